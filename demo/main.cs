@@ -1,0 +1,3 @@
+// The demo game's entry script.
+echo("Velmira demo");
+quit();

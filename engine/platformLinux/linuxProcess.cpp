@@ -1,0 +1,118 @@
+// Process-level platform calls: message boxes, ending the process, the
+// millisecond clock and sleeping.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+   bool envSet(const char* name)
+   {
+      const char* value = std::getenv(name);
+      return value && value[0];
+   }
+
+   // A box is shown only when someone can answer it: a display exists and
+   // dialogs are not switched off.
+   bool dialogsAllowed()
+   {
+      const char* noDialogs = std::getenv("VELMIRA_NO_DIALOGS");
+      if (noDialogs && std::strcmp(noDialogs, "1") == 0)
+         return false;
+      return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY");
+   }
+
+   // Title and text on standard error; writes no heap memory (the memory
+   // manager's out-of-memory path comes through here).
+   void printBox(const char* title, const char* text)
+   {
+      std::fputs(title ? title : "", stderr);
+      std::fputs(": ", stderr);
+      std::fputs(text ? text : "", stderr);
+      std::size_t length = text ? std::strlen(text) : 0;
+      if (length == 0 || text[length - 1] != '\n')
+         std::fputc('\n', stderr);
+      std::fflush(stderr);
+   }
+
+   // Shows a box with the given buttons; returns the chosen button's id, or
+   // -1 when no box could be shown.
+   int showBox(const char* title, const char* text, const SDL_MessageBoxButtonData* buttons, int buttonCount)
+   {
+      if (SDL_WasInit(SDL_INIT_VIDEO))
+         SDL_ShowCursor(SDL_ENABLE);
+      SDL_MessageBoxData data;
+      std::memset(&data, 0, sizeof(data));
+      data.flags = SDL_MESSAGEBOX_INFORMATION;
+      data.window = nullptr;
+      data.title = title ? title : "";
+      data.message = text ? text : "";
+      data.numbuttons = buttonCount;
+      data.buttons = buttons;
+      int chosen = -1;
+      if (SDL_ShowMessageBox(&data, &chosen) != 0)
+         return -1;
+      return chosen;
+   }
+}
+
+void Platform::alertBox(const char* title, const char* text)
+{
+   if (dialogsAllowed())
+   {
+      SDL_MessageBoxButtonData ok = {
+         SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"};
+      if (showBox(title, text, &ok, 1) >= 0)
+         return;
+   }
+   printBox(title, text);
+}
+
+bool Platform::retryBox(const char* title, const char* text)
+{
+   if (dialogsAllowed())
+   {
+      SDL_MessageBoxButtonData buttons[2] = {
+         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Retry"},
+         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+      };
+      int chosen = showBox(title, text, buttons, 2);
+      if (chosen >= 0)
+         return chosen == 1;
+   }
+   printBox(title, text);
+   return false;
+}
+
+void Platform::exitProcess(S32 exitCode)
+{
+   // Nothing of the program's shutdown runs; what was already written to the
+   // standard streams still reaches them.
+   std::fflush(stdout);
+   std::fflush(stderr);
+   _exit(exitCode);
+}
+
+U32 Platform::getRealMilliseconds()
+{
+   timespec now;
+   clock_gettime(CLOCK_MONOTONIC, &now);
+   return U32(U64(now.tv_sec) * 1000u + U64(now.tv_nsec) / 1000000u);
+}
+
+void Platform::sleep(U32 ms)
+{
+   timespec remaining;
+   remaining.tv_sec = time_t(ms / 1000);
+   remaining.tv_nsec = long(ms % 1000) * 1000000L;
+   while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
+   {
+   }
+}

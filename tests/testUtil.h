@@ -1,0 +1,26 @@
+// Helpers shared by the unit tests.
+#pragma once
+
+#include <string>
+
+namespace testutil
+{
+   // A fresh, empty folder under the test binary folder; the process's working
+   // folder moves into it for the life of the object (engine paths are
+   // relative to the working folder), and back afterwards.
+   class ScopedTempDir
+   {
+   public:
+      ScopedTempDir();
+      ~ScopedTempDir();
+      const std::string& path() const { return mPath; }
+
+   private:
+      std::string mPath;
+      std::string mOldCwd;
+   };
+
+   // Writes bytes to a file (creating folders as needed); reads one back.
+   void writeFile(const std::string& path, const std::string& bytes);
+   std::string readFile(const std::string& path);
+}

@@ -1,0 +1,168 @@
+#include "console/console.h"
+#include "platform/profiler.h"
+
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+   ProfilerMarker gOuter("ProfTestOuter");
+   ProfilerMarker gInner("ProfTestInner");
+   ProfilerMarker gPrefixA("ProfTestK2D_a");
+   ProfilerMarker gPrefixB("ProfTestK2D_b");
+
+   std::vector<std::string> gLines;
+   void collect(ConsoleLevel, const char* text)
+   {
+      gLines.push_back(text);
+   }
+
+   // Runs one outermost block so that pending switches take effect.
+   void tick(Profiler& p)
+   {
+      p.enterBlock(gOuter);
+      p.leaveBlock();
+   }
+
+   ProfilerNode* childFor(ProfilerNode* node, ProfilerMarker& m)
+   {
+      for (ProfilerNode* c = node->firstChild; c; c = c->nextSibling)
+         if (c->marker == &m)
+            return c;
+      return nullptr;
+   }
+}
+
+TEST(Profiler, EnableTakesEffectWhenOutermostBlockCloses)
+{
+   Profiler p;
+   p.enterBlock(gOuter);
+   p.setEnabled(true);
+   EXPECT_FALSE(p.isEnabled());
+   p.enterBlock(gInner);
+   p.leaveBlock();
+   EXPECT_FALSE(p.isEnabled());
+   p.leaveBlock();
+   EXPECT_TRUE(p.isEnabled());
+   EXPECT_EQ(gOuter.invocationCount, 0u);
+   tick(p);
+   EXPECT_EQ(gOuter.invocationCount, 1u);
+   p.reset();
+}
+
+TEST(Profiler, RecursionCountsOnceAndDisabledMarkersFoldIntoParent)
+{
+   Profiler p;
+   p.setEnabled(true);
+   tick(p);   // switches on as this unmeasured block closes
+   tick(p);   // measured
+   ASSERT_TRUE(p.isEnabled());
+
+   gInner.enabled = false;
+   p.enterBlock(gOuter);
+   p.enterBlock(gOuter);   // recursion: only the re-entry count moves
+   p.enterBlock(gInner);   // disabled: folds into the enclosing block
+   p.leaveBlock();
+   p.leaveBlock();
+   p.leaveBlock();
+   gInner.enabled = true;
+
+   ProfilerNode* outer = childFor(p.root(), gOuter);
+   ASSERT_NE(outer, nullptr);
+   EXPECT_EQ(outer->invocationCount, 2u);   // the measured tick and this block
+   EXPECT_EQ(childFor(outer, gInner), nullptr);
+   EXPECT_EQ(gInner.invocationCount, 0u);
+   EXPECT_EQ(outer->reentryCount, 0u);
+   EXPECT_EQ(p.current(), p.root());
+   EXPECT_GT(outer->totalTime, 0.0);
+   p.reset();
+}
+
+TEST(Profiler, NestedBlocksBuildTheTree)
+{
+   Profiler p;
+   p.setEnabled(true);
+   tick(p);
+   p.enterBlock(gOuter);
+   for (int i = 0; i < 3; i++)
+   {
+      p.enterBlock(gInner);
+      p.leaveBlock();
+   }
+   p.leaveBlock();
+   ProfilerNode* outer = childFor(p.root(), gOuter);
+   ASSERT_NE(outer, nullptr);
+   ProfilerNode* inner = childFor(outer, gInner);
+   ASSERT_NE(inner, nullptr);
+   EXPECT_EQ(inner->invocationCount, 3u);
+   EXPECT_EQ(gInner.invocationCount, 3u);
+   EXPECT_DOUBLE_EQ(outer->subTime, inner->totalTime);
+   EXPECT_DOUBLE_EQ(gOuter.subTime, gInner.totalTime);
+   p.reset();
+}
+
+TEST(Profiler, ConsoleDumpFormat)
+{
+   Profiler p;
+   gLines.clear();
+   Con::attachOutput(collect);
+   p.requestDump();
+   tick(p);   // the dump runs when the outermost block closes
+   Con::detachOutput(collect);
+
+   ASSERT_GE(gLines.size(), 6u);
+   EXPECT_EQ(gLines[0], "Profiler Data Dump:");
+   EXPECT_EQ(gLines[1], "Ordered by non-sub total time -");
+   EXPECT_EQ(gLines[2], "%NSTime  % Time  Invoke #  Name");
+   size_t i = 3;
+   bool sawOuter = false;
+   for (; i < gLines.size() && !gLines[i].empty(); i++)
+   {
+      if (gLines[i].find("ProfTestOuter") != std::string::npos)
+      {
+         sawOuter = true;
+         EXPECT_NE(gLines[i].find("       0 ProfTestOuter"), std::string::npos) << gLines[i];
+      }
+   }
+   EXPECT_TRUE(sawOuter);
+   ASSERT_LT(i + 3, gLines.size());
+   EXPECT_EQ(gLines[i + 1], "Ordered by stack trace total time -");
+   EXPECT_EQ(gLines[i + 2], "% Time  % NSTime  Invoke #  Name");
+   EXPECT_NE(gLines[i + 3].find("ROOT"), std::string::npos);
+}
+
+TEST(Profiler, EnableMarkerByPrefixResets)
+{
+   Profiler p;
+   p.setEnabled(true);
+   tick(p);
+   tick(p);
+   EXPECT_GT(gOuter.invocationCount, 0u);
+   p.enableMarker("ProfTestK2D_*", false);
+   EXPECT_FALSE(gPrefixA.enabled);
+   EXPECT_FALSE(gPrefixB.enabled);
+   EXPECT_TRUE(gOuter.enabled);
+   EXPECT_EQ(gOuter.invocationCount, 0u);
+   p.enableMarker("ProfTestK2D_a", true);
+   EXPECT_TRUE(gPrefixA.enabled);
+   EXPECT_FALSE(gPrefixB.enabled);
+   gPrefixB.enabled = true;
+}
+
+TEST(Profiler, DumpToFileWritesHeadingsAsTheyStand)
+{
+   testutil::ScopedTempDir dir;
+   Profiler p;
+   p.requestDumpToFile("prof.txt");
+   tick(p);
+   std::string text = testutil::readFile("prof.txt");
+   EXPECT_EQ(text.rfind("Profiler Data Dump:\nOrdered by non-sub total time -\n%%NSTime  %% Time  Invoke #  Name\n", 0),
+             0u);
+   EXPECT_NE(text.find("\nOrdered by stack trace total time -\n%% Time  %% NSTime  Invoke #  Name\n"),
+             std::string::npos);
+   EXPECT_NE(text.find("ROOT\n"), std::string::npos);
+}

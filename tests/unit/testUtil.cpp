@@ -1,0 +1,48 @@
+#include "testUtil.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testutil
+{
+   ScopedTempDir::ScopedTempDir()
+   {
+      mOldCwd = fs::current_path().string();
+      fs::path base = fs::path(VELMIRA_TEST_BINARY_DIR) / "tmp";
+      fs::create_directories(base);
+      std::string templ = (base / "t.XXXXXX").string();
+      char* made = mkdtemp(templ.data());
+      mPath = made ? std::string(made) : (base / "fallback").string();
+      fs::create_directories(mPath);
+      fs::current_path(mPath);
+   }
+
+   ScopedTempDir::~ScopedTempDir()
+   {
+      std::error_code ec;
+      fs::current_path(mOldCwd, ec);
+      fs::remove_all(mPath, ec);
+   }
+
+   void writeFile(const std::string& path, const std::string& bytes)
+   {
+      fs::path p(path);
+      if (p.has_parent_path())
+         fs::create_directories(p.parent_path());
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), std::streamsize(bytes.size()));
+   }
+
+   std::string readFile(const std::string& path)
+   {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      return s.str();
+   }
+}
