@@ -40,6 +40,12 @@ namespace
       return node;
    }
 
+   // Share of the total in percent; nothing measured yet gives 0, not 0/0.
+   F64 percent(F64 part, F64 total)
+   {
+      return total > 0.0 ? 100.0 * part / total : 0.0;
+   }
+
    // Self time of a marker: cycles spent in its blocks outside nested blocks.
    F64 selfTime(const ProfilerMarker* m)
    {
@@ -293,8 +299,8 @@ namespace
    {
       char line[1024];
       const char* name = node->marker ? node->marker->name : "ROOT";
-      strFormat(line, sizeof(line), "%7.3f %7.3f %8d %s%s", 100.0 * node->totalTime / total,
-                100.0 * (node->totalTime - node->subTime) / total, S32(node->invocationCount),
+      strFormat(line, sizeof(line), "%7.3f %7.3f %8d %s%s", percent(node->totalTime, total),
+                percent(node->totalTime - node->subTime, total), S32(node->invocationCount),
                 indent.c_str(), name);
       sink.line(line);
       node->totalTime = 0.0;
@@ -368,8 +374,8 @@ void Profiler::dump()
       char line[1024];
       for (ProfilerMarker* m : markers)
       {
-         strFormat(line, sizeof(line), "%7.3f %7.3f %8d %s", 100.0 * selfTime(m) / total,
-                   100.0 * m->totalTime / total, S32(m->invocationCount), m->name);
+         strFormat(line, sizeof(line), "%7.3f %7.3f %8d %s", percent(selfTime(m), total),
+                   percent(m->totalTime, total), S32(m->invocationCount), m->name);
          sink.line(line);
          m->totalTime = 0.0;
          m->subTime = 0.0;

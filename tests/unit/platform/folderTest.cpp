@@ -171,15 +171,17 @@ TEST(Folder, ExcludedListAndLoader)
 TEST(Folder, ListFilesSkipsExcludedAndHonoursDepth)
 {
    ExcludedListGuard guard;
+   // Folder names come back interned without regard to case, so the folder
+   // gets a name no other test interns in another spelling.
    testutil::ScopedTempDir dir;
-   testutil::writeFile("root/a.txt", "aaa");
-   testutil::writeFile("root/.dot", "d");
-   testutil::writeFile("root/sub/b.txt", "bb");
-   testutil::writeFile("root/sub/deep/c.txt", "c");
-   testutil::writeFile("root/.svn/skip.txt", "x");
-   testutil::writeFile("root/CVS/skip.txt", "x");
-   mkfifo("root/pipe", 0666);
-   symlink("..", "root/sub/up");   // a loop back to root
+   testutil::writeFile("lsroot/a.txt", "aaa");
+   testutil::writeFile("lsroot/.dot", "d");
+   testutil::writeFile("lsroot/sub/b.txt", "bb");
+   testutil::writeFile("lsroot/sub/deep/c.txt", "c");
+   testutil::writeFile("lsroot/.svn/skip.txt", "x");
+   testutil::writeFile("lsroot/CVS/skip.txt", "x");
+   mkfifo("lsroot/pipe", 0666);
+   symlink("..", "lsroot/sub/up");   // a loop back to lsroot
 
    Platform::loadExcludedDirectories();
    struct Case
@@ -187,17 +189,17 @@ TEST(Folder, ListFilesSkipsExcludedAndHonoursDepth)
       S32 depth;
       std::set<std::string> expected;
    };
-   const std::set<std::string> top = {"root|a.txt|3", "root|.dot|1"};
+   const std::set<std::string> top = {"lsroot|a.txt|3", "lsroot|.dot|1"};
    std::set<std::string> one = top;
-   one.insert("root/sub|b.txt|2");
+   one.insert("lsroot/sub|b.txt|2");
    std::set<std::string> all = one;
-   all.insert("root/sub/deep|c.txt|1");
+   all.insert("lsroot/sub/deep|c.txt|1");
    const Case cases[] = {{0, top}, {1, one}, {-1, all}};
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.depth);
       Vector<FileInfoEntry> list;
-      EXPECT_TRUE(Platform::listFiles("root", list, c.depth));
+      EXPECT_TRUE(Platform::listFiles("lsroot", list, c.depth));
       EXPECT_EQ(filesOf(list), c.expected);
       EXPECT_EQ(list.size(), c.expected.size());
    }
@@ -205,9 +207,9 @@ TEST(Folder, ListFilesSkipsExcludedAndHonoursDepth)
    // Without the excluded list the excluded folders are walked too.
    Platform::clearExcludedDirectories();
    Vector<FileInfoEntry> list;
-   EXPECT_TRUE(Platform::listFiles("root", list, 0));
+   EXPECT_TRUE(Platform::listFiles("lsroot", list, 0));
    EXPECT_EQ(list.size(), 2u);
-   EXPECT_TRUE(Platform::listFiles("root", list, 1));
+   EXPECT_TRUE(Platform::listFiles("lsroot", list, 1));
    EXPECT_EQ(list.size(), 2u + 5u);   // appended: a, .dot, b, two skip.txt
 
    Vector<FileInfoEntry> none;

@@ -125,7 +125,8 @@ TEST(Profiler, ConsoleDumpFormat)
       if (gLines[i].find("ProfTestOuter") != std::string::npos)
       {
          sawOuter = true;
-         EXPECT_NE(gLines[i].find("       0 ProfTestOuter"), std::string::npos) << gLines[i];
+         // Nothing measured: no division by a zero total.
+         EXPECT_EQ(gLines[i], "  0.000   0.000        0 ProfTestOuter");
       }
    }
    EXPECT_TRUE(sawOuter);

@@ -1,0 +1,134 @@
+// The script interpreter against Lua 5.4: each workload in bench/script/ is
+// written once in the engine's script language (<name>.cs) and once in Lua
+// (<name>.lua). Both run in the same session; the table printed first gives
+// the times and their ratio (engine / Lua). The engine's runs are also
+// registered as benchmarks.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/frameAllocator.h"
+#include "core/stringTable.h"
+#include "sim/netStringTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+   const char* const kWorkloads[] = {"fib", "intLoop", "floatLoop", "strings", "methods"};
+
+   std::string scriptPath(const std::string& name, const char* extension)
+   {
+      return std::string(VELMIRA_BENCH_SOURCE_DIR) + "/script/" + name + extension;
+   }
+
+   std::string readText(const std::string& path)
+   {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+   }
+
+   // Milliseconds of one engine run; result receives $benchResult.
+   double runEngine(const std::string& name, std::string* result)
+   {
+      std::string text = readText(scriptPath(name, ".cs"));
+      std::string fileName = "bench/" + name + ".cs";
+      Con::writeVariable("$benchResult", "");
+      auto t0 = std::chrono::steady_clock::now();
+      Con::evalString(text.c_str(), false, fileName.c_str());
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (result)
+         *result = Con::readVariable("$benchResult");
+      return ms;
+   }
+
+   // Milliseconds of one Lua run as Lua measures it (os.clock around the
+   // script, so process start-up is not counted); negative when lua5.4 is
+   // missing.
+   double runLua(const std::string& name, std::string* result)
+   {
+      std::string command = "lua5.4 -e \"local t = os.clock(); dofile('" + scriptPath(name, ".lua") +
+                            "'); io.write(string.format('%.6f ', os.clock() - t), tostring(benchResult))\" 2>/dev/null";
+      FILE* pipe = popen(command.c_str(), "r");
+      if (!pipe)
+         return -1.0;
+      char line[256] = "";
+      size_t n = fread(line, 1, sizeof(line) - 1, pipe);
+      line[n] = 0;
+      if (pclose(pipe) != 0 || n == 0)
+         return -1.0;
+      double seconds = 0.0;
+      char value[200] = "";
+      if (std::sscanf(line, "%lf %199s", &seconds, value) < 1)
+         return -1.0;
+      if (result)
+         *result = value;
+      return seconds * 1000.0;
+   }
+
+   void BM_Script(benchmark::State& state, const char* name)
+   {
+      for (auto _ : state)
+         state.SetIterationTime(runEngine(name, nullptr) / 1000.0);
+   }
+}
+
+int main(int argc, char** argv)
+{
+   benchmark::Initialize(&argc, argv);
+   // --workload=<name> limits the table to one workload.
+   std::string only;
+   for (int i = 1; i < argc; i++)
+      if (std::string(argv[i]).rfind("--workload=", 0) == 0)
+         only = argv[i] + 11;
+   FrameAllocator::init(3145728);
+   StringTable::create();
+   Con::startConsole();
+   Sim::startSim();
+   NetStringTable::createGlobal();
+
+   std::printf("%-10s %12s %12s %8s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "results (engine / lua)");
+   for (const char* name : kWorkloads)
+   {
+      if (!only.empty() && only != name)
+         continue;
+      std::string engineResult, luaResult;
+      // Best of three for each side.
+      double engine = 1e30, lua = 1e30;
+      for (int i = 0; i < 3; i++)
+      {
+         double e = runEngine(name, &engineResult);
+         double l = runLua(name, &luaResult);
+         engine = e < engine ? e : engine;
+         lua = l < lua ? l : lua;
+      }
+      if (lua < 0.0)
+         std::printf("%-10s %12.1f %12s %8s   %s / (lua5.4 not available)\n", name, engine, "-", "-",
+                     engineResult.c_str());
+      else
+         std::printf("%-10s %12.1f %12.1f %8.2f   %s / %s\n", name, engine, lua, engine / lua, engineResult.c_str(),
+                     luaResult.c_str());
+      std::fflush(stdout);
+   }
+
+   for (const char* name : kWorkloads)
+      benchmark::RegisterBenchmark((std::string("BM_Script/") + name).c_str(), BM_Script, name)
+         ->UseManualTime()
+         ->Iterations(1)
+         ->Unit(benchmark::kMillisecond);
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+
+   NetStringTable::destroyGlobal();
+   Sim::stopSim();
+   Con::stopConsole();
+   StringTable::destroy();
+   FrameAllocator::destroy();
+   return 0;
+}

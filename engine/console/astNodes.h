@@ -1,0 +1,421 @@
+// The syntax tree of a script and the two code-generation passes over it:
+// a size pass that counts the code words of every node (and fills the
+// constant tables), and an emit pass that writes exactly that many words.
+// Nodes live in the compiler arena and are never freed one by one.
+#pragma once
+
+#include "console/compiler.h"
+#include "platform/types.h"
+
+#include <new>
+
+class StmtNode
+{
+public:
+   StmtNode();
+
+   StmtNode* next = nullptr;
+   const char* fileName;   // the scanner's file name when the node was built
+   S32 line;               // the scanner's line then (if/loops: their keyword's)
+   U32 depth = 1;          // height of the subtree, checked by the parser
+
+   virtual U32 sizeStatement(U32 loopDepth);
+   virtual U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp);
+   virtual void setPackage(InternedString packageName);
+
+   // Line-break pairs exist only inside function bodies.
+   void countLineBreak();
+   void recordLineBreak(U32 ip);
+   // Appends a list to this node's list; returns this.
+   StmtNode* append(StmtNode* list);
+};
+
+class ExprNode : public StmtNode
+{
+public:
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+
+   virtual U32 size(ResultType type) = 0;
+   virtual U32 emit(CodeWord* code, U32 ip, ResultType type) = 0;
+   virtual ResultType preferredType() = 0;
+};
+
+// Nodes come from the compiler arena.
+template <class T, class... Args>
+T* newNode(Args... args)
+{
+   void* storage = Compiler::allocate(sizeof(T));
+   return ::new (storage) T(args...);
+}
+
+U32 sizeList(StmtNode* first, U32 loopDepth);
+U32 emitList(StmtNode* first, CodeWord* code, U32 ip, U32 continueIp, U32 breakIp);
+
+// The conversion instruction from produced to requested type (Op::Invalid
+// for pairs that need none or have none).
+U32 conversionOpcode(ResultType requested, ResultType produced);
+
+// ---------------------------------------------------------------------------
+// Statements
+
+class BreakStmtNode : public StmtNode
+{
+public:
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+};
+
+class ContinueStmtNode : public StmtNode
+{
+public:
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+};
+
+class ReturnStmtNode : public StmtNode
+{
+public:
+   explicit ReturnStmtNode(ExprNode* v) : value(v) {}
+   ExprNode* value;
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+};
+
+class IfStmtNode : public StmtNode
+{
+public:
+   IfStmtNode(S32 keywordLine, ExprNode* t, StmtNode* thenL, StmtNode* elseL, bool continues);
+   ExprNode* test;
+   StmtNode* thenList;
+   StmtNode* elseList;
+   U32 endOffset = 0;
+   U32 elseOffset = 0;
+   bool integerTest = false;
+   bool continuesSwitch;
+
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+};
+
+class LoopStmtNode : public StmtNode
+{
+public:
+   LoopStmtNode(S32 keywordLine, ExprNode* init, ExprNode* t, ExprNode* end, StmtNode* b, bool doLoop);
+   ExprNode* test;
+   ExprNode* initExpr;
+   ExprNode* endExpr;
+   StmtNode* body;
+   bool isDoLoop;
+   U32 breakOffset = 0;
+   U32 continueOffset = 0;
+   U32 bodyOffset = 0;
+   bool integerTest = false;
+
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+};
+
+class VarNode;
+
+class FunctionDeclStmtNode : public StmtNode
+{
+public:
+   FunctionDeclStmtNode(InternedString fn, InternedString ns, VarNode* params, StmtNode* b);
+   InternedString name;
+   VarNode* parameters;
+   StmtNode* body;
+   InternedString namespaceName;
+   InternedString packageName = nullptr;
+   U32 endOffset = 0;
+   U32 argCount = 0;
+
+   U32 sizeStatement(U32 loopDepth) override;
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   void setPackage(InternedString pkg) override;
+};
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+class IntUnaryExprNode : public ExprNode
+{
+public:
+   IntUnaryExprNode(S32 o, ExprNode* e) : op(o), operand(e) {}
+   S32 op;   // '!' or '~'
+   ExprNode* operand;
+   bool integer = false;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqInt; }
+};
+
+class FloatUnaryExprNode : public ExprNode
+{
+public:
+   FloatUnaryExprNode(S32 o, ExprNode* e) : op(o), operand(e) {}
+   S32 op;   // '-'
+   ExprNode* operand;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqFloat; }
+};
+
+class VarNode : public ExprNode
+{
+public:
+   VarNode(InternedString n, ExprNode* i) : name(n), index(i) {}
+   InternedString name;
+   ExprNode* index;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqNone; }
+};
+
+class IntNode : public ExprNode
+{
+public:
+   explicit IntNode(S32 v) : value(v) {}
+   S32 value;
+   U32 tableIndex = 0;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqInt; }
+};
+
+class FloatNode : public ExprNode
+{
+public:
+   explicit FloatNode(F64 v) : value(v) {}
+   F64 value;
+   U32 tableIndex = 0;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqFloat; }
+};
+
+class StrConstNode : public ExprNode
+{
+public:
+   StrConstNode(const char* t, bool tag) : text(t), tagged(tag) {}
+   const char* text;
+   F64 numericValue = 0.0;
+   U32 tableIndex = 0;
+   bool tagged;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+class ConstantNode : public ExprNode
+{
+public:
+   explicit ConstantNode(InternedString n) : name(n) {}
+   InternedString name;
+   F64 numericValue = 0.0;
+   U32 tableIndex = 0;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+class ConditionalExprNode : public ExprNode
+{
+public:
+   ConditionalExprNode(ExprNode* t, ExprNode* a, ExprNode* b) : test(t), trueValue(a), falseValue(b) {}
+   ExprNode* test;
+   ExprNode* trueValue;
+   ExprNode* falseValue;
+   bool integerTest = false;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return trueValue->preferredType(); }
+};
+
+class AssignExprNode : public ExprNode
+{
+public:
+   AssignExprNode(InternedString n, ExprNode* i, ExprNode* v) : name(n), value(v), index(i) {}
+   InternedString name;
+   ExprNode* value;
+   ExprNode* index;
+   ResultType valueType = TypeReqNone;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return value->preferredType(); }
+};
+
+// The operand type and opcode of a compound assignment operator.
+void assignOperatorInfo(S32 op, ResultType& operandType, U32& opcode);
+
+class AssignOpExprNode : public ExprNode
+{
+public:
+   AssignOpExprNode(InternedString n, ExprNode* i, S32 o, ExprNode* v);
+   InternedString name;
+   ExprNode* value;
+   ExprNode* index;
+   S32 op;
+   U32 opcode = 0;
+   ResultType valueType = TypeReqNone;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return valueType; }
+};
+
+class FuncCallExprNode : public ExprNode
+{
+public:
+   FuncCallExprNode(InternedString fn, InternedString ns, ExprNode* a, U32 kind)
+      : name(fn), namespaceName(ns), args(a), callKind(kind)
+   {
+   }
+   InternedString name;
+   InternedString namespaceName;
+   ExprNode* args;
+   U32 callKind;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+class SlotAccessNode : public ExprNode
+{
+public:
+   SlotAccessNode(ExprNode* o, ExprNode* i, InternedString f) : object(o), index(i), field(f) {}
+   ExprNode* object;
+   ExprNode* index;
+   InternedString field;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqNone; }
+};
+
+class SlotAssignNode : public ExprNode
+{
+public:
+   SlotAssignNode(ExprNode* o, ExprNode* i, InternedString f, ExprNode* v)
+      : object(o), index(i), field(f), value(v)
+   {
+   }
+   ExprNode* object;   // null: the object being created
+   ExprNode* index;
+   InternedString field;
+   ExprNode* value;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+class SlotAssignOpNode : public ExprNode
+{
+public:
+   SlotAssignOpNode(ExprNode* o, ExprNode* i, InternedString f, S32 o2, ExprNode* v);
+   ExprNode* object;
+   ExprNode* index;
+   InternedString field;
+   S32 op;
+   ExprNode* value;
+   U32 opcode = 0;
+   ResultType valueType = TypeReqNone;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return valueType; }
+};
+
+class ObjectDeclNode : public ExprNode
+{
+public:
+   ObjectDeclNode(ExprNode* cls, ExprNode* objName, InternedString parent, ExprNode* a,
+                  SlotAssignNode* f, ObjectDeclNode* c, bool datablock)
+      : className(cls), parentName(parent), objectName(objName), args(a), fields(f), children(c),
+        isDatablock(datablock)
+   {
+   }
+   ExprNode* className;
+   InternedString parentName;   // "" when none
+   ExprNode* objectName;
+   ExprNode* args;
+   SlotAssignNode* fields;
+   ObjectDeclNode* children;
+   bool isDatablock;
+   U32 failOffset = 0;
+
+   U32 sizeSubObject();
+   U32 emitSubObject(CodeWord* code, U32 ip, bool root);
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqInt; }
+};
+
+class BinaryExprNode : public ExprNode
+{
+public:
+   BinaryExprNode(S32 o, ExprNode* l, ExprNode* r) : op(o), left(l), right(r) {}
+   S32 op;
+   ExprNode* left;
+   ExprNode* right;
+};
+
+class FloatBinaryExprNode : public BinaryExprNode
+{
+public:
+   using BinaryExprNode::BinaryExprNode;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqFloat; }
+};
+
+class IntBinaryExprNode : public BinaryExprNode
+{
+public:
+   using BinaryExprNode::BinaryExprNode;
+   ResultType operandType = TypeReqNone;
+   U32 opcode = 0;
+   void getSubTypeOperand();
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqInt; }
+};
+
+class StreqExprNode : public BinaryExprNode
+{
+public:
+   StreqExprNode(ExprNode* l, ExprNode* r, bool eq) : BinaryExprNode(0, l, r), equal(eq) {}
+   bool equal;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqInt; }
+};
+
+class StrcatExprNode : public BinaryExprNode
+{
+public:
+   StrcatExprNode(ExprNode* l, ExprNode* r, S32 sep) : BinaryExprNode(0, l, r), separator(sep) {}
+   S32 separator;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+class CommaCatExprNode : public BinaryExprNode
+{
+public:
+   CommaCatExprNode(ExprNode* l, ExprNode* r) : BinaryExprNode(0, l, r) {}
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqString; }
+};
+
+// The prefix '*' operator: parsed, no operation of its own. Where a value is
+// asked of it, it gives the empty string (or 0), so the stacks stay balanced.
+class TTagDerefNode : public ExprNode
+{
+public:
+   explicit TTagDerefNode(ExprNode* e) : operand(e) {}
+   ExprNode* operand;
+   U32 tableIndex = 0;
+   U32 size(ResultType type) override;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType preferredType() override { return TypeReqNone; }
+};

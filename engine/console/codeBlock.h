@@ -1,0 +1,140 @@
+// CodeBlock: one compiled unit of script code (a script file, an evaluated
+// string or a console line) with its constant tables and line table; the
+// drivers that compile source text, read and write compiled-script files,
+// and the entry point of the interpreter.
+#pragma once
+
+#include "console/compiler.h"
+#include "platform/types.h"
+
+class Stream;
+class Namespace;
+
+// Hooks through which the remote debugger follows script execution; all
+// null while no debugger runs.
+struct CodeBlockDebugHooks
+{
+   void (*addCodeBlock)(CodeBlock* block) = nullptr;
+   void (*pushStackFrame)() = nullptr;
+   void (*popStackFrame)() = nullptr;
+   void (*executionStopped)(CodeBlock* block, U32 line) = nullptr;
+};
+
+class CodeBlock
+{
+public:
+   enum
+   {
+      // Version word of compiled-script files.
+      CompiledVersion = 36,
+      // Nested script executions allowed before a script is stopped.
+      MaxCallDepth = 1000,
+      // Entries of each value stack (integer and float).
+      ValueStackSize = 1024,
+   };
+
+   CodeBlock();
+   ~CodeBlock();
+
+   // ---- the record
+   InternedString name = nullptr;      // script path; null for evaluated text
+   InternedString modPath;             // first folder of the path, or ""
+   char* globalStrings = nullptr;
+   U32 globalStringsSize = 0;
+   char* functionStrings = nullptr;
+   U32 functionStringsSize = 0;
+   F64* globalFloats = nullptr;
+   U32 globalFloatCount = 0;
+   F64* functionFloats = nullptr;
+   U32 functionFloatCount = 0;
+   U32 codeSize = 0;
+   // codeSize words, followed in the same allocation by the line-break pairs
+   // (lineBreakPairCount pairs of U32: line word, ip).
+   CodeWord* code = nullptr;
+   U32 refCount = 0;
+   U32 lineBreakPairCount = 0;
+   U32* lineBreakPairs = nullptr;
+   // Run-length list of breakable lines: gap, run length, gap, ...
+   S32* breakList = nullptr;
+   U32 breakListSize = 0;
+   CodeBlock* nextFile = nullptr;
+
+   // ---- the list of code blocks
+   static CodeBlock* getCodeBlockList() { return smCodeBlockList; }
+   static CodeBlock* getCurrentBlock() { return smCurrentCodeBlock; }
+   static InternedString currentFileName();
+   static CodeBlock* find(InternedString name);
+   void addToCodeList();
+   void removeFromCodeList();
+
+   void incRefCount();
+   // Destroys the block when the count drops from 1 to 0.
+   void decRefCount();
+
+   // ---- compiling and loading
+   // Compiles the text and runs it; the result is the text the top-level
+   // code leaves. Takes ownership of this block: it is destroyed when
+   // nothing was parsed, and later when no execution or function uses it.
+   const char* runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame);
+   // Compiles the text into a compiled file at compiledPath.
+   bool compile(const char* compiledPath, InternedString fileName, const char* text);
+   // The same into any stream (the version word first).
+   bool compileToStream(Stream& stream, InternedString fileName, const char* text);
+   // Reads a compiled file whose version word the caller has already read.
+   // The file is checked as it is read; a damaged file is refused with a
+   // console error and false, and the block holds no code.
+   bool loadCompiled(InternedString fileName, Stream& stream);
+
+   // ---- running
+   const char* interpret(U32 ip, InternedString functionName, Namespace* ns, U32 argc,
+                         const char** argv, bool noCalls, InternedString packageName,
+                         S32 setFrame);
+
+   // ---- lines and breakpoints
+   // "<name> (<line>)" of the statement holding ip, in a buffer the next call
+   // overwrites.
+   const char* fileLine(U32 ip);
+   // Line and saved opcode of the pair covering ip; (0, Op::Invalid) when none.
+   void findBreakLine(U32 ip, U32& line, U32& opcode) const;
+   U32 findFirstBreakLine(U32 line) const;
+   bool setBreakpoint(U32 line);
+   void clearBreakpoint(U32 line);
+   void setAllBreaks();
+   void clearAllBreaks();
+   // "var a, var b" for the function whose entry is offset.
+   void getFunctionArgs(char* buffer, U32 bufferSize, U32 offset) const;
+
+   static CodeBlockDebugHooks smDebugHooks;
+
+   CodeBlock(const CodeBlock&) = delete;
+   CodeBlock& operator=(const CodeBlock&) = delete;
+
+private:
+   friend struct CodeBlockLoader;
+
+   void allocateCode(U32 words, U32 pairs);
+   void calcBreakList();
+   // Checks the code against the tables (opcodes, operands, jump targets,
+   // identifier slots) and gives every tagged-string slot room for any tag
+   // id. False with a console error when the code is not sound.
+   // fromFile: identifier words must be exactly the listed fix-ups.
+   bool prepareCode(const char* what, bool fromFile, const U32* fixups, U32 fixupCount);
+   void freeTables();
+
+   bool mTopLevelRan = false;
+
+   // The interpreter's per-instruction cache for function bodies (the
+   // variable each SelectVariable found last, the interned object name each
+   // method call was given last); made on first use and managed by
+   // compiledEval.cpp.
+   struct InterpreterCache
+   {
+      ~InterpreterCache();
+      void* slots = nullptr;
+      U32 count = 0;
+   };
+   InterpreterCache mInterpreterCache;
+
+   static CodeBlock* smCodeBlockList;
+   static CodeBlock* smCurrentCodeBlock;
+};

@@ -1,0 +1,1337 @@
+// The interpreter: runs the byte code of a CodeBlock.
+//
+// Values live on two stacks (64-bit integers and doubles) shared by all
+// nested executions, and as the current string of the script string stack.
+// Both value stacks are bounded and checked, and nested executions are
+// counted: a script that recurses without end, or code that would overrun a
+// stack, is stopped with a console error; the stopped executions unwind and
+// leave every stack as they found it.
+#include "console/codeBlock.h"
+
+#include "console/compiler.h"
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "console/simBase.h"
+#include "console/simDataBlock.h"
+#include "console/simDictionary.h"
+#include "console/simObject.h"
+#include "console/simSet.h"
+#include "console/stringStack.h"
+#include "core/stringTable.h"
+#include "core/tVector.h"
+#include "platform/platformString.h"
+#include "sim/netStringTable.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+   S64 gIntStack[CodeBlock::ValueStackSize];
+   F64 gFloatStack[CodeBlock::ValueStackSize];
+   U32 gIntTop = 0;     // number of entries
+   U32 gFloatTop = 0;
+   U32 gCallDepth = 0;
+   // Set when a script is stopped; every execution on the way out unwinds.
+   bool gAbort = false;
+
+   // Field index text of SelectFieldArray (shared by all executions).
+   char gFieldIndex[1024];
+
+   // ---- fast number texts ("%d" and "%g" for the common cases)
+
+   const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+   // "%d" of the value (two digits per step); returns the length.
+   U32 formatInt(char* out, S64 value)
+   {
+      char digits[24];
+      char* p = digits + sizeof(digits);
+      U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
+      while (v >= 100)
+      {
+         U32 pair = U32(v % 100);
+         v /= 100;
+         p -= 2;
+         p[0] = kDigitPairs[pair * 2];
+         p[1] = kDigitPairs[pair * 2 + 1];
+      }
+      if (v >= 10)
+      {
+         p -= 2;
+         p[0] = kDigitPairs[v * 2];
+         p[1] = kDigitPairs[v * 2 + 1];
+      }
+      else
+         *--p = char('0' + v);
+      if (value < 0)
+         *--p = '-';
+      U32 n = U32(digits + sizeof(digits) - p);
+      std::memcpy(out, p, n);
+      out[n] = 0;
+      return n;
+   }
+
+   // The number texts are written straight into the current string.
+   void setIntText(S32 value)
+   {
+      gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), value));
+   }
+
+   void setFloatText(F64 value)
+   {
+      // "%g" writes integral values below a million as plain integers.
+      if (value > -1e6 && value < 1e6)
+      {
+         S64 whole = S64(value);
+         if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
+         {
+            gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), whole));
+            return;
+         }
+      }
+      char text[64];
+      strFormat(text, sizeof(text), "%g", value);
+      gStringStack.setStringValue(text);
+   }
+
+   // strtod of the text, with plain decimal integers read directly.
+   F64 textToFloat(const char* text)
+   {
+      const char* s = text;
+      bool negative = false;
+      if (*s == '-')
+      {
+         negative = true;
+         s++;
+      }
+      U64 v = 0;
+      U32 digits = 0;
+      while (*s >= '0' && *s <= '9' && digits < 16)
+      {
+         v = v * 10 + U64(*s - '0');
+         s++;
+         digits++;
+      }
+      if (*s == 0 && digits > 0 && digits < 16)
+         return negative ? -F64(v) : F64(v);
+      return std::strtod(text, nullptr);
+   }
+
+   // The decimal value of the text as the low 32 bits of the C conversion.
+   U32 textToWord(const char* text)
+   {
+      return U32(std::strtol(text, nullptr, 10));
+   }
+
+   S64 floatToInt(F64 value)
+   {
+      if (!(value > -9.2e18 && value < 9.2e18))
+         return 0;
+      return S64(value);
+   }
+
+   // One slot per code word of a function body: the variable a
+   // SelectVariable at that ip found last, valid while its table's stamp is
+   // unchanged (see VariableHash::stamp); for a method Call, the interned
+   // form of the object name it was given last (see lookupCallObject).
+   struct VarCacheSlot
+   {
+      U64 stamp;
+      union
+      {
+         VariableEntry* entry;
+         InternedString name;
+      };
+   };
+
+   // The variable of that name in the table (created when asked), through
+   // the site's cache slot when there is one.
+   inline VariableEntry* lookupVariable(VarCacheSlot* slot, VariableTable* table, InternedString var, bool create)
+   {
+      if (slot)
+      {
+         VariableHash* hash = table->hash;
+         if (hash && slot->stamp == hash->stamp && slot->entry->name == var)
+            return slot->entry;
+      }
+      VariableEntry* entry = create ? table->add(var) : table->find(var);
+      if (slot && entry)
+      {
+         slot->stamp = table->hash->stamp;
+         slot->entry = entry;
+      }
+      return entry;
+   }
+
+   // A global variable the interpreter writes on every call into another
+   // script file ($Con::File, $Con::Root): its entry is remembered while the
+   // global table has lost no entry (see VariableHash::stamp).
+   struct GlobalSlot
+   {
+      const char* name;
+      U64 stamp;
+      VariableEntry* entry;
+   };
+   GlobalSlot gConFileVar = {"$Con::File", 0, nullptr};
+   GlobalSlot gConRootVar = {"$Con::Root", 0, nullptr};
+
+   // The same as Con::writeVariable (slot name, value).
+   void writeGlobal(GlobalSlot& slot, const char* value)
+   {
+      VariableTable& globals = gEvalState.globalVars;
+      if (!slot.entry || !globals.hash || slot.stamp != globals.hash->stamp)
+      {
+         slot.entry = globals.add(gStringTable->intern(slot.name));
+         slot.stamp = globals.hash->stamp;
+      }
+      slot.entry->setStringValue(value ? value : "");
+   }
+
+   // Sim::lookupObject (text) for the object of a method call. A plain name
+   // goes through the string table and then the name table; the first step
+   // is remembered at the call site: while the string table has gained no
+   // entry (so every look-up in it gives what it gave before), the same text
+   // stands for the same interned name.
+   SimObject* lookupCallObject(VarCacheSlot* slot, const char* text)
+   {
+      if (!slot || !gStringTable)
+         return Sim::lookupObject(text);
+      U64 tableState = (U64(gStringTable->bucketCount()) << 32) | gStringTable->entryCount();
+      if (slot->name && slot->stamp == tableState && std::strcmp(text, slot->name) == 0)
+      {
+         SimNameTable* names = Sim::idTable() ? Sim::nameTable() : nullptr;
+         return names ? names->find(slot->name) : nullptr;
+      }
+      SimObject* object = Sim::lookupObject(text);
+      if (text[0] && text[0] != '/' && !(text[0] >= '0' && text[0] <= '9') && !std::strchr(text, '/'))
+      {
+         InternedString name = gStringTable->find(text);
+         if (name && std::strcmp(name, text) == 0)
+         {
+            slot->stamp = tableState;
+            slot->name = name;
+         }
+      }
+      return object;
+   }
+
+   // Saved state of an object creation, so that an object created inside a
+   // field value of another does not take its place.
+   struct CreationState
+   {
+      SimObject* object;
+      U32 failIp;
+   };
+   // Shared by all executions; each uses the entries above its own base.
+   Vector<CreationState> gCreations;
+
+   void appendText(char* text, U32 size, const char* more)
+   {
+      strAppendN(text, more ? more : "", size - 1 - strlen(text));
+   }
+
+   // "Entering [pkg]ns::fn(a, b)" or "Leaving [pkg]ns::fn() - return x".
+   __attribute__((noinline)) void printTrace(bool entering, InternedString packageName, Namespace* ns,
+                                             InternedString functionName, U32 argc, const char** argv,
+                                             const char* result)
+   {
+      char text[4096];
+      text[0] = 0;
+      appendText(text, sizeof(text), entering ? "Entering " : "Leaving ");
+      if (packageName)
+      {
+         appendText(text, sizeof(text), "[");
+         appendText(text, sizeof(text), packageName);
+         appendText(text, sizeof(text), "]");
+      }
+      if (ns && ns->getName())
+      {
+         appendText(text, sizeof(text), ns->getName());
+         appendText(text, sizeof(text), "::");
+      }
+      appendText(text, sizeof(text), functionName);
+      appendText(text, sizeof(text), "(");
+      if (entering)
+      {
+         for (U32 i = 0; i < argc; i++)
+         {
+            if (i)
+               appendText(text, sizeof(text), ", ");
+            appendText(text, sizeof(text), argv[i]);
+         }
+         appendText(text, sizeof(text), ")");
+      }
+      else
+      {
+         appendText(text, sizeof(text), ") - return ");
+         appendText(text, sizeof(text), result);
+      }
+      Con::print("%s", text);
+   }
+
+   __attribute__((noinline)) void printUnknownMethod(SimObject* object)
+   {
+      char chain[1024];
+      chain[0] = 0;
+      for (Namespace* ns = object->getNamespace(); ns; ns = ns->getParent())
+      {
+         if (chain[0])
+            appendText(chain, sizeof(chain), " -> ");
+         appendText(chain, sizeof(chain), ns->getName());
+      }
+      Con::warn("  Object %s(%d) %s", object->getName() ? object->getName() : "", S32(object->getId()), chain);
+   }
+}
+
+CodeBlock::InterpreterCache::~InterpreterCache()
+{
+   V_FREE(slots);
+}
+
+const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace* thisNamespace, U32 argc,
+                                 const char** argv, bool noCalls, InternedString packageName, S32 setFrame)
+{
+   if (gCallDepth >= MaxCallDepth)
+   {
+      if (!gAbort)
+         Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
+                    S32(MaxCallDepth), functionName ? functionName : (name ? name : "<input>"));
+      gAbort = true;
+      gStringStack.setStringValue("");
+      return gStringStack.getStringValue();
+   }
+   if (!argv)
+   {
+      // Top-level code runs once: its tables are freed when it ends.
+      if (mTopLevelRan)
+      {
+         gStringStack.setStringValue("");
+         return gStringStack.getStringValue();
+      }
+      mTopLevelRan = true;
+   }
+
+   gCallDepth++;
+   incRefCount();
+   gStringStack.resetFunctionOffset();
+
+   // What this execution must leave as it found it.
+   const U32 entryIntTop = gIntTop;
+   const U32 entryFloatTop = gFloatTop;
+   // The tops of the value stacks live in registers while this execution
+   // runs; the shared ones are brought up to date (V_SYNC) before anything
+   // that may run script code of its own, and at the end.
+   U32 intTop = gIntTop;
+   U32 floatTop = gFloatTop;
+   const U32 entryStringFrames = gStringStack.frameCount();
+   const U32 entryStringSaves = gStringStack.savedCount();
+
+   const CodeWord* const codeWords = code;
+   // Function bodies run many times: their variable look-ups are cached per
+   // instruction. Top-level code runs once and looks up directly.
+   VarCacheSlot* varCache = nullptr;
+   if (argv)
+   {
+      if (mInterpreterCache.count != codeSize || !mInterpreterCache.slots)
+      {
+         V_FREE(mInterpreterCache.slots);
+         mInterpreterCache.slots = V_ALLOC(sizeof(VarCacheSlot) * (codeSize ? codeSize : 1));
+         memFill(mInterpreterCache.slots, 0, sizeof(VarCacheSlot) * (codeSize ? codeSize : 1));
+         mInterpreterCache.count = codeSize;
+      }
+      varCache = static_cast<VarCacheSlot*>(mInterpreterCache.slots);
+   }
+   const char* curStrings;
+   const F64* curFloats;
+   bool pushedFrame = false;
+
+   if (argv)
+   {
+      U32 paramCount = U32(codeWords[ip + 5]);
+      U32 n = argc > 0 ? argc - 1 : 0;
+      if (n > paramCount)
+         n = paramCount;
+
+      if (gEvalState.traceOn)
+         printTrace(true, packageName, thisNamespace, functionName, n, argv + 1, nullptr);
+
+      gEvalState.pushFrame(functionName, thisNamespace);
+      pushedFrame = true;
+      VariableTable* frame = gEvalState.topFrame();
+      for (U32 i = 0; i < n; i++)
+      {
+         InternedString var = wordIdent(codeWords[ip + 6 + i]);
+         VariableEntry* entry = var[0] == '$' ? gEvalState.globalVars.add(var) : frame->add(var);
+         entry->setStringValue(argv[i + 1]);
+      }
+      ip = ip + 6 + paramCount;
+      curStrings = functionStrings;
+      curFloats = functionFloats;
+   }
+   else
+   {
+      curStrings = globalStrings;
+      curFloats = globalFloats;
+      if (setFrame < 0)
+      {
+         gEvalState.pushFrame(nullptr, nullptr);
+         pushedFrame = true;
+      }
+      else if (gEvalState.getFrameCount() > 0)
+      {
+         gEvalState.pushFrameRef(S32(gEvalState.getFrameCount()) - 1 - setFrame);
+         pushedFrame = true;
+      }
+   }
+
+   if (smDebugHooks.pushStackFrame && setFrame < 0)
+      smDebugHooks.pushStackFrame();
+
+   CodeBlock* const savedBlock = smCurrentCodeBlock;
+   smCurrentCodeBlock = this;
+   if (name && savedBlock != this)
+   {
+      writeGlobal(gConFileVar, name);
+      writeGlobal(gConRootVar, modPath);
+   }
+
+   SimObject* curObject = nullptr;
+   InternedString curField = nullptr;
+   SimObject* newObject = nullptr;
+   U32 failIp = 0;
+   const U32 creationBase = gCreations.size();
+
+   VariableEntry*& curVar = gEvalState.currentVariable;
+
+#define V_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
+#define V_FAULT(what)                                                                                 \
+   do                                                                                                 \
+   {                                                                                                  \
+      V_SYNC();                                                                                       \
+      Con::error("%s: %s; script stopped.", fileLine(opIp), what);                                    \
+      gAbort = true;                                                                                  \
+      goto unwind;                                                                                    \
+   } while (0)
+#define V_NEED_INTS(n)                                                                                \
+   if (intTop < (n))                                                                                  \
+   V_FAULT("script value stack underflow")
+#define V_NEED_FLOATS(n)                                                                              \
+   if (floatTop < (n))                                                                                \
+   V_FAULT("script value stack underflow")
+#define V_PUSH_INT(v)                                                                                 \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (intTop >= ValueStackSize)                                                                   \
+         V_FAULT("script value stack overflow");                                                      \
+      gIntStack[intTop++] = (v);                                                                      \
+   } while (0)
+#define V_PUSH_FLOAT(v)                                                                               \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (floatTop >= ValueStackSize)                                                                 \
+         V_FAULT("script value stack overflow");                                                      \
+      gFloatStack[floatTop++] = (v);                                                                  \
+   } while (0)
+
+   for (;;)
+   {
+      const U32 opIp = ip;
+      U32 op = U32(codeWords[ip++]);
+   dispatch:
+      switch (op)
+      {
+      [[unlikely]] case Op::DeclareFunction:
+         V_SYNC();
+         if (!noCalls)
+         {
+            InternedString fnName = wordIdent(codeWords[ip]);
+            InternedString nsName = wordIdent(codeWords[ip + 1]);
+            InternedString pkgName = wordIdent(codeWords[ip + 2]);
+            bool hasBody = codeWords[ip + 3] != 0;
+            Con::unlinkAllPackages();
+            Namespace* ns = Namespace::obtain(nsName, pkgName);
+            ns->addScriptFunction(fnName, this, hasBody ? ip : 0);
+            Con::relinkAllPackages();
+         }
+         ip = U32(codeWords[ip + 4]);
+         break;
+
+      [[unlikely]] case Op::CreateObject:
+      {
+         V_SYNC();
+         InternedString parentName = wordIdent(codeWords[ip]);
+         bool isDatablock = codeWords[ip + 1] != 0;
+         U32 objectFailIp = U32(codeWords[ip + 2]);
+         ip += 3;
+
+         S32 objArgc;
+         const char** objArgv;
+         gStringStack.takeArgs(nullptr, &objArgc, &objArgv);
+         if (noCalls)
+         {
+            ip = objectFailIp;
+            break;
+         }
+         gCreations.push_back({newObject, failIp});
+         failIp = objectFailIp;
+         newObject = nullptr;
+
+         const char* className = objArgc > 1 ? objArgv[1] : "";
+         const char* objectName = objArgc > 2 ? objArgv[2] : "";
+         bool failed = false;
+
+         if (isDatablock && objectName[0] && Sim::getDataBlockGroup())
+         {
+            InternedString interned = gStringTable->find(objectName);
+            SimObject* existing = interned ? Sim::getDataBlockGroup()->findMember(interned) : nullptr;
+            if (existing)
+            {
+               if (strCompareNoCase(existing->getClassName(), className) != 0)
+               {
+                  Con::error("Cannot re-declare data block %s with a different class.", objectName);
+                  failed = true;
+               }
+               else
+                  newObject = existing;
+            }
+         }
+
+         if (!failed && !newObject)
+         {
+            ConsoleObject* created = AbstractClassRep::instantiate(className);
+            if (!created)
+            {
+               Con::error("%s: Unable to instantiate non-conobject class %s.", fileLine(opIp), className);
+               failed = true;
+            }
+            else if (isDatablock && !dynamic_cast<SimDataBlock*>(created))
+            {
+               Con::error("%s: Unable to instantiate non-datablock class %s.", fileLine(opIp), className);
+               delete created;
+               failed = true;
+            }
+            else if (!dynamic_cast<SimObject*>(created))
+            {
+               Con::error("%s: Unable to instantiate non-SimObject class %s.", fileLine(opIp), className);
+               delete created;
+               failed = true;
+            }
+            else
+            {
+               SimObject* object = static_cast<SimObject*>(created);
+               if (isDatablock)
+                  static_cast<SimDataBlock*>(object)->assignId();
+               if (parentName && parentName[0])
+               {
+                  SimObject* parent = Sim::lookupObject(parentName);
+                  if (parent)
+                     object->copyFieldsFrom(parent);
+                  else
+                     Con::error("%s: Unable to find parent object %s for %s.", fileLine(opIp), parentName,
+                                className);
+               }
+               if (objectName[0])
+                  object->rename(objectName);
+               if (!object->acceptArguments(objArgc > 3 ? objArgc - 3 : 0, objArgv + (objArgc > 3 ? 3 : objArgc)))
+               {
+                  delete object;
+                  failed = true;
+               }
+               else
+               {
+                  if (!isDatablock)
+                  {
+                     object->setModStaticFields(true);
+                     object->setModDynamicFields(true);
+                  }
+                  newObject = object;
+               }
+            }
+         }
+
+         if (failed)
+         {
+            newObject = gCreations.last().object;
+            failIp = gCreations.last().failIp;
+            gCreations.decrement();
+            ip = objectFailIp;
+         }
+         if (gAbort)
+            goto unwind;
+         break;
+      }
+
+      [[unlikely]] case Op::AddObject:
+      {
+         V_SYNC();
+         bool placeAtRoot = codeWords[ip++] != 0;
+         SimObject* object = newObject;
+         if (!object || gCreations.size() <= creationBase)
+            V_FAULT("object added without one being created");
+
+         bool failed = false;
+         if (!object->isProperlyAdded() && !object->addToSim())
+         {
+            Con::warn("%s: Register object failed for object %s of class %s.", fileLine(opIp),
+                      object->getName() ? object->getName() : "", object->getClassName());
+            delete object;
+            failed = true;
+         }
+         else if (SimDataBlock* datablock = dynamic_cast<SimDataBlock*>(object))
+         {
+            char errorText[SimDataBlock::PreloadErrorSize];
+            errorText[0] = 0;
+            if (!datablock->preload(true, errorText, sizeof(errorText)))
+            {
+               Con::error("%s: preload failed for %s: %s.", fileLine(opIp),
+                          object->getName() ? object->getName() : "", errorText);
+               datablock->dispose();
+               failed = true;
+            }
+         }
+         if (failed)
+         {
+            U32 target = failIp;
+            newObject = gCreations.last().object;
+            failIp = gCreations.last().failIp;
+            gCreations.decrement();
+            ip = target;
+            if (gAbort)
+               goto unwind;
+            break;
+         }
+
+         if (placeAtRoot)
+         {
+            if (!object->getGroup())
+            {
+               SimGroup* group = nullptr;
+               const char* instantGroup = Con::readVariable("instantGroup");
+               if (instantGroup && instantGroup[0])
+                  group = dynamic_cast<SimGroup*>(Sim::lookupObject(instantGroup));
+               if (!group)
+                  group = Sim::getRootGroup();
+               if (group)
+                  group->addObject(object);
+            }
+            V_NEED_INTS(1);
+            gIntStack[intTop - 1] = S64(object->getId());
+         }
+         else
+         {
+            V_NEED_INTS(1);
+            SimObject* parent = Sim::findObject(SimId(U32(gIntStack[intTop - 1])));
+            if (SimGroup* group = dynamic_cast<SimGroup*>(parent))
+               group->addObject(object);
+            else
+            {
+               if (SimSet* set = dynamic_cast<SimSet*>(parent))
+                  set->addObject(object);
+               if (Sim::getRootGroup())
+                  Sim::getRootGroup()->addObject(object);
+            }
+            V_PUSH_INT(S64(object->getId()));
+         }
+         if (gAbort)
+            goto unwind;
+         break;
+      }
+
+      [[unlikely]] case Op::EndObject:
+      {
+         bool keepId = codeWords[ip++] != 0;
+         if (!keepId)
+         {
+            V_NEED_INTS(1);
+            intTop--;
+         }
+         if (gCreations.size() > creationBase)
+         {
+            newObject = gCreations.last().object;
+            failIp = gCreations.last().failIp;
+            gCreations.decrement();
+         }
+         break;
+      }
+
+      case Op::JumpIfNotFloat:
+         V_NEED_FLOATS(1);
+         if (gFloatStack[--floatTop] == 0.0)
+            ip = U32(codeWords[ip]);
+         else
+            ip++;
+         break;
+      case Op::JumpIfNot:
+         V_NEED_INTS(1);
+         if (gIntStack[--intTop] == 0)
+            ip = U32(codeWords[ip]);
+         else
+            ip++;
+         break;
+      case Op::JumpIfFloat:
+         V_NEED_FLOATS(1);
+         if (gFloatStack[--floatTop] != 0.0)
+            ip = U32(codeWords[ip]);
+         else
+            ip++;
+         break;
+      case Op::JumpIf:
+         V_NEED_INTS(1);
+         if (gIntStack[--intTop] != 0)
+            ip = U32(codeWords[ip]);
+         else
+            ip++;
+         break;
+      [[unlikely]] case Op::JumpIfNotKeep:
+         V_NEED_INTS(1);
+         if (gIntStack[intTop - 1] == 0)
+            ip = U32(codeWords[ip]);
+         else
+         {
+            intTop--;
+            ip++;
+         }
+         break;
+      [[unlikely]] case Op::JumpIfKeep:
+         V_NEED_INTS(1);
+         if (gIntStack[intTop - 1] != 0)
+            ip = U32(codeWords[ip]);
+         else
+         {
+            intTop--;
+            ip++;
+         }
+         break;
+      case Op::Jump:
+         ip = U32(codeWords[ip]);
+         break;
+
+      case Op::Return:
+         goto done;
+
+      // ---- comparisons and arithmetic: a is the top, b the entry below
+#define V_FLOAT_COMPARE(cmp)                                                                          \
+   {                                                                                                  \
+      V_NEED_FLOATS(2);                                                                               \
+      F64 a = gFloatStack[floatTop - 1];                                                              \
+      F64 b = gFloatStack[floatTop - 2];                                                              \
+      floatTop -= 2;                                                                                  \
+      bool holds = a cmp b;                                                                           \
+      /* A loop or if test jumps on the result next: done here. */                                    \
+      if (codeWords[ip] == Op::JumpIfNot)                                                             \
+         ip = holds ? ip + 2 : U32(codeWords[ip + 1]);                                                \
+      else if (codeWords[ip] == Op::JumpIf)                                                           \
+         ip = holds ? U32(codeWords[ip + 1]) : ip + 2;                                                \
+      else                                                                                            \
+         V_PUSH_INT(holds ? 1 : 0);                                                                   \
+      break;                                                                                          \
+   }
+      case Op::CmpEqual:
+         V_FLOAT_COMPARE(==)
+      case Op::CmpGreater:
+         V_FLOAT_COMPARE(>)
+      case Op::CmpGreaterOrEqual:
+         V_FLOAT_COMPARE(>=)
+      case Op::CmpLess:
+         V_FLOAT_COMPARE(<)
+      case Op::CmpLessOrEqual:
+         V_FLOAT_COMPARE(<=)
+      case Op::CmpNotEqual:
+         V_FLOAT_COMPARE(!=)
+#undef V_FLOAT_COMPARE
+
+#define V_INT_BINARY(expr)                                                                            \
+   {                                                                                                  \
+      V_NEED_INTS(2);                                                                                 \
+      S64 a = gIntStack[intTop - 1];                                                                  \
+      S64 b = gIntStack[intTop - 2];                                                                  \
+      intTop--;                                                                                       \
+      gIntStack[intTop - 1] = (expr);                                                                 \
+      break;                                                                                          \
+   }
+      case Op::Xor:
+         V_INT_BINARY(a ^ b)
+      case Op::Modulo:
+         // 32-bit division when both fit (the same remainder, much cheaper).
+         V_INT_BINARY((b == 0 || b == -1) ? 0
+                      : (a == S64(S32(a)) && b == S64(S32(b))) ? S64(S32(a) % S32(b))
+                                                               : a % b)
+      case Op::BitAnd:
+         V_INT_BINARY(a & b)
+      case Op::BitOr:
+         V_INT_BINARY(a | b)
+      [[unlikely]] case Op::ShiftRight:
+         V_INT_BINARY(a >> (b & 63))
+      [[unlikely]] case Op::ShiftLeft:
+         V_INT_BINARY(S64(U64(a) << (b & 63)))
+      [[unlikely]] case Op::LogicalAnd:
+         V_INT_BINARY((a && b) ? 1 : 0)
+      [[unlikely]] case Op::LogicalOr:
+         V_INT_BINARY((a || b) ? 1 : 0)
+#undef V_INT_BINARY
+
+      case Op::Not:
+         V_NEED_INTS(1);
+         gIntStack[intTop - 1] = gIntStack[intTop - 1] == 0 ? 1 : 0;
+         break;
+      [[unlikely]] case Op::NotFloat:
+      {
+         V_NEED_FLOATS(1);
+         F64 a = gFloatStack[--floatTop];
+         V_PUSH_INT(a == 0.0 ? 1 : 0);
+         break;
+      }
+      [[unlikely]] case Op::Complement:
+         V_NEED_INTS(1);
+         gIntStack[intTop - 1] = ~gIntStack[intTop - 1];
+         break;
+
+#define V_FLOAT_BINARY(op)                                                                            \
+   {                                                                                                  \
+      V_NEED_FLOATS(2);                                                                               \
+      F64 a = gFloatStack[floatTop - 1];                                                              \
+      F64 b = gFloatStack[floatTop - 2];                                                              \
+      floatTop--;                                                                                     \
+      gFloatStack[floatTop - 1] = a op b;                                                             \
+      break;                                                                                          \
+   }
+      case Op::Add:
+         V_FLOAT_BINARY(+)
+      case Op::Subtract:
+         V_FLOAT_BINARY(-)
+      case Op::Multiply:
+         V_FLOAT_BINARY(*)
+      case Op::Divide:
+         V_FLOAT_BINARY(/)
+#undef V_FLOAT_BINARY
+      case Op::Negate:
+         V_NEED_FLOATS(1);
+         gFloatStack[floatTop - 1] = -gFloatStack[floatTop - 1];
+         break;
+
+      // ---- variables
+      case Op::SelectVariable:
+      case Op::SelectArrayVariable:
+      {
+         InternedString var;
+         VarCacheSlot* slot = nullptr;
+         if (op == Op::SelectVariable)
+         {
+            var = wordIdent(codeWords[ip++]);
+            slot = varCache ? varCache + opIp : nullptr;
+         }
+         else
+            var = gStringStack.getInternedValue();
+         VariableTable* table = var[0] == '$' ? &gEvalState.globalVars : gEvalState.topFrame();
+         curVar = table ? lookupVariable(slot, table, var, false) : nullptr;
+         if (!curVar && gConWarnUndefinedVariables)
+         {
+            V_SYNC();
+            Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", var);
+         }
+         // A numeric load almost always follows: done here, saving a dispatch.
+         if (codeWords[ip] == Op::LoadVariableFloat)
+         {
+            ip++;
+            V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+         }
+         else if (codeWords[ip] == Op::LoadVariableInt)
+         {
+            ip++;
+            V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+         }
+         break;
+      }
+      case Op::SelectVariableCreate:
+      case Op::SelectArrayVariableCreate:
+      {
+         InternedString var;
+         VarCacheSlot* slot = nullptr;
+         if (op == Op::SelectVariableCreate)
+         {
+            var = wordIdent(codeWords[ip++]);
+            slot = varCache ? varCache + opIp : nullptr;
+         }
+         else
+            var = gStringStack.getInternedValue();
+         VariableTable* table = var[0] == '$' ? &gEvalState.globalVars : gEvalState.topFrame();
+         if (table)
+            curVar = lookupVariable(slot, table, var, true);
+         else
+         {
+            curVar = nullptr;
+            V_SYNC();
+            Con::warnOfType(ConsoleTypeScript, "Accessing local variable in global scope... failed: %s", var);
+         }
+         // The compound assignments load right after selecting.
+         if (codeWords[ip] == Op::LoadVariableFloat)
+         {
+            ip++;
+            V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+         }
+         else if (codeWords[ip] == Op::LoadVariableInt)
+         {
+            ip++;
+            V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+         }
+         break;
+      }
+      case Op::LoadVariableInt:
+         V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+         break;
+      case Op::LoadVariableFloat:
+         V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+         break;
+      case Op::LoadVariableString:
+         if (curVar && curVar->kind == VariableEntry::KindString)
+            gStringStack.setStringValueN(curVar->sval, curVar->length);
+         else
+            gStringStack.setStringValue(curVar ? curVar->getStringValue() : "");
+         break;
+      case Op::SaveVariableInt:
+         V_NEED_INTS(1);
+         if (curVar)
+            curVar->setIntValue(U32(gIntStack[intTop - 1]));
+         // An assignment statement drops its value next: done here.
+         if (codeWords[ip] == Op::IntToNone)
+         {
+            ip++;
+            intTop--;
+         }
+         break;
+      case Op::SaveVariableFloat:
+         V_NEED_FLOATS(1);
+         if (curVar)
+            curVar->setFloatValue(F32(gFloatStack[floatTop - 1]));
+         if (codeWords[ip] == Op::FloatToNone)
+         {
+            ip++;
+            floatTop--;
+         }
+         break;
+      case Op::SaveVariableString:
+         if (curVar)
+            curVar->setStringValue(gStringStack.getStringValue());
+         break;
+
+      // ---- objects and fields
+      [[unlikely]] case Op::SelectObject:
+         V_SYNC();
+         curObject = Sim::lookupObject(gStringStack.getStringValue());
+         break;
+      [[unlikely]] case Op::SelectNewObject:
+         curObject = newObject;
+         break;
+      [[unlikely]] case Op::SelectField:
+         curField = wordIdent(codeWords[ip++]);
+         gFieldIndex[0] = 0;
+         break;
+      [[unlikely]] case Op::SelectFieldArray:
+         strCopyN(gFieldIndex, gStringStack.getStringValue(), sizeof(gFieldIndex) - 1);
+         gFieldIndex[sizeof(gFieldIndex) - 1] = 0;
+         break;
+      [[unlikely]] case Op::LoadFieldInt:
+         V_SYNC();
+         V_PUSH_INT(curObject ? S64(textToWord(curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr)))
+                              : 0);
+         break;
+      [[unlikely]] case Op::LoadFieldFloat:
+         V_SYNC();
+         V_PUSH_FLOAT(curObject ? std::strtod(curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr), nullptr)
+                                : 0.0);
+         break;
+      [[unlikely]] case Op::LoadFieldString:
+         V_SYNC();
+         gStringStack.setStringValue(curObject ? curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr)
+                                               : "");
+         break;
+      [[unlikely]] case Op::SaveFieldInt:
+      case Op::SaveFieldFloat:
+      case Op::SaveFieldString:
+         V_SYNC();
+         if (op == Op::SaveFieldInt)
+         {
+            V_NEED_INTS(1);
+            setIntText(S32(U32(gIntStack[intTop - 1])));
+         }
+         else if (op == Op::SaveFieldFloat)
+         {
+            V_NEED_FLOATS(1);
+            setFloatText(gFloatStack[floatTop - 1]);
+         }
+         if (curObject)
+         {
+            curObject->setFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr, gStringStack.getStringValue());
+            if (gAbort)
+               goto unwind;
+         }
+         break;
+
+      // ---- conversions
+      case Op::StringToInt:
+         V_PUSH_INT(S64(textToWord(gStringStack.getStringValue())));
+         break;
+      case Op::StringToFloat:
+         V_PUSH_FLOAT(textToFloat(gStringStack.getStringValue()));
+         break;
+      case Op::StringToNone:
+         break;
+      case Op::FloatToInt:
+         V_NEED_FLOATS(1);
+         floatTop--;
+         V_PUSH_INT(floatToInt(gFloatStack[floatTop]));
+         break;
+      case Op::FloatToString:
+         V_NEED_FLOATS(1);
+         setFloatText(gFloatStack[--floatTop]);
+         break;
+      case Op::FloatToNone:
+         V_NEED_FLOATS(1);
+         floatTop--;
+         break;
+      case Op::IntToFloat:
+         V_NEED_INTS(1);
+         intTop--;
+         V_PUSH_FLOAT(F64(gIntStack[intTop]));
+         break;
+      case Op::IntToString:
+         V_NEED_INTS(1);
+         setIntText(S32(U32(gIntStack[--intTop])));
+         break;
+      case Op::IntToNone:
+         V_NEED_INTS(1);
+         intTop--;
+         break;
+
+      // ---- constants
+      case Op::LoadImmediateInt:
+         V_PUSH_INT(S64(U32(codeWords[ip++])));
+         break;
+      case Op::LoadImmediateFloat:
+         V_PUSH_FLOAT(curFloats[codeWords[ip++]]);
+         break;
+      [[unlikely]] case Op::LoadTaggedString:
+      {
+         V_SYNC();
+         code[opIp] = Op::LoadImmediateString;
+         char* text = const_cast<char*>(curStrings) + codeWords[ip];
+         if (text[0] != 1 && gNetStringTable)
+         {
+            U32 id = NetStringTable::tagString(text);
+            // Every tagged slot holds at least 16 bytes (see prepareCode).
+            U32 room = U32(strlen(text)) + 1;
+            if (room < 16)
+               room = 16;
+            strFormat(text, room, "\x01%u", id);
+         }
+         gStringStack.setStringValue(text);
+         ip++;
+         break;
+      }
+      case Op::LoadImmediateString:
+         gStringStack.setStringValue(curStrings + codeWords[ip++]);
+         break;
+      case Op::LoadIdentifier:
+         gStringStack.setStringValue(wordIdent(codeWords[ip++]));
+         break;
+
+      // ---- calls
+      [[unlikely]] case Op::CallResolve:
+      {
+         V_SYNC();
+         InternedString fnName = wordIdent(codeWords[ip]);
+         InternedString nsName = wordIdent(codeWords[ip + 1]);
+         Namespace* ns = nsName ? Namespace::obtain(nsName, nullptr) : Namespace::global();
+         NamespaceEntry* found = ns ? ns->lookupEntry(fnName) : nullptr;
+         if (!found)
+         {
+            Con::warn("%s: Unable to find function %s%s%s", fileLine(opIp), nsName ? nsName : "",
+                      nsName ? "::" : "", fnName);
+            S32 dropArgc;
+            const char** dropArgv;
+            gStringStack.takeArgs(nullptr, &dropArgc, &dropArgv);
+            gStringStack.setStringValue("");
+            ip += 3;
+            break;
+         }
+         code[ip + 1] = CodeWord(reinterpret_cast<std::uintptr_t>(found));
+         code[opIp] = Op::Call;
+         [[fallthrough]];
+      }
+      case Op::Call:
+      {
+         V_SYNC();
+         InternedString fnName = wordIdent(codeWords[ip]);
+         CodeWord nsWord = codeWords[ip + 1];
+         U32 callKind = U32(codeWords[ip + 2]);
+         ip += 3;
+
+         if (VariableTable* frame = gEvalState.topFrame())
+         {
+            frame->code = this;
+            frame->ip = opIp;
+         }
+         S32 callArgc;
+         const char** callArgv;
+         gStringStack.takeArgs(fnName, &callArgc, &callArgv);
+
+         NamespaceEntry* entry = nullptr;
+         SimObject* savedThis = gEvalState.thisObject;
+         SimObject* callObject = nullptr;
+         if (callKind == FunctionCall)
+            entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
+         else if (callKind == MethodCall)
+         {
+            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr, callArgv[1])
+                                      : nullptr;
+            if (!callObject)
+            {
+               Con::warn("%s: Unable to find object: '%s' attempting to call function '%s'", fileLine(opIp),
+                         callArgc > 1 ? callArgv[1] : "", fnName);
+               gStringStack.setStringValue("");
+               break;
+            }
+            gEvalState.thisObject = callObject;
+            Namespace* objectNs = callObject->getNamespace();
+            entry = objectNs ? objectNs->lookupEntry(fnName) : nullptr;
+         }
+         else
+         {
+            Namespace* parent = thisNamespace ? thisNamespace->getParent() : nullptr;
+            entry = parent ? parent->lookupEntry(fnName) : nullptr;
+         }
+
+         if (!entry || noCalls)
+         {
+            if (!noCalls)
+            {
+               Con::warn("%s: Unknown command %s.", fileLine(opIp), fnName);
+               if (callObject)
+                  printUnknownMethod(callObject);
+            }
+            gStringStack.setStringValue("");
+            gEvalState.thisObject = savedThis;
+            break;
+         }
+
+         if (entry->mKind == ScriptFunctionKind)
+         {
+            if (!entry->mFunctionOffset || !entry->mCode)
+               gStringStack.setStringValue("");
+            else
+               entry->mCode->interpret(entry->mFunctionOffset, fnName, entry->mNamespace, U32(callArgc),
+                                       callArgv, false, entry->mPackage, -1);
+         }
+         else if ((entry->mMinArgs > 0 && callArgc < entry->mMinArgs) ||
+                  (entry->mMaxArgs > 0 && callArgc > entry->mMaxArgs))
+         {
+            Namespace* entryNs = entry->mNamespace;
+            Con::warnOfType(ConsoleTypeScript, "%s: %s::%s - wrong number of arguments.", fileLine(opIp),
+                            entryNs && entryNs->getName() ? entryNs->getName() : "", fnName);
+            Con::warnOfType(ConsoleTypeScript, "%s: usage: %s", fileLine(opIp), entry->mUsage ? entry->mUsage : "");
+            gStringStack.setStringValue("");
+         }
+         else
+         {
+            SimObject* object = gEvalState.thisObject;
+            U32 next = ip < codeSize ? U32(codeWords[ip]) : Op::Invalid;
+            switch (entry->mKind)
+            {
+            case StringCallbackKind:
+            {
+               const char* result = entry->cb.mStringCallback(object, callArgc, callArgv);
+               if (result && gStringStack.isCurrentPosition(result))
+                  gStringStack.takeInPlaceResult();
+               else
+                  gStringStack.setStringValue(result ? result : "");
+               break;
+            }
+            case IntCallbackKind:
+            case BoolCallbackKind:
+            {
+               S32 result = entry->mKind == IntCallbackKind
+                               ? entry->cb.mIntCallback(object, callArgc, callArgv)
+                               : (entry->cb.mBoolCallback(object, callArgc, callArgv) ? 1 : 0);
+               if (gAbort)
+                  break;
+               if (next == Op::StringToInt)
+               {
+                  ip++;
+                  V_PUSH_INT(S64(result));
+               }
+               else if (next == Op::StringToFloat)
+               {
+                  ip++;
+                  V_PUSH_FLOAT(F64(result));
+               }
+               else if (next == Op::StringToNone)
+                  ip++;
+               else
+                  setIntText(result);
+               break;
+            }
+            case FloatCallbackKind:
+            {
+               F32 result = entry->cb.mFloatCallback(object, callArgc, callArgv);
+               if (gAbort)
+                  break;
+               if (next == Op::StringToInt)
+               {
+                  ip++;
+                  V_PUSH_INT(floatToInt(F64(result)));
+               }
+               else if (next == Op::StringToFloat)
+               {
+                  ip++;
+                  V_PUSH_FLOAT(F64(result));
+               }
+               else if (next == Op::StringToNone)
+                  ip++;
+               else
+                  setFloatText(F64(result));
+               break;
+            }
+            case VoidCallbackKind:
+               entry->cb.mVoidCallback(object, callArgc, callArgv);
+               if (next != Op::StringToNone)
+                  Con::warn("%s: Call to %s in %s uses result of void function call.", fileLine(opIp), fnName,
+                            functionName ? functionName : "");
+               gStringStack.setStringValue("");
+               break;
+            default:
+               gStringStack.setStringValue("");
+               break;
+            }
+         }
+         gEvalState.thisObject = savedThis;
+         if (gAbort)
+            goto unwind;
+         break;
+      }
+
+      // ---- the string stack
+      case Op::AdvanceString:
+         gStringStack.advance();
+         break;
+      case Op::AdvanceStringWithChar:
+         gStringStack.advanceChar(char(codeWords[ip++] & 0xFF));
+         break;
+      case Op::AdvanceStringUnderscore:
+         gStringStack.advanceChar('_');
+         break;
+      case Op::AdvanceStringNull:
+         gStringStack.advanceChar(0);
+         break;
+      case Op::RewindString:
+         gStringStack.rewind();
+         break;
+      case Op::TerminateRewindString:
+         gStringStack.rewindTerminate();
+         break;
+      case Op::CompareStrings:
+         V_PUSH_INT(S64(gStringStack.compare()));
+         break;
+      case Op::PushString:
+         gStringStack.push();
+         break;
+      case Op::PushFrame:
+         gStringStack.pushFrame();
+         break;
+
+      [[unlikely]] case Op::Breakpoint:
+      {
+         V_SYNC();
+         if (VariableTable* frame = gEvalState.topFrame())
+         {
+            frame->code = this;
+            frame->ip = opIp;
+         }
+         U32 line, savedOp;
+         findBreakLine(opIp, line, savedOp);
+         if (!line || savedOp == Op::Breakpoint)
+            goto done;
+         if (smDebugHooks.executionStopped)
+            smDebugHooks.executionStopped(this, line);
+         op = savedOp;
+         goto dispatch;
+      }
+
+      default:
+         // Opcode 80 and above end the execution.
+         goto done;
+      }
+   }
+
+#undef V_FAULT
+#undef V_SYNC
+#undef V_NEED_INTS
+#undef V_NEED_FLOATS
+#undef V_PUSH_INT
+#undef V_PUSH_FLOAT
+
+unwind:
+   // A stopped script: drop what this execution left on the stacks.
+   if (intTop > entryIntTop)
+      intTop = entryIntTop;
+   if (floatTop > entryFloatTop)
+      floatTop = entryFloatTop;
+   while (gStringStack.frameCount() > entryStringFrames)
+   {
+      S32 dropArgc;
+      const char** dropArgv;
+      gStringStack.takeArgs(nullptr, &dropArgc, &dropArgv);
+   }
+   while (gStringStack.savedCount() > entryStringSaves)
+      gStringStack.rewind();
+   gStringStack.setStringValue("");
+
+done:
+   gIntTop = intTop;
+   gFloatTop = floatTop;
+   // Objects still being created (a stopped script) that never registered.
+   if (newObject && !newObject->isProperlyAdded())
+      delete newObject;
+   for (U32 i = gCreations.size(); i-- > creationBase;)
+   {
+      SimObject* pending = gCreations[i].object;
+      if (pending && !pending->isProperlyAdded())
+         delete pending;
+   }
+   gCreations.setSizeNoShrink(creationBase);
+
+   if (smDebugHooks.popStackFrame && setFrame < 0)
+      smDebugHooks.popStackFrame();
+   if (pushedFrame)
+      gEvalState.popFrame();
+
+   if (!argv)
+   {
+      // Top-level code runs once; function bodies use only the function
+      // tables.
+      V_FREE(globalStrings);
+      V_FREE(globalFloats);
+      globalStrings = nullptr;
+      globalFloats = nullptr;
+      globalStringsSize = 0;
+      globalFloatCount = 0;
+   }
+   else if (gEvalState.traceOn)
+      printTrace(false, packageName, thisNamespace, functionName, 0, nullptr, gStringStack.getStringValue());
+
+   smCurrentCodeBlock = savedBlock;
+   if (savedBlock && savedBlock->name && savedBlock != this)
+   {
+      writeGlobal(gConFileVar, savedBlock->name);
+      writeGlobal(gConRootVar, savedBlock->modPath);
+   }
+
+   gCallDepth--;
+   if (gCallDepth == 0)
+      gAbort = false;
+   decRefCount();
+   return gStringStack.getStringValue();
+}

@@ -1,0 +1,200 @@
+// Static registration records of native script functions and methods, their
+// application at console start-up, and the native call rules.
+#include "console/codeBlock.h"
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+
+ConsoleRegistration* ConsoleRegistration::smFirst = nullptr;
+
+namespace
+{
+   // The documentation of the last group marker constructed with one; a
+   // closing marker (without text) takes it over.
+   const char* gLastGroupDocumentation = nullptr;
+}
+
+void ConsoleRegistration::setup(const char* cls, const char* nm, const char* use, S32 mn, S32 mx)
+{
+   className = cls;
+   name = nm;
+   usage = use ? use : "";
+   minArgs = mn;
+   maxArgs = mx;
+   mNext = smFirst;
+   smFirst = this;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* nm, StringCallback cb, const char* use,
+                                         S32 mn, S32 mx)
+{
+   setup(cls, nm, use, mn, mx);
+   stringCallback = cb;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* nm, IntCallback cb, const char* use,
+                                         S32 mn, S32 mx)
+{
+   setup(cls, nm, use, mn, mx);
+   intCallback = cb;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* nm, FloatCallback cb, const char* use,
+                                         S32 mn, S32 mx)
+{
+   setup(cls, nm, use, mn, mx);
+   floatCallback = cb;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* nm, VoidCallback cb, const char* use,
+                                         S32 mn, S32 mx)
+{
+   setup(cls, nm, use, mn, mx);
+   voidCallback = cb;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* nm, BoolCallback cb, const char* use,
+                                         S32 mn, S32 mx)
+{
+   setup(cls, nm, use, mn, mx);
+   boolCallback = cb;
+}
+
+ConsoleRegistration::ConsoleRegistration(const char* cls, const char* groupName, const char* documentation)
+{
+   if (documentation)
+      gLastGroupDocumentation = documentation;
+   else
+      documentation = gLastGroupDocumentation;
+   setup(cls, groupName, documentation, -1, -2);
+   groupMarker = true;
+}
+
+void ConsoleRegistration::applyRegistrations()
+{
+   // From the head (the record constructed last): of two registrations of
+   // one name, the one constructed first is applied last and stays.
+   for (ConsoleRegistration* r = smFirst; r; r = r->mNext)
+   {
+      if (r->groupMarker)
+      {
+         Con::addGroupMarker(r->className, r->name, r->usage);
+         continue;
+      }
+      if (r->stringCallback)
+         Con::addNativeMethod(r->className, r->name, r->stringCallback, r->usage, r->minArgs, r->maxArgs);
+      else if (r->intCallback)
+         Con::addNativeMethod(r->className, r->name, r->intCallback, r->usage, r->minArgs, r->maxArgs);
+      else if (r->floatCallback)
+         Con::addNativeMethod(r->className, r->name, r->floatCallback, r->usage, r->minArgs, r->maxArgs);
+      else if (r->voidCallback)
+         Con::addNativeMethod(r->className, r->name, r->voidCallback, r->usage, r->minArgs, r->maxArgs);
+      else if (r->boolCallback)
+         Con::addNativeMethod(r->className, r->name, r->boolCallback, r->usage, r->minArgs, r->maxArgs);
+   }
+}
+
+namespace
+{
+   Namespace* namespaceForClass(const char* className)
+   {
+      return className ? Con::namespaceByName(gStringTable->intern(className)) : Namespace::global();
+   }
+}
+
+namespace Con
+{
+#define V_NATIVE_ADDERS(CallbackType)                                                                \
+   void addNativeFunction(const char* name, CallbackType cb, const char* usage, S32 minArgs, S32 maxArgs) \
+   {                                                                                                 \
+      Namespace::global()->addNative(gStringTable->intern(name), cb, usage, minArgs, maxArgs);       \
+   }                                                                                                 \
+   void addNativeMethod(const char* className, const char* name, CallbackType cb, const char* usage,  \
+                        S32 minArgs, S32 maxArgs)                                                    \
+   {                                                                                                 \
+      namespaceForClass(className)->addNative(gStringTable->intern(name), cb, usage, minArgs, maxArgs); \
+   }
+
+   V_NATIVE_ADDERS(StringCallback)
+   V_NATIVE_ADDERS(IntCallback)
+   V_NATIVE_ADDERS(FloatCallback)
+   V_NATIVE_ADDERS(VoidCallback)
+   V_NATIVE_ADDERS(BoolCallback)
+
+#undef V_NATIVE_ADDERS
+
+   void addGroupMarker(const char* className, const char* groupName, const char* documentation)
+   {
+      namespaceForClass(className)->addGroupMarker(groupName, documentation);
+   }
+}
+
+// ---------------------------------------------------------------------------
+// NamespaceEntry
+
+void NamespaceEntry::clear()
+{
+   if (mCode)
+   {
+      CodeBlock* block = mCode;
+      mCode = nullptr;
+      block->decRefCount();
+   }
+   mFunctionOffset = 0;
+   cb.mStringCallback = nullptr;
+}
+
+const char* NamespaceEntry::invoke(S32 argc, const char** argv, EvalContext* state)
+{
+   if (mKind == ScriptFunctionKind)
+   {
+      if (!mFunctionOffset || !mCode)
+         return "";
+      return mCode->interpret(mFunctionOffset, mFunctionName, mNamespace, U32(argc), argv, false, mPackage, -1);
+   }
+
+   if ((mMinArgs && argc < mMinArgs) || (mMaxArgs && argc > mMaxArgs))
+   {
+      Con::warnOfType(ConsoleTypeScript, "%s::%s - wrong number of arguments.",
+                      mNamespace && mNamespace->getName() ? mNamespace->getName() : "", mFunctionName);
+      Con::warnOfType(ConsoleTypeScript, "usage: %s", mUsage ? mUsage : "");
+      return "";
+   }
+
+   SimObject* object = state ? state->thisObject : nullptr;
+   // A native method (an entry of a named namespace) casts the object to its
+   // class; without one there is nothing to run it on.
+   if (!object && mNamespace && mNamespace->getName() && mKind >= StringCallbackKind &&
+       mKind <= BoolCallbackKind)
+   {
+      Con::warnOfType(ConsoleTypeScript, "%s::%s - no object to call the method on.",
+                      mNamespace->getName() ? mNamespace->getName() : "", mFunctionName);
+      return "";
+   }
+
+   // Int, float and bool results share one buffer; the next call overwrites it.
+   static char resultText[32];
+   switch (mKind)
+   {
+      case StringCallbackKind:
+      {
+         const char* text = cb.mStringCallback(object, argc, argv);
+         return text ? text : "";
+      }
+      case IntCallbackKind:
+         strFormat(resultText, sizeof(resultText), "%d", cb.mIntCallback(object, argc, argv));
+         return resultText;
+      case FloatCallbackKind:
+         strFormat(resultText, sizeof(resultText), "%g", F64(cb.mFloatCallback(object, argc, argv)));
+         return resultText;
+      case VoidCallbackKind:
+         cb.mVoidCallback(object, argc, argv);
+         return "";
+      case BoolCallbackKind:
+         strFormat(resultText, sizeof(resultText), "%d", cb.mBoolCallback(object, argc, argv) ? 1 : 0);
+         return resultText;
+      default:
+         return "";
+   }
+}

@@ -1,0 +1,171 @@
+// The id table and the name tables of registered objects.
+#include "console/simDictionary.h"
+
+#include "console/console.h"
+#include "console/simObject.h"
+#include "platform/platformMemory.h"
+#include "platform/platformMutex.h"
+
+// ---------------------------------------------------------------------------
+// SimIdTable
+
+SimIdTable::SimIdTable() : mMutex(Mutex::create())
+{
+   for (SimObject*& bucket : mBuckets)
+      bucket = nullptr;
+}
+
+SimIdTable::~SimIdTable()
+{
+   Mutex::destroy(mMutex);
+}
+
+void SimIdTable::insert(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker lock(mMutex);
+   SimObject*& head = mBuckets[object->mId & BucketMask];
+   object->mIdLink = head;
+   head = object;
+}
+
+SimObject* SimIdTable::find(SimId id)
+{
+   MutexLocker lock(mMutex);
+   for (SimObject* walk = mBuckets[id & BucketMask]; walk; walk = walk->mIdLink)
+      if (walk->mId == id)
+         return walk;
+   return nullptr;
+}
+
+void SimIdTable::remove(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker lock(mMutex);
+   for (SimObject** walk = &mBuckets[object->mId & BucketMask]; *walk; walk = &(*walk)->mIdLink)
+   {
+      if (*walk == object)
+      {
+         *walk = object->mIdLink;
+         object->mIdLink = nullptr;
+         return;
+      }
+   }
+}
+
+// ---------------------------------------------------------------------------
+// SimNameTable
+
+SimNameTable::SimNameTable(bool groupTable)
+   : mBuckets(nullptr), mBucketCount(0), mEntryCount(0), mGroupTable(groupTable),
+     mMutex(Mutex::create())
+{
+   if (!mGroupTable)
+   {
+      mBucketCount = InitialBucketCount;
+      mBuckets = static_cast<SimObject**>(V_ALLOC(sizeof(SimObject*) * mBucketCount));
+      for (U32 i = 0; i < mBucketCount; i++)
+         mBuckets[i] = nullptr;
+   }
+}
+
+SimNameTable::~SimNameTable()
+{
+   if (mBuckets)
+      V_FREE(mBuckets);
+   Mutex::destroy(mMutex);
+}
+
+SimObject*& SimNameTable::link(SimObject* object) const
+{
+   return mGroupTable ? object->mGroupNameLink : object->mNameLink;
+}
+
+void SimNameTable::insert(SimObject* object)
+{
+   if (!object || !object->mObjectName)
+      return;
+   MutexLocker lock(mMutex);
+   if (!mBuckets)
+   {
+      mBucketCount = InitialBucketCount;
+      mBuckets = static_cast<SimObject**>(V_ALLOC(sizeof(SimObject*) * mBucketCount));
+      for (U32 i = 0; i < mBucketCount; i++)
+         mBuckets[i] = nullptr;
+   }
+   SimObject*& head = mBuckets[Con::hashInterned(object->mObjectName) % mBucketCount];
+   link(object) = head;
+   head = object;
+   mEntryCount++;
+   if (mEntryCount > mBucketCount)
+      grow();
+}
+
+void SimNameTable::grow()
+{
+   // Take every chain apart into one list (reversed), then re-chain each
+   // object at the head of its new bucket.
+   SimObject* list = nullptr;
+   for (U32 i = 0; i < mBucketCount; i++)
+   {
+      SimObject* walk = mBuckets[i];
+      while (walk)
+      {
+         SimObject* next = link(walk);
+         link(walk) = list;
+         list = walk;
+         walk = next;
+      }
+   }
+   V_FREE(mBuckets);
+
+   mBucketCount = mBucketCount * 2 + 1;
+   mBuckets = static_cast<SimObject**>(V_ALLOC(sizeof(SimObject*) * mBucketCount));
+   for (U32 i = 0; i < mBucketCount; i++)
+      mBuckets[i] = nullptr;
+
+   while (list)
+   {
+      SimObject* next = link(list);
+      SimObject*& head = mBuckets[Con::hashInterned(list->mObjectName) % mBucketCount];
+      link(list) = head;
+      head = list;
+      list = next;
+   }
+}
+
+SimObject* SimNameTable::find(InternedString name)
+{
+   if (!name)
+      return nullptr;
+   MutexLocker lock(mMutex);
+   if (!mBuckets)
+      return nullptr;
+   for (SimObject* walk = mBuckets[Con::hashInterned(name) % mBucketCount]; walk; walk = link(walk))
+      if (walk->mObjectName == name)
+         return walk;
+   return nullptr;
+}
+
+void SimNameTable::remove(SimObject* object)
+{
+   if (!object || !object->mObjectName)
+      return;
+   MutexLocker lock(mMutex);
+   if (!mBuckets)
+      return;
+   SimObject** walk = &mBuckets[Con::hashInterned(object->mObjectName) % mBucketCount];
+   for (; *walk; walk = &link(*walk))
+   {
+      if (*walk == object)
+      {
+         *walk = link(object);
+         link(object) = SimObject::unlinkedMarker();
+         // Only an object that was chained is counted out.
+         mEntryCount--;
+         return;
+      }
+   }
+}

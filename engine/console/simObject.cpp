@@ -1,0 +1,1011 @@
+// SimObject: registration, names and ids, fields by name, delete notices and
+// weak references, and writing objects as script.
+#include "console/simObject.h"
+
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "console/consoleTypes.h"
+#include "console/simDictionary.h"
+#include "console/simEvents.h"
+#include "console/simSet.h"
+#include "core/dataChunker.h"
+#include "core/fileStream.h"
+#include "core/stringTable.h"
+#include "platform/platform.h"
+#include "platform/platformString.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+IMPLEMENT_CONOBJECT(SimObject);
+
+namespace
+{
+   // Notice nodes and dynamic field entries come from shared free lists,
+   // refilled from block allocators; they are used on the main thread only.
+   DataChunker* gNoticeChunker = nullptr;
+   DeleteNotice* gFreeNotices = nullptr;
+   DataChunker* gFieldChunker = nullptr;
+   DynamicFieldEntry* gFreeFieldEntries = nullptr;
+
+   DeleteNotice* allocNotice(U32 kind, void* target)
+   {
+      DeleteNotice* node = gFreeNotices;
+      if (node)
+         gFreeNotices = node->next;
+      else
+      {
+         if (!gNoticeChunker)
+            gNoticeChunker = V_NEW DataChunker(128000);
+         node = static_cast<DeleteNotice*>(gNoticeChunker->allocate(sizeof(DeleteNotice)));
+      }
+      node->kind = kind;
+      node->target = target;
+      node->next = nullptr;
+      return node;
+   }
+
+   DynamicFieldEntry* allocFieldEntry()
+   {
+      DynamicFieldEntry* entry = gFreeFieldEntries;
+      if (entry)
+         gFreeFieldEntries = entry->next;
+      else
+      {
+         if (!gFieldChunker)
+            gFieldChunker = V_NEW DataChunker(16376);
+         entry = static_cast<DynamicFieldEntry*>(gFieldChunker->allocate(sizeof(DynamicFieldEntry)));
+      }
+      entry->name = nullptr;
+      entry->value = nullptr;
+      entry->next = nullptr;
+      return entry;
+   }
+
+   void freeFieldEntry(DynamicFieldEntry* entry)
+   {
+      if (entry->value)
+         V_FREE(entry->value);
+      entry->value = nullptr;
+      entry->name = nullptr;
+      entry->next = gFreeFieldEntries;
+      gFreeFieldEntries = entry;
+   }
+
+   U32 fieldBucket(InternedString name)
+   {
+      return Con::hashInterned(name) % DynamicFieldTable::BucketCount;
+   }
+
+   // Escaped text of a value, of any length.
+   std::string escaped(const char* text)
+   {
+      U32 size = Con::escapedLength(text) + 1;
+      std::string out(size, '\0');
+      Con::addEscapes(out.data(), size, text);
+      out.resize(std::char_traits<char>::length(out.c_str()));
+      return out;
+   }
+
+   void writeText(Stream& stream, const std::string& text)
+   {
+      stream.writeBytes(U32(text.size()), text.data());
+   }
+
+   // The name of a dynamic field with an index: name and index text joined.
+   InternedString indexedName(InternedString name, const char* index)
+   {
+      std::string joined(name);
+      joined += index;
+      return gStringTable->intern(joined.c_str());
+   }
+
+   const char* const gReservedWords[] = {
+      "break", "case",    "continue", "datablock", "default", "do",    "else",
+      "for",   "function", "if",      "namespace", "new",     "or",    "package",
+      "return", "switch", "while",    "true",      "false",   "NL",    "TAB",
+      "SPC",
+   };
+
+   // Field names are written bare on the left of '='; "datablock" has a rule
+   // of its own there.
+   bool isWritableFieldName(const char* name)
+   {
+      if (name && strCompare(name, "datablock") == 0)
+         return true;
+      return SimObject::isScriptIdentifier(name);
+   }
+
+   // A field name of the object (or, for sets, of a member that would be
+   // written) that could not be read back as script; null when all are fine.
+   const char* findUnwritableName(SimObject* object, bool selectedOnly)
+   {
+      if (!selectedOnly || object->isSelected())
+      {
+         for (const FieldRecord& field : object->getFieldList())
+            if (field.hasStorage() && !isWritableFieldName(field.name))
+               return field.name;
+         if (object->canSaveDynamicFields() && object->getFieldDictionary())
+         {
+            for (DynamicFieldCursor cursor(object->getFieldDictionary()); cursor.current();
+                 cursor.advance())
+            {
+               DynamicFieldEntry* entry = cursor.current();
+               if (!object->findField(entry->name) && entry->value && *entry->value &&
+                   !isWritableFieldName(entry->name))
+                  return entry->name;
+            }
+         }
+      }
+      if (SimSet* set = dynamic_cast<SimSet*>(object))
+      {
+         for (SimObject* member : *set)
+            if (const char* bad = findUnwritableName(member, selectedOnly))
+               return bad;
+      }
+      return nullptr;
+   }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+SimObject::SimObject()
+   : mTypeMask(0), mObjectName(nullptr), mNameLink(unlinkedMarker()),
+     mGroupNameLink(unlinkedMarker()), mIdLink(nullptr), mGroup(nullptr),
+     mFlags(ModStaticFields | ModDynamicFields), mNoticeList(nullptr), mId(0),
+     mNamespace(nullptr), mFieldDictionary(nullptr), mCanSaveFieldDictionary(true),
+     mInternalName(nullptr)
+{
+}
+
+SimObject::~SimObject()
+{
+   // A registered object is deleted through dispose(); one deleted directly
+   // still must not leave dangling pointers in the tables, its group, its
+   // notice partners or the event queue.
+   if ((mFlags & Added) || mNoticeList)
+      unlinkFromSim();
+   if (mFieldDictionary)
+   {
+      delete mFieldDictionary;
+      mFieldDictionary = nullptr;
+   }
+}
+
+void SimObject::registerFields()
+{
+   Parent::registerFields();
+   beginFieldGroup("SimBase");
+   declareField("canSaveDynamicFields", TypeBool, Offset(mCanSaveFieldDictionary, SimObject), 1,
+                nullptr, nullptr);
+   declareField("internalName", TypeString, Offset(mInternalName, SimObject), 1, nullptr, nullptr);
+   endFieldGroup("SimBase");
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+bool SimObject::addToSim()
+{
+   if (mFlags & Added)
+      return true;
+   SimIdTable* ids = Sim::idTable();
+   SimNameTable* names = Sim::nameTable();
+   if (!ids || !names)
+   {
+      Con::error("SimObject::addToSim - the object system is not running.");
+      return false;
+   }
+
+   mFlags &= ~(Deleted | Removed);
+   if (mId == 0)
+      mId = Sim::takeNextObjectId();
+   ids->insert(this);
+   if (mObjectName)
+      names->insert(this);
+
+   if (!onAdd())
+   {
+      removeFromSim();
+      return false;
+   }
+   return true;
+}
+
+bool SimObject::addToSim(SimId id)
+{
+   changeId(id);
+   return addToSim();
+}
+
+bool SimObject::addToSim(const char* name)
+{
+   rename(name ? name : "");
+   return addToSim();
+}
+
+bool SimObject::addToSim(const char* name, SimId id)
+{
+   changeId(id);
+   rename(name ? name : "");
+   return addToSim();
+}
+
+void SimObject::removeFromSim()
+{
+   if (mFlags & Removed)
+      return;
+   mFlags |= Removed;
+   onRemove();
+   unlinkFromSim();
+}
+
+void SimObject::unlinkFromSim()
+{
+   cancelAllNotices();
+   if (mGroup)
+      mGroup->detachObject(this);
+   processDeleteNotices();
+   if (SimNameTable* names = Sim::nameTable())
+      names->remove(this);
+   if (SimIdTable* ids = Sim::idTable())
+      ids->remove(this);
+   Sim::dropObjectEvents(this);
+}
+
+void SimObject::dispose()
+{
+   mFlags |= Deleted;
+   if (mFlags & Added)
+      removeFromSim();
+   else
+      unlinkFromSim();   // never registered (or already out): no callbacks
+   deleteSelf();
+}
+
+void SimObject::changeId(SimId id)
+{
+   if (mFlags & Added)
+   {
+      SimIdTable* ids = Sim::idTable();
+      if (ids)
+         ids->remove(this);
+      mId = id ? id : Sim::takeNextObjectId();
+      if (ids)
+         ids->insert(this);
+   }
+   else
+      mId = id;
+}
+
+void SimObject::rename(const char* name)
+{
+   InternedString newName = (name && *name) ? gStringTable->intern(name) : nullptr;
+   SimNameTable* names = Sim::nameTable();
+
+   if (mGroup)
+      mGroup->mNameTable.remove(this);
+   if ((mFlags & Added) && names)
+      names->remove(this);
+
+   mObjectName = newName;
+
+   if (mGroup)
+      mGroup->mNameTable.insert(this);
+   if ((mFlags & Added) && names)
+      names->insert(this);
+}
+
+// ---------------------------------------------------------------------------
+// Virtual operations
+
+bool SimObject::onAdd()
+{
+   mFlags |= Added;
+   AbstractClassRep* rep = classRep();
+   if (rep)
+      mNamespace = rep->getNameSpace();
+   return true;
+}
+
+void SimObject::onRemove()
+{
+   mFlags &= ~Added;
+}
+
+bool SimObject::acceptArguments(S32 argc, const char**)
+{
+   return argc == 0;
+}
+
+void SimObject::dumpClassHierarchy()
+{
+   for (AbstractClassRep* rep = classRep(); rep; rep = rep->getParentClass())
+      Con::warn("%s ->", rep->getClassName());
+}
+
+SimObject* SimObject::findByPath(const char*)
+{
+   return nullptr;
+}
+
+bool SimObject::wantsFieldWritten(InternedString, const char* value)
+{
+   return value && *value;
+}
+
+// ---------------------------------------------------------------------------
+// Fields by name
+
+const char* SimObject::getFieldText(InternedString fieldName, const char* index)
+{
+   if (!fieldName)
+      return "";
+   if (mFlags & ModStaticFields)
+   {
+      S32 element = index ? strToInt(index) : -1;
+      if (const FieldRecord* field = findField(fieldName))
+      {
+         if (!field->hasStorage())
+            return "";
+         if (element == -1)
+         {
+            if (field->elementCount != 1)
+               return "";
+            element = 0;
+         }
+         else if (element < 0 || element >= field->elementCount)
+            return "";
+         void* storage = reinterpret_cast<U8*>(this) + field->offset;
+         const char* text =
+            Con::readTypedValue(field->type, storage, element, field->enumTable, field->flags);
+         if (field->getCallback)
+            text = field->getCallback(this, text);
+         return text ? text : "";
+      }
+   }
+   if ((mFlags & ModDynamicFields) && mFieldDictionary)
+   {
+      InternedString name = index ? indexedName(fieldName, index) : fieldName;
+      DynamicFieldEntry* entry = mFieldDictionary->find(name);
+      return entry && entry->value ? entry->value : "";
+   }
+   return "";
+}
+
+void SimObject::setFieldText(InternedString fieldName, const char* index, const char* value)
+{
+   if (!fieldName)
+      return;
+   if (!value)
+      value = "";
+   if (mFlags & ModStaticFields)
+   {
+      if (const FieldRecord* field = findField(fieldName))
+      {
+         if (!field->hasStorage())
+            return;
+         S32 element = index ? strToInt(index) : 0;
+         if (field->elementCount >= 1 && element >= 0 && element < field->elementCount)
+         {
+            // The type readies the text (file names are expanded) into a
+            // private buffer of any length (on the stack for short texts);
+            // the set callback sees that private copy.
+            U32 length = U32(strLength(value));
+            U32 size = length + 1024;
+            char stackBuffer[2048];
+            std::string heapBuffer;
+            char* buffer = stackBuffer;
+            if (size > sizeof(stackBuffer))
+            {
+               heapBuffer.resize(size);
+               buffer = heapBuffer.data();
+            }
+            else
+               size = sizeof(stackBuffer);
+            const char* readied = value;
+            if (ConsoleBaseType* type = ConsoleBaseType::typeById(field->type))
+               readied = type->prepareText(value, buffer, size);
+            if (!readied)
+               readied = "";
+            if (readied != buffer)
+            {
+               U32 readiedLength = U32(strLength(readied));
+               if (readiedLength + 1 > size)
+               {
+                  heapBuffer.assign(readied);
+                  buffer = heapBuffer.data();
+               }
+               else
+                  memMove(buffer, readied, readiedLength + 1);
+            }
+            bool store = field->setCallback ? field->setCallback(this, buffer) : true;
+            if (store)
+            {
+               void* storage = reinterpret_cast<U8*>(this) + field->offset;
+               const char* argv[1] = {value};
+               Con::writeTypedValue(field->type, storage, element, 1, argv, field->enumTable,
+                                    field->flags);
+            }
+         }
+         if (field->validator)
+            field->validator->validateType(this, reinterpret_cast<U8*>(this) + field->offset);
+         onFieldModified(fieldName);
+         return;
+      }
+   }
+   if (mFlags & ModDynamicFields)
+   {
+      if (!mFieldDictionary)
+         mFieldDictionary = V_NEW DynamicFieldTable;
+      InternedString name = index ? indexedName(fieldName, index) : fieldName;
+      mFieldDictionary->setFieldValue(name, value);
+   }
+}
+
+void SimObject::copyFieldsFrom(SimObject* parent)
+{
+   if (!parent || parent == this)
+      return;
+   if (parent->classRep() == classRep())
+   {
+      for (const FieldRecord& field : getFieldList())
+      {
+         if (!field.hasStorage())
+            continue;
+         void* from = reinterpret_cast<U8*>(parent) + field.offset;
+         void* to = reinterpret_cast<U8*>(this) + field.offset;
+         for (S32 i = 0; i < field.elementCount; i++)
+         {
+            const char* text = Con::readTypedValue(field.type, from, i, field.enumTable, field.flags);
+            if (!text)
+               continue;
+            // The text may live in the shared result space: keep a copy.
+            std::string copy(text);
+            const char* argv[1] = {copy.c_str()};
+            Con::writeTypedValue(field.type, to, i, 1, argv, field.enumTable, field.flags);
+         }
+      }
+   }
+   if (parent->mFieldDictionary)
+   {
+      if (!mFieldDictionary)
+         mFieldDictionary = V_NEW DynamicFieldTable;
+      mFieldDictionary->assignFrom(*parent->mFieldDictionary);
+   }
+}
+
+bool SimObject::readLockedField()
+{
+   if (!mFieldDictionary)
+      return false;
+   DynamicFieldEntry* entry = mFieldDictionary->find(gStringTable->intern("locked"));
+   return entry && strToBool(entry->value);
+}
+
+bool SimObject::readHiddenField()
+{
+   if (!mFieldDictionary)
+      return false;
+   DynamicFieldEntry* entry = mFieldDictionary->find(gStringTable->intern("hidden"));
+   return entry && strToBool(entry->value);
+}
+
+void SimObject::writeLockedField(bool locked)
+{
+   setFieldText(gStringTable->intern("locked"), nullptr, locked ? "true" : "false");
+}
+
+void SimObject::writeHiddenField(bool hidden)
+{
+   setFieldText(gStringTable->intern("hidden"), nullptr, hidden ? "true" : "false");
+}
+
+U32 SimObject::getDynamicFieldCount() const
+{
+   return mFieldDictionary ? mFieldDictionary->count() : 0;
+}
+
+void SimObject::setInternalName(const char* name)
+{
+   mInternalName = gStringTable->intern(name ? name : "");
+}
+
+// ---------------------------------------------------------------------------
+// Notices
+
+void SimObject::notifyOnDelete(SimObject* other)
+{
+   if (!other)
+      return;
+   DeleteNotice* theirs = allocNotice(DeleteNotice::WatchedBy, this);
+   theirs->next = other->mNoticeList;
+   other->mNoticeList = theirs;
+   DeleteNotice* mine = allocNotice(DeleteNotice::Watching, other);
+   mine->next = mNoticeList;
+   mNoticeList = mine;
+}
+
+void SimObject::cancelDeleteNotice(SimObject* other)
+{
+   if (!other)
+      return;
+   freeNotice(other->detachNotice(this, DeleteNotice::WatchedBy));
+   freeNotice(detachNotice(other, DeleteNotice::Watching));
+}
+
+void SimObject::cancelAllNotices()
+{
+   DeleteNotice** walk = &mNoticeList;
+   while (*walk)
+   {
+      DeleteNotice* node = *walk;
+      if (node->kind == DeleteNotice::Watching)
+      {
+         *walk = node->next;
+         SimObject* watched = static_cast<SimObject*>(node->target);
+         freeNotice(watched->detachNotice(this, DeleteNotice::WatchedBy));
+         freeNotice(node);
+      }
+      else
+         walk = &node->next;
+   }
+}
+
+void SimObject::addPointerRef(SimObject** pointer)
+{
+   DeleteNotice* node = allocNotice(DeleteNotice::WeakReference, pointer);
+   node->next = mNoticeList;
+   mNoticeList = node;
+}
+
+void SimObject::removePointerRef(SimObject** pointer)
+{
+   freeNotice(detachNotice(pointer, DeleteNotice::WeakReference));
+}
+
+DeleteNotice* SimObject::detachNotice(void* target, U32 kind)
+{
+   for (DeleteNotice** walk = &mNoticeList; *walk; walk = &(*walk)->next)
+   {
+      DeleteNotice* node = *walk;
+      if (node->target == target && node->kind == kind)
+      {
+         *walk = node->next;
+         node->next = nullptr;
+         return node;
+      }
+   }
+   return nullptr;
+}
+
+void SimObject::freeNotice(DeleteNotice* notice)
+{
+   if (!notice)
+      return;
+   notice->kind = DeleteNotice::Free;
+   notice->target = nullptr;
+   notice->next = gFreeNotices;
+   gFreeNotices = notice;
+}
+
+void SimObject::processDeleteNotices()
+{
+   while (mNoticeList)
+   {
+      DeleteNotice* node = mNoticeList;
+      mNoticeList = node->next;
+      node->next = nullptr;
+      if (node->kind == DeleteNotice::WatchedBy)
+      {
+         SimObject* watcher = static_cast<SimObject*>(node->target);
+         DeleteNotice* partner = watcher->detachNotice(this, DeleteNotice::Watching);
+         watcher->onDeleteNotice(this);
+         freeNotice(partner);
+      }
+      else if (node->kind == DeleteNotice::WeakReference)
+         *static_cast<SimObject**>(node->target) = nullptr;
+      freeNotice(node);
+   }
+}
+
+// ---------------------------------------------------------------------------
+// Other
+
+bool SimObject::isScriptIdentifier(const char* text)
+{
+   if (!text || !*text)
+      return false;
+   if (!(charIsAlpha(U8(text[0])) || text[0] == '_'))
+      return false;
+   for (const char* c = text + 1; *c; c++)
+      if (!(charIsAlnum(U8(*c)) || *c == '_'))
+         return false;
+   for (const char* word : gReservedWords)
+      if (strCompare(word, text) == 0)
+         return false;
+   return true;
+}
+
+bool SimObject::hasMethod(const char* name)
+{
+   if (!name || !*name || !mNamespace)
+      return false;
+   InternedString interned = gStringTable->find(name);
+   return interned && mNamespace->lookupEntry(interned) != nullptr;
+}
+
+const char* SimObject::idText() const
+{
+   static char buffer[16];
+   strFormat(buffer, sizeof(buffer), "%d", S32(mId));
+   return buffer;
+}
+
+bool SimObject::isMemberOfClass(const char* className) const
+{
+   if (!className)
+      return false;
+   for (AbstractClassRep* rep = classRep(); rep; rep = rep->getParentClass())
+      if (strCompareNoCase(rep->getClassName(), className) == 0)
+         return true;
+   return false;
+}
+
+bool SimObject::isChildOfGroup(SimGroup* group) const
+{
+   if (!group)
+      return false;
+   if (static_cast<const SimObject*>(group) == this)
+      return true;
+   for (SimGroup* walk = mGroup; walk; walk = walk->getGroup())
+      if (walk == group)
+         return true;
+   return false;
+}
+
+U32 SimObject::scheduleMethod(S32 delay, S32 argc, const char** argv)
+{
+   if (argc < 1 || !argv)
+      return 0;
+   if (delay < 0)
+      delay = 0;
+   SimConsoleEvent* event = V_NEW SimConsoleEvent(argc, argv, true);
+   return Sim::queueEvent(this, event, Sim::getCurrentTime() + U32(delay));
+}
+
+// ---------------------------------------------------------------------------
+// Writing as script
+
+void SimObject::writeIndent(Stream& stream, U32 level)
+{
+   for (U32 i = 0; i < level; i++)
+      stream.writeBytes(3, "   ");
+}
+
+void SimObject::writeBlockHeader(Stream& stream, U32 level)
+{
+   writeIndent(stream, level);
+   std::string line("new ");
+   line += getClassName();
+   line += '(';
+   if (mObjectName)
+   {
+      // A name that would not scan back as one identifier is written as a
+      // string literal.
+      if (isScriptIdentifier(mObjectName))
+         line += mObjectName;
+      else
+      {
+         line += '"';
+         line += escaped(mObjectName);
+         line += '"';
+      }
+   }
+   line += ") {\r\n";
+   writeText(stream, line);
+}
+
+void SimObject::emitScript(Stream& stream, U32 level, U32 flags)
+{
+   if ((flags & SelectedOnly) && !isSelected())
+      return;
+   writeBlockHeader(stream, level);
+   emitFields(stream, level + 1);
+   writeIndent(stream, level);
+   stream.writeBytes(4, "};\r\n");
+}
+
+void SimObject::emitFields(Stream& stream, U32 level)
+{
+   const AbstractClassRep::FieldList& fields = getFieldList();
+   for (const FieldRecord& field : fields)
+   {
+      if (!field.hasStorage())
+         continue;
+      for (S32 i = 0; i < field.elementCount; i++)
+      {
+         char indexText[16];
+         strFormat(indexText, sizeof(indexText), "%d", i);
+         std::string value(getFieldText(field.name, indexText));
+         if (!wantsFieldWritten(field.name, value.c_str()))
+            continue;
+         if (!isWritableFieldName(field.name))
+         {
+            Con::warn("SimObject::emitFields - field '%s' skipped: not a script name", field.name);
+            continue;
+         }
+
+         if (field.type == TypeFilename)
+         {
+            std::string docRoot(Con::readVariable("$DocRoot"));
+            std::string modRoot(Con::readVariable("$ModRoot"));
+            if (!docRoot.empty() &&
+                strCompareNNoCase(value.c_str(), docRoot.c_str(), docRoot.size()) == 0)
+               value = "." + value.substr(docRoot.size() - 1);
+            else if (!modRoot.empty() &&
+                     strCompareNNoCase(value.c_str(), modRoot.c_str(), modRoot.size()) == 0)
+               value = "~" + value.substr(modRoot.size() - 1);
+         }
+
+         std::string line;
+         for (U32 l = 0; l < level; l++)
+            line += "   ";
+         line += field.name;
+         if (field.elementCount != 1)
+         {
+            line += '[';
+            line += indexText;
+            line += ']';
+         }
+         line += " = \"";
+         line += escaped(value.c_str());
+         line += "\";\r\n";
+         writeText(stream, line);
+      }
+   }
+
+   if (!mCanSaveFieldDictionary || !mFieldDictionary)
+      return;
+   for (DynamicFieldCursor cursor(mFieldDictionary); cursor.current(); cursor.advance())
+   {
+      DynamicFieldEntry* entry = cursor.current();
+      if (findField(entry->name))
+         continue;
+      if (!wantsFieldWritten(entry->name, entry->value))
+         continue;
+      if (!isWritableFieldName(entry->name))
+      {
+         Con::warn("SimObject::emitFields - field '%s' skipped: not a script name", entry->name);
+         continue;
+      }
+      std::string line;
+      for (U32 l = 0; l < level + 1; l++)
+         line += "   ";
+      line += entry->name;
+      line += " = \"";
+      line += escaped(entry->value);
+      line += "\";\r\n";
+      writeText(stream, line);
+   }
+}
+
+bool SimObject::save(const char* fileName, bool selectedOnly)
+{
+   static const char* const BeginMarker = "//--- OBJECT WRITE BEGIN ---";
+   static const char* const EndMarker = "//--- OBJECT WRITE END ---";
+
+   if (!fileName || !*fileName || !Platform::isSafeWritePath(fileName))
+   {
+      Con::error("SimObject::save - refusing to write '%s': not a safe relative path",
+                 fileName ? fileName : "");
+      return false;
+   }
+   if (const char* bad = findUnwritableName(this, selectedOnly))
+   {
+      Con::error("SimObject::save - field name '%s' cannot be written as script; nothing saved",
+                 bad);
+      return false;
+   }
+
+   // The old file, whole; its lines are split below (any length).
+   std::string oldText;
+   bool hadOldFile = false;
+   {
+      FileStream in;
+      if (Platform::isPlainFile(fileName) && in.openPath(fileName, File::Read))
+      {
+         hadOldFile = true;
+         U32 size = in.length();
+         oldText.resize(size);
+         if (size && !in.readBytes(size, oldText.data()))
+         {
+            Con::error("SimObject::save - could not read '%s'; nothing saved", fileName);
+            return false;
+         }
+         in.closeFile();
+      }
+   }
+   std::vector<std::string> lines;
+   if (hadOldFile)
+   {
+      size_t start = 0;
+      while (start < oldText.size())
+      {
+         size_t end = oldText.find('\n', start);
+         if (end == std::string::npos)
+            end = oldText.size();
+         std::string line = oldText.substr(start, end - start);
+         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+         lines.push_back(std::move(line));
+         start = end + 1;
+      }
+   }
+
+   // Write next to the target and rename over it, so a failed write loses
+   // nothing. (The resource manager's openForWriting would also register the
+   // new file; the engine has none yet.)
+   std::string path(fileName);
+   size_t slash = path.rfind('/');
+   if (slash != std::string::npos)
+      Platform::makeDirectories(path.substr(0, slash + 1).c_str());
+   std::string tempPath = path + ".tmp";
+
+   FileStream out;
+   if (!out.openPath(tempPath.c_str(), File::Write))
+   {
+      Con::error("SimObject::save - could not open '%s' for writing", fileName);
+      return false;
+   }
+
+   Con::writeVariable("$DocRoot", slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());
+   size_t firstSlash = path.find('/');
+   Con::writeVariable("$ModRoot",
+                      firstSlash == std::string::npos ? "" : path.substr(0, firstSlash + 1).c_str());
+
+   size_t lineIndex = 0;
+   for (; lineIndex < lines.size(); lineIndex++)
+   {
+      if (lines[lineIndex] == BeginMarker)
+         break;
+      out.writeTextLine(lines[lineIndex].c_str());
+   }
+   out.writeTextLine(BeginMarker);
+   emitScript(out, 0, selectedOnly ? U32(SelectedOnly) : 0u);
+   out.writeTextLine(EndMarker);
+   for (; lineIndex < lines.size(); lineIndex++)
+      if (lines[lineIndex] == EndMarker)
+      {
+         lineIndex++;
+         break;
+      }
+   for (; lineIndex < lines.size(); lineIndex++)
+      out.writeTextLine(lines[lineIndex].c_str());
+
+   Con::writeVariable("$DocRoot", "");
+   Con::writeVariable("$ModRoot", "");
+
+   bool ok = out.flush() && out.getStatus() == Stream::StreamOk;
+   out.closeFile();
+   if (!ok || std::rename(tempPath.c_str(), fileName) != 0)
+   {
+      Platform::deleteFile(tempPath.c_str());
+      Con::error("SimObject::save - could not write '%s'", fileName);
+      return false;
+   }
+   return true;
+}
+
+// ---------------------------------------------------------------------------
+// DynamicFieldTable
+
+DynamicFieldTable::DynamicFieldTable() : mChangeCount(0)
+{
+   for (DynamicFieldEntry*& bucket : mBuckets)
+      bucket = nullptr;
+}
+
+DynamicFieldTable::~DynamicFieldTable()
+{
+   for (DynamicFieldEntry*& bucket : mBuckets)
+   {
+      while (bucket)
+      {
+         DynamicFieldEntry* next = bucket->next;
+         freeFieldEntry(bucket);
+         bucket = next;
+      }
+   }
+}
+
+DynamicFieldEntry* DynamicFieldTable::find(InternedString name) const
+{
+   for (DynamicFieldEntry* walk = mBuckets[fieldBucket(name)]; walk; walk = walk->next)
+      if (walk->name == name)
+         return walk;
+   return nullptr;
+}
+
+void DynamicFieldTable::setFieldValue(InternedString name, const char* value)
+{
+   if (!name)
+      return;
+   DynamicFieldEntry** walk = &mBuckets[fieldBucket(name)];
+   for (; *walk; walk = &(*walk)->next)
+      if ((*walk)->name == name)
+         break;
+
+   if (!value || !*value)
+   {
+      if (*walk)
+      {
+         DynamicFieldEntry* gone = *walk;
+         *walk = gone->next;
+         freeFieldEntry(gone);
+         mChangeCount++;
+      }
+      return;
+   }
+   if (*walk)
+   {
+      // The new text may be the old one's own (copied before freeing).
+      char* copy = V_STRDUP(value);
+      V_FREE((*walk)->value);
+      (*walk)->value = copy;
+      return;
+   }
+   DynamicFieldEntry* entry = allocFieldEntry();
+   entry->name = name;
+   entry->value = V_STRDUP(value);
+   *walk = entry;
+   mChangeCount++;
+}
+
+void DynamicFieldTable::assignFrom(const DynamicFieldTable& other)
+{
+   if (&other == this)
+      return;
+   mChangeCount++;
+   for (DynamicFieldCursor cursor(&other); cursor.current(); cursor.advance())
+      setFieldValue(cursor.current()->name, cursor.current()->value);
+}
+
+U32 DynamicFieldTable::count() const
+{
+   U32 total = 0;
+   for (DynamicFieldEntry* bucket : mBuckets)
+      for (DynamicFieldEntry* walk = bucket; walk; walk = walk->next)
+         total++;
+   return total;
+}
+
+DynamicFieldCursor::DynamicFieldCursor(const DynamicFieldTable* table)
+   : mTable(table), mBucket(0), mCurrent(nullptr)
+{
+   if (!mTable)
+      return;
+   for (; mBucket < DynamicFieldTable::BucketCount; mBucket++)
+   {
+      mCurrent = mTable->bucket(mBucket);
+      if (mCurrent)
+         return;
+   }
+}
+
+void DynamicFieldCursor::advance()
+{
+   if (!mCurrent)
+      return;
+   mCurrent = mCurrent->next;
+   if (mCurrent)
+      return;
+   for (mBucket++; mBucket < DynamicFieldTable::BucketCount; mBucket++)
+   {
+      mCurrent = mTable->bucket(mBucket);
+      if (mCurrent)
+         return;
+   }
+}

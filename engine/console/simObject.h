@@ -1,0 +1,288 @@
+// SimObject: the base class of every script-visible object.
+//
+// An object has an id and an optional name through which scripts find it, at
+// most one owning SimGroup, a namespace through which scripts call its
+// methods, persistent fields declared by its class and dynamic fields created
+// by scripts, delete notification between objects, and weak references
+// (SimObjectPtr) that are cleared when it goes away.
+//
+// Objects live in three stages: constructed, registered (addToSim: in the id
+// and name tables, onAdd run) and unregistered (removeFromSim). A registered
+// object is deleted only through dispose() (or by its owning group).
+#pragma once
+
+#include "console/consoleObject.h"
+#include "console/simBase.h"
+
+class Stream;
+class SimGroup;
+class DynamicFieldTable;
+struct DeleteNotice;
+
+class SimObject : public ConsoleObject
+{
+   typedef ConsoleObject Parent;
+
+public:
+   enum SimObjectFlags : U32
+   {
+      Deleted = 0x01,            // deletion started; events due for it are skipped
+      Removed = 0x02,            // unregistering started
+      Added = 0x08,              // registered (onAdd ran, onRemove did not yet)
+      Selected = 0x10,           // a selected-only write writes only selected objects
+      Expanded = 0x20,           // the GUI tree view's state
+      ModStaticFields = 0x40,    // field access by name considers persistent fields
+      ModDynamicFields = 0x80,   // field access by name may use dynamic fields
+   };
+
+   enum WriteFlags : U32
+   {
+      SelectedOnly = 1,
+   };
+
+   SimObject();
+   ~SimObject() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(SimObject);
+
+   // ---- registration
+   bool addToSim();
+   bool addToSim(SimId id);
+   bool addToSim(const char* name);
+   bool addToSim(const char* name, SimId id);
+   void removeFromSim();
+   // Marks the object deleted, unregisters it, then deletes it.
+   void dispose();
+   void changeId(SimId id);
+   // Sets the name; an empty text clears it. The text must not be null.
+   void rename(const char* name);
+
+   // ---- virtual operations
+   // Writes the object between the object-write markers of a file, keeping
+   // the rest of the file.
+   virtual bool save(const char* fileName, bool selectedOnly = false);
+   virtual void dumpClassHierarchy();
+   // Takes the extra arguments of a script "new"; false refuses them.
+   virtual bool acceptArguments(S32 argc, const char** argv);
+   virtual bool onAdd();
+   virtual void onRemove();
+   virtual void onJoinGroup() {}
+   virtual void onLeaveGroup() {}
+   virtual void onFieldModified(InternedString fieldName) { (void)fieldName; }
+   virtual void beforeInspectorApply() {}
+   virtual void afterInspectorApply() {}
+   // Called with an object this one watches when that object is unregistered.
+   virtual void onDeleteNotice(SimObject* object) { (void)object; }
+   // Resolves a member path below this object (sets and groups); null here.
+   virtual SimObject* findByPath(const char* path);
+   virtual bool wantsFieldWritten(InternedString fieldName, const char* value);
+   virtual void emitScript(Stream& stream, U32 level, U32 flags);
+   virtual void emitFields(Stream& stream, U32 level);
+
+   // ---- fields by name (the name interned with StringTable::intern)
+   // Never null: "" when there is nothing.
+   const char* getFieldText(InternedString fieldName, const char* index);
+   void setFieldText(InternedString fieldName, const char* index, const char* value);
+   void copyFieldsFrom(SimObject* parent);
+   bool readLockedField();
+   bool readHiddenField();
+   void writeLockedField(bool locked);
+   void writeHiddenField(bool hidden);
+   U32 getDynamicFieldCount() const;
+   DynamicFieldTable* getFieldDictionary() const { return mFieldDictionary; }
+
+   InternedString internalName() const { return mInternalName; }
+   void setInternalName(const char* name);
+   bool canSaveDynamicFields() const { return mCanSaveFieldDictionary; }
+   void setCanSaveDynamicFields(bool save) { mCanSaveFieldDictionary = save; }
+
+   // ---- delete notices and weak references
+   // This object watches other: it hears onDeleteNotice when other goes.
+   void notifyOnDelete(SimObject* other);
+   void cancelDeleteNotice(SimObject* other);
+   void cancelAllNotices();
+   void addPointerRef(SimObject** pointer);
+   void removePointerRef(SimObject** pointer);
+   // Unlinks (and returns) the first node of this object's list with that
+   // target and kind; the caller frees it with freeNotice.
+   DeleteNotice* detachNotice(void* target, U32 kind);
+   static void freeNotice(DeleteNotice* notice);
+
+   // ---- other
+   // The value of the name links while an object is in no name table.
+   static SimObject* unlinkedMarker() { return reinterpret_cast<SimObject*>(~std::uintptr_t(0)); }
+   // True when text can be written as a bare name into script (an identifier
+   // that is no reserved word); other names are written as quoted strings.
+   static bool isScriptIdentifier(const char* text);
+   bool hasMethod(const char* name);
+   // The id as signed decimal text in one shared buffer (main thread only).
+   const char* idText() const;
+   bool isMemberOfClass(const char* className) const;
+   // True when this object is group or is found walking up from its group.
+   bool isChildOfGroup(SimGroup* group) const;
+   // Posts a call of method (argv[0]) on this object after delay milliseconds
+   // (negative delays count as 0); argv[1] is the id slot. Returns the event's
+   // sequence number.
+   U32 scheduleMethod(S32 delay, S32 argc, const char** argv);
+
+   SimId getId() const { return mId; }
+   const char* getIdString() const { return idText(); }
+   InternedString getName() const { return mObjectName; }
+   SimGroup* getGroup() const { return mGroup; }
+   Namespace* getNamespace() const { return mNamespace; }
+   void setNamespace(Namespace* ns) { mNamespace = ns; }
+   U32 getTypeMask() const { return mTypeMask; }
+
+   U32 getFlags() const { return mFlags; }
+   void setFlags(U32 flags) { mFlags |= flags; }
+   void clearFlags(U32 flags) { mFlags &= ~flags; }
+   bool isDeleted() const { return (mFlags & Deleted) != 0; }
+   bool isRemoved() const { return (mFlags & (Deleted | Removed)) != 0; }
+   bool isProperlyAdded() const { return (mFlags & Added) != 0; }
+   bool isSelected() const { return (mFlags & Selected) != 0; }
+   void setSelected(bool selected) { selected ? setFlags(Selected) : clearFlags(Selected); }
+   bool isExpanded() const { return (mFlags & Expanded) != 0; }
+   void setExpanded(bool expanded) { expanded ? setFlags(Expanded) : clearFlags(Expanded); }
+   void setModStaticFields(bool on) { on ? setFlags(ModStaticFields) : clearFlags(ModStaticFields); }
+   void setModDynamicFields(bool on)
+   {
+      on ? setFlags(ModDynamicFields) : clearFlags(ModDynamicFields);
+   }
+
+protected:
+   // Indentation and "new Class(name) {" of the object block.
+   void writeBlockHeader(Stream& stream, U32 level);
+   static void writeIndent(Stream& stream, U32 level);
+
+   U32 mTypeMask;
+
+private:
+   friend class SimIdTable;
+   friend class SimNameTable;
+   friend class SimGroup;
+
+   void processDeleteNotices();
+   // Out of every table, group, notice and event (no callbacks).
+   void unlinkFromSim();
+
+   InternedString mObjectName;
+   SimObject* mNameLink;        // global name table chain
+   SimObject* mGroupNameLink;   // owning group's child name table chain
+   SimObject* mIdLink;          // id table chain
+   SimGroup* mGroup;
+   U32 mFlags;
+   DeleteNotice* mNoticeList;
+   SimId mId;
+   Namespace* mNamespace;
+   DynamicFieldTable* mFieldDictionary;
+   bool mCanSaveFieldDictionary;
+   InternedString mInternalName;
+};
+
+// One dynamic field.
+struct DynamicFieldEntry
+{
+   InternedString name;
+   char* value;
+   DynamicFieldEntry* next;
+};
+
+// The dynamic fields of one object: 19 buckets by interned name.
+class DynamicFieldTable
+{
+public:
+   enum { BucketCount = 19 };
+
+   DynamicFieldTable();
+   ~DynamicFieldTable();
+
+   DynamicFieldEntry* find(InternedString name) const;
+   // An empty value removes the entry; anything else replaces or adds it.
+   void setFieldValue(InternedString name, const char* value);
+   // Assigns every entry of other, in its bucket order.
+   void assignFrom(const DynamicFieldTable& other);
+   U32 count() const;
+   U32 changeCount() const { return mChangeCount; }
+   DynamicFieldEntry* bucket(U32 index) const { return mBuckets[index]; }
+
+   DynamicFieldTable(const DynamicFieldTable&) = delete;
+   DynamicFieldTable& operator=(const DynamicFieldTable&) = delete;
+
+private:
+   DynamicFieldEntry* mBuckets[BucketCount];
+   U32 mChangeCount;
+};
+
+// Walks a dynamic field table, bucket 0 to 18, each chain in order.
+class DynamicFieldCursor
+{
+public:
+   explicit DynamicFieldCursor(const DynamicFieldTable* table);
+   DynamicFieldEntry* current() const { return mCurrent; }
+   void advance();
+
+private:
+   const DynamicFieldTable* mTable;
+   U32 mBucket;
+   DynamicFieldEntry* mCurrent;
+};
+
+// One node of an object's notice list.
+struct DeleteNotice
+{
+   enum Kind : U32
+   {
+      Watching = 0,      // this object watches the target object
+      WatchedBy = 1,     // the target object watches this object
+      WeakReference = 2, // the target is the address of a pointer to this object
+      Free = 3,
+   };
+
+   U32 kind;
+   void* target;
+   DeleteNotice* next;
+};
+
+// A weak reference: reads null once the object has been unregistered.
+template <class T>
+class SimObjectPtr
+{
+public:
+   SimObjectPtr() : mObject(nullptr) {}
+   SimObjectPtr(T* object) : mObject(nullptr) { set(object); }
+   SimObjectPtr(const SimObjectPtr& other) : mObject(nullptr) { set(other.get()); }
+   ~SimObjectPtr() { set(nullptr); }
+
+   SimObjectPtr& operator=(const SimObjectPtr& other)
+   {
+      set(other.get());
+      return *this;
+   }
+   SimObjectPtr& operator=(T* object)
+   {
+      set(object);
+      return *this;
+   }
+
+   T* get() const { return static_cast<T*>(mObject); }
+   bool isNull() const { return mObject == nullptr; }
+   T* operator->() const { return get(); }
+   T& operator*() const { return *get(); }
+   operator T*() const { return get(); }
+
+private:
+   void set(T* object)
+   {
+      SimObject* base = object;
+      if (base == mObject)
+         return;
+      if (mObject)
+         mObject->removePointerRef(&mObject);
+      mObject = base;
+      if (mObject)
+         mObject->addPointerRef(&mObject);
+   }
+
+   SimObject* mObject;
+};

@@ -1,0 +1,522 @@
+// SimSet, SimGroup, NestedSetIterator and their script methods.
+#include "console/simSet.h"
+
+#include "console/console.h"
+#include "core/stream.h"
+#include "core/stringTable.h"
+#include "platform/platformMutex.h"
+#include "platform/platformString.h"
+
+#include <algorithm>
+
+IMPLEMENT_CONOBJECT(SimSet);
+IMPLEMENT_CONOBJECT(SimGroup);
+
+namespace
+{
+   // The first component of a path (up to '/' or the end), when that text
+   // is interned; null otherwise. rest receives what follows the '/', or null.
+   InternedString firstPathComponent(const char* path, const char** rest)
+   {
+      const char* slash = strFindChar(path, '/');
+      S32 length = slash ? S32(slash - path) : S32(strLength(path));
+      *rest = slash ? slash + 1 : nullptr;
+      if (length <= 0)
+         return nullptr;
+      return gStringTable->findN(path, length);
+   }
+}
+
+// ---------------------------------------------------------------------------
+// SimSet
+
+SimSet::SimSet() : mMutex(Mutex::create())
+{
+}
+
+SimSet::~SimSet()
+{
+   Mutex::destroy(mMutex);
+}
+
+void SimSet::registerFields()
+{
+   Parent::registerFields();
+}
+
+void SimSet::lock()
+{
+   Mutex::lock(mMutex, true);
+}
+
+void SimSet::unlock()
+{
+   Mutex::unlock(mMutex);
+}
+
+bool SimSet::isMember(const SimObject* object) const
+{
+   for (SimObject* member : mObjectList)
+      if (member == object)
+         return true;
+   return false;
+}
+
+SimObject* SimSet::findMemberByName(InternedString name) const
+{
+   if (!name)
+      return nullptr;
+   for (SimObject* member : mObjectList)
+      if (member->getName() == name)
+         return member;
+   return nullptr;
+}
+
+void SimSet::sortById()
+{
+   std::stable_sort(mObjectList.begin(), mObjectList.end(),
+                    [](const SimObject* a, const SimObject* b) { return a->getId() < b->getId(); });
+}
+
+void SimSet::addObject(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker locker(mMutex);
+   if (!isMember(object))
+      mObjectList.push_back(object);
+   notifyOnDelete(object);
+}
+
+void SimSet::detachObject(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker locker(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+      mObjectList.erase(U32(index));
+   cancelDeleteNotice(object);
+}
+
+void SimSet::moveToEnd(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker locker(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+   {
+      // Already watched: only the position changes.
+      mObjectList.erase(U32(index));
+      mObjectList.push_back(object);
+      return;
+   }
+   mObjectList.push_back(object);
+   notifyOnDelete(object);
+}
+
+void SimSet::removeLast()
+{
+   MutexLocker locker(mMutex);
+   if (mObjectList.empty())
+      return;
+   SimObject* object = mObjectList.last();
+   mObjectList.decrement();
+   cancelDeleteNotice(object);
+}
+
+bool SimSet::reorderChild(SimObject* object, SimObject* target)
+{
+   MutexLocker locker(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index < 0)
+      return false;
+   if (target && mObjectList.indexOf(target) < 0)
+      return false;
+   if (!target)
+   {
+      if (U32(index) + 1 != mObjectList.size())
+      {
+         mObjectList.erase(U32(index));
+         mObjectList.push_back(object);
+      }
+      return true;
+   }
+   if (target == object)
+      return true;
+   mObjectList.erase(U32(index));
+   S32 targetIndex = mObjectList.indexOf(target);
+   mObjectList.insert(U32(targetIndex), object);
+   return true;
+}
+
+void SimSet::onDeleteNotice(SimObject* object)
+{
+   detachObject(object);
+}
+
+SimObject* SimSet::findByPath(const char* path)
+{
+   if (!path)
+      return nullptr;
+   const char* rest = nullptr;
+   InternedString name = firstPathComponent(path, &rest);
+   if (!name)
+      return nullptr;
+   MutexLocker locker(mMutex);
+   SimObject* member = findMemberByName(name);
+   if (!member)
+      return nullptr;
+   return rest ? member->findByPath(rest) : member;
+}
+
+void SimSet::onRemove()
+{
+   {
+      MutexLocker locker(mMutex);
+      sortById();
+      for (U32 i = mObjectList.size(); i-- > 0;)
+         cancelDeleteNotice(mObjectList[i]);
+   }
+   Parent::onRemove();
+}
+
+void SimSet::emitScript(Stream& stream, U32 level, U32 flags)
+{
+   MutexLocker locker(mMutex);
+   if (!(flags & SelectedOnly) || isSelected())
+   {
+      writeBlockHeader(stream, level);
+      emitFields(stream, level + 1);
+      if (!mObjectList.empty())
+      {
+         stream.writeBytes(2, "\r\n");
+         for (U32 i = 0; i < mObjectList.size(); i++)
+            mObjectList[i]->emitScript(stream, level + 1, flags);
+      }
+      writeIndent(stream, level);
+      stream.writeBytes(4, "};\r\n");
+   }
+   else
+   {
+      for (U32 i = 0; i < mObjectList.size(); i++)
+         mObjectList[i]->emitScript(stream, level, flags);
+   }
+}
+
+// ---------------------------------------------------------------------------
+// SimGroup
+
+SimGroup::SimGroup() : mNameTable(true)
+{
+}
+
+SimGroup::~SimGroup()
+{
+   // Members are deleted highest id first. The list is taken over first, so
+   // nothing a member's destructor does can disturb the walk.
+   Vector<SimObject*> members;
+   {
+      MutexLocker locker(mMutex);
+      for (SimObject* member : mObjectList)
+         mNameTable.remove(member);
+      sortById();
+      members = mObjectList;
+      mObjectList.clear();
+   }
+   for (U32 i = members.size(); i-- > 0;)
+   {
+      SimObject* member = members[i];
+      member->mGroup = nullptr;
+      member->deleteSelf();
+   }
+}
+
+void SimGroup::registerFields()
+{
+   Parent::registerFields();
+}
+
+bool SimGroup::acceptArguments(S32, const char**)
+{
+   return true;
+}
+
+void SimGroup::addObject(SimObject* object)
+{
+   if (!object)
+      return;
+   if (object == this)
+   {
+      Con::error("SimGroup::addObject - (%d) can't add self!", S32(getId()));
+      return;
+   }
+   // A group that holds this one (at any depth) cannot become its member:
+   // the tree would turn into a loop that owns itself.
+   if (SimGroup* asGroup = dynamic_cast<SimGroup*>(object))
+   {
+      if (isChildOfGroup(asGroup))
+      {
+         Con::error("SimGroup::addObject - (%d) can't add its own ancestor (%d)!", S32(getId()),
+                    S32(object->getId()));
+         return;
+      }
+   }
+   MutexLocker locker(mMutex);
+   if (object->mGroup == this)
+      return;
+   if (object->mGroup)
+      object->mGroup->detachObject(object);
+   mNameTable.insert(object);
+   object->mGroup = this;
+   mObjectList.push_back(object);
+   object->onJoinGroup();
+}
+
+void SimGroup::detachObject(SimObject* object)
+{
+   if (!object)
+      return;
+   MutexLocker locker(mMutex);
+   if (object->mGroup != this)
+      return;
+   object->onLeaveGroup();
+   mNameTable.remove(object);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+      mObjectList.erase(U32(index));
+   object->mGroup = nullptr;
+}
+
+SimObject* SimGroup::findMember(InternedString name)
+{
+   MutexLocker locker(mMutex);
+   return mNameTable.find(name);
+}
+
+SimObject* SimGroup::findByPath(const char* path)
+{
+   if (!path)
+      return nullptr;
+   const char* rest = nullptr;
+   InternedString name = firstPathComponent(path, &rest);
+   if (!name)
+      return nullptr;
+   SimObject* member = findMember(name);
+   if (!member)
+      return nullptr;
+   return rest ? member->findByPath(rest) : member;
+}
+
+SimObject* SimGroup::findByInternalName(InternedString name, bool searchChildren)
+{
+   MutexLocker locker(mMutex);
+   for (U32 i = 0; i < mObjectList.size(); i++)
+   {
+      SimObject* member = mObjectList[i];
+      if (member->internalName() == name)
+         return member;
+      if (searchChildren)
+      {
+         if (SimGroup* group = dynamic_cast<SimGroup*>(member))
+            if (SimObject* found = group->findByInternalName(name, true))
+               return found;
+      }
+   }
+   return nullptr;
+}
+
+void SimGroup::onRemove()
+{
+   // Unregister the members, highest id first. Weak references tell us when
+   // a member's script callback already removed or deleted another member.
+   Vector<SimObjectPtr<SimObject>*> members;
+   {
+      MutexLocker locker(mMutex);
+      sortById();
+      for (U32 i = 0; i < mObjectList.size(); i++)
+         members.push_back(V_NEW SimObjectPtr<SimObject>(mObjectList[i]));
+   }
+   for (U32 i = members.size(); i-- > 0;)
+   {
+      SimObject* member = members[i]->get();
+      if (member && member->mGroup == this && !(member->getFlags() & Removed))
+      {
+         MutexLocker locker(mMutex);
+         member->onLeaveGroup();
+         member->mGroup = nullptr;
+         member->removeFromSim();
+         member->mGroup = this;
+      }
+   }
+   for (SimObjectPtr<SimObject>* ref : members)
+      delete ref;
+   SimObject::onRemove();
+}
+
+// ---------------------------------------------------------------------------
+// NestedSetIterator
+
+NestedSetIterator::NestedSetIterator(SimSet* set) : mDepth(0)
+{
+   if (set && !set->empty())
+   {
+      mStack.push_back(Level{set, 0});
+      mDepth = 1;
+   }
+}
+
+NestedSetIterator::~NestedSetIterator() = default;
+
+SimObject* NestedSetIterator::current() const
+{
+   if (mDepth == 0)
+      return nullptr;
+   const Level& top = mStack[mDepth - 1];
+   return top.set->at(top.position);
+}
+
+void NestedSetIterator::advance()
+{
+   if (mDepth == 0)
+      return;
+   SimSet* inner = dynamic_cast<SimSet*>(current());
+   if (inner && !inner->empty())
+   {
+      if (mStack.size() > mDepth)
+         mStack[mDepth] = Level{inner, 0};
+      else
+         mStack.push_back(Level{inner, 0});
+      mDepth++;
+      return;
+   }
+   while (mDepth > 0)
+   {
+      Level& top = mStack[mDepth - 1];
+      top.position++;
+      if (top.position < top.set->size())
+         return;
+      mDepth--;
+   }
+}
+
+// ---------------------------------------------------------------------------
+// Script methods
+
+ConsoleMethod(SimSet, listObjects, void, 2, 2, "set.listObjects();")
+{
+   object->lock();
+   for (SimObject* member : *object)
+   {
+      const char* marker = dynamic_cast<SimSet*>(member) ? "(g)" : "";
+      if (member->getName())
+         Con::print("   %d,\"%s\": %s %s", S32(member->getId()), member->getName(),
+                    member->getClassName(), marker);
+      else
+         Con::print("   %d: %s %s", S32(member->getId()), member->getClassName(), marker);
+   }
+   object->unlock();
+}
+
+ConsoleMethod(SimSet, add, void, 3, 0, "set.add(obj1,...)")
+{
+   for (S32 i = 2; i < argc; i++)
+   {
+      SimObject* member = Sim::lookupObject(argv[i]);
+      if (member)
+         object->addObject(member);
+      else
+         Con::print("Set::add: Object \"%s\" doesn't exist", argv[i]);
+   }
+}
+
+ConsoleMethod(SimSet, remove, void, 3, 0, "set.remove(obj1,...)")
+{
+   for (S32 i = 2; i < argc; i++)
+   {
+      object->lock();
+      SimObject* member = Sim::lookupObject(argv[i]);
+      if (member && object->isMember(member))
+         object->detachObject(member);
+      else
+         Con::print("Set::remove: Object \"%s\" does not exist in set", argv[i]);
+      object->unlock();
+   }
+}
+
+ConsoleMethod(SimSet, clear, void, 2, 2, "set.clear()")
+{
+   object->lock();
+   while (!object->empty())
+   {
+      U32 before = object->size();
+      SimObject* first = object->first();
+      object->detachObject(first);
+      if (object->size() == before)
+         break;   // a member the set's own detach does not remove
+   }
+   object->unlock();
+}
+
+ConsoleMethod(SimSet, reorderChild, void, 4, 4,
+              " (child1, child2) uses simset reorder to push child 1 before child 2 - both must "
+              "already be child controls of this control")
+{
+   SimObject* first = Sim::lookupObject(argv[2]);
+   SimObject* second = Sim::lookupObject(argv[3]);
+   if (first && second)
+      object->reorderChild(first, second);
+}
+
+ConsoleMethod(SimSet, getCount, S32, 2, 2, "set.getCount()")
+{
+   return S32(object->size());
+}
+
+ConsoleMethod(SimSet, getObject, S32, 3, 3, "set.getObject(objIndex)")
+{
+   S32 index = strToInt(argv[2]);
+   if (index < 0 || index >= S32(object->size()))
+   {
+      Con::print("Set::getObject index out of range.");
+      return -1;
+   }
+   return S32(object->at(U32(index))->getId());
+}
+
+ConsoleMethod(SimSet, isMember, bool, 3, 3, "set.isMember(object)")
+{
+   SimObject* member = Sim::lookupObject(argv[2]);
+   if (!member)
+   {
+      Con::print("SimSet::isMember: %s is not an object.", argv[2]);
+      return false;
+   }
+   object->lock();
+   bool found = object->isMember(member);
+   object->unlock();
+   return found;
+}
+
+ConsoleMethod(SimSet, bringToFront, void, 3, 3, "set.bringToFront(object)")
+{
+   SimObject* member = Sim::lookupObject(argv[2]);
+   if (member && !object->empty())
+      object->reorderChild(member, object->first());
+}
+
+ConsoleMethod(SimSet, pushToBack, void, 3, 3, "set.pushToBack(object)")
+{
+   SimObject* member = Sim::lookupObject(argv[2]);
+   if (member)
+      object->reorderChild(member, nullptr);
+}
+
+ConsoleMethod(SimGroup, findObjectByInternalName, S32, 3, 4, "string InternalName")
+{
+   InternedString name = gStringTable->intern(argv[2]);
+   bool searchChildren = argc > 3 ? strToBool(argv[3]) : false;
+   SimObject* found = object->findByInternalName(name, searchChildren);
+   return found ? S32(found->getId()) : 0;
+}

@@ -1,0 +1,203 @@
+#include "console/stringStack.h"
+
+#include "console/console.h"
+#include "core/stringTable.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+#include <cstdlib>
+#include <cstring>
+
+ScriptStringStack gStringStack;
+
+ScriptStringStack::ScriptStringStack()
+{
+   bufferSize = InitialBufferSize;
+   buffer = static_cast<char*>(V_ALLOC(bufferSize));
+   buffer[0] = 0;
+   argBufferSize = InitialArgBufferSize;
+   argBuffer = static_cast<char*>(V_ALLOC(argBufferSize));
+   argBuffer[0] = 0;
+   startStackCapacity = InitialDepth;
+   startStack = static_cast<U32*>(V_ALLOC(sizeof(U32) * startStackCapacity));
+   frameCapacity = InitialDepth;
+   frameOffsets = static_cast<U32*>(V_ALLOC(sizeof(U32) * frameCapacity));
+   for (U32 i = 0; i <= MaxArgs; i++)
+      argv[i] = "";
+}
+
+ScriptStringStack::~ScriptStringStack()
+{
+   V_FREE(buffer);
+   V_FREE(argBuffer);
+   V_FREE(startStack);
+   V_FREE(frameOffsets);
+}
+
+void ScriptStringStack::validateBufferSize(U32 size)
+{
+   if (size <= bufferSize)
+      return;
+   bufferSize = size + GrowthSlack;
+   buffer = static_cast<char*>(V_REALLOC(buffer, bufferSize));
+}
+
+void ScriptStringStack::validateArgBufferSize(U32 size)
+{
+   if (size <= argBufferSize)
+      return;
+   argBufferSize = size + GrowthSlack;
+   argBuffer = static_cast<char*>(V_REALLOC(argBuffer, argBufferSize));
+}
+
+void ScriptStringStack::growStartStack()
+{
+   startStackCapacity *= 2;
+   startStack = static_cast<U32*>(V_REALLOC(startStack, sizeof(U32) * startStackCapacity));
+}
+
+void ScriptStringStack::growFrameOffsets()
+{
+   frameCapacity *= 2;
+   frameOffsets = static_cast<U32*>(V_REALLOC(frameOffsets, sizeof(U32) * frameCapacity));
+}
+
+void ScriptStringStack::setStringValue(const char* text)
+{
+   if (!text)
+      text = "";
+   U32 length = U32(std::strlen(text));
+   // The text may lie in this very buffer (a native result written in place,
+   // a variable read into the result space): remember its offset across a
+   // growth and move rather than copy.
+   if (text >= buffer && text < buffer + bufferSize)
+   {
+      U32 offset = U32(text - buffer);
+      validateBufferSize(start + length + 2);
+      std::memmove(buffer + start, buffer + offset, length + 1);
+   }
+   else
+   {
+      validateBufferSize(start + length + 2);
+      std::memcpy(buffer + start, text, length + 1);
+   }
+   len = length;
+}
+
+void ScriptStringStack::setStringValueN(const char* text, U32 length)
+{
+   if (text >= buffer && text < buffer + bufferSize)
+   {
+      U32 offset = U32(text - buffer);
+      validateBufferSize(start + length + 2);
+      std::memmove(buffer + start, buffer + offset, length);
+   }
+   else
+   {
+      validateBufferSize(start + length + 2);
+      std::memcpy(buffer + start, text, length);
+   }
+   buffer[start + length] = 0;
+   len = length;
+}
+
+void ScriptStringStack::setIntValue(S32 value)
+{
+   validateBufferSize(start + 32);
+   len = U32(strFormat(buffer + start, 32, "%d", value));
+}
+
+void ScriptStringStack::setFloatValue(F64 value)
+{
+   validateBufferSize(start + 32);
+   len = U32(strFormat(buffer + start, 32, "%g", value));
+}
+
+S64 ScriptStringStack::getIntValue() const
+{
+   return std::strtoll(buffer + start, nullptr, 10);
+}
+
+F64 ScriptStringStack::getFloatValue() const
+{
+   return std::strtod(buffer + start, nullptr);
+}
+
+InternedString ScriptStringStack::getInternedValue() const
+{
+   return gStringTable->intern(buffer + start);
+}
+
+void ScriptStringStack::rewind()
+{
+   start = popStart();
+   len = U32(std::strlen(buffer + start));
+}
+
+void ScriptStringStack::rewindTerminate()
+{
+   buffer[start] = 0;
+   start = popStart();
+   len = U32(std::strlen(buffer + start));
+}
+
+U32 ScriptStringStack::compare()
+{
+   U32 oldStart = start;
+   start = popStart();
+   U32 equal = strCompareNoCase(buffer + start, buffer + oldStart) == 0 ? 1 : 0;
+   len = 0;
+   buffer[start] = 0;
+   return equal;
+}
+
+char* ScriptStringStack::resultBuffer(U32 size)
+{
+   if (size > ResultSpace)
+   {
+      validateArgBufferSize(size);
+      return argBuffer;
+   }
+   validateBufferSize(start + size);
+   return buffer + start;
+}
+
+char* ScriptStringStack::scratchBuffer(U32 size)
+{
+   validateBufferSize(start + functionOffset + size);
+   char* result = buffer + start + functionOffset;
+   functionOffset += size;
+   return result;
+}
+
+void ScriptStringStack::takeInPlaceResult()
+{
+   len = U32(std::strlen(buffer + start));
+}
+
+namespace Con
+{
+   char* resultBuffer(U32 size)
+   {
+      return gStringStack.resultBuffer(size);
+   }
+
+   char* scratchBuffer(U32 size)
+   {
+      return gStringStack.scratchBuffer(size);
+   }
+
+   const char* intResult(S32 value)
+   {
+      char* out = gStringStack.scratchBuffer(32);
+      strFormat(out, 32, "%d", value);
+      return out;
+   }
+
+   const char* floatResult(F32 value)
+   {
+      char* out = gStringStack.scratchBuffer(32);
+      strFormat(out, 32, "%g", value);
+      return out;
+   }
+}

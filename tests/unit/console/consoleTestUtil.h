@@ -1,0 +1,47 @@
+// Helpers shared by the console tests: a started console and an output that
+// collects what is printed.
+#pragma once
+
+#include "console/console.h"
+
+#include <string>
+#include <vector>
+
+namespace contest
+{
+   // Starts the console once per process (tests never stop it).
+   void ensureConsole();
+
+   struct Message
+   {
+      ConsoleLevel level;
+      std::string text;
+   };
+
+   // Attached to the console for its lifetime; collects every message.
+   class CapturedOutput
+   {
+   public:
+      CapturedOutput();
+      ~CapturedOutput();
+      CapturedOutput(const CapturedOutput&) = delete;
+      CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+      const std::vector<Message>& messages() const { return mMessages; }
+      std::vector<std::string> texts() const;
+      // True when some message's text equals text exactly.
+      bool saw(const std::string& text) const;
+      void clear() { mMessages.clear(); }
+
+   private:
+      static void collect(ConsoleLevel level, const char* text);
+      std::vector<Message> mMessages;
+      CapturedOutput* mPrevious;
+   };
+
+   // The last n lines of the log buffer (fewer when it holds fewer).
+   std::vector<ConsoleLogLine> lastLogLines(unsigned n);
+
+   // Calls a global function by name with the given arguments.
+   std::string call(const std::vector<std::string>& args);
+}

@@ -1,0 +1,150 @@
+// What the interpreter keeps between calls to run faster (reused call
+// frames and variable entries, per-instruction variable and object-name
+// look-ups, number views computed on first use) never shows: every case here
+// changes what a cached look-up found and checks that the script sees the
+// change.
+#include "consoleTestUtil.h"
+#include "simTestUtil.h"
+
+#include "console/consoleInternal.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using contest::CapturedOutput;
+
+namespace
+{
+   std::vector<std::string> run(const char* text)
+   {
+      CapturedOutput out;
+      Con::evalString(text, false, nullptr);
+      return out.texts();
+   }
+}
+
+TEST(InterpreterCache, LocalsOfOneCallNeverReachTheNext)
+{
+   contest::ensureConsole();
+   // The same instructions run in a frame that held %x and in fresh ones,
+   // directly and recursively.
+   std::vector<std::string> printed = run(
+      "function icLocal(%set) { if (%set) %x = \"kept\"; return %x; }\n"
+      "echo(icLocal(1) @ \"|\" @ icLocal(0) @ \"|\" @ icLocal(1) @ \"|\" @ icLocal(0));\n"
+      "function icDepth(%n) { %mine = %n; if (%n > 0) icDepth(%n - 1); return %mine @ %inner; }\n"
+      "echo(icDepth(3));\n"
+      "function icSum(%n) { if (%n <= 0) return 0; return %n + icSum(%n - 1); }\n"
+      "echo(icSum(50));\n");
+   EXPECT_EQ(printed, (std::vector<std::string>{"kept||kept|", "3", "1275"}));
+}
+
+TEST(InterpreterCache, DeletedGlobalsAreLookedUpAgain)
+{
+   contest::ensureConsole();
+   std::vector<std::string> printed = run(
+      "function icBump() { $icCount = $icCount + 1; return $icCount; }\n"
+      "icBump(); icBump();\n"
+      "echo(icBump());\n"
+      "deleteVariables(\"$icCount\");\n"
+      "echo(icBump());\n"
+      "$icCount = 40;\n"
+      "echo(icBump());\n");
+   EXPECT_EQ(printed, (std::vector<std::string>{"3", "1", "41"}));
+}
+
+class InterpreterCacheSim : public simtest::SimFixture
+{
+};
+
+TEST_F(InterpreterCacheSim, MethodCallsFollowTheObjectANameStandsFor)
+{
+   // The same call sites (one spelled in another letter case), run several
+   // times in a row, after the object of that name is replaced, and after it
+   // is renamed away.
+   std::vector<std::string> printed = run(
+      "function icAsk()\n"
+      "{\n"
+      "   for (%i = 0; %i < 3; %i++)\n"
+      "      %r = %r @ IcTarget.getId() @ \"/\" @ ictarget.getId() @ \";\";\n"
+      "   return %r;\n"
+      "}\n"
+      "$icA = new ScriptObject(IcTarget);\n"
+      "echo(icAsk());\n"
+      "IcTarget.delete();\n"
+      "$icB = new ScriptObject(IcTarget);\n"
+      "echo(icAsk());\n"
+      "IcTarget.setName(\"IcOther\");\n"
+      "echo(icAsk());\n"
+      "IcOther.delete();\n");
+   std::string a = Con::readVariable("$icA");
+   std::string b = Con::readVariable("$icB");
+   EXPECT_NE(a, b);
+   ASSERT_GE(printed.size(), 3u);
+   EXPECT_EQ(printed[0], a + "/" + a + ";" + a + "/" + a + ";" + a + "/" + a + ";");
+   EXPECT_EQ(printed[1], b + "/" + b + ";" + b + "/" + b + ";" + b + "/" + b + ";");
+   // No object of that name any more: every call fails with the warning and
+   // gives the empty string.
+   EXPECT_EQ(printed.back(), "/;/;/;");
+}
+
+TEST(InterpreterCache, NumberViewsOfTextAndFloatsMatchImmediateConversion)
+{
+   contest::ensureConsole();
+   std::vector<std::string> printed = run(
+      "function icViews()\n"
+      "{\n"
+      "   %t = \"12abc\";\n"
+      "   %a = %t + 1;\n"
+      "   %t = \"-2.75\";\n"
+      "   %b = %t | 0;\n"
+      "   %f = -2.75;\n"
+      "   %c = %f | 0;\n"
+      "   %big = \"3000000000\";\n"
+      "   %d = %big | 0;\n"
+      "   %e = %big * 1;\n"
+      "   %t = \"7\";\n"
+      "   %t = %t @ \"1\";\n"
+      "   return %a SPC %b SPC %c SPC %d SPC %e SPC %t % 10 SPC -7 % 3 SPC 0xFFFFFFFF % 10;\n"
+      "}\n"
+      "echo(icViews());\n");
+   EXPECT_EQ(printed, (std::vector<std::string>{"13 -2 -2 2147483647 3e+09 1 -1 5"}));
+}
+
+TEST(InterpreterCache, VariableEntriesComeBackEmpty)
+{
+   contest::ensureConsole();
+   VariableTable table(&gEvalState);
+   InternedString name = gStringTable->intern("%icPooled");
+   VariableEntry* e = table.add(name);
+   e->setStringValue("a text that is longer than the kept buffer size of released entries, to be freed");
+   table.clear();
+   VariableEntry* again = table.add(name);
+   EXPECT_STREQ(again->getStringValue(), "");
+   EXPECT_EQ(again->kind, VariableEntry::KindString);
+   EXPECT_EQ(again->getIntValue(), 0u);
+   EXPECT_EQ(again->getFloatValue(), 0.0f);
+   again->setStringValue("5");
+   table.clear();
+   again = table.add(name);
+   EXPECT_STREQ(again->getStringValue(), "");
+   EXPECT_EQ(again->getIntValue(), 0u);
+}
+
+TEST(InterpreterCache, RunningFileVariablesSurviveTheirDeletion)
+{
+   contest::ensureConsole();
+   {
+      CapturedOutput out;
+      Con::evalString("function icWhere() { return $Con::File; }", false, "icA/one.cs");
+   }
+   CapturedOutput out;
+   Con::evalString("echo(icWhere() SPC $Con::File);\n"
+                   "deleteVariables(\"$Con::File\");\n"
+                   "echo(icWhere() SPC $Con::File);\n",
+                   false, "icB/two.cs");
+   EXPECT_EQ(out.texts(), (std::vector<std::string>{"icA/one.cs icB/two.cs", "icA/one.cs icB/two.cs"}));
+}

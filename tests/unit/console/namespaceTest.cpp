@@ -1,0 +1,281 @@
+// Namespaces: lookup through parent chains, parent links, packages and
+// documentation-group markers.
+#include "consoleTestUtil.h"
+
+#include "console/consoleInternal.h"
+#include "console/simObject.h"
+#include "core/stringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using contest::CapturedOutput;
+
+namespace
+{
+   InternedString intern(const char* text)
+   {
+      return gStringTable->intern(text);
+   }
+
+   // Natives that say who they are.
+   const char* sayOuter(SimObject*, S32, const char**) { return "outer"; }
+   const char* sayP1(SimObject*, S32, const char**) { return "p1"; }
+   const char* sayP2(SimObject*, S32, const char**) { return "p2"; }
+   const char* sayP3(SimObject*, S32, const char**) { return "p3"; }
+   const char* sayParent(SimObject*, S32, const char**) { return "parent"; }
+   const char* sayChild(SimObject*, S32, const char**) { return "child"; }
+
+   // What Parent:: reaches from an entry: the entry of that name in the
+   // parent of the namespace that holds it.
+   std::string callParentOf(NamespaceEntry* entry)
+   {
+      Namespace* parent = entry->mNamespace->getParent();
+      if (!parent)
+         return "<no parent>";
+      NamespaceEntry* target = parent->lookupEntry(entry->mFunctionName);
+      if (!target)
+         return "<none>";
+      const char* argv[1] = {entry->mFunctionName};
+      return target->invoke(1, argv, &gEvalState);
+   }
+
+   class ConsolePackages : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         contest::ensureConsole();
+         mActiveBefore = Namespace::activePackageCount();
+      }
+      void TearDown() override
+      {
+         // Leave the package set as it was.
+         while (Namespace::activePackageCount() > mActiveBefore)
+            Namespace::deactivatePackage(Namespace::activePackage(mActiveBefore));
+      }
+      U32 mActiveBefore = 0;
+   };
+}
+
+TEST_F(ConsolePackages, APackageOverridesAFunctionAndParentReachesTheOverriddenOne)
+{
+   Con::addNativeFunction("conPkgFn", sayOuter, "", 1, 1);
+   Namespace::obtain(nullptr, intern("conPkgA"))->addNative(intern("conPkgFn"), sayP1, "", 1, 1);
+   EXPECT_TRUE(Con::isPackage("conPkgA"));
+   EXPECT_FALSE(Con::isPackage("conPkgNone"));
+
+   EXPECT_EQ(contest::call({"conPkgFn"}), "outer");
+   Con::activatePackage("conPkgA");
+   EXPECT_EQ(contest::call({"conPkgFn"}), "p1");
+   NamespaceEntry* top = Namespace::global()->lookupEntry(intern("conPkgFn"));
+   ASSERT_NE(top, nullptr);
+   EXPECT_EQ(top->mPackage, intern("conPkgA"));
+   EXPECT_EQ(callParentOf(top), "outer");
+
+   Con::deactivatePackage("conPkgA");
+   EXPECT_EQ(contest::call({"conPkgFn"}), "outer");
+}
+
+TEST_F(ConsolePackages, ScriptFunctionsDeclaredInAPackageOverrideNatives)
+{
+   // The interpreter declares a packaged function with every package
+   // unlinked, into the namespace of its own (name, package) pair.
+   Con::addNativeFunction("conPkgScripted", sayOuter, "", 1, 1);
+   Con::activatePackage("conPkgOther");
+   Con::unlinkAllPackages();
+   EXPECT_EQ(Namespace::activePackageCount(), 0u);
+   Namespace::obtain(nullptr, intern("conPkgScript"))->addScriptFunction(intern("conPkgScripted"), nullptr, 0);
+   Con::relinkAllPackages();
+   EXPECT_EQ(Namespace::activePackageCount(), mActiveBefore + 1);
+
+   Con::activatePackage("conPkgScript");
+   NamespaceEntry* entry = Namespace::global()->lookupEntry(intern("conPkgScripted"));
+   ASSERT_NE(entry, nullptr);
+   EXPECT_EQ(entry->mKind, ScriptFunctionKind);
+   // A script entry without code runs nothing.
+   EXPECT_EQ(contest::call({"conPkgScripted"}), "");
+   EXPECT_EQ(callParentOf(entry), "outer");
+}
+
+TEST_F(ConsolePackages, DeactivatingTheFirstOfThreeDeactivatesAllThree)
+{
+   Con::addNativeFunction("conPkgLayered", sayOuter, "", 1, 1);
+   Namespace::obtain(nullptr, intern("conPkg1"))->addNative(intern("conPkgLayered"), sayP1, "", 1, 1);
+   Namespace::obtain(nullptr, intern("conPkg2"))->addNative(intern("conPkgLayered"), sayP2, "", 1, 1);
+   Namespace::obtain(nullptr, intern("conPkg3"))->addNative(intern("conPkgLayered"), sayP3, "", 1, 1);
+
+   Con::activatePackage("conPkg1");
+   Con::activatePackage("conPkg2");
+   Con::activatePackage("conPkg3");
+   Con::activatePackage("conPkg2");   // already active: nothing changes
+   EXPECT_EQ(Namespace::activePackageCount(), mActiveBefore + 3);
+   EXPECT_EQ(contest::call({"conPkgLayered"}), "p3");
+
+   // Each layer reaches the one activated before it.
+   NamespaceEntry* entry = Namespace::global()->lookupEntry(intern("conPkgLayered"));
+   EXPECT_EQ(callParentOf(entry), "p2");
+   NamespaceEntry* second = entry->mNamespace->getParent()->lookupEntry(intern("conPkgLayered"));
+   EXPECT_EQ(callParentOf(second), "p1");
+
+   Con::deactivatePackage("conPkg3");
+   EXPECT_EQ(contest::call({"conPkgLayered"}), "p2");
+   Con::activatePackage("conPkg3");
+   Con::deactivatePackage("conPkg1");
+   EXPECT_EQ(Namespace::activePackageCount(), mActiveBefore);
+   EXPECT_EQ(contest::call({"conPkgLayered"}), "outer");
+   // Deactivating a package that is not active changes nothing.
+   Con::deactivatePackage("conPkg2");
+   EXPECT_EQ(contest::call({"conPkgLayered"}), "outer");
+}
+
+TEST_F(ConsolePackages, The513thPackageFailsWithTheLimitMessage)
+{
+   char name[64];
+   U32 room = Namespace::MaxActivePackages - Namespace::activePackageCount();
+   for (U32 i = 0; i < room; i++)
+   {
+      std::snprintf(name, sizeof(name), "conLimitPkg%u", i);
+      Con::activatePackage(name);
+   }
+   EXPECT_EQ(Namespace::activePackageCount(), U32(Namespace::MaxActivePackages));
+
+   CapturedOutput out;
+   contest::call({"activatePackage", "conLimitPkgOneTooMany"});
+   ASSERT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(out.messages()[0].text, "ActivatePackage(conLimitPkgOneTooMany) failed - Max package limit reached: 512");
+   EXPECT_EQ(out.messages()[0].level, ConsoleLevelNormal);
+   EXPECT_EQ(Namespace::activePackageCount(), U32(Namespace::MaxActivePackages));
+}
+
+TEST(ConsoleNamespaces, LookupSeesTheWholeParentChainNearestFirst)
+{
+   contest::ensureConsole();
+   Namespace* parent = Con::namespaceByName(intern("ConNsParent"));
+   Namespace* child = Con::namespaceByName(intern("ConNsChild"));
+   EXPECT_EQ(Con::namespaceByName(intern("ConNsChild")), child);
+   ASSERT_TRUE(Con::linkParent(parent, child));
+   EXPECT_EQ(child->getParent(), parent);
+
+   parent->addNative(intern("both"), sayParent, "", 0, 0);
+   parent->addNative(intern("onlyParent"), sayParent, "", 0, 0);
+   child->addNative(intern("both"), sayChild, "", 0, 0);
+   // Natives of a named namespace are methods: they run on an object.
+   SimObject object;
+   SimObject* saved = gEvalState.thisObject;
+   gEvalState.thisObject = &object;
+   const char* argv[1] = {"x"};
+   EXPECT_STREQ(child->lookupEntry(intern("both"))->invoke(1, argv, &gEvalState), "child");
+   EXPECT_STREQ(child->lookupEntry(intern("onlyParent"))->invoke(1, argv, &gEvalState), "parent");
+   EXPECT_EQ(child->lookupEntry(intern("missingEverywhere")), nullptr);
+
+   // An entry added after a lookup is found: the tables are rebuilt.
+   parent->addNative(intern("addedLater"), sayParent, "", 0, 0);
+   EXPECT_NE(child->lookupEntry(intern("addedLater")), nullptr);
+
+   // A namespace without entries of its own shares its parent's table.
+   Namespace* grandchild = Con::namespaceByName(intern("ConNsGrandchild"));
+   ASSERT_TRUE(Con::linkParentByName("ConNsChild", "ConNsGrandchild"));
+   EXPECT_STREQ(grandchild->lookupEntry(intern("both"))->invoke(1, argv, &gEvalState), "child");
+   gEvalState.thisObject = saved;
+
+   Vector<NamespaceEntry*> entries;
+   child->collectEntries(entries);
+   std::vector<std::string> names;
+   for (NamespaceEntry* e : entries)
+      names.push_back(e->mFunctionName);
+   EXPECT_EQ(names, (std::vector<std::string>{"addedLater", "both", "onlyParent"}));
+   EXPECT_EQ(entries[1]->mNamespace, child);
+}
+
+TEST(ConsoleNamespaces, ThousandsOfFunctionsAreFoundWithoutComplaint)
+{
+   CapturedOutput out;
+   Namespace* big = Con::namespaceByName(intern("ConNsBig"));
+   char name[32];
+   for (int i = 0; i < 4000; i++)
+   {
+      std::snprintf(name, sizeof(name), "bigFn%d", i);
+      big->addNative(intern(name), sayChild, "", 0, 0);
+   }
+   for (int i = 0; i < 4000; i += 7)
+   {
+      std::snprintf(name, sizeof(name), "bigFn%d", i);
+      NamespaceEntry* e = big->lookupEntry(intern(name));
+      ASSERT_NE(e, nullptr) << name;
+      EXPECT_EQ(e->mFunctionName, intern(name));
+   }
+   EXPECT_EQ(big->lookupEntry(intern("bigFn4000")), nullptr);
+   EXPECT_TRUE(out.messages().empty());
+}
+
+TEST(ConsoleNamespaces, AParentLinkCannotBeChangedOrWronglyUnlinked)
+{
+   CapturedOutput out;
+   Namespace* a = Con::namespaceByName(intern("ConLinkA"));
+   Namespace* b = Con::namespaceByName(intern("ConLinkB"));
+   Namespace* c = Con::namespaceByName(intern("ConLinkC"));
+   ASSERT_TRUE(Con::linkParent(b, a));
+   EXPECT_TRUE(Con::linkParent(b, a));   // the same parent again is fine
+   EXPECT_FALSE(Con::linkParent(c, a));
+   EXPECT_EQ(a->getParent(), b);
+   ASSERT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(out.messages()[0].text, "Error: cannot change namespace parent linkage for ConLinkA from ConLinkB to ConLinkC.");
+   EXPECT_EQ(out.messages()[0].level, ConsoleLevelError);
+
+   out.clear();
+   EXPECT_FALSE(Con::unlinkParentByName("ConLinkC", "ConLinkA"));
+   ASSERT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(out.messages()[0].text, "Error, cannot unlink namespace parent linkage for ConLinkA for ConLinkB.");
+   EXPECT_FALSE(Con::unlinkParentByName("ConLinkMissing", "ConLinkA"));
+
+   // Linked twice, unlinked twice: the parent goes with the last unlink.
+   EXPECT_TRUE(Con::unlinkParentByName("ConLinkB", "ConLinkA"));
+   EXPECT_EQ(a->getParent(), b);
+   EXPECT_TRUE(Con::unlinkParentByName("ConLinkB", "ConLinkA"));
+   EXPECT_EQ(a->getParent(), nullptr);
+}
+
+TEST(ConsoleNamespaces, GroupMarkersGetNumberedNamesAndShareTheirText)
+{
+   contest::ensureConsole();
+   Con::addGroupMarker(nullptr, "ConTestGroup", "Group text.");
+   Con::addGroupMarker(nullptr, "ConTestGroup", nullptr);
+
+   std::vector<NamespaceEntry*> markers;
+   for (NamespaceEntry* e = Namespace::global()->getEntryList(); e; e = e->mNext)
+      if (e->mKind == GroupMarkerKind && std::strncmp(e->mFunctionName, "ConTestGroup_", 13) == 0)
+         markers.push_back(e);
+   ASSERT_EQ(markers.size(), 2u);
+   EXPECT_NE(std::string(markers[0]->mFunctionName), std::string(markers[1]->mFunctionName));
+   EXPECT_STREQ(markers[0]->mUsage, "Group text.");
+   EXPECT_STREQ(markers[1]->mUsage, "Group text.");
+   EXPECT_EQ(markers[0]->mMinArgs, -1);
+   EXPECT_EQ(markers[0]->mMaxArgs, -2);
+   EXPECT_STREQ(markers[0]->cb.mGroupName, "ConTestGroup");
+
+   // The static markers of the console's own groups: each group twice, with
+   // its text on both.
+   int stringGroup = 0;
+   for (NamespaceEntry* e = Namespace::global()->getEntryList(); e; e = e->mNext)
+      if (e->mKind == GroupMarkerKind && std::strncmp(e->mFunctionName, "StringFunctions_", 16) == 0)
+      {
+         stringGroup++;
+         EXPECT_STREQ(e->mUsage, "General string manipulation functions.");
+      }
+   EXPECT_EQ(stringGroup, 2);
+
+   // Calling a marker by name fails the argument-count test.
+   CapturedOutput out;
+   EXPECT_EQ(contest::call({markers[0]->mFunctionName}), "");
+   EXPECT_EQ(out.messages().size(), 2u);
+}
+
+TEST(ConsoleNamespaces, FunctionExistsOnlyForInternedGlobalNames)
+{
+   contest::ensureConsole();
+   EXPECT_TRUE(Con::functionExists("echo"));
+   EXPECT_TRUE(Con::isFunction("ECHO"));
+   EXPECT_FALSE(Con::functionExists("conNoSuchFunctionEverDefined"));
+}

@@ -1,0 +1,161 @@
+// The object system as scripts see it: object creation, method resolution
+// through class and superClass, datablocks, save and reload, deletion order,
+// schedules and loggers, driven through the script interpreter.
+#include "simTestUtil.h"
+
+#include "console/simDataBlock.h"
+#include "console/simSet.h"
+#include "testUtil.h"
+
+#include <string>
+#include <vector>
+
+using simtest::SimFixture;
+
+namespace
+{
+   // Runs script text and returns what it printed.
+   std::vector<std::string> run(const std::string& script)
+   {
+      contest::CapturedOutput captured;
+      Con::evalString(script.c_str());
+      return captured.texts();
+   }
+
+   std::string emitted(SimObject* object)
+   {
+      simtest::StringStream out;
+      object->emitScript(out, 0, 0);
+      return out.text;
+   }
+}
+
+TEST_F(SimFixture, ScriptMethodsResolveThroughObjectClassAndSuperClass)
+{
+   std::vector<std::string> lines = run(
+      "function ObjScrPlayer::who(%this) { return \"player\"; }\n"
+      "function ScriptObject::who(%this) { return \"scriptobject\"; }\n"
+      "function ObjScrHero::who(%this) { return \"hero/\" @ Parent::who(%this); }\n"
+      "function ScriptObject::base(%this) { return \"base\"; }\n"
+      "new ScriptObject(ObjScrHero) { class = ObjScrPlayer; };\n"
+      "new ScriptObject(ObjScrOther) { class = ObjScrPlayer; };\n"
+      "echo(ObjScrHero.who());\n"
+      "echo(ObjScrOther.who());\n"
+      "echo(ObjScrHero.base() SPC ObjScrHero.getClassName() SPC ObjScrHero.class);\n"
+      "function ObjScrActor::act(%this) { return \"acting\"; }\n"
+      "new ScriptObject(ObjScrArcher) { superClass = ObjScrActor; };\n"
+      "echo(ObjScrArcher.act() SPC ObjScrArcher.who());\n");
+   EXPECT_EQ(lines, (std::vector<std::string>{"hero/player", "player", "base ScriptObject ObjScrPlayer",
+                                              "acting scriptobject"}));
+}
+
+TEST_F(SimFixture, NewObjectsTakeTheNextIdAndJoinTheirGroups)
+{
+   std::vector<std::string> lines = run(
+      "$objScrG = new SimGroup(ObjScrGroup) { new ScriptObject(ObjScrChild); };\n"
+      "echo($objScrG SPC ObjScrChild.getId() SPC ObjScrChild.getGroup() SPC ObjScrGroup.getGroup());\n"
+      "echo(nameToID(\"/ObjScrGroup/ObjScrChild\") SPC isObject(\"ObjScrGroup/ObjScrChild\"));\n");
+   EXPECT_EQ(lines, (std::vector<std::string>{"1042 1043 1042 -1", "1043 1"}));
+}
+
+TEST_F(SimFixture, DatablockIdsRedeclarationAndDeletion)
+{
+   std::vector<std::string> lines = run(
+      "datablock SimDataBlock(ObjScrBlockA) { value = 1; };\n"
+      "datablock SimDataBlock(ObjScrBlockB) { value = 2; };\n"
+      "echo(ObjScrBlockA.getId() SPC ObjScrBlockB.getId() SPC (ObjScrBlockA.getGroup() == "
+      "nameToID(DataBlockGroup)));\n"
+      "datablock SimDataBlock(ObjScrBlockA) { value = 5; };\n"
+      "echo(ObjScrBlockA.getId() SPC ObjScrBlockA.value);\n");
+   EXPECT_EQ(lines, (std::vector<std::string>{"3 4 1", "3 5"}));
+
+   lines = run("datablock ScriptObject(ObjScrBlockA) { value = 9; };\n");
+   ASSERT_EQ(lines.size(), 1u);
+   EXPECT_NE(lines[0].find("Cannot re-declare data block ObjScrBlockA with a different class."),
+             std::string::npos);
+
+   lines = run("deleteDataBlocks();\n"
+               "echo(isObject(ObjScrBlockA) SPC DataBlockGroup.getCount());\n"
+               "datablock SimDataBlock(ObjScrBlockC) { value = 3; };\n"
+               "echo(ObjScrBlockC.getId());\n");
+   EXPECT_EQ(lines, (std::vector<std::string>{"0 0", "3"}));
+}
+
+TEST_F(SimFixture, SavedObjectsReloadAsEqualObjects)
+{
+   testutil::ScopedTempDir dir;
+   run("new SimGroup(ObjScrSaved) {\n"
+       "   note = \"quote \\\" tab \\t end\";\n"
+       "   new ScriptObject(\"ObjScr odd name\") { class = ObjScrSavedClass; count = 3; };\n"
+       "   new SimObject() { internalName = inner; };\n"
+       "};\n");
+   SimObject* saved = Sim::lookupObject("ObjScrSaved");
+   ASSERT_NE(saved, nullptr);
+   std::string before = emitted(saved);
+   testutil::writeFile("objects/saved.cs", "// kept above\r\n");
+   run("ObjScrSaved.save(\"objects/saved.cs\");\n"
+       "ObjScrSaved.delete();\n");
+   ASSERT_EQ(Sim::lookupObject("ObjScrSaved"), nullptr);
+
+   std::string file = testutil::readFile("objects/saved.cs");
+   EXPECT_EQ(file.rfind("// kept above\r\n//--- OBJECT WRITE BEGIN ---\r\n", 0), 0u);
+   std::vector<std::string> errors = run(file);
+   EXPECT_TRUE(errors.empty());
+   SimObject* reloaded = Sim::lookupObject("ObjScrSaved");
+   ASSERT_NE(reloaded, nullptr);
+   EXPECT_EQ(emitted(reloaded), before);
+   EXPECT_NE(Sim::lookupObject("ObjScr odd name"), nullptr);
+}
+
+TEST_F(SimFixture, DeletingAGroupCallsOnRemoveInFallingIdOrder)
+{
+   std::vector<std::string> lines = run(
+      "function ObjScrRec::onRemove(%this) { echo(\"remove \" @ %this.tag); }\n"
+      "new SimGroup(ObjScrOwner) {\n"
+      "   new ScriptObject() { class = ObjScrRec; tag = \"first\"; };\n"
+      "   new ScriptObject() { class = ObjScrRec; tag = \"second\"; };\n"
+      "   new ScriptObject() { class = ObjScrRec; tag = \"third\"; };\n"
+      "};\n"
+      "ObjScrOwner.bringToFront(ObjScrOwner.getObject(2));\n"
+      "ObjScrOwner.delete();\n");
+   EXPECT_EQ(lines, (std::vector<std::string>{"remove third", "remove second", "remove first"}));
+}
+
+TEST_F(SimFixture, SchedulesFromScript)
+{
+   std::vector<std::string> lines = run(
+      "function objScrTick(%what) { echo(%what @ \"@\" @ getSimTime()); }\n"
+      "function ObjScrTimer::ping(%this, %what) { echo(\"ping \" @ %what); }\n"
+      "new ScriptObject(ObjScrTimed) { class = ObjScrTimer; };\n"
+      "schedule(100, 0, objScrTick, \"a\");\n"
+      "schedule(50, 0, objScrTick, \"b\");\n"
+      "schedule(100, 0, objScrTick, \"c\");\n"
+      "schedule(-20, 0, objScrTick, \"now\");\n"
+      "$objScrGone = ObjScrTimed.schedule(10, ping, \"never\");\n"
+      "$objScrPending = isEventPending($objScrGone);\n"
+      "ObjScrTimed.delete();\n"
+      "echo($objScrPending SPC isEventPending($objScrGone));\n");
+   {
+      contest::CapturedOutput captured;
+      Sim::advanceBy(0);
+      Sim::advanceBy(200);
+      std::vector<std::string> ran = captured.texts();
+      lines.insert(lines.end(), ran.begin(), ran.end());
+   }
+   EXPECT_EQ(lines, (std::vector<std::string>{"1 0", "now@0", "b@50", "a@100", "c@100"}));
+}
+
+TEST_F(SimFixture, LoggerFromScript)
+{
+   testutil::ScopedTempDir dir;
+   run("new ConsoleLogger(ObjScrLog, \"script.log\") { level = warning; };\n"
+       "echo(\"not logged\");\n"
+       "warn(\"logged warning\");\n"
+       "error(\"logged error\");\n"
+       "ObjScrLog.delete();\n"
+       "warn(\"after\");\n"
+       "new ConsoleLogger(ObjScrNoFile);\n"
+       "echo(isObject(ObjScrNoFile));\n");
+   EXPECT_EQ(testutil::readFile("script.log"), "logged warning\r\nlogged error\r\n");
+   EXPECT_EQ(Sim::lookupObject("ObjScrNoFile"), nullptr);
+}

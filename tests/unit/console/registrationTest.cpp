@@ -1,0 +1,263 @@
+// Native registration and calls: static records, argument-count checks,
+// result conversion, calls by name on functions and objects.
+#include "consoleTestUtil.h"
+
+#include "console/consoleInternal.h"
+#include "console/simObject.h"
+#include "console/stringStack.h"
+#include "core/stringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using contest::CapturedOutput;
+
+// Static registrations made by this file, applied at console start-up.
+ConsoleFunction(conTestStaticInt, S32, 1, 1, "conTestStaticInt()")
+{
+   return -1;
+}
+
+ConsoleFunction(conTestStaticBool, bool, 1, 1, "")
+{
+   return true;
+}
+
+ConsoleFunction(conTestStaticFloat, F32, 1, 1, "")
+{
+   return 0.5f;
+}
+
+ConsoleFunction(conTestStaticString, const char*, 1, 0, "")
+{
+   char* out = Con::resultBuffer(64);
+   std::snprintf(out, 64, "argc=%d", argc);
+   return out;
+}
+
+static int gVoidCalls = 0;
+ConsoleFunction(conTestStaticVoid, void, 1, 1, "")
+{
+   gVoidCalls++;
+}
+
+ConsoleMethod(SimObject, conTestMethod, const char*, 3, 3, "(value)")
+{
+   char* out = Con::resultBuffer(64);
+   std::snprintf(out, 64, "%s/%s/%d", argv[1], argv[2], object != nullptr);
+   return out;
+}
+
+namespace
+{
+   InternedString intern(const char* text)
+   {
+      return gStringTable->intern(text);
+   }
+}
+
+TEST(ConsoleRegistration, NativeResultsBecomeText)
+{
+   contest::ensureConsole();
+   EXPECT_EQ(contest::call({"conTestStaticInt"}), "-1");
+   EXPECT_EQ(contest::call({"conTestStaticBool"}), "1");
+   EXPECT_EQ(contest::call({"conTestStaticFloat"}), "0.5");
+   EXPECT_EQ(contest::call({"conTestStaticString", "a", "b"}), "argc=3");
+   gVoidCalls = 0;
+   EXPECT_EQ(contest::call({"conTestStaticVoid"}), "");
+   EXPECT_EQ(gVoidCalls, 1);
+
+   NamespaceEntry* e = Namespace::global()->lookupEntry(intern("conTestStaticInt"));
+   ASSERT_NE(e, nullptr);
+   EXPECT_EQ(e->mKind, IntCallbackKind);
+   EXPECT_STREQ(e->mUsage, "conTestStaticInt()");
+   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticFloat"))->mKind, FloatCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticBool"))->mKind, BoolCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticVoid"))->mKind, VoidCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticString"))->mKind, StringCallbackKind);
+}
+
+TEST(ConsoleRegistration, AWrongArgumentCountIsRefusedWithTwoWarnings)
+{
+   CapturedOutput out;
+   // echo takes at least one text and any number more.
+   EXPECT_EQ(contest::call({"echo"}), "");
+   ASSERT_EQ(out.messages().size(), 2u);
+   EXPECT_EQ(out.messages()[0].text, "::echo - wrong number of arguments.");
+   EXPECT_EQ(out.messages()[1].text, "usage: echo(text [, ... ])");
+   EXPECT_EQ(out.messages()[0].level, ConsoleLevelWarning);
+   std::vector<ConsoleLogLine> lines = contest::lastLogLines(2);
+   ASSERT_EQ(lines.size(), 2u);
+   EXPECT_EQ(lines[0].type, ConsoleTypeScript);
+   EXPECT_EQ(lines[1].type, ConsoleTypeScript);
+
+   out.clear();
+   contest::call({"echo", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
+   EXPECT_EQ(out.texts(), std::vector<std::string>{"abcdefghijkl"});
+
+   // strpos takes two or three script arguments.
+   out.clear();
+   EXPECT_EQ(contest::call({"strpos", "abcabc", "c"}), "2");
+   EXPECT_EQ(contest::call({"strpos", "abcabc", "c", "3"}), "5");
+   EXPECT_TRUE(out.messages().empty());
+   EXPECT_EQ(contest::call({"strpos", "abcabc"}), "");
+   EXPECT_EQ(contest::call({"strpos", "a", "b", "c", "d"}), "");
+   EXPECT_EQ(out.messages().size(), 4u);
+}
+
+TEST(ConsoleRegistration, UnknownFunctionsWarnAndGiveEmptyText)
+{
+   CapturedOutput out;
+   EXPECT_EQ(contest::call({"conTestNoSuchFunction", "x"}), "");
+   ASSERT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(out.messages()[0].text, "conTestNoSuchFunction: Unknown command.");
+   EXPECT_EQ(contest::lastLogLines(1)[0].type, ConsoleTypeScript);
+   // Names ignore case.
+   EXPECT_EQ(contest::call({"CONTESTSTATICINT"}), "-1");
+}
+
+TEST(ConsoleRegistration, MethodsRunOnTheirObjectWithItsIdInTheSlot)
+{
+   CapturedOutput out;
+   SimObject object;
+   object.setNamespace(Con::namespaceByName(intern("SimObject")));
+   char idText[16];
+   std::snprintf(idText, sizeof(idText), "%d", S32(object.getId()));
+
+   const char* argv3[3] = {"conTestMethod", "slot", "v"};
+   EXPECT_EQ(std::string(Con::execute(&object, 3, argv3)), std::string(idText) + "/v/1");
+   EXPECT_STREQ(argv3[1], "slot");   // the caller's slot is given back
+   EXPECT_EQ(gEvalState.thisObject, nullptr);
+   EXPECT_TRUE(out.messages().empty());
+
+   const char* argv4[4] = {"conTestMethod", "slot", "v", "w"};
+   EXPECT_STREQ(Con::execute(&object, 4, argv4), "");
+   ASSERT_EQ(out.messages().size(), 2u);
+   EXPECT_EQ(out.messages()[0].text, "SimObject::conTestMethod - wrong number of arguments.");
+   EXPECT_EQ(out.messages()[1].text, "usage: (value)");
+
+   // Fewer than two entries: nothing, silently.
+   out.clear();
+   EXPECT_STREQ(Con::execute(&object, 1, argv3), "");
+   // A method the object does not have: nothing, silently.
+   const char* missing[2] = {"conTestNoMethod", ""};
+   EXPECT_STREQ(Con::execute(&object, 2, missing), "");
+   EXPECT_TRUE(out.messages().empty());
+
+   // Through the variadic form the slot is added for the caller.
+   EXPECT_EQ(std::string(Con::executeArgs(&object, 2, "conTestMethod", "z")), std::string(idText) + "/z/1");
+
+   // An object without a namespace.
+   SimObject bare;
+   bare.setNamespace(nullptr);
+   EXPECT_STREQ(Con::execute(&bare, 3, argv3), "");
+   ASSERT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(out.messages()[0].text, "Con::execute - " + std::to_string(S32(bare.getId())) + " has no namespace: conTestMethod");
+}
+
+TEST(ConsoleRegistration, AMethodCalledWithoutAnObjectIsRefused)
+{
+   CapturedOutput out;
+   NamespaceEntry* entry = Con::namespaceByName(intern("SimObject"))->lookupEntry(intern("conTestMethod"));
+   ASSERT_NE(entry, nullptr);
+   SimObject* saved = gEvalState.thisObject;
+   gEvalState.thisObject = nullptr;
+   const char* argv[3] = {"conTestMethod", "1", "v"};
+   EXPECT_STREQ(entry->invoke(3, argv, &gEvalState), "");
+   gEvalState.thisObject = saved;
+   EXPECT_EQ(out.messages().size(), 1u);
+}
+
+TEST(ConsoleRegistration, ExecuteArgsCountsTheNameAndCapsTheArguments)
+{
+   contest::ensureConsole();
+   EXPECT_STREQ(Con::executeArgs(3, "conTestStaticString", "a", "b"), "argc=3");
+   EXPECT_STREQ(Con::executeArgs(1, "conTestStaticInt"), "-1");
+}
+
+// Every script function of the console's own Parts, with its limits.
+TEST(ConsoleRegistration, TheConsoleFunctionsAreAllRegistered)
+{
+   contest::ensureConsole();
+   struct Row
+   {
+      const char* name;
+      S32 minArgs, maxArgs;
+      NativeKind kind;
+   };
+   const Row rows[] = {
+      {"cls", 1, 1, VoidCallbackKind},
+      {"getClipboard", 1, 1, StringCallbackKind},
+      {"setClipboard", 2, 2, BoolCallbackKind},
+      {"export", 2, 4, VoidCallbackKind},
+      {"deleteVariables", 2, 2, VoidCallbackKind},
+      {"backtrace", 1, 1, VoidCallbackKind},
+      {"isPackage", 2, 2, BoolCallbackKind},
+      {"activatePackage", 2, 2, VoidCallbackKind},
+      {"deactivatePackage", 2, 2, VoidCallbackKind},
+      {"expandFilename", 2, 2, StringCallbackKind},
+      {"strcmp", 3, 3, IntCallbackKind},
+      {"stricmp", 3, 3, IntCallbackKind},
+      {"strlen", 2, 2, IntCallbackKind},
+      {"strstr", 3, 3, IntCallbackKind},
+      {"strpos", 3, 4, IntCallbackKind},
+      {"ltrim", 2, 2, StringCallbackKind},
+      {"rtrim", 2, 2, StringCallbackKind},
+      {"trim", 2, 2, StringCallbackKind},
+      {"stripChars", 3, 3, StringCallbackKind},
+      {"stripColorCodes", 2, 2, StringCallbackKind},
+      {"strlwr", 2, 2, StringCallbackKind},
+      {"strupr", 2, 2, StringCallbackKind},
+      {"strchr", 3, 3, StringCallbackKind},
+      {"strreplace", 4, 4, StringCallbackKind},
+      {"getSubStr", 4, 4, StringCallbackKind},
+      {"stripTrailingSpaces", 2, 2, StringCallbackKind},
+      {"getWord", 3, 3, StringCallbackKind},
+      {"getWords", 3, 4, StringCallbackKind},
+      {"setWord", 4, 4, StringCallbackKind},
+      {"removeWord", 3, 3, StringCallbackKind},
+      {"getWordCount", 2, 2, IntCallbackKind},
+      {"getField", 3, 3, StringCallbackKind},
+      {"getFields", 3, 4, StringCallbackKind},
+      {"setField", 4, 4, StringCallbackKind},
+      {"removeField", 3, 3, StringCallbackKind},
+      {"getFieldCount", 2, 2, IntCallbackKind},
+      {"getRecord", 3, 3, StringCallbackKind},
+      {"getRecords", 3, 4, StringCallbackKind},
+      {"setRecord", 4, 4, StringCallbackKind},
+      {"removeRecord", 3, 3, StringCallbackKind},
+      {"getRecordCount", 2, 2, IntCallbackKind},
+      {"firstWord", 2, 2, StringCallbackKind},
+      {"restWords", 2, 2, StringCallbackKind},
+      {"NextToken", 4, 4, StringCallbackKind},
+      {"detag", 2, 2, StringCallbackKind},
+      {"getTag", 2, 2, StringCallbackKind},
+      {"echo", 2, 0, VoidCallbackKind},
+      {"warn", 2, 0, VoidCallbackKind},
+      {"error", 2, 0, VoidCallbackKind},
+      {"expandEscape", 2, 2, StringCallbackKind},
+      {"collapseEscape", 2, 2, StringCallbackKind},
+      {"setLogMode", 2, 2, VoidCallbackKind},
+      {"setEchoFileLoads", 2, 2, VoidCallbackKind},
+   };
+   for (const Row& r : rows)
+   {
+      NamespaceEntry* e = Namespace::global()->lookupEntry(intern(r.name));
+      ASSERT_NE(e, nullptr) << r.name;
+      EXPECT_EQ(e->mMinArgs, r.minArgs) << r.name;
+      EXPECT_EQ(e->mMaxArgs, r.maxArgs) << r.name;
+      EXPECT_EQ(e->mKind, r.kind) << r.name;
+   }
+}
+
+TEST(ConsoleRegistration, ScratchSpaceOfRepeatedCallsDoesNotPileUp)
+{
+   contest::ensureConsole();
+   Con::addNativeFunction("conTestScratch", [](SimObject*, S32, const char**) -> const char* {
+      return Con::intResult(7);
+   }, "", 1, 1);
+   for (int i = 0; i < 100000; i++)
+      ASSERT_STREQ(contest::call({"conTestScratch"}).c_str(), "7");
+   EXPECT_LT(gStringStack.bufferSize, 65536u);
+}

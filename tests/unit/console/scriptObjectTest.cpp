@@ -1,0 +1,173 @@
+// ScriptObject, ScriptGroup and ScriptClass: namespace chains, script
+// callbacks and class libraries.
+#include "simTestUtil.h"
+
+#include "console/consoleInternal.h"
+#include "console/scriptObject.h"
+#include "core/stringTable.h"
+
+#include <string>
+#include <vector>
+
+using simtest::SimFixture;
+
+namespace
+{
+   InternedString name(const char* text)
+   {
+      return gStringTable->intern(text);
+   }
+
+   // The namespace names from the object's namespace up through its parents.
+   std::vector<std::string> chainOf(SimObject* object)
+   {
+      std::vector<std::string> names;
+      for (Namespace* ns = object->getNamespace(); ns; ns = ns->getParent())
+         names.push_back(ns->getName() ? ns->getName() : "<global>");
+      return names;
+   }
+
+   ScriptObject* makeScriptObject(const char* objectName, const char* className,
+                                  const char* superClass = nullptr)
+   {
+      ScriptObject* object = V_NEW ScriptObject;
+      if (className)
+         object->setFieldText(name("class"), nullptr, className);
+      if (superClass)
+         object->setFieldText(name("superClass"), nullptr, superClass);
+      if (!object->addToSim(objectName ? objectName : ""))
+      {
+         object->dispose();
+         return nullptr;
+      }
+      Sim::rootGroup()->addObject(object);
+      return object;
+   }
+
+   std::vector<std::string> gCallbacks;
+
+   void recordCallback(SimObject* object, S32, const char** argv)
+   {
+      std::vector<std::string> chain = chainOf(object);
+      gCallbacks.push_back(std::string(argv[0]) + " " + argv[1] + " via " + chain[1]);
+   }
+
+   const char* whereInPlayer(SimObject*, S32, const char**)
+   {
+      return "player";
+   }
+   const char* whereInScriptObject(SimObject*, S32, const char**)
+   {
+      return "scriptobject";
+   }
+}
+
+TEST_F(SimFixture, ScriptObjectMethodsResolveThroughNameClassAndNativeClass)
+{
+   ScriptObject* hero = makeScriptObject("ObjTestHero", "ObjTestPlayer");
+   ASSERT_NE(hero, nullptr);
+   std::vector<std::string> chain = chainOf(hero);
+   ASSERT_GE(chain.size(), 4u);
+   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 4),
+             (std::vector<std::string>{"ObjTestHero", "ObjTestPlayer", "ScriptObject", "SimObject"}));
+
+   Con::addNativeMethod("ObjTestPlayer", "objTestWhere", whereInPlayer, "", 2, 2);
+   Con::addNativeMethod("ScriptObject", "objTestWhereElse", whereInScriptObject, "", 2, 2);
+   EXPECT_EQ(simtest::callMethod(hero, "objTestWhere"), "player");
+   EXPECT_EQ(simtest::callMethod(hero, "objTestWhereElse"), "scriptobject");
+   EXPECT_EQ(simtest::callMethod(hero, "getId"), simtest::idOf(hero));
+   EXPECT_STREQ(hero->getFieldText(name("class"), nullptr), "ObjTestPlayer");
+
+   // Its field list is only the "Classes" group.
+   std::vector<std::string> fields;
+   for (const FieldRecord& field : hero->getFieldList())
+      fields.push_back(field.name);
+   EXPECT_EQ(fields, (std::vector<std::string>{"Classes_begingroup", "class", "superClass",
+                                               "Classes_endgroup"}));
+
+   // Unregistering undoes the links: the class can take another parent.
+   hero->dispose();
+   EXPECT_TRUE(Con::linkParentByName("ScriptGroup", "ObjTestPlayer"));
+   EXPECT_TRUE(Con::unlinkParentByName("ScriptGroup", "ObjTestPlayer"));
+}
+
+TEST_F(SimFixture, SuperClassLinkThatConflictsKeepsTheEarlierParent)
+{
+   ScriptObject* first = makeScriptObject("ObjTestKnight", "ObjTestSoldier");
+   ASSERT_NE(first, nullptr);
+   contest::CapturedOutput captured;
+   ScriptObject* second = makeScriptObject("ObjTestArcher", "ObjTestSoldier", "ObjTestActor");
+   ASSERT_NE(second, nullptr);
+   EXPECT_FALSE(captured.messages().empty());   // the refused link is reported
+
+   std::vector<std::string> chain = chainOf(second);
+   ASSERT_GE(chain.size(), 4u);
+   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 4),
+             (std::vector<std::string>{"ObjTestArcher", "ObjTestActor", "ScriptObject", "SimObject"}));
+   chain = chainOf(first);
+   ASSERT_GE(chain.size(), 3u);
+   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 3),
+             (std::vector<std::string>{"ObjTestKnight", "ObjTestSoldier", "ScriptObject"}));
+}
+
+TEST_F(SimFixture, ScriptCallbacksRunWhileTheChainIsLinked)
+{
+   Con::addNativeMethod("ObjTestCallbackClass", "onAdd", recordCallback, "", 2, 2);
+   Con::addNativeMethod("ObjTestCallbackClass", "onRemove", recordCallback, "", 2, 2);
+   gCallbacks.clear();
+   ScriptObject* object = makeScriptObject("ObjTestCalled", "ObjTestCallbackClass");
+   ASSERT_NE(object, nullptr);
+   std::string id = simtest::idOf(object);
+   object->dispose();
+   EXPECT_EQ(gCallbacks, (std::vector<std::string>{"onAdd " + id + " via ObjTestCallbackClass",
+                                                   "onRemove " + id + " via ObjTestCallbackClass"}));
+
+   // A ScriptGroup calls them too and keeps its links afterwards.
+   gCallbacks.clear();
+   ScriptGroup* group = V_NEW ScriptGroup;
+   group->setFieldText(name("class"), nullptr, "ObjTestCallbackClass");
+   ASSERT_TRUE(group->addToSim("ObjTestCalledGroup"));
+   std::vector<std::string> chain = chainOf(group);
+   ASSERT_GE(chain.size(), 5u);
+   EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.begin() + 5),
+             (std::vector<std::string>{"ObjTestCalledGroup", "ObjTestCallbackClass", "ScriptGroup",
+                                       "SimGroup", "SimSet"}));
+   std::string groupId = simtest::idOf(group);
+   group->dispose();
+   ASSERT_EQ(gCallbacks.size(), 2u);
+   EXPECT_EQ(gCallbacks[1], "onRemove " + groupId + " via ObjTestCallbackClass");
+   Namespace* groupNs = Con::namespaceByName(name("ObjTestCalledGroup"));
+   ASSERT_NE(groupNs->getParent(), nullptr);
+   EXPECT_STREQ(groupNs->getParent()->getName(), "ObjTestCallbackClass");
+}
+
+TEST_F(SimFixture, ScriptClassesFileThemselvesByLibrary)
+{
+   auto makeClass = [](const char* library)
+   {
+      ScriptClass* object = V_NEW ScriptClass;
+      object->setFieldText(name("libraryName"), nullptr, library);
+      EXPECT_TRUE(object->addToSim());
+      return object;
+   };
+   ScriptClass* a = makeClass("ObjTestLib");
+   ScriptClass* b = makeClass("ObjTestLib");
+   ScriptClass* loose = makeClass("");
+   SimGroup* classes = Sim::scriptClassGroup();
+   SimGroup* library = a->getGroup();
+   ASSERT_NE(library, nullptr);
+   EXPECT_EQ(b->getGroup(), library);
+   EXPECT_EQ(library->getGroup(), classes);
+   EXPECT_EQ(library->internalName(), name("ObjTestLib"));
+   EXPECT_EQ(loose->getGroup(), classes);
+   EXPECT_EQ(classes->size(), 2u);
+
+   // Without "ScriptClassGroup" a ScriptClass cannot register.
+   classes->dispose();
+   EXPECT_EQ(Sim::scriptClassGroup(), nullptr);
+   contest::CapturedOutput captured;
+   ScriptClass* orphan = V_NEW ScriptClass;
+   EXPECT_FALSE(orphan->addToSim());
+   EXPECT_TRUE(captured.saw("ScriptClass::onAdd - No ScriptClassGroup found!"));
+   orphan->dispose();
+}

@@ -1,0 +1,388 @@
+// CodeBlock: the compiled-file layout, reading it back (and refusing damaged
+// files), the line table and breakpoints.
+#include "scriptTestUtil.h"
+
+#include "testUtil.h"
+
+#include "console/consoleInternal.h"
+#include "core/fileStream.h"
+#include "platform/platform.h"
+#include "sim/netStringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using scripttest::Bytes;
+using scripttest::compileBytes;
+using scripttest::loadBytes;
+using scripttest::parseCompiled;
+using scripttest::u32At;
+
+namespace
+{
+   void pushU32(Bytes& b, U32 v)
+   {
+      for (int i = 0; i < 4; i++)
+         b.push_back(U8(v >> (8 * i)));
+   }
+
+   // A compiled file from its parts.
+   Bytes buildFile(const std::string& globalStrings, const std::vector<U32>& code,
+                   const std::vector<std::pair<U32, std::vector<U32>>>& idents = {},
+                   const std::vector<U32>& pairs = {}, const std::vector<double>& floats = {})
+   {
+      Bytes b;
+      pushU32(b, CodeBlock::CompiledVersion);
+      pushU32(b, U32(globalStrings.size()));
+      b.insert(b.end(), globalStrings.begin(), globalStrings.end());
+      pushU32(b, 0);
+      pushU32(b, U32(floats.size()));
+      for (double d : floats)
+      {
+         U8 raw[8];
+         memcpy(raw, &d, 8);
+         b.insert(b.end(), raw, raw + 8);
+      }
+      pushU32(b, 0);
+      pushU32(b, U32(code.size()));
+      pushU32(b, U32(pairs.size() / 2));
+      for (U32 w : code)
+      {
+         if (w < 255)
+            b.push_back(U8(w));
+         else
+         {
+            b.push_back(255);
+            pushU32(b, w);
+         }
+      }
+      for (U32 p : pairs)
+         pushU32(b, p);
+      pushU32(b, U32(idents.size()));
+      for (const auto& ident : idents)
+      {
+         pushU32(b, ident.first);
+         pushU32(b, U32(ident.second.size()));
+         for (U32 ip : ident.second)
+            pushU32(b, ip);
+      }
+      return b;
+   }
+
+   std::vector<std::string> run(const char* text, const char* fileName)
+   {
+      contest::CapturedOutput out;
+      Con::evalString(text, false, fileName);
+      return out.texts();
+   }
+}
+
+TEST(CompiledFile, EmptyScriptHasOneReturn)
+{
+   contest::ensureConsole();
+   Bytes bytes = compileBytes("");
+   // version, two empty string tables, two empty float tables, code size 1,
+   // no pairs, the Return, no identifiers.
+   Bytes expected;
+   pushU32(expected, 36);
+   for (int i = 0; i < 4; i++)
+      pushU32(expected, 0);
+   pushU32(expected, 1);
+   pushU32(expected, 0);
+   expected.push_back(U8(Op::Return));
+   pushU32(expected, 0);
+   EXPECT_EQ(expected, bytes);
+
+   // Comments only: the same file.
+   EXPECT_EQ(expected, compileBytes("// nothing\n/* at all */\n"));
+}
+
+TEST(CompiledFile, WordsFrom255OnTakeFiveBytes)
+{
+   contest::ensureConsole();
+   scripttest::CompiledFile f = parseCompiled(compileBytes("%x = 254; %y = 255; %z = 70000;"));
+   EXPECT_EQ(254u, f.code[1]);
+   EXPECT_EQ(255u, f.code[7]);
+   EXPECT_EQ(70000u, f.code[13]);
+   Bytes raw = compileBytes("%y = 255;");
+   // After the header (the string table holds "%y"): LoadImmediateInt, then
+   // the byte 255 and the value as U32.
+   const size_t code = 4 + 4 + 3 + 4 + 4 + 4 + 4 + 4;
+   EXPECT_EQ(U8(Op::LoadImmediateInt), raw[code]);
+   EXPECT_EQ(255, raw[code + 1]);
+   EXPECT_EQ(255u, u32At(raw, code + 2));
+
+   // A jump target of 255 or more is written the same way and reads back.
+   std::string text = "if (%a) {";
+   for (int i = 0; i < 60; i++)
+      text += " %b = 1;";
+   text += " }";
+   Bytes big = compileBytes(text.c_str());
+   f = parseCompiled(big);
+   EXPECT_GT(f.code[U32(f.code.size()) - 2], 0u);
+   CodeBlock* block = loadBytes(big);
+   ASSERT_NE(nullptr, block);
+   EXPECT_EQ(f.code.size(), block->codeSize);
+   delete block;
+}
+
+TEST(CompiledFile, ParameterUsedNowhereLoadsUnnamed)
+{
+   contest::ensureConsole();
+   Bytes bytes = compileBytes("function f(%a, %b) { return %b; }");
+   scripttest::CompiledFile f = parseCompiled(bytes);
+   // %a met the string table only after it was written.
+   bool beyond = false;
+   for (const auto& ident : f.idents)
+      if (ident.offset >= f.globalStrings.size())
+         beyond = true;
+   EXPECT_TRUE(beyond);
+
+   CodeBlock* block = loadBytes(bytes, "params.cs");
+   ASSERT_NE(nullptr, block);
+   char args[256];
+   block->getFunctionArgs(args, sizeof(args), 1);
+   EXPECT_STREQ("var JUNK, var b", args);
+   delete block;
+}
+
+TEST(CompiledFile, ReadBackRunsLikeTheSource)
+{
+   contest::CapturedOutput out;
+   Bytes bytes = compileBytes("function cbAdd(%a, %b) { return %a + %b; }\n"
+                              "echo(cbAdd(2, 3.5) SPC 'tag' SPC \"text\");",
+                              "back.cs");
+   CodeBlock* block = loadBytes(bytes, "dir/back.cs");
+   ASSERT_NE(nullptr, block);
+   EXPECT_STREQ("dir", block->modPath);
+   EXPECT_EQ(block, CodeBlock::find(gStringTable->intern("dir/back.cs")));
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   ASSERT_FALSE(out.messages().empty());
+   EXPECT_EQ(0u, out.texts().back().find("5.5 "));
+   EXPECT_EQ("text", out.texts().back().substr(out.texts().back().size() - 4));
+}
+
+TEST(CompiledFile, DamagedFilesAreRefused)
+{
+   contest::ensureConsole();
+   const std::string strings = std::string("%x\0abc\0", 7);
+   struct Case
+   {
+      const char* what;
+      Bytes bytes;
+   };
+   std::vector<Case> cases = {
+      {"unknown opcode", buildFile("", {200, Op::Return})},
+      {"breakpoint stored", buildFile("", {Op::Breakpoint, Op::Return})},
+      {"no final return", buildFile("", {Op::LoadImmediateInt, 1, Op::IntToNone})},
+      {"operand past the end", buildFile("", {Op::Return, Op::LoadImmediateInt})},
+      {"jump outside", buildFile("", {Op::Jump, 99, Op::Return})},
+      {"jump into an operand", buildFile("", {Op::LoadImmediateInt, 1, Op::Jump, 1, Op::Return})},
+      {"string offset outside", buildFile(strings, {Op::LoadImmediateString, 7, Op::StringToNone, Op::Return})},
+      {"unterminated strings", buildFile("abc", {Op::LoadImmediateString, 0, Op::StringToNone, Op::Return})},
+      {"float index outside", buildFile("", {Op::LoadImmediateFloat, 0, Op::FloatToNone, Op::Return})},
+      {"identifier missing", buildFile(strings, {Op::SelectVariable, 0, Op::Return})},
+      {"identifier in a value word",
+       buildFile(strings, {Op::LoadImmediateInt, 0, Op::IntToNone, Op::Return}, {{0, {1}}})},
+      {"identifier outside the code", buildFile(strings, {Op::Return}, {{0, {5}}})},
+      {"optional identifier holds a value",
+       buildFile(strings, {Op::PushFrame, Op::CallResolve, 0, 7, 0, Op::StringToNone, Op::Return}, {{3, {2}}})},
+      {"resolved call stored", buildFile(strings, {Op::PushFrame, Op::Call, 0, 0, 0, Op::Return}, {{3, {2}}})},
+      {"bad call kind", buildFile(strings, {Op::PushFrame, Op::CallResolve, 0, 0, 9, Op::Return}, {{3, {2}}})},
+      {"function runs off its end",
+       buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 9, 0, Op::LoadImmediateInt, 1, Op::Return},
+                 {{3, {1}}})},
+      {"function end outside", buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 50, 0, Op::Return}, {{3, {1}}})},
+      {"huge argument count",
+       buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 9, 0xFFFFFFF0u, Op::Return, Op::Return}, {{3, {1}}})},
+      {"jump from top level into a body",
+       buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 8, 0, Op::Return, Op::Jump, 7, Op::Return},
+                 {{3, {1}}})},
+      {"pair outside the code", buildFile("", {Op::Return}, {}, {1, 40})},
+      {"huge code size", [] {
+          Bytes b;
+          pushU32(b, 36);
+          for (int i = 0; i < 4; i++)
+             pushU32(b, 0);
+          pushU32(b, 0x7FFFFFFF);
+          pushU32(b, 0);
+          b.push_back(U8(Op::Return));
+          return b;
+       }()},
+      {"huge string table", [] {
+          Bytes b;
+          pushU32(b, 36);
+          pushU32(b, 0xFFFFFFF0u);
+          return b;
+       }()},
+   };
+
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput out;
+      CodeBlock* block = loadBytes(c.bytes, "damaged.cs");
+      EXPECT_EQ(nullptr, block) << c.what;
+      delete block;
+      ASSERT_EQ(1u, out.messages().size()) << c.what;
+      EXPECT_EQ(ConsoleLevelError, out.messages()[0].level);
+      EXPECT_EQ(0u, out.messages()[0].text.find("CodeBlock::loadCompiled - damaged.cs: damaged compiled script"))
+         << out.messages()[0].text;
+      EXPECT_EQ(nullptr, CodeBlock::find(gStringTable->intern("damaged.cs"))) << c.what;
+   }
+
+   // The hand-built files of the cases are sound once repaired.
+   CodeBlock* sound = loadBytes(buildFile(strings, {Op::LoadImmediateString, 3, Op::StringToNone, Op::Return}));
+   EXPECT_NE(nullptr, sound);
+   delete sound;
+}
+
+TEST(CompiledFile, EveryTruncationAndByteChangeIsSafe)
+{
+   contest::CapturedOutput out;
+   Bytes good = compileBytes("function f(%a) { for (%i = 0; %i < 3; %i++) { %a = %a @ %i; } return %a; }\n"
+                             "switch$ (f(\"x\")) { case \"x012\": echo('yes'); default: echo(2.5); }\n"
+                             "new ScriptObject(O) { v = 1; };");
+   ASSERT_FALSE(good.empty());
+   CodeBlock* block = loadBytes(good);
+   ASSERT_NE(nullptr, block);
+   delete block;
+
+   for (size_t length = 4; length < good.size(); length++)
+   {
+      Bytes cut(good.begin(), good.begin() + long(length));
+      CodeBlock* b = loadBytes(cut);
+      EXPECT_EQ(nullptr, b) << "truncated to " << length;
+      delete b;
+   }
+   for (size_t at = 4; at < good.size(); at++)
+   {
+      for (U8 value : {U8(0), U8(1), U8(7), U8(79), U8(80), U8(254), U8(255)})
+      {
+         Bytes changed = good;
+         changed[at] = value;
+         // Loading either refuses the file or gives sound code; never more.
+         delete loadBytes(changed);
+      }
+   }
+}
+
+TEST(CompiledFile, CompileRefusesTextWithASyntaxErrorAndWritesNothing)
+{
+   testutil::ScopedTempDir dir;
+   contest::CapturedOutput out;
+   Con::evalString("$compileKept = \"kept\";", false, "first.cs");
+
+   CodeBlock* block = V_NEW CodeBlock;
+   EXPECT_FALSE(block->compile("out/bad.cs.dso", gStringTable->intern("bad.cs"), "$compileKept = 2;\nfoo(;"));
+   delete block;
+   EXPECT_FALSE(Platform::isPlainFile("out/bad.cs.dso"));
+   EXPECT_TRUE(out.saw("bad.cs Line: 2 - parse error"));
+   // Nothing of the refused file ran; what ran before keeps its effects.
+   EXPECT_STREQ("kept", Con::readVariable("$compileKept"));
+
+   block = V_NEW CodeBlock;
+   EXPECT_TRUE(block->compile("out/good.cs.dso", gStringTable->intern("good.cs"), "$compileKept = 3;"));
+   delete block;
+   EXPECT_TRUE(Platform::isPlainFile("out/good.cs.dso"));
+   Con::writeVariable("$ScriptError", "");
+}
+
+TEST(CodeBlockLines, BreakListAndBreakpoints)
+{
+   contest::CapturedOutput out;
+   // Statements on lines 3, 4, 5 and 9 of a function.
+   const char* text = "function lines()\n"
+                      "{\n"
+                      "   $linesA = 1;\n"
+                      "   $linesB = 2;\n"
+                      "   $linesC = 3;\n"
+                      "\n"
+                      "\n"
+                      "\n"
+                      "   $linesD = 4;\n"
+                      "}\n";
+   Con::evalString(text, false, "lines.cs");
+   CodeBlock* block = CodeBlock::find(gStringTable->intern("lines.cs"));
+   ASSERT_NE(nullptr, block);
+   ASSERT_EQ(4u, block->breakListSize);
+   std::vector<S32> list(block->breakList, block->breakList + block->breakListSize);
+   EXPECT_EQ((std::vector<S32>{2, 3, 3, 1}), list);
+   ASSERT_EQ(4u, block->lineBreakPairCount);
+   EXPECT_EQ((3u << 8) | Op::LoadImmediateInt, block->lineBreakPairs[0]);
+
+   EXPECT_EQ(3u, block->findFirstBreakLine(1));
+   EXPECT_EQ(9u, block->findFirstBreakLine(6));
+   EXPECT_EQ(0u, block->findFirstBreakLine(10));
+   EXPECT_FALSE(block->setBreakpoint(7));
+   ASSERT_TRUE(block->setBreakpoint(4));
+   U32 at = block->lineBreakPairs[3];
+   EXPECT_EQ(U64(Op::Breakpoint), block->code[at]);
+
+   // Running over a breakpoint runs the instruction it stands for.
+   Con::evalString("lines();", false, nullptr);
+   EXPECT_EQ(2, Con::readIntVariable("$linesB"));
+   EXPECT_EQ(4, Con::readIntVariable("$linesD"));
+   block->clearBreakpoint(4);
+   EXPECT_EQ(U64(Op::LoadImmediateInt), block->code[at]);
+   block->setAllBreaks();
+   block->clearAllBreaks();
+   EXPECT_EQ(U64(Op::LoadImmediateInt), block->code[at]);
+
+   U32 line, opcode;
+   block->findBreakLine(at + 2, line, opcode);
+   EXPECT_EQ(4u, line);
+   EXPECT_EQ(U32(Op::LoadImmediateInt), opcode);
+   block->findBreakLine(0, line, opcode);
+   EXPECT_EQ(0u, line);
+   EXPECT_EQ(U32(Op::Invalid), opcode);
+   EXPECT_STREQ("lines.cs (0)", block->fileLine(0));
+   EXPECT_STREQ("lines.cs (4)", block->fileLine(at + 1));
+}
+
+TEST(CodeBlockLines, TopLevelMessagesCarryLineZero)
+{
+   std::vector<std::string> printed = run("\n\nnoSuchFunctionHere();", "main.cs");
+   ASSERT_EQ(1u, printed.size());
+   EXPECT_EQ("main.cs (0): Unable to find function noSuchFunctionHere", printed[0]);
+}
+
+TEST(CodeBlockLines, NewerBlockOfTheSameNameReplacesTheOlder)
+{
+   contest::ensureConsole();
+   Con::evalString("function replacedA() {}", false, "replace.cs");
+   CodeBlock* first = CodeBlock::find(gStringTable->intern("replace.cs"));
+   ASSERT_NE(nullptr, first);
+   Con::evalString("function replacedB() {}", false, "replace.cs");
+   CodeBlock* second = CodeBlock::find(gStringTable->intern("replace.cs"));
+   EXPECT_NE(first, second);
+   U32 count = 0;
+   for (CodeBlock* b = CodeBlock::getCodeBlockList(); b; b = b->nextFile)
+      if (b->name == gStringTable->intern("replace.cs"))
+         count++;
+   EXPECT_EQ(1u, count);
+}
+
+TEST(CodeBlockTags, TagIdsOfAnyLengthFitTheirSlot)
+{
+   contest::CapturedOutput out;
+   NetStringTable::destroyGlobal();
+   NetStringTable::createGlobal();
+   // Enough tagged strings that the next id has six digits.
+   char text[32];
+   for (U32 i = 0; i < 100000; i++)
+   {
+      snprintf(text, sizeof(text), "t%u", i);
+      gNetStringTable->insertString(text);
+   }
+   Con::evalString("function tagTwice() { return 'x'; }\n"
+                   "$tagA = tagTwice(); $tagB = tagTwice(); $tagC = 'y';",
+                   false, "tags.cs");
+   EXPECT_STREQ("\x01" "100001", Con::readVariable("$tagA"));
+   EXPECT_STREQ("\x01" "100001", Con::readVariable("$tagB"));
+   EXPECT_STREQ("\x01" "100002", Con::readVariable("$tagC"));
+   // Executed twice, tagged once.
+   EXPECT_EQ(1, gNetStringTable->entry(100001)->engineRefs);
+   NetStringTable::destroyGlobal();
+}

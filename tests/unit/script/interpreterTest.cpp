@@ -1,0 +1,289 @@
+// The interpreter: limits that stop a script, calls of natives and their
+// results, frames, tracing, and object creation.
+#include "scriptTestUtil.h"
+
+#include "unit/console/simTestUtil.h"
+
+#include "console/consoleInternal.h"
+#include "console/stringStack.h"
+#include "platform/platformString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+   std::vector<std::string> run(const char* text, const char* fileName = "interp.cs")
+   {
+      contest::CapturedOutput out;
+      Con::evalString(text, false, fileName);
+      return out.texts();
+   }
+
+   bool contains(const std::vector<std::string>& lines, const std::string& text)
+   {
+      for (const std::string& l : lines)
+         if (l.find(text) != std::string::npos)
+            return true;
+      return false;
+   }
+
+   S32 gRangeCalls = 0;
+   const char* rangeCallback(SimObject*, S32 argc, const char**)
+   {
+      gRangeCalls++;
+      return Con::intResult(argc);
+   }
+   S32 sevenCallback(SimObject*, S32, const char**)
+   {
+      return 7;
+   }
+   F32 halfCallback(SimObject*, S32, const char**)
+   {
+      return 2.5f;
+   }
+   const char* inPlaceCallback(SimObject*, S32, const char** argv)
+   {
+      char* out = Con::resultBuffer(64);
+      strFormat(out, 64, "<%s>", argv[1]);
+      return out;
+   }
+   const char* longCallback(SimObject*, S32, const char**)
+   {
+      char* out = Con::resultBuffer(700);
+      memset(out, 'L', 699);
+      out[699] = 0;
+      return out;
+   }
+
+   void registerNatives()
+   {
+      static bool done = false;
+      if (done)
+         return;
+      done = true;
+      Con::addNativeFunction("interpRange", rangeCallback, "interpRange(a [, b])", 2, 3);
+      Con::addNativeFunction("interpSeven", sevenCallback, "", 1, 1);
+      Con::addNativeFunction("interpHalf", halfCallback, "", 1, 1);
+      Con::addNativeFunction("interpInPlace", inPlaceCallback, "", 2, 2);
+      Con::addNativeFunction("interpLong", longCallback, "", 1, 1);
+   }
+
+   // Stack depths that every script run must give back.
+   struct Balance
+   {
+      U32 saved = gStringStack.savedCount();
+      U32 frames = gStringStack.frameCount();
+      U32 evalFrames = gEvalState.getFrameCount();
+      void check() const
+      {
+         EXPECT_EQ(saved, gStringStack.savedCount());
+         EXPECT_EQ(frames, gStringStack.frameCount());
+         EXPECT_EQ(evalFrames, gEvalState.getFrameCount());
+      }
+   };
+}
+
+TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
+{
+   contest::ensureConsole();
+   Balance balance;
+   std::vector<std::string> printed =
+      run("function interpDown(%n) { return interpDown(%n + 1) @ \"x\"; }\n"
+          "echo(\"before\");\n"
+          "interpDown(0);\n"
+          "echo(\"not reached\");\n");
+   ASSERT_EQ(2u, printed.size());
+   EXPECT_EQ("before", printed[0]);
+   EXPECT_EQ("CodeBlock::interpret - more than 1000 nested script calls (calling interpDown); script stopped.",
+             printed[1]);
+   balance.check();
+
+   // The next script runs normally.
+   printed = run("echo(1 + 1);");
+   EXPECT_EQ(std::vector<std::string>{"2"}, printed);
+   balance.check();
+
+   // Recursion through a native call (eval) is stopped the same way.
+   printed = run("function interpEval(%n) { eval(\"interpEval(\" @ %n + 1 @ \");\"); }\n"
+                 "interpEval(0); echo(\"not reached\");");
+   ASSERT_EQ(1u, printed.size());
+   EXPECT_NE(std::string::npos, printed[0].find("nested script calls"));
+   balance.check();
+}
+
+TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
+{
+   contest::ensureConsole();
+   Balance balance;
+   // A left-nested sum keeps every right operand pending on the float stack.
+   std::string text = "function interpDeep() { return ";
+   for (int i = 0; i < 1500; i++)
+      text += "(";
+   text += "1";
+   for (int i = 0; i < 1500; i++)
+      text += " + 1)";
+   // Too deep to parse: nesting is limited first.
+   std::vector<std::string> printed = run((text + "; }").c_str());
+   EXPECT_TRUE(contains(printed, "parser stack overflow"));
+   Con::writeVariable("$ScriptError", "");
+
+   // A flat chain parses; evaluating it needs more than the stack holds.
+   text = "echo(\"start\"); %r = 1";
+   for (int i = 0; i < 1100; i++)
+      text += " - 1";
+   text += "; echo(\"not reached\");";
+   printed = run(text.c_str());
+   ASSERT_EQ(2u, printed.size());
+   EXPECT_EQ("start", printed[0]);
+   EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[1]);
+   balance.check();
+
+   // Within the limit the same chain computes.
+   text = "%r = 1";
+   for (int i = 0; i < 1000; i++)
+      text += " - 1";
+   text += "; echo(%r);";
+   EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str()));
+   balance.check();
+}
+
+TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
+{
+   contest::ensureConsole();
+   registerNatives();
+   Balance balance;
+
+   gRangeCalls = 0;
+   std::vector<std::string> printed = run("interpRange();");
+   std::vector<std::string> expected = {"interp.cs (0): ::interpRange - wrong number of arguments.",
+                                        "interp.cs (0): usage: interpRange(a [, b])"};
+   EXPECT_EQ(expected, printed);
+   EXPECT_EQ(0, gRangeCalls);
+   EXPECT_EQ(std::vector<std::string>{"2 3"}, run("echo(interpRange(1) SPC interpRange(1, 2));"));
+   EXPECT_EQ(2, gRangeCalls);
+
+   // Numeric results feed arithmetic without text in between.
+   EXPECT_EQ(std::vector<std::string>{"8 3.5 7 2 -7"},
+             run("echo(interpSeven() + 1 SPC interpHalf() + 1 SPC (interpSeven() | 0) SPC (interpHalf() | 0) "
+                 "SPC -interpSeven());"));
+   // A result written in place, and one longer than the in-place room.
+   printed = run("echo(interpInPlace(\"abc\") @ interpInPlace(\"d\")); echo(strlen(interpLong()));");
+   EXPECT_EQ((std::vector<std::string>{"<abc><d>", "699"}), printed);
+   balance.check();
+}
+
+TEST(ScriptInterpreter, MissingFunctionWarnsOnEveryExecution)
+{
+   std::vector<std::string> printed =
+      run("function interpLoop() {\n for (%i = 0; %i < 3; %i++)\n  interpNotThere(%i);\n %done = 1;\n}\n"
+          "interpLoop();");
+   std::vector<std::string> expected(3, "interp.cs (3): Unable to find function interpNotThere");
+   EXPECT_EQ(expected, printed);
+}
+
+TEST(ScriptInterpreter, LocalVariablesNeedAFrame)
+{
+   contest::ensureConsole();
+   ASSERT_EQ(0u, gEvalState.getFrameCount());
+   contest::CapturedOutput out;
+   Con::evalString("%interpLocal = 5; echo(\"[\" @ %interpLocal @ \"]\");", false, nullptr);
+   std::vector<std::string> expected = {"Accessing local variable in global scope... failed: %interpLocal", "[]"};
+   EXPECT_EQ(expected, out.texts());
+   // With a file name a run gets its own frame.
+   EXPECT_EQ(std::vector<std::string>{"[5]"}, run("%interpLocal = 5; echo(\"[\" @ %interpLocal @ \"]\");"));
+}
+
+TEST(ScriptInterpreter, EvalWithoutFileNameSharesTheCallersFrame)
+{
+   EXPECT_EQ(std::vector<std::string>{"7"},
+             run("function interpShare() { %v = 3; eval(\"%v = %v + 4;\"); return %v; } echo(interpShare());"));
+}
+
+TEST(ScriptInterpreter, TraceShowsEntryAndExit)
+{
+   contest::ensureConsole();
+   contest::CapturedOutput out;
+   Con::evalString("function Tr::interpTraced(%a, %b) { return %a @ %b; }", false, "trace.cs");
+   gEvalState.traceOn = true;
+   Con::evalString("Tr::interpTraced(1, 2);", false, nullptr);
+   gEvalState.traceOn = false;
+   std::vector<std::string> texts = out.texts();
+   ASSERT_EQ(2u, texts.size());
+   EXPECT_NE(std::string::npos, texts[0].find("Entering Tr::interpTraced(1, 2)"));
+   EXPECT_NE(std::string::npos, texts[1].find("Leaving Tr::interpTraced() - return 12"));
+}
+
+TEST(ScriptInterpreter, NoCallsSkipsDeclarationsAndCalls)
+{
+   contest::ensureConsole();
+   contest::CapturedOutput out;
+   CodeBlock* block = V_NEW CodeBlock;
+   block->runSource(gStringTable->intern("nocalls.cs"), "function interpNever() {} echo(\"x\"); $interpNoCalls = 1;",
+                    true, -1);
+   EXPECT_FALSE(Con::isFunction("interpNever"));
+   EXPECT_TRUE(out.messages().empty());
+   EXPECT_EQ(1, Con::readIntVariable("$interpNoCalls"));
+}
+
+TEST(ScriptInterpreter, ConFileFollowsTheRunningBlock)
+{
+   std::vector<std::string> printed = run("function interpFile() { return $Con::File; }\n"
+                                          "echo($Con::File SPC $Con::Root);",
+                                          "mod/interpFile.cs");
+   EXPECT_EQ(std::vector<std::string>{"mod/interpFile.cs "}, printed);
+   printed = run("echo(interpFile() SPC $Con::File);", "other.cs");
+   EXPECT_EQ(std::vector<std::string>{"mod/interpFile.cs other.cs"}, printed);
+}
+
+class ScriptObjects : public simtest::SimFixture
+{
+};
+
+TEST_F(ScriptObjects, MethodCallsGetTheTextTheScriptGave)
+{
+   std::vector<std::string> printed =
+      run("function ScriptObject::interpWhoAmI(%this) { return %this; }\n"
+          "new ScriptObject(InterpWho);\n"
+          "echo(InterpWho.interpWhoAmI() SPC \"InterpWho\".interpWhoAmI());");
+   EXPECT_EQ(std::vector<std::string>{"InterpWho InterpWho"}, printed);
+}
+
+TEST_F(ScriptObjects, ObjectCreatedInsideAFieldValueDoesNotReplaceItsParent)
+{
+   std::vector<std::string> printed =
+      run("%outer = new ScriptObject(InterpOuter) { inner = new ScriptObject(InterpInner) { v = 2; }; w = 1; };\n"
+          "echo(isObject(InterpOuter) SPC isObject(InterpInner) SPC InterpOuter.w SPC InterpInner.v SPC "
+          "(InterpOuter.inner == InterpInner.getId()) SPC (%outer == InterpOuter.getId()));");
+   EXPECT_EQ(std::vector<std::string>{"1 1 1 2 1 1"}, printed);
+}
+
+TEST_F(ScriptObjects, FailedCreationsJumpPastTheObject)
+{
+   std::vector<std::string> printed =
+      run("%a = new NoSuchClassHere(X) { f = 1; new ScriptObject(InterpChild); };\n"
+          "echo(\"[\" @ %a @ \"]\" SPC isObject(InterpChild));\n"
+          "new ScriptObject(InterpP : NoSuchParentHere);\n"
+          "echo(isObject(InterpP));");
+   std::vector<std::string> expected = {"interp.cs (0): Unable to instantiate non-conobject class NoSuchClassHere.",
+                                        "[0] 0",
+                                        "interp.cs (0): Unable to find parent object NoSuchParentHere for ScriptObject.",
+                                        "1"};
+   EXPECT_EQ(expected, printed);
+}
+
+TEST_F(ScriptObjects, ChildrenGoIntoTheirGroupAndRootObjectsIntoInstantGroup)
+{
+   std::vector<std::string> printed =
+      run("new SimGroup(InterpHolder);\n"
+          "$instantGroup = InterpHolder;\n"
+          "new ScriptObject(InterpA) { x = 1; new ScriptObject(InterpB); };\n"
+          "$instantGroup = \"\";\n"
+          "new SimSet(InterpSet) { new ScriptObject(InterpC); };\n"
+          "echo(InterpA.getGroup() == InterpHolder.getId());\n"
+          "echo(InterpB.getGroup() == RootGroup.getId());\n"
+          "echo((InterpC.getGroup() == RootGroup.getId()) SPC InterpSet.getCount());\n");
+   EXPECT_EQ((std::vector<std::string>{"1", "1", "1 1"}), printed);
+}
