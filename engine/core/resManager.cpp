@@ -1,0 +1,1006 @@
+#include "core/resManager.h"
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "core/crc.h"
+#include "core/fileStream.h"
+#include "core/findMatch.h"
+#include "core/frameAllocator.h"
+#include "core/resDictionary.h"
+#include "core/resizeStream.h"
+#include "core/stringTable.h"
+#include "core/zipAggregate.h"
+#include "platform/platform.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+#include <cstdio>
+
+ResourceManager* gResourceManager = nullptr;
+
+namespace
+{
+   // Pref::ResourceManager::excludedDirectories: folder names that scans skip.
+   // Bound as a string variable when the manager is created.
+   const char* gExcludedDirectoriesPref = ".svn;CVS";
+
+   void loadExcludedFromPref()
+   {
+      Platform::addExcludedDirectoryList(gExcludedDirectoriesPref);
+   }
+
+   // Frees a heap buffer or gives frame memory back at the end of a scope.
+   class ScratchBuffer
+   {
+   public:
+      explicit ScratchBuffer(U32 size)
+      {
+         if (FrameAllocator::isInitialized() && FrameAllocator::remaining() >= size)
+         {
+            mFrame = true;
+            mMark = FrameAllocator::getWaterMark();
+            mData = static_cast<U8*>(FrameAllocator::alloc(size));
+         }
+         else
+            mData = static_cast<U8*>(V_ALLOC(size ? size : 1));
+      }
+      ~ScratchBuffer()
+      {
+         if (mFrame)
+            FrameAllocator::setWaterMark(mMark);
+         else
+            V_FREE(mData);
+      }
+      U8* data() const { return mData; }
+      ScratchBuffer(const ScratchBuffer&) = delete;
+      ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+
+   private:
+      bool mFrame = false;
+      U32 mMark = 0;
+      U8* mData = nullptr;
+   };
+
+   bool acceptNonZipEntry(const ResourceObject* obj)
+   {
+      // A zip entry confirmed in this pass keeps its object; anything else of
+      // that name (a plain file, an unconfirmed object) is reused.
+      return obj->flags != ResourceObject::FlagZipEntry;
+   }
+
+   char gFullPathBuffer[ResourceManager::FullPathBufferSize];
+   char gMatchPool[ResourceManager::MatchPoolSize];
+
+   const char* orEmpty(const char* text)
+   {
+      return text ? text : "";
+   }
+}
+
+// ---------------------------------------------------------------------------
+// ResourceObject
+
+ResourceObject::ResourceObject() = default;
+ResourceObject::~ResourceObject() = default;
+
+void ResourceObject::unlink()
+{
+   if (prev)
+      prev->next = next;
+   if (next)
+      next->prev = prev;
+   prev = next = nullptr;
+}
+
+void ResourceObject::linkAfter(ResourceObject* obj)
+{
+   unlink();
+   prev = obj;
+   next = obj->next;
+   if (obj->next)
+      obj->next->prev = this;
+   obj->next = this;
+}
+
+bool ResourceObject::getFullPath(char* buffer, U32 size) const
+{
+   U32 need = path ? U32(strLength(path) + 1 + strLength(name)) : U32(strLength(orEmpty(name)));
+   if (need + 1 > size)
+   {
+      if (size)
+         buffer[0] = 0;
+      return false;
+   }
+   if (path)
+      strFormat(buffer, size, "%s/%s", path, name);
+   else
+      strFormat(buffer, size, "%s", orEmpty(name));
+   return true;
+}
+
+bool ResourceObject::readFileTimes(U64* created, U64* modified) const
+{
+   char full[ResourceManager::FullPathBufferSize];
+   bool ok;
+   if (isZipEntry())
+   {
+      // An entry has no file of its own: it carries its archive's times.
+      if (zipPath)
+         ok = strFormat(full, sizeof(full), "%s/%s", zipPath, orEmpty(zipName)) < S32(sizeof(full) - 1);
+      else
+         ok = strFormat(full, sizeof(full), "%s", orEmpty(zipName)) < S32(sizeof(full) - 1);
+   }
+   else
+      ok = getFullPath(full, sizeof(full));
+   return ok && Platform::getFileTimes(full, created, modified);
+}
+
+ResourceInstance* ResourceObject::construct(bool computeCrc)
+{
+   if (!gResourceManager)
+      return nullptr;
+   Stream* stream = gResourceManager->loadStream(this);
+   if (!stream)
+      return nullptr;
+
+   const char* ext = strFindLastChar(orEmpty(name), '.');
+   bool wantCrc = computeCrc;
+   if (!wantCrc && ext)
+   {
+      char lowered[256];
+      strCopyN(lowered, ext, sizeof(lowered) - 1);
+      lowered[sizeof(lowered) - 1] = 0;
+      strToLower(lowered);
+      wantCrc = strFind(".ter.dif.qts", lowered) != nullptr;
+   }
+   crc = wantCrc ? crc32Stream(stream, kCrc32Start) : 0xFFFFFFFFu;
+
+   ResourceCreateFunction fn = gResourceManager->findCreateFunction(name);
+   if (!fn)
+   {
+      Con::error("ResourceObject::construct: NULL resource create function for '%s'.", orEmpty(name));
+      gResourceManager->disposeStream(stream);
+      return nullptr;
+   }
+   ResourceInstance* instance = fn(*stream);
+   if (instance && stream->getStatus() == Stream::StreamIOError)
+   {
+      // The data proved damaged (a zip entry's CRC or compressed data): what
+      // was built from it is not kept.
+      Con::error("ResourceObject::construct: '%s' is damaged and was not loaded.", orEmpty(name));
+      delete instance;
+      instance = nullptr;
+   }
+   if (instance)
+      instance->mSourceResource = this;
+   gResourceManager->disposeStream(stream);
+   return instance;
+}
+
+// ---------------------------------------------------------------------------
+// ResourceHandle
+
+ResourceHandle::ResourceHandle(const ResourceHandle& other) : mObject(other.mObject)
+{
+   if (mObject && gResourceManager)
+      gResourceManager->addLock(mObject);
+}
+
+ResourceHandle& ResourceHandle::operator=(const ResourceHandle& other)
+{
+   if (this == &other)
+      return *this;
+   if (other.mObject && gResourceManager)
+      gResourceManager->addLock(other.mObject);
+   release();
+   mObject = other.mObject;
+   return *this;
+}
+
+ResourceHandle& ResourceHandle::operator=(ResourceHandle&& other) noexcept
+{
+   if (this != &other)
+   {
+      release();
+      mObject = other.mObject;
+      other.mObject = nullptr;
+   }
+   return *this;
+}
+
+void ResourceHandle::release()
+{
+   if (mObject && gResourceManager)
+      gResourceManager->releaseObject(mObject);
+   mObject = nullptr;
+}
+
+ResourceInstance* ResourceHandle::getInstance() const
+{
+   return mObject ? mObject->mInstance : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+ResourceManager::ResourceManager()
+{
+   mDictionary = V_NEW ResDictionary;
+}
+
+ResourceManager::~ResourceManager()
+{
+   purge();
+   if (mModPaths)
+      V_FREE(mModPaths);
+   mModPaths = nullptr;
+   while (mAllHead)
+   {
+      ResourceObject* obj = mAllHead;
+      mAllHead = obj->nextResource;
+      delete obj->mInstance;
+      delete obj;
+   }
+   mObjectCount = 0;
+   while (mCreateFunctions)
+   {
+      CreateRecord* record = mCreateFunctions;
+      mCreateFunctions = record->next;
+      delete record;
+   }
+   forgetMissingFiles();
+   delete mDictionary;
+   mDictionary = nullptr;
+}
+
+void ResourceManager::create()
+{
+   if (gResourceManager)
+      return;
+   gResourceManager = V_NEW ResourceManager;
+   Platform::setExcludedDirectoryLoader(loadExcludedFromPref);
+   Con::bindVariable("Pref::ResourceManager::excludedDirectories", TypeString, &gExcludedDirectoriesPref);
+}
+
+void ResourceManager::destroy()
+{
+   if (!gResourceManager)
+      return;
+   Platform::setExcludedDirectoryLoader(nullptr);
+   delete gResourceManager;
+   gResourceManager = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void ResourceManager::splitPath(const char* path, InternedString* folder, InternedString* name)
+{
+   const char* slash = strFindLastChar(path, '/');
+   if (!slash)
+   {
+      *folder = nullptr;
+      *name = gStringTable->intern(path);
+      return;
+   }
+   *folder = gStringTable->internN(path, S32(slash - path));
+   *name = gStringTable->intern(slash + 1);
+}
+
+ResourceObject* ResourceManager::createObject(InternedString path, InternedString name)
+{
+   ResourceObject* obj = V_NEW ResourceObject;
+   obj->nextResource = mAllHead;
+   if (mAllHead)
+      mAllHead->prevResource = obj;
+   mAllHead = obj;
+   mObjectCount++;
+   obj->flags = ResourceObject::FlagUnconfirmed;
+   mDictionary->insert(obj, path, name);
+   return obj;
+}
+
+void ResourceManager::destroyObject(ResourceObject* obj)
+{
+   obj->unlink();
+   mDictionary->remove(obj);
+   if (obj->prevResource)
+      obj->prevResource->nextResource = obj->nextResource;
+   else
+      mAllHead = obj->nextResource;
+   if (obj->nextResource)
+      obj->nextResource->prevResource = obj->prevResource;
+   if (mSearchPosition == obj)
+      mSearchPosition = obj->prevResource;
+   mObjectCount--;
+   delete obj->mInstance;
+   delete obj;
+}
+
+ResourceObject* ResourceManager::locate(const char* path)
+{
+   if (!path || !*path)
+      return nullptr;
+   InternedString folder, name;
+   splitPath(path, &folder, &name);
+   ResourceObject* obj = mDictionary->find(folder, name);
+   if (obj)
+      return obj;
+
+   // Not known: a plain file on disk (by any letter case) is registered now.
+   S32 size = Platform::fileSizeOf(path);
+   if (size < 0)
+   {
+      File file;
+      if (file.open(path, File::Read) == File::Ok)
+         size = S32(file.length());
+   }
+   if (size < 0)
+   {
+      noteMissing(path);
+      return nullptr;
+   }
+   obj = createObject(folder, name);
+   obj->flags = ResourceObject::FlagPlainFile;
+   obj->fileSize = obj->compressedSize = U32(size);
+   mDictionary->pushBehind(obj, ResourceObject::FlagPlainFile);
+   return obj;
+}
+
+ResourceObject* ResourceManager::acquire(const char* path, bool computeCrc)
+{
+   ResourceObject* obj = locate(path);
+   if (!obj)
+      return nullptr;
+   if (obj->lockCount == 0 && obj->mInstance && computeCrc)
+   {
+      delete obj->mInstance;
+      obj->mInstance = nullptr;
+   }
+   obj->lockCount++;
+   obj->unlink();
+   if (!obj->mInstance)
+   {
+      obj->mInstance = obj->construct(computeCrc);
+      if (!obj->mInstance)
+      {
+         obj->lockCount--;
+         return nullptr;
+      }
+   }
+   return obj;
+}
+
+void ResourceManager::addLock(ResourceObject* obj)
+{
+   if (!obj)
+      return;
+   obj->lockCount++;
+   obj->unlink();
+}
+
+void ResourceManager::releaseObject(ResourceObject* obj)
+{
+   if (!obj || obj->lockCount <= 0)
+      return;
+   if (--obj->lockCount == 0)
+      obj->linkAfter(&mUnlockedHead);
+}
+
+ResourceInstance* ResourceManager::createInstance(const char* path, bool computeCrc)
+{
+   ResourceObject* obj = locate(path);
+   return obj ? obj->construct(computeCrc) : nullptr;
+}
+
+bool ResourceManager::insertInstance(const char* path, ResourceInstance* instance, bool extraLock)
+{
+   if (!path || !*path || !instance)
+      return false;
+   InternedString folder, name;
+   splitPath(path, &folder, &name);
+   ResourceObject* obj = mDictionary->find(folder, name);
+   if (!obj)
+      obj = createObject(folder, name);
+   if (obj->mInstance)
+      return false;
+   mDictionary->pushBehind(obj, ResourceObject::FlagZipEntry | ResourceObject::FlagPlainFile);
+   obj->mInstance = instance;
+   instance->mSourceResource = obj;
+   obj->unlink();
+   obj->lockCount = extraLock ? 2 : 1;
+   releaseObject(obj);
+   return true;
+}
+
+void ResourceManager::addCreateFunction(const char* extension, ResourceCreateFunction fn)
+{
+   if (!extension || !fn)
+      return;
+   const char* dot = strFindLastChar(extension, '.');
+   CreateRecord* record = V_NEW CreateRecord;
+   record->extension = gStringTable->intern(dot ? dot : extension);
+   record->fn = fn;
+   record->next = mCreateFunctions;
+   mCreateFunctions = record;
+}
+
+ResourceCreateFunction ResourceManager::findCreateFunction(InternedString name) const
+{
+   const char* dot = name ? strFindLastChar(name, '.') : nullptr;
+   if (!dot)
+      return nullptr;
+   for (CreateRecord* record = mCreateFunctions; record; record = record->next)
+      if (strCompareNoCase(record->extension, dot) == 0)
+         return record->fn;
+   return nullptr;
+}
+
+void ResourceManager::purge()
+{
+   ResourceObject* obj = mUnlockedHead.next;
+   while (obj)
+   {
+      ResourceObject* next = obj->next;
+      obj->unlink();
+      if (obj->flags & ResourceObject::FlagUnconfirmed)
+         destroyObject(obj);
+      else
+      {
+         delete obj->mInstance;
+         obj->mInstance = nullptr;
+      }
+      obj = next;
+   }
+}
+
+void ResourceManager::forget(const char* path)
+{
+   if (!path || !*path)
+      return;
+   InternedString folder, name;
+   splitPath(path, &folder, &name);
+   ResourceObject* obj = mDictionary->find(folder, name);
+   if (obj && obj->lockCount == 0)
+      destroyObject(obj);
+}
+
+// ---------------------------------------------------------------------------
+// Mod paths
+
+bool ResourceManager::isModPathUsable(const char* path, InternedString* archiveName)
+{
+   *archiveName = nullptr;
+   if (!path || !*path)
+      return false;
+
+   // The archive named path + ".zip", found by any letter case.
+   char archive[FullPathBufferSize];
+   if (strFormat(archive, sizeof(archive), "%s.zip", path) >= S32(sizeof(archive) - 1))
+      return false;
+   const char* slash = strFindLastChar(archive, '/');
+   char parent[FullPathBufferSize];
+   const char* leaf = archive;
+   parent[0] = 0;
+   if (slash)
+   {
+      strCopyN(parent, archive, std::size_t(slash - archive));
+      parent[slash - archive] = 0;
+      leaf = slash + 1;
+   }
+   Vector<FileInfoEntry> files;
+   Platform::listFiles(parent, files, 0);
+   for (const FileInfoEntry& f : files)
+   {
+      if (strCompareNoCase(f.name, leaf) == 0)
+      {
+         *archiveName = f.name;
+         break;
+      }
+   }
+
+   // The folder itself: exactly that name, not excluded.
+   const char* pathSlash = strFindLastChar(path, '/');
+   bool folder;
+   if (pathSlash)
+   {
+      char base[FullPathBufferSize];
+      strCopyN(base, path, std::size_t(pathSlash - path));
+      base[pathSlash - path] = 0;
+      folder = Platform::hasSubfolderNamed(base, pathSlash + 1) && !Platform::isExcludedDirectory(pathSlash + 1);
+   }
+   else
+      folder = Platform::hasSubfolderNamed("", path) && !Platform::isExcludedDirectory(path);
+   return folder || *archiveName;
+}
+
+ResourceObject* ResourceManager::findPlainFileSlot(InternedString path, InternedString name)
+{
+   ResourceObject* obj = mDictionary->findIf(path, name, acceptNonZipEntry);
+   if (!obj)
+      obj = createObject(path, name);
+   return obj;
+}
+
+ResourceObject* ResourceManager::registerPlainFile(InternedString path, InternedString name, U32 size)
+{
+   ResourceObject* obj = findPlainFileSlot(path, name);
+   obj->flags = ResourceObject::FlagPlainFile;
+   obj->fileOffset = 0;
+   obj->fileSize = obj->compressedSize = size;
+   obj->zipPath = obj->zipName = nullptr;
+   obj->zipCrc = 0;
+   mDictionary->pushBehind(obj, ResourceObject::FlagPlainFile);
+   return obj;
+}
+
+void ResourceManager::registerArchive(InternedString archivePath, InternedString archiveName)
+{
+   char full[FullPathBufferSize];
+   if (archivePath)
+      strFormat(full, sizeof(full), "%s/%s", archivePath, archiveName);
+   else
+      strFormat(full, sizeof(full), "%s", archiveName);
+
+   ZipAggregate zip;
+   if (!zip.open(full))
+   {
+      Con::error("Error opening zip (%s/%s), need to handle this better...", orEmpty(archivePath), archiveName);
+      return;
+   }
+   for (const ZipEntry& entry : zip.entries())
+   {
+      // An unconfirmed object of the same entry of the same archive keeps
+      // its cached instance; otherwise the entry gets an object of its own.
+      ResourceObject* obj = nullptr;
+      for (ResourceObject* o = mDictionary->find(entry.path, entry.name); o; o = o->nextEntry)
+      {
+         if (o->path == entry.path && o->name == entry.name && o->flags == ResourceObject::FlagUnconfirmed &&
+             o->zipPath == archivePath && o->zipName == archiveName)
+         {
+            obj = o;
+            break;
+         }
+      }
+      if (!obj)
+         obj = createObject(entry.path, entry.name);
+      obj->flags = ResourceObject::FlagZipEntry;
+      obj->fileOffset = entry.fileOffset;
+      obj->fileSize = entry.uncompressedSize;
+      obj->compressedSize = entry.compressedSize;
+      obj->zipPath = archivePath;
+      obj->zipName = archiveName;
+      obj->zipCrc = entry.crc;
+      mDictionary->pushBehind(obj, ResourceObject::FlagPlainFile);
+   }
+}
+
+bool ResourceManager::setModPaths(const Vector<const char*>& paths)
+{
+   Platform::loadExcludedDirectories();
+
+   // Check every path before anything changes: with no usable path the
+   // files known so far stay as they are.
+   Vector<const char*> accepted;
+   Vector<InternedString> archives;
+   for (const char* path : paths)
+   {
+      InternedString archive = nullptr;
+      if (isModPathUsable(path, &archive))
+      {
+         accepted.push_back(path);
+         archives.push_back(archive);
+      }
+      else
+         Con::error("setModPaths: invalid mod path directory name: '%s'", orEmpty(path));
+   }
+   if (accepted.empty())
+   {
+      Platform::clearExcludedDirectories();
+      return false;
+   }
+
+   for (ResourceObject* obj = mAllHead; obj; obj = obj->nextResource)
+      obj->flags = ResourceObject::FlagUnconfirmed;
+
+   for (U32 i = 0; i < accepted.size(); i++)
+   {
+      const char* path = accepted[i];
+      if (archives[i])
+      {
+         // The archive named after the path; it is seen as that folder.
+         char archive[FullPathBufferSize];
+         strFormat(archive, sizeof(archive), "%s.zip", path);
+         const char* slash = strFindLastChar(archive, '/');
+         InternedString archivePath = slash ? gStringTable->internN(archive, S32(slash - archive)) : nullptr;
+         S32 size = Platform::fileSizeOf(archive);
+         if (size < 0)
+         {
+            File file;
+            if (file.open(archive, File::Read) == File::Ok)
+               size = S32(file.length());
+         }
+         ResourceObject* obj = registerPlainFile(archivePath, archives[i], size < 0 ? 0 : U32(size));
+         obj->zipPath = archivePath;
+         obj->zipName = archives[i];
+         registerArchive(archivePath, archives[i]);
+      }
+
+      Vector<FileInfoEntry> files;
+      Platform::listFiles(path, files, -1);
+      for (const FileInfoEntry& f : files)
+      {
+         registerPlainFile(f.folder, f.name, f.size);
+         const char* ext = strFindLastChar(f.name, '.');
+         if (ext && strCompareNoCase(ext, ".zip") == 0)
+            registerArchive(f.folder, f.name);
+      }
+   }
+   Platform::clearExcludedDirectories();
+
+   // The accepted paths joined with ';'.
+   U32 length = 0;
+   for (const char* path : accepted)
+      length += U32(strLength(path)) + 1;
+   if (mModPaths)
+      V_FREE(mModPaths);
+   mModPaths = static_cast<char*>(V_ALLOC(length + 1));
+   mModPaths[0] = 0;
+   for (U32 i = 0; i < accepted.size(); i++)
+   {
+      if (i)
+         strAppend(mModPaths, ";");
+      strAppend(mModPaths, accepted[i]);
+   }
+
+   // Forget what no path confirmed and nothing holds.
+   ResourceObject* obj = mAllHead;
+   while (obj)
+   {
+      ResourceObject* next = obj->nextResource;
+      if (obj->flags == ResourceObject::FlagUnconfirmed && !obj->mInstance && obj->lockCount == 0)
+         destroyObject(obj);
+      obj = next;
+   }
+   return true;
+}
+
+bool ResourceManager::setModPaths(const char* semicolonList)
+{
+   char buffer[MaxModPathsText + 1];
+   strCopyN(buffer, semicolonList ? semicolonList : "", MaxModPathsText);
+   buffer[MaxModPathsText] = 0;
+
+   Vector<const char*> paths;
+   char* p = buffer;
+   while (*p)
+   {
+      char* end = p;
+      while (*end && *end != ';')
+         end++;
+      bool last = *end == 0;
+      *end = 0;
+      if (*p)
+         paths.push_back(p);
+      if (last)
+         break;
+      p = end + 1;
+   }
+   return setModPaths(paths);
+}
+
+// ---------------------------------------------------------------------------
+// Streams
+
+Stream* ResourceManager::openFile(const char* path)
+{
+   ResourceObject* obj = locate(path);
+   return obj ? loadStream(obj) : nullptr;
+}
+
+Stream* ResourceManager::loadStream(ResourceObject* obj)
+{
+   if (!obj)
+      return nullptr;
+   if (mEcho || Con::getEchoFileLoads())
+      Con::print("FILE ACCESS: %s/%s", orEmpty(obj->path), orEmpty(obj->name));
+
+   char full[FullPathBufferSize];
+   if (obj->isPlainFile())
+   {
+      if (!obj->getFullPath(full, sizeof(full)))
+         return nullptr;
+      FileStream* stream = V_NEW FileStream;
+      if (!stream->openPath(full, File::Read))
+      {
+         delete stream;
+         return nullptr;
+      }
+      obj->fileSize = stream->length();
+      return stream;
+   }
+   if (obj->isZipEntry())
+   {
+      Stream* stream = nullptr;
+      bool fits = obj->zipPath
+                     ? strFormat(full, sizeof(full), "%s/%s", obj->zipPath, orEmpty(obj->zipName)) < S32(sizeof(full) - 1)
+                     : strFormat(full, sizeof(full), "%s", orEmpty(obj->zipName)) < S32(sizeof(full) - 1);
+      if (fits)
+         stream = ZipAggregate::openEntryStream(full, obj->fileOffset, obj->fileSize, obj->compressedSize, obj->zipCrc);
+      if (!stream)
+         Con::error("ResourceManager::loadStream: '%s' Not in the zip! (%s/%s)", orEmpty(obj->name),
+                    orEmpty(obj->zipPath), orEmpty(obj->zipName));
+      return stream;
+   }
+   return nullptr;
+}
+
+void ResourceManager::disposeStream(Stream* stream)
+{
+   if (!stream)
+      return;
+   if (FilterStream* filter = dynamic_cast<FilterStream*>(stream))
+   {
+      Stream* underlying = filter->underlying();
+      filter->detach();
+      delete filter;
+      delete underlying;
+      return;
+   }
+   delete stream;
+}
+
+bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 mode)
+{
+   if (!path || !strFindChar(path, '/'))
+      return false;
+   Platform::makeDirectories(path);
+   if (!stream.openPath(path, mode))
+      return false;
+
+   InternedString folder, name;
+   splitPath(path, &folder, &name);
+   ResourceObject* obj = findPlainFileSlot(folder, name);
+   obj->flags = ResourceObject::FlagPlainFile;
+   obj->fileOffset = 0;
+   obj->fileSize = obj->compressedSize = 0;
+   obj->zipPath = obj->zipName = nullptr;
+   obj->zipCrc = 0;
+   // A file just written wins over everything of its name.
+   mDictionary->remove(obj);
+   mDictionary->insert(obj, folder, name);
+   return true;
+}
+
+void ResourceManager::tempPathFor(const char* path, char* buffer, U32 size)
+{
+   strFormat(buffer, size, "%s.tmp", path ? path : "");
+}
+
+bool ResourceManager::openForSafeWriting(FileStream& stream, const char* path)
+{
+   if (!path || !*path)
+      return false;
+   char temp[FullPathBufferSize];
+   if (strLength(path) + 5 > sizeof(temp))
+      return false;
+   tempPathFor(path, temp, sizeof(temp));
+   Platform::makeDirectories(path);
+   return stream.openPath(temp, File::Write);
+}
+
+bool ResourceManager::finishSafeWriting(FileStream& stream, const char* path, bool keep)
+{
+   char temp[FullPathBufferSize];
+   tempPathFor(path, temp, sizeof(temp));
+   bool ok = keep && stream.getStatus() == Stream::StreamOk;
+   ok = stream.flush() && ok;
+   stream.closeFile();
+   if (!ok)
+   {
+      Platform::deleteFile(temp);
+      return false;
+   }
+   return commitTempFile(temp, path);
+}
+
+bool ResourceManager::commitTempFile(const char* tempPath, const char* path)
+{
+   if (!tempPath || !path || std::rename(tempPath, path) != 0)
+   {
+      if (tempPath)
+         Platform::deleteFile(tempPath);
+      return false;
+   }
+   forget(tempPath);
+
+   InternedString folder, name;
+   splitPath(path, &folder, &name);
+   ResourceObject* obj = findPlainFileSlot(folder, name);
+   if (obj->lockCount == 0 && obj->mInstance)
+   {
+      // The cached instance was built from the old contents.
+      obj->unlink();
+      delete obj->mInstance;
+      obj->mInstance = nullptr;
+   }
+   S32 size = Platform::fileSizeOf(path);
+   obj->flags = ResourceObject::FlagPlainFile;
+   obj->fileOffset = 0;
+   obj->fileSize = obj->compressedSize = size < 0 ? 0 : U32(size);
+   obj->zipPath = obj->zipName = nullptr;
+   obj->zipCrc = 0;
+   mDictionary->remove(obj);
+   mDictionary->insert(obj, folder, name);
+   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+U32 ResourceManager::fileSize(const char* path)
+{
+   ResourceObject* obj = locate(path);
+   return obj ? obj->fileSize : 0;
+}
+
+InternedString ResourceManager::folderOf(const char* path)
+{
+   ResourceObject* obj = locate(path);
+   return obj ? obj->path : nullptr;
+}
+
+bool ResourceManager::computeFileCrc(const char* path, U32* crc, U32 initial)
+{
+   ResourceObject* obj = locate(path);
+   if (!obj || !(obj->flags & (ResourceObject::FlagZipEntry | ResourceObject::FlagPlainFile)) || obj->lockCount > 0)
+      return false;
+   obj->unlink();
+   delete obj->mInstance;
+   obj->mInstance = nullptr;
+
+   Stream* stream = loadStream(obj);
+   if (!stream)
+      return false;
+   U32 size = obj->fileSize;
+   bool ok;
+   {
+      ScratchBuffer buffer(size);
+      ok = stream->readBytes(size, buffer.data()) && stream->getStatus() != Stream::StreamIOError &&
+           stream->tell() == size;
+      if (ok)
+         *crc = crc32Buffer(buffer.data(), size, initial);
+   }
+   disposeStream(stream);
+   return ok;
+}
+
+ResourceObject* ResourceManager::nextMatch(const char* pattern, const char** fullPath, ResourceObject* after)
+{
+   *fullPath = nullptr;
+   if (!pattern)
+      return nullptr;
+   for (ResourceObject* obj = after ? after->nextResource : mAllHead; obj; obj = obj->nextResource)
+   {
+      if (obj->getFullPath(gFullPathBuffer, sizeof(gFullPathBuffer)) &&
+          FindMatch::wildcardMatch(pattern, gFullPathBuffer, false))
+      {
+         *fullPath = gFullPathBuffer;
+         return obj;
+      }
+   }
+   return nullptr;
+}
+
+ResourceObject* ResourceManager::nextMatchMulti(const char* patterns, const char** fullPath, ResourceObject* after)
+{
+   *fullPath = nullptr;
+   if (!patterns)
+      return nullptr;
+   for (ResourceObject* obj = after ? after->nextResource : mAllHead; obj; obj = obj->nextResource)
+   {
+      if (obj->getFullPath(gFullPathBuffer, sizeof(gFullPathBuffer)) &&
+          FindMatch::wildcardMatchAny(patterns, gFullPathBuffer, false))
+      {
+         *fullPath = gFullPathBuffer;
+         return obj;
+      }
+   }
+   return nullptr;
+}
+
+void ResourceManager::collectMatches(FindMatch& findMatch)
+{
+   U32 used = 0;
+   for (ResourceObject* obj = mAllHead; obj && !findMatch.isFull(); obj = obj->nextResource)
+   {
+      char* text = gMatchPool + used;
+      U32 room = used < 16379 ? 16379 - used : 0;
+      if (!obj->getFullPath(text, room + 1))
+      {
+         // Too long for the rest of the pool: the walk ends here (a name
+         // longer than the whole buffer is only skipped).
+         if (used > 0)
+            break;
+         continue;
+      }
+      if (findMatch.offer(text))
+         used += U32(strLength(text)) + 1;
+   }
+}
+
+bool ResourceManager::isWriteableFileName(const char* path)
+{
+   if (!path)
+      return false;
+   return path[0] != '/' && !strFindChar(path, ':');
+}
+
+// ---------------------------------------------------------------------------
+// Missing files
+
+void ResourceManager::noteMissing(const char* path)
+{
+   if (!mTrackMissing || !path)
+      return;
+   mMissingFiles.push_back(V_STRDUP(path));
+}
+
+void ResourceManager::trackMissingFiles(bool on)
+{
+   mTrackMissing = on;
+   if (!on)
+      forgetMissingFiles();
+}
+
+bool ResourceManager::takeMissingFiles(Vector<char*>& list)
+{
+   if (mMissingFiles.empty())
+      return false;
+   for (char* name : mMissingFiles)
+   {
+      bool present = false;
+      for (char* have : list)
+      {
+         if (strCompare(have, name) == 0)
+         {
+            present = true;
+            break;
+         }
+      }
+      if (present)
+         V_FREE(name);
+      else
+         list.push_back(name);
+   }
+   mMissingFiles.clear();
+   return true;
+}
+
+void ResourceManager::forgetMissingFiles()
+{
+   for (char* name : mMissingFiles)
+      V_FREE(name);
+   mMissingFiles.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Script functions
+
+ConsoleFunction(setModPaths, void, 2, 2,
+                "(string paths)Set the mod paths the resource manager is using. These are semicolon delimited.")
+{
+   if (gResourceManager)
+      gResourceManager->setModPaths(argv[1]);
+}
+
+ConsoleFunction(getModPaths, const char*, 1, 1, "Return the mod paths the resource manager is using.")
+{
+   return gResourceManager ? gResourceManager->getModPaths() : "";
+}
+
+ConsoleFunction(purgeResources, void, 1, 1, "Purge resources from the resource manager.")
+{
+   if (gResourceManager)
+      gResourceManager->purge();
+}

@@ -1,0 +1,486 @@
+#include "core/fileStream.h"
+#include "core/findMatch.h"
+#include "core/frameAllocator.h"
+#include "core/resDictionary.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+#include "resourceFixture.h"
+#include "testUtil.h"
+#include "unit/console/consoleTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+   // A game folder with files, excluded folders and an archive inside, and
+   // game.zip beside it; crcs.txt holds the CRC-32 of some files.
+   const char* kFixture = R"PY(
+import zipfile, os, zlib
+
+def put(path, data):
+    os.makedirs(os.path.dirname(path) or '.', exist_ok=True)
+    open(path, 'wb').write(data)
+
+big = bytes(((i * 13) ^ (i >> 3)) % 256 for i in range(10000))
+put('game/main.cs', b'echo("main");')
+put('game/a.png', b'disk-a')
+put('game/images/Tile.PNG', b'tile')
+put('game/.svn/entries', b'svn')
+put('game/CVS/Root', b'cvs')
+put('game/sub/.svn/hidden.txt', b'svn')
+put('other/b.txt', b'bee')
+
+def make(name, entries):
+    with zipfile.ZipFile(name, 'w') as z:
+        for n, data, method in entries:
+            i = zipfile.ZipInfo(n)
+            i.compress_type = method
+            z.writestr(i, data)
+
+D, S = zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED
+make('game/data.zip', [('sprites/hero.png', b'hero from data.zip', D), ('big.bin', big, D),
+                       ('a.txt', b'inner a', S), ('L' * 400 + '.txt', b'long', D)])
+make('game.zip', [('a.png', b'zip-a', S), ('zonly.txt', b'from game.zip', D),
+                  ('data/sprites/hero.png', b'hero from game.zip', D), ('folder/', b'', S),
+                  ('win\\back.txt', b'backslash name', D), ('packed.bz', b'bzip2 data', zipfile.ZIP_BZIP2)])
+
+# Damaged copy: a different CRC for an entry.
+make('broken.zip', [('bad.txt', b'good bytes', D)])
+raw = bytearray(open('broken.zip', 'rb').read())
+info = zipfile.ZipFile('broken.zip').getinfo('bad.txt')
+cd = int.from_bytes(raw[-6:-2], 'little')
+raw[cd + 16] ^= 1
+put('broken/placeholder.txt', b'x')
+open('broken.zip', 'wb').write(bytes(raw))
+
+def crc(data):
+    return (zlib.crc32(data) ^ 0xFFFFFFFF) & 0xFFFFFFFF
+open('crcs.txt', 'w').write('%u %u\n' % (crc(b'echo("main");'), crc(big)))
+)PY";
+
+   // A resource that counts how often one was built.
+   struct TextResource : ResourceInstance
+   {
+      std::string text;
+      static int sBuilt;
+   };
+   int TextResource::sBuilt = 0;
+
+   ResourceInstance* createText(Stream& stream)
+   {
+      TextResource* r = new TextResource;
+      r->text.resize(stream.length());
+      stream.readBytes(U32(r->text.size()), r->text.data());
+      TextResource::sBuilt++;
+      return r;
+   }
+
+   class ResManagerTest : public ::testing::Test
+   {
+   protected:
+      static void SetUpTestSuite()
+      {
+         sDir.create();
+         sDir.enter();
+         sFixtureMade = restest::runPython(kFixture);
+         sDir.leave();
+      }
+      static void TearDownTestSuite() { sDir.remove(); }
+
+      void SetUp() override
+      {
+         contest::ensureConsole();
+         ASSERT_TRUE(sDir.enter());
+         ASSERT_TRUE(sFixtureMade) << testutil::readFile("make_fixture.log");
+         ResourceManager::create();
+         gResourceManager->addCreateFunction(".txt", createText);
+         gResourceManager->addCreateFunction("x.PNG", createText);
+         TextResource::sBuilt = 0;
+      }
+      void TearDown() override
+      {
+         ResourceManager::destroy();
+         sDir.leave();
+      }
+
+      std::string readThrough(const char* path)
+      {
+         Stream* s = gResourceManager->openFile(path);
+         if (!s)
+            return "<none>";
+         std::string out(s->length(), '\0');
+         s->readBytes(U32(out.size()), out.data());
+         bool bad = s->getStatus() == Stream::StreamIOError;
+         gResourceManager->disposeStream(s);
+         return bad ? "<error>" : out;
+      }
+
+      static restest::SuiteDir sDir;
+      static bool sFixtureMade;
+   };
+   restest::SuiteDir ResManagerTest::sDir;
+   bool ResManagerTest::sFixtureMade = false;
+}
+
+TEST_F(ResManagerTest, ModPathsKnowFoldersAndArchives)
+{
+   restest::ConsoleCapture console;
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   EXPECT_STREQ(gResourceManager->getModPaths(), "game");
+
+   struct Case
+   {
+      const char* path;
+      S32 flags;
+      const char* content;
+   } cases[] = {
+      {"game/main.cs", ResourceObject::FlagPlainFile, "echo(\"main\");"},
+      {"GAME/IMAGES/tile.png", ResourceObject::FlagPlainFile, "tile"},
+      {"game/data.zip", ResourceObject::FlagPlainFile, nullptr},
+      {"game.zip", ResourceObject::FlagPlainFile, nullptr},
+      {"game/zonly.txt", ResourceObject::FlagZipEntry, "from game.zip"},
+      {"game/data/a.txt", ResourceObject::FlagZipEntry, "inner a"},
+      {"Game/Data/Sprites/HERO.png", ResourceObject::FlagZipEntry, "hero from data.zip"},
+      {"game/win/back.txt", ResourceObject::FlagZipEntry, "backslash name"},
+   };
+   for (const Case& c : cases)
+   {
+      ResourceObject* obj = gResourceManager->locate(c.path);
+      ASSERT_TRUE(obj) << c.path;
+      EXPECT_EQ(obj->flags, c.flags) << c.path;
+      if (c.content)
+      {
+         EXPECT_EQ(readThrough(c.path), c.content) << c.path;
+      }
+   }
+   // Entries name their archive; the mod archive sits in the working folder.
+   ResourceObject* zonly = gResourceManager->locate("game/zonly.txt");
+   EXPECT_EQ(zonly->zipPath, nullptr);
+   EXPECT_STREQ(zonly->zipName, "game.zip");
+   ResourceObject* hero = gResourceManager->locate("game/data/sprites/hero.png");
+   EXPECT_STREQ(hero->zipPath, "game");
+   EXPECT_STREQ(hero->zipName, "data.zip");
+   EXPECT_EQ(gResourceManager->fileSize("game/data/big.bin"), 10000u);
+   EXPECT_STREQ(gResourceManager->folderOf("game/data/big.bin"), "game/data");
+   EXPECT_TRUE(gResourceManager->locate(("game/data/" + std::string(400, 'L') + ".txt").c_str()));
+   // The folder entry and the bzip2 entry of game.zip are no files.
+   EXPECT_FALSE(gResourceManager->locate("game/folder"));
+   EXPECT_FALSE(gResourceManager->locate("game/packed.bz"));
+   EXPECT_FALSE(console.contains("Error opening zip"));
+
+   // A file on disk wins over an entry of the same name; of two archives
+   // providing one name, the one registered last (data.zip) wins.
+   EXPECT_EQ(readThrough("game/a.png"), "disk-a");
+   EXPECT_EQ(gResourceManager->locate("game/a.png")->flags, ResourceObject::FlagPlainFile);
+   EXPECT_EQ(readThrough("game/data/sprites/hero.png"), "hero from data.zip");
+
+   // The entries stay behind the winners in the dictionary.
+   ResDictionary* dict = gResourceManager->dictionary();
+   InternedString folder = gStringTable->intern("game"), name = gStringTable->intern("a.png");
+   ResourceObject* first = dict->find(folder, name);
+   ASSERT_TRUE(first);
+   int sameName = 0;
+   for (ResourceObject* o = first; o; o = o->nextEntry)
+      if (o->path == folder && o->name == name)
+         sameName++;
+   EXPECT_EQ(sameName, 2);
+}
+
+TEST_F(ResManagerTest, ExcludedFoldersAreSkippedUntilThePreferenceChanges)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   const char* hidden[] = {"game/.svn/entries", "game/CVS/Root", "game/sub/.svn/hidden.txt"};
+   // locate() would find them on disk; the dictionary must not hold them.
+   for (const char* path : hidden)
+   {
+      std::string p = path;
+      size_t slash = p.rfind('/');
+      EXPECT_FALSE(gResourceManager->dictionary()->find(gStringTable->intern(p.substr(0, slash).c_str()),
+                                                        gStringTable->intern(p.substr(slash + 1).c_str())))
+         << path;
+   }
+   EXPECT_STREQ(Con::readVariable("Pref::ResourceManager::excludedDirectories"), ".svn;CVS");
+
+   Con::writeVariable("Pref::ResourceManager::excludedDirectories", "");
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   for (const char* path : hidden)
+   {
+      std::string p = path;
+      size_t slash = p.rfind('/');
+      EXPECT_TRUE(gResourceManager->dictionary()->find(gStringTable->intern(p.substr(0, slash).c_str()),
+                                                       gStringTable->intern(p.substr(slash + 1).c_str())))
+         << path;
+   }
+   Con::writeVariable("Pref::ResourceManager::excludedDirectories", "CVS");
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   EXPECT_FALSE(gResourceManager->dictionary()->find(gStringTable->intern("game/CVS"), gStringTable->intern("Root")));
+   EXPECT_TRUE(gResourceManager->dictionary()->find(gStringTable->intern("game/.svn"), gStringTable->intern("entries")));
+   Con::writeVariable("Pref::ResourceManager::excludedDirectories", ".svn;CVS");
+
+   // An excluded name is no mod path.
+   restest::ConsoleCapture console;
+   EXPECT_TRUE(gResourceManager->setModPaths("game;CVS"));
+   EXPECT_STREQ(gResourceManager->getModPaths(), "game");
+}
+
+TEST_F(ResManagerTest, InvalidPathsAreReportedAndNeverUnloadWhatWasKnown)
+{
+   restest::ConsoleCapture console;
+   ASSERT_TRUE(gResourceManager->setModPaths("game;nothere;;other"));
+   EXPECT_TRUE(console.contains("setModPaths: invalid mod path directory name: 'nothere'"));
+   EXPECT_STREQ(gResourceManager->getModPaths(), "game;other");
+   EXPECT_EQ(readThrough("other/b.txt"), "bee");
+
+   // No usable path: nothing changes, entries loaded before still open.
+   console.clear();
+   EXPECT_FALSE(gResourceManager->setModPaths("nothere;alsonot"));
+   EXPECT_EQ(console.count("setModPaths: invalid mod path directory name"), 2u);
+   EXPECT_STREQ(gResourceManager->getModPaths(), "game;other");
+   EXPECT_EQ(gResourceManager->locate("game/zonly.txt")->flags, ResourceObject::FlagZipEntry);
+   EXPECT_EQ(readThrough("game/zonly.txt"), "from game.zip");
+   EXPECT_EQ(readThrough("game/data/a.txt"), "inner a");
+
+   // A later call confirms only what is still there.
+   ASSERT_TRUE(gResourceManager->setModPaths("other"));
+   EXPECT_FALSE(gResourceManager->dictionary()->find(gStringTable->intern("game"), gStringTable->intern("zonly.txt")));
+   EXPECT_EQ(readThrough("other/b.txt"), "bee");
+
+   // Only the first 511 characters of a list count.
+   std::string longList = std::string(505, ';') + "other;game";
+   ASSERT_TRUE(gResourceManager->setModPaths(longList.c_str()));
+   EXPECT_STREQ(gResourceManager->getModPaths(), "other");
+}
+
+TEST_F(ResManagerTest, DeflatedEntryThroughTheManager)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   Stream* s = gResourceManager->openFile("game/data/big.bin");
+   ASSERT_TRUE(s);
+   std::string buf(4096, '\0');
+   U32 sizes[] = {4096, 4096, 1808};
+   for (U32 want : sizes)
+   {
+      U32 before = s->tell();
+      EXPECT_TRUE(s->readBytes(4096, buf.data()));
+      EXPECT_EQ(s->tell() - before, want);
+   }
+   EXPECT_TRUE(s->readBytes(4096, buf.data()));
+   EXPECT_EQ(s->getStatus(), Stream::StreamEOS);
+   gResourceManager->disposeStream(s);
+}
+
+TEST_F(ResManagerTest, LocksCachingAndPurge)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   ResourceObject* a = gResourceManager->acquire("game/zonly.txt");
+   ASSERT_TRUE(a);
+   ResourceObject* b = gResourceManager->acquire("GAME/ZONLY.TXT");
+   EXPECT_EQ(a, b);
+   EXPECT_EQ(a->lockCount, 2);
+   EXPECT_EQ(TextResource::sBuilt, 1);
+   EXPECT_EQ(static_cast<TextResource*>(a->mInstance)->text, "from game.zip");
+   EXPECT_EQ(a->mInstance->mSourceResource, a);
+
+   gResourceManager->releaseObject(a);
+   gResourceManager->purge();
+   EXPECT_TRUE(a->mInstance);   // still locked
+   gResourceManager->releaseObject(a);
+   EXPECT_EQ(gResourceManager->firstUnlocked(), a);
+   EXPECT_TRUE(a->mInstance);   // cached
+   EXPECT_TRUE(gResourceManager->acquire("game/zonly.txt"));
+   EXPECT_EQ(TextResource::sBuilt, 1);
+   gResourceManager->releaseObject(a);
+   gResourceManager->purge();
+   EXPECT_FALSE(a->mInstance);
+   EXPECT_EQ(gResourceManager->locate("game/zonly.txt"), a);
+   {
+      Resource<TextResource> handle = gResourceManager->load("game/zonly.txt");
+      ASSERT_TRUE(handle);
+      EXPECT_EQ(TextResource::sBuilt, 2);
+      EXPECT_EQ(handle->text, "from game.zip");
+      Resource<TextResource> copy = handle;
+      EXPECT_EQ(a->lockCount, 2);
+   }
+   EXPECT_EQ(a->lockCount, 0);
+
+   // No create function, or no file: nothing is locked.
+   restest::ConsoleCapture console;
+   EXPECT_FALSE(gResourceManager->acquire("game/main.cs"));
+   EXPECT_TRUE(console.contains("ResourceObject::construct: NULL resource create function for 'main.cs'."));
+   EXPECT_EQ(gResourceManager->locate("game/main.cs")->lockCount, 0);
+   EXPECT_FALSE(gResourceManager->acquire("game/none.txt"));
+
+   // The newest create function of an extension wins, compared without case.
+   EXPECT_EQ(gResourceManager->findCreateFunction(gStringTable->intern("tile.PNG")), createText);
+   EXPECT_EQ(gResourceManager->findCreateFunction(gStringTable->intern("noextension")), nullptr);
+
+   // Instances made in memory: without the extra lock gone at the next purge
+   // (object too); with it kept.
+   TextResource* loose = new TextResource;
+   EXPECT_TRUE(gResourceManager->insertInstance("mem/loose.txt", loose));
+   ResourceObject* looseObj = gResourceManager->locate("mem/loose.txt");
+   ASSERT_TRUE(looseObj);
+   EXPECT_EQ(looseObj->lockCount, 0);
+   TextResource* second = new TextResource;
+   EXPECT_FALSE(gResourceManager->insertInstance("mem/loose.txt", second));   // it has one
+   delete second;
+   TextResource* kept = new TextResource;
+   EXPECT_TRUE(gResourceManager->insertInstance("mem/kept.txt", kept, true));
+   gResourceManager->purge();
+   EXPECT_FALSE(gResourceManager->locate("mem/loose.txt"));
+   ResourceObject* keptObj = gResourceManager->locate("mem/kept.txt");
+   ASSERT_TRUE(keptObj);
+   EXPECT_EQ(keptObj->mInstance, kept);
+   EXPECT_EQ(keptObj->lockCount, 1);
+
+   // A created instance belongs to the caller and touches no lock.
+   ResourceInstance* own = gResourceManager->createInstance("game/zonly.txt");
+   ASSERT_TRUE(own);
+   EXPECT_EQ(a->lockCount, 0);
+   EXPECT_FALSE(a->mInstance);
+   delete own;
+}
+
+TEST_F(ResManagerTest, WritingCreatesFoldersAndRegistersTheFile)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   {
+      FileStream out;
+      ASSERT_TRUE(gResourceManager->openForWriting(out, "save/deep/game.txt"));
+      out.writeTextLine("saved");
+   }
+   EXPECT_EQ(testutil::readFile("save/deep/game.txt"), "saved\r\n");
+   std::remove("save/deep/game.txt");
+   ResourceObject* obj = gResourceManager->locate("save/deep/game.txt");
+   ASSERT_TRUE(obj);   // known without the disk
+   EXPECT_EQ(obj->flags, ResourceObject::FlagPlainFile);
+
+   FileStream nope;
+   EXPECT_FALSE(gResourceManager->openForWriting(nope, "game.txt"));
+   EXPECT_FALSE(gResourceManager->openForWriting(nope, nullptr));
+
+   // Writing over an archived name puts the new file first.
+   {
+      FileStream out;
+      ASSERT_TRUE(gResourceManager->openForWriting(out, "game/zonly.txt"));
+      out.writeTextLine("written");
+   }
+   EXPECT_EQ(readThrough("game/zonly.txt"), "written\r\n");
+
+   // Safe writing: the old file stays until the new one is complete.
+   testutil::writeFile("save/keep.txt", "old");
+   {
+      FileStream out;
+      ASSERT_TRUE(gResourceManager->openForSafeWriting(out, "save/keep.txt"));
+      out.writeTextLine("partial");
+      EXPECT_EQ(testutil::readFile("save/keep.txt"), "old");
+      EXPECT_FALSE(gResourceManager->finishSafeWriting(out, "save/keep.txt", false));
+   }
+   EXPECT_EQ(testutil::readFile("save/keep.txt"), "old");
+   EXPECT_FALSE(std::filesystem::exists("save/keep.txt.tmp"));
+   {
+      FileStream out;
+      ASSERT_TRUE(gResourceManager->openForSafeWriting(out, "save/keep.txt"));
+      out.writeTextLine("complete");
+      EXPECT_TRUE(gResourceManager->finishSafeWriting(out, "save/keep.txt", true));
+   }
+   EXPECT_EQ(testutil::readFile("save/keep.txt"), "complete\r\n");
+   EXPECT_FALSE(std::filesystem::exists("save/keep.txt.tmp"));
+   EXPECT_EQ(gResourceManager->fileSize("save/keep.txt"), 10u);
+
+   struct Name
+   {
+      const char* path;
+      bool writeable;
+   } names[] = {{"/abs.txt", false}, {"c:/x.txt", false}, {"save/x.txt", true}, {"x.txt", true}};
+   for (const Name& n : names)
+      EXPECT_EQ(ResourceManager::isWriteableFileName(n.path), n.writeable) << n.path;
+}
+
+TEST_F(ResManagerTest, FileCrcs)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   U32 mainCrc = 0, bigCrc = 0;
+   ASSERT_EQ(std::sscanf(testutil::readFile("crcs.txt").c_str(), "%u %u", &mainCrc, &bigCrc), 2);
+
+   U32 crc = 0;
+   EXPECT_TRUE(gResourceManager->computeFileCrc("game/main.cs", &crc));
+   EXPECT_EQ(crc, mainCrc);
+   EXPECT_TRUE(gResourceManager->computeFileCrc("game/data/big.bin", &crc));
+   EXPECT_EQ(crc, bigCrc);
+
+   // With the frame block nearly used up the data goes to the heap.
+   {
+      FrameMark mark;
+      FrameAllocator::alloc(FrameAllocator::remaining() - 100);
+      U32 filled = FrameAllocator::getWaterMark();
+      crc = 0;
+      EXPECT_TRUE(gResourceManager->computeFileCrc("game/data/big.bin", &crc));
+      EXPECT_EQ(crc, bigCrc);
+      EXPECT_EQ(FrameAllocator::getWaterMark(), filled);
+   }
+
+   // Locked resources and unknown files give no CRC.
+   ASSERT_TRUE(gResourceManager->acquire("game/zonly.txt"));
+   EXPECT_FALSE(gResourceManager->computeFileCrc("game/zonly.txt", &crc));
+   EXPECT_FALSE(gResourceManager->computeFileCrc("game/none.bin", &crc));
+}
+
+TEST_F(ResManagerTest, DamagedEntriesAreNeverLoaded)
+{
+   restest::ConsoleCapture console;
+   ASSERT_TRUE(gResourceManager->setModPaths("broken"));
+   EXPECT_EQ(readThrough("broken/bad.txt"), "<error>");
+   EXPECT_FALSE(gResourceManager->acquire("broken/bad.txt"));
+   EXPECT_TRUE(console.contains("'bad.txt' is damaged"));
+   U32 crc;
+   EXPECT_FALSE(gResourceManager->computeFileCrc("broken/bad.txt", &crc));
+}
+
+TEST_F(ResManagerTest, SearchesMissingFilesAndTheSearchPosition)
+{
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   std::vector<std::string> found;
+   const char* path = nullptr;
+   for (ResourceObject* o = gResourceManager->nextMatch("*/sprites/HERO.PNG", &path); o;
+        o = gResourceManager->nextMatch("*/sprites/HERO.PNG", &path, o))
+      found.push_back(path);
+   EXPECT_EQ(found.size(), 2u);   // from both archives
+   found.clear();
+   for (ResourceObject* o = gResourceManager->nextMatchMulti("game/*.cs\tgame/*.PNG", &path); o;
+        o = gResourceManager->nextMatchMulti("game/*.cs\tgame/*.PNG", &path, o))
+      found.push_back(path);
+   EXPECT_EQ(found.size(), 6u);   // main.cs, a.png twice, tile.png, hero.png twice
+
+   FindMatch match("GAME/DATA/*", 100);
+   gResourceManager->collectMatches(match);
+   EXPECT_EQ(match.numMatches(), 5u);   // the four entries of data.zip and one of game.zip
+
+   // Missing files are noted only while tracking.
+   gResourceManager->locate("game/missing1.txt");
+   gResourceManager->trackMissingFiles(true);
+   gResourceManager->locate("game/missing2.txt");
+   gResourceManager->locate("game/missing3.txt");
+   Vector<char*> list;
+   list.push_back(V_STRDUP("game/missing3.txt"));
+   EXPECT_TRUE(gResourceManager->takeMissingFiles(list));
+   ASSERT_EQ(list.size(), 2u);
+   EXPECT_STREQ(list[1], "game/missing2.txt");
+   EXPECT_FALSE(gResourceManager->takeMissingFiles(list));
+   for (char* s : list)
+      V_FREE(s);
+   gResourceManager->trackMissingFiles(false);
+
+   // The search position moves back when its object goes away.
+   ResourceObject* zonly = gResourceManager->locate("game/zonly.txt");
+   gResourceManager->setSearchPosition(zonly);
+   ASSERT_TRUE(gResourceManager->setModPaths("other"));
+   EXPECT_FALSE(gResourceManager->dictionary()->find(gStringTable->intern("game"), gStringTable->intern("zonly.txt")));
+   EXPECT_NE(gResourceManager->getSearchPosition(), zonly);
+}

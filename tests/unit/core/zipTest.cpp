@@ -1,0 +1,366 @@
+#include "core/fileStream.h"
+#include "core/stringTable.h"
+#include "core/zipAggregate.h"
+#include "core/zipSubStream.h"
+#include "resourceFixture.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+   // data.zip: a folder entry, stored, deflated, empty, backslash-named,
+   // commented, long-named and bzip2 (unsupported) entries; big.raw holds the
+   // deflated entry's bytes. Damaged and refused variants beside it.
+   const char* kFixture = R"PY(
+import zipfile, struct
+
+data = bytes(((i * 7) ^ (i >> 5)) % 251 for i in range(10000))
+open('big.raw', 'wb').write(data)
+
+def info(name, method=zipfile.ZIP_STORED, comment=b''):
+    i = zipfile.ZipInfo(name)
+    i.compress_type = method
+    i.comment = comment
+    return i
+
+with zipfile.ZipFile('data.zip', 'w') as z:
+    z.writestr(info('images/'), b'')
+    z.writestr(info('images/tile.png'), b'PNGDATA')
+    z.writestr(info('big.bin', zipfile.ZIP_DEFLATED), data)
+    z.writestr(info('sub\\back.txt'), b'backslash')
+    z.writestr(info('packed.bz', zipfile.ZIP_BZIP2), b'x' * 100)
+    z.writestr(info('commented.txt', comment=b'a comment on the entry'), b'hello')
+    z.writestr(info('empty.txt'), b'')
+    z.writestr(info('L' * 300 + '.txt', zipfile.ZIP_DEFLATED), b'long name')
+
+raw = bytearray(open('data.zip', 'rb').read())
+zf = zipfile.ZipFile('data.zip')
+big = zf.getinfo('big.bin')
+tile = zf.getinfo('images/tile.png')
+end = len(raw) - 22
+
+def save(name, b):
+    open(name, 'wb').write(bytes(b))
+
+# An archive comment: the end record is no longer the last 22 bytes.
+with zipfile.ZipFile('comment.zip', 'w') as z:
+    z.comment = b'archive comment'
+    z.writestr('a.txt', b'a')
+
+# Multi-disk: this disk number differs from the directory's disk.
+b = bytearray(raw); struct.pack_into('<H', b, end + 4, 1); save('multidisk.zip', b)
+# Entries on this disk differ from the total.
+b = bytearray(raw); struct.pack_into('<H', b, end + 8, 3); save('split.zip', b)
+# Directory offset past the end.
+b = bytearray(raw); struct.pack_into('<I', b, end + 16, len(raw) + 100); save('baddir.zip', b)
+# A central header with a wrong signature.
+cd = struct.unpack_from('<I', raw, end + 16)[0]
+b = bytearray(raw); b[cd] ^= 0xFF; save('badheader.zip', b)
+save('truncated.zip', raw[:end - 10])
+save('notzip.zip', b'just some text, not an archive at all')
+
+# Damaged data: a byte of the deflated data flipped.
+def data_start(i):
+    n, m = struct.unpack_from('<HH', raw, i.header_offset + 26)
+    return i.header_offset + 30 + n + m
+b = bytearray(raw); b[data_start(big) + 2000] ^= 0x55; save('flipped.zip', b)
+
+# Good data, wrong CRC in the directory (deflated and stored entries).
+def central_offset(name):
+    pos = cd
+    while True:
+        n, m, k = struct.unpack_from('<HHH', raw, pos + 28)
+        if raw[pos + 46:pos + 46 + n].decode('cp437') == name:
+            return pos
+        pos += 46 + n + m + k
+b = bytearray(raw)
+struct.pack_into('<I', b, central_offset('big.bin') + 16, big.CRC ^ 1)
+struct.pack_into('<I', b, central_offset('images/tile.png') + 16, tile.CRC ^ 1)
+save('badcrc.zip', b)
+
+# The deflated data cut short (sizes kept).
+b = bytearray(raw); s = data_start(big)
+b[s + big.compress_size // 2: s + big.compress_size] = bytes(big.compress_size - big.compress_size // 2)
+save('zeroed.zip', b)
+)PY";
+
+   class ZipTest : public ::testing::Test
+   {
+   protected:
+      static void SetUpTestSuite()
+      {
+         sDir.create();
+         sDir.enter();
+         sFixtureMade = restest::runPython(kFixture);
+         sDir.leave();
+      }
+      static void TearDownTestSuite() { sDir.remove(); }
+      void SetUp() override
+      {
+         ASSERT_TRUE(sDir.enter());
+         ASSERT_TRUE(sFixtureMade) << testutil::readFile("make_fixture.log");
+      }
+      void TearDown() override { sDir.leave(); }
+
+      const ZipEntry* find(const ZipAggregate& zip, const char* path, const char* name)
+      {
+         for (const ZipEntry& e : zip.entries())
+            if (e.path == gStringTable->intern(path) && e.name == gStringTable->intern(name))
+               return &e;
+         return nullptr;
+      }
+
+      Stream* open(const char* archive, const ZipEntry& e)
+      {
+         return ZipAggregate::openEntryStream(archive, e.fileOffset, e.uncompressedSize, e.compressedSize, e.crc);
+      }
+
+      // Reads the whole entry in pieces; false when a read failed.
+      bool readAll(Stream* s, std::string& out, U32 piece = 1000)
+      {
+         out.clear();
+         std::string buf(piece, '\0');
+         for (int guard = 0; guard < 100000; guard++)
+         {
+            U32 before = s->tell();
+            if (!s->readBytes(piece, buf.data()))
+               return false;
+            out.append(buf.data(), s->tell() - before);
+            if (s->getStatus() == Stream::StreamEOS || s->tell() == s->length())
+               return true;
+         }
+         return false;
+      }
+
+      static restest::SuiteDir sDir;
+      static bool sFixtureMade;
+   };
+   restest::SuiteDir ZipTest::sDir;
+   bool ZipTest::sFixtureMade = false;
+}
+
+TEST_F(ZipTest, DirectoryListsUsableEntriesAsFilesOfTheArchiveFolder)
+{
+   restest::ConsoleCapture console;
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("data.zip"));
+   EXPECT_STREQ(zip.getPath(), "data.zip");
+
+   std::string longName = std::string(300, 'L') + ".txt";
+   struct Expect
+   {
+      const char* path;
+      std::string name;
+      bool compressed;
+      U32 size;
+   } expected[] = {
+      {"data/images", "tile.png", false, 7},   {"data", "big.bin", true, 10000},
+      {"data/sub", "back.txt", false, 9},      {"data", "commented.txt", false, 5},
+      {"data", "empty.txt", false, 0},         {"data", longName, true, 9},
+   };
+   EXPECT_EQ(zip.entryCount(), V_ARRAY_COUNT(expected));
+   for (const Expect& e : expected)
+   {
+      const ZipEntry* entry = find(zip, e.path, e.name.c_str());
+      ASSERT_TRUE(entry) << e.path << "/" << e.name;
+      EXPECT_EQ(entry->compressed, e.compressed);
+      EXPECT_EQ(entry->uncompressedSize, e.size);
+   }
+   // Names are interned without regard to case; the folder entry and the
+   // bzip2 entry are not listed.
+   EXPECT_TRUE(find(zip, "DATA/Images", "TILE.PNG"));
+   EXPECT_FALSE(find(zip, "data", "images"));
+   EXPECT_FALSE(find(zip, "data", "packed.bz"));
+   EXPECT_TRUE(console.contains("1 entries left out"));
+
+   // Entries read after the commented one (the walk steps over comments).
+   Stream* s = open("data.zip", *find(zip, "data", "commented.txt"));
+   ASSERT_TRUE(s);
+   std::string text;
+   EXPECT_TRUE(readAll(s, text));
+   EXPECT_EQ(text, "hello");
+   ZipAggregate::closeEntryStream(s);
+
+   s = open("data.zip", *find(zip, "data", longName.c_str()));
+   ASSERT_TRUE(s);
+   EXPECT_TRUE(readAll(s, text));
+   EXPECT_EQ(text, "long name");
+   ZipAggregate::closeEntryStream(s);
+
+   EXPECT_TRUE(zip.reopen());
+   EXPECT_EQ(zip.entryCount(), V_ARRAY_COUNT(expected));
+}
+
+TEST_F(ZipTest, DeflatedEntryReadsInBlocksThenReportsTheEnd)
+{
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("data.zip"));
+   const ZipEntry* big = find(zip, "data", "big.bin");
+   ASSERT_TRUE(big);
+   Stream* s = open("data.zip", *big);
+   ASSERT_TRUE(dynamic_cast<ZipSubRStream*>(s));
+   EXPECT_EQ(s->length(), 10000u);
+   EXPECT_TRUE(s->supports(Stream::StreamRead));
+   EXPECT_FALSE(s->supports(Stream::StreamWrite));
+
+   std::string expected = testutil::readFile("big.raw");
+   std::string got;
+   std::string buf(4096, '\0');
+   U32 sizes[] = {4096, 4096, 1808};
+   for (U32 want : sizes)
+   {
+      U32 before = s->tell();
+      EXPECT_TRUE(s->readBytes(4096, buf.data()));
+      EXPECT_EQ(s->tell() - before, want);
+      EXPECT_EQ(s->getStatus(), Stream::StreamOk);
+      got.append(buf.data(), want);
+   }
+   EXPECT_EQ(got, expected);
+   EXPECT_TRUE(s->readBytes(4096, buf.data()));
+   EXPECT_EQ(s->getStatus(), Stream::StreamEOS);
+   EXPECT_EQ(s->tell(), 10000u);
+   EXPECT_FALSE(s->readBytes(1, buf.data()));
+
+   // Seeking: to the size is fine, one byte past is not; backwards restarts.
+   EXPECT_TRUE(s->seek(10000));
+   EXPECT_FALSE(s->seek(10001));
+   EXPECT_TRUE(s->seek(5000));
+   EXPECT_TRUE(s->readBytes(100, buf.data()));
+   EXPECT_EQ(std::string(buf.data(), 100), expected.substr(5000, 100));
+   EXPECT_TRUE(s->seek(123));
+   EXPECT_TRUE(s->readBytes(4000, buf.data()));
+   EXPECT_EQ(std::string(buf.data(), 4000), expected.substr(123, 4000));
+   EXPECT_TRUE(s->seek(0));
+   EXPECT_TRUE(readAll(s, got, 777));
+   EXPECT_EQ(got, expected);
+   ZipAggregate::closeEntryStream(s);
+}
+
+TEST_F(ZipTest, StoredAndEmptyEntriesOpenAsWindows)
+{
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("data.zip"));
+   Stream* s = open("data.zip", *find(zip, "data/images", "tile.png"));
+   ASSERT_TRUE(s);
+   std::string text;
+   EXPECT_TRUE(readAll(s, text));
+   EXPECT_EQ(text, "PNGDATA");
+   ZipAggregate::closeEntryStream(s);
+
+   s = open("data.zip", *find(zip, "data", "empty.txt"));
+   ASSERT_TRUE(s);
+   EXPECT_EQ(s->length(), 0u);
+   char c;
+   s->readBytes(1, &c);
+   EXPECT_EQ(s->getStatus(), Stream::StreamEOS);
+   ZipAggregate::closeEntryStream(s);
+
+   // A header offset that does not hold a local header gives no stream.
+   const ZipEntry* tile = find(zip, "data/images", "tile.png");
+   EXPECT_FALSE(ZipAggregate::openEntryStream("data.zip", tile->fileOffset + 1, 7, 7, tile->crc));
+   EXPECT_FALSE(ZipAggregate::openEntryStream("missing.zip", 0, 7, 7, 0));
+}
+
+TEST_F(ZipTest, UnusableArchivesAreRefusedWithAMessage)
+{
+   const char* refused[] = {"comment.zip",   "multidisk.zip", "split.zip",  "baddir.zip",
+                            "badheader.zip", "truncated.zip", "notzip.zip", "nonexistent.zip"};
+   for (const char* name : refused)
+   {
+      restest::ConsoleCapture console;
+      ZipAggregate zip;
+      EXPECT_FALSE(zip.open(name)) << name;
+      EXPECT_EQ(zip.entryCount(), 0u) << name;
+      EXPECT_EQ(zip.getPath(), nullptr) << name;
+      if (std::string(name) != "nonexistent.zip")
+      {
+         EXPECT_TRUE(console.contains("ZipAggregate::open - '" + std::string(name) + "'")) << name;
+      }
+   }
+   restest::ConsoleCapture console;
+   ZipAggregate zip;
+   EXPECT_FALSE(zip.open("multidisk.zip"));
+   EXPECT_TRUE(console.contains("spans several disks"));
+
+   // On a refused directory the stream goes back to where it stood.
+   FileStream fs;
+   ASSERT_TRUE(fs.openPath("comment.zip", File::Read));
+   fs.seek(3);
+   EXPECT_FALSE(zip.readDirectory(&fs));
+   EXPECT_EQ(fs.tell(), 3u);
+}
+
+TEST_F(ZipTest, DamagedDataIsAStreamErrorNeverGoodData)
+{
+   struct Case
+   {
+      const char* archive;
+      const char* path;
+      const char* name;
+   } cases[] = {
+      {"flipped.zip", "flipped", "big.bin"},
+      {"badcrc.zip", "badcrc", "big.bin"},
+      {"badcrc.zip", "badcrc/images", "tile.png"},
+      {"zeroed.zip", "zeroed", "big.bin"},
+   };
+   for (const Case& c : cases)
+   {
+      ZipAggregate zip;
+      ASSERT_TRUE(zip.open(c.archive)) << c.archive;
+      const ZipEntry* e = find(zip, c.path, c.name);
+      ASSERT_TRUE(e) << c.archive << " " << c.name;
+      Stream* s = open(c.archive, *e);
+      ASSERT_TRUE(s);
+      std::string got;
+      EXPECT_FALSE(readAll(s, got)) << c.archive << " " << c.name;
+      EXPECT_EQ(s->getStatus(), Stream::StreamIOError) << c.archive << " " << c.name;
+      char byte;
+      EXPECT_FALSE(s->readBytes(1, &byte));
+
+      // One read of exactly the entry's size fails the same way.
+      ASSERT_TRUE(s->seek(0));
+      std::string whole(e->uncompressedSize, '\0');
+      EXPECT_FALSE(s->readBytes(e->uncompressedSize, whole.data())) << c.archive << " " << c.name;
+      ZipAggregate::closeEntryStream(s);
+   }
+}
+
+TEST_F(ZipTest, DeflatingWriterRoundTrips)
+{
+   std::string data;
+   for (int i = 0; i < 300000; i++)
+      data += char("velmira archive "[i % 16] ^ (i / 4096));
+   {
+      FileStream out;
+      ASSERT_TRUE(out.openPath("out.deflate", File::Write));
+      ZipSubWStream w;
+      ASSERT_TRUE(w.attach(&out));
+      EXPECT_FALSE(w.supports(Stream::StreamRead));
+      char c;
+      EXPECT_FALSE(w.readBytes(1, &c));
+      EXPECT_EQ(w.getStatus(), Stream::StreamIllegalCall);
+      for (size_t at = 0; at < data.size(); at += 70000)
+         EXPECT_TRUE(w.writeBytes(U32(std::min<size_t>(70000, data.size() - at)), data.data() + at));
+      w.detach();
+      EXPECT_EQ(w.getStatus(), Stream::StreamClosed);
+   }
+   // Python's zlib reads what was written.
+   ASSERT_TRUE(restest::runPython("import zlib\n"
+                                  "open('out.raw','wb').write(zlib.decompress(open('out.deflate','rb').read(), -15))\n"));
+   EXPECT_EQ(testutil::readFile("out.raw"), data);
+
+   // So does the inflating reader.
+   FileStream in;
+   ASSERT_TRUE(in.openPath("out.deflate", File::Read));
+   ZipSubRStream r;
+   ASSERT_TRUE(r.attach(&in));
+   r.setUncompressedSize(U32(data.size()));
+   std::string back(data.size(), '\0');
+   EXPECT_TRUE(r.readBytes(U32(back.size()), back.data()));
+   EXPECT_EQ(back, data);
+}
