@@ -1,3 +1,55 @@
 // The demo game's entry script.
-echo("Velmira demo");
-quit();
+//
+// The engine runs headless for now: there is no window to open yet, so the
+// demo tells what the engine is and shows what already runs (the script
+// language, objects, scheduled calls on the game clock, time scaling,
+// random numbers), then quits.
+
+enableWinConsole(true);
+
+echo("--------------------------------------------------------------");
+echo(getVersionString() @ " (" @ getBuildString() @ " build, version " @ getVersionNumber() @ ")");
+echo("A script-driven 2D game engine runtime. This is the demo game.");
+echo("Started as: " @ $Game::argv0 @ " with " @ ($Game::argc - 1) @ " argument(s)");
+echo("--------------------------------------------------------------");
+
+// A small object with script methods.
+new ScriptObject(Clock)
+{
+   class = DemoClock;
+   beats = 0;
+};
+
+function DemoClock::beat(%this)
+{
+   %this.beats++;
+   echo("  beat " @ %this.beats @ " at sim time " @ getSimTime() @ " ms (frame clock scaled by $timeScale = " @ $timeScale @ ")");
+   if (%this.beats == 3)
+   {
+      echo("  ... the game clock now runs at double speed");
+      $timeScale = 2.0;
+   }
+   if (%this.beats < 6)
+      %this.schedule(250, "beat");
+   else
+      schedule(100, 0, "finishDemo");
+}
+
+function finishDemo()
+{
+   setRandomSeed(2006);
+   %roll = "";
+   for (%i = 0; %i < 6; %i++)
+      %roll = %roll @ getRandom(1, 6) @ " ";
+   echo("Dice from seed 2006: " @ %roll);
+   echo("Demo finished after " @ getSimTime() @ " ms of game time.");
+   quit();
+}
+
+function onExit()
+{
+   echo("Shutting down. Bye.");
+}
+
+echo("Scheduling six beats, 250 ms of game time apart:");
+Clock.schedule(250, "beat");

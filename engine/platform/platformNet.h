@@ -58,20 +58,9 @@ namespace Sockets
       MaxAddressText = 256,     // formatAddress writes at most this much
    };
 
-   // Event record types posted by this layer (and the telnet services'
-   // console lines); every record starts with U16 type, U16 size.
-   enum EventType
-   {
-      EventPacketReceive = 2,
-      EventConsoleLine = 5,
-      EventConnectedReceive = 6,
-      EventConnectedAccept = 7,
-      EventConnectedNotify = 8,
-   };
-
    // What the layer needs of the game object: its event queue and its
-   // journal. The game start-up installs them; until then events are dropped
-   // and the journal mode is 0 (none).
+   // journal. Unset hooks go to the game object (gGame); tests install their
+   // own to watch the events.
    struct GameHooks
    {
       // Appends a copy of an event record (size from its header) to the
@@ -84,7 +73,8 @@ namespace Sockets
    };
    void setGameHooks(const GameHooks& hooks);
    const GameHooks& gameHooks();
-   // Posts an event record through the hooks; dropped when none are set.
+   // Posts an event record (platform/event.h) to the game's queue; dropped
+   // when there is no game object and no hook.
    void postEvent(const void* record);
 
    // ---- start and stop

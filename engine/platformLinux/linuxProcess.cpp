@@ -1,6 +1,10 @@
 // Process-level platform calls: message boxes, ending the process, the
-// millisecond clock and sleeping.
+// millisecond clock and sleeping, the game main, the single-instance lock and
+// starting a new copy of the program.
 #include "platform/platform.h"
+
+#include "game/gameInterface.h"
+#include "platform/platformString.h"
 
 #include <SDL.h>
 
@@ -9,7 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -115,4 +125,97 @@ void Platform::sleep(U32 ms)
    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
    {
    }
+}
+
+// ---------------------------------------------------------------------------
+// The game main
+
+S32 Platform::runGameMain(S32 argc, const char** argv)
+{
+   Platform::createFontContext();
+   S32 result = gGame ? gGame->runMain(argc, argv) : 0;
+   Platform::destroyFontContext();
+   return result;
+}
+
+// ---------------------------------------------------------------------------
+// The single-instance lock: an exclusive flock on a lock file named after the
+// instance, in the user's runtime folder (or /tmp). The lock goes with the
+// descriptor, so it is released at process end whatever happens.
+
+namespace
+{
+   int gInstanceLock = -1;
+
+   void instanceLockPath(const char* name, char* out, U32 size)
+   {
+      const char* folder = std::getenv("XDG_RUNTIME_DIR");
+      struct stat info;
+      if (!folder || !folder[0] || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
+         folder = "/tmp";
+      // The name becomes part of a file name: anything but letters, digits,
+      // '-', '_' and '.' turns into '_'.
+      char safe[128];
+      U32 length = 0;
+      for (const char* p = name; *p && length < sizeof(safe) - 1; p++)
+      {
+         char c = *p;
+         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+         safe[length++] = plain ? c : '_';
+      }
+      safe[length] = 0;
+      strFormat(out, size, "%s/velmira-%s.lock", folder, safe);
+   }
+}
+
+bool Platform::claimSingleInstance(const char* name)
+{
+   if (!name)
+      return false;
+   char path[1024];
+   instanceLockPath(name, path, sizeof(path));
+   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+   if (fd < 0)
+      return false;
+   if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+   {
+      // Held by another copy (or already by this one).
+      close(fd);
+      return false;
+   }
+   if (gInstanceLock >= 0)
+      close(gInstanceLock);
+   gInstanceLock = fd;
+   return true;
+}
+
+void Platform::releaseSingleInstance()
+{
+   if (gInstanceLock < 0)
+      return;
+   flock(gInstanceLock, LOCK_UN);
+   close(gInstanceLock);
+   gInstanceLock = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Relaunch
+
+void Platform::relaunchSelf()
+{
+   if (gGame && gGame->isRunning())
+      return;
+   char path[2048];
+   ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+   if (length <= 0)
+      return;
+   path[length] = 0;
+
+   // The new copy gets no arguments; it inherits the folder and environment.
+   // It is not waited for: this process ends right after, and the new copy
+   // carries on by itself.
+   char* args[2] = {path, nullptr};
+   pid_t child = 0;
+   posix_spawn(&child, path, nullptr, nullptr, args, environ);
 }

@@ -1,0 +1,6 @@
+// NOT YET PRESENT: placeholder sound update (see audio.h).
+#include "audio/audio.h"
+
+void updateSoundSources()
+{
+}

@@ -1,0 +1,334 @@
+// The telnet console: accepts terminal connections, asks for a password,
+// runs the lines of clients with full access as console commands and sends
+// every console message to the clients that gave a password.
+#include "console/telnetConsole.h"
+
+#include "console/console.h"
+#include "platform/event.h"
+#include "platform/platformMemory.h"
+#include "platform/platformNet.h"
+#include "platform/platformString.h"
+
+#include <cstring>
+
+TelnetConsole* gTelnetConsole = nullptr;
+
+struct TelnetConsole::Client
+{
+   S32 socket = -1;                      // -1 once closed
+   char line[LineBufferSize] = {};
+   U32 lineLength = 0;
+   bool lineOverflow = false;            // characters of this line were dropped
+   U32 state = PasswordTry1;
+   Client* next = nullptr;
+};
+
+namespace
+{
+   const char* const gBanner = "Velmira Telnet Remote Console\r\n\r\nEnter Password:";
+
+   void telnetConsoleOutput(ConsoleLevel, const char* text)
+   {
+      if (gTelnetConsole)
+         gTelnetConsole->onConsoleOutput(text);
+   }
+
+   void sendText(S32 socket, const char* text, bool withTerminator = false)
+   {
+      Sockets::sendStream(socket, reinterpret_cast<const U8*>(text),
+                          U32(strLength(text) + (withTerminator ? 1 : 0)));
+   }
+
+   // Copies a password, cut to the characters that count.
+   void copyPassword(char* out, const char* password)
+   {
+      strCopyN(out, password ? password : "", TelnetConsole::PasswordLength);
+      out[TelnetConsole::PasswordLength] = 0;
+   }
+
+   // A typed line matches a password when both are not empty and they agree
+   // in their first 32 characters (case counts). An empty password never
+   // grants access, and a bare Enter is always a wrong password.
+   bool passwordMatches(const char* line, const char* password)
+   {
+      if (!line[0] || !password[0])
+         return false;
+      return strCompareN(line, password, TelnetConsole::PasswordLength) == 0;
+   }
+}
+
+// ---------------------------------------------------------------------------
+
+TelnetConsole::TelnetConsole()
+{
+}
+
+TelnetConsole::~TelnetConsole()
+{
+   if (mListenSocket != -1)
+      Sockets::closeHandle(mListenSocket);
+   while (mClients)
+   {
+      Client* next = mClients->next;
+      if (mClients->socket != -1)
+         Sockets::closeHandle(mClients->socket);
+      delete mClients;
+      mClients = next;
+   }
+}
+
+void TelnetConsole::startUp()
+{
+   if (gTelnetConsole)
+      return;
+   gTelnetConsole = V_NEW TelnetConsole;
+   Con::attachOutput(telnetConsoleOutput);
+}
+
+void TelnetConsole::shutDown()
+{
+   if (!gTelnetConsole)
+      return;
+   Con::detachOutput(telnetConsoleOutput);
+   delete gTelnetConsole;
+   gTelnetConsole = nullptr;
+}
+
+void TelnetConsole::setParameters(S32 port, const char* consolePassword, const char* listenPassword,
+                                  bool remoteEcho)
+{
+   // The passwords and the echo flag take effect on every call, also when
+   // the port stays the same.
+   mRemoteEcho = remoteEcho;
+   copyPassword(mConsolePassword, consolePassword);
+   copyPassword(mListenPassword, listenPassword);
+
+   if (port == mPort)
+      return;
+   if (mListenSocket != -1)
+   {
+      Sockets::closeHandle(mListenSocket);
+      mListenSocket = -1;
+   }
+   mPort = port;
+   if (port != 0 && port != -1)
+   {
+      mListenSocket = Sockets::openStreamSocket();
+      if (mListenSocket != -1)
+      {
+         Sockets::bindToPort(mListenSocket, U16(port));
+         Sockets::startListening(mListenSocket, 4);
+         Sockets::setBlockingMode(mListenSocket, false);
+      }
+   }
+}
+
+U32 TelnetConsole::getClientCount() const
+{
+   U32 count = 0;
+   for (Client* walk = mClients; walk; walk = walk->next)
+      count++;
+   return count;
+}
+
+void TelnetConsole::onConsoleOutput(const char* text)
+{
+   // Clients are served by the main thread; output printed elsewhere is not
+   // sent (the list may be changing under the poll).
+   if (!Con::isMainThread())
+      return;
+   for (Client* walk = mClients; walk; walk = walk->next)
+   {
+      if (walk->socket == -1 || (walk->state != FullAccess && walk->state != ReadOnly))
+         continue;
+      sendText(walk->socket, text, true);
+      sendText(walk->socket, "\r\n");
+   }
+}
+
+void TelnetConsole::poll()
+{
+   if (mListenSocket != -1)
+   {
+      TransportAddress peer;
+      S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
+      if (socket != -1)
+      {
+         Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
+         Client* client = V_NEW Client;
+         client->socket = socket;
+         Sockets::setBlockingMode(socket, false);
+         sendText(socket, gBanner, true);
+         client->next = mClients;
+         mClients = client;
+      }
+   }
+
+   for (Client* walk = mClients; walk; walk = walk->next)
+      processClient(walk);
+
+   for (Client** link = &mClients; *link;)
+   {
+      Client* client = *link;
+      if (client->socket == -1)
+      {
+         *link = client->next;
+         delete client;
+      }
+      else
+         link = &client->next;
+   }
+}
+
+void TelnetConsole::closeClient(Client* client)
+{
+   if (client->socket != -1)
+      Sockets::closeHandle(client->socket);
+   client->socket = -1;
+}
+
+void TelnetConsole::sendPrompt(Client* client)
+{
+   sendText(client->socket, Con::readVariable("Con::Prompt"));
+}
+
+void TelnetConsole::postLine(const char* line, U32 length)
+{
+   ConsoleLineEventData event;
+   if (length + 1 > sizeof(event.data))
+      length = sizeof(event.data) - 1;
+   memcpy(event.data, line, length);
+   event.data[length] = 0;
+   event.header.size = U16(ConsoleLineEventData::HeaderSize + length + 1);
+   Sockets::postEvent(&event);
+}
+
+void TelnetConsole::processClient(Client* client)
+{
+   if (client->socket == -1)
+      return;
+
+   U8 received[ReceiveSize];
+   S32 count = 0;
+   SocketStatus status = Sockets::receiveStream(client->socket, received, sizeof(received), &count);
+   if (status == SocketStatus::WouldBlock)
+      return;
+   if (status != SocketStatus::Ok || count <= 0)
+   {
+      closeClient(client);
+      return;
+   }
+   if (count > S32(sizeof(received)))
+      count = sizeof(received);
+
+   // Every byte adds at most three echo bytes ("\b \b").
+   char echo[ReceiveSize * 3 + 1];
+   U32 echoLength = 0;
+   for (S32 i = 0; i < count && client->socket != -1; i++)
+   {
+      char c = char(received[i]);
+      if (c == '\r')
+         continue;
+      if (c == '\n')
+      {
+         echo[echoLength++] = '\r';
+         echo[echoLength++] = '\n';
+         handleLine(client, echo, echoLength);
+         continue;
+      }
+      if (c == '\b')
+      {
+         if (client->lineLength > 0)
+         {
+            client->lineLength--;
+            if (client->state == FullAccess)
+            {
+               echo[echoLength++] = '\b';
+               echo[echoLength++] = ' ';
+               echo[echoLength++] = '\b';
+            }
+         }
+         continue;
+      }
+      if (client->lineLength < LineBufferSize - 1)
+      {
+         client->line[client->lineLength++] = c;
+         if (client->state == FullAccess)
+            echo[echoLength++] = c;
+      }
+      else
+         client->lineOverflow = true;
+   }
+
+   if (echoLength && mRemoteEcho && client->socket != -1)
+      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+}
+
+void TelnetConsole::handleLine(Client* client, char* echo, U32& echoLength)
+{
+   client->line[client->lineLength] = 0;
+   U32 length = client->lineLength;
+   bool overflow = client->lineOverflow;
+   client->lineLength = 0;
+   client->lineOverflow = false;
+
+   switch (client->state)
+   {
+   case FullAccess:
+      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+      echoLength = 0;
+      if (overflow)
+         Con::error("TelnetConsole - line longer than %d characters; only its start is run.",
+                    S32(LineBufferSize - 1));
+      postLine(client->line, length);
+      sendPrompt(client);
+      break;
+   case ReadOnly:
+      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+      echoLength = 0;
+      break;
+   case PasswordTry1:
+   case PasswordTry2:
+   case PasswordTry3:
+      client->state++;
+      if (passwordMatches(client->line, mConsolePassword))
+      {
+         Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+         echoLength = 0;
+         sendPrompt(client);
+         client->state = FullAccess;
+      }
+      else if (passwordMatches(client->line, mListenPassword))
+      {
+         Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+         echoLength = 0;
+         sendText(client->socket, "Connected.\r\n");
+         client->state = ReadOnly;
+      }
+      else if (client->state == LockedOut)
+      {
+         sendText(client->socket, "Too many tries... cya.");
+         closeClient(client);
+      }
+      else
+         sendText(client->socket, "Nope... try agian.\r\nEnter Password:");
+      // The typed password does not stay in the buffer.
+      memset(client->line, 0, length);
+      break;
+   default:
+      break;
+   }
+}
+
+// ---------------------------------------------------------------------------
+
+ConsoleFunction(telnetSetParameters, void, 4, 5,
+                "(int port, string consolePass, string listenPass)Initialize and open the telnet console.\n\n"
+                "@param port        Port to listen on for console connections (0 will shut down listening).\n"
+                "@param consolePass Password for read/write access to console.\n"
+                "@param listenPass  Password for read access to console."
+                "@param remoteEcho  [optional] Enable echoing back to the client, off by default.")
+{
+   if (gTelnetConsole)
+      gTelnetConsole->setParameters(strToInt(argv[1]), argv[2], argv[3], argc > 4 ? strToBool(argv[4]) : false);
+}

@@ -1,0 +1,76 @@
+// The telnet console: a remote terminal types console commands into the
+// running game and watches its console output over a plain TCP connection.
+// One instance for the whole program; it listens once a script has called
+// telnetSetParameters with a port.
+#pragma once
+
+#include "platform/types.h"
+
+class TelnetConsole
+{
+public:
+   enum
+   {
+      PasswordLength = 32,     // characters of a password that count
+      LineBufferSize = 512,    // a line holds at most 511 characters
+      ReceiveSize = 256,       // bytes read per client per pass
+   };
+
+   // Client states: 0 to 2 wait for the password (the number counts the
+   // wrong ones), then closed, full access or read-only.
+   enum ClientState
+   {
+      PasswordTry1 = 0,
+      PasswordTry2 = 1,
+      PasswordTry3 = 2,
+      LockedOut = 3,
+      FullAccess = 4,
+      ReadOnly = 5,
+   };
+
+   // Creates the instance and attaches its console output consumer.
+   static void startUp();
+   // Detaches it, closes every socket and frees the instance.
+   static void shutDown();
+
+   // Listens on port (0 or -1: stop listening). The passwords (each cut to
+   // 32 characters) and the echo flag are applied on every call; clients
+   // already connected stay connected.
+   void setParameters(S32 port, const char* consolePassword, const char* listenPassword, bool remoteEcho);
+   // Accepts a new connection and handles the clients' input; once per
+   // main-loop pass.
+   void poll();
+
+   // Sends one console message to every client that has given a password
+   // (the console output consumer calls it).
+   void onConsoleOutput(const char* text);
+
+   bool isListening() const { return mListenSocket != -1; }
+   S32 getPort() const { return mPort; }
+   U32 getClientCount() const;
+
+   TelnetConsole(const TelnetConsole&) = delete;
+   TelnetConsole& operator=(const TelnetConsole&) = delete;
+
+private:
+   struct Client;
+
+   TelnetConsole();
+   ~TelnetConsole();
+
+   void processClient(Client* client);
+   void handleLine(Client* client, char* echo, U32& echoLength);
+   void postLine(const char* line, U32 length);
+   void sendPrompt(Client* client);
+   void closeClient(Client* client);
+
+   S32 mListenSocket = -1;
+   S32 mPort = -1;
+   bool mRemoteEcho = false;
+   char mConsolePassword[PasswordLength + 1] = {};
+   char mListenPassword[PasswordLength + 1] = {};
+   Client* mClients = nullptr;
+};
+
+// The one telnet console between startUp and shutDown, else null.
+extern TelnetConsole* gTelnetConsole;

@@ -1,0 +1,253 @@
+// Start-up and shutdown of the engine in their fixed orders, the entry
+// script, the display hooks, and the script functions for version
+// information, journal control, time and a few platform services.
+#include "game/gameMain.h"
+
+#include "audio/redbook.h"
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/simBase.h"
+#include "console/telnetConsole.h"
+#include "console/telnetDebugger.h"
+#include "core/chunkFile.h"
+#include "core/fileStream.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "game/demoGame.h"
+#include "game/net/serverQuery.h"
+#include "gui/core/guiCanvas.h"
+#include "math/mMathFn.h"
+#include "platform/platform.h"
+#include "platform/platformAssert.h"
+#include "platform/platformCPU.h"
+#include "platform/platformMemory.h"
+#include "platform/platformNet.h"
+#include "platform/platformString.h"
+#include "platform/timeManager.h"
+#include "qgl/textureManager.h"
+#include "sim/netStringTable.h"
+
+namespace
+{
+   const U32 FrameAllocatorSize = 3145728;
+}
+
+bool startLibraries()
+{
+   if (!Sockets::startup())
+   {
+      Platform::alertBox("Network Error", "Unable to initialize the network... aborting.");
+      return false;
+   }
+
+   PlatformAssert::create();
+   FrameAllocator::init(FrameAllocatorSize);
+   StringTable::create();
+   TextureManager::create();
+   ResourceManager::create();
+   // The resource create functions of ".jpg", ".gif", ".bmp", ".bm8", ".dbm",
+   // ".png" (bitmaps), ".gft", ".uft" (fonts) and ".qts" (shapes) are
+   // registered here, in that order, by the code of those types once it
+   // exists.
+
+   Con::startConsole();
+   NetStringTable::createGlobal();
+   TelnetConsole::startUp();
+   TelnetDebugger::startUp();
+
+   Processor::init();
+   Math::init(0);
+
+   Platform::startUp();
+   RedBook::startUp();
+
+   Con::bindVariable("Pref::backgroundSleepTime", TypeS32, &gBackgroundSleepTime);
+   Con::bindVariable("Pref::timeManagerProcessInterval", TypeS32, &gTimeManagerProcessInterval);
+   return true;
+}
+
+void stopLibraries()
+{
+   if (gResourceManager)
+      gResourceManager->purge();
+   RedBook::shutDown();
+   TextureManager::preDestroy();
+   Platform::closeDown();
+   TelnetDebugger::shutDown();
+   TelnetConsole::shutDown();
+   NetStringTable::destroyGlobal();
+   Con::stopConsole();
+   ResourceManager::destroy();
+   TextureManager::destroy();
+   StringTable::destroy();
+   FrameAllocator::destroy();
+   PlatformAssert::destroy();
+   Sockets::shutdown();
+}
+
+bool startGame(S32 argc, const char** argv)
+{
+   Con::writeFloatVariable("Video::texResidentPercentage", -1.0f);
+   Con::writeIntVariable("Video::textureCacheMisses", -1);
+
+   Con::bindVariable("timeScale", TypeF32, &gTimeScale);
+   Con::bindVariable("timeAdvance", TypeS32, &gTimeAdvance);
+   Con::bindVariable("frameSkip", TypeS32, &gFrameSkip);
+   Con::bindVariable("Video::numTexelsLoaded", TypeS32, &TextureManager::smTexelsLoaded);
+
+   registerMasterServerAddress();
+
+   Sim::startSim();
+   // The action map "GlobalActionMap" is created here and moved to the end
+   // of "ActiveActionMapSet" once action maps exist.
+
+   SimChunk::initChunkMappings();
+
+   return loadMainScript(argc, argv);
+}
+
+bool loadMainScript(S32 argc, const char** argv)
+{
+   FileStream file;
+   const char* name = nullptr;
+   if (argc > 1 && argv[1] && argv[1][0] && file.openPath(argv[1], File::Read))
+      name = argv[1];
+   else if (file.openPath("main.cs", File::Read))
+      name = "main.cs";
+   else
+   {
+      char message[1024];
+      strFormat(message, sizeof(message), "Failed to open \"%s\".", "main.cs");
+      Platform::alertBox("Error", message);
+      return false;
+   }
+
+   U32 size = file.length();
+   char* text = static_cast<char*>(V_ALLOC(size + 1));
+   if (!file.readBytes(size, text))
+      size = 0;
+   file.closeFile();
+   text[size] = 0;
+   Con::evalString(text, false, name);
+   V_FREE(text);
+   return true;
+}
+
+void shutdownGame()
+{
+   Con::executeArgs(1, "onExit");
+   Sim::stopSim();
+}
+
+void suspendGameInput(bool clearRendering)
+{
+   // The input devices are let go here once they exist.
+   if (clearRendering)
+      renderingAllowed = false;
+}
+
+void resumeGameInput()
+{
+   // The input devices are taken back here once they exist.
+   renderingAllowed = true;
+   if (gCanvas)
+      gCanvas->reset();
+}
+
+// ---------------------------------------------------------------------------
+// Script functions
+
+ConsoleFunctionGroupBegin(CompileInformation, "Functions to get version information about the current executable.");
+
+ConsoleFunction(isDebugBuild, bool, 1, 1,
+                "isDebugBuild() - Returns true if the script is running in a debug Velmira executable")
+{
+   return false;
+}
+
+ConsoleFunction(getVersionNumber, S32, 1, 1, "Get the version of the build, as a string.")
+{
+   return 1420;
+}
+
+ConsoleFunction(getVersionString, const char*, 1, 1, "Get the version of the build, as a string.")
+{
+   return "Velmira Builder 1.1.0 (Velmira Engine 1.4.2)";
+}
+
+ConsoleFunction(getCompileTimeString, const char*, 1, 1, "Get the time of compilation.")
+{
+   return "Nov  8 2006 at 10:07:58";
+}
+
+ConsoleFunction(getBuildString, const char*, 1, 1, "Get the type of build, \"Debug\" or \"Release\".")
+{
+   return "Release";
+}
+
+ConsoleFunctionGroupEnd(CompileInformation);
+
+ConsoleFunctionGroupBegin(Platform, "General platform functions.");
+
+ConsoleFunction(lockMouse, void, 2, 2, "(bool isLocked)Lock the mouse (or not, depending on the argument's value) to the window.")
+{
+   Platform::setMouseLock(strToBool(argv[1]));
+}
+
+ConsoleFunction(setNetPort, bool, 2, 2, "(int port)Set the network port for the game to use.")
+{
+   return Sockets::openDatagramPort(U16(strToInt(argv[1])));
+}
+
+ConsoleFunction(saveJournal, void, 2, 2, "(string filename)Save the journal to the specified file.")
+{
+   if (gGame)
+      gGame->recordJournal(argv[1]);
+}
+
+ConsoleFunction(playJournal, void, 2, 3,
+                "(string filename, bool break=false)Begin playback of a journal from a specified field, optionally "
+                "breaking at the start.")
+{
+   if (gGame)
+      gGame->replayJournal(argv[1], argc > 2 && strToBool(argv[2]));
+}
+
+ConsoleFunction(getSimTime, S32, 1, 1,
+                "Return the current sim time in milliseconds.\n\nSim time is time since the game started.")
+{
+   return S32(Sim::getCurrentTime());
+}
+
+ConsoleFunction(getRealTime, S32, 1, 1,
+                "Return the current real time in milliseconds.\n\nReal time is platform defined; typically time "
+                "since the computer booted.")
+{
+   return S32(Platform::getRealMilliseconds());
+}
+
+ConsoleFunctionGroupEnd(Platform);
+
+ConsoleFunctionGroupBegin(GameFunctions, "General game functionality.");
+
+ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a screenshot.\n\n@param format One of JPEG or PNG.")
+{
+   // Without a canvas there is no frame to read; nothing is written.
+   if (!gCanvas)
+   {
+      Con::error("screenShot - no canvas exists; nothing to capture.");
+      return;
+   }
+   FileStream file;
+   if (!Platform::isSafeWritePath(argv[1]) || !file.openPath(argv[1], File::Write))
+   {
+      Con::print("Failed to open file '%s'.", argv[1]);
+      return;
+   }
+   // The front buffer is read and written as JPEG (format "JPEG") or PNG
+   // (anything else) by the display code once it exists.
+   file.closeFile();
+}
+
+ConsoleFunctionGroupEnd(GameFunctions);

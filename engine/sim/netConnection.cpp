@@ -1,0 +1,11 @@
+// NOT YET PRESENT: placeholder connection pumps (see netConnection.h); there
+// are no connections yet.
+#include "sim/netConnection.h"
+
+void NetConnection::pumpConnectionsToClients()
+{
+}
+
+void NetConnection::pumpConnectionsToServer()
+{
+}

@@ -1,0 +1,150 @@
+#include "processUtil.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace proctest
+{
+   const char* programPath()
+   {
+      return VELMIRA_EXECUTABLE;
+   }
+
+   Result run(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText,
+              int timeoutMs, const char* program)
+   {
+      Result result;
+      const char* path = program ? program : programPath();
+      int inPipe[2], outPipe[2], errPipe[2];
+      if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+         return result;
+
+      std::vector<std::string> env;
+      for (char** e = environ; *e; e++)
+         if (std::strncmp(*e, "VELMIRA_NO_DIALOGS=", 19) != 0)
+            env.push_back(*e);
+      env.push_back("VELMIRA_NO_DIALOGS=1");
+      std::vector<char*> envp;
+      for (std::string& e : env)
+         envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::vector<std::string> argStore{path};
+      argStore.insert(argStore.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : argStore)
+         argv.push_back(a.data());
+      argv.push_back(nullptr);
+
+      auto start = std::chrono::steady_clock::now();
+      pid_t child = fork();
+      if (child == 0)
+      {
+         dup2(inPipe[0], 0);
+         dup2(outPipe[1], 1);
+         dup2(errPipe[1], 2);
+         if (chdir(folder.c_str()) != 0)
+            _exit(126);
+         execve(path, argv.data(), envp.data());
+         _exit(127);
+      }
+      close(inPipe[0]);
+      close(outPipe[1]);
+      close(errPipe[1]);
+      if (child < 0)
+      {
+         close(inPipe[1]);
+         close(outPipe[0]);
+         close(errPipe[0]);
+         return result;
+      }
+
+      // Standard input is written all at once (small texts) and closed.
+      signal(SIGPIPE, SIG_IGN);
+      std::size_t written = 0;
+      while (written < stdinText.size())
+      {
+         ssize_t n = write(inPipe[1], stdinText.data() + written, stdinText.size() - written);
+         if (n <= 0)
+            break;
+         written += std::size_t(n);
+      }
+      close(inPipe[1]);
+
+      // Read both outputs until they close (the program and anything it
+      // started have ended) or the time is up.
+      bool outOpen = true, errOpen = true;
+      auto deadline = start + std::chrono::milliseconds(timeoutMs);
+      while (outOpen || errOpen)
+      {
+         auto now = std::chrono::steady_clock::now();
+         if (now >= deadline)
+         {
+            result.timedOut = true;
+            kill(child, SIGKILL);
+            break;
+         }
+         int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+         if (!outOpen)
+            fds[0].fd = -1;
+         if (!errOpen)
+            fds[1].fd = -1;
+         int ready = poll(fds, 2, wait);
+         if (ready < 0 && errno != EINTR)
+            break;
+         char buffer[4096];
+         for (int i = 0; i < 2; i++)
+         {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+               continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0)
+               (i == 0 ? result.out : result.err).append(buffer, std::size_t(n));
+            else
+               (i == 0 ? outOpen : errOpen) = false;
+         }
+      }
+      close(outPipe[0]);
+      close(errPipe[0]);
+      int status = 0;
+      waitpid(child, &status, 0);
+      result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!result.timedOut && WIFEXITED(status))
+         result.exitCode = WEXITSTATUS(status);
+      return result;
+   }
+
+   std::vector<std::string> lines(const std::string& text)
+   {
+      std::vector<std::string> out;
+      std::size_t pos = 0;
+      while (pos < text.size())
+      {
+         std::size_t end = text.find('\n', pos);
+         if (end == std::string::npos)
+            end = text.size();
+         std::string line = text.substr(pos, end - pos);
+         if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+         out.push_back(line);
+         pos = end + 1;
+      }
+      return out;
+   }
+
+   bool hasLine(const std::string& text, const std::string& line)
+   {
+      for (const std::string& l : lines(text))
+         if (l == line)
+            return true;
+      return false;
+   }
+}

@@ -1,0 +1,256 @@
+// The telnet console driven by real TCP clients on 127.0.0.1.
+#include "unit/console/consoleTestUtil.h"
+#include "unit/net/netTestUtil.h"
+
+#include "console/console.h"
+#include "console/telnetConsole.h"
+
+#include <gtest/gtest.h>
+
+using namespace nettest;
+
+namespace
+{
+   const std::string kBanner = std::string("Velmira Telnet Remote Console\r\n\r\nEnter Password:") + '\0';
+   const std::string kNope = "Nope... try agian.\r\nEnter Password:";
+
+   class NetworkTelnetConsole : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         contest::ensureConsole();
+         Con::writeVariable("Pref::Net::BindAddress", "");
+         Con::writeVariable("Con::Prompt", "> ");
+         ASSERT_TRUE(Sockets::startup());
+         TelnetConsole::startUp();
+         ASSERT_NE(gTelnetConsole, nullptr);
+         mPort = freeTcpPort();
+         setParameters("secret", "watch");
+         ASSERT_TRUE(gTelnetConsole->isListening());
+      }
+      void TearDown() override
+      {
+         TelnetConsole::shutDown();
+         Sockets::shutdown();
+      }
+
+      void setParameters(const char* consolePass, const char* listenPass, const char* echo = nullptr)
+      {
+         std::string call = "telnetSetParameters(" + std::to_string(mPort) + ", \"" + consolePass + "\", \"" +
+                            listenPass + "\"" + (echo ? std::string(", ") + echo : std::string()) + ");";
+         Con::evalString(call.c_str());
+      }
+
+      // Polls the console until the client has received at least text's
+      // length and returns what it received.
+      bool waitFor(TcpClient& client, const std::string& text)
+      {
+         return pumpUntil([&] { return client.received().size() >= text.size() || client.isClosed(); },
+                          [&] {
+                             gTelnetConsole->poll();
+                             client.readAvailable();
+                          }) &&
+                client.received().substr(0, text.size()) == text;
+      }
+
+      void connectClient(TcpClient& client)
+      {
+         ASSERT_TRUE(client.connectTo(U16(mPort)));
+         ASSERT_TRUE(waitFor(client, kBanner)) << client.received();
+         client.received().clear();
+      }
+
+      // A few passes with nothing expected.
+      void settle(TcpClient& client)
+      {
+         for (int i = 0; i < 20; i++)
+         {
+            gTelnetConsole->poll();
+            client.readAvailable(1);
+         }
+      }
+
+      std::vector<std::string> consoleLines()
+      {
+         std::vector<std::string> lines;
+         for (const std::vector<U8>& e : mEvents.take())
+         {
+            EXPECT_EQ(EventCapture::typeOf(e), EVT_CONSOLE_LINE);
+            EXPECT_EQ(EventCapture::sizeOf(e), e.size());
+            EXPECT_EQ(e.back(), 0);
+            lines.emplace_back(reinterpret_cast<const char*>(e.data() + 4));
+            EXPECT_EQ(e.size(), 5 + lines.back().size());
+         }
+         return lines;
+      }
+
+      EventCapture mEvents;
+      S32 mPort = 0;
+   };
+}
+
+TEST_F(NetworkTelnetConsole, ConsolePasswordRunsCommands)
+{
+   contest::CapturedOutput out;
+   TcpClient client;
+   connectClient(client);
+   EXPECT_TRUE(out.saw("Telnet connection from 127.0.0.1"));
+
+   ASSERT_TRUE(client.sendText("secret\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\n> ")) << client.received();
+   client.received().clear();
+
+   ASSERT_TRUE(client.sendText("$telnetRan = 41 + 1;\r\n"));
+   ASSERT_TRUE(waitFor(client, "$telnetRan = 41 + 1;\r\n> ")) << client.received();
+   std::vector<std::string> lines = consoleLines();
+   ASSERT_EQ(lines.size(), 1u);
+   EXPECT_EQ(lines[0], "$telnetRan = 41 + 1;");
+
+   // The game runs the posted line as script; its output reaches the client.
+   client.received().clear();
+   Con::evalString(lines[0].c_str());
+   EXPECT_EQ(Con::readIntVariable("telnetRan"), 42);
+   Con::print("after the command");
+   ASSERT_TRUE(waitFor(client, std::string("after the command") + '\0' + "\r\n")) << client.received();
+}
+
+TEST_F(NetworkTelnetConsole, ListenPasswordOnlyWatches)
+{
+   TcpClient watcher;
+   connectClient(watcher);
+   TcpClient waiting;
+   connectClient(waiting);
+
+   ASSERT_TRUE(watcher.sendText("watch\r\n"));
+   ASSERT_TRUE(waitFor(watcher, "\r\nConnected.\r\n")) << watcher.received();
+   watcher.received().clear();
+
+   // Its lines are not run; only the line end comes back.
+   ASSERT_TRUE(watcher.sendText("$watcherRan = 1;\r\n"));
+   ASSERT_TRUE(waitFor(watcher, "\r\n")) << watcher.received();
+   settle(watcher);
+   EXPECT_EQ(watcher.received(), "\r\n");
+   EXPECT_TRUE(consoleLines().empty());
+   watcher.received().clear();
+
+   Con::print("to watchers");
+   Con::error("an error too");
+   ASSERT_TRUE(waitFor(watcher, std::string("to watchers") + '\0' + "\r\n" + "an error too" + '\0' + "\r\n"))
+      << watcher.received();
+
+   // Nothing of the console reaches a client before its password.
+   settle(waiting);
+   EXPECT_EQ(waiting.received(), "");
+}
+
+TEST_F(NetworkTelnetConsole, ThreeWrongPasswordsCloseTheConnection)
+{
+   TcpClient client;
+   connectClient(client);
+   // All in one receive; a bare Enter counts as a wrong password, and the
+   // right password after the third try is not looked at.
+   ASSERT_TRUE(client.sendText("guess\r\nSECRET\r\n\r\nsecret\r\n"));
+   std::string expected = kNope + kNope + "Too many tries... cya.";
+   ASSERT_TRUE(waitFor(client, expected)) << client.received();
+   EXPECT_TRUE(client.waitClosed());
+   EXPECT_EQ(client.received(), expected);
+   settle(client);
+   EXPECT_EQ(gTelnetConsole->getClientCount(), 0u);
+   EXPECT_TRUE(consoleLines().empty());
+}
+
+TEST_F(NetworkTelnetConsole, EmptyPasswordNeverGrantsAccess)
+{
+   setParameters("", "");
+   TcpClient client;
+   connectClient(client);
+   ASSERT_TRUE(client.sendText("\r\n"));
+   ASSERT_TRUE(waitFor(client, kNope)) << client.received();
+   client.received().clear();
+   ASSERT_TRUE(client.sendText("anything\r\n"));
+   ASSERT_TRUE(waitFor(client, kNope)) << client.received();
+   client.received().clear();
+   Con::print("not for you");
+   settle(client);
+   EXPECT_EQ(client.received(), "");
+}
+
+TEST_F(NetworkTelnetConsole, NewParametersTakeEffect)
+{
+   // Same port, new passwords: the old ones stop working.
+   setParameters("fresh", "look");
+   TcpClient client;
+   connectClient(client);
+   ASSERT_TRUE(client.sendText("secret\r\n"));
+   ASSERT_TRUE(waitFor(client, kNope)) << client.received();
+   client.received().clear();
+   ASSERT_TRUE(client.sendText("fresh\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\n> ")) << client.received();
+
+   // Port 0 stops listening; connected clients stay.
+   Con::evalString("telnetSetParameters(0, \"fresh\", \"look\");");
+   EXPECT_FALSE(gTelnetConsole->isListening());
+   TcpClient refused;
+   EXPECT_FALSE(refused.connectTo(U16(mPort)));
+   client.received().clear();
+   Con::print("still here");
+   ASSERT_TRUE(waitFor(client, std::string("still here") + '\0')) << client.received();
+}
+
+TEST_F(NetworkTelnetConsole, LongLinesAndLongPasswords)
+{
+   // A password is cut to 32 characters; typing it whole matches.
+   std::string longPassword(40, 'p');
+   longPassword[35] = 'x';
+   setParameters(longPassword.c_str(), "watch");
+   TcpClient shortTry;
+   connectClient(shortTry);
+   ASSERT_TRUE(shortTry.sendText(longPassword.substr(0, 31) + "\r\n"));
+   ASSERT_TRUE(waitFor(shortTry, kNope)) << shortTry.received();
+
+   TcpClient client;
+   connectClient(client);
+   ASSERT_TRUE(client.sendText(longPassword + "\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\n> ")) << client.received();
+
+   // A 600-character line runs as its first 511 characters, with an error.
+   contest::CapturedOutput out;
+   std::string line(600, 'a');
+   for (size_t i = 0; i < line.size(); i++)
+      line[i] = char('a' + i % 26);
+   ASSERT_TRUE(client.sendText(line.substr(0, 250)));
+   ASSERT_TRUE(client.sendText(line.substr(250) + "\r\n"));
+   std::vector<std::string> lines;
+   pumpUntil([&] { return mEvents.count() > 0; }, [&] { gTelnetConsole->poll(); });
+   lines = consoleLines();
+   ASSERT_EQ(lines.size(), 1u);
+   EXPECT_EQ(lines[0], line.substr(0, 511));
+   bool reported = false;
+   for (const contest::Message& m : out.messages())
+      reported = reported || (m.level == ConsoleLevelError && m.text.rfind("TelnetConsole - line longer", 0) == 0);
+   EXPECT_TRUE(reported);
+}
+
+TEST_F(NetworkTelnetConsole, BackspaceAndRemoteEcho)
+{
+   setParameters("secret", "watch", "true");
+   TcpClient client;
+   connectClient(client);
+   // Before the password nothing is echoed, even with remote echo on.
+   ASSERT_TRUE(client.sendText("secreX\bt"));
+   settle(client);
+   EXPECT_EQ(client.received(), "");
+   ASSERT_TRUE(client.sendText("\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\n> ")) << client.received();
+   client.received().clear();
+
+   ASSERT_TRUE(client.sendText("ab\bc"));
+   ASSERT_TRUE(waitFor(client, "ab\b \bc")) << client.received();
+   client.received().clear();
+   ASSERT_TRUE(client.sendText("\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\n> ")) << client.received();
+   std::vector<std::string> lines = consoleLines();
+   ASSERT_EQ(lines.size(), 1u);
+   EXPECT_EQ(lines[0], "ac");
+}
