@@ -39,8 +39,11 @@
 // flag); other threads wait until the lock exists.
 #include "platform/platformMemory.h"
 
+#include "console/console.h"
+
 #include "platform/platform.h"
 #include "platform/platformMutex.h"
+#include "platform/profiler.h"
 
 #include <atomic>
 #include <cstdio>
@@ -861,6 +864,16 @@ namespace
 
 }
 
+namespace
+{
+   // The manager's own profiler blocks. The profiler keeps its nodes in the
+   // C run-time heap, so timing the manager never re-enters it, and it times
+   // only the main thread.
+   ProfilerMarker gMemoryAllocMarker("MemoryAlloc");
+   ProfilerMarker gMemoryFreeMarker("MemoryFree");
+   ProfilerMarker gMemoryReallocMarker("MemoryRealloc");
+}
+
 MemoryManager::MemoryManager(U32 minChunkSize)
 {
    U64 minimum = roundUp16(minChunkSize);
@@ -893,6 +906,7 @@ void* MemoryManager::allocate(std::size_t size, bool array, const char* file, U3
    if (size == 0)
       return nullptr;
    Impl::Scope scope(mImpl);
+   ProfilerScope profile(gMemoryAllocMarker);
    return mImpl->allocateLocked(size, array, file, line);
 }
 
@@ -901,6 +915,7 @@ void MemoryManager::release(void* ptr)
    if (!ptr)
       return;
    Impl::Scope scope(mImpl);
+   ProfilerScope profile(gMemoryFreeMarker);
    BlockHeader* block = headerOf(ptr);
    // A pointer whose header does not read as a live block (released twice,
    // or not ours) is left alone rather than corrupting the lists.
@@ -918,6 +933,7 @@ void* MemoryManager::resize(void* ptr, std::size_t size, const char* file, U32 l
    if (!ptr)
       return allocate(size, false, file, line);
    Impl::Scope scope(mImpl);
+   ProfilerScope profile(gMemoryReallocMarker);
    return mImpl->resizeLocked(ptr, size, file, line);
 }
 
@@ -1031,7 +1047,7 @@ void MemoryManager::dumpFreeTree(void (*print)(const char* line, void* user), vo
          minDepth = b.minDepth;
    }
    std::snprintf(text, sizeof(text), "Total free blocks: %d  Max Depth: %d  Min Depth: %d  Average Depth: %g",
-                 total, maxDepth, minDepth, double(totalDepth) / double(total));
+                 total, maxDepth, minDepth, total ? double(totalDepth) / double(total) : 0.0);
    print(text, user);
 }
 
@@ -1218,3 +1234,21 @@ S32 memCompare(const void* a, const void* b, std::size_t count)
    int r = std::memcmp(a, b, count);
    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
+
+namespace
+{
+   void printToConsole(const char* line, void*)
+   {
+      Con::print("%s", line);
+   }
+}
+
+ConsoleFunctionGroupBegin(Memory, "Memory manager utility functions.");
+
+ConsoleFunction(FreeMemoryDump, void, 1, 1, "FreeMemoryDump();")
+{
+   if (MemoryManager* manager = MemoryManager::global())
+      manager->dumpFreeTree(printToConsole, nullptr);
+}
+
+ConsoleFunctionGroupEnd(Memory);

@@ -3,6 +3,8 @@
 // use private managers so the process-wide heap does not disturb them.
 #include "platform/platformMemory.h"
 
+#include "unit/console/consoleTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -767,3 +769,12 @@ TEST_F(MemoryManagerDeathTest, SystemRefusingAChunkEndsTheProcess)
       ::testing::ExitedWithCode(255), "Velmira Memory Error");
 }
 #endif
+
+TEST(MemoryManagerGlobal, FreeMemoryDumpScriptFunctionPrintsTheFreeTree)
+{
+   contest::ensureConsole();
+   contest::CapturedOutput out;
+   EXPECT_EQ(contest::call({"FreeMemoryDump"}), "");
+   ASSERT_FALSE(out.messages().empty());
+   EXPECT_EQ(out.messages().back().text.rfind("Total free blocks: ", 0), 0u) << out.messages().back().text;
+}
