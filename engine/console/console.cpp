@@ -539,12 +539,14 @@ namespace Con
                q--;
             U32 nameStart = U32(q + 1);
             U32 nameLength = U32(dot) - nameStart;
-            if (dot == 0 || gCompletionStart < 2 || nameLength == 0)
+            char objectName[4096];
+            // A name longer than any object name can be (the buffer may be
+            // longer than maxLength) completes nothing.
+            if (dot == 0 || gCompletionStart < 2 || nameLength == 0 || nameLength >= sizeof(objectName))
             {
                gCompletionText[0] = 0;
                return cursor;
             }
-            char objectName[4096];
             memCopy(objectName, buffer + nameStart, nameLength);
             objectName[nameLength] = 0;
             SimObject* object = Sim::lookupObject(objectName);
@@ -605,7 +607,7 @@ namespace Con
       gMainThreadKnown = true;
 
       Namespace::global();
-      ConsoleRegistration::applyRegistrations();
+      applyRegistrations();
       registerScriptParser();
 
       writeVariable("Con::prompt", "% ");

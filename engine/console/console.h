@@ -132,6 +132,8 @@ namespace Con
    void addNativeMethod(const char* className, const char* name, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
    void addNativeMethod(const char* className, const char* name, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
    void addGroupMarker(const char* className, const char* groupName, const char* documentation);
+   // Applies every static ConsoleRegistration once (console start-up).
+   void applyRegistrations();
 
    Namespace* namespaceByName(InternedString name);
    Namespace* globalNamespace();

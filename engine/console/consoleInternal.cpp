@@ -8,6 +8,7 @@
 #include "console/simObject.h"
 #include "core/fileStream.h"
 #include "core/findMatch.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
@@ -479,11 +480,11 @@ bool VariableTable::exportMatching(const char* pattern, const char* fileName, bo
          Con::error("export: refusing to write outside the game folders: %s", fileName);
          return false;
       }
-      // The resource manager's openForWriting is not there yet: the folders
-      // are made here and the file opened directly.
-      Platform::makeDirectories(fileName);
+      // The resource manager makes the folders and registers the new file,
+      // so the engine finds it without another scan.
       stream = V_NEW FileStream;
-      if (!stream->openPath(fileName, append ? File::ReadWrite : File::Write))
+      if (!gResourceManager ||
+          !gResourceManager->openForWriting(*stream, fileName, append ? File::ReadWrite : File::Write))
       {
          Con::error("Unable to open file '%s for writing.", fileName);
          delete stream;

@@ -128,6 +128,11 @@ namespace Con
    {
       namespaceForClass(className)->addGroupMarker(groupName, documentation);
    }
+
+   void applyRegistrations()
+   {
+      ConsoleRegistration::applyRegistrations();
+   }
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,12 @@ namespace
          return nullptr;
       *opened = true;
       U32 length = obj->fileSize;
+      if (length == 0xFFFFFFFFu)
+      {
+         // No room for the terminating 0.
+         gResourceManager->disposeStream(stream);
+         return nullptr;
+      }
       char* text = static_cast<char*>(V_ALLOC(length + 1));
       bool ok = stream->readBytes(length, text) && stream->getStatus() != Stream::StreamIOError &&
                 stream->tell() == length;
@@ -668,15 +674,15 @@ ConsoleFunction(pathCopy, bool, 3, 4, "pathCopy(fromFile, toFile [, nooverwrite 
 
 ConsoleFunction(getDirectoryList, const char*, 2, 3, "getDirectoryList(%path, %depth)")
 {
+   // The folder is always taken below the working directory (a leading '/'
+   // names a folder of the game, not of the file system).
    char base[512];
    const char* path = argv[1];
    U32 length = U32(strLength(path));
-   if (length == 0)
-      strFormat(base, sizeof(base), "./");
-   else if (path[length - 1] == '/')
-      strFormat(base, sizeof(base), "%s", path);
+   if (length == 0 || path[length - 1] == '/')
+      strFormat(base, sizeof(base), "%s/%s", getWorkingDirectory(), path);
    else
-      strFormat(base, sizeof(base), "%s/", path);
+      strFormat(base, sizeof(base), "%s/%s/", getWorkingDirectory(), path);
    S32 depth = argc > 2 ? strToInt(argv[2]) : 0;
 
    Vector<InternedString> folders;

@@ -9,15 +9,14 @@
 #include "console/simEvents.h"
 #include "console/simSet.h"
 #include "core/dataChunker.h"
+#include "core/fileObject.h"
 #include "core/fileStream.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
 #include "platform/platformString.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 IMPLEMENT_CONOBJECT(SimObject);
 
@@ -811,88 +810,67 @@ bool SimObject::save(const char* fileName, bool selectedOnly)
       return false;
    }
 
-   // The old file, whole; its lines are split below (any length).
-   std::string oldText;
-   bool hadOldFile = false;
+   // The old file, if any, through the resource manager (so a file of a mod
+   // folder or archive is seen as scripts see it). A missing file reads as
+   // empty; one that exists but cannot be read stops the save, so the lines
+   // around the object block are not lost.
+   FileObject oldFile;
+   if (gResourceManager && !oldFile.readMemory(fileName) &&
+       (Platform::isPlainFile(fileName) || gResourceManager->locate(fileName)))
    {
-      FileStream in;
-      if (Platform::isPlainFile(fileName) && in.openPath(fileName, File::Read))
-      {
-         hadOldFile = true;
-         U32 size = in.length();
-         oldText.resize(size);
-         if (size && !in.readBytes(size, oldText.data()))
-         {
-            Con::error("SimObject::save - could not read '%s'; nothing saved", fileName);
-            return false;
-         }
-         in.closeFile();
-      }
-   }
-   std::vector<std::string> lines;
-   if (hadOldFile)
-   {
-      size_t start = 0;
-      while (start < oldText.size())
-      {
-         size_t end = oldText.find('\n', start);
-         if (end == std::string::npos)
-            end = oldText.size();
-         std::string line = oldText.substr(start, end - start);
-         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-         lines.push_back(std::move(line));
-         start = end + 1;
-      }
+      Con::error("SimObject::save - could not read '%s'; nothing saved", fileName);
+      return false;
    }
 
-   // Write next to the target and rename over it, so a failed write loses
-   // nothing. (The resource manager's openForWriting would also register the
-   // new file; the engine has none yet.)
-   std::string path(fileName);
-   size_t slash = path.rfind('/');
-   if (slash != std::string::npos)
-      Platform::makeDirectories(path.substr(0, slash + 1).c_str());
-   std::string tempPath = path + ".tmp";
-
+   // The new text goes to a temporary file beside the target, renamed over
+   // it only when every write succeeded, so a failed save loses nothing; the
+   // resource manager then knows the new file.
    FileStream out;
-   if (!out.openPath(tempPath.c_str(), File::Write))
+   if (!gResourceManager || !gResourceManager->openForSafeWriting(out, fileName))
    {
       Con::error("SimObject::save - could not open '%s' for writing", fileName);
       return false;
    }
 
-   Con::writeVariable("$DocRoot", slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());
+   std::string path(fileName);
+   size_t lastSlash = path.rfind('/');
    size_t firstSlash = path.find('/');
+   Con::writeVariable("$DocRoot",
+                      lastSlash == std::string::npos ? "" : path.substr(0, lastSlash + 1).c_str());
    Con::writeVariable("$ModRoot",
                       firstSlash == std::string::npos ? "" : path.substr(0, firstSlash + 1).c_str());
 
-   size_t lineIndex = 0;
-   for (; lineIndex < lines.size(); lineIndex++)
+   // Lines before the begin marker are kept.
+   bool sawBegin = false;
+   while (!oldFile.isEOF())
    {
-      if (lines[lineIndex] == BeginMarker)
+      const char* line = oldFile.readLine();
+      if (strCompare(line, BeginMarker) == 0)
+      {
+         sawBegin = true;
          break;
-      out.writeTextLine(lines[lineIndex].c_str());
+      }
+      out.writeTextLine(line);
    }
    out.writeTextLine(BeginMarker);
    emitScript(out, 0, selectedOnly ? U32(SelectedOnly) : 0u);
    out.writeTextLine(EndMarker);
-   for (; lineIndex < lines.size(); lineIndex++)
-      if (lines[lineIndex] == EndMarker)
-      {
-         lineIndex++;
-         break;
-      }
-   for (; lineIndex < lines.size(); lineIndex++)
-      out.writeTextLine(lines[lineIndex].c_str());
+   // The old block is skipped; lines after its end marker are kept.
+   if (sawBegin)
+   {
+      while (!oldFile.isEOF())
+         if (strCompare(oldFile.readLine(), EndMarker) == 0)
+            break;
+   }
+   while (!oldFile.isEOF())
+      out.writeTextLine(oldFile.readLine());
+   oldFile.close();
 
    Con::writeVariable("$DocRoot", "");
    Con::writeVariable("$ModRoot", "");
 
-   bool ok = out.flush() && out.getStatus() == Stream::StreamOk;
-   out.closeFile();
-   if (!ok || std::rename(tempPath.c_str(), fileName) != 0)
+   if (!gResourceManager->finishSafeWriting(out, fileName, true))
    {
-      Platform::deleteFile(tempPath.c_str());
       Con::error("SimObject::save - could not write '%s'", fileName);
       return false;
    }

@@ -7,45 +7,30 @@
 
 namespace
 {
-   // An edge walked one row at a time: on row k below its start,
-   // x = start x + (k x dx / dy truncated toward 0).
+   // An edge from one vertex down to another. Walking it a row at a time
+   // (x advancing by the quotient dx / dy, an error term collecting the
+   // remainder) puts it, on row k below its start, at
+   // x = start x + (k x dx / dy truncated toward 0); that is computed
+   // directly, in wide integers, so rows outside the mask can be skipped and
+   // points far outside it neither overflow nor take billions of steps.
    struct Edge
    {
-      S32 x;
-      S32 quotient;
-      S32 remainder;   // absolute
-      S32 direction;   // -1 or +1, the sign of dx
-      S32 dy;
-      S32 error = 0;
+      S64 startX;
+      S64 startY;
+      S64 dx;
+      S64 dy;
 
       Edge(const Point2I& from, const Point2I& to)
+         : startX(from.x), startY(from.y), dx(S64(to.x) - from.x), dy(S64(to.y) - from.y)
       {
-         S32 dx = to.x - from.x;
-         x = from.x;
-         dy = to.y - from.y;
-         direction = dx < 0 ? -1 : 1;
-         if (dy > 0)
-         {
-            quotient = dx / dy;
-            S32 r = dx - quotient * dy;
-            remainder = r < 0 ? -r : r;
-         }
-         else
-         {
-            quotient = 0;
-            remainder = 0;
-         }
       }
 
-      void step()
+      S64 xAt(S64 y) const
       {
-         x += quotient;
-         error += remainder;
-         if (dy > 0 && error >= dy)
-         {
-            error -= dy;
-            x += direction;
-         }
+         if (dy <= 0)
+            return startX;
+         // k and dx each take up to 33 bits; their product is formed in 128.
+         return startX + S64(__int128(y - startY) * dx / dy);
       }
    };
 
@@ -57,13 +42,13 @@ namespace
 
       // Sets the pixels left to right (both included) of a row. Anything
       // outside the mask is clipped away.
-      void span(S32 y, S32 left, S32 right) const
+      void span(S64 y, S64 left, S64 right) const
       {
          if (y < 0 || y >= size)
             return;
          if (left > right)
          {
-            S32 t = left;
+            S64 t = left;
             left = right;
             right = t;
          }
@@ -75,8 +60,8 @@ namespace
             return;
 
          U32* row = words + std::size_t(y) * U32(wordsPerRow);
-         S32 firstWord = left >> 5;
-         S32 lastWord = right >> 5;
+         S32 firstWord = S32(left >> 5);
+         S32 lastWord = S32(right >> 5);
          U32 firstBits = 0xFFFFFFFFu << (left & 31);
          U32 lastBits = (2u << (right & 31)) - 1u;
          if (firstWord == lastWord)
@@ -126,25 +111,16 @@ namespace
 
       // The long edge runs top to bottom; the short edges top to middle and
       // middle to bottom. Spans run between the long edge and the current
-      // short edge.
+      // short edge. Only rows inside the mask are visited.
       Edge longEdge(top, bot);
-      S32 y = top.y;
-      if (top.y != mid.y)
-      {
-         Edge upper(top, mid);
-         for (; y < mid.y; y++)
-         {
-            mask.span(y, longEdge.x, upper.x);
-            longEdge.step();
-            upper.step();
-         }
-      }
+      Edge upper(top, mid);
       Edge lower(mid, bot);
-      for (; y <= bot.y; y++)
+      S64 first = top.y > 0 ? top.y : 0;
+      S64 last = bot.y < mask.size - 1 ? bot.y : mask.size - 1;
+      for (S64 y = first; y <= last; y++)
       {
-         mask.span(y, longEdge.x, lower.x);
-         longEdge.step();
-         lower.step();
+         const Edge& shortEdge = y < mid.y ? upper : lower;
+         mask.span(y, longEdge.xAt(y), shortEdge.xAt(y));
       }
    }
 
@@ -167,7 +143,9 @@ namespace
 
 bool BitMaskRaster::facesViewer(const Point2I& a, const Point2I& b, const Point2I& c)
 {
-   return S64(a.y - b.y) * S64(c.x - b.x) >= S64(a.x - b.x) * S64(c.y - b.y);
+   // In 64 bits: differences of 32-bit coordinates need 33 bits, their
+   // products 66, so the 32-bit differences are widened first.
+   return (S64(a.y) - b.y) * (S64(c.x) - b.x) >= (S64(a.x) - b.x) * (S64(c.y) - b.y);
 }
 
 void BitMaskRaster::fillTriangle(const Point2I& a, const Point2I& b, const Point2I& c, U32 dim,

@@ -223,7 +223,8 @@ void BitStream::packBits(S32 bitCount, const void* source)
 {
    if (bitCount <= 0)
       return;
-   if (S64(mBitPosition) + bitCount > S64(mWriteLimit))
+   // A position moved before the buffer by hand is as bad as one past it.
+   if (mBitPosition < 0 || S64(mBitPosition) + bitCount > S64(mWriteLimit))
    {
       mError = true;
       return;
@@ -260,7 +261,7 @@ void BitStream::unpackBits(S32 bitCount, void* destination)
 {
    if (bitCount <= 0)
       return;
-   if (S64(mBitPosition) + bitCount > S64(mReadLimit))
+   if (mBitPosition < 0 || S64(mBitPosition) + bitCount > S64(mReadLimit))
    {
       mError = true;
       return;
@@ -286,7 +287,7 @@ void BitStream::unpackBits(S32 bitCount, void* destination)
 
 bool BitStream::packBool(bool flag)
 {
-   if (mBitPosition + 1 > mWriteLimit)
+   if (mBitPosition < 0 || mBitPosition + 1 > mWriteLimit)
    {
       mError = true;
       return false;
@@ -302,7 +303,7 @@ bool BitStream::packBool(bool flag)
 
 bool BitStream::unpackBool()
 {
-   if (mBitPosition + 1 > mReadLimit)
+   if (mBitPosition < 0 || mBitPosition + 1 > mReadLimit)
    {
       mError = true;
       return false;
@@ -317,7 +318,8 @@ bool BitStream::unpackBool()
 
 void BitStream::packUInt(U32 value, S32 bitCount)
 {
-   packBits(bitCount, &value);
+   // The value holds 32 bits; a wider count would read past it.
+   packBits(bitCount > 32 ? 32 : bitCount, &value);
 }
 
 U32 BitStream::unpackUInt(S32 bitCount)
@@ -331,9 +333,11 @@ U32 BitStream::unpackUInt(S32 bitCount)
 
 void BitStream::packSignedInt(S32 value, S32 bitCount)
 {
-   if (packBool(value < 0))
-      value = -value;
-   packUInt(U32(value), bitCount - 1);
+   // The magnitude is taken in unsigned arithmetic, so the most negative
+   // value does not overflow.
+   U32 magnitude = value < 0 ? 0u - U32(value) : U32(value);
+   packBool(value < 0);
+   packUInt(magnitude, bitCount - 1);
 }
 
 S32 BitStream::unpackSignedInt(S32 bitCount)

@@ -386,8 +386,12 @@ bool ChunkFile::load(Stream& stream)
 
 bool ChunkFile::save(const char* path)
 {
+   // As with the resource manager's openForWriting, the file must lie in a
+   // folder (a file directly in the working folder is refused); it is
+   // written to a temporary file renamed into place once complete.
    FileStream file;
-   if (!gResourceManager || !path || !gResourceManager->openForSafeWriting(file, path))
+   if (!gResourceManager || !path || !strFindChar(path, '/') ||
+       !gResourceManager->openForSafeWriting(file, path))
    {
       Con::error("ChunkFile::save - cannot open '%s' for write.", path ? path : "");
       return false;

@@ -35,6 +35,12 @@ bool FileObject::readMemory(const char* path)
    if (!stream)
       return false;
    U32 size = gResourceManager->fileSize(path);
+   if (size == 0xFFFFFFFFu)
+   {
+      // No room for the terminating 0.
+      gResourceManager->disposeStream(stream);
+      return false;
+   }
    U8* buffer = static_cast<U8*>(V_ALLOC(size + 1));
    bool ok = stream->readBytes(size, buffer) && stream->getStatus() != Stream::StreamIOError &&
              stream->tell() == size;

@@ -474,7 +474,13 @@ bool ResourceManager::isModPathUsable(const char* path, InternedString* archiveN
    if (!path || !*path)
       return false;
 
-   // The archive named path + ".zip", found by any letter case.
+   // The archive named path + ".zip", found by any letter case in the folder
+   // that holds the path (the working folder for a one-level path), and
+   // registered where it lies. A walk of the whole working tree for a file of
+   // that name would be slow, and an archive found in some other folder could
+   // not be opened under the path it would be registered with (its entries
+   // would name a folder other than the mod path), so other folders are not
+   // searched.
    char archive[FullPathBufferSize];
    if (strFormat(archive, sizeof(archive), "%s.zip", path) >= S32(sizeof(archive) - 1))
       return false;

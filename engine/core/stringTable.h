@@ -13,7 +13,8 @@ public:
    static U32 hashText(const char* text, U32 length);
 
    InternedString intern(const char* text, bool caseSensitive = false);
-   // The first length characters (at most 255 are kept).
+   // The first length characters (fewer when the text ends earlier); a
+   // length above 255 is kept whole rather than cut.
    InternedString internN(const char* text, S32 length, bool caseSensitive = false);
    InternedString find(const char* text, bool caseSensitive = false);
    InternedString findN(const char* text, S32 length, bool caseSensitive = false);

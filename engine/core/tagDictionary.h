@@ -31,8 +31,8 @@ public:
    void findIdsByText(Vector<S32>& list, const char* pattern) const;
    void findIdsByDefine(Vector<S32>& list, const char* pattern) const;
 
-   // Writes a C header guarding itself with a name made from the clock; true
-   // when the stream is still StreamOk afterwards.
+   // Writes a C header guarding itself with a name made from the frame clock;
+   // true when the stream is still StreamOk afterwards.
    bool writeHeader(Stream& stream) const;
 
    U32 entryCount() const { return mCount; }

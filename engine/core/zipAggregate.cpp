@@ -180,8 +180,12 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
                     compressedSize == 0 && uncompressedSize == 0;
       if (!folder && textLength > 0)
       {
-         bool usable = (method == MethodStored || method == MethodDeflated) && !(flags & 1) &&
-                       (method != MethodStored || compressedSize == uncompressedSize) &&
+         // Deflate never expands data more than 1032 times (258 bytes per two
+         // bits); a larger claim is a damaged or hostile directory, and its
+         // size would be trusted by readers that take a file whole.
+         bool plausible = method == MethodStored ? compressedSize == uncompressedSize
+                                                 : U64(uncompressedSize) <= U64(compressedSize) * 1032 + 1024;
+         bool usable = (method == MethodStored || method == MethodDeflated) && !(flags & 1) && plausible &&
                        U64(headerOffset) + LocalHeaderSize + compressedSize <= U64(directoryOffset) &&
                        headerOffset < archiveSize;
          if (usable)
@@ -193,8 +197,8 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
       headerStart = next;
    }
    if (dropped)
-      Con::warn("ZipAggregate::open - '%s': %u entries left out (unsupported compression, encryption "
-                "or data outside the archive).",
+      Con::warn("ZipAggregate::open - '%s': %u entries left out (unsupported compression, encryption, "
+                "impossible sizes or data outside the archive).",
                 mPath ? mPath : "(stream)", dropped);
    return true;
 }

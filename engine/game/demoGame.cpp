@@ -68,13 +68,27 @@ namespace
    FpsState gFps;
 
    // The step of one time event: timeAdvance when set, else the elapsed time
-   // scaled. A negative result (a negative scale or advance) moves nothing:
-   // time does not run backwards, and as an unsigned step it would run the
-   // clocks weeks ahead.
+   // scaled and truncated toward zero. A negative result (a negative scale or
+   // advance) moves nothing: time does not run backwards, and as an unsigned
+   // step it would run the clocks weeks ahead.
    U32 timeStep(U32 elapsed)
    {
-      // The scaled time is a float product, truncated toward zero.
-      F64 step = gTimeAdvance != 0 ? F64(gTimeAdvance) : std::trunc(F64(F32(elapsed) * gTimeScale));
+      F64 step = F64(gTimeAdvance);
+      if (gTimeAdvance == 0)
+      {
+         // timeScale is stored as an F32, which holds most decimal scales
+         // only approximately (0.7 is 0.699999988, 0.21 is 0.209999993), so
+         // a product that should be whole can land a hair below it: 10 x 0.7
+         // would truncate to 6, 300 x 0.21 to 62. Whether rounding the
+         // product back to F32 rescues it depends on the values and on how
+         // the compiler evaluates it, so the product is taken exactly (in
+         // F64) and forgiven up to twice the F32 storage error of the scale
+         // before it is truncated. That slack is far below the precision a
+         // decimal scale can carry in an F32, so a product that is
+         // genuinely short of a whole millisecond still truncates down.
+         F64 scaled = F64(elapsed) * F64(gTimeScale);
+         step = std::trunc(scaled + std::fabs(scaled) * 0x1p-23);
+      }
       if (!(step > 0.0))
          return 0;
       if (step > F64(S32_MAX_VALUE))

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/platformAssert.h"
 #include "platform/platformCPU.h"
+#include "platform/platformInput.h"
 #include "platform/platformMemory.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
@@ -46,10 +47,10 @@ bool startLibraries()
    StringTable::create();
    TextureManager::create();
    ResourceManager::create();
-   // The resource create functions of ".jpg", ".gif", ".bmp", ".bm8", ".dbm",
-   // ".png" (bitmaps), ".gft", ".uft" (fonts) and ".qts" (shapes) are
-   // registered here, in that order, by the code of those types once it
-   // exists.
+   // NOT YET PRESENT: the resource create functions of ".jpg", ".gif",
+   // ".bmp", ".bm8", ".dbm", ".png" (bitmaps), ".gft", ".uft" (fonts) and
+   // ".qts" (shapes) are registered here, in that order, by the code of
+   // those types once it exists.
 
    Con::startConsole();
    NetStringTable::createGlobal();
@@ -99,8 +100,9 @@ bool startGame(S32 argc, const char** argv)
    registerMasterServerAddress();
 
    Sim::startSim();
-   // The action map "GlobalActionMap" is created here and moved to the end
-   // of "ActiveActionMapSet" once action maps exist.
+   // NOT YET PRESENT: the action map "GlobalActionMap" is created here,
+   // registered under that name and moved to the end of
+   // "ActiveActionMapSet" once action maps exist.
 
    SimChunk::initChunkMappings();
 
@@ -142,14 +144,19 @@ void shutdownGame()
 
 void suspendGameInput(bool clearRendering)
 {
-   // The input devices are let go here once they exist.
+   if (Input::isDirectInputLive())
+      Input::deactivateDirectInput();
+   // NOT YET PRESENT: the input manager is disabled here once it exists.
    if (clearRendering)
       renderingAllowed = false;
 }
 
 void resumeGameInput()
 {
-   // The input devices are taken back here once they exist.
+   // NOT YET PRESENT: the input manager is enabled here, and, while direct
+   // input is not live, the game window is brought to the front and sent an
+   // activation (whose handling takes direct input back), once the input
+   // manager and the game window exist.
    renderingAllowed = true;
    if (gCanvas)
       gCanvas->reset();
@@ -245,8 +252,8 @@ ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a scre
       Con::print("Failed to open file '%s'.", argv[1]);
       return;
    }
-   // The front buffer is read and written as JPEG (format "JPEG") or PNG
-   // (anything else) by the display code once it exists.
+   // NOT YET PRESENT: the front buffer is read and written as JPEG (format
+   // "JPEG") or PNG (anything else) by the display code once it exists.
    file.closeFile();
 }
 

@@ -309,7 +309,8 @@ namespace
 
       indent += "  ";
 
-      // Children by total time, largest first; equal totals keep list order.
+      // Children by total time, largest first: each goes in before the first
+      // entry whose total is not larger than its own.
       ProfilerNode* sorted = nullptr;
       ProfilerNode* child = node->firstChild;
       std::vector<ProfilerNode*> kids;

@@ -15,6 +15,7 @@
 // - Writes, deletions, copies and folder creation refuse any path with a ".."
 //   segment, so a name taken from a script cannot climb out of the game's
 //   folder by that route.
+#include "console/console.h"
 #include "core/fileio.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -901,6 +902,17 @@ const char* Platform::getAppDataPath()
    if (home)
       strFormat(sPath, sizeof(sPath), "%s/.local/share", home);
    return sPath;
+}
+
+// The folder's text is copied into the console's result space: the static
+// buffer above is rewritten by the next call.
+ConsoleFunction(GetAppDataPath, const char*, 1, 1, "Get current user's Application Data directory path (Windows only)")
+{
+   const char* path = Platform::getAppDataPath();
+   U32 size = U32(strLength(path)) + 1;
+   char* out = Con::resultBuffer(size);
+   memCopy(out, path, size);
+   return out;
 }
 
 // ---------------------------------------------------------------------------

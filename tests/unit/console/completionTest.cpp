@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -91,6 +92,12 @@ TEST(ConsoleCompletion, MethodsOfANamedObject)
    EXPECT_EQ(press(missing), "conCompNobody.se");
    char leadingDot[256] = ".se";
    EXPECT_EQ(press(leadingDot), ".se");
+   // An object name longer than any buffer the console keeps.
+   std::string longName = std::string(6000, 'n') + ".se";
+   std::vector<char> longBuffer(longName.begin(), longName.end());
+   longBuffer.push_back(0);
+   EXPECT_EQ(Con::completeInput(longBuffer.data(), U32(longName.size()), 4096, true), U32(longName.size()));
+   EXPECT_EQ(std::string(longBuffer.data()), longName);
 
    object->dispose();
    // The object has gone: a new completion finds nothing to complete.

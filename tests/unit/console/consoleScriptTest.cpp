@@ -120,3 +120,51 @@ TEST(ConsoleScript, BacktraceAndObjectFieldsByDottedName)
    if (startedSim)
       Sim::stopSim();
 }
+
+namespace
+{
+   const char* otherFile()
+   {
+      return "other";
+   }
+   S32 otherLine()
+   {
+      return 0;
+   }
+   S32 otherParse()
+   {
+      return 0;
+   }
+   void otherRestart()
+   {
+   }
+   void otherScanBuffer(const char*, const char*)
+   {
+   }
+}
+
+TEST(ConsoleScript, ParsersAreChosenByExtensionIgnoringCase)
+{
+   contest::ensureConsole();
+   ConsoleParser* script = ConsoleParser::getDefault();
+   ASSERT_NE(script, nullptr);
+   EXPECT_STREQ(script->extension, "cs");
+   ASSERT_TRUE(ConsoleParser::registerExtension("conTestExt", otherFile, otherLine, otherParse, otherRestart,
+                                                otherScanBuffer));
+   ConsoleParser* other = ConsoleParser::forFileName("a/b.CONTESTEXT");
+   ASSERT_NE(other, script);
+   EXPECT_EQ(other->parse, otherParse);
+
+   struct Case
+   {
+      const char* fileName;
+      ConsoleParser* expected;
+   };
+   const Case cases[] = {
+      {nullptr, script},           {"main.cs", script},    {"MAIN.CS", script},
+      {"noExtension", script},     {"x.unknown", script},  {"dir.conTestExt/file", script},
+      {"x.cs.conTestExt", other},  {"x.conTestExt.cs", script},
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(ConsoleParser::forFileName(c.fileName), c.expected) << (c.fileName ? c.fileName : "(none)");
+}

@@ -116,6 +116,38 @@ TEST(ConsoleTypes, StringsAreInternedCaseSensitiveOnlyWhenAsked)
    EXPECT_EQ(roundTrip(TypeFilename, f, {"~/ui/a.gui"}), "~/ui/a.gui");
 }
 
+namespace
+{
+   std::string gPrepared;
+   const char* gStoredFilename = nullptr;
+}
+
+// Readies and stores a file name while a script runs.
+ConsoleFunction(conTestFilename, void, 2, 2, "(name)")
+{
+   char buffer[1024];
+   gPrepared = ConsoleBaseType::typeById(TypeFilename)->prepareText(argv[1], buffer, sizeof(buffer));
+   Con::writeTypedValue(TypeFilename, &gStoredFilename, 0, 1, &argv[1]);
+}
+
+TEST(ConsoleTypes, FileNamesExpandAgainstTheRunningScript)
+{
+   CapturedOutput out;
+   Con::evalString("conTestFilename(\"~/ui/a.gui\");", false, "game/main.cs");
+   EXPECT_EQ(gPrepared, "game/ui/a.gui");
+   EXPECT_STREQ(gStoredFilename, "game/ui/a.gui");
+   EXPECT_TRUE(out.messages().empty());
+
+   // A script outside any mod folder: the text itself, the data unchanged.
+   Con::evalString("conTestFilename(\"./b.png\");", false, "main.cs");
+   EXPECT_EQ(gPrepared, "./b.png");
+   EXPECT_STREQ(gStoredFilename, "game/ui/a.gui");
+   EXPECT_EQ(out.texts(), (std::vector<std::string>{"Illegal CodeBlock path detected (no mod directory): main.cs",
+                                                    "(TypeFilename) illegal filename detected: ./b.png",
+                                                    "Illegal CodeBlock path detected (no mod directory): main.cs",
+                                                    "(TypeFilename) illegal filename detected: ./b.png"}));
+}
+
 TEST(ConsoleTypes, EnumsAndFlags)
 {
    contest::ensureConsole();

@@ -84,6 +84,7 @@ TEST_F(SimFixture, DatablockIdsRedeclarationAndDeletion)
 TEST_F(SimFixture, SavedObjectsReloadAsEqualObjects)
 {
    testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
    run("new SimGroup(ObjScrSaved) {\n"
        "   note = \"quote \\\" tab \\t end\";\n"
        "   new ScriptObject(\"ObjScr odd name\") { class = ObjScrSavedClass; count = 3; };\n"

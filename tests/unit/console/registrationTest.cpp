@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using contest::CapturedOutput;
@@ -49,6 +50,19 @@ ConsoleMethod(SimObject, conTestMethod, const char*, 3, 3, "(value)")
    return out;
 }
 
+// Two records of one name: the one constructed first is applied last and
+// stays.
+static const char* dupFirst(SimObject*, S32, const char**)
+{
+   return "first";
+}
+static const char* dupSecond(SimObject*, S32, const char**)
+{
+   return "second";
+}
+static ConsoleRegistration gDuplicateFirst(nullptr, "conTestDuplicate", dupFirst, "", 1, 1);
+static ConsoleRegistration gDuplicateSecond(nullptr, "conTestDuplicate", dupSecond, "", 1, 1);
+
 namespace
 {
    InternedString intern(const char* text)
@@ -76,6 +90,12 @@ TEST(ConsoleRegistration, NativeResultsBecomeText)
    EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticBool"))->mKind, BoolCallbackKind);
    EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticVoid"))->mKind, VoidCallbackKind);
    EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticString"))->mKind, StringCallbackKind);
+}
+
+TEST(ConsoleRegistration, OfTwoRecordsOfOneNameTheFirstConstructedStays)
+{
+   contest::ensureConsole();
+   EXPECT_EQ(contest::call({"conTestDuplicate"}), "first");
 }
 
 TEST(ConsoleRegistration, AWrongArgumentCountIsRefusedWithTwoWarnings)
@@ -176,7 +196,28 @@ TEST(ConsoleRegistration, ExecuteArgsCountsTheNameAndCapsTheArguments)
    EXPECT_STREQ(Con::executeArgs(1, "conTestStaticInt"), "-1");
 }
 
-// Every script function of the console's own Parts, with its limits.
+namespace
+{
+   // The documentation group of every global function, read as the
+   // documentation dumper reads it: the entries between a group's two
+   // markers, in the namespace's entry order.
+   std::map<std::string, std::string> globalGroups()
+   {
+      std::map<std::string, std::string> groups;
+      const char* open = nullptr;
+      for (NamespaceEntry* e = Namespace::global()->getEntryList(); e; e = e->mNext)
+      {
+         if (e->mKind == GroupMarkerKind)
+            open = open ? nullptr : e->cb.mGroupName;
+         else
+            groups[e->mFunctionName] = open ? open : "";
+      }
+      return groups;
+   }
+}
+
+// Every script function of the console's own Parts, with its limits, usage
+// text and documentation group.
 TEST(ConsoleRegistration, TheConsoleFunctionsAreAllRegistered)
 {
    contest::ensureConsole();
@@ -185,62 +226,73 @@ TEST(ConsoleRegistration, TheConsoleFunctionsAreAllRegistered)
       const char* name;
       S32 minArgs, maxArgs;
       NativeKind kind;
+      const char* usage;
+      const char* group;
    };
+   const char* const listRange = "(string text, int index, int endIndex=INF)";
    const Row rows[] = {
-      {"cls", 1, 1, VoidCallbackKind},
-      {"getClipboard", 1, 1, StringCallbackKind},
-      {"setClipboard", 2, 2, BoolCallbackKind},
-      {"export", 2, 4, VoidCallbackKind},
-      {"deleteVariables", 2, 2, VoidCallbackKind},
-      {"backtrace", 1, 1, VoidCallbackKind},
-      {"isPackage", 2, 2, BoolCallbackKind},
-      {"activatePackage", 2, 2, VoidCallbackKind},
-      {"deactivatePackage", 2, 2, VoidCallbackKind},
-      {"expandFilename", 2, 2, StringCallbackKind},
-      {"strcmp", 3, 3, IntCallbackKind},
-      {"stricmp", 3, 3, IntCallbackKind},
-      {"strlen", 2, 2, IntCallbackKind},
-      {"strstr", 3, 3, IntCallbackKind},
-      {"strpos", 3, 4, IntCallbackKind},
-      {"ltrim", 2, 2, StringCallbackKind},
-      {"rtrim", 2, 2, StringCallbackKind},
-      {"trim", 2, 2, StringCallbackKind},
-      {"stripChars", 3, 3, StringCallbackKind},
-      {"stripColorCodes", 2, 2, StringCallbackKind},
-      {"strlwr", 2, 2, StringCallbackKind},
-      {"strupr", 2, 2, StringCallbackKind},
-      {"strchr", 3, 3, StringCallbackKind},
-      {"strreplace", 4, 4, StringCallbackKind},
-      {"getSubStr", 4, 4, StringCallbackKind},
-      {"stripTrailingSpaces", 2, 2, StringCallbackKind},
-      {"getWord", 3, 3, StringCallbackKind},
-      {"getWords", 3, 4, StringCallbackKind},
-      {"setWord", 4, 4, StringCallbackKind},
-      {"removeWord", 3, 3, StringCallbackKind},
-      {"getWordCount", 2, 2, IntCallbackKind},
-      {"getField", 3, 3, StringCallbackKind},
-      {"getFields", 3, 4, StringCallbackKind},
-      {"setField", 4, 4, StringCallbackKind},
-      {"removeField", 3, 3, StringCallbackKind},
-      {"getFieldCount", 2, 2, IntCallbackKind},
-      {"getRecord", 3, 3, StringCallbackKind},
-      {"getRecords", 3, 4, StringCallbackKind},
-      {"setRecord", 4, 4, StringCallbackKind},
-      {"removeRecord", 3, 3, StringCallbackKind},
-      {"getRecordCount", 2, 2, IntCallbackKind},
-      {"firstWord", 2, 2, StringCallbackKind},
-      {"restWords", 2, 2, StringCallbackKind},
-      {"NextToken", 4, 4, StringCallbackKind},
-      {"detag", 2, 2, StringCallbackKind},
-      {"getTag", 2, 2, StringCallbackKind},
-      {"echo", 2, 0, VoidCallbackKind},
-      {"warn", 2, 0, VoidCallbackKind},
-      {"error", 2, 0, VoidCallbackKind},
-      {"expandEscape", 2, 2, StringCallbackKind},
-      {"collapseEscape", 2, 2, StringCallbackKind},
-      {"setLogMode", 2, 2, VoidCallbackKind},
-      {"setEchoFileLoads", 2, 2, VoidCallbackKind},
+      {"cls", 1, 1, VoidCallbackKind, "Clear the screen.", "Clipboard"},
+      {"getClipboard", 1, 1, StringCallbackKind, "Get text from the clipboard.", "Clipboard"},
+      {"setClipboard", 2, 2, BoolCallbackKind, "(string text)Set the system clipboard.", "Clipboard"},
+      {"export", 2, 4, VoidCallbackKind, "export(searchString [, fileName [,append]])", ""},
+      {"deleteVariables", 2, 2, VoidCallbackKind, "deleteVariables(wildCard)", ""},
+      {"backtrace", 1, 1, VoidCallbackKind, "Print the call stack.", ""},
+      {"isPackage", 2, 2, BoolCallbackKind, "isPackage(packageName)", "Packages"},
+      {"activatePackage", 2, 2, VoidCallbackKind, "activatePackage(packageName)", "Packages"},
+      {"deactivatePackage", 2, 2, VoidCallbackKind, "deactivatePackage(packageName)", "Packages"},
+      {"expandFilename", 2, 2, StringCallbackKind, "(string filename)", ""},
+      {"strcmp", 3, 3, IntCallbackKind, "(string one, string two)Case sensitive string compare.", "StringFunctions"},
+      {"stricmp", 3, 3, IntCallbackKind, "(string one, string two)Case insensitive string compare.", "StringFunctions"},
+      {"strlen", 2, 2, IntCallbackKind, "(string str)Calculate the length of a string in characters.", "StringFunctions"},
+      {"strstr", 3, 3, IntCallbackKind,
+       "(string one, string two) Returns the start of the sub string two in one or -1 if not found.", "StringFunctions"},
+      {"strpos", 3, 4, IntCallbackKind,
+       "(string hay, string needle, int offset=0) Find needle in hay, starting offset bytes in.", "StringFunctions"},
+      {"ltrim", 2, 2, StringCallbackKind, "(string value)", "StringFunctions"},
+      {"rtrim", 2, 2, StringCallbackKind, "(string value)", "StringFunctions"},
+      {"trim", 2, 2, StringCallbackKind, "(string)", "StringFunctions"},
+      {"stripChars", 3, 3, StringCallbackKind,
+       "(string value, string chars) Remove all the characters in chars from value.", "StringFunctions"},
+      {"stripColorCodes", 2, 2, StringCallbackKind,
+       "(stringtoStrip) - remove VelmiraML color codes from the string.", "StringFunctions"},
+      {"strlwr", 2, 2, StringCallbackKind, "(string) Convert string to lower case.", "StringFunctions"},
+      {"strupr", 2, 2, StringCallbackKind, "(string) Convert string to upper case.", "StringFunctions"},
+      {"strchr", 3, 3, StringCallbackKind, "(string,char)", "StringFunctions"},
+      {"strreplace", 4, 4, StringCallbackKind, "(string source, string from, string to)", "StringFunctions"},
+      {"getSubStr", 4, 4, StringCallbackKind,
+       "getSubStr(string str, int start, int numChars) Returns the substring of str, starting at start, and "
+       "continuing to either the end of the string, or numChars characters, whichever comes first.",
+       "StringFunctions"},
+      {"stripTrailingSpaces", 2, 2, StringCallbackKind, "stripTrailingSpaces( string )", "StringFunctions"},
+      {"getWord", 3, 3, StringCallbackKind, "(string text, int index)", "FieldManipulators"},
+      {"getWords", 3, 4, StringCallbackKind, listRange, "FieldManipulators"},
+      {"setWord", 4, 4, StringCallbackKind, "newText = setWord(text, index, replace)", "FieldManipulators"},
+      {"removeWord", 3, 3, StringCallbackKind, "newText = removeWord(text, index)", "FieldManipulators"},
+      {"getWordCount", 2, 2, IntCallbackKind, "getWordCount(text)", "FieldManipulators"},
+      {"getField", 3, 3, StringCallbackKind, "getField(text, index)", "FieldManipulators"},
+      {"getFields", 3, 4, StringCallbackKind, "getFields(text, index [,endIndex])", "FieldManipulators"},
+      {"setField", 4, 4, StringCallbackKind, "newText = setField(text, index, replace)", "FieldManipulators"},
+      {"removeField", 3, 3, StringCallbackKind, "newText = removeField(text, index)", "FieldManipulators"},
+      {"getFieldCount", 2, 2, IntCallbackKind, "getFieldCount(text)", "FieldManipulators"},
+      {"getRecord", 3, 3, StringCallbackKind, "getRecord(text, index)", "FieldManipulators"},
+      {"getRecords", 3, 4, StringCallbackKind, "getRecords(text, index [,endIndex])", "FieldManipulators"},
+      {"setRecord", 4, 4, StringCallbackKind, "newText = setRecord(text, index, replace)", "FieldManipulators"},
+      {"removeRecord", 3, 3, StringCallbackKind, "newText = removeRecord(text, index)", "FieldManipulators"},
+      {"getRecordCount", 2, 2, IntCallbackKind, "getRecordCount(text)", "FieldManipulators"},
+      {"firstWord", 2, 2, StringCallbackKind, "firstWord(text)", "FieldManipulators"},
+      {"restWords", 2, 2, StringCallbackKind, "restWords(text)", "FieldManipulators"},
+      {"NextToken", 4, 4, StringCallbackKind, "nextToken(str,token,delim)", "FieldManipulators"},
+      {"detag", 2, 2, StringCallbackKind, "detag(textTagString)", "TaggedStrings"},
+      {"getTag", 2, 2, StringCallbackKind, "getTag(textTagString)", "TaggedStrings"},
+      {"echo", 2, 0, VoidCallbackKind, "echo(text [, ... ])", "Output"},
+      {"warn", 2, 0, VoidCallbackKind, "warn(text [, ... ])", "Output"},
+      {"error", 2, 0, VoidCallbackKind, "error(text [, ... ])", "Output"},
+      {"expandEscape", 2, 2, StringCallbackKind, "expandEscape(text)", "Output"},
+      {"collapseEscape", 2, 2, StringCallbackKind, "collapseEscape(text)", "Output"},
+      {"setLogMode", 2, 2, VoidCallbackKind, "setLogMode(mode);", "Output"},
+      {"setEchoFileLoads", 2, 2, VoidCallbackKind, "setEchoFileLoads(bool);", "Output"},
    };
+   std::map<std::string, std::string> groups = globalGroups();
    for (const Row& r : rows)
    {
       NamespaceEntry* e = Namespace::global()->lookupEntry(intern(r.name));
@@ -248,6 +300,8 @@ TEST(ConsoleRegistration, TheConsoleFunctionsAreAllRegistered)
       EXPECT_EQ(e->mMinArgs, r.minArgs) << r.name;
       EXPECT_EQ(e->mMaxArgs, r.maxArgs) << r.name;
       EXPECT_EQ(e->mKind, r.kind) << r.name;
+      EXPECT_STREQ(e->mUsage, r.usage) << r.name;
+      EXPECT_EQ(groups[e->mFunctionName], r.group) << r.name;
    }
 }
 

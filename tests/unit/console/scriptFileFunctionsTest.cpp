@@ -314,6 +314,10 @@ TEST_F(ScriptFileFunctionsTest, NamesPathsAndFolders)
 
    EXPECT_EQ(call({"getDirectoryList", "game", "1"}), "sub sub/deeper");
    EXPECT_EQ(call({"getDirectoryList", "game/sub/deeper"}), "");
+   // The folder is taken below the working directory, even with a leading
+   // '/'; folders outside the game are not listed.
+   EXPECT_EQ(call({"getDirectoryList", "/game/", "0"}), "sub");
+   EXPECT_EQ(call({"getDirectoryList", "/usr"}), "");
    EXPECT_EQ(call({"getWorkingDirectory"}), std::string(getWorkingDirectory()));
    EXPECT_FALSE(call({"getExecutableName"}).empty());
 

@@ -11,6 +11,7 @@
 #include "testUtil.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,7 @@ TEST_F(SimFixture, EmitScriptWritesFieldsWithTheirIndentation)
 TEST_F(SimFixture, SaveWritesBetweenMarkersAndKeepsTheRest)
 {
    testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
    ScriptObject* object = simtest::make<ScriptObject>("ObjTestSaved");
    object->setFieldText(name("ObjTestValue"), nullptr, "7");
 
@@ -397,6 +399,9 @@ TEST_F(SimFixture, SaveWritesBetweenMarkersAndKeepsTheRest)
                                                   "//--- OBJECT WRITE END ---\r\n"
                                                   "trailer line\r\n");
    EXPECT_FALSE(std::filesystem::exists("levels/obj.cs.tmp"));
+   // The resource manager knows the file as it is now.
+   EXPECT_EQ(gResourceManager->fileSize("levels/obj.cs"),
+             U32(std::filesystem::file_size("levels/obj.cs")));
    EXPECT_STREQ(Con::readVariable("$DocRoot"), "");
 
    // A file without markers keeps all its lines; the block is appended. A
@@ -415,6 +420,7 @@ TEST_F(SimFixture, SaveWritesBetweenMarkersAndKeepsTheRest)
 TEST_F(SimFixture, SaveShortensFileNamesUnderTheSavedFilesFolder)
 {
    testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
    ObjTestFields* object = simtest::make<ObjTestFields>();
    object->mImage = gStringTable->intern("levels/a.png");
    ASSERT_TRUE(object->save("levels/x.cs"));
@@ -424,6 +430,7 @@ TEST_F(SimFixture, SaveShortensFileNamesUnderTheSavedFilesFolder)
 TEST_F(SimFixture, SaveRefusesUnsafePathsAndUnreadableFieldNames)
 {
    testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
    SimObject* object = simtest::make<SimObject>();
    contest::CapturedOutput captured;
    EXPECT_FALSE(object->save("../escape.cs"));
@@ -441,4 +448,42 @@ TEST_F(SimFixture, SaveRefusesUnsafePathsAndUnreadableFieldNames)
    object->setFieldText(name("datablock"), nullptr, "1");
    EXPECT_TRUE(object->save("kept.cs"));
    EXPECT_EQ(captured.messages().size(), 4u);
+}
+
+TEST_F(SimFixture, AFailedSaveLeavesTheOldFileWhole)
+{
+   testutil::ScopedTempDir dir;
+   SimObject* object = simtest::make<SimObject>("ObjTestUnsaved");
+   testutil::writeFile("levels/kept.cs", "original\r\n");
+
+   // Without a resource manager nothing can be written.
+   {
+      contest::CapturedOutput captured;
+      EXPECT_FALSE(object->save("levels/kept.cs"));
+      EXPECT_TRUE(captured.saw("SimObject::save - could not open 'levels/kept.cs' for writing"));
+   }
+
+   // The temporary file cannot be made (a folder has its name): the save
+   // fails and the old file is untouched.
+   simtest::ScopedResourceManager resources;
+   std::filesystem::create_directories("levels/kept.cs.tmp");
+   contest::CapturedOutput captured;
+   EXPECT_FALSE(object->save("levels/kept.cs"));
+   EXPECT_EQ(testutil::readFile("levels/kept.cs"), "original\r\n");
+   EXPECT_STREQ(Con::readVariable("$DocRoot"), "");
+   std::filesystem::remove("levels/kept.cs.tmp");
+
+   // An old file that cannot be read is not replaced by the block alone.
+   if (geteuid() != 0)
+   {
+      std::filesystem::permissions("levels/kept.cs", std::filesystem::perms::owner_write);
+      EXPECT_FALSE(object->save("levels/kept.cs"));
+      EXPECT_TRUE(captured.saw("SimObject::save - could not read 'levels/kept.cs'; nothing saved"));
+      std::filesystem::permissions("levels/kept.cs", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      EXPECT_EQ(testutil::readFile("levels/kept.cs"), "original\r\n");
+   }
+   EXPECT_TRUE(object->save("levels/kept.cs"));
+   EXPECT_EQ(testutil::readFile("levels/kept.cs").rfind("original\r\n//--- OBJECT WRITE BEGIN ---\r\n"
+                                                        "new SimObject(ObjTestUnsaved) {\r\n", 0),
+             0u);
 }

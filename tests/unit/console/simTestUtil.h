@@ -8,6 +8,7 @@
 #include "console/simBase.h"
 #include "console/simObject.h"
 #include "console/simSet.h"
+#include "core/resManager.h"
 #include "core/stream.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,24 @@ namespace simtest
          Sim::startSim();
       }
       void TearDown() override { Sim::stopSim(); }
+   };
+
+   // The resource manager for a test that reads and writes files through it
+   // (object saves do); destroyed at the end of the scope when it made it.
+   class ScopedResourceManager
+   {
+   public:
+      ScopedResourceManager() : mOwned(gResourceManager == nullptr) { ResourceManager::create(); }
+      ~ScopedResourceManager()
+      {
+         if (mOwned)
+            ResourceManager::destroy();
+      }
+      ScopedResourceManager(const ScopedResourceManager&) = delete;
+      ScopedResourceManager& operator=(const ScopedResourceManager&) = delete;
+
+   private:
+      bool mOwned;
    };
 
    // A write-only stream into a string.

@@ -5,6 +5,7 @@
 
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,9 @@ TEST(ConsoleVariables, ExportWritesFilesInsideTheGameFoldersOnly)
 {
    testutil::ScopedTempDir dir;
    contest::ensureConsole();
+   // Files are written through the resource manager, as in a running game.
+   bool ownManager = !gResourceManager;
+   ResourceManager::create();
    Con::writeVariable("$conFile::a", "1");
    Con::writeVariable("$conFile::b", std::string(3000, 'q').c_str());
 
@@ -238,6 +242,18 @@ TEST(ConsoleVariables, ExportWritesFilesInsideTheGameFoldersOnly)
    }
    EXPECT_FALSE(std::filesystem::exists(outside));
    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/../escape.cs"));
+
+   // The written file is registered with the resource manager.
+   EXPECT_NE(gResourceManager->locate("prefs/out.cs"), nullptr);
+   // A file directly in the working folder is refused by the manager.
+   {
+      CapturedOutput out;
+      contest::call({"export", "$conFile::a", "loose.cs"});
+      EXPECT_EQ(out.texts(), std::vector<std::string>{"Unable to open file 'loose.cs for writing."});
+      EXPECT_FALSE(std::filesystem::exists("loose.cs"));
+   }
+   if (ownManager)
+      ResourceManager::destroy();
 }
 
 TEST(ConsoleVariables, DeleteVariablesMatchesIgnoringCase)

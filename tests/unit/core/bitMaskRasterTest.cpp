@@ -119,3 +119,28 @@ TEST(BitMaskRaster, PointsOutsideTheMaskAreClipped)
       EXPECT_EQ(guarded[guarded.size() - 1 - i], 0u);
    }
 }
+
+TEST(BitMaskRaster, FarOutsidePointsFillOnlyTheMaskRows)
+{
+   // Vertices at the ends of the 32-bit range: the edges' differences need
+   // more than 32 bits and the triangle spans four billion rows, of which
+   // only the mask's are visited. It covers the whole mask.
+   const S32 lo = -2147483647 - 1, hi = 2147483647;
+   Mask mask;
+   BitMaskRaster::fillTriangle(Point2I(lo, lo), Point2I(hi, 0), Point2I(lo, hi), kDim, mask.data());
+   EXPECT_EQ(mask.count(), kDim * kDim);
+
+   // Far-out vertices give the rows of the exact edge formula: the right
+   // edge runs from (-1000000, -1000000) to (2000050, 2000000) and crosses
+   // the mask near x = y + 16.
+   Mask slanted;
+   const Point2I top(-1000000, -1000000), right(2000050, 2000000), bottom(-1000000, 2000000);
+   BitMaskRaster::fillTriangle(top, right, bottom, kDim, slanted.data());
+   for (U32 y = 0; y < kDim; y++)
+   {
+      S64 k = S64(y) - top.y;
+      S64 edgeX = top.x + k * (S64(right.x) - top.x) / (S64(right.y) - top.y);
+      for (U32 x = 0; x < kDim; x++)
+         ASSERT_EQ(slanted.at(x, y), S64(x) <= edgeX) << x << ", " << y;
+   }
+}

@@ -1,6 +1,8 @@
+#include "console/consoleObject.h"
 #include "core/bitStream.h"
 #include "core/memStream.h"
 #include "math/mPoint.h"
+#include "unit/console/consoleTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,69 @@ TEST(BitStream, LimitsSetTheErrorFlag)
    // Attaching again clears the flag.
    limited.attachBuffer(buf, 8);
    EXPECT_TRUE(limited.isValid());
+}
+
+TEST(BitStream, PositionsOutsideTheBufferAndOverwideCounts)
+{
+   // A bit position set before the buffer moves nothing in either direction.
+   U8 guard[12] = {};
+   std::memset(guard, 0x5A, sizeof(guard));
+   BitStream s(guard + 4, 4);
+   s.setBitPosition(-8);
+   s.packUInt(0, 8);
+   EXPECT_FALSE(s.isValid());
+   EXPECT_FALSE(s.packBool(false));
+   s.writeBytes(2, "\0\0");
+   for (int i = 0; i < 4; i++)
+      EXPECT_EQ(guard[i], 0x5A) << i;
+   s.attachBuffer(guard + 4, 4);
+   s.setBitPosition(-3);
+   U8 out[4] = {1, 1, 1, 1};
+   s.unpackBits(8, out);
+   EXPECT_FALSE(s.unpackBool());
+   EXPECT_FALSE(s.isValid());
+   EXPECT_EQ(out[0], 1);
+
+   // A count wider than the 32-bit value writes 32 bits of it, nothing more.
+   U8 buffer[16] = {};
+   BitStream w(buffer, sizeof(buffer));
+   w.packUInt(0xFFFFFFFFu, 64);
+   EXPECT_EQ(w.getBitPosition(), 32);
+   EXPECT_EQ(buffer[4], 0);
+
+   // The most negative value keeps its magnitude in 32 bits.
+   w.seek(0);
+   w.packSignedInt(S32(0x80000001), 32);
+   w.packSignedInt(-7, 4);
+   w.seek(0);
+   EXPECT_EQ(w.unpackSignedInt(32), S32(0x80000001));
+   EXPECT_EQ(w.unpackSignedInt(4), -7);
+   EXPECT_TRUE(w.isValid());
+   w.packSignedInt(S32(0x80000000), 32);   // no representable magnitude; no overflow either
+   EXPECT_TRUE(w.isValid());
+}
+
+TEST(BitStream, ClassIdsUseTheGroupsWidth)
+{
+   contest::ensureConsole();
+   const U32 type = AbstractClassRep::NetClassTypeDataBlock;
+   U32 count = AbstractClassRep::getNetClassCount(0, type);
+   U32 bits = AbstractClassRep::getNetClassBitSize(0, type);
+   ASSERT_GT(count, 0u);
+
+   U8 buffer[16] = {};
+   BitStream s(buffer, sizeof(buffer));
+   s.packClassId(count - 1, type, 0);
+   EXPECT_EQ(U32(s.getBitPosition()), bits);
+   s.packUInt(count, S32(bits));   // one past the last class
+   s.seek(0);
+   EXPECT_EQ(s.unpackClassId(type, 0), S32(count - 1));
+   EXPECT_EQ(s.unpackClassId(type, 0), -1);
+   EXPECT_TRUE(s.isValid());
+
+   // A group or type out of range is refused.
+   s.packClassId(0, 3, 0);
+   EXPECT_FALSE(s.isValid());
 }
 
 TEST(BitStream, IntegersAndFloats)

@@ -265,13 +265,16 @@ TEST_F(ChunkFileTest, SavingRefusals)
    EXPECT_TRUE(out.saw("writeChunkFile - Unable to locate root chunk 'notAChunk'"));
 
    SimChunk* root = chunk<SimChunk>(nullptr);
-   const char* unsafe[] = {"../escape.chunk", "/tmp/abs.chunk"};
+   const char* unsafe[] = {"../escape.chunk", "/tmp/abs.chunk", "top.chunk"};
    for (const char* path : unsafe)
    {
       EXPECT_EQ(contest::call({"saveChunkFile", simtest::idOf(root), path}), "0");
       EXPECT_TRUE(out.saw("writeChunkFile - Failed to save '" + simtest::idOf(root) + "' to '" + path + "'"));
    }
    EXPECT_FALSE(std::filesystem::exists("../escape.chunk"));
+   // A file directly in the working folder cannot be opened for writing.
+   EXPECT_TRUE(out.saw("ChunkFile::save - cannot open 'top.chunk' for write."));
+   EXPECT_FALSE(std::filesystem::exists("top.chunk"));
 
    // The mapping lines name every chunk class.
    contest::CapturedOutput mapping;
@@ -279,4 +282,21 @@ TEST_F(ChunkFileTest, SavingRefusals)
    EXPECT_TRUE(mapping.saw("Initializing chunk mappings..."));
    EXPECT_TRUE(mapping.saw("   o 'SCHK' maps to SimChunk"));
    EXPECT_TRUE(mapping.saw("   o 'TEXT' maps to TextChunk"));
+}
+
+TEST_F(ChunkFileTest, VersionOneTextIsABitStreamString)
+{
+   // A version 1 TEXT chunk holds its text in the bit stream's string form.
+   U8 bits[64] = {};
+   BitStream s(bits, sizeof(bits));
+   s.writePString("Old Style Text");
+   std::string data(reinterpret_cast<char*>(bits), s.tell());
+   testutil::writeFile("in/old.chunk", fileHead() + header(1, U32(data.size()), "TEXT", 0, 0) + data);
+
+   S32 id = load("in/old.chunk");
+   TextChunk* text = dynamic_cast<TextChunk*>(Sim::findObject(SimId(id)));
+   ASSERT_TRUE(text);
+   EXPECT_STREQ(text->mText, "Old Style Text");
+   // The text is the script field textData.
+   EXPECT_EQ(contest::call({"eval", "return " + std::to_string(id) + ".textData;"}), "Old Style Text");
 }

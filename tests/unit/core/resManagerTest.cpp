@@ -7,12 +7,14 @@
 #include "platform/platformString.h"
 #include "resourceFixture.h"
 #include "testUtil.h"
+#include "console/consoleInternal.h"
 #include "unit/console/consoleTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,14 @@ make('game/data.zip', [('sprites/hero.png', b'hero from data.zip', D), ('big.bin
 make('game.zip', [('a.png', b'zip-a', S), ('zonly.txt', b'from game.zip', D),
                   ('data/sprites/hero.png', b'hero from game.zip', D), ('folder/', b'', S),
                   ('win\\back.txt', b'backslash name', D), ('packed.bz', b'bzip2 data', zipfile.ZIP_BZIP2)])
+
+# Mod paths that are archives only: one in the working folder, one in a
+# subfolder, and one whose archive lies in another folder than the path.
+make('arconly.zip', [('only.txt', b'archive only', D)])
+os.makedirs('mods', exist_ok=True)
+make('mods/pack.zip', [('inside.txt', b'packed', S)])
+os.makedirs('elsewhere', exist_ok=True)
+make('elsewhere/lost.zip', [('lost.txt', b'lost', S)])
 
 # Damaged copy: a different CRC for an entry.
 make('broken.zip', [('bad.txt', b'good bytes', D)])
@@ -255,6 +265,52 @@ TEST_F(ResManagerTest, InvalidPathsAreReportedAndNeverUnloadWhatWasKnown)
    std::string longList = std::string(505, ';') + "other;game";
    ASSERT_TRUE(gResourceManager->setModPaths(longList.c_str()));
    EXPECT_STREQ(gResourceManager->getModPaths(), "other");
+}
+
+TEST_F(ResManagerTest, ArchivesNamedAfterAPathStandForItsFolder)
+{
+   restest::ConsoleCapture console;
+   ASSERT_TRUE(gResourceManager->setModPaths("arconly;mods/pack;lost"));
+   // The archive is looked for beside the path's folder, not anywhere below
+   // the working folder.
+   EXPECT_STREQ(gResourceManager->getModPaths(), "arconly;mods/pack");
+   EXPECT_TRUE(console.contains("setModPaths: invalid mod path directory name: 'lost'"));
+   EXPECT_FALSE(gResourceManager->locate("lost/lost.txt"));
+
+   EXPECT_EQ(readThrough("arconly/only.txt"), "archive only");
+   EXPECT_EQ(readThrough("MODS/Pack/inside.txt"), "packed");
+   ResourceObject* inside = gResourceManager->locate("mods/pack/inside.txt");
+   ASSERT_TRUE(inside);
+   EXPECT_EQ(inside->flags, ResourceObject::FlagZipEntry);
+   EXPECT_STREQ(inside->zipPath, "mods");
+   EXPECT_STREQ(inside->zipName, "pack.zip");
+   ResourceObject* archive = gResourceManager->locate("arconly.zip");
+   ASSERT_TRUE(archive);
+   EXPECT_EQ(archive->flags, ResourceObject::FlagPlainFile);
+   EXPECT_EQ(archive->path, nullptr);
+}
+
+TEST_F(ResManagerTest, ScriptFunctions)
+{
+   restest::ConsoleCapture console;
+   contest::call({"setModPaths", "game;nothere;other"});
+   EXPECT_TRUE(console.contains("setModPaths: invalid mod path directory name: 'nothere'"));
+   EXPECT_EQ(contest::call({"getModPaths"}), "game;other");
+   EXPECT_EQ(contest::call({"setModPaths"}), "");   // the list is required
+   EXPECT_EQ(contest::call({"getModPaths"}), "game;other");
+
+   // purgeResources is the resource manager's purge: cached instances go.
+   ResourceObject* obj = gResourceManager->acquire("game/zonly.txt");
+   ASSERT_TRUE(obj);
+   gResourceManager->releaseObject(obj);
+   EXPECT_TRUE(obj->mInstance);
+   contest::call({"purgeResources"});
+   EXPECT_FALSE(obj->mInstance);
+   NamespaceEntry* entry = Namespace::global()->lookupEntry(gStringTable->intern("purgeResources"));
+   ASSERT_TRUE(entry);
+   EXPECT_STREQ(entry->mUsage, "Purge resources from the resource manager.");
+   EXPECT_EQ(entry->mMinArgs, 1);
+   EXPECT_EQ(entry->mMaxArgs, 1);
 }
 
 TEST_F(ResManagerTest, DeflatedEntryThroughTheManager)
@@ -483,4 +539,53 @@ TEST_F(ResManagerTest, SearchesMissingFilesAndTheSearchPosition)
    ASSERT_TRUE(gResourceManager->setModPaths("other"));
    EXPECT_FALSE(gResourceManager->dictionary()->find(gStringTable->intern("game"), gStringTable->intern("zonly.txt")));
    EXPECT_NE(gResourceManager->getSearchPosition(), zonly);
+}
+
+TEST(ResDictionary, GrowsAndKeepsTheOrderOfABucket)
+{
+   ResDictionary dict;
+   EXPECT_EQ(dict.bucketCount(), 1023u);
+   InternedString folder = gStringTable->intern("dict/test");
+   InternedString same = gStringTable->intern("same.txt");
+
+   // Priority insertion: plain files first, then zip entries, the newest
+   // entry first among them.
+   ResourceObject firstZip, plain, secondZip;
+   firstZip.flags = ResourceObject::FlagZipEntry;
+   plain.flags = ResourceObject::FlagPlainFile;
+   secondZip.flags = ResourceObject::FlagZipEntry;
+   dict.insert(&firstZip, folder, same);
+   dict.pushBehind(&firstZip, ResourceObject::FlagPlainFile);
+   dict.insert(&plain, folder, same);
+   dict.pushBehind(&plain, ResourceObject::FlagPlainFile);
+   dict.insert(&secondZip, folder, same);
+   dict.pushBehind(&secondZip, ResourceObject::FlagPlainFile);
+   auto order = [&]()
+   {
+      std::vector<ResourceObject*> seen;
+      for (ResourceObject* o = dict.find(folder, same); o; o = o->nextEntry)
+         if (o->path == folder && o->name == same)
+            seen.push_back(o);
+      return seen;
+   };
+   std::vector<ResourceObject*> expected = {&plain, &secondZip, &firstZip};
+   EXPECT_EQ(order(), expected);
+
+   // Past one object per bucket the table grows to 2 x buckets - 1, and the
+   // objects of a bucket keep their order.
+   std::vector<std::unique_ptr<ResourceObject>> more;
+   for (int i = 0; dict.count() < 1023; i++)
+   {
+      more.push_back(std::make_unique<ResourceObject>());
+      dict.insert(more.back().get(), folder, gStringTable->intern(("f" + std::to_string(i)).c_str()));
+   }
+   EXPECT_EQ(dict.bucketCount(), 1023u);
+   more.push_back(std::make_unique<ResourceObject>());
+   dict.insert(more.back().get(), folder, gStringTable->intern("one.more"));
+   EXPECT_EQ(dict.bucketCount(), 2045u);
+   EXPECT_EQ(order(), expected);
+   for (size_t i = 0; i < more.size(); i++)
+      EXPECT_EQ(dict.find(folder, more[i]->name), more[i].get());
+   dict.remove(&plain);
+   EXPECT_EQ(dict.find(folder, same), &secondZip);
 }

@@ -87,6 +87,13 @@ TEST(StringTable, InternNCopiesPrefixOfAnyLength)
    longName += "tail";
    InternedString s = table.internN(longName.c_str(), 1002);
    EXPECT_EQ(std::string(s), longName.substr(0, 1002));
+
+   // Longer than a whole chunker block: kept whole and found again.
+   std::string huge(40000, 'h');
+   InternedString big = table.intern(huge.c_str());
+   EXPECT_EQ(std::string(big), huge);
+   EXPECT_EQ(table.find(huge.c_str()), big);
+   EXPECT_EQ(table.internN(huge.c_str(), 40000), big);
 }
 
 TEST(StringTable, GrowsAtTheDocumentedCountsAndKeepsPointers)

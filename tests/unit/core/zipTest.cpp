@@ -83,6 +83,11 @@ struct.pack_into('<I', b, central_offset('big.bin') + 16, big.CRC ^ 1)
 struct.pack_into('<I', b, central_offset('images/tile.png') + 16, tile.CRC ^ 1)
 save('badcrc.zip', b)
 
+# A deflated entry claiming 4 GB, more than its bytes can inflate to.
+b = bytearray(raw)
+struct.pack_into('<I', b, central_offset('big.bin') + 24, 0xFFFFFFFF)
+save('bomb.zip', b)
+
 # The deflated data cut short (sizes kept).
 b = bytearray(raw); s = data_start(big)
 b[s + big.compress_size // 2: s + big.compress_size] = bytes(big.compress_size - big.compress_size // 2)
@@ -328,6 +333,16 @@ TEST_F(ZipTest, DamagedDataIsAStreamErrorNeverGoodData)
       EXPECT_FALSE(s->readBytes(e->uncompressedSize, whole.data())) << c.archive << " " << c.name;
       ZipAggregate::closeEntryStream(s);
    }
+}
+
+TEST_F(ZipTest, EntriesClaimingImpossibleSizesAreLeftOut)
+{
+   restest::ConsoleCapture console;
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("bomb.zip"));
+   EXPECT_FALSE(find(zip, "bomb", "big.bin"));
+   EXPECT_TRUE(find(zip, "bomb/images", "tile.png"));
+   EXPECT_TRUE(console.contains("2 entries left out"));   // big.bin and the bzip2 entry
 }
 
 TEST_F(ZipTest, DeflatingWriterRoundTrips)

@@ -4,8 +4,10 @@
 
 #include "core/iTickable.h"
 #include "game/demoGame.h"
+#include "game/gameMain.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platform.h"
+#include "platform/platformInput.h"
 #include "platform/timeManager.h"
 
 #include <gtest/gtest.h>
@@ -252,9 +254,26 @@ TEST_F(TimeEventTest, ScaleAndFixedAdvanceChooseTheStep)
    DemoGame game;
    gTimeScale = 0.5f;
    EXPECT_EQ(timeEvent(game, 15), std::make_pair(15u, 7u));
-   // 10 x 0.7 is 7 as a float product (the double product is just below).
+   // 0.7 is stored as 0.699999988: 10 x 0.7 still makes a step of 7.
    gTimeScale = 0.7f;
    EXPECT_EQ(timeEvent(game, 10), std::make_pair(10u, 7u));
+   // Decimal scales whose whole products fall just below the whole number,
+   // however the product is rounded, still give that whole number; products
+   // that are really short of it are truncated.
+   struct ScaleCase
+   {
+      U32 elapsed;
+      F32 scale;
+      U32 step;
+   } scaleCases[] = {
+      {300, 0.21f, 63}, {900, 0.13f, 117}, {850, 0.26f, 221}, {825, 0.52f, 429}, {1000, 0.001f, 1},
+      {1024, 1.5f, 1536}, {10, 0.69f, 6}, {3, 0.3333f, 0}, {999, 0.999f, 998}, {1, 0.99f, 0},
+   };
+   for (const ScaleCase& c : scaleCases)
+   {
+      gTimeScale = c.scale;
+      EXPECT_EQ(timeEvent(game, c.elapsed), std::make_pair(c.elapsed, c.step)) << c.elapsed << " x " << c.scale;
+   }
    gTimeScale = 1.0f;
    gTimeAdvance = 10;
    EXPECT_EQ(timeEvent(game, 500), std::make_pair(500u, 10u));
@@ -363,4 +382,22 @@ TEST_F(TimeEventTest, QuitRequestBecomesAQuitEvent)
    game.mainLoopPass();
    EXPECT_FALSE(game.isRunning());
    EXPECT_FALSE(Platform::isQuitRequested());
+}
+
+TEST_F(TimeEventTest, DisplayHooksLetInputGoAndStopRendering)
+{
+   Con::writeVariable("enableDirectInput", "1");
+   Input::activateDirectInput();
+   ASSERT_TRUE(Input::isDirectInputLive());
+
+   // Before a full-screen display goes: direct input is let go; rendering
+   // stops only when asked to.
+   suspendGameInput(false);
+   EXPECT_FALSE(Input::isDirectInputLive());
+   EXPECT_TRUE(renderingAllowed);
+   suspendGameInput(true);
+   EXPECT_FALSE(renderingAllowed);
+
+   resumeGameInput();
+   EXPECT_TRUE(renderingAllowed);
 }

@@ -5,6 +5,15 @@
 
 #include <set>
 
+namespace
+{
+   // Read during static initialisation, before any test reseeds it: the
+   // script generator is built first of all generators, so it holds the seed
+   // source's first value.
+   const S32 kScriptStateAtLoad = gScriptRandom.getState();
+   const S32 kScriptSeedAtLoad = getScriptRandomSeed();
+}
+
 TEST(RandomLCG, MinimalStandardSequence)
 {
    MRandomLCG r(1);
@@ -133,6 +142,9 @@ TEST(RandomGenerator, UnitAndRanges)
 
 TEST(RandomSeedSource, Sequence)
 {
+   EXPECT_EQ(kScriptStateAtLoad, 29377);
+   EXPECT_EQ(kScriptSeedAtLoad, 1376312589);
+
    U32 saved = getSeedSourceState();
    setSeedSourceState(1376312589u);
    EXPECT_EQ(nextSeedValue(), 29377u);

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "testUtil.h"
+#include "unit/console/consoleTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -396,4 +397,46 @@ TEST(Folder, SafeWritePaths)
       SCOPED_TRACE(c.path ? c.path : "(null)");
       EXPECT_EQ(Platform::isSafeWritePath(c.path), c.safe);
    }
+}
+
+TEST(Folder, ScriptFunctionsAreRegisteredOnceWithTheirLimits)
+{
+   struct Expected
+   {
+      const char* name;
+      S32 minArgs, maxArgs;
+      const char* usage;
+   };
+   const Expected expected[] = {
+      {"getWorkingDirectory", 1, 1, "getWorkingDirectory()"},
+      {"getExecutableName", 1, 1, "getExecutableName()"},
+      {"GetAppDataPath", 1, 1, "Get current user's Application Data directory path (Windows only)"},
+   };
+   for (const Expected& e : expected)
+   {
+      SCOPED_TRACE(e.name);
+      int found = 0;
+      for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next())
+      {
+         if (r->groupMarker || r->className || std::string(r->name) != e.name)
+            continue;
+         found++;
+         EXPECT_EQ(r->minArgs, e.minArgs);
+         EXPECT_EQ(r->maxArgs, e.maxArgs);
+         EXPECT_STREQ(r->usage, e.usage);
+      }
+      EXPECT_EQ(found, 1);
+   }
+
+   // Called from a script, they answer as the platform functions do.
+   contest::ensureConsole();
+   std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+   setenv("XDG_DATA_HOME", "/first/data", 1);
+   EXPECT_EQ(contest::call({"GetAppDataPath"}), "/first/data");
+   EXPECT_EQ(contest::call({"getWorkingDirectory"}), std::string(getWorkingDirectory()));
+   EXPECT_EQ(contest::call({"getExecutableName"}), "velmira_unit_tests");
+   if (!oldXdg.empty())
+      setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+   else
+      unsetenv("XDG_DATA_HOME");
 }

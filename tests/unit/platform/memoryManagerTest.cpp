@@ -772,6 +772,8 @@ TEST_F(MemoryManagerDeathTest, SystemRefusingAChunkEndsTheProcess)
 
 TEST(MemoryManagerGlobal, FreeMemoryDumpScriptFunctionPrintsTheFreeTree)
 {
+   if (!MemoryManager::global())
+      GTEST_SKIP() << "the sanitizer build uses the system allocator";
    contest::ensureConsole();
    contest::CapturedOutput out;
    EXPECT_EQ(contest::call({"FreeMemoryDump"}), "");

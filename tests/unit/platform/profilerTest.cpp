@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,4 +167,40 @@ TEST(Profiler, DumpToFileWritesHeadingsAsTheyStand)
    EXPECT_NE(text.find("\nOrdered by stack trace total time -\n%% Time  %% NSTime  Invoke #  Name\n"),
              std::string::npos);
    EXPECT_NE(text.find("ROOT\n"), std::string::npos);
+}
+
+TEST(Profiler, DumpFileNameIsCutAt255Characters)
+{
+   testutil::ScopedTempDir dir;
+   Profiler p;
+   std::string name(300, 'n');
+   p.requestDumpToFile(name.c_str());
+   tick(p);
+   EXPECT_TRUE(std::filesystem::is_regular_file(name.substr(0, 255)));
+}
+
+TEST(Profiler, MarkersAreOrderedBySelfTimeBeyond32Bits)
+{
+   Profiler p;
+   // Self times 2^31 and more apart: still listed largest first.
+   gOuter.totalTime = 1000.0;
+   gInner.totalTime = 1000.0 + 3.0e9;
+   gLines.clear();
+   Con::attachOutput(collect);
+   p.requestDump();
+   tick(p);
+   Con::detachOutput(collect);
+   size_t inner = gLines.size(), outer = gLines.size();
+   for (size_t i = 0; i < gLines.size(); i++)
+   {
+      if (gLines[i].find("ProfTestInner") != std::string::npos)
+         inner = i;
+      if (gLines[i].find("ProfTestOuter") != std::string::npos)
+         outer = i;
+   }
+   ASSERT_LT(outer, gLines.size());
+   EXPECT_LT(inner, outer);
+   // The dump clears what it printed.
+   EXPECT_EQ(gInner.totalTime, 0.0);
+   EXPECT_EQ(gOuter.totalTime, 0.0);
 }
