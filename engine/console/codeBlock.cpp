@@ -716,6 +716,8 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
       U32 at = lineBreakPairs[i * 2 + 1];
       if (at >= codeSize || region[at] < 0)
          problem = "line-break pair outside the code";
+      else if (i > 0 && at < lineBreakPairs[i * 2 - 1])
+         problem = "line-break pairs out of order";
    }
 
    if (!problem && fromFile)
@@ -904,6 +906,28 @@ void CodeBlock::clearBreakpoint(U32 line)
          return;
       }
    }
+}
+
+void CodeBlock::rewriteOpcode(U32 ip, U32 opcode)
+{
+   if (code[ip] != Op::Breakpoint)
+      code[ip] = opcode;
+   // The opcode a pair at this ip saved is what a breakpoint there runs and
+   // what clearing it restores: it must follow the rewrite too.
+   if (!breakList)
+      return;
+   U32 lo = 0;
+   U32 hi = lineBreakPairCount;
+   while (lo < hi)
+   {
+      U32 mid = (lo + hi) / 2;
+      if (lineBreakPairs[mid * 2 + 1] < ip)
+         lo = mid + 1;
+      else
+         hi = mid;
+   }
+   for (U32 i = lo; i < lineBreakPairCount && lineBreakPairs[i * 2 + 1] == ip; i++)
+      lineBreakPairs[i * 2] = (lineBreakPairs[i * 2] & ~0xFFu) | (opcode & 0xFF);
 }
 
 void CodeBlock::setAllBreaks()

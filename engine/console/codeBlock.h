@@ -120,6 +120,10 @@ private:
    // fromFile: identifier words must be exactly the listed fix-ups.
    bool prepareCode(const char* what, bool fromFile, const U32* fixups, U32 fixupCount);
    void freeTables();
+   // An instruction that replaces itself after its first run (CallResolve,
+   // LoadTaggedString): the new opcode goes into the code, or, while a
+   // breakpoint stands over it, into the opcode the breakpoint saved.
+   void rewriteOpcode(U32 ip, U32 opcode);
 
    bool mTopLevelRan = false;
 

@@ -224,6 +224,7 @@ namespace
    struct CreationState
    {
       SimObject* object;
+      SimId id;
       U32 failIp;
    };
    // Shared by all executions; each uses the entries above its own base.
@@ -271,6 +272,16 @@ namespace
          appendText(text, sizeof(text), result);
       }
       Con::print("%s", text);
+   }
+
+   // Whether the namespace is on the object's chain (the object is of the
+   // class whose native methods the namespace holds).
+   bool hasNamespace(SimObject* object, Namespace* ns)
+   {
+      for (Namespace* walk = object->getNamespace(); walk; walk = walk->getParent())
+         if (walk == ns)
+            return true;
+      return false;
    }
 
    __attribute__((noinline)) void printUnknownMethod(SimObject* object)
@@ -402,10 +413,22 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    SimObject* curObject = nullptr;
    InternedString curField = nullptr;
    SimObject* newObject = nullptr;
+   // Id of the object being created once it is registered (a datablock
+   // declared again, or after AddObject), else 0: script code run meanwhile
+   // may delete a registered object, and its id tells whether it is gone.
+   SimId newObjectId = 0;
    U32 failIp = 0;
    const U32 creationBase = gCreations.size();
 
    VariableEntry*& curVar = gEvalState.currentVariable;
+
+   // The object being created, or null when it was registered and has been
+   // deleted since.
+   auto liveNewObject = [&]() -> SimObject* {
+      if (newObject && newObjectId && Sim::findObject(newObjectId) != newObject)
+         newObject = nullptr;
+      return newObject;
+   };
 
 #define V_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
 #define V_FAULT(what)                                                                                 \
@@ -476,9 +499,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             ip = objectFailIp;
             break;
          }
-         gCreations.push_back({newObject, failIp});
+         gCreations.push_back({newObject, newObjectId, failIp});
          failIp = objectFailIp;
          newObject = nullptr;
+         newObjectId = 0;
 
          const char* className = objArgc > 1 ? objArgv[1] : "";
          const char* objectName = objArgc > 2 ? objArgv[2] : "";
@@ -496,7 +520,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                   failed = true;
                }
                else
+               {
                   newObject = existing;
+                  newObjectId = existing->getId();
+               }
             }
          }
 
@@ -556,6 +583,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          if (failed)
          {
             newObject = gCreations.last().object;
+            newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
             gCreations.decrement();
             ip = objectFailIp;
@@ -569,12 +597,15 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       {
          V_SYNC();
          bool placeAtRoot = codeWords[ip++] != 0;
-         SimObject* object = newObject;
-         if (!object || gCreations.size() <= creationBase)
+         if (gCreations.size() <= creationBase)
             V_FAULT("object added without one being created");
+         SimObject* object = liveNewObject();
 
          bool failed = false;
-         if (!object->isProperlyAdded() && !object->addToSim())
+         SimId id = 0;
+         if (!object)
+            failed = true;   // deleted while its fields were set
+         else if (!object->isProperlyAdded() && !object->addToSim())
          {
             Con::warn("%s: Register object failed for object %s of class %s.", fileLine(opIp),
                       object->getName() ? object->getName() : "", object->getClassName());
@@ -593,10 +624,16 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                failed = true;
             }
          }
+         if (!failed)
+         {
+            id = object->getId();
+            newObjectId = id;
+         }
          if (failed)
          {
             U32 target = failIp;
             newObject = gCreations.last().object;
+            newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
             gCreations.decrement();
             ip = target;
@@ -619,7 +656,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                   group->addObject(object);
             }
             V_NEED_INTS(1);
-            gIntStack[intTop - 1] = S64(object->getId());
+            gIntStack[intTop - 1] = S64(id);
          }
          else
          {
@@ -634,8 +671,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                if (Sim::getRootGroup())
                   Sim::getRootGroup()->addObject(object);
             }
-            V_PUSH_INT(S64(object->getId()));
+            V_PUSH_INT(S64(id));
          }
+         // Registering ran script code (onAdd), which may have deleted the
+         // selected object.
+         curObject = nullptr;
          if (gAbort)
             goto unwind;
          break;
@@ -652,6 +692,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          if (gCreations.size() > creationBase)
          {
             newObject = gCreations.last().object;
+            newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
             gCreations.decrement();
          }
@@ -924,7 +965,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          curObject = Sim::lookupObject(gStringStack.getStringValue());
          break;
       [[unlikely]] case Op::SelectNewObject:
-         curObject = newObject;
+         curObject = liveNewObject();
          break;
       [[unlikely]] case Op::SelectField:
          curField = wordIdent(codeWords[ip++]);
@@ -1017,7 +1058,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       [[unlikely]] case Op::LoadTaggedString:
       {
          V_SYNC();
-         code[opIp] = Op::LoadImmediateString;
+         rewriteOpcode(opIp, Op::LoadImmediateString);
          char* text = const_cast<char*>(curStrings) + codeWords[ip];
          if (text[0] != 1 && gNetStringTable)
          {
@@ -1059,7 +1100,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             break;
          }
          code[ip + 1] = CodeWord(reinterpret_cast<std::uintptr_t>(found));
-         code[opIp] = Op::Call;
+         rewriteOpcode(opIp, Op::Call);
          [[fallthrough]];
       }
       case Op::Call:
@@ -1081,6 +1122,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
 
          NamespaceEntry* entry = nullptr;
          SimObject* savedThis = gEvalState.thisObject;
+         // The call may delete the object whose method is running; its id
+         // tells afterwards whether it still exists.
+         const SimId savedThisId = savedThis ? savedThis->getId() : 0;
          SimObject* callObject = nullptr;
          if (callKind == FunctionCall)
             entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
@@ -1133,6 +1177,22 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             Con::warnOfType(ConsoleTypeScript, "%s: %s::%s - wrong number of arguments.", fileLine(opIp),
                             entryNs && entryNs->getName() ? entryNs->getName() : "", fnName);
             Con::warnOfType(ConsoleTypeScript, "%s: usage: %s", fileLine(opIp), entry->mUsage ? entry->mUsage : "");
+            gStringStack.setStringValue("");
+         }
+         else if (entry->mNamespace && entry->mNamespace->getName() &&
+                  (!gEvalState.thisObject ||
+                   (callKind != MethodCall && !hasNamespace(gEvalState.thisObject, entry->mNamespace))))
+         {
+            // A native method (an entry of a named namespace) works on an
+            // object of its class. Called as a plain function or a parent
+            // call there may be no object (or the script deleted it), or one
+            // of another class.
+            if (!gEvalState.thisObject)
+               Con::warnOfType(ConsoleTypeScript, "%s: %s::%s - no object to call the method on.", fileLine(opIp),
+                               entry->mNamespace->getName(), fnName);
+            else
+               Con::warnOfType(ConsoleTypeScript, "%s: %s::%s - object %d is not of that class.", fileLine(opIp),
+                               entry->mNamespace->getName(), fnName, S32(gEvalState.thisObject->getId()));
             gStringStack.setStringValue("");
          }
          else
@@ -1207,7 +1267,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                break;
             }
          }
-         gEvalState.thisObject = savedThis;
+         gEvalState.thisObject =
+            savedThis && savedThisId && Sim::findObject(savedThisId) != savedThis ? nullptr : savedThis;
+         // So may the selected object: compiled code selects it anew after
+         // every call, and a stale one is never used.
+         curObject = nullptr;
          if (gAbort)
             goto unwind;
          break;
@@ -1292,13 +1356,14 @@ unwind:
 done:
    gIntTop = intTop;
    gFloatTop = floatTop;
-   // Objects still being created (a stopped script) that never registered.
-   if (newObject && !newObject->isProperlyAdded())
+   // Objects still being created (a stopped script) that never registered;
+   // registered ones belong to the object system.
+   if (newObject && !newObjectId && !newObject->isProperlyAdded())
       delete newObject;
    for (U32 i = gCreations.size(); i-- > creationBase;)
    {
       SimObject* pending = gCreations[i].object;
-      if (pending && !pending->isProperlyAdded())
+      if (pending && !gCreations[i].id && !pending->isProperlyAdded())
          delete pending;
    }
    gCreations.setSizeNoShrink(creationBase);

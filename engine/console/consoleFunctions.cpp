@@ -31,6 +31,12 @@ namespace
    const char* const FieldSeparators = "\t\n";
    const char* const RecordSeparators = "\n";
 
+   // A replacement far beyond the end of a text would pad it with one
+   // separator per missing unit: one bad index would build a text of
+   // gigabytes. Beyond this many missing units the text is returned as it is
+   // (as for a negative index).
+   const S32 MaxUnitPadding = 1000000;
+
    // The start of unit index; null when the text runs out before it.
    const char* findUnit(const char* text, S32 index, const char* set)
    {
@@ -107,29 +113,41 @@ namespace
          p++;
          remaining--;
       }
+      if (remaining > MaxUnitPadding)
+         return text;
+
+      // The new text is put together apart from the result space first: a
+      // native caller may hand in an earlier result, which lies in that very
+      // space (and may move when the space grows).
+      U32 total;
+      char small[1024];
+      char* work = small;
       if (remaining > 0)
       {
          // Fewer units: the whole text, separators up to the index, then the
          // replacement.
-         U32 total = textLength + U32(remaining) + replacementLength;
-         char* out = Con::resultBuffer(total + 1);
-         memMove(out, text, textLength);
-         memFill(out + textLength, set[0], U32(remaining));
-         memMove(out + textLength + remaining, replacement, replacementLength);
-         out[total] = 0;
-         return out;
+         total = textLength + U32(remaining) + replacementLength;
+         if (total >= sizeof(small))
+            work = static_cast<char*>(V_ALLOC(total + 1));
+         memCopy(work, text, textLength);
+         memFill(work + textLength, set[0], U32(remaining));
+         memCopy(work + textLength + remaining, replacement, replacementLength);
       }
-      U32 before = U32(p - text);
-      const char* rest = p + std::strcspn(p, set);
-      U32 restLength = U32(std::strlen(rest));
-      U32 total = before + replacementLength + restLength;
-      char* out = Con::resultBuffer(total + 1);
-      // The arguments may not lie in the result space, but copying through
-      // memMove keeps an overlap harmless.
-      memMove(out, text, before);
-      memMove(out + before, replacement, replacementLength);
-      memMove(out + before + replacementLength, rest, restLength);
-      out[total] = 0;
+      else
+      {
+         U32 before = U32(p - text);
+         const char* rest = p + std::strcspn(p, set);
+         U32 restLength = U32(std::strlen(rest));
+         total = before + replacementLength + restLength;
+         if (total >= sizeof(small))
+            work = static_cast<char*>(V_ALLOC(total + 1));
+         memCopy(work, text, before);
+         memCopy(work + before, replacement, replacementLength);
+         memCopy(work + before + replacementLength, rest, restLength);
+      }
+      char* out = resultCopy(work, total);
+      if (work != small)
+         V_FREE(work);
       return out;
    }
 
@@ -581,10 +599,67 @@ ConsoleFunction(expandEscape, const char*, 2, 2, "expandEscape(text)")
    return out;
 }
 
+namespace
+{
+   bool isHexDigit(char c)
+   {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+   }
+
+   // The offset of the first malformed escape in text (a backslash and x
+   // without two hex digits, or c without a colour name), or the text's
+   // length when every escape is sound. endsEarly is set when an escape
+   // before that point stands for a NUL byte, which ends the resolved text.
+   U32 soundEscapesEnd(const char* text, bool& endsEarly)
+   {
+      endsEarly = false;
+      const char* p = text;
+      while (*p)
+      {
+         if (*p != '\\' || !p[1])
+         {
+            p++;
+            continue;
+         }
+         if (p[1] == 'x')
+         {
+            if (!isHexDigit(p[2]) || !isHexDigit(p[3]))
+               break;
+            if (p[2] == '0' && p[3] == '0')
+               endsEarly = true;
+            p += 4;
+         }
+         else if (p[1] == 'c')
+         {
+            char d = p[2];
+            if (!((d >= '0' && d <= '9') || d == 'r' || d == 'p' || d == 'o'))
+               break;
+            p += 3;
+         }
+         else
+            p += 2;
+      }
+      return U32(p - text);
+   }
+}
+
 ConsoleFunction(collapseEscape, const char*, 2, 2, "collapseEscape(text)")
 {
-   char* out = resultCopy(argv[1]);
+   // The escapes before the first malformed one are resolved; from there on
+   // the text is copied as it stands. (Resolving never lengthens a text, so
+   // the result fits the copy.)
+   bool endsEarly = false;
+   U32 sound = soundEscapesEnd(argv[1], endsEarly);
+   U32 length = U32(std::strlen(argv[1]));
+   char* out = resultCopy(argv[1], length);
+   char held = out[sound];
+   out[sound] = 0;
    Con::resolveEscapes(out);
+   if (sound == length || endsEarly)
+      return out;
+   U32 resolved = U32(std::strlen(out));
+   out[sound] = held;
+   memMove(out + resolved, out + sound, length - sound + 1);
    return out;
 }
 

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
+#include "core/tVector.h"
 #include "platform/platformString.h"
 
 ConsoleRegistration* ConsoleRegistration::smFirst = nullptr;
@@ -177,6 +178,23 @@ const char* NamespaceEntry::invoke(S32 argc, const char** argv, EvalContext* sta
                       mNamespace->getName() ? mNamespace->getName() : "", mFunctionName);
       return "";
    }
+
+   // Callbacks read every text they are given; a null text from a native
+   // caller (the name of an unnamed object, say) reads as "".
+   Vector<const char*> patched;
+   for (S32 i = 0; i < argc; i++)
+      if (!argv[i])
+      {
+         if (patched.empty())
+         {
+            patched.setSize(U32(argc));
+            for (S32 k = 0; k < argc; k++)
+               patched[U32(k)] = argv[k];
+         }
+         patched[U32(i)] = "";
+      }
+   if (!patched.empty())
+      argv = patched.address();
 
    // Int, float and bool results share one buffer; the next call overwrites it.
    static char resultText[32];

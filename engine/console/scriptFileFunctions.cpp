@@ -46,6 +46,20 @@ namespace
       return dot && (strCompareNoCase(dot, ".ed.cs") == 0 || strCompareNoCase(dot, ".ed.gui") == 0);
    }
 
+   // The compiled file's name for a script: "<script>.dso", or ".edso" for
+   // an editor script. False when it does not fit in size bytes (a cut name
+   // would name some other file) or would lie outside the game's folders,
+   // where nothing is written.
+   bool compiledNameFor(char* out, U32 size, const char* scriptName, bool editor)
+   {
+      if (strFormat(out, size, editor ? "%s.edso" : "%s.dso", scriptName) >= S32(size - 1))
+      {
+         out[0] = 0;
+         return false;
+      }
+      return Platform::isSafeWritePath(out);
+   }
+
    // A script file's whole text, from the resource manager; null (with
    // *opened false) when it cannot be opened.
    char* readScriptText(ResourceObject* obj, U32* size, bool* opened)
@@ -263,20 +277,25 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
    ResourceObject* script = nullptr;
    char compiledName[kCompiledNameSize];
    if (strCompareNoCase(ext, ".edso") == 0)
-      strFormat(compiledName, sizeof(compiledName), "%s", name);
+   {
+      if (strFormat(compiledName, sizeof(compiledName), "%s", name) >= S32(sizeof(compiledName) - 1))
+         compiledName[0] = 0;   // too long: no such compiled file
+   }
    else
    {
       // The compiled file goes beside the script as the resource manager
-      // knows it (the letter case found on disk).
+      // knows it (the letter case found on disk). A script whose compiled
+      // file could not be written safely runs from its source.
       script = gResourceManager->locate(name);
       char known[kPathSize];
       const char* base = script && script->getFullPath(known, sizeof(known)) ? known : name;
-      strFormat(compiledName, sizeof(compiledName), editor ? "%s.edso" : "%s.dso", base);
+      if (!compiledNameFor(compiledName, sizeof(compiledName), base, editor))
+         useCompiled = false;
    }
 
    // An up-to-date compiled file of the current version is taken.
    Stream* compiled = nullptr;
-   ResourceObject* compiledObj = useCompiled ? gResourceManager->locate(compiledName) : nullptr;
+   ResourceObject* compiledObj = useCompiled && compiledName[0] ? gResourceManager->locate(compiledName) : nullptr;
    if (compiledObj)
    {
       bool fresh = true;
@@ -388,7 +407,13 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
    char known[kPathSize];
    const char* base = script && script->getFullPath(known, sizeof(known)) ? known : name;
    char compiledName[kCompiledNameSize];
-   strFormat(compiledName, sizeof(compiledName), isEditorScript(name) ? "%s.edso" : "%s.dso", base);
+   if (!compiledNameFor(compiledName, sizeof(compiledName), base, isEditorScript(name)))
+   {
+      Con::errorOfType(ConsoleTypeScript,
+                       "compile: cannot write a compiled file for %s (name too long, or outside the game's folders).",
+                       scriptPath);
+      return false;
+   }
    U32 size = 0;
    bool opened = false;
    char* text = script ? readScriptText(script, &size, &opened) : nullptr;

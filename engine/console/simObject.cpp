@@ -16,7 +16,9 @@
 #include "platform/platform.h"
 #include "platform/platformString.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(SimObject);
 
@@ -119,7 +121,8 @@ namespace
 
    // A field name of the object (or, for sets, of a member that would be
    // written) that could not be read back as script; null when all are fine.
-   const char* findUnwritableName(SimObject* object, bool selectedOnly)
+   const char* findUnwritableName(SimObject* object, bool selectedOnly,
+                                  std::vector<SimSet*>& enclosing)
    {
       if (!selectedOnly || object->isSelected())
       {
@@ -138,11 +141,16 @@ namespace
             }
          }
       }
-      if (SimSet* set = dynamic_cast<SimSet*>(object))
+      SimSet* set = dynamic_cast<SimSet*>(object);
+      // Sets may hold themselves or each other; each is looked at once per
+      // path (as it is written once).
+      if (set && std::find(enclosing.begin(), enclosing.end(), set) == enclosing.end())
       {
+         enclosing.push_back(set);
          for (SimObject* member : *set)
-            if (const char* bad = findUnwritableName(member, selectedOnly))
+            if (const char* bad = findUnwritableName(member, selectedOnly, enclosing))
                return bad;
+         enclosing.pop_back();
       }
       return nullptr;
    }
@@ -156,7 +164,7 @@ SimObject::SimObject()
      mGroupNameLink(unlinkedMarker()), mIdLink(nullptr), mGroup(nullptr),
      mFlags(ModStaticFields | ModDynamicFields), mNoticeList(nullptr), mId(0),
      mNamespace(nullptr), mFieldDictionary(nullptr), mCanSaveFieldDictionary(true),
-     mInternalName(nullptr)
+     mInternalName(nullptr), mTransitionDepth(0), mDisposePending(false)
 {
 }
 
@@ -167,6 +175,8 @@ SimObject::~SimObject()
    // notice partners or the event queue.
    if ((mFlags & Added) || mNoticeList)
       unlinkFromSim();
+   else
+      Sim::dropObjectEvents(this);   // events posted on an unregistered object
    if (mFieldDictionary)
    {
       delete mFieldDictionary;
@@ -200,13 +210,19 @@ bool SimObject::addToSim()
    }
 
    mFlags &= ~(Deleted | Removed);
+   mDisposePending = false;
    if (mId == 0)
       mId = Sim::takeNextObjectId();
    ids->insert(this);
    if (mObjectName)
       names->insert(this);
 
-   if (!onAdd())
+   mTransitionDepth++;
+   bool added = onAdd();
+   mTransitionDepth--;
+   // A script callback of onAdd that deleted the object fails the
+   // registration: the caller deletes objects that fail to register.
+   if (!added || mDisposePending)
    {
       removeFromSim();
       return false;
@@ -238,8 +254,10 @@ void SimObject::removeFromSim()
    if (mFlags & Removed)
       return;
    mFlags |= Removed;
+   mTransitionDepth++;
    onRemove();
    unlinkFromSim();
+   mTransitionDepth--;
 }
 
 void SimObject::unlinkFromSim()
@@ -258,6 +276,15 @@ void SimObject::unlinkFromSim()
 void SimObject::dispose()
 {
    mFlags |= Deleted;
+   if (mTransitionDepth > 0)
+   {
+      // Registering or unregistering is under way further up the stack and
+      // still uses the object: the step that started it (dispose, the
+      // owning group's destructor, or the caller of a failed addToSim)
+      // frees it.
+      mDisposePending = true;
+      return;
+   }
    if (mFlags & Added)
       removeFromSim();
    else
@@ -803,7 +830,8 @@ bool SimObject::save(const char* fileName, bool selectedOnly)
                  fileName ? fileName : "");
       return false;
    }
-   if (const char* bad = findUnwritableName(this, selectedOnly))
+   std::vector<SimSet*> enclosing;
+   if (const char* bad = findUnwritableName(this, selectedOnly, enclosing))
    {
       Con::error("SimObject::save - field name '%s' cannot be written as script; nothing saved",
                  bad);

@@ -52,7 +52,10 @@ public:
    bool addToSim(const char* name);
    bool addToSim(const char* name, SimId id);
    void removeFromSim();
-   // Marks the object deleted, unregisters it, then deletes it.
+   // Marks the object deleted, unregisters it, then deletes it. Called while
+   // the object is registering or unregistering (from one of its callbacks),
+   // it only marks the object: addToSim then fails, and the step that is
+   // unregistering it (dispose, or its group's destructor) deletes it.
    void dispose();
    void changeId(SimId id);
    // Sets the name; an empty text clears it. The text must not be null.
@@ -178,6 +181,11 @@ private:
    DynamicFieldTable* mFieldDictionary;
    bool mCanSaveFieldDictionary;
    InternedString mInternalName;
+   // Nesting of addToSim's onAdd and of removeFromSim. A dispose() that
+   // arrives meanwhile (a script callback deleting the object) only marks
+   // the object; the outer step finishes the deletion.
+   U8 mTransitionDepth;
+   bool mDisposePending;
 };
 
 // One dynamic field.

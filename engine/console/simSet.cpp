@@ -30,7 +30,7 @@ namespace
 // ---------------------------------------------------------------------------
 // SimSet
 
-SimSet::SimSet() : mMutex(Mutex::create())
+SimSet::SimSet() : mMutex(Mutex::create()), mEmitting(false)
 {
 }
 
@@ -185,6 +185,13 @@ void SimSet::onRemove()
 void SimSet::emitScript(Stream& stream, U32 level, U32 flags)
 {
    MutexLocker locker(mMutex);
+   if (mEmitting)
+   {
+      Con::warn("SimSet::emitScript - set %d holds itself; it is not written again inside itself",
+                S32(getId()));
+      return;
+   }
+   mEmitting = true;
    if (!(flags & SelectedOnly) || isSelected())
    {
       writeBlockHeader(stream, level);
@@ -203,6 +210,7 @@ void SimSet::emitScript(Stream& stream, U32 level, U32 flags)
       for (U32 i = 0; i < mObjectList.size(); i++)
          mObjectList[i]->emitScript(stream, level, flags);
    }
+   mEmitting = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,6 +390,11 @@ void NestedSetIterator::advance()
    if (mDepth == 0)
       return;
    SimSet* inner = dynamic_cast<SimSet*>(current());
+   // A set that holds itself (or one of the sets being walked) is not
+   // entered again: the walk would never end.
+   for (U32 i = 0; inner && i < mDepth; i++)
+      if (mStack[i].set == inner)
+         inner = nullptr;
    if (inner && !inner->empty())
    {
       if (mStack.size() > mDepth)

@@ -61,6 +61,11 @@ protected:
 
    ObjectList mObjectList;
    void* mMutex;
+
+private:
+   // Set while the set writes itself: sets may hold themselves or each
+   // other, and such a member is not written a second time.
+   bool mEmitting;
 };
 
 class SimGroup : public SimSet

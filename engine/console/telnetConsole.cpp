@@ -103,7 +103,10 @@ void TelnetConsole::setParameters(S32 port, const char* consolePassword, const c
    copyPassword(mConsolePassword, consolePassword);
    copyPassword(mListenPassword, listenPassword);
 
-   if (port == mPort)
+   // The same port again keeps the listener as it is, unless the port could
+   // not be listened on last time: then it is tried anew.
+   bool shouldListen = port != 0 && port != -1;
+   if (port == mPort && (mListenSocket != -1 || !shouldListen))
       return;
    if (mListenSocket != -1)
    {
@@ -111,15 +114,12 @@ void TelnetConsole::setParameters(S32 port, const char* consolePassword, const c
       mListenSocket = -1;
    }
    mPort = port;
-   if (port != 0 && port != -1)
+   if (shouldListen)
    {
-      mListenSocket = Sockets::openStreamSocket();
-      if (mListenSocket != -1)
-      {
-         Sockets::bindToPort(mListenSocket, U16(port));
-         Sockets::startListening(mListenSocket, 4);
-         Sockets::setBlockingMode(mListenSocket, false);
-      }
+      // A port another program holds gives no listener.
+      mListenSocket = Sockets::openListener(U16(port), 4);
+      if (mListenSocket == -1)
+         Con::error("TelnetConsole::setParameters - unable to listen on port %d.", port);
    }
 }
 

@@ -36,6 +36,11 @@ namespace
 {
    const U32 LineTextSize = TelnetDebugger::ReceiveBufferSize + 1;
 
+   // Receives one call of processInput makes at most: a client that keeps
+   // sending faster than its lines are handled cannot hold the main loop;
+   // what it sends beyond this waits for the next call.
+   const U32 MaxReceivesPerCall = 16;
+
    void debuggerOutput(ConsoleLevel, const char* text)
    {
       if (gTelnetDebugger)
@@ -140,13 +145,11 @@ void TelnetDebugger::setParameters(S32 port, const char* password, bool waitForC
    mPort = port;
    if (port != 0 && port != -1)
    {
-      mListenSocket = Sockets::openStreamSocket();
-      if (mListenSocket != -1)
-      {
-         Sockets::bindToPort(mListenSocket, U16(port));
-         Sockets::startListening(mListenSocket, 4);
-         Sockets::setBlockingMode(mListenSocket, false);
-      }
+      // A port another program holds gives no listener, and so no client
+      // to wait for.
+      mListenSocket = Sockets::openListener(U16(port), 4);
+      if (mListenSocket == -1)
+         Con::error("TelnetDebugger::setParameters - unable to listen on port %d.", port);
    }
    strCopyN(mPassword, password ? password : "", PasswordLength);
    mPassword[PasswordLength] = 0;
@@ -253,7 +256,7 @@ void TelnetDebugger::onConsoleOutput(const char* text)
 
 void TelnetDebugger::processInput()
 {
-   for (;;)
+   for (U32 receives = 0;; receives++)
    {
       // Handle every complete line in the buffer.
       while (mCurPos > 0)
@@ -298,6 +301,8 @@ void TelnetDebugger::processInput()
          closeClient();
          return;
       }
+      if (receives == MaxReceivesPerCall)
+         return;
       S32 count = 0;
       SocketStatus status = Sockets::receiveStream(mClientSocket, reinterpret_cast<U8*>(mLineBuffer + mCurPos),
                                                    ReceiveBufferSize - mCurPos, &count);
@@ -463,9 +468,15 @@ void TelnetDebugger::executionStopped(CodeBlock* block, U32 line)
       return;
 
    mProgramPaused = true;
+   InternedString fileName = bp->fileName;
+   U32 lineNumber = bp->lineNumber;
    Con::writeVariable("$Debug::result", "");
    Con::evalFormatted("$Debug::result = %s;", bp->testExpression ? bp->testExpression : "true");
-   if (Con::readBoolVariable("$Debug::result", false))
+   // The condition is script: it may have removed this breakpoint (by
+   // disconnecting the client, or by loading its file again), so it is
+   // looked up afresh.
+   bp = findBreakpoint(fileName, lineNumber);
+   if (bp && Con::readBoolVariable("$Debug::result", false))
    {
       bp->curCount++;
       if (bp->curCount >= bp->passCount)

@@ -86,8 +86,12 @@ public:
    void setBitPosition(S32 position) { mBitPosition = position; }
    U8* getBytePtr() { return mData + tell(); }
    U8* getBuffer() const { return mData; }
-   // Bytes left before the read limit.
-   U32 getReadByteSize() { return U32(mReadLimit >> 3) - tell(); }
+   // Bytes left before the read limit (0 for a position set past it).
+   U32 getReadByteSize()
+   {
+      U32 limit = U32(mReadLimit >> 3);
+      return mBitPosition < 0 || tell() >= limit ? 0 : limit - tell();
+   }
    S32 getReadLimit() const { return mReadLimit; }
    S32 getWriteLimit() const { return mWriteLimit; }
    void clear();

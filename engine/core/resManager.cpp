@@ -556,12 +556,15 @@ void ResourceManager::registerArchive(InternedString archivePath, InternedString
    }
    for (const ZipEntry& entry : zip.entries())
    {
-      // An unconfirmed object of the same entry of the same archive keeps
-      // its cached instance; otherwise the entry gets an object of its own.
+      // The object of the same entry of the same archive is kept (with its
+      // cached instance): unconfirmed from an earlier pass, or confirmed in
+      // this one when two mod paths reach the same archive. Otherwise the
+      // entry gets an object of its own.
       ResourceObject* obj = nullptr;
       for (ResourceObject* o = mDictionary->find(entry.path, entry.name); o; o = o->nextEntry)
       {
-         if (o->path == entry.path && o->name == entry.name && o->flags == ResourceObject::FlagUnconfirmed &&
+         if (o->path == entry.path && o->name == entry.name &&
+             (o->flags == ResourceObject::FlagUnconfirmed || o->flags == ResourceObject::FlagZipEntry) &&
              o->zipPath == archivePath && o->zipName == archiveName)
          {
             obj = o;
@@ -767,6 +770,13 @@ bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 m
    InternedString folder, name;
    splitPath(path, &folder, &name);
    ResourceObject* obj = findPlainFileSlot(folder, name);
+   if (obj->lockCount == 0 && obj->mInstance)
+   {
+      // The cached instance was built from the contents being replaced.
+      obj->unlink();
+      delete obj->mInstance;
+      obj->mInstance = nullptr;
+   }
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = 0;

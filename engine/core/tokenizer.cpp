@@ -71,7 +71,6 @@ void Tokenizer::reset()
    mTokenStart = 0;
    mToken[0] = 0;
    mRepeat = false;
-   mLastResult = false;
    mError[0] = 0;
 }
 
@@ -100,12 +99,14 @@ bool Tokenizer::advanceToken(bool crossLines, bool assertAvailable)
 {
    if (mRepeat)
    {
+      // The token read again by regressToken or setCurrentPos counts as
+      // read, the last token of the text too; only an empty one (a position
+      // at the end) gives false.
       mRepeat = false;
-      return mLastResult;
+      return tokenAvailable();
    }
    mLastCrossLines = crossLines;
-   mLastResult = scan(crossLines, assertAvailable);
-   return mLastResult;
+   return scan(crossLines, assertAvailable);
 }
 
 bool Tokenizer::scan(bool crossLines, bool assertAvailable)

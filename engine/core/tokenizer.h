@@ -31,7 +31,8 @@ public:
    // Tokens longer than MaxTokenLength characters are cut there.
    bool advanceToken(bool crossLines, bool assertAvailable = false);
    // Steps back: the previous token becomes the current one again, and the
-   // next advanceToken returns it once more before moving on.
+   // next advanceToken returns it once more (true, also for the text's last
+   // token) before moving on.
    void regressToken();
    // Moves to position, reads the token found there; the next advanceToken
    // returns that token again.
@@ -73,7 +74,6 @@ private:
    U32 mTokenStart = 0;
    char mToken[MaxTokenLength + 1];
    bool mRepeat = false;
-   bool mLastResult = false;
    bool mLastCrossLines = true;
    char mError[1200];
 };

@@ -33,6 +33,27 @@ namespace
       return stream->tell() - before == size;
    }
 
+   // True when a stored name could not stand as a file below the archive's
+   // folder: a ".." segment would name a place outside it (where a compiled
+   // script or a save beside the entry would then be written), and a name
+   // ending in a separator has no file name.
+   bool isUnusableName(const char* name, U32 length)
+   {
+      if (length == 0 || name[length - 1] == '/' || name[length - 1] == '\\')
+         return true;
+      U32 segmentStart = 0;
+      for (U32 i = 0; i <= length; i++)
+      {
+         if (i == length || name[i] == '/' || name[i] == '\\')
+         {
+            if (i - segmentStart == 2 && name[segmentStart] == '.' && name[segmentStart + 1] == '.')
+               return true;
+            segmentStart = i + 1;
+         }
+      }
+      return false;
+   }
+
    // A small heap buffer that frees itself; names in an archive can be up to
    // 65535 bytes long.
    struct HeapText
@@ -187,7 +208,7 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
                                                  : U64(uncompressedSize) <= U64(compressedSize) * 1032 + 1024;
          bool usable = (method == MethodStored || method == MethodDeflated) && !(flags & 1) && plausible &&
                        U64(headerOffset) + LocalHeaderSize + compressedSize <= U64(directoryOffset) &&
-                       headerOffset < archiveSize;
+                       headerOffset < archiveSize && !isUnusableName(name.text, textLength);
          if (usable)
             addEntry(name.text, textLength, headerOffset, uncompressedSize, compressedSize,
                      method == MethodDeflated, crc);
@@ -198,7 +219,7 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
    }
    if (dropped)
       Con::warn("ZipAggregate::open - '%s': %u entries left out (unsupported compression, encryption, "
-                "impossible sizes or data outside the archive).",
+                "impossible sizes, data outside the archive or names leaving its folder).",
                 mPath ? mPath : "(stream)", dropped);
    return true;
 }

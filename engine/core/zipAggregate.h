@@ -5,8 +5,9 @@
 // Only single-disk archives whose end record is the last 22 bytes (no archive
 // comment) are read. Entries compressed with a method other than stored (0)
 // or deflated (8), encrypted entries, entries whose data lies outside the
-// archive and entries claiming more data than their compressed bytes can
-// hold are left out. Anything refused is reported on the console.
+// archive, entries claiming more data than their compressed bytes can hold
+// and entries whose names hold a ".." segment are left out. Anything
+// refused is reported on the console.
 #pragma once
 
 #include "core/tVector.h"

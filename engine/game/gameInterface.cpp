@@ -52,6 +52,23 @@ namespace
          return sizeof(EventHeader);
       }
    }
+
+   // The largest record each type's handler can take: a datagram or a run of
+   // stream bytes is at most 1500 bytes, and the handlers copy them into
+   // buffers of that size. The other handlers read a fixed layout or clamp
+   // what they read themselves.
+   U32 maximumEventSize(U32 type)
+   {
+      switch (type)
+      {
+      case EVT_PACKET_RECEIVE:
+         return PacketEventData::HeaderSize + PacketEventData::MaxDataSize;
+      case EVT_CONNECTED_RECEIVE:
+         return ConnectedReceiveEventData::HeaderSize + ConnectedReceiveEventData::MaxDataSize;
+      default:
+         return 0xFFFF;
+      }
+   }
 }
 
 GameInterface::GameInterface() : mCurrentQueue(&mEventQueue1)
@@ -149,9 +166,10 @@ void GameInterface::dispatchEvent(const EventHeader* event)
 {
    if (!event || !mRunning || PlatformAssert::isProcessing())
       return;
-   // A record too short for its type (a damaged journal, a faulty poster) is
-   // not handed on: its handler would read past it.
-   if (event->size < minimumEventSize(event->type))
+   // A record too short or too long for its type (a damaged journal, a
+   // faulty poster) is not handed on: its handler would read past it, or
+   // past the buffer it copies the payload into.
+   if (event->size < minimumEventSize(event->type) || event->size > maximumEventSize(event->type))
       return;
 
    switch (event->type)

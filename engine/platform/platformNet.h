@@ -109,6 +109,10 @@ namespace Sockets
    S32 openStreamSocket();
    SocketStatus bindToPort(S32 handle, U16 port);
    SocketStatus startListening(S32 handle, S32 backlog);
+   // A non-blocking stream socket listening on the port; -1 when the port
+   // cannot be bound or listened on (listening on an unbound socket would
+   // take some other port nobody knows of).
+   S32 openListener(U16 port, S32 backlog);
    SocketStatus setBlockingMode(S32 handle, bool blocking);
    SocketStatus setBufferSizes(S32 handle, S32 size);
    SocketStatus setBroadcast(S32 handle, bool on);

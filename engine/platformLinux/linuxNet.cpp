@@ -702,6 +702,20 @@ SocketStatus Sockets::startListening(S32 handle, S32 backlog)
    return SocketStatus::Ok;
 }
 
+S32 Sockets::openListener(U16 port, S32 backlog)
+{
+   S32 handle = openStreamSocket();
+   if (handle == -1)
+      return -1;
+   if (bindToPort(handle, port) != SocketStatus::Ok || startListening(handle, backlog) != SocketStatus::Ok ||
+       setBlockingMode(handle, false) != SocketStatus::Ok)
+   {
+      closeHandle(handle);
+      return -1;
+   }
+   return handle;
+}
+
 SocketStatus Sockets::setBlockingMode(S32 handle, bool blocking)
 {
    S32 flags = fcntl(handle, F_GETFL, 0);

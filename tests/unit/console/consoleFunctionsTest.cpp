@@ -60,6 +60,8 @@ TEST(ConsoleFunctions, WordsFieldsAndRecords)
       {{"setWord", "a", "2", "x"}, "a  x"},
       {{"setWord", "", "0", "x"}, "x"},
       {{"setWord", "a b", "1", "long one"}, "a long one"},
+      // An index far beyond the text pads nothing: the text comes back.
+      {{"setWord", "a", "2000000000", "x"}, "a"},
       {{"removeWord", "a b c", "2"}, "a b"},
       {{"removeWord", "a b c", "0"}, "b c"},
       {{"removeWord", "a b c", "1"}, "a c"},
@@ -128,6 +130,19 @@ TEST(ConsoleFunctions, TextFunctions)
    });
 }
 
+TEST(ConsoleFunctions, ReplacingAUnitOfAnEarlierResultKeepsTheWholeText)
+{
+   contest::ensureConsole();
+   // Native code may hand one call's result straight to the next call; that
+   // text lies where the next result is written, and moves when that space
+   // has to grow.
+   const char* words = Con::executeArgs(3, "getWords", "abc def ghi", "0");
+   EXPECT_STREQ(Con::executeArgs(4, "setWord", words, "0", "replacement"), "replacement def ghi");
+   words = Con::executeArgs(3, "getWords", "abc", "0");
+   std::string padded = Con::executeArgs(4, "setWord", words, "20000", "x");
+   EXPECT_EQ(padded, "abc" + std::string(20000, ' ') + "x");
+}
+
 TEST(ConsoleFunctions, GetSubStrWithNegativeArgumentsReportsAScriptError)
 {
    CapturedOutput out;
@@ -147,6 +162,10 @@ TEST(ConsoleFunctions, EscapesBothWays)
       {{"expandEscape", std::string("\x01\x0f")}, "\\c0\\cr"},
       {{"collapseEscape", "\\c0x"}, "\x02\x01x"},
       {{"collapseEscape", "a\\tb"}, "a\tb"},
+      // A malformed escape stops the work: what follows stays as written.
+      {{"collapseEscape", "\\n\\xZZ\\t"}, "\n\\xZZ\\t"},
+      {{"collapseEscape", "ab\\cq\\n"}, "ab\\cq\\n"},
+      {{"collapseEscape", "a\\x00b\\xZZ"}, "a"},
    });
 }
 

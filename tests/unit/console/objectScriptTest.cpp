@@ -7,6 +7,7 @@
 #include "console/simSet.h"
 #include "testUtil.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,4 +160,37 @@ TEST_F(SimFixture, LoggerFromScript)
        "echo(isObject(ObjScrNoFile));\n");
    EXPECT_EQ(testutil::readFile("script.log"), "logged warning\r\nlogged error\r\n");
    EXPECT_EQ(Sim::lookupObject("ObjScrNoFile"), nullptr);
+}
+
+TEST_F(SimFixture, ObjectsDeletedFromTheirOwnCallbacks)
+{
+   // Each script deletes an object while that object (or its group) is
+   // being registered or unregistered; the deletion completes once the
+   // outer step is done and nothing is touched after it is freed.
+   std::vector<std::string> lines = run(
+      "function ObjScrSelfAdd::onAdd(%this) { %this.delete(); }\n"
+      "function ObjScrSelfRemove::onRemove(%this) { echo(\"removing\"); %this.delete(); }\n"
+      "function ObjScrKillOwner::onRemove(%this) { ObjScrDoomedOwner.delete(); }\n"
+      "function ObjScrKillSelfInGroup::onRemove(%this) { %this.delete(); }\n"
+      "new ScriptObject(ObjScrNeverAdded) { class = ObjScrSelfAdd; };\n"
+      "new ScriptObject(ObjScrTwice) { class = ObjScrSelfRemove; };\n"
+      "ObjScrTwice.delete();\n"
+      "new SimGroup(ObjScrDoomedOwner) {\n"
+      "   new ScriptObject() { class = ObjScrKillOwner; };\n"
+      "   new ScriptObject(ObjScrMemberGone) { class = ObjScrKillSelfInGroup; };\n"
+      "};\n"
+      "ObjScrDoomedOwner.delete();\n"
+      "echo(isObject(ObjScrNeverAdded) SPC isObject(ObjScrTwice) SPC isObject(ObjScrDoomedOwner) "
+      "SPC isObject(ObjScrMemberGone));\n");
+   ASSERT_FALSE(lines.empty());
+   EXPECT_EQ(lines.back(), "0 0 0 0");
+   EXPECT_EQ(std::count(lines.begin(), lines.end(), "removing"), 1);
+
+   // A scheduled method that deletes its own object.
+   run("function ObjScrSelfTick::tick(%this) { %this.delete(); }\n"
+       "new ScriptObject(ObjScrTicker) { class = ObjScrSelfTick; };\n"
+       "ObjScrTicker.schedule(10, tick);\n"
+       "ObjScrTicker.schedule(20, tick);\n");
+   Sim::advanceBy(50);
+   EXPECT_EQ(Sim::lookupObject("ObjScrTicker"), nullptr);
 }

@@ -194,6 +194,11 @@ TEST(ConsoleRegistration, ExecuteArgsCountsTheNameAndCapsTheArguments)
    contest::ensureConsole();
    EXPECT_STREQ(Con::executeArgs(3, "conTestStaticString", "a", "b"), "argc=3");
    EXPECT_STREQ(Con::executeArgs(1, "conTestStaticInt"), "-1");
+   // A null text from native code reaches a native function as "".
+   EXPECT_STREQ(Con::executeArgs(3, "strcmp", nullptr, ""), "0");
+   const char* argv[3] = {"strlen", nullptr, nullptr};
+   EXPECT_STREQ(Con::execute(2, argv), "0");
+   EXPECT_EQ(argv[1], nullptr);
 }
 
 namespace

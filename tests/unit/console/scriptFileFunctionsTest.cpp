@@ -231,6 +231,33 @@ TEST_F(ScriptFileFunctionsTest, OldDamagedAndMissingFiles)
    EXPECT_TRUE(out.saw("compile: invalid script file game/nothere.cs."));
 }
 
+TEST_F(ScriptFileFunctionsTest, CompiledFilesAreWrittenOnlyUnderTheirOwnNameInsideTheGame)
+{
+   // A script named by an absolute path runs from its source; nothing is
+   // written beside it, and compile refuses it.
+   std::string absolute = (fs::current_path() / "game/c.cs").string();
+   contest::CapturedOutput out;
+   EXPECT_EQ(call({"exec", absolute}), "1");
+   EXPECT_TRUE(out.saw("Executing " + absolute + "."));
+   EXPECT_EQ(var("cRan"), "1");
+   EXPECT_EQ(call({"compile", absolute}), "0");
+   EXPECT_FALSE(fs::exists("game/c.cs.dso"));
+
+   // A compiled name longer than its 512 bytes is never cut to some other
+   // name: the script runs from its source and its folder gains no file.
+   std::string folder = "game/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+   std::string script = folder + "/" + std::string(100, 'c') + ".cs";
+   ASSERT_EQ(script.size(), 510u);
+   fs::create_directories(folder);
+   testutil::writeFile(script, "$longRan = 1;");
+   out.clear();
+   EXPECT_EQ(call({"exec", script}), "1");
+   EXPECT_EQ(var("longRan"), "1");
+   EXPECT_TRUE(out.saw("Executing " + script + "."));
+   EXPECT_EQ(call({"compile", script}), "0");
+   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(ScriptFileFunctionsTest, ExecRunsInTheCallersFrameAndHonoursNoCalls)
 {
    Con::evalString("function runIn() { %x = 5; exec(\"game/frame.cs\"); return %y; }");

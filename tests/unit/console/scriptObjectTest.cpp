@@ -22,7 +22,8 @@ namespace
    std::vector<std::string> chainOf(SimObject* object)
    {
       std::vector<std::string> names;
-      for (Namespace* ns = object->getNamespace(); ns; ns = ns->getParent())
+      // Bounded, so that a chain that loops fails a test instead of hanging it.
+      for (Namespace* ns = object->getNamespace(); ns && names.size() < 32; ns = ns->getParent())
          names.push_back(ns->getName() ? ns->getName() : "<global>");
       return names;
    }
@@ -170,4 +171,38 @@ TEST_F(SimFixture, ScriptClassesFileThemselvesByLibrary)
    EXPECT_FALSE(orphan->addToSim());
    EXPECT_TRUE(captured.saw("ScriptClass::onAdd - No ScriptClassGroup found!"));
    orphan->dispose();
+}
+
+TEST_F(SimFixture, ClassNamesAboveTheChainAreNotLinkedIntoALoop)
+{
+   // SimObject sits at the root of every chain; linking it below
+   // ScriptObject (or ScriptGroup) would make the chain a loop.
+   struct Case
+   {
+      const char* objectName;
+      const char* className;
+      const char* superClass;
+   };
+   const Case cases[] = {
+      {"SimObject", nullptr, nullptr},
+      {nullptr, "SimObject", nullptr},
+      {nullptr, "ObjTestLoopClass", "simobject"},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput captured;
+      ScriptObject* object = makeScriptObject(c.objectName, c.className, c.superClass);
+      ASSERT_NE(object, nullptr);
+      EXPECT_FALSE(captured.messages().empty());
+      std::vector<std::string> chain = chainOf(object);
+      EXPECT_EQ(chain.back(), "SimObject");
+      EXPECT_LT(chain.size(), 4u);
+      object->dispose();
+   }
+   ScriptGroup* group = V_NEW ScriptGroup;
+   group->setFieldText(name("class"), nullptr, "SimObject");
+   ASSERT_TRUE(group->addToSim());
+   EXPECT_EQ(chainOf(group), (std::vector<std::string>{"ScriptGroup", "SimGroup", "SimSet", "SimObject"}));
+   group->dispose();
+   EXPECT_EQ(Namespace::find(name("SimObject"))->getParent(), nullptr);
 }

@@ -157,6 +157,13 @@ TEST_F(SimEventTest, DeletingAnObjectCancelsItsEvents)
    EXPECT_EQ(contest::call({"isEventPending", doomed}), "1");
    object->dispose();
    EXPECT_EQ(contest::call({"isEventPending", doomed}), "0");
+   // An object that was never registered drops its events when destroyed.
+   SimObject* loose = V_NEW SimObject;
+   const char* args[] = {"objTestRecordMethod", ""};
+   U32 looseEvent = loose->scheduleMethod(50, 2, args);
+   EXPECT_TRUE(Sim::isEventPending(looseEvent));
+   delete loose;
+   EXPECT_FALSE(Sim::isEventPending(looseEvent));
    Sim::advanceBy(200);
    EXPECT_EQ(gEventLog, (std::vector<std::string>{"m@100 " + simtest::idOf(survivor) + " kept"}));
 }

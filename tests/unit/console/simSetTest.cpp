@@ -3,6 +3,7 @@
 
 #include "console/simSet.h"
 #include "core/stringTable.h"
+#include "testUtil.h"
 
 #include <string>
 #include <vector>
@@ -256,4 +257,38 @@ TEST_F(SimFixture, WritingAGroupWritesItsMembers)
    group->emitScript(selected, 0, SimObject::SelectedOnly);
    EXPECT_EQ(selected.text, "new SimObject() {\r\n   canSaveDynamicFields = \"1\";\r\n};\r\n");
    delete group;
+}
+
+TEST_F(SimFixture, SetsHoldingThemselvesAreWalkedAndWrittenOnce)
+{
+   testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
+   SimSet* outer = simtest::make<SimSet>("ObjTestLoopOuter");
+   SimSet* inner = simtest::make<SimSet>("ObjTestLoopInner");
+   SimObject* leaf = simtest::make<SimObject>();
+   outer->addObject(outer);
+   outer->addObject(inner);
+   inner->addObject(outer);
+   inner->addObject(leaf);
+
+   std::vector<SimObject*> seen;
+   for (NestedSetIterator it(outer); !it.done(); it.advance())
+      seen.push_back(it.current());
+   EXPECT_EQ(seen, (std::vector<SimObject*>{outer, inner, outer, leaf}));
+
+   simtest::StringStream out;
+   outer->emitScript(out, 0, 0);
+   EXPECT_EQ(out.text, "new SimSet(ObjTestLoopOuter) {\r\n"
+                       "   canSaveDynamicFields = \"1\";\r\n"
+                       "\r\n"
+                       "   new SimSet(ObjTestLoopInner) {\r\n"
+                       "      canSaveDynamicFields = \"1\";\r\n"
+                       "\r\n"
+                       "      new SimObject() {\r\n"
+                       "         canSaveDynamicFields = \"1\";\r\n"
+                       "      };\r\n"
+                       "   };\r\n"
+                       "};\r\n");
+   EXPECT_EQ(simtest::callMethod(outer, "save", {"loop.cs"}), "1");
+   EXPECT_NE(testutil::readFile("loop.cs").find(out.text), std::string::npos);
 }

@@ -108,6 +108,11 @@ TEST(BitStream, PositionsOutsideTheBufferAndOverwideCounts)
    EXPECT_FALSE(s.unpackBool());
    EXPECT_FALSE(s.isValid());
    EXPECT_EQ(out[0], 1);
+   EXPECT_EQ(s.getReadByteSize(), 0u);
+   s.setBitPosition(8 * 4 + 8);
+   EXPECT_EQ(s.getReadByteSize(), 0u);
+   s.setBitPosition(8);
+   EXPECT_EQ(s.getReadByteSize(), 3u);
 
    // A count wider than the 32-bit value writes 32 bits of it, nothing more.
    U8 buffer[16] = {};

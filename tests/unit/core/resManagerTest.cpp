@@ -288,6 +288,18 @@ TEST_F(ResManagerTest, ArchivesNamedAfterAPathStandForItsFolder)
    ASSERT_TRUE(archive);
    EXPECT_EQ(archive->flags, ResourceObject::FlagPlainFile);
    EXPECT_EQ(archive->path, nullptr);
+
+   // Two mod paths reaching one archive (found in the folder game, and named
+   // after game/data) register each of its entries once.
+   ASSERT_TRUE(gResourceManager->setModPaths("game;game/data"));
+   EXPECT_STREQ(gResourceManager->getModPaths(), "game;game/data");
+   int seen = 0;
+   const char* path = nullptr;
+   for (ResourceObject* o = gResourceManager->nextMatch("game/data/*", &path); o;
+        o = gResourceManager->nextMatch("game/data/*", &path, o))
+      seen++;
+   EXPECT_EQ(seen, 5);   // the four entries of data.zip and one of game.zip
+   EXPECT_EQ(readThrough("game/data/a.txt"), "inner a");
 }
 
 TEST_F(ResManagerTest, ScriptFunctions)
@@ -428,6 +440,20 @@ TEST_F(ResManagerTest, WritingCreatesFoldersAndRegistersTheFile)
       out.writeTextLine("written");
    }
    EXPECT_EQ(readThrough("game/zonly.txt"), "written\r\n");
+
+   // Rewriting a file whose loaded form is cached: the next load reads the
+   // new contents.
+   for (const char* text : {"first", "second"})
+   {
+      {
+         FileStream out;
+         ASSERT_TRUE(gResourceManager->openForWriting(out, "save/cached.txt"));
+         out.writeTextLine(text);
+      }
+      Resource<TextResource> loaded = gResourceManager->load("save/cached.txt");
+      ASSERT_TRUE(loaded);
+      EXPECT_EQ(loaded->text, std::string(text) + "\r\n");
+   }
 
    // Safe writing: the old file stays until the new one is complete.
    testutil::writeFile("save/keep.txt", "old");

@@ -190,6 +190,20 @@ TEST_F(TokenizerTest, RegressSetPositionAndFind)
    mTok.advanceToken(true);
    EXPECT_STREQ(mTok.getToken(), "delta");
 
+   // The last token repeated after moving onto it counts as read, although
+   // reading it the first time said false; at the end nothing is repeated.
+   mTok.setCurrentPos(23);
+   EXPECT_STREQ(mTok.getToken(), "end");
+   EXPECT_TRUE(mTok.advanceToken(true));
+   EXPECT_STREQ(mTok.getToken(), "end");
+   EXPECT_FALSE(mTok.advanceToken(true));
+   EXPECT_FALSE(mTok.tokenAvailable());
+   mTok.regressToken();
+   EXPECT_TRUE(mTok.advanceToken(true));
+   EXPECT_STREQ(mTok.getToken(), "end");
+   mTok.setCurrentPos(26);
+   EXPECT_FALSE(mTok.advanceToken(true));
+
    EXPECT_TRUE(mTok.findToken("DELTA"));
    EXPECT_STREQ(mTok.getToken(), "delta");
    EXPECT_TRUE(mTok.findToken("end"));

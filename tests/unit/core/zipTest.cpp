@@ -88,6 +88,12 @@ b = bytearray(raw)
 struct.pack_into('<I', b, central_offset('big.bin') + 24, 0xFFFFFFFF)
 save('bomb.zip', b)
 
+# Names that would leave the archive's folder, beside names that only look
+# alike.
+with zipfile.ZipFile('slip.zip', 'w') as z:
+    for n in ['../escape.txt', 'a/../../up.txt', 'x\\..\\y.txt', 'ok/..hidden/f.txt', 'dots..txt']:
+        z.writestr(n, b'data')
+
 # The deflated data cut short (sizes kept).
 b = bytearray(raw); s = data_start(big)
 b[s + big.compress_size // 2: s + big.compress_size] = bytes(big.compress_size - big.compress_size // 2)
@@ -343,6 +349,17 @@ TEST_F(ZipTest, EntriesClaimingImpossibleSizesAreLeftOut)
    EXPECT_FALSE(find(zip, "bomb", "big.bin"));
    EXPECT_TRUE(find(zip, "bomb/images", "tile.png"));
    EXPECT_TRUE(console.contains("2 entries left out"));   // big.bin and the bzip2 entry
+}
+
+TEST_F(ZipTest, NamesLeavingTheArchiveFolderAreLeftOut)
+{
+   restest::ConsoleCapture console;
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("slip.zip"));
+   EXPECT_EQ(zip.entryCount(), 2u);
+   EXPECT_TRUE(find(zip, "slip/ok/..hidden", "f.txt"));
+   EXPECT_TRUE(find(zip, "slip", "dots..txt"));
+   EXPECT_TRUE(console.contains("3 entries left out"));
 }
 
 TEST_F(ZipTest, DeflatingWriterRoundTrips)

@@ -47,6 +47,15 @@ namespace
          mRunning = false;
       }
       void onInputEvent(const InputEventData*) override { lines.push_back("<input>"); }
+      void onPacketReceiveEvent(const PacketEventData* event) override
+      {
+         lines.push_back("<packet " + std::to_string(event->header.size - PacketEventData::HeaderSize) + ">");
+      }
+      void onConnectedReceiveEvent(const ConnectedReceiveEventData* event) override
+      {
+         lines.push_back("<stream " + std::to_string(event->header.size - ConnectedReceiveEventData::HeaderSize) +
+                         ">");
+      }
       void onTimeEvent(const TimeEventData* event) override
       {
          lines.push_back("<time " + std::to_string(event->elapsedTime) + ">");
@@ -169,6 +178,30 @@ TEST(GameEvents, RecordsOfUnknownTypeOrTooShortAreNotHandled)
    EXPECT_EQ(game.pendingEventCount(), 3u);
    game.processEvents();
    EXPECT_EQ(game.lines, (std::vector<std::string>{"<input>"}));
+
+   // Payloads beyond the largest datagram or stream receive (as a damaged
+   // journal could claim) are not handed on; the largest ones are.
+   game.lines.clear();
+   alignas(8) U8 big[MaxEventRecordSize] = {};
+   EventHeader* record = reinterpret_cast<EventHeader*>(big);
+   const struct
+   {
+      U16 type;
+      U32 size;
+   } cases[] = {
+      {EVT_PACKET_RECEIVE, PacketEventData::HeaderSize + 1501},
+      {EVT_PACKET_RECEIVE, PacketEventData::HeaderSize + 1500},
+      {EVT_CONNECTED_RECEIVE, ConnectedReceiveEventData::HeaderSize + 1501},
+      {EVT_CONNECTED_RECEIVE, ConnectedReceiveEventData::HeaderSize + 1500},
+      {EVT_PACKET_RECEIVE, MaxEventRecordSize},
+   };
+   for (const auto& c : cases)
+   {
+      record->type = c.type;
+      record->size = U16(c.size);
+      game.dispatchEvent(record);
+   }
+   EXPECT_EQ(game.lines, (std::vector<std::string>{"<packet 1500>", "<stream 1500>"}));
 }
 
 TEST(GameEvents, AnyThreadMayPost)

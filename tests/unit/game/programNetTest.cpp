@@ -18,7 +18,7 @@ namespace
    // Connects once the program listens (it starts meanwhile).
    bool connectWhenListening(TcpClient& client, U16 port)
    {
-      for (int i = 0; i < 500; i++)
+      for (int i = 0; i < 2000; i++)
       {
          if (client.connectTo(port))
             return true;
@@ -29,7 +29,7 @@ namespace
    }
 
    // Reads until text has arrived (or the time is up).
-   bool waitForText(TcpClient& client, const std::string& text, int timeoutMs = 5000)
+   bool waitForText(TcpClient& client, const std::string& text, int timeoutMs = 20000)
    {
       auto end = nettest::Clock::now() + std::chrono::milliseconds(timeoutMs);
       while (client.received().find(text) == std::string::npos && !client.isClosed() &&
@@ -102,7 +102,7 @@ TEST(NetworkProgram, TelnetDebuggerStopsTheGameAtABreakpoint)
       std::string line;
       c.sendText("dbgpw\n");
       // Nothing of the console comes before the password's answer.
-      ASSERT_TRUE(c.readLine(line, 5000, nullptr));
+      ASSERT_TRUE(c.readLine(line, 20000, nullptr));
       EXPECT_EQ(line, "PASS Connected.");
       c.sendText("BRKSET main.cs 3 false 0 true\n");
       ASSERT_TRUE(c.readLine(line));

@@ -235,6 +235,44 @@ TEST(MathOps, LerpAndDots)
    EXPECT_EQ(dots[2], 6.0f);
 }
 
+TEST(MathOps, DoubleVectorsAndFourComponentProduct)
+{
+   F64 v2[2] = {3.0, 4.0};
+   gMathOps.normalize2D(v2);
+   EXPECT_DOUBLE_EQ(v2[0], 0.6);
+   EXPECT_DOUBLE_EQ(v2[1], 0.8);
+   gMathOps.normalize2DTo(v2, 5.0);
+   EXPECT_DOUBLE_EQ(v2[0], 3.0);
+   EXPECT_DOUBLE_EQ(v2[1], 4.0);
+
+   F64 v3[3] = {2.0, -3.0, 6.0};   // length 7
+   gMathOps.normalize3D(v3);
+   EXPECT_DOUBLE_EQ(v3[0], 2.0 / 7.0);
+   EXPECT_DOUBLE_EQ(v3[1], -3.0 / 7.0);
+   EXPECT_DOUBLE_EQ(v3[2], 6.0 / 7.0);
+   gMathOps.normalize3DTo(v3, 14.0);
+   EXPECT_DOUBLE_EQ(v3[0], 4.0);
+   EXPECT_DOUBLE_EQ(v3[1], -6.0);
+   EXPECT_DOUBLE_EQ(v3[2], 12.0);
+
+   const F64 a[3] = {0.0, 10.0, -2.0}, b[3] = {4.0, 20.0, 2.0};
+   F64 mid[3];
+   gMathOps.lerp3D(a, b, 0.75, mid);
+   EXPECT_DOUBLE_EQ(mid[0], 3.0);
+   EXPECT_DOUBLE_EQ(mid[1], 17.5);
+   EXPECT_DOUBLE_EQ(mid[2], 1.0);
+
+   // A quarter turn about z and a move: w scales the translation, and the
+   // bottom row passes w through.
+   MatrixF m(Point3F(0.0f, 0.0f, M_HALFPI_F), Point3F(10.0f, 20.0f, 30.0f));
+   Point4F out;
+   MathOps::matrixMulPoint4F(m, Point4F(1.0f, 0.0f, 0.0f, 2.0f), out);
+   EXPECT_NEAR(out.x, 20.0f, 1e-5f);
+   EXPECT_NEAR(out.y, 39.0f, 1e-5f);
+   EXPECT_NEAR(out.z, 60.0f, 1e-5f);
+   EXPECT_FLOAT_EQ(out.w, 2.0f);
+}
+
 TEST(MathOps, BoxAndPlaneThroughTransform)
 {
    // A quarter turn about z (x goes to -y, y to x) and a move.

@@ -25,7 +25,7 @@ namespace nettest
    typedef std::chrono::steady_clock Clock;
 
    // Runs step until done() holds or the time is up; true when done.
-   inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000)
+   inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 20000)
    {
       Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
       while (Clock::now() < end)
@@ -68,6 +68,23 @@ namespace nettest
       return port;
    }
 
+   // A TCP socket listening on every local address at a port of the
+   // system's choice, so nobody else can listen there; -1 on failure.
+   inline int holdTcpPort(U16& port)
+   {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a = loopback(0);
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 1) != 0)
+      {
+         if (fd >= 0)
+            close(fd);
+         return -1;
+      }
+      port = boundPort(fd);
+      return fd;
+   }
+
    // Open descriptors of this process.
    inline int openDescriptorCount()
    {
@@ -78,7 +95,9 @@ namespace nettest
       return count;
    }
 
-   // A TCP client. Reads never wait longer than their time-out.
+   // A TCP client. Reads never wait longer than their time-out. The time-outs
+   // only bound a failing test: they are generous, so that a loaded machine
+   // does not fail a passing one.
    class TcpClient
    {
    public:
@@ -122,7 +141,7 @@ namespace nettest
 
       // The next "\r\n"-terminated line (without its end), skipping lines that
       // start with skipPrefix; false after timeoutMs.
-      bool readLine(std::string& line, int timeoutMs = 5000, const char* skipPrefix = "COUT ")
+      bool readLine(std::string& line, int timeoutMs = 20000, const char* skipPrefix = "COUT ")
       {
          Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
          for (;;)
@@ -144,7 +163,7 @@ namespace nettest
       }
 
       // True when the peer closes the connection within timeoutMs.
-      bool waitClosed(int timeoutMs = 5000)
+      bool waitClosed(int timeoutMs = 20000)
       {
          Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
          while (!mClosed && Clock::now() < end)

@@ -30,7 +30,7 @@ namespace
 
       // Polls the datagram socket and the stream notices until count events
       // were posted (or the time is up).
-      std::vector<std::vector<U8>> waitEvents(size_t count, int timeoutMs = 3000)
+      std::vector<std::vector<U8>> waitEvents(size_t count, int timeoutMs = 20000)
       {
          pumpUntil([&] { return mEvents.count() >= count; },
                    [] {

@@ -198,6 +198,24 @@ TEST_F(NetworkTelnetConsole, NewParametersTakeEffect)
    ASSERT_TRUE(waitFor(client, std::string("still here") + '\0')) << client.received();
 }
 
+TEST_F(NetworkTelnetConsole, APortInUseIsReportedAndNotListenedOn)
+{
+   U16 taken = 0;
+   int holder = holdTcpPort(taken);
+   ASSERT_NE(holder, -1);
+   contest::CapturedOutput out;
+   Con::evalString(("telnetSetParameters(" + std::to_string(taken) + ", \"secret\", \"watch\");").c_str());
+   EXPECT_FALSE(gTelnetConsole->isListening());
+   EXPECT_TRUE(out.saw("TelnetConsole::setParameters - unable to listen on port " + std::to_string(taken) + "."));
+   // Once the port is free, asking for it again listens there.
+   close(holder);
+   Con::evalString(("telnetSetParameters(" + std::to_string(taken) + ", \"secret\", \"watch\");").c_str());
+   EXPECT_TRUE(gTelnetConsole->isListening());
+   TcpClient client;
+   ASSERT_TRUE(client.connectTo(taken));
+   ASSERT_TRUE(waitFor(client, kBanner)) << client.received();
+}
+
 TEST_F(NetworkTelnetConsole, LongLinesAndLongPasswords)
 {
    // A password is cut to 32 characters; typing it whole matches.

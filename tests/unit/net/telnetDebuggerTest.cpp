@@ -84,7 +84,7 @@ namespace
       // The main loop's part while the client talks: poll until flag is set.
       bool pollUntil(const std::atomic<bool>& flag)
       {
-         return pumpUntil([&] { return flag.load(); }, [] { gTelnetDebugger->poll(); }, 10000);
+         return pumpUntil([&] { return flag.load(); }, [] { gTelnetDebugger->poll(); }, 30000);
       }
 
       void finish()
@@ -228,26 +228,49 @@ TEST_F(NetworkTelnetDebugger, PassCountConditionAndClearFlag)
    finish();
 }
 
+TEST_F(NetworkTelnetDebugger, AConditionThatDropsItsBreakpointDoesNotStop)
+{
+   // The condition disconnects the client, which removes every breakpoint,
+   // this one included, while it is being evaluated.
+   startClient([this](TcpClient& c) {
+      login(c);
+      c.sendText("BRKSET dbg/test.cs 3 false 0 dbgDisconnect() $= \"\"\nFILELIST\n");
+      std::string line;
+      ASSERT_TRUE(c.readLine(line));
+      EXPECT_EQ(line.rfind("FILELISTOUT ", 0), 0u) << line;
+      mReady = true;
+      EXPECT_TRUE(c.waitClosed(20000));
+   });
+   ASSERT_TRUE(pollUntil(mReady));
+   Con::evalString("$dbgResult = inner(1);");
+   EXPECT_EQ(Con::readIntVariable("dbgResult"), 2);
+   EXPECT_EQ(gTelnetDebugger->getState(), TelnetDebugger::NotConnected);
+   finish();
+}
+
 TEST_F(NetworkTelnetDebugger, BreakpointsArePlacedWhenTheFileLoads)
 {
+   // A name not loaded before in this process (the test may be repeated).
+   static int run = 0;
+   const std::string file = "dbg/later" + std::to_string(run++) + ".cs";
    std::atomic<bool> loaded{false};
-   startClient([this, &loaded](TcpClient& c) {
+   startClient([this, &loaded, file](TcpClient& c) {
       login(c);
-      c.sendText("BRKSET dbg/later.cs 2 false 0 true\nBRKSET dbg/later.cs 50 false 0 true\nFILELIST\n");
+      c.sendText("BRKSET " + file + " 2 false 0 true\nBRKSET " + file + " 50 false 0 true\nFILELIST\n");
       std::string line;
       ASSERT_TRUE(c.readLine(line));
       EXPECT_EQ(line.rfind("FILELISTOUT ", 0), 0u) << line;   // no reply before the load
       mReady = true;
-      expectLine(c, "BRKCLR dbg/later.cs 50");
-      expectLine(c, "BRKMOV dbg/later.cs 2 3");
+      expectLine(c, "BRKCLR " + file + " 50");
+      expectLine(c, "BRKMOV " + file + " 2 3");
       while (!loaded)
          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      expectLine(c, "BREAK dbg/later.cs 3 Dbg::later");
+      expectLine(c, "BREAK " + file + " 3 Dbg::later");
       c.sendText("CONTINUE\n");
       expectLine(c, "RUNNING");
    });
    ASSERT_TRUE(pollUntil(mReady));
-   Con::evalString(kLaterScript, false, "dbg/later.cs");
+   Con::evalString(kLaterScript, false, file.c_str());
    loaded = true;
    Con::evalString("Dbg::later();");
    EXPECT_EQ(Con::readIntVariable("laterRan"), 1);
@@ -262,7 +285,7 @@ TEST_F(NetworkTelnetDebugger, WaitForClientUntilItRuns)
    mClient = std::thread([this, port] {
       TcpClient c;
       bool connected = false;
-      for (int i = 0; i < 500 && !connected; i++)
+      for (int i = 0; i < 2000 && !connected; i++)
       {
          connected = c.connectTo(port);
          if (!connected)
@@ -302,6 +325,15 @@ TEST_F(NetworkTelnetDebugger, WaitForClientUntilItRuns)
    for (const contest::Message& m : out.messages())
       reported = reported || m.text.rfind("TelnetDebugger::setParameters - not listening", 0) == 0;
    EXPECT_TRUE(reported);
+
+   // So does waiting on a port another socket holds: nothing listens.
+   U16 taken = 0;
+   int holder = holdTcpPort(taken);
+   ASSERT_NE(holder, -1);
+   Con::evalString(("dbgSetParameters(" + std::to_string(taken) + ", \"dbgpass\", true);").c_str());
+   EXPECT_FALSE(gTelnetDebugger->isListening());
+   EXPECT_TRUE(out.saw("TelnetDebugger::setParameters - unable to listen on port " + std::to_string(taken) + "."));
+   close(holder);
 }
 
 TEST_F(NetworkTelnetDebugger, PasswordConsoleOutputAndCommands)
@@ -364,4 +396,37 @@ TEST_F(NetworkTelnetDebugger, PasswordConsoleOutputAndCommands)
       reported = reported || (m.level == ConsoleLevelError && m.text.rfind("TelnetDebugger - a line longer", 0) == 0);
    EXPECT_TRUE(reported);
    EXPECT_EQ(gTelnetDebugger->getState(), TelnetDebugger::NotConnected);
+}
+
+TEST_F(NetworkTelnetDebugger, AClientThatKeepsSendingDoesNotHoldThePoll)
+{
+   // Junk lines, each answered with an error, sent as fast as the connection
+   // takes them: every poll still returns while they keep coming.
+   std::atomic<bool> stop{false};
+   std::atomic<bool> sending{false};
+   std::atomic<bool> endedByDeadline{false};
+   startClient([&](TcpClient& c) {
+      login(c);
+      std::string chunk;
+      for (int i = 0; i < 32768; i++)
+         chunk += "x\n";
+      Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+      while (!stop && Clock::now() < end)
+      {
+         pollfd p = {c.fd(), POLLOUT, 0};
+         if (::poll(&p, 1, 10) > 0)
+            ::send(c.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+         // The answers are not read: the debugger's sends fail once the
+         // connection is full, and are dropped.
+         sending = true;
+      }
+      endedByDeadline = !stop;
+   });
+   auto step = [] { gTelnetDebugger->poll(); };
+   EXPECT_TRUE(pumpUntil([&] { return sending.load(); }, step));
+   for (int i = 0; i < 20; i++)
+      step();
+   stop = true;
+   finish();
+   EXPECT_FALSE(endedByDeadline);
 }

@@ -5,6 +5,8 @@
 #include "testUtil.h"
 
 #include "console/consoleInternal.h"
+#include "console/scriptObject.h"
+#include "unit/console/simTestUtil.h"
 #include "core/fileStream.h"
 #include "platform/platform.h"
 #include "sim/netStringTable.h"
@@ -201,6 +203,8 @@ TEST(CompiledFile, DamagedFilesAreRefused)
        buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 8, 0, Op::Return, Op::Jump, 7, Op::Return},
                  {{3, {1}}})},
       {"pair outside the code", buildFile("", {Op::Return}, {}, {1, 40})},
+      {"pairs out of order",
+       buildFile("", {Op::LoadImmediateInt, 1, Op::IntToNone, Op::Return}, {}, {1, 2, 2, 0})},
       {"huge code size", [] {
           Bytes b;
           pushU32(b, 36);
@@ -236,6 +240,30 @@ TEST(CompiledFile, DamagedFilesAreRefused)
    CodeBlock* sound = loadBytes(buildFile(strings, {Op::LoadImmediateString, 3, Op::StringToNone, Op::Return}));
    EXPECT_NE(nullptr, sound);
    delete sound;
+}
+
+// A file may place a call between selecting an object and using it; the
+// call deleting the object leaves nothing selected.
+TEST(CompiledFile, ObjectSelectedBeforeACallIsNotUsedAfterIt)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   {
+      contest::CapturedOutput out;
+      ASSERT_NE(nullptr, simtest::make<ScriptObject>("V"));
+      const std::string strings = std::string("V\0delete\0x\0", 11);
+      CodeBlock* block = loadBytes(buildFile(strings,
+                                             {Op::LoadImmediateString, 0, Op::SelectObject, Op::SelectField, 0,
+                                              Op::PushFrame, Op::LoadImmediateString, 0, Op::PushString, Op::Call,
+                                              0, 0, 1, Op::StringToNone, Op::LoadImmediateString, 0,
+                                              Op::SaveFieldString, Op::Return},
+                                             {{9, {4}}, {2, {10}}}));
+      ASSERT_NE(nullptr, block);
+      block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      EXPECT_EQ(nullptr, Sim::lookupObject("V"));
+      EXPECT_TRUE(out.messages().empty());
+   }
+   Sim::stopSim();
 }
 
 TEST(CompiledFile, EveryTruncationAndByteChangeIsSafe)
@@ -339,6 +367,69 @@ TEST(CodeBlockLines, BreakListAndBreakpoints)
    EXPECT_EQ(U32(Op::Invalid), opcode);
    EXPECT_STREQ("lines.cs (0)", block->fileLine(0));
    EXPECT_STREQ("lines.cs (4)", block->fileLine(at + 1));
+}
+
+namespace
+{
+   U32 gStops = 0;
+   void countStop(CodeBlock*, U32)
+   {
+      gStops++;
+   }
+}
+
+// Instructions that replace themselves after their first run (a tagged
+// string, a function call resolved once) keep a breakpoint set over them, and
+// the breakpoint runs their replaced form.
+TEST(CodeBlockLines, BreakpointsSurviveInstructionsThatRewriteThemselves)
+{
+   contest::CapturedOutput out;
+   NetStringTable::destroyGlobal();
+   NetStringTable::createGlobal();
+   CodeBlock::smDebugHooks.executionStopped = countStop;
+   gStops = 0;
+
+   Con::evalString("function tagBreak()\n{\n   return 'tb';\n}\n", false, "tagbreak.cs");
+   CodeBlock* block = CodeBlock::find(gStringTable->intern("tagbreak.cs"));
+   ASSERT_NE(nullptr, block);
+   std::string first = Con::evalString("tagBreak();");
+   ASSERT_TRUE(block->setBreakpoint(3));
+   EXPECT_EQ(first, Con::evalString("tagBreak();"));
+   EXPECT_EQ(first, Con::evalString("tagBreak();"));
+   EXPECT_EQ(2u, gStops);
+   block->clearBreakpoint(3);
+   EXPECT_EQ(U64(Op::LoadImmediateString), block->code[block->lineBreakPairs[1]]);
+
+   // A compiled file whose line-break pair stands on the call itself.
+   Bytes bytes = compileBytes("function bpTarget() { $bpCalls++; }\n"
+                              "function bpCaller()\n{\n   bpTarget();\n}\n");
+   scripttest::CompiledFile parsed = parseCompiled(bytes);
+   ASSERT_EQ(4u, parsed.pairs.size());
+   size_t identBytes = 4;
+   for (const auto& ident : parsed.idents)
+      identBytes += 8 + 4 * ident.ips.size();
+   size_t lastPairIp = bytes.size() - identBytes - 4;
+   U32 callIp = u32At(bytes, lastPairIp) + 1;
+   ASSERT_EQ(U32(Op::CallResolve), parsed.code[callIp]);
+   memcpy(bytes.data() + lastPairIp, &callIp, 4);
+   block = loadBytes(bytes, "bpcall.cs");
+   ASSERT_NE(nullptr, block);
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+
+   Con::writeIntVariable("$bpCalls", 0);
+   gStops = 0;
+   out.clear();
+   Con::evalString("bpCaller();");
+   ASSERT_TRUE(block->setBreakpoint(4));
+   Con::evalString("bpCaller();");
+   EXPECT_EQ(2, Con::readIntVariable("$bpCalls"));
+   EXPECT_EQ(1u, gStops);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   block->clearBreakpoint(4);
+   EXPECT_EQ(U64(Op::Call), block->code[callIp]);
+
+   CodeBlock::smDebugHooks.executionStopped = nullptr;
+   NetStringTable::destroyGlobal();
 }
 
 TEST(CodeBlockLines, TopLevelMessagesCarryLineZero)

@@ -287,3 +287,38 @@ TEST_F(ScriptObjects, ChildrenGoIntoTheirGroupAndRootObjectsIntoInstantGroup)
           "echo((InterpC.getGroup() == RootGroup.getId()) SPC InterpSet.getCount());\n");
    EXPECT_EQ((std::vector<std::string>{"1", "1", "1 1"}), printed);
 }
+
+// Script code that deletes an object the interpreter still holds (the object
+// whose method runs, a datablock being declared again) leaves it unused
+// afterwards instead of reaching freed memory; a native method called with
+// no object is refused.
+TEST_F(ScriptObjects, ObjectsDeletedByTheScriptAreNotUsedAfterwards)
+{
+   std::vector<std::string> printed =
+      run("function ScriptObject::interpZap(%this) { %this.delete(); return Parent::getId(7); }\n"
+          "new ScriptObject(InterpZap);\n"
+          "echo(\"[\" @ InterpZap.interpZap() @ \"]\" SPC isObject(InterpZap));\n"
+          "datablock SimDataBlock(InterpDb) { a = 1; };\n"
+          "datablock SimDataBlock(InterpDb) { a = InterpDb.delete(); b = 2; };\n"
+          "echo(isObject(InterpDb));\n"
+          "SimObject::getId(7);");
+   std::vector<std::string> expected = {"interp.cs (0): SimObject::getId - no object to call the method on.",
+                                        "[] 0",
+                                        "interp.cs (0): Call to delete in  uses result of void function call.",
+                                        "0",
+                                        "interp.cs (0): SimObject::getId - no object to call the method on."};
+   EXPECT_EQ(expected, printed);
+}
+
+// A class's native method called by name from a method of an unrelated class
+// would run on an object of the wrong class: refused.
+TEST_F(ScriptObjects, NativeMethodsRunOnlyOnObjectsOfTheirClass)
+{
+   std::vector<std::string> printed =
+      run("function ScriptObject::interpWrong(%this) { return SimSet::getCount(%this) @ SimObject::getName(%this); }\n"
+          "new ScriptObject(InterpStranger);\n"
+          "echo(\"[\" @ InterpStranger.interpWrong() @ \"]\");");
+   ASSERT_EQ(2u, printed.size());
+   EXPECT_EQ(0u, printed[0].find("interp.cs (0): SimSet::getCount - object ")) << printed[0];
+   EXPECT_EQ("[InterpStranger]", printed[1]);
+}
