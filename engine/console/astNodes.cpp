@@ -1053,30 +1053,6 @@ void IntBinaryExprNode::getSubTypeOperand()
       operandType = TypeReqFloat;
       opcode = Op::CmpGreaterOrEqual;
       break;
-   case '%':
-      operandType = TypeReqInt;
-      opcode = Op::Modulo;
-      break;
-   case '&':
-      operandType = TypeReqInt;
-      opcode = Op::BitAnd;
-      break;
-   case '|':
-      operandType = TypeReqInt;
-      opcode = Op::BitOr;
-      break;
-   case '^':
-      operandType = TypeReqInt;
-      opcode = Op::Xor;
-      break;
-   case TokShl:
-      operandType = TypeReqInt;
-      opcode = Op::ShiftLeft;
-      break;
-   case TokShr:
-      operandType = TypeReqInt;
-      opcode = Op::ShiftRight;
-      break;
    case TokAndAnd:
       operandType = TypeReqInt;
       opcode = Op::JumpIfNotKeep;
@@ -1086,8 +1062,14 @@ void IntBinaryExprNode::getSubTypeOperand()
       opcode = Op::JumpIfKeep;
       break;
    default:
-      operandType = TypeReqInt;
-      opcode = Op::Invalid;
+      // The integer operators (%, &, |, ^, << and >>) are those of the
+      // compound assignments.
+      assignOperatorInfo(op, operandType, opcode);
+      if (operandType != TypeReqInt)
+      {
+         operandType = TypeReqInt;
+         opcode = Op::Invalid;
+      }
       break;
    }
 }

@@ -1122,9 +1122,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
 
          NamespaceEntry* entry = nullptr;
          SimObject* savedThis = gEvalState.thisObject;
-         // The call may delete the object whose method is running; its id
-         // tells afterwards whether it still exists.
+         // The call may delete the object whose method is running; when any
+         // object has left the id table meanwhile, its id tells whether it
+         // still exists.
          const SimId savedThisId = savedThis ? savedThis->getId() : 0;
+         const U32 removalsBefore = savedThisId ? Sim::removalCount() : 0;
          SimObject* callObject = nullptr;
          if (callKind == FunctionCall)
             entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
@@ -1268,7 +1270,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             }
          }
          gEvalState.thisObject =
-            savedThis && savedThisId && Sim::findObject(savedThisId) != savedThis ? nullptr : savedThis;
+            savedThisId && Sim::removalCount() != removalsBefore && Sim::findObject(savedThisId) != savedThis
+               ? nullptr
+               : savedThis;
          // So may the selected object: compiled code selects it anew after
          // every call, and a stale one is never used.
          curObject = nullptr;

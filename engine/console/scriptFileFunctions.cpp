@@ -60,37 +60,6 @@ namespace
       return Platform::isSafeWritePath(out);
    }
 
-   // A script file's whole text, from the resource manager; null (with
-   // *opened false) when it cannot be opened.
-   char* readScriptText(ResourceObject* obj, U32* size, bool* opened)
-   {
-      *size = 0;
-      *opened = false;
-      Stream* stream = gResourceManager->loadStream(obj);
-      if (!stream)
-         return nullptr;
-      *opened = true;
-      U32 length = obj->fileSize;
-      if (length == 0xFFFFFFFFu)
-      {
-         // No room for the terminating 0.
-         gResourceManager->disposeStream(stream);
-         return nullptr;
-      }
-      char* text = static_cast<char*>(V_ALLOC(length + 1));
-      bool ok = stream->readBytes(length, text) && stream->getStatus() != Stream::StreamIOError &&
-                stream->tell() == length;
-      gResourceManager->disposeStream(stream);
-      if (!ok)
-      {
-         V_FREE(text);
-         return nullptr;
-      }
-      text[length] = 0;
-      *size = length;
-      return text;
-   }
-
    // Opens a compiled file and reads its version word; null when it cannot
    // be opened or read.
    Stream* openCompiled(const char* compiledName, U32* version)
@@ -344,7 +313,7 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
 
    U32 size = 0;
    bool opened = false;
-   char* text = readScriptText(script, &size, &opened);
+   char* text = gResourceManager->readWholeFile(script, &size, &opened);
    if (recording)
    {
       // A file that opened but could not be read is recorded with size 0,
@@ -416,7 +385,7 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
    }
    U32 size = 0;
    bool opened = false;
-   char* text = script ? readScriptText(script, &size, &opened) : nullptr;
+   char* text = script ? gResourceManager->readWholeFile(script, &size, &opened) : nullptr;
    if (!text || size == 0)
    {
       if (text)
@@ -542,78 +511,73 @@ ConsoleFunction(restartInstance, void, 1, 1, "restartInstance()")
    Platform::requestQuit(0);
 }
 
+namespace
+{
+   // One step of the file search the script functions share: from the start
+   // (first) or on from the shared search position; several takes
+   // ';'-separated patterns.
+   const char* stepFileSearch(const char* text, bool several, bool first)
+   {
+      char pattern[kPathSize];
+      if (!gResourceManager || !expand(pattern, sizeof(pattern), text))
+         return "";
+      const char* path = nullptr;
+      ResourceObject* after = first ? nullptr : gResourceManager->getSearchPosition();
+      gResourceManager->setSearchPosition(several ? gResourceManager->nextMatchMulti(pattern, &path, after)
+                                                  : gResourceManager->nextMatch(pattern, &path, after));
+      return searchResult(path);
+   }
+
+   // The number of files matching; the shared search position is reset.
+   S32 countFiles(const char* pattern, bool several)
+   {
+      if (!gResourceManager)
+         return 0;
+      S32 count = 0;
+      const char* path = nullptr;
+      ResourceObject* obj = nullptr;
+      while ((obj = several ? gResourceManager->nextMatchMulti(pattern, &path, obj)
+                            : gResourceManager->nextMatch(pattern, &path, obj)) != nullptr)
+         count++;
+      gResourceManager->setSearchPosition(nullptr);
+      return count;
+   }
+}
+
 ConsoleFunction(findFirstFile, const char*, 2, 2,
                 "(string pattern) Returns the first file in the directory system matching the given pattern.")
 {
-   char pattern[kPathSize];
-   if (!gResourceManager || !expand(pattern, sizeof(pattern), argv[1]))
-      return "";
-   const char* path = nullptr;
-   gResourceManager->setSearchPosition(gResourceManager->nextMatch(pattern, &path));
-   return searchResult(path);
+   return stepFileSearch(argv[1], false, true);
 }
 
 ConsoleFunction(findNextFile, const char*, 2, 2,
                 "(string pattern) Returns the next file matching a search begun in findFirstFile.")
 {
-   char pattern[kPathSize];
-   if (!gResourceManager || !expand(pattern, sizeof(pattern), argv[1]))
-      return "";
-   const char* path = nullptr;
-   gResourceManager->setSearchPosition(
-      gResourceManager->nextMatch(pattern, &path, gResourceManager->getSearchPosition()));
-   return searchResult(path);
+   return stepFileSearch(argv[1], false, false);
 }
 
 ConsoleFunction(getFileCount, S32, 2, 2,
                 "(string pattern)returns the number of files in the directory tree that match the given pattern")
 {
-   if (!gResourceManager)
-      return 0;
-   S32 count = 0;
-   const char* path = nullptr;
-   for (ResourceObject* obj = gResourceManager->nextMatch(argv[1], &path); obj;
-        obj = gResourceManager->nextMatch(argv[1], &path, obj))
-      count++;
-   gResourceManager->setSearchPosition(nullptr);
-   return count;
+   return countFiles(argv[1], false);
 }
 
 ConsoleFunction(findFirstFileMultiExpr, const char*, 2, 2,
                 "(string pattern) Returns the first file in the directory system matching the given pattern.")
 {
-   char pattern[kPathSize];
-   if (!gResourceManager || !expand(pattern, sizeof(pattern), argv[1]))
-      return "";
-   const char* path = nullptr;
-   gResourceManager->setSearchPosition(gResourceManager->nextMatchMulti(pattern, &path));
-   return searchResult(path);
+   return stepFileSearch(argv[1], true, true);
 }
 
 ConsoleFunction(findNextFileMultiExpr, const char*, 2, 2,
                 "(string pattern) Returns the next file matching a search begun in findFirstFile.")
 {
-   char pattern[kPathSize];
-   if (!gResourceManager || !expand(pattern, sizeof(pattern), argv[1]))
-      return "";
-   const char* path = nullptr;
-   gResourceManager->setSearchPosition(
-      gResourceManager->nextMatchMulti(pattern, &path, gResourceManager->getSearchPosition()));
-   return searchResult(path);
+   return stepFileSearch(argv[1], true, false);
 }
 
 ConsoleFunction(getFileCountMultiExpr, S32, 2, 2,
                 "(string pattern)returns the number of files in the directory tree that match the given pattern")
 {
-   if (!gResourceManager)
-      return 0;
-   S32 count = 0;
-   const char* path = nullptr;
-   for (ResourceObject* obj = gResourceManager->nextMatchMulti(argv[1], &path); obj;
-        obj = gResourceManager->nextMatchMulti(argv[1], &path, obj))
-      count++;
-   gResourceManager->setSearchPosition(nullptr);
-   return count;
+   return countFiles(argv[1], true);
 }
 
 ConsoleFunction(getFileCRC, S32, 2, 2, "getFileCRC(filename)")

@@ -94,6 +94,11 @@ namespace Sim
    // until its next call of this function. "" when the call was dropped.
    const char* executeOnMainThread(S32 argc, const char** argv);
 
+   // Counts the objects that have left the id table (deleted, unregistered
+   // or renumbered): code holding an object across script calls looks it up
+   // again only when this has moved.
+   U32 removalCount();
+
    // Other names of the same operations.
    inline SimObject* findObject(const char* text) { return lookupObject(text); }
    inline SimObject* findObject(SimId id) { return objectById(id); }

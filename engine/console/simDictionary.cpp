@@ -6,6 +6,8 @@
 #include "platform/platformMemory.h"
 #include "platform/platformMutex.h"
 
+#include <atomic>
+
 // ---------------------------------------------------------------------------
 // SimIdTable
 
@@ -39,6 +41,16 @@ SimObject* SimIdTable::find(SimId id)
    return nullptr;
 }
 
+namespace
+{
+   std::atomic<U32> gIdRemovals(0);
+}
+
+U32 Sim::removalCount()
+{
+   return gIdRemovals.load(std::memory_order_relaxed);
+}
+
 void SimIdTable::remove(SimObject* object)
 {
    if (!object)
@@ -50,6 +62,7 @@ void SimIdTable::remove(SimObject* object)
       {
          *walk = object->mIdLink;
          object->mIdLink = nullptr;
+         gIdRemovals.fetch_add(1, std::memory_order_relaxed);
          return;
       }
    }

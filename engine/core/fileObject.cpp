@@ -31,27 +31,11 @@ bool FileObject::readMemory(const char* path)
    close();
    if (!gResourceManager)
       return false;
-   Stream* stream = gResourceManager->openFile(path);
-   if (!stream)
+   U32 size = 0;
+   char* text = gResourceManager->readWholeFile(gResourceManager->locate(path), &size);
+   if (!text)
       return false;
-   U32 size = gResourceManager->fileSize(path);
-   if (size == 0xFFFFFFFFu)
-   {
-      // No room for the terminating 0.
-      gResourceManager->disposeStream(stream);
-      return false;
-   }
-   U8* buffer = static_cast<U8*>(V_ALLOC(size + 1));
-   bool ok = stream->readBytes(size, buffer) && stream->getStatus() != Stream::StreamIOError &&
-             stream->tell() == size;
-   gResourceManager->disposeStream(stream);
-   if (!ok)
-   {
-      V_FREE(buffer);
-      return false;
-   }
-   buffer[size] = 0;
-   mFileBuffer = buffer;
+   mFileBuffer = reinterpret_cast<U8*>(text);
    mBufferSize = size;
    mCurPos = 0;
    return true;

@@ -707,6 +707,37 @@ Stream* ResourceManager::openFile(const char* path)
    return obj ? loadStream(obj) : nullptr;
 }
 
+char* ResourceManager::readWholeFile(ResourceObject* obj, U32* size, bool* opened)
+{
+   *size = 0;
+   if (opened)
+      *opened = false;
+   Stream* stream = loadStream(obj);
+   if (!stream)
+      return nullptr;
+   if (opened)
+      *opened = true;
+   U32 length = obj->fileSize;
+   if (length == 0xFFFFFFFFu)
+   {
+      // No room for the terminating 0.
+      disposeStream(stream);
+      return nullptr;
+   }
+   char* text = static_cast<char*>(V_ALLOC(length + 1));
+   bool ok = stream->readBytes(length, text) && stream->getStatus() != Stream::StreamIOError &&
+             stream->tell() == length;
+   disposeStream(stream);
+   if (!ok)
+   {
+      V_FREE(text);
+      return nullptr;
+   }
+   text[length] = 0;
+   *size = length;
+   return text;
+}
+
 Stream* ResourceManager::loadStream(ResourceObject* obj)
 {
    if (!obj)
@@ -893,30 +924,25 @@ bool ResourceManager::computeFileCrc(const char* path, U32* crc, U32 initial)
 
 ResourceObject* ResourceManager::nextMatch(const char* pattern, const char** fullPath, ResourceObject* after)
 {
+   return nextMatchOf(pattern, false, fullPath, after);
+}
+
+ResourceObject* ResourceManager::nextMatchMulti(const char* patterns, const char** fullPath, ResourceObject* after)
+{
+   return nextMatchOf(patterns, true, fullPath, after);
+}
+
+ResourceObject* ResourceManager::nextMatchOf(const char* pattern, bool several, const char** fullPath,
+                                             ResourceObject* after)
+{
    *fullPath = nullptr;
    if (!pattern)
       return nullptr;
    for (ResourceObject* obj = after ? after->nextResource : mAllHead; obj; obj = obj->nextResource)
    {
       if (obj->getFullPath(gFullPathBuffer, sizeof(gFullPathBuffer)) &&
-          FindMatch::wildcardMatch(pattern, gFullPathBuffer, false))
-      {
-         *fullPath = gFullPathBuffer;
-         return obj;
-      }
-   }
-   return nullptr;
-}
-
-ResourceObject* ResourceManager::nextMatchMulti(const char* patterns, const char** fullPath, ResourceObject* after)
-{
-   *fullPath = nullptr;
-   if (!patterns)
-      return nullptr;
-   for (ResourceObject* obj = after ? after->nextResource : mAllHead; obj; obj = obj->nextResource)
-   {
-      if (obj->getFullPath(gFullPathBuffer, sizeof(gFullPathBuffer)) &&
-          FindMatch::wildcardMatchAny(patterns, gFullPathBuffer, false))
+          (several ? FindMatch::wildcardMatchAny(pattern, gFullPathBuffer, false)
+                   : FindMatch::wildcardMatch(pattern, gFullPathBuffer, false)))
       {
          *fullPath = gFullPathBuffer;
          return obj;

@@ -162,6 +162,10 @@ public:
    Stream* openFile(const char* path);
    Stream* loadStream(ResourceObject* obj);
    void disposeStream(Stream* stream);
+   // The whole file of obj, followed by a 0 byte, in a V_ALLOC'd buffer the
+   // caller frees; *size is its length. Null when it cannot be opened (then
+   // *opened is false) or read whole.
+   char* readWholeFile(ResourceObject* obj, U32* size, bool* opened = nullptr);
    bool openForWriting(FileStream& stream, const char* path, S32 mode = 1);
    // Writing that replaces a file only when it is complete: the stream is
    // opened on a temporary file beside path; finishSafeWriting closes it and
@@ -217,6 +221,9 @@ private:
    ResourceObject* createObject(InternedString path, InternedString name);
    void destroyObject(ResourceObject* obj);
    ResourceObject* findPlainFileSlot(InternedString path, InternedString name);
+   // The object after `after` whose full path matches the pattern (any of
+   // the ';'-separated patterns when several).
+   ResourceObject* nextMatchOf(const char* pattern, bool several, const char** fullPath, ResourceObject* after);
    ResourceObject* registerPlainFile(InternedString path, InternedString name, U32 size);
    void registerArchive(InternedString archivePath, InternedString archiveName);
    bool isModPathUsable(const char* path, InternedString* archiveName);
