@@ -1083,6 +1083,21 @@ bool Namespace::attachParent(Namespace* parent)
                  nameText(ns->mName), nameText(ns->mParent->mName), parent ? nameText(parent->mName) : "");
       return false;
    }
+   if (!ns->mParent)
+   {
+      // A namespace already above the new parent (SimObject, at the root of
+      // every chain) must not become its child: the chain would be a loop
+      // and every lookup through it would never end.
+      for (Namespace* walk = parent; walk; walk = walk->mParent)
+      {
+         if (walk->mName == ns->mName)
+         {
+            Con::error("Error: cannot link namespace %s under %s: it is already one of its parents.",
+                       nameText(ns->mName), nameText(parent->mName));
+            return false;
+         }
+      }
+   }
    mRefCountToParent++;
    ns->mParent = parent;
    return true;

@@ -2,7 +2,6 @@
 #include "console/scriptObject.h"
 
 #include "console/console.h"
-#include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
 
@@ -28,26 +27,8 @@ namespace
    // when it does not exist yet.
    bool linkByName(const char* parent, const char* child)
    {
-      InternedString parentName = gStringTable->intern(parent);
-      InternedString childName = gStringTable->intern(child);
-      Namespace* parentNs = Con::namespaceByName(parentName);
-      Con::namespaceByName(childName);
-      // A namespace that already sits above the parent (SimObject, at the
-      // root of every chain) must not become its child: the chain would be
-      // a loop and every method lookup through it would never end.
-      if (childName != parentName && parentNs)
-      {
-         for (Namespace* walk = parentNs->getParent(); walk; walk = walk->getParent())
-         {
-            if (walk->getName() == childName)
-            {
-               Con::error("Error: cannot link namespace %s under %s: it is already one of its "
-                          "parents.",
-                          child, parent);
-               return false;
-            }
-         }
-      }
+      Con::namespaceByName(gStringTable->intern(parent));
+      Con::namespaceByName(gStringTable->intern(child));
       return Con::linkParentByName(parent, child);
    }
 
