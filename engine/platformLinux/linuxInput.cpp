@@ -6,6 +6,7 @@
 #include "platform/platformInput.h"
 
 #include "console/console.h"
+#include "platformLinux/windowMessages.h"
 
 namespace
 {
@@ -31,4 +32,17 @@ void Input::deactivateDirectInput()
 bool Input::isDirectInputLive()
 {
    return gDirectInputLive;
+}
+
+bool Input::queueSdlInputEvent(const SDL_Event&)
+{
+   return false;
+}
+
+void Input::translateQueuedMessages()
+{
+   WinMessage msg;
+   while (WindowMessages::pop(msg))
+   {
+   }
 }

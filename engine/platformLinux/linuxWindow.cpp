@@ -12,10 +12,33 @@
 #include "platform/platform.h"
 #include "platform/platformNet.h"
 #include "platformLinux/linuxConsole.h"
+#include "platformLinux/windowMessages.h"
+
+#include <deque>
 
 namespace
 {
    bool gMouseLocked = false;
+   std::deque<WinMessage> gWindowMessages;
+}
+
+void WindowMessages::push(const WinMessage& msg)
+{
+   gWindowMessages.push_back(msg);
+}
+
+bool WindowMessages::pop(WinMessage& msg)
+{
+   if (gWindowMessages.empty())
+      return false;
+   msg = gWindowMessages.front();
+   gWindowMessages.pop_front();
+   return true;
+}
+
+void WindowMessages::clear()
+{
+   gWindowMessages.clear();
 }
 
 void Platform::startUp()
