@@ -546,3 +546,74 @@ TEST_F(NetworkTCPObject, AJournalReplaysConnectingAndSendingWithoutTheNetwork)
    // Nothing was opened for the connection (the journal file is one).
    EXPECT_LE(nettest::openDescriptorCount(), descriptors + 1);
 }
+
+// ---------------------------------------------------------------------------
+// The running program
+
+#include "unit/game/processUtil.h"
+
+#include <atomic>
+#include <thread>
+
+TEST(NetworkTCPObjectProgram, AJournalOfAConnectionReplaysInTheProgram)
+{
+   testutil::ScopedTempDir dir;
+   StepServer server;
+   ASSERT_NE(server.port(), 0);
+   testutil::writeFile(
+      "main.cs",
+      "enableWinConsole(true);\n"
+      "if ($Game::argv1 $= \"record\") saveJournal(\"run.jrn\"); else playJournal(\"run.jrn\", true);\n"
+      "function Client::onConnected(%this) { echo(\"connected\"); %this.send(\"HELLO\\n\"); }\n"
+      "function Client::onLine(%this, %line) { echo(\"line \" @ %line); %this.send(\"ack \" @ %line @ \"\\n\"); }\n"
+      "function Client::onDisconnect(%this) { echo(\"closed\"); quit(); }\n"
+      "function onExit() { echo(\"exit at \" @ getSimTime()); }\n"
+      "new TCPObject(Client);\n"
+      "Client.connect(\"127.0.0.1:\" @ $Game::argv2);\n"
+      "schedule(15000, 0, \"quit\");\n");
+
+   // The server greets in two writes, waits for the answers, says goodbye
+   // and closes.
+   std::atomic<bool> served{false};
+   std::thread peer([&] {
+      if (!server.accept())
+         return;
+      auto waitFor = [&](const std::string& text) {
+         return nettest::pumpUntil([&] { return server.received().find(text) != std::string::npos; },
+                                   [&] { server.readAvailable(); });
+      };
+      if (!waitFor("HELLO\n"))
+         return;
+      server.write("ab");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      server.write("c\r\nd\n");
+      if (!waitFor("ack d\n"))
+         return;
+      server.write("bye");
+      server.closePeer();
+      served = true;
+   });
+   std::string port = std::to_string(server.port());
+   proctest::Result recorded = proctest::run(dir.path(), {"record", port});
+   peer.join();
+   ASSERT_FALSE(recorded.timedOut);
+   EXPECT_TRUE(served);
+   server.closeListener();
+
+   // Played back with nobody listening: the same callbacks, in order.
+   proctest::Result played = proctest::run(dir.path(), {"play", port});
+   ASSERT_FALSE(played.timedOut);
+   EXPECT_EQ(played.exitCode, 0);
+   auto story = [](const std::string& out) {
+      std::vector<std::string> kept;
+      for (const std::string& line : proctest::lines(out))
+         if (line == "connected" || line.rfind("line ", 0) == 0 || line == "closed")
+            kept.push_back(line);
+      return kept;
+   };
+   std::vector<std::string> expected = {"connected", "line abc", "line d", "line bye", "closed"};
+   EXPECT_EQ(story(recorded.out), expected) << recorded.out;
+   EXPECT_EQ(story(played.out), expected) << played.out;
+   // (The quit that "closed" asks for is live in playback too, so the run may
+   // end one recorded time step earlier than the recording did.)
+}
