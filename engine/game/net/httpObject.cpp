@@ -41,7 +41,7 @@ namespace
 
 HTTPObject::HTTPObject()
    : mParseState(ParseStatusLine), mChunked(false), mChunkLeft(0), mHost(nullptr), mPath(nullptr),
-     mQuery(nullptr), mPost(nullptr), mSavedLine(nullptr), mSavedLength(0)
+     mQuery(nullptr), mPost(nullptr), mSavedLine(nullptr), mSavedLength(0), mRequestCount(0)
 {
 }
 
@@ -73,6 +73,7 @@ void HTTPObject::freeRequest()
 
 void HTTPObject::get(const char* address, const char* path, const char* query)
 {
+   mRequestCount++;
    freeRequest();
    mHost = duplicate(address);
    mPath = duplicate(path);
@@ -82,6 +83,7 @@ void HTTPObject::get(const char* address, const char* path, const char* query)
 
 void HTTPObject::post(const char* address, const char* path, const char* query, const char* postText)
 {
+   mRequestCount++;
    freeRequest();
    mHost = duplicate(address);
    mPath = duplicate(path);
@@ -274,8 +276,12 @@ bool HTTPObject::onLine(const char* line)
 void HTTPObject::onConnected()
 {
    SimObjectPtr<HTTPObject> self(this);
+   U32 requestCount = mRequestCount;
    Parent::onConnected();
-   if (!self)
+   // The script's onConnected may have deleted the object, or started
+   // another request, whose own connection sends it (the new socket may
+   // well have the old one's number).
+   if (!self || mRequestCount != requestCount)
       return;
 
    if (!mPath)

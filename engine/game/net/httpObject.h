@@ -79,4 +79,6 @@ private:
    // The partial line set aside while a chunk-size line is read.
    U8* mSavedLine;
    U32 mSavedLength;
+   // Requests started so far (get and post).
+   U32 mRequestCount;
 };

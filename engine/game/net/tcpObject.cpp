@@ -28,7 +28,7 @@ namespace
 }
 
 TCPObject::TCPObject()
-   : mHandle(-1), mNext(nullptr), mState(Disconnected), mPartial(nullptr), mPartialLength(0),
+   : mHandle(-1), mHandleSerial(0), mNext(nullptr), mState(Disconnected), mPartial(nullptr), mPartialLength(0),
      mOverlongLine(false)
 {
 }
@@ -113,6 +113,7 @@ void TCPObject::takeHandle(S32 handle)
 {
    leaveHandleTable();
    mHandle = handle;
+   mHandleSerial++;
    // A failed connect or listen gives no handle: nothing can arrive for it.
    if (handle == -1)
       return;
@@ -125,6 +126,7 @@ void TCPObject::dropClosedHandle()
 {
    leaveHandleTable();
    mHandle = -1;
+   mHandleSerial++;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,7 +352,8 @@ void TCPObject::dispatchReceiveEvent(const ConnectedReceiveEventData* event)
    // object or point it at another stream; the rest of these bytes then
    // belongs to nobody.
    SimObjectPtr<TCPObject> target(object);
-   while (count > 0 && target && target->mHandle == handle)
+   U32 serial = object->mHandleSerial;
+   while (count > 0 && target && target->mHandleSerial == serial)
    {
       U32 used = target->onReceive(bytes, count);
       if (used == 0 || used > count)

@@ -115,6 +115,9 @@ private:
    void dropClosedHandle();
 
    S32 mHandle;
+   // Counts the handles taken: a new stream may get the number of the one
+   // closed just before it.
+   U32 mHandleSerial;
    TCPObject* mNext;   // next object in the same bucket
    U32 mState;
    U8* mPartial;

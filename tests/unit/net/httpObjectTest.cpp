@@ -502,3 +502,25 @@ TEST_F(NetworkHTTPObject, FetchesFromPythonsHttpServer)
                    "GET /plain?x=1%202 HTTP/1.1|127.0.0.1|1\n"
                    "GET /chunked HTTP/1.1|127.0.0.1|1\n");
 }
+
+TEST_F(NetworkHTTPObject, ARequestStartedFromOnConnectedReplacesTheFirst)
+{
+   StepServer server;
+   std::string address = "127.0.0.1:" + std::to_string(server.port());
+   Con::evalString(("function Again::onConnected(%this)\n"
+                    "{\n"
+                    "   tcpLog(\"<connected>\");\n"
+                    "   if (!$againDone) { $againDone = true; %this.get(\"" + address + "\", \"/second\"); }\n"
+                    "}\n"
+                    "$againDone = false;\n"
+                    "new HTTPObject(Again); Again.get(\"" + address + "\", \"/first\");")
+                      .c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   // The first connection was closed without a request.
+   ASSERT_TRUE(server.accept());
+   EXPECT_TRUE(server.waitPeerClosed());
+   EXPECT_EQ(server.received(), "");
+   ASSERT_TRUE(pumpUntilLogged(2));
+   ASSERT_TRUE(server.accept());
+   EXPECT_EQ(requestAt(server), "GET /second HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+}

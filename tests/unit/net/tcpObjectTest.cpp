@@ -219,6 +219,25 @@ TEST_F(NetworkTCPObject, ConnectingAgainClosesTheHeldStream)
    EXPECT_EQ(nettest::openDescriptorCount(), before);
 }
 
+TEST_F(NetworkTCPObject, BytesOfAReplacedStreamDoNotReachTheNewOne)
+{
+   StepServer server;
+   std::string address = "127.0.0.1:" + std::to_string(server.port());
+   Con::evalString(("function Hopper::onLine(%this, %line)\n"
+                    "{ tcpLog(\"line \" @ %line); if (%line $= \"hop\") %this.connect(\"" + address + "\"); }\n"
+                    "new TCPObject(Hopper); Hopper.connect(\"" + address + "\");")
+                      .c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(server.accept());
+   // One read holds the line that makes the object connect anew and a line
+   // after it; the new socket is likely to get the old one's number.
+   ASSERT_TRUE(server.write("hop\nold stream\n"));
+   ASSERT_TRUE(pumpUntilLogged(3));
+   for (int i = 0; i < 20; i++)
+      pass();
+   EXPECT_EQ(takeLog(), (Log{"Hopper onConnected", "line hop", "Hopper onConnected"}));
+}
+
 TEST_F(NetworkTCPObject, DeletionClosesTheStream)
 {
    StepServer server;
