@@ -261,6 +261,16 @@ TEST_F(HTTPObjectAnswers, PostSendsTheGetRequestAndSaysTheTextIsNotSent)
    EXPECT_TRUE(sawEnding(out, "usage: (TransportAddress addr, string requirstURI, string query=NULL)"));
 }
 
+TEST_F(HTTPObjectAnswers, AConnectionWithoutARequestSendsNothing)
+{
+   // connect (the TCPObject method) without get: nothing to ask for.
+   contest::CapturedOutput out;
+   HTTPObject* object = page();
+   notify(object->getHandle(), StreamState::Connected);
+   EXPECT_TRUE(out.saw("HTTPObject::onConnected - there is no request to send; use get."));
+   EXPECT_EQ(object->getState(), U32(TCPObject::Connected));
+}
+
 TEST_F(HTTPObjectAnswers, ACallbackMayDeleteThePageMidBody)
 {
    HTTPObject* object = page();
