@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -26,6 +27,8 @@ namespace
       if (done)
          return;
       done = true;
+      // The functions' code is released before the leak check at exit.
+      std::atexit([] { fuzz::stopEngine(); });
       // One name per class: a name's namespace stays linked under the class
       // of the first object that had it.
       for (const char* name : {"FuzzHttp", "FuzzTcp"})
