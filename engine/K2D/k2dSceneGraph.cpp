@@ -296,16 +296,27 @@ void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
    mObjectCount--;
 }
 
+void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after)
+{
+   if (object->mSceneNext == object || after->mSceneGraph != this || object == after)
+      return;
+   unlinkObject(object);
+   object->mScenePrev = after;
+   object->mSceneNext = after->mSceneNext;
+   after->mSceneNext->mScenePrev = object;
+   after->mSceneNext = object;
+   mObjectCount++;
+}
+
 bool k2dSceneGraph::groupContainsObject(SimObject* object) const
 {
    if (isMember(object))
       return true;
-   for (SimObject* member : *this)
-   {
-      k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(member);
-      if (group && group->containsObject(object))
+   // Membership of groups is exclusive: the object's chain of groups leads
+   // to the one that may be a member here.
+   for (k2dSceneObjectGroup* group = k2dSceneObjectGroup::groupOf(object); group; group = group->getParentGroup())
+      if (isMember(group))
          return true;
-   }
    return false;
 }
 
@@ -411,10 +422,7 @@ void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
    if (object->mSceneNext != object)
    {
       if (object->mMountParent)
-      {
-         object->mMountParent->releaseMountedChild(object);
-         object->mMountParent = nullptr;
-      }
+         object->dismount();
       unlinkObject(object);
    }
    mContainer.removeSceneObject(object);

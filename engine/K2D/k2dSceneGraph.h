@@ -65,6 +65,8 @@ public:
    void removeFromScene(k2dSceneObject* object);
    void removeFromScene(k2dSceneObjectGroup* group);
    void clearScene(bool deleteObjects);
+   // Moves a linked object in the object list to directly after another.
+   void moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after);
 
    void queueSafeDelete(k2dSceneObject* object);
    void processSafeDeletes(bool force);

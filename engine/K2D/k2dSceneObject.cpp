@@ -16,8 +16,6 @@ IMPLEMENT_CONOBJECT(k2dSceneObject);
 
 namespace
 {
-   const char* const kBoundaryNames[4] = {"left", "right", "top", "bottom"};
-
    bool setClassField(ConsoleObject* object, const char* text)
    {
       static_cast<k2dSceneObject*>(object)->setClassNamespace(text);
@@ -52,11 +50,9 @@ k2dSceneObject::k2dSceneObject()
      mStreamTag(0x4F534432)
 {
    mPhysics.setupForOwner(this, nullptr);
-   for (U32 i = 0; i < 4; i++)
-   {
-      mWorldLimitBoundaries[i].setupForOwner(this, kBoundaryNames[i]);
-      mWorldLimitStatus[i].reset();
-   }
+   setupWorldLimitBoundaries();
+   k2dRotationMatrix inverse;
+   K2D::rotationMatrix(mMountRotation, mMountRotationMatrix, inverse);
    mCollisionPhysicsList.push_back(&mPhysics);
    mCollisionCandidates.clear();
    mCollisionResults.clear();
@@ -290,40 +286,12 @@ void k2dSceneObject::notifyMountedChildren()
    }
 }
 
-void k2dSceneObject::onMountParentRemoved(k2dSceneObject* parent)
-{
-   (void)parent;
-   if (mMountOwned)
-      safeDelete();
-   else
-      mMountParent = nullptr;
-}
-
 k2dSceneObject* k2dSceneObject::findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list)
 {
    for (U32 i = 0; i < list.size(); i++)
       if (list[i]->mReferenceNumber == number)
          return list[i];
    return nullptr;
-}
-
-void k2dSceneObject::removeAllLinkPoints()
-{
-   for (U32 i = 0; i < mMountNodes.size();)
-   {
-      if (mMountNodes[i].useCount > 0)
-         mMountNodes[i].useCount--;
-      if (mMountNodes[i].useCount == 0)
-         mMountNodes.erase(i);
-      else
-         i++;
-   }
-}
-
-void k2dSceneObject::calculateMountNodes()
-{
-   for (U32 i = 0; i < mMountNodes.size(); i++)
-      mMountNodes[i].worldPosition = getWorldPoint(mMountNodes[i].localOffset);
 }
 
 //-----------------------------------------------------------------------------
@@ -482,15 +450,6 @@ Vector<k2dPhysics*>& k2dSceneObject::getCollisionPhysicsList(const RectF& area)
    return mCollisionPhysicsList;
 }
 
-bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats)
-{
-   (void)elapsed;
-   (void)stats;
-   status.collided = false;
-   status.handled = false;
-   return false;
-}
-
 bool k2dSceneObject::detectCustomCollision(F32 elapsed, k2dCollisionStatus& status)
 {
    (void)elapsed;
@@ -525,10 +484,21 @@ void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats
 {
    (void)sceneTime;
    bool suspended = mSceneGraph && mSceneGraph->getSuspensionCount() > 0;
+   const SimId selfId = getId();
    if (mHasIntegrated && !suspended)
+   {
+      const U32 removals = Sim::removalCount();
       updateLocalPhysics(dt, stats);
+      // Script callbacks of the collision response may have deleted it.
+      if (Sim::removalCount() != removals && !isAlive(this, selfId))
+         return;
+   }
    if (mAutoMountRotationActive)
       mMountRotation = std::fmod(mMountRotation + mAutoMountRotation * dt, 360.0f);
+   if (mMountParent)
+      updateMount(dt);
+   if (mWorldLimitMode != WorldLimitOff && !suspended && !updateWorldLimit(dt))
+      return;
    mHasIntegrated = true;
    if (mLifetimeActive && !suspended)
       updateLifetime(dt);
@@ -548,12 +518,22 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
    updateSpatialConfig(false);
    if (mCollisionActiveSend && !mCollisionSuppress)
    {
+      const SimId selfId = getId();
       F32 remaining = dt;
-      U32 counter = mPhysics.getCollisionMaxIterations();
+      const U32 limit = mPhysics.getCollisionMaxIterations();
+      U32 counter = limit;
+      // Without a limit, iterations that move nothing (an overlap that
+      // cannot be separated) end the step instead of repeating for ever.
+      U32 stalled = 0;
       do
       {
          k2dCollisionStatus status;
+         k2dVector before = mPhysics.getPosition();
+         F32 remainingBefore = remaining;
+         const U32 removals = Sim::removalCount();
          bool handled = checkCollisionSend(remaining, status, stats) && status.handled;
+         if (Sim::removalCount() != removals && !isAlive(this, selfId))
+            return;
          if (!handled || mPhysics.isStatic() || K2D::nearZero(status.collisionTime))
          {
             mPhysics.updateGrossVelocity(remaining);
@@ -569,12 +549,16 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
             updateSpatialConfig(false);
             remaining -= t;
          }
-         if (mPhysics.getCollisionMaxIterations() != 0)
+         if (limit != 0)
          {
             counter--;
             if (counter == 0)
                return;
          }
+         else if (remaining == remainingBefore && mPhysics.getPosition().nearEquals(before))
+            return;
+         else if (remaining == remainingBefore && ++stalled >= MaxStalledIterations)
+            return;
       } while (remaining > 0.0f);
       return;
    }

@@ -47,6 +47,10 @@ public:
       WorldLimitKill,
    };
 
+   // Iterations in a row that use up no time before an unlimited contact
+   // loop ends its step.
+   enum { MaxStalledIterations = 64 };
+
    k2dSceneObject();
    ~k2dSceneObject() override;
 
@@ -57,7 +61,7 @@ public:
    void onRemove() override;
 
    // ---- virtual operations of the scene object
-   virtual void resolveMountToID() {}
+   virtual void resolveMountToID();
    virtual void notifyCollision(k2dCollisionStatus* status) { (void)status; }
    virtual void setArea(const Point2F& a, const Point2F& b);
    virtual void setPosition(const Point2F& position);
@@ -73,7 +77,12 @@ public:
    virtual void updateSpatialConfig(bool recalculateLinkPoints);
    virtual Vector<k2dPhysics*>& getCollisionPhysicsList(const RectF& area);
    virtual bool checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats);
+   virtual void processCollisionStatus(k2dCollisionStatus& status, k2dDebugStats* stats);
    virtual bool detectCustomCollision(F32 elapsed, k2dCollisionStatus& status);
+   virtual void resolveCustomCollision(k2dCollisionStatus& status);
+   virtual void onScriptCollision(k2dCollisionStatus& status);
+   virtual bool castCollision(F32 span, k2dCollisionStatus& status);
+   virtual bool castCollisionList(F32 span);
    virtual void integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats);
    virtual void integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats);
    virtual void completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats);
@@ -119,6 +128,34 @@ public:
    InternedString getSuperClassNamespace() const { return mSuperclassName; }
    void linkNamespaces();
    void unlinkNamespaces();
+
+   // ---- world limits
+   bool setWorldLimit(S32 mode, const Point2F& min, const Point2F& max, bool callback);
+   void setWorldLimitMin(const Point2F& min);
+   void setWorldLimitMax(const Point2F& max);
+   void setDefaultWorldLimit();
+   // False when a script callback deleted the object.
+   bool updateWorldLimit(F32 elapsed);
+   void processWorldLimitContact(k2dCollisionStatus& status, const char* limitName);
+   static const char* worldLimitModeName(S32 mode);
+   static S32 worldLimitModeFromName(const char* name);
+
+   // ---- link points and mounting
+   k2dMountNode* findMountNode(S32 id);
+   S32 addLinkPoint(const k2dVector& offset);
+   bool setLinkPoint(S32 id, const k2dVector& offset);
+   void removeMountNode(S32 id);
+   S32 mount(k2dSceneObject* parent, S32 linkPointId, F32 force, bool trackRotation, bool sendToMount, bool owned,
+             bool inheritAttributes);
+   S32 mount(k2dSceneObject* parent, const k2dVector& offset, F32 force, bool trackRotation, bool sendToMount,
+             bool owned, bool inheritAttributes);
+   bool dismount();
+   void updateMount(F32 dt);
+   k2dSceneObject* getMountParent() const { return mMountParent; }
+
+   // True when the object is still the one registered under the id (ids of
+   // 0 belong to objects never registered, which scripts cannot delete).
+   static bool isAlive(const k2dSceneObject* object, SimId id);
 
    // ---- mounted children and reference numbers
    void addMountedChild(k2dSceneObject* child);
@@ -255,7 +292,16 @@ public:
    U32 mSerialiseId;
    U32 mStreamTag;
 
+   k2dRotationMatrix mMountRotationMatrix;
+   Vector<SimId> mCollisionCandidateIds;
+
 private:
+   U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
+   U32 castGather(F32 span);
+   void setupWorldLimitBoundaries();
+   void placeWorldLimitBoundaries();
+   void buildMountRotationMatrix();
+
    k2dNamespaceChain mNamespaceChain;
 };
 
