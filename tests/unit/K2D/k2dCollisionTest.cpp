@@ -422,3 +422,48 @@ TEST_F(SceneFixture, K2DUnlimitedIterationsEndWhenNothingMoves)
    graph->processFrame(0.1f);
    SUCCEED();
 }
+
+TEST(K2DCollision, ContactHistoryIsBoundedAndSkipsNearContacts)
+{
+   contest::ensureConsole();
+   Con::evalString("$pref::K2D::contactHistoryMax = \"\"; $pref::K2D::contactHistoryChange = \"\";");
+   k2dPhysics p;
+   p.setupForOwner(nullptr, nullptr);
+   k2dCollisionStatus s;
+   for (U32 i = 0; i < 20; i++)
+   {
+      s.sourceContacts[0] = k2dVector(F32(i), 0);
+      p.addContactHistory(s);
+      s.sourceContacts[0] = k2dVector(F32(i) + 0.4f, 0.4f);   // within 0.5 of the last: skipped
+      p.addContactHistory(s);
+   }
+   ASSERT_EQ(p.getContactHistory().size(), 16u);
+   EXPECT_EQ(p.getContactHistory()[0].sourceContacts[0].x, 4.0f);
+   EXPECT_EQ(p.getContactHistory()[15].sourceContacts[0].x, 19.0f);
+   Con::evalString("$pref::K2D::contactHistoryMax = 0;");
+   p.addContactHistory(s);
+   EXPECT_TRUE(p.getContactHistory().empty());
+   Con::evalString("$pref::K2D::contactHistoryMax = \"\";");
+}
+
+TEST_F(SceneFixture, K2DTriggersAreProcessedAtOnceWithoutResponse)
+{
+   Con::evalString("$K2DHits = \"\"; function K2DTriggerSender::onCollision(%this, %dst) {"
+                   " $K2DHits = $K2DHits @ %dst @ \" \"; }");
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* sender = collider(makeObject(graph, 0, 0, "K2DTriggerSender"), true, false);
+   k2dSceneObject* trigger = collider(makeObject(graph, 12, 0), false, true);
+   k2dSceneObject* wall = collider(makeObject(graph, 30, 0), false, true);
+   trigger->mIsTrigger = true;
+   wall->getPhysics().setImmovable(true);
+   sender->mCollisionCallback = true;
+   graph->processFrame(0.01f);
+   sender->getPhysics().setLinearVelocity(k2dVector(100, 0));
+   graph->processFrame(0.25f);   // meets the trigger at 0.02 s, the wall at 0.2 s
+   std::string hits = Con::readVariable("$K2DHits");
+   EXPECT_EQ(hits, simtest::idOf(trigger) + " " + simtest::idOf(wall) + " ");
+   // The trigger did not stop it; the wall's contact clamped it, and the
+   // response comes before the move to the contact time.
+   EXPECT_EQ(sender->getPosition().x, 0.0f);
+   EXPECT_NEAR(sender->getPhysics().getLinearVelocity().x, 0.0f, 1e-4);
+}
