@@ -126,9 +126,28 @@ bool k2dSceneGraph::onAdd()
    return true;
 }
 
+namespace
+{
+   // Groups do not own a reference on their graph: a graph that goes leaves
+   // its groups (and their nested groups) in no scene.
+   void releaseGroups(SimSet* set, k2dSceneGraph* graph)
+   {
+      for (SimObject* member : *set)
+      {
+         k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(member);
+         if (group && group->getSceneGraph() == graph)
+         {
+            group->setSceneGraph(nullptr);
+            releaseGroups(group, graph);
+         }
+      }
+   }
+}
+
 void k2dSceneGraph::onRemove()
 {
    Con::executeArgs(this, 1, "onRemove");
+   releaseGroups(this, this);
    Parent::onRemove();
    clearScene(true);
    if (mNamespacesLinked)

@@ -193,3 +193,20 @@ TEST_F(SceneFixture, K2DGroupNamespacesAndMountIds)
    EXPECT_STREQ(second->getFieldText(gStringTable->intern("mountID"), nullptr), "77");
    group->dispose();
 }
+
+TEST_F(SceneFixture, K2DGroupsOutliveTheirSceneGraph)
+{
+   k2dSceneGraph* graph = makeGraph();
+   k2dSceneObjectGroup* outer = simtest::make<k2dSceneObjectGroup>();
+   k2dSceneObjectGroup* inner = simtest::make<k2dSceneObjectGroup>();
+   outer->addObject(inner);
+   graph->addObject(outer);
+   EXPECT_EQ(inner->getSceneGraph(), graph);
+   graph->dispose();
+   EXPECT_EQ(outer->getSceneGraph(), nullptr);
+   EXPECT_EQ(inner->getSceneGraph(), nullptr);
+   // Adding to the group afterwards touches no scene graph.
+   k2dSceneObject* object = simtest::make<k2dSceneObject>();
+   inner->addObject(object);
+   EXPECT_EQ(object->getSceneGraph(), nullptr);
+}
