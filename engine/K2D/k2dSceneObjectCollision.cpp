@@ -156,8 +156,8 @@ void k2dSceneObject::processCollisionStatus(k2dCollisionStatus& status, k2dDebug
 
    if (S && S->mCollisionCallback)
       S->onScriptCollision(status);
-   if (D && D->mCollisionCallback && Con::readBoolVariable("$pref::K2D::dualCollisionCallbacks", true) &&
-       bothAlive())
+   if (D && bothAlive() && D->mCollisionCallback &&
+       Con::readBoolVariable("$pref::K2D::dualCollisionCallbacks", true))
    {
       k2dCollisionStatus mirrored;
       k2dPhysics::mirrorCollisionStatus(status, mirrored);
