@@ -1,0 +1,305 @@
+// k2dPhysics: everything physical about one thing in a 2D scene: position,
+// size and rotation, the collision circle and convex polygon, detection and
+// response modes, mass properties, velocities with their limits, forces,
+// damping, automatic rotation and position and rotation targets. Every
+// setter keeps the derived values (matrices, inverses, circle radius, scaled
+// polygon, mass and inertia, active flags) current so that the per-step
+// passes only read them.
+//
+// k2dCollisionStatus: one contact between two records.
+#pragma once
+
+#include "K2D/k2dUtility.h"
+#include "core/stringTable.h"
+
+class SimObject;
+class k2dSceneObject;
+class Stream;
+
+class k2dPhysics;
+
+struct k2dCollisionStatus
+{
+   bool handled = false;
+   bool collided = false;
+   bool overlapped = false;
+   bool sourceSendsPhysics = false;
+   bool destinationReceivesPhysics = false;
+   k2dSceneObject* sourceObject = nullptr;
+   k2dSceneObject* destinationObject = nullptr;
+   k2dPhysics* sourcePhysics = nullptr;
+   k2dPhysics* destinationPhysics = nullptr;
+   k2dVector normal;
+   F32 normalisedTime = 0.0f;
+   F32 collisionTime = 0.0f;
+   F32 elapsedTime = 0.0f;
+   U32 contactCount = 0;
+   k2dVector sourceContacts[2];
+   k2dVector destinationContacts[2];
+
+   void reset() { *this = k2dCollisionStatus(); }
+};
+
+class k2dPhysics
+{
+public:
+   enum DetectionMode : S32
+   {
+      DetectFull = 0,
+      DetectCircle = 1,
+      DetectPolygon = 2,
+      DetectCustom = 3,
+      DetectInvalid = 4,
+   };
+   enum ResponseMode : S32
+   {
+      ResponseNone = 0,
+      ResponseRigid = 1,
+      ResponseBounce = 2,
+      ResponseClamp = 3,
+      ResponseSticky = 4,
+      ResponseKill = 5,
+      ResponseCustom = 6,
+      ResponseInvalid = 7,
+   };
+
+   struct PositionTarget
+   {
+      bool active = false;
+      k2dVector target;
+      bool autoStop = false;
+      bool callback = false;
+      bool snap = false;
+      F32 margin = 0.0f;
+   };
+   struct RotationTarget
+   {
+      bool active = false;
+      F32 target = 0.0f;
+      bool autoStop = false;
+      bool callback = false;
+      bool snap = false;
+      F32 margin = 0.0f;
+   };
+
+   k2dPhysics();
+   virtual ~k2dPhysics();
+
+   // ---- names of the modes (case-insensitive; unknown names give the
+   // invalid value, unknown values "")
+   static S32 detectionModeFromName(const char* name);
+   static const char* detectionModeName(S32 mode);
+   static S32 responseModeFromName(const char* name);
+   static const char* responseModeName(S32 mode);
+
+   void setupForOwner(SimObject* owner, const char* referenceName);
+   bool isInitialised() const { return mInitialised; }
+   SimObject* getOwner() const { return mOwner; }
+   InternedString getReferenceName() const { return mReferenceName; }
+
+   // ---- spatial
+   void setPosition(const k2dVector& position);
+   void setRotation(F32 degrees);
+   void setSize(const k2dVector& size);
+   const k2dVector& getPosition() const { return mPosition; }
+   F32 getRotation() const { return mRotation; }
+   const k2dVector& getSize() const { return mSize; }
+   const k2dVector& getHalfSize() const { return mHalfSize; }
+   const k2dRotationMatrix& getRotationMatrix() const { return mRotationMatrix; }
+   const k2dRotationMatrix& getInverseRotationMatrix() const { return mInverseRotationMatrix; }
+   bool isChanged() const { return mChanged; }
+   void setChanged() { mChanged = true; }
+   void clearChanged() { mChanged = false; }
+
+   // ---- collision shapes and modes
+   void setCollisionCircleScale(F32 scale);
+   void setCollisionCircleSuperscribed(bool superscribed);
+   void setCollisionPolyScale(const k2dVector& scale);
+   void setCollisionPolyPrimitive(U32 count);
+   void setCollisionPolyCustom(U32 count, const k2dVector* points);
+   void setCollisionDetection(S32 mode);
+   void setCollisionResponse(S32 mode);
+   void setCollisionMaxIterations(U32 iterations) { mCollisionMaxIterations = iterations; }
+   void generateCollisionCircle();
+   void generateCollisionPoly();
+   F32 getCollisionCircleRadius() const { return mCollisionCircleRadius; }
+   F32 getCollisionCircleScale() const { return mCollisionCircleScale; }
+   bool getCollisionCircleSuperscribed() const { return mCollisionCircleSuperscribed; }
+   const k2dVector& getCollisionPolyScale() const { return mCollisionPolyScale; }
+   const Vector<k2dVector>& getPolygonDefinition() const { return mPolygonDefinition; }
+   const Vector<k2dVector>& getCollisionPolygon() const { return mCollisionPolygon; }
+   S32 getCollisionDetection() const { return mCollisionDetectionMode; }
+   S32 getCollisionResponse() const { return mCollisionResponseMode; }
+   U32 getCollisionMaxIterations() const { return mCollisionMaxIterations; }
+
+   // ---- mass and material
+   void setDensity(F32 density);
+   void setMass(F32 mass);
+   void setInertialMoment(F32 inertia);
+   void setAutoMassInertia(bool on) { mAutoMassInertia = on; }
+   void setImmovable(bool on) { mImmovable = on; }
+   void setFriction(F32 friction) { mFriction = friction; }
+   void setRestitution(F32 restitution) { mRestitution = restitution; }
+   void setForceScale(F32 scale) { mForceScale = scale; }
+   void setDamping(F32 damping);
+   void updateMassInertia();
+   F32 getDensity() const { return mDensity; }
+   F32 getMass() const { return mMass; }
+   F32 getInertia() const { return mInertia; }
+   F32 getInverseMass() const { return mInverseMass; }
+   F32 getInverseInertia() const { return mInverseInertia; }
+   bool getAutoMassInertia() const { return mAutoMassInertia; }
+   bool getImmovable() const { return mImmovable; }
+   F32 getFriction() const { return mFriction; }
+   F32 getRestitution() const { return mRestitution; }
+   F32 getForceScale() const { return mForceScale; }
+   F32 getDamping() const { return mDamping; }
+   bool isStatic() const { return mImmovable || K2D::nearZero(mMass); }
+
+   // ---- forces and movement settings
+   void setConstantForce(const k2dVector& force, bool gravitic);
+   const k2dVector& getConstantForce() const { return mConstantForce; }
+   bool getConstantForceActive() const { return mConstantForceActive; }
+   bool getConstantForceGravitic() const { return mConstantForceGravitic; }
+   void setAutoRotation(F32 rate);
+   F32 getAutoRotation() const { return mAutoRotation; }
+   bool getAutoRotationActive() const { return mAutoRotationActive; }
+   void setForwardMovementOnly(bool on) { mForwardOnly = on; }
+   bool getForwardMovementOnly() const { return mForwardOnly; }
+   void setPhysicsSuppress(bool on);
+   bool getPhysicsSuppress() const { return mPhysicsSuppress; }
+   void addForce(const k2dVector& force);
+   void addImpulse(const k2dVector& impulse);
+   void setAtRest();
+   void stopLinearMotion();
+   void stopAngularMotion();
+
+   // ---- velocities
+   void setLinearVelocity(const k2dVector& velocity);
+   void setAngularVelocity(F32 velocity);
+   void setMinLinearVelocity(F32 v);
+   void setMaxLinearVelocity(F32 v);
+   void setMinAngularVelocity(F32 v);
+   void setMaxAngularVelocity(F32 v);
+   const k2dVector& getLinearVelocity() const { return mLinearVelocity; }
+   F32 getAngularVelocity() const { return mAngularVelocity; }
+   F32 getMinLinearVelocity() const { return mMinLinearVelocity; }
+   F32 getMaxLinearVelocity() const { return mMaxLinearVelocity; }
+   F32 getMinAngularVelocity() const { return mMinAngularVelocity; }
+   F32 getMaxAngularVelocity() const { return mMaxAngularVelocity; }
+   bool getLinearVelocityActive() const { return mLinearVelocityActive; }
+   bool getAngularVelocityActive() const { return mAngularVelocityActive; }
+   const k2dVector& getNetForce() const { return mNetForce; }
+   F32 getNetAngularForce() const { return mNetAngularForce; }
+   void clearNetForces();
+
+   // ---- targets
+   void setPositionTarget(const k2dVector& target, bool autoStop, bool callback, bool snap, F32 margin);
+   void clearPositionTarget() { mPositionTarget.active = false; }
+   void setRotationTarget(F32 degrees, bool autoStop, bool callback, bool snap, F32 margin);
+   void clearRotationTarget() { mRotationTarget.active = false; }
+   const PositionTarget& getPositionTarget() const { return mPositionTarget; }
+   const RotationTarget& getRotationTarget() const { return mRotationTarget; }
+
+   // ---- movement over a time step
+   void updateNetVelocity(F32 dt);
+   void updateGrossVelocity(F32 dt);
+   void updateSpatials(F32 dt);
+   void positionTargetStep(F32 dt);
+   void rotationTargetStep(F32 rate, F32 dt);
+
+   // ---- collision detection and response
+   // Fills the status for the pair it names (sourcePhysics and
+   // destinationPhysics); true when they touch within the span.
+   static bool calculateCollision(F32 elapsed, k2dCollisionStatus& status);
+   static void resolveCollision(k2dCollisionStatus& status);
+   static void resolveOverlap(k2dCollisionStatus& status);
+   static void resolveForwardCollision(k2dCollisionStatus& status);
+   static void mergeContacts(k2dCollisionStatus& status);
+   static void mirrorCollisionStatus(const k2dCollisionStatus& status, k2dCollisionStatus& mirrored);
+   // Adds the contact to this record's history (bounded, near ones skipped).
+   void addContactHistory(const k2dCollisionStatus& status);
+
+   // ---- segment test against the collision shape: time 0..1 and the
+   // surface normal on a hit
+   bool castLine(const k2dVector& start, const k2dVector& end, k2dVector& normal, F32& time) const;
+   bool castLineCircle(const k2dVector& start, const k2dVector& end, k2dVector& normal, F32& time) const;
+   bool castLinePolygon(const k2dVector& start, const k2dVector& end, k2dVector& normal, F32& time) const;
+
+   // ---- contact history (drawn by the debug overlay)
+   Vector<k2dCollisionStatus>& getContactHistory() { return mContactHistory; }
+   bool getContactHistoryEnabled() const { return mContactHistoryEnabled; }
+   void setContactHistoryEnabled(bool on) { mContactHistoryEnabled = on; }
+
+   // Streams are written by the object-stream code.
+   virtual bool loadStream(Stream& stream) { (void)stream; return false; }
+   virtual bool saveStream(Stream& stream) { (void)stream; return false; }
+
+   k2dPhysics(const k2dPhysics&) = delete;
+   k2dPhysics& operator=(const k2dPhysics&) = delete;
+
+private:
+   bool ownerFlip(bool& flipX, bool& flipY) const;
+   void raiseOwnerCallback(const char* name);
+
+   bool mInitialised = false;
+   bool mChanged = true;
+   SimObject* mOwner = nullptr;
+   InternedString mReferenceName = nullptr;
+   Vector<k2dVector> mPolygonDefinition;
+   Vector<k2dVector> mCollisionPolygon;
+   U32 mCollisionMaxIterations = 1;
+   S32 mCollisionDetectionMode = DetectPolygon;
+   S32 mCollisionResponseMode = ResponseClamp;
+   bool mCollisionCircleSuperscribed = true;
+   bool mPhysicsSuppress = false;
+   k2dVector mPosition;
+   k2dVector mSize{10.0f, 10.0f};
+   F32 mCollisionCircleScale = 1.0f;
+   k2dVector mCollisionPolyScale{1.0f, 1.0f};
+   k2dVector mConstantForce;
+   bool mConstantForceActive = false;
+   bool mConstantForceGravitic = false;
+   bool mForwardOnly = false;
+   F32 mRotation = 0.0f;
+   F32 mAutoRotation = 0.0f;
+   bool mAutoRotationActive = false;
+   F32 mDensity = 0.01f;
+   F32 mMass = 1.0f;
+   F32 mInertia = 16.6f;
+   F32 mFriction = 0.3f;
+   F32 mRestitution = 1.0f;
+   F32 mForceScale = 1.0f;
+   F32 mDamping = 0.0f;
+   bool mDampingActive = false;
+   bool mAutoMassInertia = true;
+   bool mImmovable = false;
+   PositionTarget mPositionTarget;
+   RotationTarget mRotationTarget;
+   k2dVector mLinearVelocity;
+   F32 mAngularVelocity = 0.0f;
+   F32 mMinLinearVelocity = 0.0f;
+   F32 mMinAngularVelocity = 0.0f;
+   F32 mMaxLinearVelocity = 10000.0f;
+   F32 mMaxAngularVelocity = 10000.0f;
+   k2dRotationMatrix mRotationMatrix;
+   k2dRotationMatrix mInverseRotationMatrix;
+   k2dVector mNetForce;
+   F32 mNetAngularForce = 0.0f;
+   bool mNetForcePending = false;
+   bool mNetAngularForcePending = false;
+   bool mLinearVelocityActive = false;
+   bool mAngularVelocityActive = false;
+   bool mPositionTargetBusy = false;
+   bool mRotationTargetBusy = false;
+   F32 mInverseMass = 1.0f;
+   F32 mInverseInertia = 1.0f / 16.6f;
+   k2dVector mHalfSize{5.0f, 5.0f};
+   F32 mCollisionCircleRadius = 0.0f;
+   Vector<k2dCollisionStatus> mContactHistory;
+   bool mContactHistoryEnabled = false;
+
+public:
+   U32 lastSerialiseId = 1;
+   U32 streamTag = 0x4D504432;   // "2DPM"
+};

@@ -1,0 +1,605 @@
+// Collision detection between two physics records over a span of time:
+// swept circles, circle against polygon, and polygons by separating axes with
+// motion, with their contact points. Normals point from the destination
+// towards the source (the circle/polygon routines orient them outwards from
+// the polygon). Polygons hold at most K2D::MaxPolygonVertices points, which
+// bounds the scratch storage below.
+#include "K2D/k2dPhysics.h"
+
+#include "K2D/k2dSceneObject.h"
+#include "console/console.h"
+#include "platform/profiler.h"
+
+#include <cmath>
+
+namespace
+{
+   const U32 kMax = K2D::MaxPolygonVertices;
+
+   // Scratch storage reused by every test (main thread only).
+   k2dVector gTurned[kMax];
+   k2dVector gSourceTurned[kMax];
+
+   // The smallest root of a t^2 + b t + c = 0 in [0, limit].
+   bool smallestRoot(F32 a, F32 b, F32 c, F32 limit, F32& root)
+   {
+      F32 disc = b * b - 4.0f * a * c;
+      if (disc < 0.0f)
+         return false;
+      F32 q = -0.5f * (b + (b < 0.0f ? -1.0f : 1.0f) * std::sqrt(disc));
+      F32 r0 = q / a, r1 = c / q;
+      if (r0 > r1)
+      {
+         F32 t = r0;
+         r0 = r1;
+         r1 = t;
+      }
+      if (r0 >= 0.0f && r0 <= limit)
+      {
+         root = r0;
+         return true;
+      }
+      if (r1 >= 0.0f && r1 <= limit)
+      {
+         root = r1;
+         return true;
+      }
+      return false;
+   }
+
+   k2dVector vertexNormal(const k2dVector* p, U32 n, U32 i)
+   {
+      if (n == 2)
+         return p[i];
+      const k2dVector& prev = p[(i + n - 1) % n];
+      const k2dVector& next = p[(i + 1) % n];
+      return k2dVector(-(prev.y - next.y), prev.x - next.x);
+   }
+
+   k2dVector nearestOnSegment(const k2dVector& a, const k2dVector& b, const k2dVector& p)
+   {
+      k2dVector d = b - a;
+      F32 d2 = d.lenSquared();
+      if (d2 <= 0.0f)
+         return a;
+      F32 t = (p - a).dot(d) / d2;
+      t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+      return a + d * t;
+   }
+
+   // Support points of a record's polygon along a world direction: world
+   // points, advanced to the contact time when it is positive. Returns 1 or
+   // 2 points ordered along the tangent.
+   U32 supportPoints(const k2dPhysics& record, const k2dVector& direction, F32 time, k2dVector* out)
+   {
+      const Vector<k2dVector>& poly = record.getCollisionPolygon();
+      U32 n = poly.size();
+      k2dVector local = direction.transformedBy(record.getInverseRotationMatrix());
+      F32 minProjection = 0.0f;
+      for (U32 i = 0; i < n; i++)
+      {
+         F32 p = poly[i].dot(local);
+         if (i == 0 || p < minProjection)
+            minProjection = p;
+      }
+      k2dVector tangent(-direction.y, direction.x);
+      k2dVector lowPoint, highPoint;
+      F32 low = 0.0f, high = 0.0f;
+      U32 count = 0;
+      k2dVector advance = time > 0.0f ? record.getLinearVelocity() * time : k2dVector(0, 0);
+      for (U32 i = 0; i < n; i++)
+      {
+         if (!(poly[i].dot(local) < minProjection + 0.001f))
+            continue;
+         k2dVector world = poly[i].transformedBy(record.getRotationMatrix()) + record.getPosition() + advance;
+         F32 t = world.dot(tangent);
+         if (count == 0 || t < low)
+         {
+            low = t;
+            lowPoint = world;
+         }
+         if (count == 0 || t > high)
+         {
+            high = t;
+            highPoint = world;
+         }
+         count++;
+      }
+      if (count == 0)
+         return 0;
+      out[0] = lowPoint;
+      if (count == 1)
+         return 1;
+      out[1] = highPoint;
+      return 2;
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Circle against circle.
+
+static bool circleCircle(const k2dPhysics& src, const k2dPhysics& dst, F32 elapsed, k2dCollisionStatus& status)
+{
+   status.elapsedTime = elapsed;
+   status.collided = false;
+   const F32 rs = src.getCollisionCircleRadius(), rd = dst.getCollisionCircleRadius();
+   k2dVector D = dst.getPosition() - src.getPosition();
+   k2dVector M = (src.getLinearVelocity() - dst.getLinearVelocity()) * elapsed;
+   F32 R = rs + rd;
+   F32 dLen = D.len();
+   F32 gap = dLen - R;
+   if (gap < 0.0f)
+   {
+      if (dLen > 0.0f)
+      {
+         k2dVector dir = D / dLen;
+         status.sourceContacts[0] = src.getPosition() + dir * rs;
+         status.destinationContacts[0] = dst.getPosition() - dir * rd;
+         status.normal = -dir;
+      }
+      else
+      {
+         status.sourceContacts[0] = src.getPosition();
+         status.destinationContacts[0] = dst.getPosition();
+         status.normal.set(0.0f, 0.0f);
+      }
+      status.contactCount = 1;
+      status.normalisedTime = 0.0f;
+      status.collisionTime = -elapsed;
+      status.overlapped = true;
+      status.collided = true;
+      return true;
+   }
+   F32 mLen = M.len();
+   if (gap > mLen || K2D::nearZero(src.getLinearVelocity().lenSquared()) || mLen <= 0.0f)
+      return false;
+   F32 p = (M / mLen).dot(D);
+   if (p <= 0.0f)
+      return false;
+   F32 perp2 = D.lenSquared() - p * p;
+   if (perp2 >= R * R || R * R - perp2 < 0.0f)
+      return false;
+   F32 s = p - std::sqrt(R * R - perp2);
+   if (mLen < s)
+      return false;
+   F32 t = s / src.getLinearVelocity().len();
+   k2dVector sp = src.getPosition() + src.getLinearVelocity() * t;
+   k2dVector dp = dst.getPosition() + dst.getLinearVelocity() * t;
+   k2dVector d = dp - sp;
+   k2dVector dir = d;
+   dir.normalise();
+   status.sourceContacts[0] = sp + dir * rs;
+   status.destinationContacts[0] = dp - dir * rd;
+   status.normal = -dir;
+   status.contactCount = 1;
+   status.normalisedTime = elapsed > 0.0f ? t / elapsed : 0.0f;
+   status.collisionTime = t;
+   status.overlapped = false;
+   status.collided = true;
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// Circle against polygon (either side may be the circle).
+
+static bool circlePolygonRoutines(const k2dPhysics& circle, const k2dPhysics& polygon, const k2dVector& motion,
+                                  F32 elapsed, k2dCollisionStatus& status)
+{
+   status.elapsedTime = elapsed;
+   status.collided = false;
+   const Vector<k2dVector>& poly = polygon.getCollisionPolygon();
+   U32 n = poly.size();
+   if (n == 0 || n > kMax)
+      return false;
+   for (U32 i = 0; i < n; i++)
+      gTurned[i] = poly[i].transformedBy(polygon.getRotationMatrix());
+   const k2dVector* P = gTurned;
+   const k2dVector C = circle.getPosition() - polygon.getPosition();
+   const F32 r = circle.getCollisionCircleRadius();
+   const k2dVector base = polygon.getPosition();
+
+   // Overlap at the start.
+   F32 best = r * r;
+   bool found = false;
+   k2dVector contact, normal;
+   for (U32 i = 0; i < n; i++)
+   {
+      const k2dVector& a = P[(i + n - 1) % n];
+      const k2dVector& b = P[i];
+      k2dVector e = a - b, w = C - b;
+      F32 we = w.dot(e);
+      if (we < 0.0f)
+      {
+         if (w.lenSquared() < best)
+         {
+            contact = b;
+            normal = vertexNormal(P, n, i);
+            best = w.lenSquared();
+            found = true;
+         }
+      }
+      else if (we <= e.lenSquared())
+      {
+         F32 e2 = e.lenSquared();
+         F32 f = e2 > 0.0f ? we / e2 : 0.0f;
+         k2dVector q = b + e * f;
+         if ((q - C).lenSquared() < best)
+         {
+            contact = q;
+            normal = k2dVector(-e.y, e.x);
+            best = (q - C).lenSquared();
+            found = true;
+         }
+      }
+   }
+   if (!found && n >= 3)
+   {
+      bool inside = true;
+      for (U32 i = 0; i < n && inside; i++)
+      {
+         const k2dVector& a = P[(i + n - 1) % n];
+         const k2dVector& b = P[i];
+         if ((C.y - b.y) * (a.x - b.x) - (a.y - b.y) * (C.x - b.x) > 0.0f)
+            inside = false;
+      }
+      if (inside)
+      {
+         // Deep inside: the nearest edge gives the contact and the normal.
+         F32 nearest = -1.0f;
+         for (U32 i = 0; i < n; i++)
+         {
+            const k2dVector& a = P[(i + n - 1) % n];
+            const k2dVector& b = P[i];
+            k2dVector q = nearestOnSegment(b, a, C);
+            F32 d2 = (q - C).lenSquared();
+            if (nearest < 0.0f || d2 < nearest)
+            {
+               nearest = d2;
+               contact = q;
+               normal = k2dVector(-(a - b).y, (a - b).x);
+            }
+         }
+         found = true;
+      }
+   }
+   if (found)
+   {
+      normal.normalise();
+      k2dVector toContact = contact - C;
+      toContact.normalise();
+      status.sourceContacts[0] = base + C + toContact * r;
+      status.destinationContacts[0] = base + contact;
+      status.normal = normal;
+      status.contactCount = 1;
+      status.overlapped = true;
+      status.collided = true;
+      status.normalisedTime = 0.0f;
+      status.collisionTime = -elapsed;
+      return true;
+   }
+
+   // Swept.
+   F32 T = 1.0f;
+   found = false;
+   const F32 m2 = motion.lenSquared();
+   for (U32 i = 0; i < n; i++)
+   {
+      const k2dVector& a = P[(i + n - 1) % n];
+      const k2dVector& b = P[i];
+      k2dVector w = b - C, e = a - b;
+      F32 root;
+      if (smallestRoot(-m2, 2.0f * motion.dot(w), r * r - w.lenSquared(), T, root))
+      {
+         contact = b;
+         normal = vertexNormal(P, n, i);
+         T = root;
+         found = true;
+      }
+      F32 g = motion.dot(e), h = e.dot(w), E = e.lenSquared();
+      if (E > 0.0f &&
+          smallestRoot(E * -m2 + g * g, E * 2.0f * motion.dot(w) - 2.0f * g * h, E * (r * r - w.lenSquared()) + h * h,
+                       T, root))
+      {
+         F32 k = g * root - h;
+         if (k >= 0.0f && k <= E)
+         {
+            contact = b + e * (k / E);
+            normal = k2dVector(-e.y, e.x);
+            T = root;
+            found = true;
+         }
+      }
+   }
+   if (!found)
+      return false;
+   normal.normalise();
+   status.sourceContacts[0] = base + contact;
+   status.destinationContacts[0] = base + contact;
+   status.normal = normal;
+   status.contactCount = 1;
+   status.normalisedTime = T;
+   status.collisionTime = T * elapsed;
+   status.overlapped = false;
+   status.collided = true;
+   return true;
+}
+
+static bool circlePolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 elapsed, k2dCollisionStatus& status)
+{
+   return circlePolygonRoutines(src, dst, src.getLinearVelocity() * elapsed, elapsed, status);
+}
+
+static bool polygonCircle(const k2dPhysics& src, const k2dPhysics& dst, F32 elapsed, k2dCollisionStatus& status)
+{
+   return circlePolygonRoutines(dst, src, (dst.getLinearVelocity() - src.getLinearVelocity()) * elapsed, elapsed,
+                                status);
+}
+
+//-----------------------------------------------------------------------------
+// Polygon against polygon.
+
+static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 elapsed, k2dCollisionStatus& status)
+{
+   status.elapsedTime = elapsed;
+   status.collided = false;
+   const Vector<k2dVector>& sp = src.getCollisionPolygon();
+   const Vector<k2dVector>& dp = dst.getCollisionPolygon();
+   U32 ns = sp.size(), nd = dp.size();
+   if ((ns == 0 && nd == 0) || ns > kMax || nd > kMax || ns == 0 || nd == 0)
+      return false;
+
+   // The source in the destination's frame.
+   const k2dRotationMatrix& dstInv = dst.getInverseRotationMatrix();
+   for (U32 i = 0; i < ns; i++)
+      gSourceTurned[i] = sp[i].transformedBy(src.getRotationMatrix()).transformedBy(dstInv);
+   const k2dVector q = (src.getPosition() - dst.getPosition()).transformedBy(dstInv);
+   const k2dVector u = (src.getLinearVelocity() - dst.getLinearVelocity()).transformedBy(dstInv);
+
+   F32 bestValue = 0.0f;
+   k2dVector bestAxis;
+   bool anyPositive = false;
+   bool haveAxis = false;
+   F32 bestNegative = 0.0f;
+   k2dVector bestNegativeAxis;
+
+   auto testAxis = [&](const k2dVector& n) -> bool {
+      if (n.lenSquared() <= 0.0f)
+         return true;
+      F32 a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+      for (U32 i = 0; i < ns; i++)
+      {
+         F32 p = gSourceTurned[i].dot(n);
+         if (i == 0 || p < a0)
+            a0 = p;
+         if (i == 0 || p > a1)
+            a1 = p;
+      }
+      for (U32 i = 0; i < nd; i++)
+      {
+         F32 p = dp[i].dot(n);
+         if (i == 0 || p < b0)
+            b0 = p;
+         if (i == 0 || p > b1)
+            b1 = p;
+      }
+      F32 offset = n.dot(q);
+      a0 += offset;
+      a1 += offset;
+      F32 d0 = a0 - b1, d1 = b0 - a1;
+      F32 value;
+      if (d0 > 0.0f || d1 > 0.0f)
+      {
+         F32 s = n.dot(u);
+         if (K2D::absF(s) < K2D::Epsilon)
+            return false;
+         F32 t0 = -d0 / s, t1 = d1 / s;
+         if (t0 > t1)
+         {
+            F32 t = t0;
+            t0 = t1;
+            t1 = t;
+         }
+         F32 t = t0 > 0.0f ? t0 : t1;
+         if (t < 0.0f || t > elapsed)
+            return false;
+         value = t;
+         if (!anyPositive || value > bestValue)
+         {
+            bestValue = value;
+            bestAxis = n;
+         }
+         anyPositive = true;
+      }
+      else
+      {
+         value = (d0 > d1 ? d0 : d1) / n.len();
+         if (!haveAxis || value > bestNegative)
+         {
+            bestNegative = value;
+            bestNegativeAxis = n;
+         }
+         haveAxis = true;
+      }
+      return true;
+   };
+
+   if (u.lenSquared() > K2D::Epsilon && !testAxis(k2dVector(-u.y, u.x)))
+      return false;
+   if (ns > 1)
+      for (U32 i = 0; i < ns; i++)
+      {
+         k2dVector e = gSourceTurned[i] - gSourceTurned[(i + ns - 1) % ns];
+         if (!testAxis(k2dVector(-e.y, e.x)))
+            return false;
+      }
+   if (nd > 1)
+      for (U32 i = 0; i < nd; i++)
+      {
+         k2dVector e = dp[i] - dp[(i + nd - 1) % nd];
+         if (!testAxis(k2dVector(-e.y, e.x)))
+            return false;
+      }
+   if (nd == 2 && !testAxis(dp[1] - dp[0]))
+      return false;
+   if (ns == 2 && !testAxis(gSourceTurned[1] - gSourceTurned[0]))
+      return false;
+   if (!anyPositive && !haveAxis)
+      return false;
+
+   k2dVector axis = anyPositive ? bestAxis : bestNegativeAxis;
+   F32 value = anyPositive ? bestValue : bestNegative;
+   axis.normalise();
+   if (axis.dot(q) < 0.0f)
+      axis = -axis;
+   k2dVector normal = axis.transformedBy(dst.getRotationMatrix());
+   // No negative zeros in what scripts are shown.
+   normal.x += 0.0f;
+   normal.y += 0.0f;
+   status.normal = normal;
+   status.collisionTime = value;
+   status.normalisedTime = elapsed > 0.0f ? value / elapsed : 0.0f;
+   status.overlapped = value < 0.0f;
+
+   // Contact points.
+   PROFILE_SCOPE(K2D_k2dPhysics_findContactPoints);
+   k2dVector A[2], B[2];
+   U32 na = supportPoints(src, normal, value, A);
+   U32 nb = supportPoints(dst, -normal, value, B);
+   if (na == 0 || nb == 0)
+      return false;
+   if (na == 1 && nb == 1)
+   {
+      status.contactCount = 1;
+      status.sourceContacts[0] = A[0];
+      status.destinationContacts[0] = B[0];
+   }
+   else
+   {
+      k2dVector t(-normal.y, normal.x);
+      k2dVector aLow = A[0], aHigh = na == 2 ? A[1] : A[0];
+      k2dVector bLow = B[0], bHigh = nb == 2 ? B[1] : B[0];
+      F32 aMin = aLow.dot(t), aMax = aHigh.dot(t), bMin = bLow.dot(t), bMax = bHigh.dot(t);
+      // Each side's points come ordered along its own tangent: order them
+      // along this one.
+      if (aMin > aMax)
+      {
+         k2dVector p = aLow;
+         aLow = aHigh;
+         aHigh = p;
+         F32 f = aMin;
+         aMin = aMax;
+         aMax = f;
+      }
+      if (bMin > bMax)
+      {
+         k2dVector p = bLow;
+         bLow = bHigh;
+         bHigh = p;
+         F32 f = bMin;
+         bMin = bMax;
+         bMax = f;
+      }
+      if (aMax < bMin || bMax < aMin)
+         return false;
+      if (aMin <= bMin)
+      {
+         status.sourceContacts[0] = nearestOnSegment(aLow, aHigh, bLow);
+         status.destinationContacts[0] = bLow;
+      }
+      else
+      {
+         status.sourceContacts[0] = aLow;
+         status.destinationContacts[0] = nearestOnSegment(bLow, bHigh, aLow);
+      }
+      status.contactCount = 1;
+      if (aMax > aMin && bMax > bMin)
+      {
+         if (bMax <= aMax)
+         {
+            status.sourceContacts[1] = nearestOnSegment(aLow, aHigh, bHigh);
+            status.destinationContacts[1] = bHigh;
+         }
+         else
+         {
+            status.sourceContacts[1] = aHigh;
+            status.destinationContacts[1] = nearestOnSegment(bLow, bHigh, aHigh);
+         }
+         status.contactCount = 2;
+      }
+   }
+   status.collided = true;
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// The dispatch.
+
+bool k2dPhysics::calculateCollision(F32 elapsed, k2dCollisionStatus& status)
+{
+   status.collided = false;
+   status.handled = false;
+   if (elapsed < 0.0f)
+   {
+      Con::warn("k2dPhysics::calculateCollision() - Cannot process negative elapsed time! (%f)", elapsed);
+      return false;
+   }
+   k2dPhysics* src = status.sourcePhysics;
+   k2dPhysics* dst = status.destinationPhysics;
+   if (!src || !dst || !src->isInitialised() || !dst->isInitialised())
+   {
+      Con::warn("k2dPhysics::calculateCollision() - Cannot proceed without initialisation!");
+      return false;
+   }
+   S32 sm = src->getCollisionDetection(), dm = dst->getCollisionDetection();
+   if (sm == DetectCustom)
+   {
+      k2dSceneObject* owner = status.sourceObject;
+      return owner ? owner->detectCustomCollision(elapsed, status) : false;
+   }
+   if (dm == DetectCustom || sm < 0 || sm > DetectCustom || dm < 0 || dm > DetectCustom)
+      return false;
+   typedef bool (*Test)(const k2dPhysics&, const k2dPhysics&, F32, k2dCollisionStatus&);
+   Test chain[4] = {nullptr, nullptr, nullptr, nullptr};
+   U32 count = 0;
+   switch (sm * 3 + dm)
+   {
+   case DetectFull * 3 + DetectFull:
+      chain[0] = circleCircle, chain[1] = circlePolygon, chain[2] = polygonCircle, chain[3] = polygonPolygon;
+      count = 4;
+      break;
+   case DetectFull * 3 + DetectCircle:
+      chain[0] = circleCircle, chain[1] = polygonCircle, count = 2;
+      break;
+   case DetectFull * 3 + DetectPolygon:
+      chain[0] = circlePolygon, chain[1] = polygonPolygon, count = 2;
+      break;
+   case DetectCircle * 3 + DetectFull:
+      chain[0] = circleCircle, chain[1] = circlePolygon, count = 2;
+      break;
+   case DetectCircle * 3 + DetectCircle:
+      chain[0] = circleCircle, count = 1;
+      break;
+   case DetectCircle * 3 + DetectPolygon:
+      chain[0] = circlePolygon, count = 1;
+      break;
+   case DetectPolygon * 3 + DetectFull:
+      chain[0] = polygonCircle, chain[1] = polygonPolygon, count = 2;
+      break;
+   case DetectPolygon * 3 + DetectCircle:
+      chain[0] = polygonCircle, count = 1;
+      break;
+   case DetectPolygon * 3 + DetectPolygon:
+      chain[0] = polygonPolygon, count = 1;
+      break;
+   default:
+      return false;
+   }
+   bool result = false;
+   for (U32 i = 0; i < count; i++)
+   {
+      result = chain[i](*src, *dst, elapsed, status);
+      if (!result)
+         break;
+   }
+   return result;
+}

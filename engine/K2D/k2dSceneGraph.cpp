@@ -1,0 +1,728 @@
+// The scene graph: objects and groups, the object list, safe deletion and
+// the frame update.
+#include "K2D/k2dSceneGraph.h"
+
+#include "K2D/k2dBaseDatablock.h"
+#include "K2D/k2dSceneObject.h"
+#include "K2D/k2dSceneObjectSet.h"
+#include "K2D/k2dSceneTicker.h"
+#include "K2D/k2dTileMap.h"
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/simBase.h"
+#include "platform/profiler.h"
+
+#include <cmath>
+#include <cstdio>
+
+IMPLEMENT_CONOBJECT(k2dSceneGraph);
+
+namespace
+{
+   SimObjectPtr<k2dSceneGraph> gLoadingSceneGraph;
+   // Only the last fixed step's counters reach a frame's statistics.
+   k2dDebugStats gScratchStats;
+
+   // The pass in progress: objects unlinked meanwhile move the walk on.
+   struct PassWalk
+   {
+      k2dSceneGraph* graph = nullptr;
+      k2dSceneObject* next = nullptr;
+   };
+   Vector<PassWalk*>& activeWalks()
+   {
+      static Vector<PassWalk*>* walks = V_NEW Vector<PassWalk*>;
+      return *walks;
+   }
+}
+
+k2dSceneGraph* k2dSceneGraph::loadingSceneGraph()
+{
+   return gLoadingSceneGraph;
+}
+
+k2dSceneGraph::k2dSceneGraph()
+   : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
+     mInitialised(false), mObjectCount(0), mSceneTime(0.0f), mScenePaused(false), mPhysicsLimitFPS(0.5f),
+     mPhysicsTargetFPS(80.0f), mPhysicsMaxIterations(3), mPhysicsFPSActive(false), mConstantForceActive(false),
+     mConstantForceGravitic(false), mLowestFrameRate(10000.0f), mHighestFrameRate(0.0f), mSteppedTime(0.0f),
+     mCarriedTime(0.0f), mClampedTime(0.0f), mFramesBeforeLastStep(0), mFramesWithoutStep(0), mDebugMask(0),
+     mContainer(this), mPeakRelocations(0), mPeakCollisionBins(0), mListHead(nullptr), mStepCounter(1),
+     mGlobalTileMap(nullptr), mDrawOrderCounter(0), mUseLayerSorting(true), mLastInFrontSorting(true),
+     mSerialiseIdCounter(2), mLoading(false), mSuspensionCount(0), mNamespacesLinked(false),
+     mLastWrittenSerialiseId(1), mStreamTag(0x47534432)
+{
+   // The list head is a sentinel: never registered, never in a scene.
+   mListHead = V_NEW k2dSceneObject;
+}
+
+k2dSceneGraph::~k2dSceneGraph()
+{
+   while (mObjectCount > 0)
+      removeFromScene(mListHead->mScenePrev);
+   delete mListHead;
+   mListHead = nullptr;
+   if (mGlobalTileMap)
+      removePointerRef(&mGlobalTileMap);
+}
+
+void k2dSceneGraph::registerFields()
+{
+   Parent::registerFields();
+   declareField("class", TypeString, Offset(mClassName, k2dSceneGraph), "Class namespace of the scene graph.");
+   declareField("superclass", TypeString, Offset(mSuperclassName, k2dSceneGraph),
+                "Superclass namespace of the scene graph.");
+   declareField("config", Typek2dBaseDatablockPtr, Offset(mConfig, k2dSceneGraph),
+                "Scene graph datablock applied when the graph is added.");
+}
+
+//-----------------------------------------------------------------------------
+// Registration.
+
+bool k2dSceneGraph::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+
+   k2dSceneGraphDatablock* config = dynamic_cast<k2dSceneGraphDatablock*>(mConfig);
+   if (K2D::isValidDatablock(config))
+   {
+      U32 count = config->containerBinCount > 0 ? U32(config->containerBinCount) : 0;
+      initialise(config->containerBinSize, count, config->useLayerSorting, config->lastInFrontSorting);
+      setPhysicsLimitFPS(config->scenePhysicsLimitFPS);
+      setPhysicsTargetFPS(config->scenePhysicsTargetFPS);
+      setPhysicsMaxIterations(config->scenePhysicsMaxIterations);
+      mPhysicsFPSActive = config->scenePhysicsFPSActive;
+   }
+
+   mNamespaceChain.link(this, getClassName(), mSuperclassName, mClassName);
+   mNamespacesLinked = true;
+
+   if (!mInitialised)
+      initialise(20.0f, 256, true, true);
+
+   k2dSceneTicker::instance().addSceneGraph(this);
+   resetLayerLists();
+
+   // The global tile map.
+   SimObject* map = dynamic_cast<SimObject*>(AbstractClassRep::instantiate("k2dTileMap"));
+   if (map)
+   {
+      if (map->addToSim())
+      {
+         if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(map))
+            addToScene(sceneObject);
+         if (mGlobalTileMap)
+            removePointerRef(&mGlobalTileMap);
+         mGlobalTileMap = map;
+         map->addPointerRef(&mGlobalTileMap);
+      }
+      else
+         map->dispose();
+   }
+
+   gLoadingSceneGraph = this;
+   Con::executeArgs(this, 1, "onAdd");
+   return true;
+}
+
+namespace
+{
+   // Groups do not own a reference on their graph: a graph that goes leaves
+   // its groups (and their nested groups) in no scene.
+   void releaseGroups(SimSet* set, k2dSceneGraph* graph)
+   {
+      for (SimObject* member : *set)
+      {
+         k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(member);
+         if (group && group->getSceneGraph() == graph)
+         {
+            group->setSceneGraph(nullptr);
+            releaseGroups(group, graph);
+         }
+      }
+   }
+}
+
+void k2dSceneGraph::onRemove()
+{
+   Con::executeArgs(this, 1, "onRemove");
+   releaseGroups(this, this);
+   Parent::onRemove();
+   clearScene(true);
+   if (mNamespacesLinked)
+   {
+      mNamespaceChain.unlink();
+      mNamespacesLinked = false;
+   }
+   processSafeDeletes(true);
+   while (!mSceneWindows.empty())
+   {
+      // The scene windows drop the scene themselves; without a window class
+      // here the set is simply emptied.
+      mSceneWindows.detachObject(mSceneWindows.first());
+   }
+   k2dSceneTicker::instance().removeSceneGraph(this);
+}
+
+//-----------------------------------------------------------------------------
+// Settings.
+
+bool k2dSceneGraph::initialise(F32 binSize, U32 binCount, bool useLayerSorting, bool lastInFrontSorting)
+{
+   // Checked before the scene is touched, so a bad request changes nothing.
+   if (!(binSize > 0.0f) || !std::isfinite(binSize) || binCount == 0 ||
+       binCount > U32(k2dSceneContainer::MaxBinCount))
+   {
+      Con::warn("k2dSceneGraph::initialise() - Invalid bin size/count (%f/%u)!", binSize, binCount);
+      if (!mInitialised)
+         return initialise(20.0f, 256, useLayerSorting, lastInFrontSorting);
+      return false;
+   }
+   if (mInitialised)
+   {
+      clearScene(true);
+      mContainer.clearBins();
+   }
+   if (!mContainer.initialise(this, binSize, binCount))
+      return false;
+   mUseLayerSorting = useLayerSorting;
+   mLastInFrontSorting = lastInFrontSorting;
+   mInitialised = true;
+   return true;
+}
+
+bool k2dSceneGraph::setPhysicsLimitFPS(F32 fps)
+{
+   if (!(fps > 0.0f) || !std::isfinite(fps))
+   {
+      Con::warn("k2dSceneGraph::setPhysicsLimitFPS() - Invalid rate (%f)!", fps);
+      return false;
+   }
+   mPhysicsLimitFPS = fps;
+   return true;
+}
+
+bool k2dSceneGraph::setPhysicsTargetFPS(F32 fps)
+{
+   if (!(fps > 0.0f) || !std::isfinite(fps))
+   {
+      Con::warn("k2dSceneGraph::setPhysicsTargetFPS() - Invalid rate (%f)!", fps);
+      return false;
+   }
+   mPhysicsTargetFPS = fps;
+   return true;
+}
+
+bool k2dSceneGraph::setPhysicsMaxIterations(S32 iterations)
+{
+   if (iterations < 1)
+   {
+      Con::warn("k2dSceneGraph::setPhysicsMaxIterations() - Invalid iterations (%d)!", iterations);
+      return false;
+   }
+   mPhysicsMaxIterations = iterations;
+   return true;
+}
+
+void k2dSceneGraph::setConstantForce(const k2dVector& force, bool gravitic)
+{
+   mConstantForce = force;
+   mConstantForceGravitic = gravitic;
+   mConstantForceActive = force.x * force.x + force.y * force.y >= K2D::Epsilon;
+}
+
+S32 k2dSceneGraph::getSceneObject(U32 index)
+{
+   if (index >= mObjectCount)
+   {
+      Con::warn("k2dSceneGraph::getSceneObject() - Cannot retrieve specified object index (%d)!", S32(index));
+      return 0;
+   }
+   k2dSceneObject* object = mListHead->mSceneNext;
+   for (U32 i = 0; i < index; i++)
+      object = object->mSceneNext;
+   return S32(object->getId());
+}
+
+k2dSceneObject* k2dSceneGraph::firstObject() const
+{
+   return mObjectCount ? mListHead->mSceneNext : nullptr;
+}
+
+k2dTileMap* k2dSceneGraph::getGlobalTileMap() const
+{
+   return dynamic_cast<k2dTileMap*>(mGlobalTileMap);
+}
+
+void k2dSceneGraph::resetLayerLists()
+{
+   mPickResults.clear();
+   for (U32 i = 0; i < 32; i++)
+   {
+      mPickLayerLists[i].clear();
+      mDrawLayerLists[i].clear();
+   }
+}
+
+void k2dSceneGraph::updatePeakStatistics()
+{
+   if (mDebugStats.binRelocations > mPeakRelocations)
+      mPeakRelocations = mDebugStats.binRelocations;
+   if (mDebugStats.binCollisions > mPeakCollisionBins)
+      mPeakCollisionBins = mDebugStats.binCollisions;
+}
+
+void k2dSceneGraph::addSceneWindow(SimObject* window)
+{
+   if (!mSceneWindows.isMember(window))
+      mSceneWindows.addObject(window);
+}
+
+void k2dSceneGraph::removeSceneWindow(SimObject* window)
+{
+   if (mSceneWindows.isMember(window))
+      mSceneWindows.detachObject(window);
+}
+
+//-----------------------------------------------------------------------------
+// Objects and groups.
+
+void k2dSceneGraph::linkObject(k2dSceneObject* object)
+{
+   if (object->mSceneNext != object)
+      return;
+   object->mSceneNext = mListHead;
+   object->mScenePrev = mListHead->mScenePrev;
+   mListHead->mScenePrev->mSceneNext = object;
+   mListHead->mScenePrev = object;
+   mObjectCount++;
+}
+
+void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
+{
+   if (object->mSceneNext == object)
+      return;
+   // A pass about to visit this object moves on to the one after it.
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+      if (walks[i]->graph == this && walks[i]->next == object)
+         walks[i]->next = object->mSceneNext;
+   object->mScenePrev->mSceneNext = object->mSceneNext;
+   object->mSceneNext->mScenePrev = object->mScenePrev;
+   object->mSceneNext = object;
+   object->mScenePrev = object;
+   mObjectCount--;
+}
+
+void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after)
+{
+   if (object->mSceneNext == object || after->mSceneGraph != this || object == after)
+      return;
+   unlinkObject(object);
+   object->mScenePrev = after;
+   object->mSceneNext = after->mSceneNext;
+   after->mSceneNext->mScenePrev = object;
+   after->mSceneNext = object;
+   mObjectCount++;
+}
+
+bool k2dSceneGraph::groupContainsObject(SimObject* object) const
+{
+   if (isMember(object))
+      return true;
+   // Membership of groups is exclusive: the object's chain of groups leads
+   // to the one that may be a member here.
+   for (k2dSceneObjectGroup* group = k2dSceneObjectGroup::groupOf(object); group; group = group->getParentGroup())
+      if (isMember(group))
+         return true;
+   return false;
+}
+
+void k2dSceneGraph::addToScene(k2dSceneObject* object)
+{
+   if (!object)
+      return;
+   if (object->mSceneGraph)
+   {
+      if (!object->mIsChild && Con::readBoolVariable("$pref::K2D::warnSceneOccupancy"))
+         Con::warn("k2dSceneGraph::addToScene() - Object '%s' is already in a SceneGraph!.", object->idText());
+      object->mSceneGraph->removeFromScene(object);
+   }
+   if (U32(object->mLayer) >= 32)
+   {
+      Con::warn("k2dSceneGraph::addToScene() - Object '%s' has invalid layer!", object->idText());
+      return;
+   }
+   object->setSceneGraphRef(this);
+   object->getPhysics().setChanged();
+   object->updateSpatialConfig(true);
+   linkObject(object);
+   if (!mLoading)
+   {
+      if (mLastInFrontSorting)
+         object->mSceneOrderKey = mDrawOrderCounter++;
+      else
+         object->mSceneOrderKey = --mDrawOrderCounter;
+   }
+   if (object->isProperlyAdded() && !groupContainsObject(object))
+      SimSet::addObject(object);
+}
+
+void k2dSceneGraph::addToScene(k2dSceneObjectGroup* group)
+{
+   if (!group)
+      return;
+   if (group->getSceneGraph())
+      group->getSceneGraph()->removeFromScene(group);
+   group->setSceneGraph(this);
+   if (group->isProperlyAdded() && !groupContainsObject(group))
+      SimSet::addObject(group);
+   // Members may leave the group while they are added: walk a copy.
+   Vector<SimObject*> members;
+   for (SimObject* member : *group)
+      members.push_back(member);
+   for (SimObject* member : members)
+   {
+      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
+         addToScene(object);
+      else if (k2dSceneObjectGroup* nested = dynamic_cast<k2dSceneObjectGroup*>(member))
+         addToScene(nested);
+   }
+}
+
+void k2dSceneGraph::addObject(SimObject* object)
+{
+   k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object);
+   k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object);
+   if (!sceneObject && !group)
+   {
+      Parent::addObject(object);
+      return;
+   }
+   k2dSceneGraph* owner = k2dSceneObjectGroup::sceneGraphOf(object);
+   if (owner == this)
+   {
+      if (k2dSceneObjectGroup* holder = k2dSceneObjectGroup::groupOf(object))
+         holder->detachObject(object);
+      Parent::addObject(object);
+      return;
+   }
+   if (owner)
+   {
+      if (sceneObject)
+         owner->removeFromScene(sceneObject);
+      else
+         owner->removeFromScene(group);
+   }
+   else if (k2dSceneObjectGroup* holder = k2dSceneObjectGroup::groupOf(object))
+      holder->detachObject(object);
+   if (sceneObject)
+      addToScene(sceneObject);
+   else
+      addToScene(group);
+}
+
+void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
+{
+   if (!object)
+      return;
+   if (!object->mSceneGraph)
+   {
+      Con::warn("k2dSceneGraph::removeFromScene() - Object '%s' is not in a SceneGraph!.", object->idText());
+      return;
+   }
+   if (object->mSceneGraph != this)
+   {
+      object->mSceneGraph->removeFromScene(object);
+      return;
+   }
+   object->notifyMountedChildren();
+   if (object->mSceneNext != object)
+   {
+      if (object->mMountParent)
+         object->dismount();
+      unlinkObject(object);
+   }
+   mContainer.removeSceneObject(object);
+   object->setSceneGraphRef(nullptr);
+   if (isMember(object))
+      SimSet::detachObject(object);
+   else if (k2dSceneObjectGroup* holder = k2dSceneObjectGroup::groupOf(object))
+   {
+      if (holder->getSceneGraph() == this)
+         holder->detachObject(object);
+   }
+}
+
+void k2dSceneGraph::removeFromScene(k2dSceneObjectGroup* group)
+{
+   if (!group)
+      return;
+   if (!group->getSceneGraph())
+   {
+      Con::warn("k2dSceneGraph::removeFromScene() - Object '%s' is not in a SceneGraph!.", group->idText());
+      return;
+   }
+   group->setSceneGraph(nullptr);
+   Vector<SimObject*> members;
+   for (SimObject* member : *group)
+      members.push_back(member);
+   for (SimObject* member : members)
+   {
+      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
+      {
+         if (object->mSceneGraph == this)
+            removeFromScene(object);
+      }
+      else if (k2dSceneObjectGroup* nested = dynamic_cast<k2dSceneObjectGroup*>(member))
+      {
+         if (nested->getSceneGraph() == this)
+            removeFromScene(nested);
+      }
+   }
+   if (isMember(group))
+      SimSet::detachObject(group);
+   else if (k2dSceneObjectGroup* parent = group->getParentGroup())
+   {
+      if (parent->getSceneGraph() == this)
+         parent->detachObject(group);
+   }
+}
+
+void k2dSceneGraph::clearScene(bool deleteObjects)
+{
+   while (mObjectCount > 0)
+   {
+      k2dSceneObject* object = mListHead->mScenePrev;
+      removeFromScene(object);
+      if (deleteObjects)
+         object->safeDelete();
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Safe deletion.
+
+void k2dSceneGraph::queueSafeDelete(k2dSceneObject* object)
+{
+   if (object->mSafeDeletePending)
+      return;
+   mSafeDeleteQueue.push_back(SafeDeleteEntry{object->getId(), object, false});
+   object->mSafeDeletePending = true;
+}
+
+namespace
+{
+   // The object still registered under the id (scripts may delete queued
+   // objects from inside the callbacks).
+   k2dSceneObject* refind(SimId id)
+   {
+      return dynamic_cast<k2dSceneObject*>(Sim::objectById(id));
+   }
+}
+
+void k2dSceneGraph::processSafeDeletes(bool force)
+{
+   if (mSafeDeleteQueue.empty())
+      return;
+   U32 readyCount = 0;
+   for (U32 i = 0; i < mSafeDeleteQueue.size();)
+   {
+      SafeDeleteEntry& entry = mSafeDeleteQueue[i];
+      k2dSceneObject* object = refind(entry.id);
+      if (!object)
+      {
+         mSafeDeleteQueue.erase(i);
+         continue;
+      }
+      entry.object = object;
+      entry.ready = force || object->mSafeDeleteReady;
+      if (entry.ready)
+         readyCount++;
+      i++;
+   }
+   if (mSafeDeleteQueue.empty())
+      return;
+   mSafeDeleteWork = mSafeDeleteQueue;
+   auto disposeEntry = [this](const SafeDeleteEntry& entry) {
+      char idText[16];
+      std::snprintf(idText, sizeof(idText), "%u", entry.id);
+      Con::executeArgs(this, 2, "onSafeDelete", idText);
+      // The callback may have deleted it (or anything else) already.
+      k2dSceneObject* object = refind(entry.id);
+      if (object && object == entry.object)
+         object->dispose();
+   };
+   if (readyCount == mSafeDeleteWork.size())
+   {
+      for (U32 i = 0; i < mSafeDeleteWork.size(); i++)
+      {
+         if (refind(mSafeDeleteWork[i].id) != mSafeDeleteWork[i].object)
+            continue;
+         disposeEntry(mSafeDeleteWork[i]);
+      }
+      mSafeDeleteWork.clear();
+   }
+   else
+   {
+      for (U32 i = 0; i < mSafeDeleteWork.size();)
+      {
+         if (!mSafeDeleteWork[i].ready)
+         {
+            i++;
+            continue;
+         }
+         SafeDeleteEntry entry = mSafeDeleteWork[i];
+         mSafeDeleteWork.erase(i);
+         if (refind(entry.id) == entry.object)
+            disposeEntry(entry);
+      }
+   }
+}
+
+//-----------------------------------------------------------------------------
+// The frame update.
+
+void k2dSceneGraph::processFrame(F32 elapsed)
+{
+   PROFILE_SCOPE(K2D_k2dSceneGraph_processFrame);
+   F32 steppedTime = 0.0f;
+   if (mScenePaused)
+      return;
+   processSafeDeletes(false);
+   mDebugStats.reset();
+
+   F32 fps = Con::readFloatVariable("fps::real", 0.0f);
+   if (K2D::notNearZero(fps))
+   {
+      if (fps < mLowestFrameRate)
+         mLowestFrameRate = fps;
+      if (fps > mHighestFrameRate)
+         mHighestFrameRate = fps;
+   }
+
+   F32 maxStep = 1.0f / mPhysicsLimitFPS;
+   F32 fixedStep = 1.0f / mPhysicsTargetFPS;
+   F32 T = mCarriedTime + elapsed;
+   if (T > 1.0f)
+   {
+      mClampedTime += T - 1.0f;
+      T = 1.0f;
+   }
+   if (T > maxStep)
+   {
+      U32 n = U32(T / fixedStep);
+      if (n > U32(mPhysicsMaxIterations))
+         n = U32(mPhysicsMaxIterations);
+      F32 carried = T - F32(n) * fixedStep;
+      mCarriedTime = carried < 0.0f ? 0.0f : carried;
+      for (U32 i = 1; i < n; i++)
+      {
+         gScratchStats.reset();
+         integrateStep(fixedStep, &gScratchStats);
+      }
+      integrateStep(fixedStep, &mDebugStats);
+      mDebugStats.physicsIterations = n;
+      mFramesBeforeLastStep = 0;
+      mFramesWithoutStep = 0;
+      steppedTime = F32(n) * fixedStep;
+   }
+   else if (mPhysicsFPSActive)
+   {
+      if (T >= fixedStep)
+      {
+         mCarriedTime = T - fixedStep;
+         if (K2D::nearZero(mCarriedTime))
+            mCarriedTime = 0.0f;
+         integrateStep(fixedStep, &mDebugStats);
+         mDebugStats.physicsIterations = 1;
+         mFramesBeforeLastStep = mFramesWithoutStep;
+         mFramesWithoutStep = 0;
+         steppedTime = fixedStep;
+      }
+      else
+      {
+         mFramesWithoutStep++;
+         mCarriedTime = T;
+         mDebugStats.physicsIterations = 0;
+         steppedTime = 0.0f;
+      }
+   }
+   else
+   {
+      integrateStep(T, &mDebugStats);
+      mCarriedTime = 0.0f;
+      mDebugStats.physicsIterations = 1;
+      steppedTime = T;
+      mFramesBeforeLastStep = 0;
+      mFramesWithoutStep = 0;
+   }
+
+   mDebugStats.steppedTime = steppedTime;
+   mDebugStats.carriedTime = mCarriedTime;
+   mDebugStats.clampedTime = mClampedTime;
+   mSteppedTime = steppedTime;
+   mDebugStats.collisionHitPercent =
+      mDebugStats.potentialCollisions
+         ? 100.0f * F32(mDebugStats.actualCollisions) / F32(mDebugStats.potentialCollisions)
+         : 100.0f;
+   updatePeakStatistics();
+
+   if (mSuspensionCount <= 0)
+      Con::executeArgs(this, 1, "onUpdateScene");
+}
+
+void k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
+{
+   PROFILE_SCOPE(K2D_k2dSceneGraph_integrateStep);
+   mSceneTime += step;
+   if (mObjectCount == 0)
+      return;
+   mStepCounter++;
+
+   auto eligible = [](k2dSceneObject* object) {
+      if (!object->mHasIntegrated)
+         return true;
+      if (object->mSafeDeletePending)
+         return !object->mSafeDeleteReady;
+      k2dSceneObject* parent = object->mMountParent;
+      if (!object->mEnabled && !(parent && object->mMountOwned && parent->mEnabled))
+         return false;
+      if (object->mPaused && !(parent && object->mMountOwned && !parent->mPaused))
+         return false;
+      return true;
+   };
+
+   PassWalk walk;
+   walk.graph = this;
+   activeWalks().push_back(&walk);
+   const F32 time = mSceneTime;
+   for (U32 pass = 0; pass < 3; pass++)
+   {
+      if (pass != 1 && mSuspensionCount > 0)
+         continue;
+      k2dSceneObject* object = mListHead->mSceneNext;
+      while (object != mListHead)
+      {
+         walk.next = object->mSceneNext;
+         if (eligible(object))
+         {
+            if (pass == 0)
+               object->integrateForces(time, step, stats);
+            else if (pass == 1)
+               object->integrateObject(time, step, stats);
+            else
+               object->completeIntegration(time, step, stats);
+         }
+         object = walk.next;
+      }
+   }
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+      if (walks[i] == &walk)
+      {
+         walks.erase(i);
+         break;
+      }
+}

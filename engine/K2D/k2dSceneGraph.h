@@ -1,0 +1,196 @@
+// k2dSceneGraph: one 2D world. A SimSet of scene objects and groups that
+// keeps its objects in a circular list (oldest first) and in its spatial
+// bins, advances them once per frame in variable or fixed physics steps,
+// and deletes objects that asked for it at a safe point of the frame.
+//
+// k2dDebugStats: the counters of a scene graph's last frame.
+#pragma once
+
+#include "K2D/k2dNamespaceChain.h"
+#include "K2D/k2dSceneContainer.h"
+#include "K2D/k2dUtility.h"
+#include "console/simSet.h"
+
+class k2dBaseDatablock;
+class k2dSceneObject;
+class k2dSceneObjectGroup;
+class k2dTileMap;
+
+struct k2dDebugStats
+{
+   U32 potentialRenders = 0;
+   U32 actualRenders = 0;
+   F32 renderHitPercent = 0.0f;
+   U32 sortedObjects = 0;
+   U32 unused = 0;
+   U32 potentialCollisions = 0;
+   U32 actualCollisions = 0;
+   F32 collisionHitPercent = 0.0f;
+   U32 contacts = 0;
+   U32 freeParticles = 0;
+   U32 usedParticles = 0;
+   U32 physicsIterations = 0;
+   F32 steppedTime = 0.0f;
+   F32 carriedTime = 0.0f;
+   F32 clampedTime = 0.0f;
+   U32 binRelocations = 0;
+   U32 binSearches = 0;
+   U32 binCollisions = 0;
+
+   void reset() { *this = k2dDebugStats(); }
+};
+
+class k2dSceneGraph : public SimSet
+{
+   typedef SimSet Parent;
+
+public:
+   k2dSceneGraph();
+   ~k2dSceneGraph() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(k2dSceneGraph);
+
+   bool onAdd() override;
+   void onRemove() override;
+   void addObject(SimObject* object) override;
+
+   // Clears the scene first when already initialised. Bin size and count are
+   // checked before anything is freed or allocated: bad values are refused.
+   bool initialise(F32 binSize, U32 binCount, bool useLayerSorting, bool lastInFrontSorting);
+   bool isInitialised() const { return mInitialised; }
+
+   void addToScene(k2dSceneObject* object);
+   void addToScene(k2dSceneObjectGroup* group);
+   void removeFromScene(k2dSceneObject* object);
+   void removeFromScene(k2dSceneObjectGroup* group);
+   void clearScene(bool deleteObjects);
+   // Moves a linked object in the object list to directly after another.
+   void moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after);
+
+   void queueSafeDelete(k2dSceneObject* object);
+   void processSafeDeletes(bool force);
+   U32 getSafeDeleteQueueSize() const { return mSafeDeleteQueue.size(); }
+
+   void processFrame(F32 elapsed);
+   void integrateStep(F32 step, k2dDebugStats* stats);
+
+   void setConstantForce(const k2dVector& force, bool gravitic);
+   const k2dVector& getConstantForce() const { return mConstantForce; }
+   bool getConstantForceActive() const { return mConstantForceActive; }
+   bool getConstantForceGravitic() const { return mConstantForceGravitic; }
+   S32 getSceneObject(U32 index);
+   U32 getChildCount() const { return mObjectCount; }
+   void resetLayerLists();
+   void updatePeakStatistics();
+
+   void addSceneWindow(SimObject* window);
+   void removeSceneWindow(SimObject* window);
+   SimSet& getSceneWindows() { return mSceneWindows; }
+
+   // ---- settings (checked: a target rate that is not positive and fewer
+   // than one iteration are refused with a warning)
+   bool setPhysicsLimitFPS(F32 fps);
+   bool setPhysicsTargetFPS(F32 fps);
+   bool setPhysicsMaxIterations(S32 iterations);
+   void setPhysicsFPSActive(bool active) { mPhysicsFPSActive = active; }
+   F32 getPhysicsLimitFPS() const { return mPhysicsLimitFPS; }
+   F32 getPhysicsTargetFPS() const { return mPhysicsTargetFPS; }
+   S32 getPhysicsMaxIterations() const { return mPhysicsMaxIterations; }
+   bool getPhysicsFPSActive() const { return mPhysicsFPSActive; }
+   void setScenePause(bool paused) { mScenePaused = paused; }
+   bool getScenePause() const { return mScenePaused; }
+
+   F32 getSceneTime() const { return mSceneTime; }
+   F32 getSteppedTime() const { return mSteppedTime; }
+   F32 getCarriedTime() const { return mCarriedTime; }
+   F32 getClampedTime() const { return mClampedTime; }
+   U32 getFramesBeforeLastStep() const { return mFramesBeforeLastStep; }
+   U32 getFramesWithoutStep() const { return mFramesWithoutStep; }
+   F32 getLowestFrameRate() const { return mLowestFrameRate; }
+   F32 getHighestFrameRate() const { return mHighestFrameRate; }
+   U32 getPeakRelocations() const { return mPeakRelocations; }
+   U32 getPeakCollisionBins() const { return mPeakCollisionBins; }
+   U32 getStepCounter() const { return mStepCounter; }
+   k2dDebugStats& getDebugStats() { return mDebugStats; }
+   U32 getDebugMask() const { return mDebugMask; }
+   void setDebugMask(U32 mask) { mDebugMask = mask; }
+   S32 getSuspensionCount() const { return mSuspensionCount; }
+   void setSuspensionCount(S32 count) { mSuspensionCount = count; }
+   bool getUseLayerSorting() const { return mUseLayerSorting; }
+   bool getLastInFrontSorting() const { return mLastInFrontSorting; }
+   bool isLoading() const { return mLoading; }
+   void setLoading(bool loading) { mLoading = loading; }
+
+   k2dSceneContainer& getContainer() { return mContainer; }
+   k2dSceneObject* getListHead() const { return mListHead; }
+   k2dTileMap* getGlobalTileMap() const;
+
+   // The scene object of the newest and oldest ends of the object list
+   // (null when empty).
+   k2dSceneObject* firstObject() const;
+
+   // The scene graph objects created by a level script or effect loader find.
+   static k2dSceneGraph* loadingSceneGraph();
+
+   InternedString mClassName;
+   InternedString mSuperclassName;
+   k2dBaseDatablock* mConfig;
+
+private:
+   struct SafeDeleteEntry
+   {
+      SimId id;
+      k2dSceneObject* object;
+      bool ready;
+   };
+
+   void linkObject(k2dSceneObject* object);
+   void unlinkObject(k2dSceneObject* object);
+   bool groupContainsObject(SimObject* object) const;
+
+   bool mInitialised;
+   U32 mObjectCount;
+   F32 mSceneTime;
+   bool mScenePaused;
+   F32 mPhysicsLimitFPS;
+   F32 mPhysicsTargetFPS;
+   S32 mPhysicsMaxIterations;
+   bool mPhysicsFPSActive;
+   k2dVector mConstantForce;
+   bool mConstantForceActive;
+   bool mConstantForceGravitic;
+   F32 mLowestFrameRate;
+   F32 mHighestFrameRate;
+   F32 mSteppedTime;
+   F32 mCarriedTime;
+   F32 mClampedTime;
+   U32 mFramesBeforeLastStep;
+   U32 mFramesWithoutStep;
+   U32 mDebugMask;
+   k2dSceneContainer mContainer;
+   U32 mPeakRelocations;
+   U32 mPeakCollisionBins;
+   k2dSceneObject* mListHead;
+   U32 mStepCounter;
+   SimObject* mGlobalTileMap;
+   S32 mDrawOrderCounter;
+   bool mUseLayerSorting;
+   bool mLastInFrontSorting;
+   U32 mSerialiseIdCounter;
+   bool mLoading;
+   SimSet mSceneWindows;
+   S32 mSuspensionCount;
+   k2dDebugStats mDebugStats;
+   Vector<SafeDeleteEntry> mSafeDeleteQueue;
+   Vector<SafeDeleteEntry> mSafeDeleteWork;
+   Vector<k2dSceneObject*> mPickResults;
+   Vector<k2dSceneObject*> mPickLayerLists[32];
+   Vector<k2dSceneObject*> mDrawLayerLists[32];
+   k2dNamespaceChain mNamespaceChain;
+   bool mNamespacesLinked;
+
+public:
+   U32 mLastWrittenSerialiseId;
+   U32 mStreamTag;
+};

@@ -1,0 +1,568 @@
+// The scene object base: construction, registration, scenes, states,
+// lifetime, timer, namespaces, spatial configuration and the integration
+// passes.
+#include "K2D/k2dSceneObject.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/simBase.h"
+#include "platform/profiler.h"
+
+#include <cmath>
+#include <cstdlib>
+
+IMPLEMENT_CONOBJECT(k2dSceneObject);
+
+namespace
+{
+   bool setClassField(ConsoleObject* object, const char* text)
+   {
+      static_cast<k2dSceneObject*>(object)->setClassNamespace(text);
+      return false;
+   }
+
+   bool setSuperclassField(ConsoleObject* object, const char* text)
+   {
+      static_cast<k2dSceneObject*>(object)->setSuperClassNamespace(text);
+      return false;
+   }
+}
+
+k2dSceneObject::k2dSceneObject()
+   : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
+     mIsChild(false), mPickable(true), mCollisionSendAllowed(true), mCollisionReceiveAllowed(true),
+     mAlwaysInScope(false), mDebugMask(0), mReferenceNumber(0), mSafeDeletePending(false), mPickTime(0.0f),
+     mTimerEventId(0), mSceneNext(this), mScenePrev(this), mCameraWindow(nullptr), mMountParent(nullptr),
+     mMountNodeId(0), mMountForce(0.0f), mMountTrackRotation(true), mMountRotationOffset(0.0f),
+     mMountOwned(true), mMountInheritAttributes(true), mAttachedPath(nullptr), mIsTrigger(false),
+     mEnabled(true), mVisible(true), mPaused(false), mMountRotation(0.0f), mFlipX(false), mFlipY(false),
+     mLayer(0), mGraphGroup(0), mLifetime(0.0f), mLifetimeActive(false), mWorldLimitMode(WorldLimitOff),
+     mWorldLimitCallback(false), mAutoMountRotation(0.0f), mAutoMountRotationActive(false),
+     mCollisionActiveSend(false), mCollisionActiveReceive(false), mCollisionPhysicsSend(true),
+     mCollisionPhysicsReceive(true), mCollisionLayers(0xFFFFFFFFu), mCollisionGroups(0xFFFFFFFFu),
+     mCollisionCallback(false), mCollisionSuppress(false), mBlendingEnabled(true), mSrcBlendFactor(0x0302),
+     mDstBlendFactor(0x0303), mBlendColor(1.0f, 1.0f, 1.0f, 1.0f), mUseMouseEvents(false),
+     mAttachedGuiControl(nullptr), mAttachedGuiWindow(nullptr), mAttachedGuiSizeControl(false),
+     mSceneOrderKey(0), mLayerMask(1), mGroupMask(1), mWorldMinX(0.0f), mWorldMinY(0.0f), mWorldMaxX(0.0f),
+     mWorldMaxY(0.0f), mSceneGraph(nullptr), mBinReferences(nullptr), mLastQueryKey(0), mBinRange{0, 0, 0, 0},
+     mHasIntegrated(false), mSafeDeleteReady(true), mSceneObjectGroup(nullptr), mSerialiseId(1),
+     mStreamTag(0x4F534432)
+{
+   mPhysics.setupForOwner(this, nullptr);
+   setupWorldLimitBoundaries();
+   k2dRotationMatrix inverse;
+   K2D::rotationMatrix(mMountRotation, mMountRotationMatrix, inverse);
+   mCollisionPhysicsList.push_back(&mPhysics);
+   mCollisionCandidates.clear();
+   mCollisionResults.clear();
+}
+
+k2dSceneObject::~k2dSceneObject()
+{
+   if (mSceneGraph)
+      mSceneGraph->removeFromScene(this);
+}
+
+void k2dSceneObject::registerFields()
+{
+   Parent::registerFields();
+   declareProtectedField("class", TypeString, Offset(mClassName, k2dSceneObject), setClassField, nullptr,
+                         "Class namespace of the object.");
+   declareProtectedField("superclass", TypeString, Offset(mSuperclassName, k2dSceneObject), setSuperclassField,
+                         nullptr, "Superclass namespace of the object.");
+}
+
+bool k2dSceneObject::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   k2dSceneGraph* defaultGraph = K2D::defaultSceneGraph();
+   if (!mSceneGraph && defaultGraph && !mIsChild)
+      defaultGraph->addToScene(this);
+   linkNamespaces();
+   Con::executeArgs(this, 1, "onAdd");
+   return true;
+}
+
+void k2dSceneObject::onRemove()
+{
+   Con::executeArgs(this, 1, "onRemove");
+   if (mSceneGraph)
+      mSceneGraph->removeFromScene(this);
+   removeAllLinkPoints();
+   unlinkNamespaces();
+   Parent::onRemove();
+}
+
+//-----------------------------------------------------------------------------
+// Scenes and states.
+
+void k2dSceneObject::setSceneGraphRef(k2dSceneGraph* graph)
+{
+   mSceneGraph = graph;
+}
+
+bool k2dSceneObject::addToScene(const char* sceneGraphName)
+{
+   k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject(sceneGraphName));
+   if (!graph)
+   {
+      Con::warn("k2dSceneObject::addToScene() - Couldn't find/Invalid object '%s'.", sceneGraphName);
+      return false;
+   }
+   graph->addToScene(this);
+   return true;
+}
+
+void k2dSceneObject::removeFromScene()
+{
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::removeFromScene() - Object is not in Scene! (%s)", idText());
+      return;
+   }
+   mSceneGraph->removeFromScene(this);
+}
+
+void k2dSceneObject::setLayer(S32 layer)
+{
+   if (U32(layer) > 31)
+   {
+      Con::warn("k2dSceneObject::setLayer() - Invalid Layer '%d' (0-31).", layer);
+      return;
+   }
+   mLayer = layer;
+   mLayerMask = 1u << layer;
+}
+
+void k2dSceneObject::setGroup(S32 group)
+{
+   if (U32(group) > 31)
+   {
+      Con::warn("k2dSceneObject::setGroup() - Invalid Group '%d' (0-31).", group);
+      return;
+   }
+   mGraphGroup = group;
+   mGroupMask = 1u << group;
+}
+
+//-----------------------------------------------------------------------------
+// Lifetime and timer.
+
+void k2dSceneObject::setLifetime(F32 seconds)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_setLifetime);
+   if (seconds > 0.0f)
+   {
+      mLifetime = seconds;
+      mLifetimeActive = true;
+   }
+   else
+   {
+      mLifetime = 0.0f;
+      mLifetimeActive = false;
+   }
+}
+
+void k2dSceneObject::updateLifetime(F32 elapsed)
+{
+   if (!mLifetimeActive)
+      return;
+   setLifetime(mLifetime - elapsed);
+   // A remainder within the epsilon of zero counts as spent, so rounding in
+   // the sum of the steps never costs a frame.
+   if (mLifetime < 0.0f || K2D::nearZero(mLifetime))
+   {
+      setLifetime(0.0f);
+      safeDelete();
+   }
+}
+
+void k2dSceneObject::setTimerOn(const char* period)
+{
+   if (mTimerEventId != 0)
+      Sim::dropEvent(mTimerEventId);
+   mTimerEventId = 0;
+   F64 value = std::atof(period ? period : "");
+   U32 ms = value > 0.0 ? (value >= 4294967295.0 ? 0xFFFFFFFFu : U32(value)) : 0;
+   // A zero period would requeue the timer at the same sim time without
+   // end: it fires at most once per millisecond.
+   if (ms == 0)
+      ms = 1;
+   mTimerEventId = Sim::queueEvent(this, V_NEW k2dSceneObjectTimerEvent(ms), Sim::getCurrentTime() + ms);
+}
+
+void k2dSceneObject::setTimerOff()
+{
+   if (mTimerEventId != 0)
+   {
+      Sim::dropEvent(mTimerEventId);
+      mTimerEventId = 0;
+   }
+}
+
+void k2dSceneObjectTimerEvent::process(SimObject* object)
+{
+   k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object);
+   if (!sceneObject)
+      return;
+   sceneObject->mTimerEventId =
+      Sim::queueEvent(object, V_NEW k2dSceneObjectTimerEvent(mPeriod), Sim::getCurrentTime() + mPeriod);
+   Con::executeArgs(object, 1, "onTimer");
+}
+
+//-----------------------------------------------------------------------------
+// Namespaces.
+
+void k2dSceneObject::setClassNamespace(const char* name)
+{
+   mClassName = gStringTable->intern(name ? name : "");
+}
+
+void k2dSceneObject::setSuperClassNamespace(const char* name)
+{
+   mSuperclassName = gStringTable->intern(name ? name : "");
+}
+
+void k2dSceneObject::linkNamespaces()
+{
+   mNamespaceChain.link(this, getClassName(), mSuperclassName, mClassName);
+}
+
+void k2dSceneObject::unlinkNamespaces()
+{
+   if (!mNamespaceChain.isLinked())
+      return;
+   mNamespaceChain.unlink();
+   setNamespace(nullptr);
+}
+
+//-----------------------------------------------------------------------------
+// Deletion and mounted children.
+
+void k2dSceneObject::safeDelete()
+{
+   if (mIsChild)
+      return;
+   if (!mSceneGraph)
+   {
+      dispose();
+      return;
+   }
+   mSceneGraph->queueSafeDelete(this);
+}
+
+void k2dSceneObject::addMountedChild(k2dSceneObject* child)
+{
+   for (U32 i = 0; i < mMountedChildren.size(); i++)
+      if (mMountedChildren[i].child == child)
+      {
+         mMountedChildren[i].uses++;
+         return;
+      }
+   mMountedChildren.push_back(MountedChild{child, 1});
+}
+
+void k2dSceneObject::releaseMountedChild(k2dSceneObject* child)
+{
+   for (U32 i = 0; i < mMountedChildren.size(); i++)
+      if (mMountedChildren[i].child == child)
+      {
+         if (mMountedChildren[i].uses > 0)
+            mMountedChildren[i].uses--;
+         return;
+      }
+}
+
+void k2dSceneObject::notifyMountedChildren()
+{
+   while (!mMountedChildren.empty())
+   {
+      MountedChild entry = mMountedChildren[0];
+      mMountedChildren.erase(U32(0));
+      if (entry.uses > 0)
+         entry.child->onMountParentRemoved(this);
+   }
+}
+
+k2dSceneObject* k2dSceneObject::findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list)
+{
+   for (U32 i = 0; i < list.size(); i++)
+      if (list[i]->mReferenceNumber == number)
+         return list[i];
+   return nullptr;
+}
+
+//-----------------------------------------------------------------------------
+// Spatial configuration.
+
+void k2dSceneObject::setArea(const Point2F& a, const Point2F& b)
+{
+   Point2F lo(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y);
+   Point2F hi(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y);
+   setRotation(0.0f);
+   setPosition(lo + (hi - lo) * 0.5f);
+   setSize(hi - lo);
+}
+
+void k2dSceneObject::setPosition(const Point2F& position)
+{
+   mPhysics.setPosition(position);
+}
+
+void k2dSceneObject::setRotation(F32 degrees)
+{
+   mPhysics.setRotation(degrees);
+}
+
+void k2dSceneObject::setSize(const Point2F& size)
+{
+   mPhysics.setSize(size);
+}
+
+void k2dSceneObject::setFlip(bool flipX, bool flipY)
+{
+   if (flipX == mFlipX && flipY == mFlipY)
+      return;
+   mFlipX = flipX;
+   mFlipY = flipY;
+   mPhysics.generateCollisionPoly();
+   mPhysics.setChanged();
+}
+
+void k2dSceneObject::setFlipX(bool flipX)
+{
+   setFlip(flipX, mFlipY);
+}
+
+void k2dSceneObject::setFlipY(bool flipY)
+{
+   setFlip(mFlipX, flipY);
+}
+
+void k2dSceneObject::setCollisionPolyCustom(U32 count, const k2dVector* points)
+{
+   mPhysics.setCollisionPolyCustom(count, points);
+}
+
+void k2dSceneObject::setMountRotation(F32 degrees)
+{
+   mMountRotation = std::fmod(degrees, 360.0f);
+}
+
+Point2F k2dSceneObject::getWorldPoint(const Point2F& local) const
+{
+   const k2dVector& half = mPhysics.getHalfSize();
+   k2dVector offset(local.x * half.x, local.y * half.y);
+   return offset.transformedBy(mPhysics.getRotationMatrix()) + mPhysics.getPosition();
+}
+
+Point2F k2dSceneObject::getLocalPoint(const Point2F& world) const
+{
+   const k2dVector& half = mPhysics.getHalfSize();
+   k2dVector local = (k2dVector(world) - mPhysics.getPosition()).transformedBy(mPhysics.getInverseRotationMatrix());
+   return Point2F(local.x / half.x, local.y / half.y);
+}
+
+bool k2dSceneObject::getIsPointInObject(const Point2F& worldPoint)
+{
+   k2dVector normal;
+   F32 time = 0.0f;
+   return mPhysics.castLine(worldPoint, worldPoint, normal, time);
+}
+
+void k2dSceneObject::updateSpatialConfig(bool recalculateLinkPoints)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_updateSpatialConfig);
+   if (recalculateLinkPoints)
+      calculateMountNodes();
+   if (!mPhysics.isChanged() || !mEnabled || !mSceneGraph)
+      return;
+   const k2dVector& half = mPhysics.getHalfSize();
+   const k2dVector& size = mPhysics.getSize();
+   mLocalCorners[0].set(-half.x, -half.y);
+   mLocalCorners[1].set(-half.x + size.x, -half.y);
+   mLocalCorners[2].set(-half.x + size.x, -half.y + size.y);
+   mLocalCorners[3].set(-half.x, -half.y + size.y);
+   if (mFlipX)
+   {
+      k2dVector t = mLocalCorners[0];
+      mLocalCorners[0] = mLocalCorners[1];
+      mLocalCorners[1] = t;
+      t = mLocalCorners[2];
+      mLocalCorners[2] = mLocalCorners[3];
+      mLocalCorners[3] = t;
+   }
+   if (mFlipY)
+   {
+      k2dVector t = mLocalCorners[0];
+      mLocalCorners[0] = mLocalCorners[3];
+      mLocalCorners[3] = t;
+      t = mLocalCorners[1];
+      mLocalCorners[1] = mLocalCorners[2];
+      mLocalCorners[2] = t;
+   }
+   mLocalBox.set(mLocalCorners[0].x, mLocalCorners[0].y, mLocalCorners[2].x - mLocalCorners[0].x,
+                 mLocalCorners[2].y - mLocalCorners[0].y);
+   K2D::transformRectPoints(mPhysics.getRotationMatrix(), mLocalCorners, mPhysics.getPosition(), mWorldCorners);
+   mWorldMinX = mWorldMaxX = mWorldCorners[0].x;
+   mWorldMinY = mWorldMaxY = mWorldCorners[0].y;
+   for (U32 i = 1; i < 4; i++)
+   {
+      const k2dVector& c = mWorldCorners[i];
+      if (c.x < mWorldMinX)
+         mWorldMinX = c.x;
+      if (c.x > mWorldMaxX)
+         mWorldMaxX = c.x;
+      if (c.y < mWorldMinY)
+         mWorldMinY = c.y;
+      if (c.y > mWorldMaxY)
+         mWorldMaxY = c.y;
+   }
+   mWorldBoundingRect.set(mWorldMinX, mWorldMinY, mWorldMaxX - mWorldMinX, mWorldMaxY - mWorldMinY);
+   mBinBounds = mWorldBoundingRect;
+   S32 mode = mPhysics.getCollisionDetection();
+   if (mode == k2dPhysics::DetectFull || mode == k2dPhysics::DetectCircle)
+   {
+      F32 d = 2.0f * mPhysics.getCollisionCircleRadius();
+      if (d > mBinBounds.extent.x)
+      {
+         mBinBounds.point.x -= 0.5f * (d - mBinBounds.extent.x);
+         mBinBounds.extent.x = d;
+      }
+      if (d > mBinBounds.extent.y)
+      {
+         mBinBounds.point.y -= 0.5f * (d - mBinBounds.extent.y);
+         mBinBounds.extent.y = d;
+      }
+   }
+   mSceneGraph->getContainer().BinRelocation(this);
+   mPhysics.clearChanged();
+}
+
+//-----------------------------------------------------------------------------
+// Collision hooks and the integration passes.
+
+Vector<k2dPhysics*>& k2dSceneObject::getCollisionPhysicsList(const RectF& area)
+{
+   (void)area;
+   return mCollisionPhysicsList;
+}
+
+bool k2dSceneObject::detectCustomCollision(F32 elapsed, k2dCollisionStatus& status)
+{
+   (void)elapsed;
+   status.collided = false;
+   return false;
+}
+
+void k2dSceneObject::integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats)
+{
+   (void)sceneTime;
+   (void)stats;
+   if (mMountParent && K2D::nearZero(mMountForce))
+   {
+      mPhysics.clearNetForces();
+      return;
+   }
+   bool sceneForce = mSceneGraph && mSceneGraph->getConstantForceActive();
+   if ((mPhysics.getConstantForceActive() || sceneForce) && !mPhysics.getImmovable() &&
+       K2D::notNearZero(mPhysics.getMass()) && !mPhysics.getPhysicsSuppress())
+   {
+      F32 mass = mPhysics.getMass();
+      k2dVector force(0.0f, 0.0f);
+      if (mSceneGraph)
+         force = mSceneGraph->getConstantForce() * (mSceneGraph->getConstantForceGravitic() ? mass : 1.0f);
+      force = force + mPhysics.getConstantForce() * (mPhysics.getConstantForceGravitic() ? mass : 1.0f);
+      mPhysics.addForce(force);
+   }
+   mPhysics.updateNetVelocity(dt);
+}
+
+void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats)
+{
+   (void)sceneTime;
+   bool suspended = mSceneGraph && mSceneGraph->getSuspensionCount() > 0;
+   const SimId selfId = getId();
+   if (mHasIntegrated && !suspended)
+   {
+      const U32 removals = Sim::removalCount();
+      updateLocalPhysics(dt, stats);
+      // Script callbacks of the collision response may have deleted it.
+      if (Sim::removalCount() != removals && !isAlive(this, selfId))
+         return;
+   }
+   if (mAutoMountRotationActive)
+      mMountRotation = std::fmod(mMountRotation + mAutoMountRotation * dt, 360.0f);
+   if (mMountParent)
+      updateMount(dt);
+   if (mWorldLimitMode != WorldLimitOff && !suspended && !updateWorldLimit(dt))
+      return;
+   mHasIntegrated = true;
+   if (mLifetimeActive && !suspended)
+      updateLifetime(dt);
+   updateSpatialConfig(true);
+}
+
+void k2dSceneObject::completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats)
+{
+   (void)sceneTime;
+   (void)dt;
+   (void)stats;
+}
+
+void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_updateLocalPhysics);
+   updateSpatialConfig(false);
+   if (mCollisionActiveSend && !mCollisionSuppress)
+   {
+      const SimId selfId = getId();
+      F32 remaining = dt;
+      const U32 limit = mPhysics.getCollisionMaxIterations();
+      U32 counter = limit;
+      // Without a limit, iterations that move nothing (an overlap that
+      // cannot be separated) end the step instead of repeating for ever.
+      U32 stalled = 0;
+      do
+      {
+         k2dCollisionStatus status;
+         k2dVector before = mPhysics.getPosition();
+         F32 remainingBefore = remaining;
+         const U32 removals = Sim::removalCount();
+         bool handled = checkCollisionSend(remaining, status, stats) && status.handled;
+         if (Sim::removalCount() != removals && !isAlive(this, selfId))
+            return;
+         if (!handled || mPhysics.isStatic() || K2D::nearZero(status.collisionTime))
+         {
+            mPhysics.updateGrossVelocity(remaining);
+            mPhysics.updateSpatials(remaining);
+            updateSpatialConfig(false);
+            return;
+         }
+         if (status.collisionTime > 0.0f)
+         {
+            F32 t = status.collisionTime;
+            mPhysics.updateGrossVelocity(t);
+            mPhysics.updateSpatials(t);
+            updateSpatialConfig(false);
+            remaining -= t;
+         }
+         if (limit != 0)
+         {
+            counter--;
+            if (counter == 0)
+               return;
+         }
+         else if (remaining == remainingBefore && mPhysics.getPosition().nearEquals(before))
+            return;
+         else if (remaining == remainingBefore && ++stalled >= MaxStalledIterations)
+            return;
+      } while (remaining > 0.0f);
+      return;
+   }
+   mPhysics.updateGrossVelocity(dt);
+   mPhysics.updateSpatials(dt);
+   updateSpatialConfig(false);
+}

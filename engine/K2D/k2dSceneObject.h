@@ -1,0 +1,318 @@
+// k2dSceneObject: the base class of every object that lives in a 2D scene.
+// It belongs to at most one k2dSceneGraph, sits on a draw layer and in a
+// graph group, has enabled, visible and paused states, a lifetime, a periodic
+// timer and class and superclass script namespaces, and carries its physics
+// record (position, size, rotation, movement and collision settings) with the
+// spatial data derived from it (corners, world box, bin rectangle). Objects
+// queued for deletion stay in their scene until its next update disposes of
+// them.
+#pragma once
+
+#include "K2D/k2dNamespaceChain.h"
+#include "K2D/k2dPhysics.h"
+#include "console/simEvents.h"
+#include "console/simObject.h"
+#include "core/color.h"
+#include "math/mRect.h"
+
+class k2dSceneGraph;
+class k2dSceneObjectDatablock;
+class k2dSceneWindow;
+class GuiControl;
+struct k2dSceneBinReference;
+struct k2dDebugStats;
+
+// One link point of an object: a local offset other objects mount to.
+struct k2dMountNode
+{
+   S32 id = 0;
+   U32 useCount = 0;
+   k2dVector localOffset;
+   k2dVector worldPosition;
+};
+
+class k2dSceneObject : public SimObject
+{
+   typedef SimObject Parent;
+
+public:
+   enum WorldLimitModeKind : S32
+   {
+      WorldLimitOff = 0,
+      WorldLimitNull,
+      WorldLimitRigid,
+      WorldLimitBounce,
+      WorldLimitClamp,
+      WorldLimitSticky,
+      WorldLimitKill,
+   };
+
+   // Iterations in a row that use up no time before an unlimited contact
+   // loop ends its step.
+   enum { MaxStalledIterations = 64 };
+
+   k2dSceneObject();
+   ~k2dSceneObject() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(k2dSceneObject);
+
+   bool onAdd() override;
+   void onRemove() override;
+
+   // ---- virtual operations of the scene object
+   virtual void resolveMountToID();
+   virtual void notifyCollision(k2dCollisionStatus* status) { (void)status; }
+   virtual void setArea(const Point2F& a, const Point2F& b);
+   virtual void setPosition(const Point2F& position);
+   virtual void setRotation(F32 degrees);
+   virtual void setFlip(bool flipX, bool flipY);
+   virtual void setFlipX(bool flipX);
+   virtual void setFlipY(bool flipY);
+   virtual void setSize(const Point2F& size);
+   virtual void setCollisionPolyCustom(U32 count, const k2dVector* points);
+   virtual void safeDelete();
+   virtual bool getIsPointInObject(const Point2F& worldPoint);
+   virtual void onMountParentRemoved(k2dSceneObject* parent);
+   virtual void updateSpatialConfig(bool recalculateLinkPoints);
+   virtual Vector<k2dPhysics*>& getCollisionPhysicsList(const RectF& area);
+   virtual bool checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats);
+   virtual void processCollisionStatus(k2dCollisionStatus& status, k2dDebugStats* stats);
+   virtual bool detectCustomCollision(F32 elapsed, k2dCollisionStatus& status);
+   virtual void resolveCustomCollision(k2dCollisionStatus& status);
+   virtual void onScriptCollision(k2dCollisionStatus& status);
+   virtual bool castCollision(F32 span, k2dCollisionStatus& status);
+   virtual bool castCollisionList(F32 span);
+   virtual void integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats);
+   virtual void integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats);
+   virtual void completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats);
+   virtual void updateLocalPhysics(F32 dt, k2dDebugStats* stats);
+
+   // ---- scenes
+   k2dSceneGraph* getSceneGraph() const { return mSceneGraph; }
+   // Scene-graph name (or id) to join; warns and returns false when it is no
+   // scene graph.
+   bool addToScene(const char* sceneGraphName);
+   void removeFromScene();
+
+   // ---- states
+   void setEnabled(bool enabled) { mEnabled = enabled; }
+   void setVisible(bool visible) { mVisible = visible; }
+   void setPaused(bool paused) { mPaused = paused; }
+   bool getEnabled() const { return mEnabled; }
+   bool getVisible() const { return mVisible; }
+   bool getPaused() const { return mPaused; }
+   void setLayer(S32 layer);
+   void setGroup(S32 group);
+   S32 getLayer() const { return mLayer; }
+   S32 getGraphGroup() const { return mGraphGroup; }
+   U32 getLayerMask() const { return mLayerMask; }
+   U32 getGroupMask() const { return mGroupMask; }
+   void setDebugOn(U32 bits) { mDebugMask |= bits; }
+   void setDebugOff(U32 bits) { mDebugMask &= ~bits; }
+   U32 getDebugMask() const { return mDebugMask; }
+
+   // ---- lifetime and timer
+   void setLifetime(F32 seconds);
+   F32 getLifetime() const { return mLifetime; }
+   bool getLifetimeActive() const { return mLifetimeActive; }
+   void updateLifetime(F32 elapsed);
+   void setTimerOn(const char* period);
+   void setTimerOff();
+   U32 getTimerEventId() const { return mTimerEventId; }
+
+   // ---- namespaces
+   void setClassNamespace(const char* name);
+   void setSuperClassNamespace(const char* name);
+   InternedString getClassNamespace() const { return mClassName; }
+   InternedString getSuperClassNamespace() const { return mSuperclassName; }
+   void linkNamespaces();
+   void unlinkNamespaces();
+
+   // ---- world limits
+   bool setWorldLimit(S32 mode, const Point2F& min, const Point2F& max, bool callback);
+   void setWorldLimitMin(const Point2F& min);
+   void setWorldLimitMax(const Point2F& max);
+   void setDefaultWorldLimit();
+   // False when a script callback deleted the object.
+   bool updateWorldLimit(F32 elapsed);
+   void processWorldLimitContact(k2dCollisionStatus& status, const char* limitName);
+   static const char* worldLimitModeName(S32 mode);
+   static S32 worldLimitModeFromName(const char* name);
+
+   // ---- link points and mounting
+   k2dMountNode* findMountNode(S32 id);
+   S32 addLinkPoint(const k2dVector& offset);
+   bool setLinkPoint(S32 id, const k2dVector& offset);
+   void removeMountNode(S32 id);
+   S32 mount(k2dSceneObject* parent, S32 linkPointId, F32 force, bool trackRotation, bool sendToMount, bool owned,
+             bool inheritAttributes);
+   S32 mount(k2dSceneObject* parent, const k2dVector& offset, F32 force, bool trackRotation, bool sendToMount,
+             bool owned, bool inheritAttributes);
+   bool dismount();
+   void updateMount(F32 dt);
+   k2dSceneObject* getMountParent() const { return mMountParent; }
+
+   // True when the object is still the one registered under the id (ids of
+   // 0 belong to objects never registered, which scripts cannot delete).
+   static bool isAlive(const k2dSceneObject* object, SimId id);
+
+   // ---- mounted children and reference numbers
+   void addMountedChild(k2dSceneObject* child);
+   void releaseMountedChild(k2dSceneObject* child);
+   void notifyMountedChildren();
+   static k2dSceneObject* findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list);
+   void removeAllLinkPoints();
+   void calculateMountNodes();
+
+   // ---- spatial
+   void setSortPoint(const Point2F& point) { mSortPoint = point; }
+   const Point2F& getSortPoint() const { return mSortPoint; }
+   void setMountRotation(F32 degrees);
+   F32 getMountRotation() const { return mMountRotation; }
+   bool getFlipX() const { return mFlipX; }
+   bool getFlipY() const { return mFlipY; }
+   const RectF& getWorldBoundingRect() const { return mWorldBoundingRect; }
+   const RectF& getBinBounds() const { return mBinBounds; }
+   const RectF& getLocalBox() const { return mLocalBox; }
+   const k2dVector* getLocalCorners() const { return mLocalCorners; }
+   const k2dVector* getWorldCorners() const { return mWorldCorners; }
+   Point2F getWorldPoint(const Point2F& local) const;
+   Point2F getLocalPoint(const Point2F& world) const;
+   Point2F getPosition() const { return mPhysics.getPosition(); }
+   Point2F getSize() const { return mPhysics.getSize(); }
+   F32 getRotation() const { return mPhysics.getRotation(); }
+
+   // ---- collision settings read by the scene
+   bool getCollisionActiveSend() const { return mCollisionActiveSend; }
+   bool getCollisionActiveReceive() const { return mCollisionActiveReceive; }
+   bool getCollisionSuppress() const { return mCollisionSuppress; }
+   U32 getCollisionLayers() const { return mCollisionLayers; }
+   U32 getCollisionGroups() const { return mCollisionGroups; }
+
+   k2dPhysics& getPhysics() { return mPhysics; }
+   const k2dPhysics& getPhysics() const { return mPhysics; }
+
+   // The scene graph's list links and membership (scene graph only).
+   void setSceneGraphRef(k2dSceneGraph* graph);
+
+   // ---- members (the scene graph, bins, collision and mounting code read
+   // and write these directly)
+   InternedString mClassName;
+   InternedString mSuperclassName;
+   k2dSceneObjectDatablock* mConfig;
+   Vector<k2dSceneObject*> mCollisionCandidates;
+   Vector<k2dCollisionStatus> mCollisionResults;
+   bool mIsChild;
+   bool mPickable;
+   bool mCollisionSendAllowed;
+   bool mCollisionReceiveAllowed;
+   bool mAlwaysInScope;
+   U32 mDebugMask;
+   U32 mReferenceNumber;
+   bool mSafeDeletePending;
+   F32 mPickTime;
+   Point2F mPickNormal;
+   U32 mTimerEventId;
+   k2dSceneObject* mSceneNext;
+   k2dSceneObject* mScenePrev;
+   k2dSceneWindow* mCameraWindow;
+   k2dSceneObject* mMountParent;
+   Point2F mMountOffset;
+   S32 mMountNodeId;
+   F32 mMountForce;
+   bool mMountTrackRotation;
+   F32 mMountRotationOffset;
+   bool mMountOwned;
+   bool mMountInheritAttributes;
+   Vector<k2dMountNode> mMountNodes;
+   SimObject* mAttachedPath;
+   bool mIsTrigger;
+   bool mEnabled;
+   bool mVisible;
+   bool mPaused;
+   F32 mMountRotation;
+   bool mFlipX;
+   bool mFlipY;
+   Point2F mSortPoint;
+   S32 mLayer;
+   S32 mGraphGroup;
+   F32 mLifetime;
+   bool mLifetimeActive;
+   S32 mWorldLimitMode;
+   Point2F mWorldLimitMin;
+   Point2F mWorldLimitMax;
+   bool mWorldLimitCallback;
+   F32 mAutoMountRotation;
+   bool mAutoMountRotationActive;
+   bool mCollisionActiveSend;
+   bool mCollisionActiveReceive;
+   bool mCollisionPhysicsSend;
+   bool mCollisionPhysicsReceive;
+   U32 mCollisionLayers;
+   U32 mCollisionGroups;
+   bool mCollisionCallback;
+   bool mCollisionSuppress;
+   bool mBlendingEnabled;
+   S32 mSrcBlendFactor;
+   S32 mDstBlendFactor;
+   ColorF mBlendColor;
+   bool mUseMouseEvents;
+   SimObject* mAttachedGuiControl;
+   SimObject* mAttachedGuiWindow;
+   bool mAttachedGuiSizeControl;
+   S32 mSceneOrderKey;
+   U32 mLayerMask;
+   U32 mGroupMask;
+   k2dVector mLocalCorners[4];
+   k2dVector mWorldCorners[4];
+   RectF mLocalBox;
+   RectF mWorldBoundingRect;
+   RectF mBinBounds;
+   F32 mWorldMinX, mWorldMinY, mWorldMaxX, mWorldMaxY;
+   k2dSceneGraph* mSceneGraph;
+   // Bin bookkeeping (k2dSceneContainer).
+   k2dSceneBinReference* mBinReferences;
+   U32 mLastQueryKey;
+   U32 mBinRange[4];
+   bool mHasIntegrated;
+   bool mSafeDeleteReady;
+   k2dPhysics mPhysics;
+   k2dPhysics mWorldLimitBoundaries[4];
+   k2dCollisionStatus mWorldLimitStatus[4];
+   Vector<k2dPhysics*> mCollisionPhysicsList;
+   struct MountedChild
+   {
+      k2dSceneObject* child;
+      U32 uses;
+   };
+   Vector<MountedChild> mMountedChildren;
+   // The group (k2dSceneObjectGroup) that holds the object, if any.
+   SimObject* mSceneObjectGroup;
+   U32 mSerialiseId;
+   U32 mStreamTag;
+
+   k2dRotationMatrix mMountRotationMatrix;
+   Vector<SimId> mCollisionCandidateIds;
+
+private:
+   U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
+   U32 castGather(F32 span);
+   void setupWorldLimitBoundaries();
+   void placeWorldLimitBoundaries();
+   void buildMountRotationMatrix();
+
+   k2dNamespaceChain mNamespaceChain;
+};
+
+// The timer of a scene object: raises "onTimer" every period and queues its
+// successor before the script runs.
+class k2dSceneObjectTimerEvent : public SimEvent
+{
+public:
+   explicit k2dSceneObjectTimerEvent(U32 period) : mPeriod(period) {}
+   void process(SimObject* object) override;
+
+private:
+   U32 mPeriod;
+};

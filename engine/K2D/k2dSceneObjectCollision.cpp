@@ -1,0 +1,433 @@
+// The scene object's collision check as a sender, the processing of a chosen
+// contact (script and native callbacks, then the response), cast collision
+// and world limits.
+//
+// Script callbacks run inside these operations and may delete any object.
+// Objects are held across a callback by id and looked up again afterwards,
+// so nothing deleted by a script is touched.
+#include "K2D/k2dSceneObject.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "platform/platformString.h"
+#include "platform/profiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+   const char* const kWorldLimitNames[] = {"OFF", "NULL", "RIGID", "BOUNCE", "CLAMP", "STICKY", "KILL"};
+
+   void gatherCandidate(k2dSceneObject* object, void* user)
+   {
+      static_cast<Vector<k2dSceneObject*>*>(user)->push_back(object);
+   }
+}
+
+bool k2dSceneObject::isAlive(const k2dSceneObject* object, SimId id)
+{
+   if (!object)
+      return false;
+   // Objects that were never registered cannot be deleted by scripts.
+   if (id == 0)
+      return true;
+   return Sim::objectById(id) == object;
+}
+
+//-----------------------------------------------------------------------------
+// The sender's check.
+
+U32 k2dSceneObject::gatherCollisionCandidates(F32 elapsed, RectF& swept)
+{
+   mCollisionCandidates.clear();
+   if (!mSceneGraph)
+      return 0;
+   return mSceneGraph->getContainer().findPotentialCollisions(this, elapsed, gatherCandidate, &mCollisionCandidates,
+                                                              &swept);
+}
+
+bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_checkCollisionSend);
+   status.collided = false;
+   status.handled = false;
+   RectF swept;
+   if (gatherCollisionCandidates(elapsed, swept) == 0)
+   {
+      mCollisionCandidates.clear();
+      return false;
+   }
+   mCollisionResults.clear();
+   status.sourceObject = this;
+   status.sourcePhysics = &mPhysics;
+   if (stats)
+      stats->potentialCollisions += mCollisionCandidates.size();
+
+   const SimId selfId = getId();
+   // Ids of the candidates, to find them again after a trigger's callbacks.
+   Vector<SimId>& ids = mCollisionCandidateIds;
+   ids.clear();
+   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
+      ids.push_back(mCollisionCandidates[i]->getId());
+
+   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
+   {
+      k2dSceneObject* candidate = mCollisionCandidates[i];
+      if (!candidate || candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive ||
+          candidate->mSafeDeletePending)
+         continue;
+      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
+      for (U32 r = 0; r < records.size(); r++)
+      {
+         status.sourceObject = this;
+         status.sourcePhysics = &mPhysics;
+         status.destinationObject = candidate;
+         status.destinationPhysics = records[r];
+         if (!k2dPhysics::calculateCollision(elapsed, status))
+            continue;
+         if (!candidate->mIsTrigger)
+         {
+            mCollisionResults.push_back(status);
+            continue;
+         }
+         U32 removals = Sim::removalCount();
+         processCollisionStatus(status, stats);
+         if (Sim::removalCount() == removals)
+            continue;
+         // A script deleted something: this object may be gone, and so may
+         // any candidate or kept contact.
+         if (!isAlive(this, selfId))
+            return false;
+         for (U32 k = 0; k < mCollisionCandidates.size(); k++)
+            if (mCollisionCandidates[k] && !isAlive(mCollisionCandidates[k], ids[k]))
+               mCollisionCandidates[k] = nullptr;
+         for (U32 k = 0; k < mCollisionResults.size();)
+         {
+            k2dSceneObject* other = mCollisionResults[k].destinationObject;
+            bool kept = false;
+            for (U32 c = 0; c < mCollisionCandidates.size(); c++)
+               kept = kept || mCollisionCandidates[c] == other;
+            if (kept)
+               k++;
+            else
+               mCollisionResults.erase(k);
+         }
+         if (!mCollisionCandidates[i])
+            break;
+      }
+   }
+   mCollisionCandidates.clear();
+   if (mCollisionResults.empty())
+      return false;
+   U32 best = 0;
+   for (U32 i = 1; i < mCollisionResults.size(); i++)
+      if (mCollisionResults[i].collisionTime <= mCollisionResults[best].collisionTime)
+         best = i;
+   status = mCollisionResults[best];
+   mCollisionResults.clear();
+   processCollisionStatus(status, stats);
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// Processing a contact.
+
+void k2dSceneObject::processCollisionStatus(k2dCollisionStatus& status, k2dDebugStats* stats)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_processCollisionStatus);
+   k2dSceneObject* S = status.sourceObject;
+   k2dSceneObject* D = status.destinationObject;
+   if (stats)
+   {
+      stats->actualCollisions++;
+      stats->contacts += status.contactCount;
+   }
+   const SimId sId = S ? S->getId() : 0;
+   const SimId dId = D ? D->getId() : 0;
+   const U32 removals = Sim::removalCount();
+   auto bothAlive = [&]() {
+      if (Sim::removalCount() == removals)
+         return true;
+      return isAlive(S, sId) && isAlive(D, dId);
+   };
+
+   if (S && S->mCollisionCallback)
+      S->onScriptCollision(status);
+   if (D && bothAlive() && D->mCollisionCallback &&
+       Con::readBoolVariable("$pref::K2D::dualCollisionCallbacks", true))
+   {
+      k2dCollisionStatus mirrored;
+      k2dPhysics::mirrorCollisionStatus(status, mirrored);
+      D->onScriptCollision(mirrored);
+   }
+   if (!bothAlive())
+      return;
+   S->notifyCollision(&status);
+   if (!bothAlive())
+      return;
+   D->notifyCollision(&status);
+   if (!bothAlive())
+      return;
+
+   auto rigidlyMounted = [](k2dSceneObject* o) { return o->mMountParent && K2D::nearZero(o->mMountForce); };
+   status.sourceSendsPhysics =
+      S->mCollisionPhysicsSend && !status.sourcePhysics->getPhysicsSuppress() && !rigidlyMounted(S);
+   status.destinationReceivesPhysics =
+      D->mCollisionPhysicsReceive && !status.destinationPhysics->getPhysicsSuppress() && !rigidlyMounted(D);
+   if ((status.sourceSendsPhysics || status.destinationReceivesPhysics) && !S->mIsTrigger && !D->mIsTrigger)
+      k2dPhysics::resolveCollision(status);
+}
+
+void k2dSceneObject::resolveCustomCollision(k2dCollisionStatus& status)
+{
+   status.handled = true;
+}
+
+void k2dSceneObject::onScriptCollision(k2dCollisionStatus& status)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_onScriptCollision);
+   char destination[64], sourceName[64], destinationName[64], time[64], normal[64], count[64], points[64];
+   SimObject* owner = status.destinationPhysics ? status.destinationPhysics->getOwner() : nullptr;
+   strFormat(destination, sizeof(destination), "%d", owner ? S32(owner->getId()) : 0);
+   strFormat(sourceName, sizeof(sourceName), "%s",
+             status.sourcePhysics ? status.sourcePhysics->getReferenceName() : "");
+   strFormat(destinationName, sizeof(destinationName), "%s",
+             status.destinationPhysics ? status.destinationPhysics->getReferenceName() : "");
+   strFormat(time, sizeof(time), "%f", status.collisionTime);
+   strFormat(normal, sizeof(normal), "%f %f", status.normal.x, status.normal.y);
+   strFormat(count, sizeof(count), "%d", S32(status.contactCount));
+   points[0] = '\0';
+   if (status.contactCount == 1)
+      strFormat(points, sizeof(points), "%f %f", status.sourceContacts[0].x, status.sourceContacts[0].y);
+   else if (status.contactCount >= 2)
+      strFormat(points, sizeof(points), "%f %f %f %f", status.sourceContacts[0].x, status.sourceContacts[0].y,
+                status.sourceContacts[1].x, status.sourceContacts[1].y);
+   Con::executeArgs(this, 8, "onCollision", destination, sourceName, destinationName, time, normal, count, points);
+}
+
+//-----------------------------------------------------------------------------
+// Cast collision.
+
+U32 k2dSceneObject::castGather(F32 span)
+{
+   mCollisionResults.clear();
+   RectF swept;
+   if (gatherCollisionCandidates(span, swept) == 0)
+   {
+      mCollisionCandidates.clear();
+      return 0;
+   }
+   k2dCollisionStatus status;
+   status.sourceObject = this;
+   status.sourcePhysics = &mPhysics;
+   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
+   {
+      k2dSceneObject* candidate = mCollisionCandidates[i];
+      if (candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive || candidate->mSafeDeletePending)
+         continue;
+      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
+      for (U32 r = 0; r < records.size(); r++)
+      {
+         status.destinationObject = candidate;
+         status.destinationPhysics = records[r];
+         if (k2dPhysics::calculateCollision(span, status))
+            mCollisionResults.push_back(status);
+      }
+   }
+   mCollisionCandidates.clear();
+   return mCollisionResults.size();
+}
+
+bool k2dSceneObject::castCollision(F32 span, k2dCollisionStatus& status)
+{
+   bool found = castGather(span) > 0;
+   if (found)
+   {
+      U32 best = 0;
+      for (U32 i = 1; i < mCollisionResults.size(); i++)
+         if (mCollisionResults[i].collisionTime <= mCollisionResults[best].collisionTime)
+            best = i;
+      status = mCollisionResults[best];
+   }
+   mCollisionResults.clear();
+   return found;
+}
+
+bool k2dSceneObject::castCollisionList(F32 span)
+{
+   U32 count = castGather(span);
+   if (count > 1)
+      std::sort(mCollisionResults.begin(), mCollisionResults.end(),
+                [](const k2dCollisionStatus& a, const k2dCollisionStatus& b) {
+                   return K2D::compareCollisionTime(a, b) < 0;
+                });
+   return count > 0;
+}
+
+//-----------------------------------------------------------------------------
+// World limits.
+
+const char* k2dSceneObject::worldLimitModeName(S32 mode)
+{
+   return mode >= 0 && mode <= WorldLimitKill ? kWorldLimitNames[mode] : "";
+}
+
+S32 k2dSceneObject::worldLimitModeFromName(const char* name)
+{
+   for (S32 i = 0; i <= WorldLimitKill; i++)
+      if (strCompareNoCase(name, kWorldLimitNames[i]) == 0)
+         return i;
+   return WorldLimitKill + 1;
+}
+
+void k2dSceneObject::setupWorldLimitBoundaries()
+{
+   static const char* const names[4] = {"left", "right", "top", "bottom"};
+   for (U32 i = 0; i < 4; i++)
+   {
+      k2dPhysics& boundary = mWorldLimitBoundaries[i];
+      boundary.setupForOwner(this, names[i]);
+      boundary.setDensity(0.0f);
+      boundary.setFriction(0.0f);
+      boundary.setCollisionPolyPrimitive(4);
+      boundary.setSize(k2dVector(10000.0f, 10000.0f));
+      boundary.setCollisionDetection(k2dPhysics::DetectPolygon);
+      boundary.setCollisionResponse(k2dPhysics::ResponseNone);
+      k2dCollisionStatus& status = mWorldLimitStatus[i];
+      status.reset();
+      status.sourcePhysics = &mPhysics;
+      status.destinationPhysics = &boundary;
+      status.sourceSendsPhysics = true;
+      status.destinationReceivesPhysics = false;
+   }
+   placeWorldLimitBoundaries();
+}
+
+void k2dSceneObject::placeWorldLimitBoundaries()
+{
+   const F32 d = mWorldLimitBoundaries[0].getSize().x * 0.5f;
+   Point2F c((mWorldLimitMin.x + mWorldLimitMax.x) * 0.5f, (mWorldLimitMin.y + mWorldLimitMax.y) * 0.5f);
+   mWorldLimitBoundaries[0].setPosition(k2dVector(mWorldLimitMin.x - d, c.y));
+   mWorldLimitBoundaries[1].setPosition(k2dVector(mWorldLimitMax.x + d, c.y));
+   mWorldLimitBoundaries[2].setPosition(k2dVector(c.x, mWorldLimitMin.y - d));
+   mWorldLimitBoundaries[3].setPosition(k2dVector(c.x, mWorldLimitMax.y + d));
+}
+
+bool k2dSceneObject::setWorldLimit(S32 mode, const Point2F& min, const Point2F& max, bool callback)
+{
+   if (mode < 0 || mode > WorldLimitKill)
+   {
+      Con::warn("k2dSceneObject::setWorldLimit - Invalid World Limit!");
+      return false;
+   }
+   if (mode != WorldLimitOff &&
+       (K2D::absF(max.x - min.x) > 10000.0f || K2D::absF(max.y - min.y) > 10000.0f))
+   {
+      Con::warn("k2dSceneObject::setWorldLimit - World Limit Area is too large!  Maximum width/height is %f!",
+                10000.0f);
+      return false;
+   }
+   mWorldLimitMode = mode;
+   mWorldLimitMin = min;
+   mWorldLimitMax = max;
+   mWorldLimitCallback = callback;
+   placeWorldLimitBoundaries();
+   return true;
+}
+
+void k2dSceneObject::setWorldLimitMin(const Point2F& min)
+{
+   mWorldLimitMin = min;
+   placeWorldLimitBoundaries();
+}
+
+void k2dSceneObject::setWorldLimitMax(const Point2F& max)
+{
+   mWorldLimitMax = max;
+   placeWorldLimitBoundaries();
+}
+
+void k2dSceneObject::setDefaultWorldLimit()
+{
+   Point2F position = getPosition(), size = getSize();
+   setWorldLimit(mWorldLimitMode, position - size * 12.5f, position + size * 12.5f, mWorldLimitCallback);
+}
+
+bool k2dSceneObject::updateWorldLimit(F32 elapsed)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_updateWorldLimit);
+   if (mWorldLimitMode == WorldLimitOff)
+      return true;
+   const SimId selfId = getId();
+   bool processed = false;
+   const bool outside[4] = {mWorldLimitMin.x > mWorldMinX, mWorldLimitMax.x < mWorldMaxX,
+                            mWorldLimitMin.y > mWorldMinY, mWorldLimitMax.y < mWorldMaxY};
+   static const char* const names[4] = {"left", "right", "top", "bottom"};
+   for (U32 i = 0; i < 4; i++)
+   {
+      if (!outside[i])
+         continue;
+      k2dCollisionStatus& status = mWorldLimitStatus[i];
+      status.sourceObject = nullptr;
+      status.destinationObject = nullptr;
+      status.sourcePhysics = &mPhysics;
+      status.destinationPhysics = &mWorldLimitBoundaries[i];
+      if (!k2dPhysics::calculateCollision(elapsed, status))
+         continue;
+      // The response routines run with the boundary as the destination,
+      // which never takes physics.
+      status.sourceSendsPhysics = true;
+      status.destinationReceivesPhysics = false;
+      const U32 removals = Sim::removalCount();
+      processWorldLimitContact(status, names[i]);
+      processed = true;
+      if (Sim::removalCount() != removals && !isAlive(this, selfId))
+         return false;
+   }
+   if (processed)
+      updateSpatialConfig(false);
+   return true;
+}
+
+void k2dSceneObject::processWorldLimitContact(k2dCollisionStatus& status, const char* limitName)
+{
+   if (!status.overlapped && mWorldLimitMode != WorldLimitRigid)
+      return;
+   if (mWorldLimitCallback)
+   {
+      const SimId selfId = getId();
+      Con::executeArgs(this, 3, "onWorldLimit", worldLimitModeName(mWorldLimitMode), limitName);
+      if (!isAlive(this, selfId))
+         return;
+   }
+   k2dPhysics::mergeContacts(status);
+   switch (mWorldLimitMode)
+   {
+   case WorldLimitRigid:
+   case WorldLimitBounce:
+   case WorldLimitClamp:
+   {
+      S32 previous = mPhysics.getCollisionResponse();
+      mPhysics.setCollisionResponse(mWorldLimitMode == WorldLimitRigid    ? k2dPhysics::ResponseRigid
+                                    : mWorldLimitMode == WorldLimitBounce ? k2dPhysics::ResponseBounce
+                                                                          : k2dPhysics::ResponseClamp);
+      // Only this object's mode is used: the boundary never receives.
+      k2dPhysics::resolveOverlap(status);
+      k2dPhysics::resolveForwardCollision(status);
+      mPhysics.setCollisionResponse(previous);
+      break;
+   }
+   case WorldLimitSticky:
+      k2dPhysics::resolveOverlap(status);
+      mPhysics.setAtRest();
+      break;
+   case WorldLimitKill:
+      safeDelete();
+      break;
+   default:
+      break;
+   }
+}

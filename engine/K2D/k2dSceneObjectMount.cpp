@@ -1,0 +1,326 @@
+// Link points and mounting: objects follow a link point of another object
+// rigidly or loosely, optionally taking over its rotation and states; owned
+// children go with their parent.
+#include "K2D/k2dSceneObject.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+#include "platform/profiler.h"
+
+#include <cmath>
+#include <cstdlib>
+
+k2dMountNode* k2dSceneObject::findMountNode(S32 id)
+{
+   for (U32 i = 0; i < mMountNodes.size(); i++)
+      if (mMountNodes[i].id == id)
+         return &mMountNodes[i];
+   return nullptr;
+}
+
+void k2dSceneObject::buildMountRotationMatrix()
+{
+   k2dRotationMatrix inverse;
+   K2D::rotationMatrix(std::fmod(mPhysics.getRotation() + mMountRotation, 360.0f), mMountRotationMatrix, inverse);
+}
+
+S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
+{
+   for (U32 i = 0; i < mMountNodes.size(); i++)
+   {
+      const k2dVector& o = mMountNodes[i].localOffset;
+      if (K2D::absF(o.x - offset.x) < K2D::Epsilon && K2D::absF(o.y - offset.y) < K2D::Epsilon)
+      {
+         mMountNodes[i].useCount++;
+         return mMountNodes[i].id;
+      }
+   }
+   S32 id = 1;
+   while (findMountNode(id))
+      id++;
+   k2dMountNode node;
+   node.id = id;
+   node.useCount = 1;
+   node.localOffset = offset;
+   const k2dVector& half = mPhysics.getHalfSize();
+   node.worldPosition =
+      k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
+   mMountNodes.push_back(node);
+   return id;
+}
+
+bool k2dSceneObject::setLinkPoint(S32 id, const k2dVector& offset)
+{
+   k2dMountNode* node = findMountNode(id);
+   if (!node)
+      return false;
+   node->localOffset = offset;
+   const k2dVector& half = mPhysics.getHalfSize();
+   node->worldPosition =
+      k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
+   return true;
+}
+
+void k2dSceneObject::removeMountNode(S32 id)
+{
+   for (U32 i = 0; i < mMountNodes.size(); i++)
+   {
+      if (mMountNodes[i].id != id)
+         continue;
+      if (mMountNodes[i].useCount > 0)
+         mMountNodes[i].useCount--;
+      if (mMountNodes[i].useCount == 0)
+         mMountNodes.erase_fast(i);
+      return;
+   }
+   Con::warn("k2dSceneObject::removeMountNode() - Couldn't find mount-ID (%d)", id);
+}
+
+void k2dSceneObject::removeAllLinkPoints()
+{
+   // One use of every link point; those reaching no use go.
+   Vector<S32> ids;
+   for (U32 i = 0; i < mMountNodes.size(); i++)
+      ids.push_back(mMountNodes[i].id);
+   for (U32 i = 0; i < ids.size(); i++)
+      removeMountNode(ids[i]);
+}
+
+void k2dSceneObject::calculateMountNodes()
+{
+   if (mMountNodes.empty())
+      return;
+   PROFILE_SCOPE(K2D_k2dSceneObject_calculateMountNodes);
+   buildMountRotationMatrix();
+   const k2dVector& half = mPhysics.getHalfSize();
+   for (U32 i = 0; i < mMountNodes.size(); i++)
+   {
+      k2dVector local = mMountNodes[i].localOffset;
+      if (mFlipX)
+         local.x = -local.x;
+      if (mFlipY)
+         local.y = -local.y;
+      mMountNodes[i].worldPosition =
+         k2dVector(local.x * half.x, local.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
+   }
+}
+
+S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackRotation, bool sendToMount,
+                          bool owned, bool inheritAttributes)
+{
+   if (!parent)
+   {
+      Con::warn("k2dSceneObject::mount() - invalid object pointer provided!");
+      return -1;
+   }
+   k2dMountNode* node = parent->findMountNode(id);
+   if (!node)
+   {
+      Con::warn("k2dSceneObject::mount() - '%d' is not in a valid mount node!", id);
+      return -1;
+   }
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::mount() - Object '%s' is not in a SceneGraph!", idText());
+      return -1;
+   }
+   if (parent == this)
+   {
+      Con::warn("k2dSceneObject::mount() - Cannot mount to myself! ('%s')", idText());
+      return -1;
+   }
+   if (!parent->mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::mount() - Object '%s' is not in a SceneGraph!", parent->idText());
+      return -1;
+   }
+   if (parent->mSceneGraph != mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::mount() - Object '%s' is not in the same SceneGraph!", parent->idText());
+      return -1;
+   }
+   if (mMountParent)
+      dismount();
+   for (k2dSceneObject* up = parent; up; up = up->mMountParent)
+   {
+      if (up == this)
+      {
+         Con::warn("k2dSceneObject::mount() - Cannot mount to object that's mounted to me! ('%s')", idText());
+         return -1;
+      }
+   }
+   mSceneGraph->moveObjectAfter(this, parent);
+   mMountParent = parent;
+   mMountOffset = node->localOffset;
+   mMountForce = force;
+   mMountRotationOffset = mPhysics.getRotation();
+   mMountOwned = owned;
+   mMountTrackRotation = trackRotation;
+   mMountInheritAttributes = inheritAttributes;
+   mMountNodeId = id;
+   parent->addMountedChild(this);
+   node->useCount++;
+   if (sendToMount)
+      setPosition(node->worldPosition);
+   return id;
+}
+
+S32 k2dSceneObject::mount(k2dSceneObject* parent, const k2dVector& offset, F32 force, bool trackRotation,
+                          bool sendToMount, bool owned, bool inheritAttributes)
+{
+   if (!parent)
+   {
+      Con::warn("k2dSceneObject::mount() - invalid object pointer provided!");
+      return -1;
+   }
+   U32 before = parent->mMountNodes.size();
+   S32 id = parent->addLinkPoint(offset);
+   bool existed = parent->mMountNodes.size() == before;
+   S32 result = mount(parent, id, force, trackRotation, sendToMount, owned, inheritAttributes);
+   if (result == -1 || existed)
+      parent->removeMountNode(id);
+   return result;
+}
+
+bool k2dSceneObject::dismount()
+{
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::dismount - Object '%s' is not in a SceneGraph!.", idText());
+      return false;
+   }
+   if (!mMountParent)
+      return false;
+   k2dSceneObject* parent = mMountParent;
+   if (parent->findMountNode(mMountNodeId))
+      parent->removeMountNode(mMountNodeId);
+   parent->releaseMountedChild(this);
+   mMountParent = nullptr;
+   return true;
+}
+
+void k2dSceneObject::onMountParentRemoved(k2dSceneObject* parent)
+{
+   if (mMountParent != parent)
+      return;
+   if (mMountOwned)
+      safeDelete();
+   if (mSceneGraph)
+      dismount();
+   else
+   {
+      parent->releaseMountedChild(this);
+      mMountParent = nullptr;
+   }
+}
+
+void k2dSceneObject::updateMount(F32 dt)
+{
+   PROFILE_SCOPE(K2D_k2dSceneObject_updateMount);
+   k2dSceneObject* parent = mMountParent;
+   k2dMountNode* node = parent->findMountNode(mMountNodeId);
+   if (!node)
+   {
+      // A script removed the link point the object followed.
+      dismount();
+      return;
+   }
+   mMountOffset = node->localOffset;
+   k2dVector target = node->worldPosition;
+   k2dVector p = mPhysics.getPosition();
+   k2dVector d = target - p;
+   bool differs = K2D::notNearEqual(p.x, target.x) || K2D::notNearEqual(p.y, target.y);
+   if (K2D::nearZero(mMountForce) || (differs && d.lenSquared() < K2D::Epsilon))
+      setPosition(target);
+   else
+   {
+      F32 length = d.len();
+      if (K2D::notNearZero(length))
+      {
+         F32 step = mMountForce * length * dt;
+         if (step < length)
+            setPosition(p + d * (step / length));
+         else
+            setPosition(target);
+      }
+   }
+   if (mMountTrackRotation)
+   {
+      F32 a = parent->mPhysics.getRotation() + parent->mMountRotation + mMountRotationOffset;
+      if (K2D::notNearEqual(a, mPhysics.getRotation()))
+         setRotation(a);
+   }
+   if (mMountInheritAttributes)
+   {
+      mEnabled = parent->mEnabled;
+      mVisible = parent->mVisible;
+      setFlip(parent->mFlipX, parent->mFlipY);
+      mPaused = parent->mPaused;
+   }
+   updateSpatialConfig(false);
+}
+
+void k2dSceneObject::resolveMountToID()
+{
+   if (!mSceneGraph || !getFieldDictionary())
+      return;
+   const char* text = getFieldText(gStringTable->intern("mountToID"), nullptr);
+   if (!text[0] || std::atoi(text) == 0)
+      return;
+   S32 target = std::atoi(text);
+   InternedString mountId = gStringTable->intern("mountID");
+   for (k2dSceneObject* o = mSceneGraph->firstObject(); o && o != mSceneGraph->getListHead(); o = o->mSceneNext)
+   {
+      if (o == this)
+         continue;
+      const char* value = o->getFieldText(mountId, nullptr);
+      if (value[0] && std::atoi(value) == target)
+         mount(o, k2dVector(mMountOffset), mMountForce, mMountTrackRotation, true, mMountOwned,
+               mMountInheritAttributes);
+   }
+}
+
+ConsoleMethod(k2dSceneObject, mount, S32, 3, 10,
+              "(k2dSceneObject, [offsetX / offsetY], [mountForce], [trackRotation?], [sendToMount?], "
+              "[ownedByMount?], [inheritAttributes?] ) - Mounts onto a specified object.")
+{
+   k2dSceneObject* parent = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
+   if (!parent)
+   {
+      Con::warn("k2dSceneObject::mount() - Couldn't find/Invalid object '%s'.", argv[2]);
+      return -1;
+   }
+   k2dVector offset(0.0f, 0.0f);
+   S32 next = 3;
+   if (argc > 3)
+   {
+      U32 units = K2D::countStringUnits(argv[3]);
+      if (units == 2)
+      {
+         offset = K2D::unitsToVector2(argv[3], 0);
+         next = 4;
+      }
+      else if (units == 1 && argc - 3 >= 2)
+      {
+         offset.set(F32(std::atof(argv[3])), F32(std::atof(argv[4])));
+         next = 5;
+      }
+      else
+      {
+         Con::warn("k2dSceneObject::mount() - Invalid number of parameters!");
+         return -1;
+      }
+   }
+   F32 force = next < argc ? F32(std::atof(argv[next])) : 0.0f;
+   auto flag = [&](S32 index) { return index < argc ? strToBool(argv[index]) : true; };
+   S32 id = object->mount(parent, offset, force, flag(next + 1), flag(next + 2), flag(next + 3), flag(next + 4));
+   if (id != -1)
+   {
+      object->updateSpatialConfig(true);
+      parent->updateSpatialConfig(true);
+   }
+   return id;
+}

@@ -1,0 +1,477 @@
+// Scene object sets and groups.
+#include "K2D/k2dSceneObjectSet.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObject.h"
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "core/stringTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+IMPLEMENT_CONOBJECT(k2dSceneObjectSet);
+IMPLEMENT_CONOBJECT(k2dSceneObjectGroup);
+
+//-----------------------------------------------------------------------------
+// k2dSceneObjectSet
+
+k2dSceneObjectSet::k2dSceneObjectSet()
+   : mBounds(0.0f, 0.0f, 0.0f, 0.0f), mRotation(0.0f), mFlipX(false), mFlipY(false), mGraphGroup(0), mLayer(0)
+{
+}
+
+void k2dSceneObjectSet::addObject(SimObject* object)
+{
+   Parent::addObject(object);
+   mRotation = 0.0f;
+   calculateBounds();
+}
+
+void k2dSceneObjectSet::detachObject(SimObject* object)
+{
+   Parent::detachObject(object);
+   mRotation = 0.0f;
+   calculateBounds();
+}
+
+void k2dSceneObjectSet::collectSceneObjects(Vector<k2dSceneObject*>& list)
+{
+   for (SimObject* member : *this)
+   {
+      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
+         list.push_back(object);
+      else if (k2dSceneObjectSet* set = dynamic_cast<k2dSceneObjectSet*>(member))
+      {
+         // A set that holds itself (directly or through others) is walked
+         // once per path that reaches it, never without end.
+         if (set != this)
+            set->collectSceneObjects(list);
+      }
+   }
+}
+
+void k2dSceneObjectSet::calculateBounds()
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   if (objects.empty())
+   {
+      mBounds.set(0.0f, 0.0f, 0.0f, 0.0f);
+      return;
+   }
+   F32 minX = 0, minY = 0, maxX = 0, maxY = 0;
+   for (U32 i = 0; i < objects.size(); i++)
+   {
+      const RectF& r = objects[i]->getWorldBoundingRect();
+      if (i == 0 || r.point.x < minX)
+         minX = r.point.x;
+      if (i == 0 || r.point.y < minY)
+         minY = r.point.y;
+      if (i == 0 || r.point.x + r.extent.x > maxX)
+         maxX = r.point.x + r.extent.x;
+      if (i == 0 || r.point.y + r.extent.y > maxY)
+         maxY = r.point.y + r.extent.y;
+   }
+   mBounds.set(minX, minY, maxX - minX, maxY - minY);
+}
+
+Point2F k2dSceneObjectSet::getPosition() const
+{
+   return Point2F(mBounds.point.x + mBounds.extent.x * 0.5f, mBounds.point.y + mBounds.extent.y * 0.5f);
+}
+
+void k2dSceneObjectSet::setPosition(F32 x, F32 y)
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   Point2F centre = getPosition();
+   for (k2dSceneObject* object : objects)
+   {
+      object->setPosition(object->getPosition() - centre + Point2F(x, y));
+      object->updateSpatialConfig(true);
+   }
+   calculateBounds();
+}
+
+void k2dSceneObjectSet::setSize(F32 width, F32 height)
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   const F32 W = mBounds.extent.x, H = mBounds.extent.y;
+   // A set without width or height has nothing to scale from.
+   if (objects.empty() || !(W > 0.0f) || !(H > 0.0f))
+      return;
+   Point2F centre = getPosition();
+   Vector<Point2F> offsets;
+   for (k2dSceneObject* object : objects)
+   {
+      Point2F size = object->getSize();
+      F32 rotation = object->getRotation();
+      Point2F newSize(width * size.x / W, height * size.y / H);
+      if (K2D::nearEqual(rotation, 90.0f) || K2D::nearEqual(rotation, 270.0f))
+         newSize.set(height * size.x / H, width * size.y / W);
+      Point2F offset = object->getPosition() - centre;
+      offsets.push_back(Point2F(offset.x / W, offset.y / H));
+      object->setPosition(centre);
+      object->setSize(newSize);
+      object->updateSpatialConfig(true);
+   }
+   calculateBounds();
+   Point2F newCentre = getPosition();
+   for (U32 i = 0; i < objects.size(); i++)
+   {
+      objects[i]->setPosition(newCentre + Point2F(offsets[i].x * width, offsets[i].y * height));
+      objects[i]->updateSpatialConfig(true);
+   }
+   calculateBounds();
+}
+
+void k2dSceneObjectSet::setRotation(F32 radians)
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   Point2F centre = getPosition();
+   for (k2dSceneObject* object : objects)
+   {
+      k2dVector offset = object->getPosition() - centre;
+      F32 d = offset.len();
+      F32 theta = std::atan2(offset.x, offset.y) - radians;
+      object->setPosition(centre + Point2F(d * std::sin(theta), d * std::cos(theta)));
+      object->setRotation(object->getRotation() + radians * 180.0f / F32(M_PI));
+      object->updateSpatialConfig(true);
+   }
+   mRotation += radians * 180.0f / F32(M_PI);
+   calculateBounds();
+}
+
+void k2dSceneObjectSet::setFlipX()
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   Point2F centre = getPosition();
+   for (k2dSceneObject* object : objects)
+   {
+      object->setFlip(!object->getFlipX(), object->getFlipY());
+      Point2F p = object->getPosition();
+      object->setPosition(Point2F(centre.x - (p.x - centre.x), p.y));
+      object->updateSpatialConfig(true);
+   }
+   mFlipX = !mFlipX;
+}
+
+void k2dSceneObjectSet::setFlipY()
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   Point2F centre = getPosition();
+   for (k2dSceneObject* object : objects)
+   {
+      object->setFlip(object->getFlipX(), !object->getFlipY());
+      Point2F p = object->getPosition();
+      object->setPosition(Point2F(p.x, centre.y - (p.y - centre.y)));
+      object->updateSpatialConfig(true);
+   }
+   mFlipY = !mFlipY;
+}
+
+void k2dSceneObjectSet::setGraphGroup(S32 group)
+{
+   if (group == mGraphGroup)
+      return;
+   mGraphGroup = group;
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   for (k2dSceneObject* object : objects)
+      object->setGroup(group);
+}
+
+void k2dSceneObjectSet::setLayer(S32 layer)
+{
+   if (layer == mLayer)
+      return;
+   mLayer = layer;
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   for (k2dSceneObject* object : objects)
+      object->setLayer(layer);
+}
+
+F32 k2dSceneObjectSet::getRotation()
+{
+   if (size() == 1)
+      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(first()))
+         return object->getRotation();
+   return mRotation;
+}
+
+S32 k2dSceneObjectSet::getGraphGroup()
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   if (objects.empty())
+      return mGraphGroup;
+   mGraphGroup = objects[0]->getGraphGroup();
+   for (U32 i = 1; i < objects.size(); i++)
+      if (objects[i]->getGraphGroup() != mGraphGroup)
+      {
+         mGraphGroup = 0;
+         break;
+      }
+   return mGraphGroup;
+}
+
+S32 k2dSceneObjectSet::getLayer()
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   if (objects.empty())
+      return mLayer;
+   mLayer = objects[0]->getLayer();
+   for (U32 i = 1; i < objects.size(); i++)
+      if (objects[i]->getLayer() != mLayer)
+      {
+         mLayer = 0;
+         break;
+      }
+   return mLayer;
+}
+
+ConsoleMethod(k2dSceneObjectSet, setPositionX, void, 3, 3, "(x position)")
+{
+   object->setPosition(F32(std::atof(argv[2])), object->getPosition().y);
+}
+
+ConsoleMethod(k2dSceneObjectSet, setPositionY, void, 3, 3, "(y position)")
+{
+   object->setPosition(object->getPosition().x, F32(std::atof(argv[2])));
+}
+
+ConsoleMethod(k2dSceneObjectSet, setWidth, void, 3, 3, "(width)")
+{
+   object->setSize(F32(std::atof(argv[2])), object->getBounds().extent.y);
+}
+
+ConsoleMethod(k2dSceneObjectSet, setHeight, void, 3, 3, "(height)")
+{
+   object->setSize(object->getBounds().extent.x, F32(std::atof(argv[2])));
+}
+
+ConsoleMethod(k2dSceneObjectSet, setRotation, void, 3, 3, "(rotation) - Turns the set to the angle in degrees.")
+{
+   object->setRotation((F32(std::atof(argv[2])) - object->getSetRotation()) * F32(M_PI) / 180.0f);
+}
+
+ConsoleMethod(k2dSceneObjectSet, setFlipX, void, 3, 3, "(flipX)")
+{
+   object->setFlipX();
+}
+
+ConsoleMethod(k2dSceneObjectSet, setFlipY, void, 3, 3, "(flipY)")
+{
+   object->setFlipY();
+}
+
+ConsoleMethod(k2dSceneObjectSet, setGraphGroup, void, 3, 3, "(graph group)")
+{
+   object->setGraphGroup(std::atoi(argv[2]));
+}
+
+ConsoleMethod(k2dSceneObjectSet, setLayer, void, 3, 3, "(layer)")
+{
+   object->setLayer(std::atoi(argv[2]));
+}
+
+ConsoleMethod(k2dSceneObjectSet, getPositionX, F32, 2, 2, "() - Returns x position.")
+{
+   return object->getPosition().x;
+}
+
+ConsoleMethod(k2dSceneObjectSet, getPositionY, F32, 2, 2, "() - Returns y position.")
+{
+   return object->getPosition().y;
+}
+
+ConsoleMethod(k2dSceneObjectSet, getWidth, F32, 2, 2, "() - Returns width.")
+{
+   return object->getBounds().extent.x;
+}
+
+ConsoleMethod(k2dSceneObjectSet, getHeight, F32, 2, 2, "() - Returns height.")
+{
+   return object->getBounds().extent.y;
+}
+
+ConsoleMethod(k2dSceneObjectSet, getRotation, F32, 2, 2, "() - Returns rotation.")
+{
+   return object->getRotation();
+}
+
+ConsoleMethod(k2dSceneObjectSet, getFlipX, bool, 2, 2, "() - Returns flip x.")
+{
+   return object->getFlipX();
+}
+
+ConsoleMethod(k2dSceneObjectSet, getFlipY, bool, 2, 2, "() - Returns flip y.")
+{
+   return object->getFlipY();
+}
+
+ConsoleMethod(k2dSceneObjectSet, getGraphGroup, S32, 2, 2, "() - Returns the graph group.")
+{
+   return object->getGraphGroup();
+}
+
+ConsoleMethod(k2dSceneObjectSet, getLayer, S32, 2, 2, "() - Returns the layer.")
+{
+   return object->getLayer();
+}
+
+//-----------------------------------------------------------------------------
+// k2dSceneObjectGroup
+
+k2dSceneObjectGroup::k2dSceneObjectGroup()
+   : mSceneGraph(nullptr), mParentGroup(nullptr), mClassName(gStringTable->intern("")),
+     mSuperclassName(gStringTable->intern(""))
+{
+}
+
+k2dSceneObjectGroup::~k2dSceneObjectGroup()
+{
+   for (SimObject* member : *this)
+      if (groupOf(member) == this)
+         setGroupOf(member, nullptr);
+}
+
+void k2dSceneObjectGroup::registerFields()
+{
+   Parent::registerFields();
+   beginFieldGroup("Namespace");
+   declareField("class", TypeString, Offset(mClassName, k2dSceneObjectGroup));
+   declareField("superclass", TypeString, Offset(mSuperclassName, k2dSceneObjectGroup));
+   endFieldGroup("Namespace");
+}
+
+k2dSceneObjectGroup* k2dSceneObjectGroup::groupOf(SimObject* object)
+{
+   if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object))
+      return static_cast<k2dSceneObjectGroup*>(sceneObject->mSceneObjectGroup);
+   if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
+      return group->mParentGroup;
+   return nullptr;
+}
+
+void k2dSceneObjectGroup::setGroupOf(SimObject* object, k2dSceneObjectGroup* group)
+{
+   if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object))
+      sceneObject->mSceneObjectGroup = group;
+   else if (k2dSceneObjectGroup* nested = dynamic_cast<k2dSceneObjectGroup*>(object))
+      nested->mParentGroup = group;
+}
+
+k2dSceneGraph* k2dSceneObjectGroup::sceneGraphOf(SimObject* object)
+{
+   if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object))
+      return sceneObject->getSceneGraph();
+   if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
+      return group->mSceneGraph;
+   return nullptr;
+}
+
+bool k2dSceneObjectGroup::containsObject(SimObject* object) const
+{
+   for (SimObject* member : *this)
+   {
+      if (member == object)
+         return true;
+      k2dSceneObjectGroup* nested = dynamic_cast<k2dSceneObjectGroup*>(member);
+      if (nested && nested != this && nested->containsObject(object))
+         return true;
+   }
+   return false;
+}
+
+bool k2dSceneObjectGroup::onAdd()
+{
+   if (!SimObject::onAdd())
+      return false;
+   mNamespaceChain.link(this, getClassName(), mSuperclassName, mClassName);
+   Con::executeArgs(this, 1, "onAdd");
+   return true;
+}
+
+void k2dSceneObjectGroup::onRemove()
+{
+   Con::executeArgs(this, 1, "onRemove");
+   mNamespaceChain.unlink();
+   // Members outlive the group: they no longer name it as theirs.
+   for (SimObject* member : *this)
+      if (groupOf(member) == this)
+         setGroupOf(member, nullptr);
+   if (mParentGroup)
+   {
+      k2dSceneObjectGroup* parent = mParentGroup;
+      mParentGroup = nullptr;
+      parent->k2dSceneObjectSet::detachObject(this);
+   }
+   Parent::onRemove();
+}
+
+void k2dSceneObjectGroup::emitScript(Stream& stream, U32 level, U32 flags)
+{
+   Vector<k2dSceneObject*> objects;
+   collectSceneObjects(objects);
+   InternedString mountId = gStringTable->intern("mountID");
+   for (U32 i = 0; i < objects.size(); i++)
+   {
+      if (objects[i]->getFieldText(mountId, nullptr)[0] != '\0')
+         continue;
+      char text[16];
+      std::snprintf(text, sizeof(text), "%d", S32(i + 1));
+      objects[i]->setFieldText(mountId, nullptr, text);
+   }
+   Parent::emitScript(stream, level, flags);
+}
+
+void k2dSceneObjectGroup::addObject(SimObject* object)
+{
+   if (object == this)
+   {
+      Con::error("k2dSceneObjectGroup::addObject - (%d) can't add self!", S32(getId()));
+      return;
+   }
+   if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
+   {
+      if (group->containsObject(this))
+      {
+         Con::error("k2dSceneObjectGroup::addObject - (%d) can't add parent!", S32(object->getId()));
+         return;
+      }
+   }
+   k2dSceneObjectGroup* oldGroup = groupOf(object);
+   k2dSceneGraph* oldScene = sceneGraphOf(object);
+   if (oldGroup == this)
+      return;
+   if (oldGroup)
+      oldGroup->detachObject(object);
+   else if (oldScene)
+      oldScene->SimSet::detachObject(object);
+   setGroupOf(object, this);
+   k2dSceneObjectSet::addObject(object);
+   if (mSceneGraph && sceneGraphOf(object) != mSceneGraph)
+   {
+      if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object))
+         mSceneGraph->addToScene(sceneObject);
+      else if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
+         mSceneGraph->addToScene(group);
+   }
+}
+
+void k2dSceneObjectGroup::detachObject(SimObject* object)
+{
+   if (groupOf(object) != this)
+      return;
+   setGroupOf(object, nullptr);
+   k2dSceneObjectSet::detachObject(object);
+}
