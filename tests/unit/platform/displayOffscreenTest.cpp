@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,4 +316,25 @@ TEST(WindowPlatform, TitleIsCutToItsBuffer)
    Platform::retitleWindow(longTitle.c_str());
    EXPECT_EQ(std::strlen(Platform::windowTitle()), 255u);
    Platform::retitleWindow("Nythral Window");
+}
+
+TEST(WindowPlatform, InstanceLockWithoutRuntimeFolderStaysInTheUsersOwnFolder)
+{
+   testutil::ScopedTempDir dir;
+   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+   const char* oldCache = std::getenv("XDG_CACHE_HOME");
+   std::string savedRuntime = oldRuntime ? oldRuntime : "";
+   std::string savedCache = oldCache ? oldCache : "";
+   unsetenv("XDG_RUNTIME_DIR");
+   setEnv("XDG_CACHE_HOME", dir.path() + "/cache");
+   ASSERT_TRUE(Platform::claimSingleInstance("VelmiraTest"));
+   struct stat info;
+   EXPECT_EQ(stat((dir.path() + "/cache/velmira/velmira-VelmiraTest.lock").c_str(), &info), 0);
+   Platform::releaseSingleInstance();
+   if (oldRuntime)
+      setEnv("XDG_RUNTIME_DIR", savedRuntime);
+   if (oldCache)
+      setEnv("XDG_CACHE_HOME", savedCache);
+   else
+      unsetenv("XDG_CACHE_HOME");
 }
