@@ -26,6 +26,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
 #include "platform/timeManager.h"
+#include "qgl/gBitmap.h"
 #include "qgl/textureManager.h"
 #include "sim/netStringTable.h"
 
@@ -47,10 +48,10 @@ bool startLibraries()
    StringTable::create();
    TextureManager::create();
    ResourceManager::create();
-   // NOT YET PRESENT: the resource create functions of ".jpg", ".gif",
-   // ".bmp", ".bm8", ".dbm", ".png" (bitmaps), ".gft", ".uft" (fonts) and
-   // ".qts" (shapes) are registered here, in that order, by the code of
-   // those types once it exists.
+   GBitmap::registerResourceTypes();
+   // NOT YET PRESENT: the resource create functions of ".gft", ".uft"
+   // (fonts) and ".qts" (shapes) are registered here, in that order, by the
+   // code of those types once it exists.
 
    Con::startConsole();
    NetStringTable::createGlobal();
