@@ -5,6 +5,8 @@
 #include "testUtil.h"
 
 #include "console/simBase.h"
+#include "core/memStream.h"
+#include "qgl/gBitmap.h"
 #include "game/gameInterface.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platform.h"
@@ -170,6 +172,25 @@ TEST(DisplayOffscreen, CreateCanvasOpensTheWindowAndProfilesTheCard)
    EXPECT_EQ(pixel[1], 255);
    EXPECT_EQ(pixel[2], 0);
    Video::swapBuffers();
+
+   // The screenshot reads the presented frame: PNG unless the format is
+   // exactly "JPEG".
+   contest::call({"screenShot", "shot.png", "jpeg"});
+   contest::call({"screenShot", "shot.jpg", "JPEG"});
+   for (const char* name : {"shot.png", "shot.jpg"})
+   {
+      std::string bytes = testutil::readFile(name);
+      ASSERT_GT(bytes.size(), 8u) << name;
+      MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+      GBitmap shot;
+      ASSERT_TRUE(std::string(name) == "shot.png" ? shot.readPng(stream) : shot.readJpeg(stream)) << name;
+      EXPECT_EQ(shot.width, 640u);
+      EXPECT_EQ(shot.height, 480u);
+      ColorI c;
+      ASSERT_TRUE(shot.getPixelColor(320, 240, c));
+      EXPECT_LT(c.red, 8) << name;
+      EXPECT_GT(c.green, 247) << name;
+   }
 
    // Mode rules.
    out.clear();
