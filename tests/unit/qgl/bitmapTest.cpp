@@ -2,6 +2,7 @@
 // formats over fixtures written at test time with libpng, libjpeg and giflib
 // (and by hand for BMP and the engine's own formats).
 #include "unit/console/consoleTestUtil.h"
+#include "testUtil.h"
 
 #include "core/memStream.h"
 #include "qgl/gBitmap.h"
@@ -473,4 +474,58 @@ TEST(BitmapFormats, WritersRefuseWhatTheyCannotWrite)
    EXPECT_FALSE(big.savePng(stream));
    MemStream stream2(U32(small.size()), small.data(), false, true);
    EXPECT_FALSE(big.saveJpeg(stream2));
+}
+
+TEST(BitmapFormats, Png2JpgWritesTheColourAndAlphaPair)
+{
+   contest::ensureConsole();
+   testutil::ScopedTempDir dir;
+   GBitmap source(8, 4, false, GBitmap::RGBA);
+   for (U32 i = 0; i < 32; i++)
+   {
+      U8* t = source.pixels + i * 4;
+      t[0] = 200;
+      t[1] = 100;
+      t[2] = 50;
+      t[3] = U8(i < 16 ? 0 : 255);
+   }
+   Bytes png = streamBytes(source, true);
+   testutil::writeFile("art.png", std::string(png.begin(), png.end()));
+   gJpegQuality = 77;
+   EXPECT_EQ(contest::call({"png2jpg", "art.png", "95"}), "0");
+   EXPECT_EQ(gJpegQuality, 77);
+
+   for (const char* name : {"art.jpg", "art.alpha.jpg"})
+   {
+      std::string bytes = testutil::readFile(name);
+      ASSERT_FALSE(bytes.empty()) << name;
+      MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+      GBitmap back;
+      ASSERT_TRUE(back.readJpeg(stream)) << name;
+      EXPECT_EQ(back.width, 8u);
+      ColorI top, bottom;
+      back.getPixelColor(4, 0, top);
+      back.getPixelColor(4, 3, bottom);
+      if (std::string(name) == "art.jpg")
+      {
+         EXPECT_EQ(back.format, GBitmap::RGB);
+         EXPECT_NEAR(top.red, 200, 6);
+         EXPECT_NEAR(top.blue, 50, 6);
+      }
+      else
+      {
+         EXPECT_EQ(back.format, GBitmap::Alpha);
+         EXPECT_LT(top.alpha, 20);
+         EXPECT_GT(bottom.alpha, 235);
+      }
+   }
+
+   contest::CapturedOutput out;
+   EXPECT_EQ(contest::call({"png2jpg", "missing.png"}), "-1");
+   EXPECT_TRUE(out.saw("Error: unable to open file: missing.png for reading\n"));
+   testutil::writeFile("grey.png", std::string(png.begin(), png.begin() + 10));
+   EXPECT_EQ(contest::call({"png2jpg", "grey.png"}), "-1");
+   EXPECT_TRUE(out.saw("Error: unable to read grey.png as a .PNG\n"));
+   EXPECT_EQ(gJpegQuality, 77);
+   gJpegQuality = 90;
 }
