@@ -359,3 +359,19 @@ TEST(WindowPlatform, InstanceLockWithoutRuntimeFolderStaysInTheUsersOwnFolder)
    else
       unsetenv("XDG_CACHE_HOME");
 }
+
+TEST(WindowPlatform, DisplayAdapterIdentification)
+{
+   contest::ensureConsole();
+   contest::CapturedOutput out;
+   contest::call({"initDisplayDeviceInfo"});
+   EXPECT_TRUE(out.saw("Reading Display Device information..."));
+   EXPECT_TRUE(out.saw("   Primary Display Device Found:"));
+   std::string vendor = Con::readVariable("PCI_VEN");
+   std::string device = Con::readVariable("PCI_DEV");
+   ASSERT_EQ(vendor.size(), 8u);
+   ASSERT_EQ(device.size(), 8u);
+   EXPECT_EQ(vendor.rfind("VEN_", 0), 0u);
+   EXPECT_EQ(device.rfind("DEV_", 0), 0u);
+   EXPECT_TRUE(out.saw("      Vendor Id: " + vendor));
+}
