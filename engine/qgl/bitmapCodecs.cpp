@@ -36,9 +36,12 @@ namespace
 
    // --- PNG ------------------------------------------------------------------
 
+   // Everything a PNG read or write changes after its jump point lives here,
+   // in memory, so it is still right after a jump back.
    struct PngIo
    {
       Stream* stream;
+      png_bytep* rows;
       char message[256];
    };
 
@@ -200,10 +203,10 @@ bool GBitmap::readPng(Stream& stream)
 
    PngIo* io = static_cast<PngIo*>(V_ALLOC(sizeof(PngIo)));
    io->stream = &stream;
+   io->rows = nullptr;
    io->message[0] = 0;
    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, io, pngError, pngWarning);
    png_infop info = png ? png_create_info_struct(png) : nullptr;
-   png_bytep* rows = nullptr;
    if (!png || !info)
    {
       png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
@@ -214,8 +217,8 @@ bool GBitmap::readPng(Stream& stream)
    {
       Con::error("Error reading PNG file:\n %s", io->message);
       png_destroy_read_struct(&png, &info, nullptr);
-      if (rows)
-         V_FREE(rows);
+      if (io->rows)
+         V_FREE(io->rows);
       V_FREE(io);
       freePixels();
       return false;
@@ -287,13 +290,13 @@ bool GBitmap::readPng(Stream& stream)
       return false;
    }
    allocatePixels(w, h, false, fmt);
-   rows = static_cast<png_bytep*>(V_ALLOC(sizeof(png_bytep) * h));
+   io->rows = static_cast<png_bytep*>(V_ALLOC(sizeof(png_bytep) * h));
    for (U32 i = 0; i < h; i++)
-      rows[i] = getMipAddress(0) + i * rowBytes;
-   png_read_image(png, rows);
+      io->rows[i] = getMipAddress(0) + i * rowBytes;
+   png_read_image(png, io->rows);
    png_read_end(png, nullptr);
    png_destroy_read_struct(&png, &info, nullptr);
-   V_FREE(rows);
+   V_FREE(io->rows);
    V_FREE(io);
    return true;
 }
@@ -304,6 +307,7 @@ bool GBitmap::writePngWith(Stream& stream, S32 level, S32 strategy, S32 filters)
       return false;
    PngIo* io = static_cast<PngIo*>(V_ALLOC(sizeof(PngIo)));
    io->stream = &stream;
+   io->rows = nullptr;
    io->message[0] = 0;
    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, io, pngError, pngWarning);
    png_infop info = png ? png_create_info_struct(png) : nullptr;
