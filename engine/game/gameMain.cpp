@@ -26,6 +26,8 @@
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
 #include "platform/timeManager.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 #include "sim/netStringTable.h"
 
@@ -47,10 +49,10 @@ bool startLibraries()
    StringTable::create();
    TextureManager::create();
    ResourceManager::create();
-   // NOT YET PRESENT: the resource create functions of ".jpg", ".gif",
-   // ".bmp", ".bm8", ".dbm", ".png" (bitmaps), ".gft", ".uft" (fonts) and
-   // ".qts" (shapes) are registered here, in that order, by the code of
-   // those types once it exists.
+   GBitmap::registerResourceTypes();
+   // NOT YET PRESENT: the resource create functions of ".gft", ".uft"
+   // (fonts) and ".qts" (shapes) are registered here, in that order, by the
+   // code of those types once it exists.
 
    Con::startConsole();
    NetStringTable::createGlobal();
@@ -252,9 +254,28 @@ ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a scre
       Con::print("Failed to open file '%s'.", argv[1]);
       return;
    }
-   // NOT YET PRESENT: the front buffer is read and written as JPEG (format
-   // "JPEG") or PNG (anything else) by the display code once it exists.
+   U32 width = gCanvas->getWidth();
+   U32 height = gCanvas->getHeight();
+   if (width == 0 || height == 0)
+   {
+      file.closeFile();
+      return;
+   }
+   U8* rows = static_cast<U8*>(V_ALLOC(width * height * 3));
+   glReadBuffer(GL_FRONT);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, rows);
+   GBitmap* bitmap = new GBitmap(width, height, false, GBitmap::RGB);
+   // GL's rows run bottom-up; the bitmap's top-down.
+   for (U32 y = 0; y < height; y++)
+      memCopy(bitmap->getTexelAddress(0, y), rows + (height - 1 - y) * width * 3, width * 3);
+   if (strCompare(argv[2], "JPEG") == 0)
+      bitmap->saveJpeg(file);
+   else
+      bitmap->savePng(file);
    file.closeFile();
+   V_FREE(rows);
+   delete bitmap;
 }
 
 ConsoleFunctionGroupEnd(GameFunctions);

@@ -140,7 +140,7 @@ S32 Platform::runGameMain(S32 argc, const char** argv)
 
 // ---------------------------------------------------------------------------
 // The single-instance lock: an exclusive flock on a lock file named after the
-// instance, in the user's runtime folder (or /tmp). The lock goes with the
+// instance, in the user's runtime folder (or a folder of the user's own). The lock goes with the
 // descriptor, so it is released at process end whatever happens.
 
 namespace
@@ -149,10 +149,26 @@ namespace
 
    void instanceLockPath(const char* name, char* out, U32 size)
    {
+      // The user's runtime folder; without one, a folder of the user's own
+      // (never a folder other users can write, so no one else can hold or
+      // plant the lock).
       const char* folder = std::getenv("XDG_RUNTIME_DIR");
       struct stat info;
-      if (!folder || !folder[0] || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
-         folder = "/tmp";
+      char own[768];
+      if (!folder || folder[0] != '/' || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode))
+      {
+         const char* cache = std::getenv("XDG_CACHE_HOME");
+         const char* home = std::getenv("HOME");
+         if (cache && cache[0] == '/')
+            strFormat(own, sizeof(own), "%s/velmira", cache);
+         else if (home && home[0] == '/')
+            strFormat(own, sizeof(own), "%s/.cache/velmira", home);
+         else
+            strFormat(own, sizeof(own), "/tmp/velmira-%u", unsigned(getuid()));
+         Platform::makeDirectories(own);
+         mkdir(own, 0700);
+         folder = own;
+      }
       // The name becomes part of a file name: anything but letters, digits,
       // '-', '_' and '.' turns into '_'.
       char safe[128];

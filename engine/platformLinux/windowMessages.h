@@ -14,6 +14,10 @@ enum WinMessageKind : U32
    WM_ACTIVATE = 0x0006,
    WM_SETFOCUS = 0x0007,
    WM_KILLFOCUS = 0x0008,
+   WM_CLOSE = 0x0010,
+   WM_ACTIVATEAPP = 0x001C,
+   WM_SYSCOMMAND = 0x0112,
+   WM_POWERBROADCAST = 0x0218,
    WM_NCMOUSEMOVE = 0x00A0,
    WM_KEYDOWN = 0x0100,
    WM_KEYUP = 0x0101,
@@ -33,6 +37,16 @@ enum WinMessageKind : U32
    WM_MBUTTONUP = 0x0208,
    WM_MBUTTONDBLCLK = 0x0209,
    WM_MOUSEWHEEL = 0x020A,
+};
+
+// System commands of WM_SYSCOMMAND the game window refuses while in front,
+// and the answer to a suspend query.
+enum : U32
+{
+   SC_KEYMENU = 0xF100,
+   SC_SCREENSAVE = 0xF140,
+   SC_MONITORPOWER = 0xF170,
+   BROADCAST_QUERY_DENY = 0x424D5144,
 };
 
 struct WinMessage

@@ -1,0 +1,562 @@
+// PNG (libpng), JPEG (libjpeg 62) and GIF (giflib) reading and writing of
+// GBitmaps through engine streams. A library error never ends the program:
+// the error handlers jump back and the read or write reports failure.
+//
+// The functions that set a jump point hold no objects with destructors, so
+// jumping back skips nothing that had to run.
+#include "qgl/gBitmap.h"
+
+#include "console/console.h"
+#include "core/stream.h"
+#include "platform/platformMemory.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+namespace
+{
+   // Reads up to n bytes; the count actually read (short at the end of the
+   // stream), 0 on another failure.
+   U32 readSome(Stream& stream, U32 n, void* buffer)
+   {
+      U32 before = stream.tell();
+      if (stream.readBytes(n, buffer))
+         return n;
+      if (stream.getStatus() == Stream::StreamEOS)
+      {
+         U32 after = stream.tell();
+         return after > before ? after - before : 0;
+      }
+      return 0;
+   }
+
+   // --- PNG ------------------------------------------------------------------
+
+   // Everything a PNG read or write changes after its jump point lives here,
+   // in memory, so it is still right after a jump back.
+   struct PngIo
+   {
+      Stream* stream;
+      png_bytep* rows;
+      char message[256];
+   };
+
+   void pngError(png_structp png, png_const_charp message)
+   {
+      PngIo* io = static_cast<PngIo*>(png_get_error_ptr(png));
+      std::snprintf(io->message, sizeof(io->message), "%s", message ? message : "");
+      png_longjmp(png, 1);
+   }
+
+   void pngWarning(png_structp, png_const_charp)
+   {
+   }
+
+   void pngRead(png_structp png, png_bytep data, png_size_t length)
+   {
+      PngIo* io = static_cast<PngIo*>(png_get_io_ptr(png));
+      if (!io->stream->readBytes(U32(length), data))
+         png_error(png, "read past the end of the stream");
+   }
+
+   void pngWrite(png_structp png, png_bytep data, png_size_t length)
+   {
+      PngIo* io = static_cast<PngIo*>(png_get_io_ptr(png));
+      if (!io->stream->writeBytes(U32(length), data))
+         png_error(png, "write to the stream failed");
+   }
+
+   void pngFlush(png_structp)
+   {
+   }
+
+   // --- JPEG -----------------------------------------------------------------
+
+   const U32 JpegBufferSize = 4096;
+
+   struct JpegError
+   {
+      jpeg_error_mgr manager;
+      jmp_buf jump;
+   };
+
+   void jpegErrorExit(j_common_ptr info)
+   {
+      JpegError* error = reinterpret_cast<JpegError*>(info->err);
+      char message[JMSG_LENGTH_MAX];
+      (*info->err->format_message)(info, message);
+      Con::error("GBitmap - JPEG error: %s", message);
+      longjmp(error->jump, 1);
+   }
+
+   void jpegOutputMessage(j_common_ptr)
+   {
+   }
+
+   struct JpegSource
+   {
+      jpeg_source_mgr manager;
+      Stream* stream;
+      JOCTET buffer[JpegBufferSize];
+   };
+
+   void sourceInit(j_decompress_ptr)
+   {
+   }
+
+   boolean sourceFill(j_decompress_ptr info)
+   {
+      JpegSource* src = reinterpret_cast<JpegSource*>(info->src);
+      U32 n = readSome(*src->stream, JpegBufferSize, src->buffer);
+      if (n == 0)
+      {
+         // A truncated file ends with an inserted end marker, as the
+         // library's own sources do.
+         src->buffer[0] = 0xFF;
+         src->buffer[1] = JPEG_EOI;
+         n = 2;
+      }
+      src->manager.next_input_byte = src->buffer;
+      src->manager.bytes_in_buffer = n;
+      return TRUE;
+   }
+
+   void sourceSkip(j_decompress_ptr info, long count)
+   {
+      JpegSource* src = reinterpret_cast<JpegSource*>(info->src);
+      while (count > 0)
+      {
+         if (count <= long(src->manager.bytes_in_buffer))
+         {
+            src->manager.next_input_byte += count;
+            src->manager.bytes_in_buffer -= size_t(count);
+            return;
+         }
+         count -= long(src->manager.bytes_in_buffer);
+         sourceFill(info);
+      }
+   }
+
+   void sourceTerm(j_decompress_ptr)
+   {
+   }
+
+   struct JpegDestination
+   {
+      jpeg_destination_mgr manager;
+      Stream* stream;
+      JOCTET buffer[JpegBufferSize];
+   };
+
+   void failWrite(j_compress_ptr info)
+   {
+      Con::error("GBitmap::saveJpeg - write to the stream failed.");
+      longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+   }
+
+   void destInit(j_compress_ptr info)
+   {
+      JpegDestination* dest = reinterpret_cast<JpegDestination*>(info->dest);
+      dest->manager.next_output_byte = dest->buffer;
+      dest->manager.free_in_buffer = JpegBufferSize;
+   }
+
+   boolean destEmpty(j_compress_ptr info)
+   {
+      JpegDestination* dest = reinterpret_cast<JpegDestination*>(info->dest);
+      if (!dest->stream->writeBytes(JpegBufferSize, dest->buffer))
+         failWrite(info);
+      dest->manager.next_output_byte = dest->buffer;
+      dest->manager.free_in_buffer = JpegBufferSize;
+      return TRUE;
+   }
+
+   void destTerm(j_compress_ptr info)
+   {
+      JpegDestination* dest = reinterpret_cast<JpegDestination*>(info->dest);
+      U32 used = U32(JpegBufferSize - dest->manager.free_in_buffer);
+      if (used && !dest->stream->writeBytes(used, dest->buffer))
+         failWrite(info);
+   }
+
+   // --- GIF ------------------------------------------------------------------
+
+   int gifRead(GifFileType* gif, GifByteType* buffer, int length)
+   {
+      Stream* stream = static_cast<Stream*>(gif->UserData);
+      return length > 0 ? int(readSome(*stream, U32(length), buffer)) : 0;
+   }
+}
+
+// ---------------------------------------------------------------------------
+// PNG
+
+bool GBitmap::readPng(Stream& stream)
+{
+   U8 signature[8];
+   if (!stream.readBytes(8, signature) || png_sig_cmp(signature, 0, 8) != 0)
+      return false;
+
+   PngIo* io = static_cast<PngIo*>(V_ALLOC(sizeof(PngIo)));
+   io->stream = &stream;
+   io->rows = nullptr;
+   io->message[0] = 0;
+   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, io, pngError, pngWarning);
+   png_infop info = png ? png_create_info_struct(png) : nullptr;
+   if (!png || !info)
+   {
+      png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
+      V_FREE(io);
+      return false;
+   }
+   if (setjmp(png_jmpbuf(png)))
+   {
+      Con::error("Error reading PNG file:\n %s", io->message);
+      png_destroy_read_struct(&png, &info, nullptr);
+      if (io->rows)
+         V_FREE(io->rows);
+      V_FREE(io);
+      freePixels();
+      return false;
+   }
+
+   png_set_read_fn(png, io, pngRead);
+   png_set_sig_bytes(png, 8);
+   png_read_info(png, info);
+   freePixels();
+
+   png_uint_32 w = 0, h = 0;
+   int depth = 0, colorType = 0;
+   png_get_IHDR(png, info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+   if (depth == 16)
+      png_set_strip_16(png);
+   bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+   if (transparent)
+      png_set_expand(png);
+
+   S32 fmt = RGB;
+   switch (colorType)
+   {
+   case PNG_COLOR_TYPE_GRAY:
+      png_set_expand(png);
+      if (transparent)
+      {
+         // Grey with a transparent value expands to grey and alpha: taken
+         // as RGBA so every texel has room for both.
+         png_set_gray_to_rgb(png);
+         fmt = RGBA;
+      }
+      else
+         fmt = Alpha;
+      break;
+   case PNG_COLOR_TYPE_RGB:
+   case PNG_COLOR_TYPE_PALETTE:
+      png_set_expand(png);
+      fmt = transparent ? RGBA : RGB;
+      break;
+   case PNG_COLOR_TYPE_GRAY_ALPHA:
+      png_set_expand(png);
+      png_set_gray_to_rgb(png);
+      fmt = RGBA;
+      break;
+   case PNG_COLOR_TYPE_RGB_ALPHA:
+      png_set_expand(png);
+      fmt = RGBA;
+      break;
+   default:
+      fmt = RGB;
+      break;
+   }
+   png_read_update_info(png, info);
+   png_size_t rowBytes = png_get_rowbytes(png, info);
+
+   if (h > 2048)
+   {
+      Con::error("Error, cannot load pngs taller than 2048 pixels!");
+      png_destroy_read_struct(&png, &info, nullptr);
+      V_FREE(io);
+      return false;
+   }
+   if (!acceptableSize(w, h) || rowBytes != png_size_t(w) * bytesPerPixelOf(fmt))
+   {
+      Con::error("GBitmap::readPng - unsupported layout (%ux%u, %u bytes a row).", U32(w), U32(h),
+                 U32(rowBytes));
+      png_destroy_read_struct(&png, &info, nullptr);
+      V_FREE(io);
+      return false;
+   }
+   allocatePixels(w, h, false, fmt);
+   io->rows = static_cast<png_bytep*>(V_ALLOC(sizeof(png_bytep) * h));
+   for (U32 i = 0; i < h; i++)
+      io->rows[i] = getMipAddress(0) + i * rowBytes;
+   png_read_image(png, io->rows);
+   png_read_end(png, nullptr);
+   png_destroy_read_struct(&png, &info, nullptr);
+   V_FREE(io->rows);
+   V_FREE(io);
+   return true;
+}
+
+bool GBitmap::writePngWith(Stream& stream, S32 level, S32 strategy, S32 filters) const
+{
+   if ((format != RGB && format != RGBA && format != Alpha) || height >= 4096 || !pixels)
+      return false;
+   PngIo* io = static_cast<PngIo*>(V_ALLOC(sizeof(PngIo)));
+   io->stream = &stream;
+   io->rows = nullptr;
+   io->message[0] = 0;
+   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, io, pngError, pngWarning);
+   png_infop info = png ? png_create_info_struct(png) : nullptr;
+   if (!png || !info)
+   {
+      png_destroy_write_struct(png ? &png : nullptr, nullptr);
+      V_FREE(io);
+      return false;
+   }
+   if (setjmp(png_jmpbuf(png)))
+   {
+      Con::error("Error writing PNG file:\n %s", io->message);
+      png_destroy_write_struct(&png, &info);
+      V_FREE(io);
+      return false;
+   }
+   png_set_write_fn(png, io, pngWrite, pngFlush);
+   png_set_compression_strategy(png, strategy);
+   png_set_compression_window_bits(png, 15);
+   png_set_compression_level(png, level);
+   png_set_filter(png, 0, filters);
+   int colorType = format == RGB ? PNG_COLOR_TYPE_RGB : format == RGBA ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_GRAY;
+   png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                PNG_FILTER_TYPE_DEFAULT);
+   png_write_info(png, info);
+   for (U32 y = 0; y < height; y++)
+      png_write_row(png, const_cast<png_bytep>(getTexelAddress(0, y)));
+   png_write_end(png, nullptr);
+   png_destroy_write_struct(&png, &info);
+   V_FREE(io);
+   return true;
+}
+
+bool GBitmap::savePng(Stream& stream) const
+{
+   return writePngWith(stream, 6, 0, PNG_ALL_FILTERS);
+}
+
+// ---------------------------------------------------------------------------
+// JPEG
+
+bool GBitmap::readJpeg(Stream& stream)
+{
+   jpeg_decompress_struct* info =
+      static_cast<jpeg_decompress_struct*>(V_ALLOC(sizeof(jpeg_decompress_struct)));
+   JpegError* error = static_cast<JpegError*>(V_ALLOC(sizeof(JpegError)));
+   JpegSource* source = static_cast<JpegSource*>(V_ALLOC(sizeof(JpegSource)));
+   std::memset(info, 0, sizeof(*info));
+   info->err = jpeg_std_error(&error->manager);
+   error->manager.error_exit = jpegErrorExit;
+   error->manager.output_message = jpegOutputMessage;
+   if (setjmp(error->jump))
+   {
+      jpeg_destroy_decompress(info);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      freePixels();
+      return false;
+   }
+   jpeg_create_decompress(info);
+   source->stream = &stream;
+   source->manager.init_source = sourceInit;
+   source->manager.fill_input_buffer = sourceFill;
+   source->manager.skip_input_data = sourceSkip;
+   source->manager.resync_to_restart = jpeg_resync_to_restart;
+   source->manager.term_source = sourceTerm;
+   source->manager.bytes_in_buffer = 0;
+   source->manager.next_input_byte = nullptr;
+   info->src = &source->manager;
+
+   jpeg_read_header(info, TRUE);
+   S32 fmt;
+   if (info->out_color_space == JCS_GRAYSCALE)
+      fmt = Alpha;
+   else if (info->out_color_space == JCS_RGB)
+      fmt = RGB;
+   else
+   {
+      jpeg_destroy_decompress(info);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return false;
+   }
+   jpeg_start_decompress(info);
+   if (!acceptableSize(info->output_width, info->output_height) ||
+       U32(info->output_components) != bytesPerPixelOf(fmt))
+   {
+      jpeg_destroy_decompress(info);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return false;
+   }
+   freePixels();
+   allocatePixels(info->output_width, info->output_height, false, fmt);
+   while (info->output_scanline < info->output_height)
+   {
+      JSAMPROW row = getTexelAddress(0, info->output_scanline);
+      jpeg_read_scanlines(info, &row, 1);
+   }
+   jpeg_finish_decompress(info);
+   jpeg_destroy_decompress(info);
+   V_FREE(source);
+   V_FREE(error);
+   V_FREE(info);
+   return true;
+}
+
+bool GBitmap::saveJpeg(Stream& stream) const
+{
+   if ((format != RGB && format != Alpha) || height > 4095 || !pixels)
+      return false;
+   jpeg_compress_struct* info = static_cast<jpeg_compress_struct*>(V_ALLOC(sizeof(jpeg_compress_struct)));
+   JpegError* error = static_cast<JpegError*>(V_ALLOC(sizeof(JpegError)));
+   JpegDestination* dest = static_cast<JpegDestination*>(V_ALLOC(sizeof(JpegDestination)));
+   std::memset(info, 0, sizeof(*info));
+   info->err = jpeg_std_error(&error->manager);
+   error->manager.error_exit = jpegErrorExit;
+   error->manager.output_message = jpegOutputMessage;
+   if (setjmp(error->jump))
+   {
+      jpeg_destroy_compress(info);
+      V_FREE(dest);
+      V_FREE(error);
+      V_FREE(info);
+      return false;
+   }
+   jpeg_create_compress(info);
+   dest->stream = &stream;
+   dest->manager.init_destination = destInit;
+   dest->manager.empty_output_buffer = destEmpty;
+   dest->manager.term_destination = destTerm;
+   info->dest = &dest->manager;
+   info->image_width = width ? width : 1;
+   info->image_height = height ? height : 1;
+   info->input_components = S32(bytesPerPixel);
+   info->in_color_space = format == RGB ? JCS_RGB : JCS_GRAYSCALE;
+   jpeg_set_defaults(info);
+   jpeg_set_quality(info, gJpegQuality, FALSE);
+   jpeg_start_compress(info, TRUE);
+   while (info->next_scanline < info->image_height)
+   {
+      JSAMPROW row = const_cast<JSAMPROW>(getTexelAddress(0, info->next_scanline));
+      jpeg_write_scanlines(info, &row, 1);
+   }
+   jpeg_finish_compress(info);
+   jpeg_destroy_compress(info);
+   V_FREE(dest);
+   V_FREE(error);
+   V_FREE(info);
+   return true;
+}
+
+// ---------------------------------------------------------------------------
+// GIF
+
+bool GBitmap::readGif(Stream& stream)
+{
+   int error = 0;
+   GifFileType* gif = DGifOpen(&stream, gifRead, &error);
+   if (!gif)
+      return false;
+
+   bool ok = false;
+   GifRecordType record;
+   for (;;)
+   {
+      if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE)
+         break;
+      if (record == EXTENSION_RECORD_TYPE)
+      {
+         int code = 0;
+         GifByteType* block = nullptr;
+         if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            break;
+         bool failed = false;
+         while (block)
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            {
+               failed = true;
+               break;
+            }
+         if (failed)
+            break;
+         continue;
+      }
+      if (record != IMAGE_DESC_RECORD_TYPE)
+         continue;
+      if (DGifGetImageDesc(gif) == GIF_ERROR)
+         break;
+
+      U32 screenW = U32(gif->SWidth), screenH = U32(gif->SHeight);
+      S32 left = gif->Image.Left, top = gif->Image.Top;
+      U32 w = gif->Image.Width ? U32(gif->Image.Width) : screenW;
+      U32 h = gif->Image.Height ? U32(gif->Image.Height) : screenH;
+      ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+      if (!map || !acceptableSize(screenW, screenH) || !acceptableSize(w, h) || left < 0 || top < 0 ||
+          U64(left) + w > screenW || U64(top) + h > screenH)
+      {
+         Con::error("GBitmap::readGif - the image (%ux%u at %d,%d) does not fit its %ux%u screen or has no colours.",
+                    w, h, left, top, screenW, screenH);
+         break;
+      }
+      U8* indices = static_cast<U8*>(V_ALLOC(w * h));
+      bool lines = true;
+      if (gif->Image.Interlace)
+      {
+         static const U32 offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+         for (U32 pass = 0; pass < 4 && lines; pass++)
+            for (U32 y = offsets[pass]; y < h && lines; y += steps[pass])
+               lines = DGifGetLine(gif, indices + y * w, int(w)) != GIF_ERROR;
+      }
+      else
+         lines = DGifGetLine(gif, indices, int(w * h)) != GIF_ERROR;
+      if (!lines)
+      {
+         V_FREE(indices);
+         break;
+      }
+      S32 background = gif->SBackGroundColor;
+      S32 fmt = background != 0 ? RGBA : RGB;
+      freePixels();
+      allocatePixels(screenW, screenH, false, fmt);
+      for (U32 y = 0; y < h; y++)
+         for (U32 x = 0; x < w; x++)
+         {
+            U8 index = indices[y * w + x];
+            U8* out = getTexelAddress(U32(left) + x, U32(top) + y);
+            if (index < map->ColorCount)
+            {
+               out[0] = map->Colors[index].Red;
+               out[1] = map->Colors[index].Green;
+               out[2] = map->Colors[index].Blue;
+            }
+            else
+               out[0] = out[1] = out[2] = 0;
+            if (fmt == RGBA)
+            {
+               if (index == background)
+                  out[0] = out[1] = out[2] = 0;
+               out[3] = 0;
+            }
+         }
+      V_FREE(indices);
+      ok = true;
+      break;
+   }
+   DGifCloseFile(gif, &error);
+   return ok;
+}

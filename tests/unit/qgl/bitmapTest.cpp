@@ -1,0 +1,531 @@
+// GBitmap: layout and mip chains, texel reads and copies, and the bitmap file
+// formats over fixtures written at test time with libpng, libjpeg and giflib
+// (and by hand for BMP and the engine's own formats).
+#include "unit/console/consoleTestUtil.h"
+#include "testUtil.h"
+
+#include "core/memStream.h"
+#include "qgl/gBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+   typedef std::vector<U8> Bytes;
+
+   // --- fixture writers ------------------------------------------------------
+
+   void pngWriteToVector(png_structp png, png_bytep data, png_size_t length)
+   {
+      Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+      out->insert(out->end(), data, data + length);
+   }
+   void pngNoFlush(png_structp)
+   {
+   }
+
+   // rowBytes of data per row; palette and transparency optional.
+   Bytes writePng(U32 w, U32 h, int depth, int colorType, const Bytes& data,
+                  const std::vector<png_color>& palette = {}, const Bytes& trans = {}, const png_color_16* transColor = nullptr)
+   {
+      Bytes out;
+      png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+      png_infop info = png_create_info_struct(png);
+      png_set_write_fn(png, &out, pngWriteToVector, pngNoFlush);
+      png_set_IHDR(png, info, w, h, depth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+      if (!palette.empty())
+         png_set_PLTE(png, info, palette.data(), int(palette.size()));
+      if (!trans.empty() || transColor)
+         png_set_tRNS(png, info, trans.empty() ? nullptr : trans.data(), int(trans.size()),
+                      const_cast<png_color_16*>(transColor));
+      png_write_info(png, info);
+      size_t rowBytes = data.size() / h;
+      for (U32 y = 0; y < h; y++)
+         png_write_row(png, const_cast<png_bytep>(data.data() + y * rowBytes));
+      png_write_end(png, nullptr);
+      png_destroy_write_struct(&png, &info);
+      return out;
+   }
+
+   Bytes streamBytes(const GBitmap& bitmap, bool png)
+   {
+      std::vector<U8> buffer(4 << 20);
+      MemStream stream(U32(buffer.size()), buffer.data(), false, true);
+      bool ok = png ? bitmap.savePng(stream) : bitmap.saveJpeg(stream);
+      if (!ok)
+         return {};
+      buffer.resize(stream.tell());
+      return buffer;
+   }
+
+   Bytes writeCmykJpeg()
+   {
+      jpeg_compress_struct info;
+      jpeg_error_mgr err;
+      info.err = jpeg_std_error(&err);
+      jpeg_create_compress(&info);
+      unsigned char* mem = nullptr;
+      unsigned long size = 0;
+      jpeg_mem_dest(&info, &mem, &size);
+      info.image_width = 4;
+      info.image_height = 4;
+      info.input_components = 4;
+      info.in_color_space = JCS_CMYK;
+      jpeg_set_defaults(&info);
+      jpeg_start_compress(&info, TRUE);
+      U8 row[16] = {};
+      while (info.next_scanline < 4)
+      {
+         JSAMPROW r = row;
+         jpeg_write_scanlines(&info, &r, 1);
+      }
+      jpeg_finish_compress(&info);
+      jpeg_destroy_compress(&info);
+      Bytes out(mem, mem + size);
+      free(mem);
+      return out;
+   }
+
+   int gifWriteToVector(GifFileType* gif, const GifByteType* data, int length)
+   {
+      Bytes* out = static_cast<Bytes*>(gif->UserData);
+      out->insert(out->end(), data, data + length);
+      return length;
+   }
+
+   // A 4 x 3 screen with a 2 x 2 image at (1, 1); a graphic control
+   // extension comes first.
+   Bytes writeGif(int background, int left = 1, int top = 1, int w = 2, int h = 2)
+   {
+      Bytes out;
+      int error = 0;
+      GifFileType* gif = EGifOpen(&out, gifWriteToVector, &error);
+      GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+      ColorMapObject* map = GifMakeMapObject(4, colors);
+      EGifPutScreenDesc(gif, 4, 3, 2, background, map);
+      GifByteType control[4] = {0, 0, 0, 0};
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+      EGifPutImageDesc(gif, left, top, w, h, false, nullptr);
+      std::vector<GifPixelType> line = {1, 2, 3, 1};
+      for (int y = 0; y < h; y++)
+         EGifPutLine(gif, line.data(), w);
+      EGifCloseFile(gif, &error);
+      GifFreeMapObject(map);
+      return out;
+   }
+
+   void put16(Bytes& b, U16 v)
+   {
+      b.push_back(U8(v));
+      b.push_back(U8(v >> 8));
+   }
+   void put32(Bytes& b, U32 v)
+   {
+      for (int i = 0; i < 4; i++)
+         b.push_back(U8(v >> (8 * i)));
+   }
+
+   Bytes writeBmp(S32 w, S32 h, U16 bits, const Bytes& rowsBottomUp, U32 colorsUsed = 0)
+   {
+      Bytes b;
+      put16(b, 0x4D42);
+      put32(b, 0);
+      put16(b, 0);
+      put16(b, 0);
+      put32(b, 54);
+      put32(b, 40);
+      put32(b, U32(w));
+      put32(b, U32(h));
+      put16(b, 1);
+      put16(b, bits);
+      for (int i = 0; i < 4; i++)
+         put32(b, 0);
+      put32(b, colorsUsed);
+      put32(b, 0);
+      if (bits == 8)
+         for (U32 i = 0; i < (colorsUsed ? colorsUsed : 256); i++)
+         {
+            b.push_back(U8(i));          // blue
+            b.push_back(U8(255 - i));    // green
+            b.push_back(U8(i / 2));      // red
+            b.push_back(0);
+         }
+      b.insert(b.end(), rowsBottomUp.begin(), rowsBottomUp.end());
+      return b;
+   }
+
+   void putPalette(Bytes& b, U32 type)
+   {
+      put32(b, 1);
+      put32(b, type);
+      for (U32 i = 0; i < 256; i++)
+      {
+         b.push_back(U8(i));
+         b.push_back(U8(i));
+         b.push_back(U8(255 - i));
+         b.push_back(255);
+      }
+   }
+
+   bool readWith(GBitmap& bitmap, const std::string& kind, Bytes bytes)
+   {
+      MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+      if (kind == "png")
+         return bitmap.readPng(stream);
+      if (kind == "jpg")
+         return bitmap.readJpeg(stream);
+      if (kind == "gif")
+         return bitmap.readGif(stream);
+      if (kind == "bmp")
+         return bitmap.readBmp(stream);
+      if (kind == "bm8")
+         return bitmap.readBm8(stream);
+      return bitmap.readDbm(stream);
+   }
+}
+
+TEST(GBitmap, MipChainLayout)
+{
+   GBitmap bitmap(256, 64, true, GBitmap::RGB);
+   EXPECT_EQ(bitmap.numMipLevels, 9u);
+   EXPECT_EQ(bitmap.byteSize, 65541u);
+   EXPECT_EQ(bitmap.byteSize / 3, 21847u);
+   const U32 widths[9] = {256, 128, 64, 32, 16, 8, 4, 2, 1};
+   const U32 heights[9] = {64, 32, 16, 8, 4, 2, 1, 1, 1};
+   for (U32 i = 0; i < 9; i++)
+   {
+      EXPECT_EQ(bitmap.getMipWidth(i), widths[i]);
+      EXPECT_EQ(bitmap.getMipHeight(i), heights[i]);
+   }
+   EXPECT_EQ(bitmap.mipLevelOffsets[1], 256u * 64 * 3);
+   EXPECT_EQ(bitmap.mipLevelOffsets[9], 0xFFFFFFFFu);
+
+   // A first level filled before the chain is built survives it; 2 x 2
+   // averages round up from (sum + 2) >> 2.
+   GBitmap small(2, 2, false, GBitmap::RGB);
+   const U8 first[12] = {0, 10, 200, 1, 10, 201, 1, 11, 201, 1, 11, 201};
+   std::memcpy(small.pixels, first, sizeof(first));
+   small.buildMipChain();
+   ASSERT_EQ(small.numMipLevels, 2u);
+   EXPECT_EQ(std::memcmp(small.pixels, first, sizeof(first)), 0);
+   const U8* level1 = small.getMipAddress(1);
+   EXPECT_EQ(level1[0], 1);
+   EXPECT_EQ(level1[1], 11);
+   EXPECT_EQ(level1[2], 201);
+
+   // No chain beyond twelve levels.
+   GBitmap huge(4096, 4, true, GBitmap::Alpha);
+   EXPECT_EQ(huge.numMipLevels, 1u);
+}
+
+TEST(GBitmap, ClearBordersFramesEachLevel)
+{
+   GBitmap bitmap(16, 16, false, GBitmap::RGBA);
+   std::memset(bitmap.pixels, 200, bitmap.byteSize);
+   bitmap.buildMipChain(true);
+   ASSERT_EQ(bitmap.numMipLevels, 5u);
+   auto at = [&](U32 x, U32 y, U32 level) { return bitmap.getTexelAddress(x, y, level)[0]; };
+   EXPECT_EQ(at(0, 0, 1), 0);
+   EXPECT_EQ(at(7, 3, 1), 0);
+   EXPECT_EQ(at(3, 7, 1), 0);
+   EXPECT_EQ(at(1, 1, 1), 200);
+   EXPECT_EQ(at(6, 6, 1), 200);
+   EXPECT_EQ(at(1, 1, 2), 200);
+   EXPECT_EQ(at(0, 2, 2), 0);
+   for (U32 level : {3u, 4u})
+      for (U32 y = 0; y < bitmap.getMipHeight(level); y++)
+         for (U32 x = 0; x < bitmap.getMipWidth(level); x++)
+            EXPECT_EQ(at(x, y, level), 0);
+}
+
+TEST(GBitmap, PixelColorsAndCopies)
+{
+   GBitmap b16(2, 1, false, GBitmap::RGB5551);
+   b16.pixels[0] = 0xFF;
+   b16.pixels[1] = 0xFF;
+   b16.pixels[2] = 0x3E;   // red 0, green 0, blue 31, alpha 0
+   b16.pixels[3] = 0x00;
+   ColorI c;
+   ASSERT_TRUE(b16.getPixelColor(0, 0, c));
+   EXPECT_EQ(c, ColorI(31, 31, 31, 255));
+   ASSERT_TRUE(b16.getPixelColor(1, 0, c));
+   EXPECT_EQ(c, ColorI(0, 0, 31, 0));
+   EXPECT_FALSE(b16.getPixelColor(2, 0, c));
+   GBitmap b565(1, 1, false, GBitmap::RGB565);
+   EXPECT_FALSE(b565.getPixelColor(0, 0, c));
+   GBitmap indexed(1, 1, false, GBitmap::Palettized);
+   EXPECT_FALSE(indexed.getPixelColor(0, 0, c));
+
+   GBitmap src(4, 4, false, GBitmap::Alpha);
+   for (U32 i = 0; i < 16; i++)
+      src.pixels[i] = U8(i);
+   GBitmap dst(3, 3, false, GBitmap::Alpha);
+   std::memset(dst.pixels, 0, dst.byteSize);
+   dst.copyRect(src, 1, 1, 2, 2, 1, 0);
+   EXPECT_EQ(dst.pixels[1], 5);
+   EXPECT_EQ(dst.pixels[2], 6);
+   EXPECT_EQ(dst.pixels[4], 9);
+   // Out of range or another format: nothing.
+   dst.copyRect(src, 3, 3, 2, 2, 0, 0);
+   dst.copyRect(src, 0, 0, 2, 2, 2, 2);
+   GBitmap rgb(4, 4, false, GBitmap::RGB);
+   dst.copyRect(rgb, 0, 0, 1, 1, 0, 0);
+   EXPECT_EQ(dst.pixels[0], 0);
+   EXPECT_EQ(dst.pixels[8], 0);
+
+   GBitmap copy(src);
+   EXPECT_EQ(copy.byteSize, src.byteSize);
+   EXPECT_EQ(std::memcmp(copy.pixels, src.pixels, src.byteSize), 0);
+}
+
+TEST(BitmapFormats, DecodeTable)
+{
+   contest::ensureConsole();
+   const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+   const Bytes rgba = {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0, 1, 2, 3, 4};
+   Bytes rgb16;
+   for (U8 v : rgb)
+   {
+      rgb16.push_back(v);
+      rgb16.push_back(0x77);
+   }
+   const std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+   const png_color_16 greyTrans = {0, 0, 0, 0, 7};
+
+   GBitmap rgbSource(2, 2, false, GBitmap::RGB);
+   std::memcpy(rgbSource.pixels, rgb.data(), rgb.size());
+   GBitmap greySource(4, 4, false, GBitmap::Alpha);
+   for (U32 i = 0; i < 16; i++)
+      greySource.pixels[i] = U8(i * 16);
+   GBitmap rgbJpegSource(8, 8, false, GBitmap::RGB);
+   std::memset(rgbJpegSource.pixels, 90, rgbJpegSource.byteSize);
+
+   Bytes bmp24Rows = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,    // bottom row: red green blue + pad
+                      1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};          // top row
+   Bytes bmp8Rows = {1, 2, 3, 0, 4, 5, 6, 0};
+
+   Bytes bm8;
+   put32(bm8, 4);
+   put32(bm8, 2);
+   put32(bm8, 2);
+   put32(bm8, 1);
+   put32(bm8, 1);
+   put32(bm8, 0);
+   putPalette(bm8, 1);
+   for (U8 v : {7, 8, 9, 10})
+      bm8.push_back(v);
+
+   Bytes dbm3;
+   put32(dbm3, 3);
+   put32(dbm3, 3);
+   put32(dbm3, 8);
+   for (U8 v : {1, 2, 3, 4, 5, 6, 7, 8})
+      dbm3.push_back(v);
+   put32(dbm3, 2);
+   put32(dbm3, 1);
+   put32(dbm3, 1);
+   put32(dbm3, 0);
+   for (int i = 1; i < 12; i++)
+      put32(dbm3, 0xFFFFFFFFu);
+
+   Bytes dbm0;
+   put32(dbm0, 3);
+   put32(dbm0, 0);
+   put32(dbm0, 1);
+   dbm0.push_back(5);
+   put32(dbm0, 1);
+   put32(dbm0, 1);
+   put32(dbm0, 1);
+   put32(dbm0, 0);
+   for (int i = 1; i < 12; i++)
+      put32(dbm0, 0xFFFFFFFFu);
+   putPalette(dbm0, 0);
+
+   Bytes truncatedPng = writePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb);
+   truncatedPng.resize(40);
+
+   struct Case
+   {
+      const char* name;
+      std::string kind;
+      Bytes bytes;
+      bool ok;
+      S32 format;
+      U32 w, h;
+      U32 x, y;
+      ColorI texel;
+   };
+   const Case cases[] = {
+      {"png rgb", "png", writePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb), true, GBitmap::RGB, 2, 2, 1, 1, {10, 20, 30}},
+      {"png rgba", "png", writePng(2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, rgba), true, GBitmap::RGBA, 2, 2, 0, 0,
+       {255, 0, 0, 128}},
+      {"png 16-bit", "png", writePng(2, 2, 16, PNG_COLOR_TYPE_RGB, rgb16), true, GBitmap::RGB, 2, 2, 0, 1,
+       {0, 0, 255}},
+      {"png palette + trns", "png", writePng(3, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1, 2}, palette, {255, 0, 128}),
+       true, GBitmap::RGBA, 3, 1, 1, 0, {0, 255, 0, 0}},
+      {"png grey", "png", writePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {40, 80}), true, GBitmap::Alpha, 2, 1, 1, 0,
+       {80, 80, 80, 80}},
+      {"png grey + trns", "png", writePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {7, 80}, {}, {}, &greyTrans), true,
+       GBitmap::RGBA, 2, 1, 0, 0, {7, 7, 7, 0}},
+      {"png written", "png", streamBytes(rgbSource, true), true, GBitmap::RGB, 2, 2, 1, 0, {0, 255, 0}},
+      {"png too tall", "png", writePng(1, 2049, 8, PNG_COLOR_TYPE_GRAY, Bytes(2049, 1)), false, 0, 0, 0, 0, 0, {}},
+      {"png truncated", "png", truncatedPng, false, 0, 0, 0, 0, 0, {}},
+      {"not a png", "png", Bytes(64, 'x'), false, 0, 0, 0, 0, 0, {}},
+      {"jpeg rgb", "jpg", streamBytes(rgbJpegSource, false), true, GBitmap::RGB, 8, 8, 3, 3, {90, 90, 90}},
+      {"jpeg grey", "jpg", streamBytes(greySource, false), true, GBitmap::Alpha, 4, 4, 0, 0, {}},
+      {"jpeg cmyk", "jpg", writeCmykJpeg(), false, 0, 0, 0, 0, 0, {}},
+      {"jpeg garbage", "jpg", Bytes(100, 0x5A), false, 0, 0, 0, 0, 0, {}},
+      {"gif rgb", "gif", writeGif(0), true, GBitmap::RGB, 4, 3, 2, 1, {0, 255, 0}},
+      {"gif rgba", "gif", writeGif(1), true, GBitmap::RGBA, 4, 3, 1, 1, {0, 0, 0, 0}},
+      {"gif outside screen", "gif", writeGif(0, 3, 2), false, 0, 0, 0, 0, 0, {}},
+      {"bmp 24", "bmp", writeBmp(3, 2, 24, bmp24Rows), true, GBitmap::RGB, 3, 2, 0, 1, {255, 0, 0}},
+      {"bmp 8", "bmp", writeBmp(3, 2, 8, bmp8Rows, 8), true, GBitmap::Palettized, 3, 2, 1, 0, {2, 250, 5}},
+      {"bmp short", "bmp", writeBmp(3, 2, 24, Bytes(5, 0)), false, 0, 0, 0, 0, 0, {}},
+      {"bmp huge", "bmp", writeBmp(100000, 100000, 24, {}), false, 0, 0, 0, 0, 0, {}},
+      {"bm8", "bm8", bm8, true, GBitmap::Palettized, 2, 2, 1, 1, {10, 10, 245, 255}},
+      {"dbm rgba", "dbm", dbm3, true, GBitmap::RGBA, 2, 1, 1, 0, {5, 6, 7, 8}},
+      {"dbm palette", "dbm", dbm0, true, GBitmap::Palettized, 1, 1, 0, 0, {5, 5, 250, 255}},
+   };
+   for (const Case& c : cases)
+   {
+      GBitmap bitmap;
+      contest::CapturedOutput out;
+      bool ok = readWith(bitmap, c.kind, c.bytes);
+      ASSERT_EQ(ok, c.ok) << c.name;
+      if (!ok)
+         continue;
+      EXPECT_EQ(bitmap.format, c.format) << c.name;
+      EXPECT_EQ(bitmap.bytesPerPixel, GBitmap::bytesPerPixelOf(c.format)) << c.name;
+      EXPECT_EQ(bitmap.width, c.w) << c.name;
+      EXPECT_EQ(bitmap.height, c.h) << c.name;
+      if (c.texel == ColorI())
+         continue;
+      ColorI got;
+      ASSERT_TRUE(bitmap.getPixelColor(c.x, c.y, got)) << c.name;
+      EXPECT_EQ(got, c.texel) << c.name << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                              << " " << int(got.alpha);
+   }
+}
+
+TEST(BitmapFormats, HostileHeadersAreRefused)
+{
+   contest::ensureConsole();
+   // Offsets and counts that point outside the data.
+   Bytes bm8;
+   put32(bm8, 4);
+   put32(bm8, 64);
+   put32(bm8, 64);
+   put32(bm8, 1);
+   put32(bm8, 1);
+   put32(bm8, 0);
+   putPalette(bm8, 0);
+   bm8.insert(bm8.end(), 4, 1);
+   Bytes dbm;
+   put32(dbm, 3);
+   put32(dbm, 3);
+   put32(dbm, 0x7FFFFFFF);
+   Bytes dbmLevels;
+   put32(dbmLevels, 3);
+   put32(dbmLevels, 2);
+   put32(dbmLevels, 3);
+   dbmLevels.insert(dbmLevels.end(), 3, 0);
+   put32(dbmLevels, 1);
+   put32(dbmLevels, 1);
+   put32(dbmLevels, 1);
+   put32(dbmLevels, 2);   // level 0 starts past the block
+   for (int i = 1; i < 12; i++)
+      put32(dbmLevels, 0);
+   for (const auto& [kind, bytes] : std::vector<std::pair<std::string, Bytes>>{
+           {"bm8", bm8}, {"dbm", dbm}, {"dbm", dbmLevels}, {"bm8", Bytes(3, 0)}, {"gif", Bytes(20, 'G')}})
+   {
+      GBitmap bitmap;
+      contest::CapturedOutput out;
+      EXPECT_FALSE(readWith(bitmap, kind, bytes)) << kind;
+   }
+}
+
+TEST(BitmapFormats, WritersRefuseWhatTheyCannotWrite)
+{
+   GBitmap rgba(2, 2, false, GBitmap::RGBA);
+   EXPECT_TRUE(streamBytes(rgba, false).empty());
+   EXPECT_FALSE(streamBytes(rgba, true).empty());
+   GBitmap tall(1, 4096, false, GBitmap::RGB);
+   EXPECT_TRUE(streamBytes(tall, false).empty());
+   EXPECT_TRUE(streamBytes(tall, true).empty());
+   GBitmap indexed(2, 2, false, GBitmap::Palettized);
+   EXPECT_TRUE(streamBytes(indexed, true).empty());
+
+   // A write that runs out of room fails without ending anything.
+   GBitmap big(64, 64, false, GBitmap::RGB);
+   for (U32 i = 0; i < big.byteSize; i++)
+      big.pixels[i] = U8(i * 7919);
+   std::vector<U8> small(64);
+   MemStream stream(U32(small.size()), small.data(), false, true);
+   contest::ensureConsole();
+   contest::CapturedOutput out;
+   EXPECT_FALSE(big.savePng(stream));
+   MemStream stream2(U32(small.size()), small.data(), false, true);
+   EXPECT_FALSE(big.saveJpeg(stream2));
+}
+
+TEST(BitmapFormats, Png2JpgWritesTheColourAndAlphaPair)
+{
+   contest::ensureConsole();
+   testutil::ScopedTempDir dir;
+   GBitmap source(8, 4, false, GBitmap::RGBA);
+   for (U32 i = 0; i < 32; i++)
+   {
+      U8* t = source.pixels + i * 4;
+      t[0] = 200;
+      t[1] = 100;
+      t[2] = 50;
+      t[3] = U8(i < 16 ? 0 : 255);
+   }
+   Bytes png = streamBytes(source, true);
+   testutil::writeFile("art.png", std::string(png.begin(), png.end()));
+   gJpegQuality = 77;
+   EXPECT_EQ(contest::call({"png2jpg", "art.png", "95"}), "0");
+   EXPECT_EQ(gJpegQuality, 77);
+
+   for (const char* name : {"art.jpg", "art.alpha.jpg"})
+   {
+      std::string bytes = testutil::readFile(name);
+      ASSERT_FALSE(bytes.empty()) << name;
+      MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+      GBitmap back;
+      ASSERT_TRUE(back.readJpeg(stream)) << name;
+      EXPECT_EQ(back.width, 8u);
+      ColorI top, bottom;
+      back.getPixelColor(4, 0, top);
+      back.getPixelColor(4, 3, bottom);
+      if (std::string(name) == "art.jpg")
+      {
+         EXPECT_EQ(back.format, GBitmap::RGB);
+         EXPECT_NEAR(top.red, 200, 6);
+         EXPECT_NEAR(top.blue, 50, 6);
+      }
+      else
+      {
+         EXPECT_EQ(back.format, GBitmap::Alpha);
+         EXPECT_LT(top.alpha, 20);
+         EXPECT_GT(bottom.alpha, 235);
+      }
+   }
+
+   contest::CapturedOutput out;
+   EXPECT_EQ(contest::call({"png2jpg", "missing.png"}), "-1");
+   EXPECT_TRUE(out.saw("Error: unable to open file: missing.png for reading\n"));
+   testutil::writeFile("grey.png", std::string(png.begin(), png.begin() + 10));
+   EXPECT_EQ(contest::call({"png2jpg", "grey.png"}), "-1");
+   EXPECT_TRUE(out.saw("Error: unable to read grey.png as a .PNG\n"));
+   EXPECT_EQ(gJpegQuality, 77);
+   gJpegQuality = 90;
+}
