@@ -166,6 +166,30 @@ TEST(CompiledFile, ReadBackRunsLikeTheSource)
    EXPECT_EQ("text", out.texts().back().substr(out.texts().back().size() - 4));
 }
 
+// The bytes after a short tagged text's terminator carry no meaning, also
+// when that text ends the string table.
+TEST(CompiledFile, PaddingOfATaggedTextEndingTheTableIsAccepted)
+{
+   contest::CapturedOutput out;
+   if (!gNetStringTable)
+      NetStringTable::createGlobal();
+   Bytes bytes = compileBytes("$cbPadded = 'ab';", "padded.cs");
+   U32 size = u32At(bytes, 4);
+   ASSERT_GE(size, 7u);
+   ASSERT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 8 + size - 7, 7), std::string("ab\0\0\0\0\0", 7));
+   for (U32 i = 3; i < 7; i++)
+      bytes[8 + size - 7 + i] = U8('Z');
+   bytes[8 + size - 1] = U8('Q');
+   CodeBlock* block = loadBytes(bytes, "padded.cs");
+   ASSERT_NE(nullptr, block);
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   const char* value = Con::readVariable("$cbPadded");
+   ASSERT_EQ(value[0], 1);
+   ASSERT_NE(nullptr, gNetStringTable);
+   EXPECT_STREQ(gNetStringTable->stringForId(U32(atoi(value + 1))), "ab");
+}
+
 TEST(CompiledFile, DamagedFilesAreRefused)
 {
    contest::ensureConsole();
@@ -184,6 +208,9 @@ TEST(CompiledFile, DamagedFilesAreRefused)
       {"jump into an operand", buildFile("", {Op::LoadImmediateInt, 1, Op::Jump, 1, Op::Return})},
       {"string offset outside", buildFile(strings, {Op::LoadImmediateString, 7, Op::StringToNone, Op::Return})},
       {"unterminated strings", buildFile("abc", {Op::LoadImmediateString, 0, Op::StringToNone, Op::Return})},
+      // More than a tagged slot's padding after the last terminator.
+      {"unterminated last string",
+       buildFile(std::string("a\0bcdefgh", 9), {Op::LoadImmediateString, 0, Op::StringToNone, Op::Return})},
       {"float index outside", buildFile("", {Op::LoadImmediateFloat, 0, Op::FloatToNone, Op::Return})},
       {"identifier missing", buildFile(strings, {Op::SelectVariable, 0, Op::Return})},
       {"identifier in a value word",

@@ -150,6 +150,31 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
    balance.check();
 }
 
+// A long left-associative chain is no nesting: 4,500 terms compile and run
+// (those that keep their right operands pending still meet the value stack
+// limit, cleanly).
+TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
+{
+   contest::ensureConsole();
+   Balance balance;
+   auto chain = [](const char* head, const char* term, int count) {
+      std::string text = head;
+      for (int i = 0; i < count; i++)
+         text += term;
+      return text;
+   };
+   EXPECT_EQ(std::vector<std::string>{"4501"}, run((chain("%s = \"x\"", " @ \"y\"", 4500) + "; echo(strlen(%s));").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"1"}, run((chain("%a = 1", " && 1", 4500) + "; echo(%a);").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"x y y y"},
+             run((chain("%s = \"x\"", " SPC \"y\"", 3) + "; echo(%s);").c_str()));
+   balance.check();
+
+   std::vector<std::string> printed = run((chain("%x = 0", " + 1", 4500) + "; echo(\"not reached\");").c_str());
+   ASSERT_EQ(1u, printed.size());
+   EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[0]);
+   balance.check();
+}
+
 TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
 {
    contest::ensureConsole();
