@@ -195,26 +195,72 @@ namespace
    // goes through the string table and then the name table; the first step
    // is remembered at the call site: while the string table has gained no
    // entry (so every look-up in it gives what it gave before), the same text
-   // stands for the same interned name.
-   SimObject* lookupCallObject(VarCacheSlot* slot, const char* text)
+   // stands for the same interned name. With the fast paths, the object
+   // found for a plain name or a decimal id is remembered too (objectSlot:
+   // the table change count + 1 and the object; keySlot: the id, or 0 for a
+   // name), valid while no id or name table has changed.
+   SimObject* lookupCallObject(VarCacheSlot* slot, VarCacheSlot* objectSlot, VarCacheSlot* keySlot,
+                               const char* text)
    {
       if (!slot || !gStringTable)
          return Sim::lookupObject(text);
+      const bool remember = CodeBlock::smFastPaths && objectSlot;
+      const U64 changes = U64(Sim::tableChangeCount()) + 1;
       U64 tableState = (U64(gStringTable->bucketCount()) << 32) | gStringTable->entryCount();
+      // A decimal id of at most nine digits (no path after it).
+      U64 id = 0;
+      bool isId = text[0] >= '1' && text[0] <= '9';
+      if (isId)
+      {
+         U32 digits = 0;
+         for (const char* c = text; *c; c++, digits++)
+         {
+            if (*c < '0' || *c > '9' || digits >= 9)
+            {
+               isId = false;
+               break;
+            }
+            id = id * 10 + U64(*c - '0');
+         }
+      }
+      if (remember && objectSlot->stamp == changes)
+      {
+         if (isId && keySlot->stamp == id)
+            return static_cast<SimObject*>(static_cast<void*>(objectSlot->entry));
+         if (!isId && keySlot->stamp == 0 && slot->name && slot->stamp == tableState &&
+             std::strcmp(text, slot->name) == 0)
+            return static_cast<SimObject*>(static_cast<void*>(objectSlot->entry));
+      }
+      SimObject* object;
       if (slot->name && slot->stamp == tableState && std::strcmp(text, slot->name) == 0)
       {
          SimNameTable* names = Sim::idTable() ? Sim::nameTable() : nullptr;
-         return names ? names->find(slot->name) : nullptr;
+         object = names ? names->find(slot->name) : nullptr;
       }
-      SimObject* object = Sim::lookupObject(text);
-      if (text[0] && text[0] != '/' && !(text[0] >= '0' && text[0] <= '9') && !std::strchr(text, '/'))
+      else
       {
-         InternedString name = gStringTable->find(text);
-         if (name && std::strcmp(name, text) == 0)
+         object = Sim::lookupObject(text);
+         if (text[0] && text[0] != '/' && !(text[0] >= '0' && text[0] <= '9') && !std::strchr(text, '/'))
          {
-            slot->stamp = tableState;
-            slot->name = name;
+            InternedString name = gStringTable->find(text);
+            if (name && std::strcmp(name, text) == 0)
+            {
+               slot->stamp = tableState;
+               slot->name = name;
+            }
          }
+      }
+      if (remember)
+      {
+         bool named = !isId && slot->name && slot->stamp == tableState && std::strcmp(text, slot->name) == 0;
+         if (isId || named)
+         {
+            objectSlot->stamp = changes;
+            objectSlot->entry = static_cast<VariableEntry*>(static_cast<void*>(object));
+            keySlot->stamp = isId ? id : 0;
+         }
+         else
+            objectSlot->stamp = 0;
       }
       return object;
    }
@@ -297,6 +343,8 @@ namespace
       Con::warn("  Object %s(%d) %s", object->getName() ? object->getName() : "", S32(object->getId()), chain);
    }
 }
+
+bool CodeBlock::smFastPaths = true;
 
 CodeBlock::InterpreterCache::~InterpreterCache()
 {
@@ -1132,7 +1180,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
          else if (callKind == MethodCall)
          {
-            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr, callArgv[1])
+            // The words after the opcode hold no variable look-ups: their
+            // cache slots remember the object.
+            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr,
+                                                         varCache ? varCache + opIp + 1 : nullptr,
+                                                         varCache ? varCache + opIp + 2 : nullptr, callArgv[1])
                                       : nullptr;
             if (!callObject)
             {
