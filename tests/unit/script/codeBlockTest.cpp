@@ -504,3 +504,46 @@ TEST(CodeBlockTags, TagIdsOfAnyLengthFitTheirSlot)
    EXPECT_EQ(1, gNetStringTable->entry(100001)->engineRefs);
    NetStringTable::destroyGlobal();
 }
+
+// A line-break pair of a compiled file may stand on the second word of an
+// instruction pair the interpreter runs as one (a variable selected and
+// loaded); a breakpoint there stops, and the code computes the same, with the
+// fast paths on and off.
+TEST(CodeBlockLines, BreakpointInsideAFusedPairStops)
+{
+   contest::CapturedOutput out;
+   CodeBlock::smDebugHooks.executionStopped = countStop;
+   Bytes bytes = compileBytes("function bpFused(%a)\n{\n   return %a + 1;\n}\n");
+   scripttest::CompiledFile parsed = parseCompiled(bytes);
+   ASSERT_FALSE(parsed.pairs.empty());
+   size_t identBytes = 4;
+   for (const auto& ident : parsed.idents)
+      identBytes += 8 + 4 * ident.ips.size();
+   size_t lastPairIp = bytes.size() - identBytes - 4;
+   U32 loadIp = u32At(bytes, lastPairIp);
+   while (loadIp < parsed.code.size() && parsed.code[loadIp] != Op::SelectVariable)
+      loadIp++;
+   loadIp += 2;
+   ASSERT_LT(loadIp, parsed.code.size());
+   ASSERT_EQ(U32(Op::LoadVariableFloat), parsed.code[loadIp]);
+   memcpy(bytes.data() + lastPairIp, &loadIp, 4);
+   CodeBlock* block = loadBytes(bytes, "bpfused.cs");
+   ASSERT_NE(nullptr, block);
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   ASSERT_TRUE(block->setBreakpoint(3));
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      gStops = 0;
+      EXPECT_EQ(std::string("6"), Con::evalString("bpFused(5);")) << fast;
+      EXPECT_EQ(1u, gStops) << fast;
+   }
+   CodeBlock::smFastPaths = true;
+   block->clearBreakpoint(3);
+   EXPECT_EQ(U64(Op::LoadVariableFloat), block->code[loadIp]);
+   gStops = 0;
+   EXPECT_EQ(std::string("8"), Con::evalString("bpFused(7);"));
+   EXPECT_EQ(0u, gStops);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   CodeBlock::smDebugHooks.executionStopped = nullptr;
+}

@@ -4,7 +4,9 @@
 
 #include "unit/console/simTestUtil.h"
 
+#include "console/codeBlock.h"
 #include "console/consoleInternal.h"
+#include "console/simBase.h"
 #include "console/stringStack.h"
 #include "platform/platformString.h"
 
@@ -112,6 +114,39 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    ASSERT_EQ(1u, printed.size());
    EXPECT_NE(std::string::npos, printed[0].find("nested script calls"));
    balance.check();
+}
+
+// Runaway recursion through method calls on a remembered receiver, with
+// numbers crossing every call, stops the same way with the fast paths on and
+// off and leaves every stack and the running object as they were.
+TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   run("new ScriptObject(InterpRunaway);\n"
+       "function InterpRunaway::down(%this, %n) { return %this.down(%n + 0.5) + 1; }\n");
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      Balance balance;
+      SimObject* thisBefore = gEvalState.thisObject;
+      std::vector<std::string> printed = run("echo(\"before\"); InterpRunaway.down(0); echo(\"not reached\");");
+      ASSERT_EQ(2u, printed.size()) << fast;
+      EXPECT_EQ("before", printed[0]);
+      EXPECT_EQ("CodeBlock::interpret - more than 1000 nested script calls (calling down); script stopped.",
+                printed[1]);
+      balance.check();
+      EXPECT_EQ(thisBefore, gEvalState.thisObject);
+      // The value stacks are empty again: a sum as deep as they allow works.
+      std::string text = "%r = 1";
+      for (int i = 0; i < 1000; i++)
+         text += " - 1";
+      text += "; echo(%r);";
+      EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
+      EXPECT_EQ(std::vector<std::string>{"3"}, run("echo(InterpRunaway.getId() > 0 ? 3 : 0);"));
+   }
+   CodeBlock::smFastPaths = true;
+   run("InterpRunaway.delete();");
 }
 
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
