@@ -167,6 +167,46 @@ namespace
       return entry;
    }
 
+   // The operators of the instructions that the fast paths run together
+   // with the variable load before them: the same expressions as their own
+   // cases in the interpreter (a is the top of the stack, b the entry below).
+   inline bool isFloatArithmetic(CodeWord op)
+   {
+      return op == Op::Add || op == Op::Subtract || op == Op::Multiply || op == Op::Divide;
+   }
+   inline F64 floatArithmetic(CodeWord op, F64 a, F64 b)
+   {
+      switch (op)
+      {
+      case Op::Add:
+         return a + b;
+      case Op::Subtract:
+         return a - b;
+      case Op::Multiply:
+         return a * b;
+      default:
+         return a / b;
+      }
+   }
+   inline bool isIntArithmetic(CodeWord op)
+   {
+      return op == Op::Xor || op == Op::Modulo || op == Op::BitAnd || op == Op::BitOr;
+   }
+   inline S64 intArithmetic(CodeWord op, S64 a, S64 b)
+   {
+      switch (op)
+      {
+      case Op::Xor:
+         return a ^ b;
+      case Op::Modulo:
+         return (b == 0 || b == -1) ? 0 : (a == S64(S32(a)) && b == S64(S32(b))) ? S64(S32(a) % S32(b)) : a % b;
+      case Op::BitAnd:
+         return a & b;
+      default:
+         return a | b;
+      }
+   }
+
    // A global variable the interpreter writes on every call into another
    // script file ($Con::File, $Con::Root): its entry is remembered while the
    // global table has lost no entry (see VariableHash::stamp).
@@ -506,6 +546,66 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       if (floatTop >= ValueStackSize)                                                                 \
          V_FAULT("script value stack overflow");                                                      \
       gFloatStack[floatTop++] = (v);                                                                  \
+   } while (0)
+
+   // The fast paths run the instructions that follow a variable load as
+   // their own cases would, when the code words show them (a breakpoint
+   // written over one of them ends the run: it is dispatched on its own):
+   // an arithmetic operator, then a store into the selected variable and
+   // the drop of its value.
+#define V_FUSED_SAVE_FLOAT()                                                                          \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (curVar)                                                                                     \
+         curVar->setFloatValue(F32(gFloatStack[floatTop - 1]));                                       \
+      if (codeWords[ip] == Op::FloatToNone)                                                           \
+      {                                                                                               \
+         ip++;                                                                                        \
+         floatTop--;                                                                                  \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_SAVE_INT()                                                                            \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (curVar)                                                                                     \
+         curVar->setIntValue(U32(gIntStack[intTop - 1]));                                             \
+      if (codeWords[ip] == Op::IntToNone)                                                             \
+      {                                                                                               \
+         ip++;                                                                                        \
+         intTop--;                                                                                    \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_FLOAT_TAIL()                                                                          \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (smFastPaths && floatTop >= 2 && isFloatArithmetic(codeWords[ip]))                           \
+      {                                                                                               \
+         F64 fusedA = gFloatStack[floatTop - 1];                                                      \
+         F64 fusedB = gFloatStack[floatTop - 2];                                                      \
+         floatTop--;                                                                                  \
+         gFloatStack[floatTop - 1] = floatArithmetic(codeWords[ip++], fusedA, fusedB);                \
+         if (codeWords[ip] == Op::SaveVariableFloat)                                                  \
+         {                                                                                            \
+            ip++;                                                                                     \
+            V_FUSED_SAVE_FLOAT();                                                                     \
+         }                                                                                            \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_INT_TAIL()                                                                            \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (smFastPaths && intTop >= 2 && isIntArithmetic(codeWords[ip]))                               \
+      {                                                                                               \
+         S64 fusedA = gIntStack[intTop - 1];                                                          \
+         S64 fusedB = gIntStack[intTop - 2];                                                          \
+         intTop--;                                                                                    \
+         gIntStack[intTop - 1] = intArithmetic(codeWords[ip++], fusedA, fusedB);                      \
+         if (codeWords[ip] == Op::SaveVariableInt)                                                    \
+         {                                                                                            \
+            ip++;                                                                                     \
+            V_FUSED_SAVE_INT();                                                                       \
+         }                                                                                            \
+      }                                                                                               \
    } while (0)
 
    for (;;)
@@ -927,11 +1027,13 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          {
             ip++;
             V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+            V_FUSED_FLOAT_TAIL();
          }
          else if (codeWords[ip] == Op::LoadVariableInt)
          {
             ip++;
             V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+            V_FUSED_INT_TAIL();
          }
          break;
       }
@@ -961,11 +1063,24 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          {
             ip++;
             V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+            V_FUSED_FLOAT_TAIL();
          }
          else if (codeWords[ip] == Op::LoadVariableInt)
          {
             ip++;
             V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+            V_FUSED_INT_TAIL();
+         }
+         else if (smFastPaths && codeWords[ip] == Op::SaveVariableFloat && floatTop >= 1)
+         {
+            // A plain assignment stores right after selecting.
+            ip++;
+            V_FUSED_SAVE_FLOAT();
+         }
+         else if (smFastPaths && codeWords[ip] == Op::SaveVariableInt && intTop >= 1)
+         {
+            ip++;
+            V_FUSED_SAVE_INT();
          }
          break;
       }
@@ -978,6 +1093,12 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::LoadVariableString:
          if (curVar && curVar->kind == VariableEntry::KindString)
             gStringStack.setStringValueN(curVar->sval, curVar->length);
+         // The text of a number variable ("%d", or "%g" of the single-
+         // precision value, as the console types write them) is made here.
+         else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindInt)
+            setIntText(S32(curVar->ival));
+         else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindFloat)
+            setFloatText(F64(curVar->fval));
          else
             gStringStack.setStringValue(curVar ? curVar->getStringValue() : "");
          break;
@@ -1386,6 +1507,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       }
    }
 
+#undef V_FUSED_SAVE_FLOAT
+#undef V_FUSED_SAVE_INT
+#undef V_FUSED_FLOAT_TAIL
+#undef V_FUSED_INT_TAIL
 #undef V_FAULT
 #undef V_SYNC
 #undef V_NEED_INTS

@@ -25,6 +25,15 @@ function parityNumbers()
    echo(%big);
    echo(parityShow(1 / 3));
    echo(parityShow(-0.0));
+   %z = -0.0;
+   %h = 0.1;
+   %q = 2147483647;
+   %w = -2147483648;
+   %e = 1e10;
+   echo(%z SPC %h SPC %q SPC %w SPC %e);
+   %q++;
+   %h *= 3;
+   echo(%q SPC %h);
    %s = "12abc";
    echo(parityShow(%s));
    echo(%s + 1);
