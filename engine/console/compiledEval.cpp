@@ -45,34 +45,37 @@ namespace
                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
-   // "%d" of the value (two digits per step); returns the length.
+   // "%d" of the value (two digits per step), written straight into out;
+   // returns the length.
    U32 formatInt(char* out, S64 value)
    {
-      char digits[24];
-      char* p = digits + sizeof(digits);
       U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
+      U32 digits = 1;
+      for (U64 rest = v; rest >= 10; rest /= 10)
+         digits++;
+      char* p = out;
+      if (value < 0)
+         *p++ = '-';
+      char* end = p + digits;
+      *end = 0;
+      char* q = end;
       while (v >= 100)
       {
          U32 pair = U32(v % 100);
          v /= 100;
-         p -= 2;
-         p[0] = kDigitPairs[pair * 2];
-         p[1] = kDigitPairs[pair * 2 + 1];
+         q -= 2;
+         q[0] = kDigitPairs[pair * 2];
+         q[1] = kDigitPairs[pair * 2 + 1];
       }
       if (v >= 10)
       {
-         p -= 2;
-         p[0] = kDigitPairs[v * 2];
-         p[1] = kDigitPairs[v * 2 + 1];
+         q -= 2;
+         q[0] = kDigitPairs[v * 2];
+         q[1] = kDigitPairs[v * 2 + 1];
       }
       else
-         *--p = char('0' + v);
-      if (value < 0)
-         *--p = '-';
-      U32 n = U32(digits + sizeof(digits) - p);
-      std::memcpy(out, p, n);
-      out[n] = 0;
-      return n;
+         *--q = char('0' + v);
+      return U32(end - out);
    }
 
    // The number texts are written straight into the current string.
