@@ -109,6 +109,10 @@ public:
    // instruction sequences). They change nothing a script can see; tests
    // turn them off to compare both ways.
    static bool smFastPaths;
+   // Stops the running script from a debug hook (the script unwinds as
+   // after a fault, with a console error naming why); nothing when no
+   // script runs.
+   static void stopExecution(const char* why);
 
    CodeBlock(const CodeBlock&) = delete;
    CodeBlock& operator=(const CodeBlock&) = delete;
