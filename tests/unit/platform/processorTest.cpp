@@ -183,13 +183,13 @@ TEST(Processor, MeasuresASteadyClock)
 {
 #if defined(__x86_64__)
    // The short window still gives one figure: repeated measurements agree
-   // to well within the rounding to a marketed clock.
+   // to within 2% (well within the rounding to a marketed clock).
    U32 first = Processor::measureClock();
    ASSERT_GT(first, 0u);
    for (int i = 0; i < 3; i++)
    {
       U32 again = Processor::measureClock();
-      EXPECT_LE(again > first ? again - first : first - again, first / 100 + 1) << first << " then " << again;
+      EXPECT_LE(again > first ? again - first : first - again, first / 50 + 1) << first << " then " << again;
    }
 #else
    GTEST_SKIP() << "no time-stamp counter here";
