@@ -1,8 +1,9 @@
 // The script interpreter against Lua 5.4: each workload in bench/script/ is
 // written once in the engine's script language (<name>.cs) and once in Lua
 // (<name>.lua). Both run in the same session; the table printed first gives
-// the times and their ratio (engine / Lua). The engine's runs are also
-// registered as benchmarks.
+// the times and their ratio (engine / Lua), and the engine's time with its
+// fast paths off. The engine's runs are also registered as benchmarks.
+#include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/frameAllocator.h"
@@ -93,27 +94,32 @@ int main(int argc, char** argv)
    Sim::startSim();
    NetStringTable::createGlobal();
 
-   std::printf("%-10s %12s %12s %8s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "results (engine / lua)");
+   std::printf("%-10s %12s %12s %8s %14s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "no fast paths",
+               "results (engine / lua)");
    for (const char* name : kWorkloads)
    {
       if (!only.empty() && only != name)
          continue;
       std::string engineResult, luaResult;
       // Best of three for each side.
-      double engine = 1e30, lua = 1e30;
+      double engine = 1e30, lua = 1e30, plain = 1e30;
       for (int i = 0; i < 3; i++)
       {
          double e = runEngine(name, &engineResult);
          double l = runLua(name, &luaResult);
+         CodeBlock::smFastPaths = false;
+         double p = runEngine(name, nullptr);
+         CodeBlock::smFastPaths = true;
          engine = e < engine ? e : engine;
          lua = l < lua ? l : lua;
+         plain = p < plain ? p : plain;
       }
       if (lua < 0.0)
-         std::printf("%-10s %12.1f %12s %8s   %s / (lua5.4 not available)\n", name, engine, "-", "-",
+         std::printf("%-10s %12.1f %12s %8s %14.1f   %s / (lua5.4 not available)\n", name, engine, "-", "-", plain,
                      engineResult.c_str());
       else
-         std::printf("%-10s %12.1f %12.1f %8.2f   %s / %s\n", name, engine, lua, engine / lua, engineResult.c_str(),
-                     luaResult.c_str());
+         std::printf("%-10s %12.1f %12.1f %8.2f %14.1f   %s / %s\n", name, engine, lua, engine / lua, plain,
+                     engineResult.c_str(), luaResult.c_str());
       std::fflush(stdout);
    }
 

@@ -3,6 +3,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/scanner.h"
+#include "core/tVector.h"
 
 using namespace Compiler;
 
@@ -994,17 +995,75 @@ U32 ConditionalExprNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 FloatBinaryExprNode::size(ResultType type)
+// ---------------------------------------------------------------------------
+// Binary operators
+
+namespace
 {
-   U32 total = right->size(TypeReqFloat);
-   total += left->size(TypeReqFloat);
-   return total + 1 + conversionSize(type, TypeReqFloat);
+   // The chain of binary nodes from a node down its left operands, each
+   // with the type asked of it.
+   struct ChainLink
+   {
+      BinaryExprNode* node;
+      ResultType type;
+   };
 }
 
-U32 FloatBinaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 BinaryExprNode::size(ResultType type)
 {
-   ip = right->emit(code, ip, TypeReqFloat);
-   ip = left->emit(code, ip, TypeReqFloat);
+   Vector<ChainLink> chain;
+   U32 total = 0;
+   ExprNode* leaf = this;
+   ResultType leafType = type;
+   while (BinaryExprNode* node = leaf->asBinary())
+   {
+      chain.push_back({node, leafType});
+      total += node->sizeBeforeLeft(leafType);
+      leafType = node->leftType();
+      leaf = node->left;
+   }
+   total += leaf->size(leafType);
+   for (U32 i = chain.size(); i-- > 0;)
+      total += chain[i].node->sizeAfterLeft(chain[i].type);
+   return total;
+}
+
+U32 BinaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+{
+   Vector<ChainLink> chain;
+   ExprNode* leaf = this;
+   ResultType leafType = type;
+   while (BinaryExprNode* node = leaf->asBinary())
+   {
+      chain.push_back({node, leafType});
+      ip = node->emitBeforeLeft(code, ip, leafType);
+      leafType = node->leftType();
+      leaf = node->left;
+   }
+   ip = leaf->emit(code, ip, leafType);
+   for (U32 i = chain.size(); i-- > 0;)
+      ip = chain[i].node->emitAfterLeft(code, ip, chain[i].type);
+   return ip;
+}
+
+// Float operators: right operand, left operand, the operator.
+U32 FloatBinaryExprNode::sizeBeforeLeft(ResultType)
+{
+   return right->size(TypeReqFloat);
+}
+
+U32 FloatBinaryExprNode::sizeAfterLeft(ResultType type)
+{
+   return 1 + conversionSize(type, TypeReqFloat);
+}
+
+U32 FloatBinaryExprNode::emitBeforeLeft(CodeWord* code, U32 ip, ResultType)
+{
+   return right->emit(code, ip, TypeReqFloat);
+}
+
+U32 FloatBinaryExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
+{
    U32 opcode;
    switch (op)
    {
@@ -1074,54 +1133,52 @@ void IntBinaryExprNode::getSubTypeOperand()
    }
 }
 
-U32 IntBinaryExprNode::size(ResultType type)
+bool IntBinaryExprNode::isLogical() const
+{
+   return op == TokAndAnd || op == TokOrOr;
+}
+
+// && and ||: left operand, the keeping jump, right operand. The others:
+// right operand, left operand, the operator.
+U32 IntBinaryExprNode::sizeBeforeLeft(ResultType)
 {
    getSubTypeOperand();
-   U32 total;
-   if (op == TokAndAnd || op == TokOrOr)
-   {
-      total = left->size(TypeReqInt);
-      total += right->size(TypeReqInt);
-      total += 2;
-   }
-   else
-   {
-      total = right->size(operandType);
-      total += left->size(operandType);
-      total += 1;
-   }
+   return isLogical() ? 0 : right->size(operandType);
+}
+
+U32 IntBinaryExprNode::sizeAfterLeft(ResultType type)
+{
+   U32 total = isLogical() ? right->size(TypeReqInt) + 2 : 1;
    return total + conversionSize(type, TypeReqInt);
 }
 
-U32 IntBinaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 IntBinaryExprNode::emitBeforeLeft(CodeWord* code, U32 ip, ResultType)
 {
-   if (op == TokAndAnd || op == TokOrOr)
+   return isLogical() ? ip : right->emit(code, ip, operandType);
+}
+
+U32 IntBinaryExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
+{
+   if (isLogical())
    {
-      ip = left->emit(code, ip, TypeReqInt);
       code[ip++] = opcode;
-      const U32 jump = ip++;
+      jumpAt = ip++;
       ip = right->emit(code, ip, TypeReqInt);
-      code[jump] = ip;
+      code[jumpAt] = ip;
    }
    else
-   {
-      ip = right->emit(code, ip, operandType);
-      ip = left->emit(code, ip, operandType);
       code[ip++] = opcode;
-   }
    return emitConversion(code, ip, type, TypeReqInt);
 }
 
-U32 StreqExprNode::size(ResultType type)
+U32 StreqExprNode::sizeAfterLeft(ResultType type)
 {
-   U32 total = left->size(TypeReqString);
-   total += right->size(TypeReqString);
+   U32 total = right->size(TypeReqString);
    return total + 2 + (equal ? 0 : 1) + conversionSize(type, TypeReqInt);
 }
 
-U32 StreqExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 StreqExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
 {
-   ip = left->emit(code, ip, TypeReqString);
    code[ip++] = Op::AdvanceStringNull;
    ip = right->emit(code, ip, TypeReqString);
    code[ip++] = Op::CompareStrings;
@@ -1130,16 +1187,14 @@ U32 StreqExprNode::emit(CodeWord* code, U32 ip, ResultType type)
    return emitConversion(code, ip, type, TypeReqInt);
 }
 
-U32 StrcatExprNode::size(ResultType type)
+U32 StrcatExprNode::sizeAfterLeft(ResultType type)
 {
-   U32 total = left->size(TypeReqString);
-   total += right->size(TypeReqString);
+   U32 total = right->size(TypeReqString);
    return total + 2 + (separator ? 1 : 0) + conversionSize(type, TypeReqString);
 }
 
-U32 StrcatExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 StrcatExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
 {
-   ip = left->emit(code, ip, TypeReqString);
    if (separator)
    {
       code[ip++] = Op::AdvanceStringWithChar;
@@ -1152,19 +1207,22 @@ U32 StrcatExprNode::emit(CodeWord* code, U32 ip, ResultType type)
    return emitConversion(code, ip, type, TypeReqString);
 }
 
-U32 CommaCatExprNode::size(ResultType type)
+U32 CommaCatExprNode::sizeAfterLeft(ResultType type)
 {
-   U32 total = left->size(TypeReqString);
-   total += right->size(TypeReqString);
+   U32 total = right->size(TypeReqString);
    return total + 2 + conversionSize(type, TypeReqString);
 }
 
-U32 CommaCatExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 CommaCatExprNode::emitBeforeLeft(CodeWord*, U32 ip, ResultType type)
 {
    if (type == TypeReqInt || type == TypeReqFloat)
       Con::warn("%s (%d): converting comma string to a number... probably wrong.", nameForMessage(fileName),
                 line);
-   ip = left->emit(code, ip, TypeReqString);
+   return ip;
+}
+
+U32 CommaCatExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
+{
    code[ip++] = Op::AdvanceStringUnderscore;
    ip = right->emit(code, ip, TypeReqString);
    code[ip++] = Op::RewindString;

@@ -39,6 +39,7 @@ public:
    virtual U32 size(ResultType type) = 0;
    virtual U32 emit(CodeWord* code, U32 ip, ResultType type) = 0;
    virtual ResultType preferredType() = 0;
+   virtual class BinaryExprNode* asBinary() { return nullptr; }
 };
 
 // Nodes come from the compiler arena.
@@ -348,6 +349,12 @@ public:
    ResultType preferredType() override { return TypeReqInt; }
 };
 
+// A binary operator. Each kind generates its code in two parts around its
+// left operand's code; size and emit walk a chain of binary nodes linked by
+// their left operands without recursion (a long left-associative chain such
+// as "0 + 1 + 1 ..." is as deep as it is long), recursing only into right
+// operands and the leftmost leaf. The parts run in the order a recursive
+// walk would run them, so the words and constant tables are the same.
 class BinaryExprNode : public ExprNode
 {
 public:
@@ -355,15 +362,34 @@ public:
    S32 op;
    ExprNode* left;
    ExprNode* right;
+
+   BinaryExprNode* asBinary() override { return this; }
+   U32 size(ResultType type) final;
+   U32 emit(CodeWord* code, U32 ip, ResultType type) final;
+
+protected:
+   // The size pass: the words before and after the left operand's (the
+   // first also sizes what it emits, and is where the operand types are
+   // chosen); the type asked of the left operand.
+   virtual U32 sizeBeforeLeft(ResultType type) = 0;
+   virtual U32 sizeAfterLeft(ResultType type) = 0;
+   virtual ResultType leftType() = 0;
+   virtual U32 emitBeforeLeft(CodeWord* code, U32 ip, ResultType type) = 0;
+   virtual U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) = 0;
 };
 
 class FloatBinaryExprNode : public BinaryExprNode
 {
 public:
    using BinaryExprNode::BinaryExprNode;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
    ResultType preferredType() override { return TypeReqFloat; }
+
+protected:
+   U32 sizeBeforeLeft(ResultType type) override;
+   U32 sizeAfterLeft(ResultType type) override;
+   ResultType leftType() override { return TypeReqFloat; }
+   U32 emitBeforeLeft(CodeWord* code, U32 ip, ResultType type) override;
+   U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) override;
 };
 
 class IntBinaryExprNode : public BinaryExprNode
@@ -372,10 +398,17 @@ public:
    using BinaryExprNode::BinaryExprNode;
    ResultType operandType = TypeReqNone;
    U32 opcode = 0;
+   U32 jumpAt = 0;   // && and ||: the word of the jump past the right operand
    void getSubTypeOperand();
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
    ResultType preferredType() override { return TypeReqInt; }
+
+protected:
+   bool isLogical() const;
+   U32 sizeBeforeLeft(ResultType type) override;
+   U32 sizeAfterLeft(ResultType type) override;
+   ResultType leftType() override { return isLogical() ? TypeReqInt : operandType; }
+   U32 emitBeforeLeft(CodeWord* code, U32 ip, ResultType type) override;
+   U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) override;
 };
 
 class StreqExprNode : public BinaryExprNode
@@ -383,9 +416,14 @@ class StreqExprNode : public BinaryExprNode
 public:
    StreqExprNode(ExprNode* l, ExprNode* r, bool eq) : BinaryExprNode(0, l, r), equal(eq) {}
    bool equal;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
    ResultType preferredType() override { return TypeReqInt; }
+
+protected:
+   U32 sizeBeforeLeft(ResultType) override { return 0; }
+   U32 sizeAfterLeft(ResultType type) override;
+   ResultType leftType() override { return TypeReqString; }
+   U32 emitBeforeLeft(CodeWord*, U32 ip, ResultType) override { return ip; }
+   U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) override;
 };
 
 class StrcatExprNode : public BinaryExprNode
@@ -393,18 +431,28 @@ class StrcatExprNode : public BinaryExprNode
 public:
    StrcatExprNode(ExprNode* l, ExprNode* r, S32 sep) : BinaryExprNode(0, l, r), separator(sep) {}
    S32 separator;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
    ResultType preferredType() override { return TypeReqString; }
+
+protected:
+   U32 sizeBeforeLeft(ResultType) override { return 0; }
+   U32 sizeAfterLeft(ResultType type) override;
+   ResultType leftType() override { return TypeReqString; }
+   U32 emitBeforeLeft(CodeWord*, U32 ip, ResultType) override { return ip; }
+   U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) override;
 };
 
 class CommaCatExprNode : public BinaryExprNode
 {
 public:
    CommaCatExprNode(ExprNode* l, ExprNode* r) : BinaryExprNode(0, l, r) {}
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
    ResultType preferredType() override { return TypeReqString; }
+
+protected:
+   U32 sizeBeforeLeft(ResultType) override { return 0; }
+   U32 sizeAfterLeft(ResultType type) override;
+   ResultType leftType() override { return TypeReqString; }
+   U32 emitBeforeLeft(CodeWord* code, U32 ip, ResultType type) override;
+   U32 emitAfterLeft(CodeWord* code, U32 ip, ResultType type) override;
 };
 
 // The prefix '*' operator: parsed, no operation of its own. Where a value is

@@ -26,6 +26,9 @@ namespace
    // A tagged string is replaced in place by byte 1, its id in decimal and a
    // terminator; every tagged slot is given at least this much room.
    const U32 TagSlotSize = 16;
+   // The least room a compiled file gives a tagged text (see the compiler's
+   // string table).
+   const U32 TagSlotMinimum = 7;
 
    // A growing in-memory stream the compiler writes a compiled file into
    // before any file is touched.
@@ -384,11 +387,19 @@ struct CodeBlockLoader
          return true;
       if (!take(size))
          return false;
-      table = static_cast<char*>(V_ALLOC(size));
+      // One byte more than stored: a terminator after the table, so that
+      // no offset into it reads past its end.
+      table = static_cast<char*>(V_ALLOC(size + 1));
+      table[size] = 0;
       if (!stream.read(size, table))
          return fail("truncated");
-      // Every text must end inside its table.
-      if (table[size - 1] != 0)
+      // Every text must end inside its table. A tagged text shorter than
+      // its slot is followed by padding whose bytes carry no meaning, so up
+      // to TagSlotMinimum - 1 bytes may follow the last terminator.
+      U32 trailing = 0;
+      while (trailing < size && table[size - 1 - trailing] != 0)
+         trailing++;
+      if (trailing == size || trailing >= TagSlotMinimum)
          return fail("unterminated string table");
       return true;
    }

@@ -105,6 +105,10 @@ public:
    void getFunctionArgs(char* buffer, U32 bufferSize, U32 offset) const;
 
    static CodeBlockDebugHooks smDebugHooks;
+   // The interpreter's fast paths (remembered method receivers, fused
+   // instruction sequences). They change nothing a script can see; tests
+   // turn them off to compare both ways.
+   static bool smFastPaths;
    // Stops the running script from a debug hook (the script unwinds as
    // after a fault, with a console error naming why); nothing when no
    // script runs.

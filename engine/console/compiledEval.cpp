@@ -45,34 +45,37 @@ namespace
                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
-   // "%d" of the value (two digits per step); returns the length.
+   // "%d" of the value (two digits per step), written straight into out;
+   // returns the length.
    U32 formatInt(char* out, S64 value)
    {
-      char digits[24];
-      char* p = digits + sizeof(digits);
       U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
+      U32 digits = 1;
+      for (U64 rest = v; rest >= 10; rest /= 10)
+         digits++;
+      char* p = out;
+      if (value < 0)
+         *p++ = '-';
+      char* end = p + digits;
+      *end = 0;
+      char* q = end;
       while (v >= 100)
       {
          U32 pair = U32(v % 100);
          v /= 100;
-         p -= 2;
-         p[0] = kDigitPairs[pair * 2];
-         p[1] = kDigitPairs[pair * 2 + 1];
+         q -= 2;
+         q[0] = kDigitPairs[pair * 2];
+         q[1] = kDigitPairs[pair * 2 + 1];
       }
       if (v >= 10)
       {
-         p -= 2;
-         p[0] = kDigitPairs[v * 2];
-         p[1] = kDigitPairs[v * 2 + 1];
+         q -= 2;
+         q[0] = kDigitPairs[v * 2];
+         q[1] = kDigitPairs[v * 2 + 1];
       }
       else
-         *--p = char('0' + v);
-      if (value < 0)
-         *--p = '-';
-      U32 n = U32(digits + sizeof(digits) - p);
-      std::memcpy(out, p, n);
-      out[n] = 0;
-      return n;
+         *--q = char('0' + v);
+      return U32(end - out);
    }
 
    // The number texts are written straight into the current string.
@@ -167,6 +170,46 @@ namespace
       return entry;
    }
 
+   // The operators of the instructions that the fast paths run together
+   // with the variable load before them: the same expressions as their own
+   // cases in the interpreter (a is the top of the stack, b the entry below).
+   inline bool isFloatArithmetic(CodeWord op)
+   {
+      return op == Op::Add || op == Op::Subtract || op == Op::Multiply || op == Op::Divide;
+   }
+   inline F64 floatArithmetic(CodeWord op, F64 a, F64 b)
+   {
+      switch (op)
+      {
+      case Op::Add:
+         return a + b;
+      case Op::Subtract:
+         return a - b;
+      case Op::Multiply:
+         return a * b;
+      default:
+         return a / b;
+      }
+   }
+   inline bool isIntArithmetic(CodeWord op)
+   {
+      return op == Op::Xor || op == Op::Modulo || op == Op::BitAnd || op == Op::BitOr;
+   }
+   inline S64 intArithmetic(CodeWord op, S64 a, S64 b)
+   {
+      switch (op)
+      {
+      case Op::Xor:
+         return a ^ b;
+      case Op::Modulo:
+         return (b == 0 || b == -1) ? 0 : (a == S64(S32(a)) && b == S64(S32(b))) ? S64(S32(a) % S32(b)) : a % b;
+      case Op::BitAnd:
+         return a & b;
+      default:
+         return a | b;
+      }
+   }
+
    // A global variable the interpreter writes on every call into another
    // script file ($Con::File, $Con::Root): its entry is remembered while the
    // global table has lost no entry (see VariableHash::stamp).
@@ -195,26 +238,72 @@ namespace
    // goes through the string table and then the name table; the first step
    // is remembered at the call site: while the string table has gained no
    // entry (so every look-up in it gives what it gave before), the same text
-   // stands for the same interned name.
-   SimObject* lookupCallObject(VarCacheSlot* slot, const char* text)
+   // stands for the same interned name. With the fast paths, the object
+   // found for a plain name or a decimal id is remembered too (objectSlot:
+   // the table change count + 1 and the object; keySlot: the id, or 0 for a
+   // name), valid while no id or name table has changed.
+   SimObject* lookupCallObject(VarCacheSlot* slot, VarCacheSlot* objectSlot, VarCacheSlot* keySlot,
+                               const char* text)
    {
       if (!slot || !gStringTable)
          return Sim::lookupObject(text);
+      const bool remember = CodeBlock::smFastPaths && objectSlot;
+      const U64 changes = U64(Sim::tableChangeCount()) + 1;
       U64 tableState = (U64(gStringTable->bucketCount()) << 32) | gStringTable->entryCount();
+      // A decimal id of at most nine digits (no path after it).
+      U64 id = 0;
+      bool isId = text[0] >= '1' && text[0] <= '9';
+      if (isId)
+      {
+         U32 digits = 0;
+         for (const char* c = text; *c; c++, digits++)
+         {
+            if (*c < '0' || *c > '9' || digits >= 9)
+            {
+               isId = false;
+               break;
+            }
+            id = id * 10 + U64(*c - '0');
+         }
+      }
+      if (remember && objectSlot->stamp == changes)
+      {
+         if (isId && keySlot->stamp == id)
+            return static_cast<SimObject*>(static_cast<void*>(objectSlot->entry));
+         if (!isId && keySlot->stamp == 0 && slot->name && slot->stamp == tableState &&
+             std::strcmp(text, slot->name) == 0)
+            return static_cast<SimObject*>(static_cast<void*>(objectSlot->entry));
+      }
+      SimObject* object;
       if (slot->name && slot->stamp == tableState && std::strcmp(text, slot->name) == 0)
       {
          SimNameTable* names = Sim::idTable() ? Sim::nameTable() : nullptr;
-         return names ? names->find(slot->name) : nullptr;
+         object = names ? names->find(slot->name) : nullptr;
       }
-      SimObject* object = Sim::lookupObject(text);
-      if (text[0] && text[0] != '/' && !(text[0] >= '0' && text[0] <= '9') && !std::strchr(text, '/'))
+      else
       {
-         InternedString name = gStringTable->find(text);
-         if (name && std::strcmp(name, text) == 0)
+         object = Sim::lookupObject(text);
+         if (text[0] && text[0] != '/' && !(text[0] >= '0' && text[0] <= '9') && !std::strchr(text, '/'))
          {
-            slot->stamp = tableState;
-            slot->name = name;
+            InternedString name = gStringTable->find(text);
+            if (name && std::strcmp(name, text) == 0)
+            {
+               slot->stamp = tableState;
+               slot->name = name;
+            }
          }
+      }
+      if (remember)
+      {
+         bool named = !isId && slot->name && slot->stamp == tableState && std::strcmp(text, slot->name) == 0;
+         if (isId || named)
+         {
+            objectSlot->stamp = changes;
+            objectSlot->entry = static_cast<VariableEntry*>(static_cast<void*>(object));
+            keySlot->stamp = isId ? id : 0;
+         }
+         else
+            objectSlot->stamp = 0;
       }
       return object;
    }
@@ -297,6 +386,8 @@ namespace
       Con::warn("  Object %s(%d) %s", object->getName() ? object->getName() : "", S32(object->getId()), chain);
    }
 }
+
+bool CodeBlock::smFastPaths = true;
 
 void CodeBlock::stopExecution(const char* why)
 {
@@ -466,6 +557,66 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       if (floatTop >= ValueStackSize)                                                                 \
          V_FAULT("script value stack overflow");                                                      \
       gFloatStack[floatTop++] = (v);                                                                  \
+   } while (0)
+
+   // The fast paths run the instructions that follow a variable load as
+   // their own cases would, when the code words show them (a breakpoint
+   // written over one of them ends the run: it is dispatched on its own):
+   // an arithmetic operator, then a store into the selected variable and
+   // the drop of its value.
+#define V_FUSED_SAVE_FLOAT()                                                                          \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (curVar)                                                                                     \
+         curVar->setFloatValue(F32(gFloatStack[floatTop - 1]));                                       \
+      if (codeWords[ip] == Op::FloatToNone)                                                           \
+      {                                                                                               \
+         ip++;                                                                                        \
+         floatTop--;                                                                                  \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_SAVE_INT()                                                                            \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (curVar)                                                                                     \
+         curVar->setIntValue(U32(gIntStack[intTop - 1]));                                             \
+      if (codeWords[ip] == Op::IntToNone)                                                             \
+      {                                                                                               \
+         ip++;                                                                                        \
+         intTop--;                                                                                    \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_FLOAT_TAIL()                                                                          \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (smFastPaths && floatTop >= 2 && isFloatArithmetic(codeWords[ip]))                           \
+      {                                                                                               \
+         F64 fusedA = gFloatStack[floatTop - 1];                                                      \
+         F64 fusedB = gFloatStack[floatTop - 2];                                                      \
+         floatTop--;                                                                                  \
+         gFloatStack[floatTop - 1] = floatArithmetic(codeWords[ip++], fusedA, fusedB);                \
+         if (codeWords[ip] == Op::SaveVariableFloat)                                                  \
+         {                                                                                            \
+            ip++;                                                                                     \
+            V_FUSED_SAVE_FLOAT();                                                                     \
+         }                                                                                            \
+      }                                                                                               \
+   } while (0)
+#define V_FUSED_INT_TAIL()                                                                            \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (smFastPaths && intTop >= 2 && isIntArithmetic(codeWords[ip]))                               \
+      {                                                                                               \
+         S64 fusedA = gIntStack[intTop - 1];                                                          \
+         S64 fusedB = gIntStack[intTop - 2];                                                          \
+         intTop--;                                                                                    \
+         gIntStack[intTop - 1] = intArithmetic(codeWords[ip++], fusedA, fusedB);                      \
+         if (codeWords[ip] == Op::SaveVariableInt)                                                    \
+         {                                                                                            \
+            ip++;                                                                                     \
+            V_FUSED_SAVE_INT();                                                                       \
+         }                                                                                            \
+      }                                                                                               \
    } while (0)
 
    for (;;)
@@ -887,11 +1038,13 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          {
             ip++;
             V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+            V_FUSED_FLOAT_TAIL();
          }
          else if (codeWords[ip] == Op::LoadVariableInt)
          {
             ip++;
             V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+            V_FUSED_INT_TAIL();
          }
          break;
       }
@@ -921,11 +1074,24 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          {
             ip++;
             V_PUSH_FLOAT(curVar ? F64(curVar->getFloatValue()) : 0.0);
+            V_FUSED_FLOAT_TAIL();
          }
          else if (codeWords[ip] == Op::LoadVariableInt)
          {
             ip++;
             V_PUSH_INT(curVar ? S64(S32(curVar->getIntValue())) : 0);
+            V_FUSED_INT_TAIL();
+         }
+         else if (smFastPaths && codeWords[ip] == Op::SaveVariableFloat && floatTop >= 1)
+         {
+            // A plain assignment stores right after selecting.
+            ip++;
+            V_FUSED_SAVE_FLOAT();
+         }
+         else if (smFastPaths && codeWords[ip] == Op::SaveVariableInt && intTop >= 1)
+         {
+            ip++;
+            V_FUSED_SAVE_INT();
          }
          break;
       }
@@ -938,6 +1104,12 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::LoadVariableString:
          if (curVar && curVar->kind == VariableEntry::KindString)
             gStringStack.setStringValueN(curVar->sval, curVar->length);
+         // The text of a number variable ("%d", or "%g" of the single-
+         // precision value, as the console types write them) is made here.
+         else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindInt)
+            setIntText(S32(curVar->ival));
+         else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindFloat)
+            setFloatText(F64(curVar->fval));
          else
             gStringStack.setStringValue(curVar ? curVar->getStringValue() : "");
          break;
@@ -1141,7 +1313,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
          else if (callKind == MethodCall)
          {
-            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr, callArgv[1])
+            // The words after the opcode hold no variable look-ups: their
+            // cache slots remember the object.
+            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr,
+                                                         varCache ? varCache + opIp + 1 : nullptr,
+                                                         varCache ? varCache + opIp + 2 : nullptr, callArgv[1])
                                       : nullptr;
             if (!callObject)
             {
@@ -1369,6 +1545,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       }
    }
 
+#undef V_FUSED_SAVE_FLOAT
+#undef V_FUSED_SAVE_INT
+#undef V_FUSED_FLOAT_TAIL
+#undef V_FUSED_INT_TAIL
 #undef V_FAULT
 #undef V_SYNC
 #undef V_NEED_INTS

@@ -120,6 +120,15 @@ namespace
       return a > b ? a : b;
    }
 
+   // The code generator walks a binary node's left operand without going a
+   // level deeper when that operand is itself a binary node (see
+   // BinaryExprNode): a left-associative chain counts as one level.
+   U32 binaryChildDepth(ExprNode* left, ExprNode* right)
+   {
+      U32 leftDepth = left->asBinary() ? left->depth - 1 : left->depth;
+      return maxOf(leftDepth, right->depth);
+   }
+
    StmtNode* appendTo(StmtNode* list, StmtNode* item)
    {
       if (!list)
@@ -284,7 +293,7 @@ namespace
          ExprNode* e = parseExpression();
          if (sFailed)
             return nullptr;
-         index = finish(newNode<CommaCatExprNode>(index, e), maxOf(index->depth, e->depth));
+         index = finish(newNode<CommaCatExprNode>(index, e), binaryChildDepth(index, e));
       }
       return sFailed ? nullptr : index;
    }
@@ -685,7 +694,7 @@ namespace
          node = newNode<IntBinaryExprNode>(op, left, right);
          break;
       }
-      return finish(node, maxOf(left->depth, right->depth));
+      return finish(node, binaryChildDepth(left, right));
    }
 
    ExprNode* parseBinary(S32 minPrecedence, bool& isStatement)

@@ -98,6 +98,11 @@ namespace Sim
    // or renumbered): code holding an object across script calls looks it up
    // again only when this has moved.
    U32 removalCount();
+   // Moves whenever an object enters or leaves the id table or a name table
+   // (registration, deletion, renaming) and when the tables are made or
+   // dropped: a look-up by name or id remembered at one value gives the same
+   // object as a fresh one while the value stands.
+   U32 tableChangeCount();
 
    // Other names of the same operations.
    inline SimObject* findObject(const char* text) { return lookupObject(text); }

@@ -8,6 +8,24 @@
 
 #include <atomic>
 
+namespace
+{
+   // Raised by every change of an id or name table (and by making or
+   // dropping one): a look-up remembered under one value still gives the
+   // same object while the value stands.
+   std::atomic<U32> gTableChanges(0);
+
+   void noteTableChange()
+   {
+      gTableChanges.fetch_add(1, std::memory_order_relaxed);
+   }
+}
+
+U32 Sim::tableChangeCount()
+{
+   return gTableChanges.load(std::memory_order_relaxed);
+}
+
 // ---------------------------------------------------------------------------
 // SimIdTable
 
@@ -15,10 +33,12 @@ SimIdTable::SimIdTable() : mMutex(Mutex::create())
 {
    for (SimObject*& bucket : mBuckets)
       bucket = nullptr;
+   noteTableChange();
 }
 
 SimIdTable::~SimIdTable()
 {
+   noteTableChange();
    Mutex::destroy(mMutex);
 }
 
@@ -30,6 +50,7 @@ void SimIdTable::insert(SimObject* object)
    SimObject*& head = mBuckets[object->mId & BucketMask];
    object->mIdLink = head;
    head = object;
+   noteTableChange();
 }
 
 SimObject* SimIdTable::find(SimId id)
@@ -63,6 +84,7 @@ void SimIdTable::remove(SimObject* object)
          *walk = object->mIdLink;
          object->mIdLink = nullptr;
          gIdRemovals.fetch_add(1, std::memory_order_relaxed);
+         noteTableChange();
          return;
       }
    }
@@ -82,10 +104,12 @@ SimNameTable::SimNameTable(bool groupTable)
       for (U32 i = 0; i < mBucketCount; i++)
          mBuckets[i] = nullptr;
    }
+   noteTableChange();
 }
 
 SimNameTable::~SimNameTable()
 {
+   noteTableChange();
    if (mBuckets)
       V_FREE(mBuckets);
    Mutex::destroy(mMutex);
@@ -112,6 +136,7 @@ void SimNameTable::insert(SimObject* object)
    link(object) = head;
    head = object;
    mEntryCount++;
+   noteTableChange();
    if (mEntryCount > mBucketCount)
       grow();
 }
@@ -178,6 +203,7 @@ void SimNameTable::remove(SimObject* object)
          link(object) = SimObject::unlinkedMarker();
          // Only an object that was chained is counted out.
          mEntryCount--;
+         noteTableChange();
          return;
       }
    }

@@ -116,8 +116,8 @@ void TelnetDebugger::startUp()
    gTelnetDebugger = V_NEW TelnetDebugger;
    Con::attachOutput(debuggerOutput);
    CodeBlock::smDebugHooks.addCodeBlock = hookAddCodeBlock;
-   CodeBlock::smDebugHooks.pushStackFrame = hookPushStackFrame;
-   CodeBlock::smDebugHooks.popStackFrame = hookPopStackFrame;
+   // The frame hooks only matter to a connected client (stepping): they are
+   // set while one is connected, and script calls skip them otherwise.
    CodeBlock::smDebugHooks.executionStopped = hookExecutionStopped;
    Con::evalFormatted("$dbgVersion = %d;", S32(ProtocolVersion));
 }
@@ -184,6 +184,8 @@ void TelnetDebugger::poll()
             mCurPos = 0;
             Con::print("Debugger connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
             mState = PasswordWait;
+            CodeBlock::smDebugHooks.pushStackFrame = hookPushStackFrame;
+            CodeBlock::smDebugHooks.popStackFrame = hookPopStackFrame;
             Sockets::setBlockingMode(socket, false);
          }
          else
@@ -214,6 +216,8 @@ void TelnetDebugger::closeClient()
       Sockets::closeHandle(mClientSocket);
    mClientSocket = -1;
    mState = NotConnected;
+   CodeBlock::smDebugHooks.pushStackFrame = nullptr;
+   CodeBlock::smDebugHooks.popStackFrame = nullptr;
    mCurPos = 0;
    // No stepping survives the client.
    if (mBreakOnNextStatement)

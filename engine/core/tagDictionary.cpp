@@ -72,7 +72,9 @@ U32 TagDictionary::defineBucket(InternedString define) const
 
 U32 TagDictionary::idBucket(S32 id) const
 {
-   // Negative ids hash by their unsigned value, so every id has a bucket.
+   // Negative ids hash by their unsigned value, so every id has a bucket
+   // (kept for the duplicate check and the header); the id lookups find
+   // nothing for them.
    return U32(id) % mBucketCount;
 }
 
@@ -155,13 +157,13 @@ bool TagDictionary::addEntry(S32 id, const char* define, const char* text)
 
 InternedString TagDictionary::idToDefine(S32 id) const
 {
-   Entry* e = findId(id);
+   Entry* e = id < 0 ? nullptr : findId(id);
    return e ? e->define : nullptr;
 }
 
 InternedString TagDictionary::idToText(S32 id) const
 {
-   Entry* e = findId(id);
+   Entry* e = id < 0 ? nullptr : findId(id);
    return e ? e->text : nullptr;
 }
 
@@ -233,7 +235,7 @@ bool TagDictionary::writeHeader(Stream& stream) const
    sortedIds(ids, [](const Entry&, const void*) { return true; }, nullptr);
    for (S32 id : ids)
    {
-      strFormat(line, sizeof(line), "#define %s (%d)\r\n", idToDefine(id), id);
+      strFormat(line, sizeof(line), "#define %s (%d)\r\n", findId(id)->define, id);
       writeText(stream, line);
    }
    strFormat(line, sizeof(line), "\r\n#endif // %s\r\n", guard);

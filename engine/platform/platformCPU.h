@@ -62,8 +62,8 @@ namespace Processor
 
    // Reads the running processor (platform code).
    void probe(Identification* out);
-   // Measures the clock over one second of the tick count with the time-stamp
-   // counter; megahertz, 0 when it cannot be measured (platform code).
+   // Measures the clock with the time-stamp counter over about 10 ms of a
+   // nanosecond clock; megahertz, 0 when it cannot be measured (platform code).
    U32 measureClock();
 
    // Fills type, name and properties from an identification.

@@ -12,11 +12,11 @@
 
 namespace
 {
-   U32 tickCount()
+   U64 nanoseconds()
    {
       timespec ts;
-      clock_gettime(CLOCK_MONOTONIC, &ts);
-      return U32(U64(ts.tv_sec) * 1000u + U64(ts.tv_nsec) / 1000000u);
+      clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+      return U64(ts.tv_sec) * 1000000000u + U64(ts.tv_nsec);
    }
 }
 
@@ -51,14 +51,34 @@ void Processor::probe(Identification* out)
 U32 Processor::measureClock()
 {
 #if VELMIRA_CPUID
-   // Count time-stamp ticks over 1000 ms of the tick count.
-   U32 start = tickCount();
-   U64 c0 = __rdtsc();
-   while (tickCount() - start < 1000)
-   {
-   }
-   U64 c1 = __rdtsc();
-   F64 mhz = F64(c1 - c0) * 1001.0 / 1000.0 / 1000000.0 + 0.5;
+   // Count time-stamp ticks over about 10 ms of a nanosecond clock: ticks
+   // per microsecond are megahertz. Each end reads the clock between two
+   // counter reads and takes their middle; of a few tries the one with the
+   // closest counter reads counts, so a thread switch in the middle of one
+   // does not skew the figure.
+   auto sample = [](U64* ticks, U64* ns) {
+      U64 bestGap = ~U64(0);
+      for (int i = 0; i < 8; i++)
+      {
+         U64 before = __rdtsc();
+         U64 now = nanoseconds();
+         U64 after = __rdtsc();
+         if (after - before < bestGap)
+         {
+            bestGap = after - before;
+            *ticks = before + (after - before) / 2;
+            *ns = now;
+         }
+      }
+   };
+   U64 c0 = 0, t0 = 0, c1 = 0, t1 = 0;
+   sample(&c0, &t0);
+   do
+      sample(&c1, &t1);
+   while (t1 - t0 < 10000000u);
+   if (t1 <= t0 || c1 <= c0)
+      return 0;
+   F64 mhz = F64(c1 - c0) * 1000.0 / F64(t1 - t0) + 0.5;
    return U32(mhz) & 0xFFFF;
 #else
    return 0;

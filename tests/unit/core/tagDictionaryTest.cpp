@@ -30,9 +30,13 @@ TEST(TagDictionary, AddAndLookUp)
    EXPECT_STREQ(d.idToText(5), "five");
    EXPECT_EQ(d.defineToId("TAG_FIVE"), 5);
    EXPECT_STREQ(d.defineToText("TAG_FIVE"), "five");
-   EXPECT_EQ(d.idToDefine(-7), d.idToDefine(-7));
-   EXPECT_STREQ(d.idToText(-7), "minus seven");
+   // A negative id is kept (its define finds it, it is written to the
+   // header) but a lookup by a negative id finds nothing.
+   EXPECT_EQ(d.idToDefine(-7), nullptr);
+   EXPECT_EQ(d.idToText(-7), nullptr);
    EXPECT_EQ(d.defineToId("TAG_MINUS"), -7);
+   EXPECT_STREQ(d.defineToText("TAG_MINUS"), "minus seven");
+   EXPECT_FALSE(d.addEntry(-7, "TAG_MINUS_AGAIN", "dup negative id"));
 
    // Define names keep their letter case.
    EXPECT_EQ(d.defineToId("tag_five"), 0);
@@ -62,8 +66,13 @@ TEST(TagDictionary, GrowsAndKeepsEverything)
    {
       char define[32];
       std::snprintf(define, sizeof(define), "GROW_%d", i);
-      ASSERT_EQ(d.defineToId(define), i * 3 - 700);
-      ASSERT_STREQ(d.idToDefine(i * 3 - 700), define);
+      S32 id = i * 3 - 700;
+      ASSERT_EQ(d.defineToId(define), id);
+      // Lookups by id find the positive ones only.
+      if (id > 0)
+         ASSERT_STREQ(d.idToDefine(id), define);
+      else
+         ASSERT_EQ(d.idToDefine(id), nullptr);
    }
 }
 

@@ -4,6 +4,7 @@
 #include "unit/console/consoleTestUtil.h"
 #include "unit/net/netTestUtil.h"
 
+#include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/telnetDebugger.h"
 
@@ -174,6 +175,37 @@ TEST_F(NetworkTelnetDebugger, BreakStepAndEvaluate)
    ASSERT_TRUE(pollUntil(mReady));
    Con::evalString("$dbgResult = outer(3);");
    EXPECT_EQ(Con::readIntVariable("dbgResult"), 8);
+   finish();
+}
+
+// The same stops, steps and evaluations with the interpreter's fast paths
+// off: a breakpoint, a step into a call, a local of the outer frame.
+TEST_F(NetworkTelnetDebugger, BreakStepAndEvaluateWithTheFastPathsOff)
+{
+   CodeBlock::smFastPaths = false;
+   startClient([this](TcpClient& c) {
+      login(c);
+      c.sendText("BRKSET dbg/test.cs 9 false 0 true\nFILELIST\n");
+      std::string line;
+      ASSERT_TRUE(c.readLine(line));
+      mReady = true;
+      expectLine(c, "BREAK dbg/test.cs 9 outer");
+      c.sendText("STEPIN\n");
+      expectLine(c, "RUNNING");
+      expectLine(c, "BREAK dbg/test.cs 3 inner dbg/test.cs 9 outer");
+      c.sendText("EVAL e1 1 %x * 10\nEVAL e2 0 %a\n");
+      expectLine(c, "EVALOUT e1 50");
+      expectLine(c, "EVALOUT e2 5");
+      c.sendText("STEPOUT\n");
+      expectLine(c, "RUNNING");
+      expectLine(c, "BREAK dbg/test.cs 10 outer");
+      c.sendText("CONTINUE\n");
+      expectLine(c, "RUNNING");
+   });
+   ASSERT_TRUE(pollUntil(mReady));
+   Con::evalString("$dbgResult = outer(5);");
+   CodeBlock::smFastPaths = true;
+   EXPECT_EQ(Con::readIntVariable("dbgResult"), 12);
    finish();
 }
 

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -207,11 +208,31 @@ TEST(File, CaseInsensitiveFallback)
 
 TEST(File, PermissionDeniedIsIOError)
 {
-   if (geteuid() == 0)
-      GTEST_SKIP() << "root ignores file permissions";
    testutil::ScopedTempDir dir;
    testutil::writeFile("locked.txt", "x");
    chmod("locked.txt", 0);
-   File f;
-   EXPECT_EQ(f.open("locked.txt", File::Read), File::IOError);
+   if (geteuid() != 0)
+   {
+      File f;
+      EXPECT_EQ(f.open("locked.txt", File::Read), File::IOError);
+      return;
+   }
+   // Root reads any file: the open runs in a child process as the
+   // unprivileged user "nobody", in a folder that user may enter.
+   chmod(dir.path().c_str(), 0755);
+   fflush(nullptr);
+   pid_t child = fork();
+   ASSERT_GE(child, 0);
+   if (child == 0)
+   {
+      if (setgid(65534) != 0 || setuid(65534) != 0)
+         _exit(3);
+      File f;
+      _exit(f.open("locked.txt", File::Read) == File::IOError ? 0 : 1);
+   }
+   int status = 0;
+   ASSERT_EQ(waitpid(child, &status, 0), child);
+   ASSERT_TRUE(WIFEXITED(status));
+   EXPECT_NE(WEXITSTATUS(status), 3) << "could not become the unprivileged user";
+   EXPECT_EQ(WEXITSTATUS(status), 0) << "a file without read permission was opened";
 }

@@ -1,11 +1,13 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "testUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <locale.h>
 #include <cstring>
 #include <string>
@@ -142,11 +144,38 @@ namespace
       EXPECT_STREQ(buf, "1234567");
    }
 
+   // A locale whose decimal point is a comma: an installed German one, or
+   // one made here with localedef (numbers only) in a temporary folder.
+   locale_t commaLocale(testutil::ScopedTempDir& dir)
+   {
+      if (locale_t installed = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0)))
+         return installed;
+      testutil::writeFile("comma.src", "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                                       "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+                                       "END LC_NUMERIC\n");
+      // localedef warns (and exits 1) about the categories left out; the
+      // locale is written all the same.
+      std::string command = "localedef -c -i '" + dir.path() + "/comma.src' -f ANSI_X3.4-1968 '" + dir.path() +
+                            "/comma' >/dev/null 2>&1";
+      if (std::system(command.c_str()) == -1)
+         return locale_t(0);
+      const char* oldPath = std::getenv("LOCPATH");
+      std::string saved = oldPath ? oldPath : "";
+      setenv("LOCPATH", dir.path().c_str(), 1);
+      locale_t made = newlocale(LC_NUMERIC_MASK, "comma", locale_t(0));
+      if (oldPath)
+         setenv("LOCPATH", saved.c_str(), 1);
+      else
+         unsetenv("LOCPATH");
+      return made;
+   }
+
    TEST(PlatformString, FormatAndConversionsUseTheCLocale)
    {
-      locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+      testutil::ScopedTempDir dir;
+      locale_t comma = commaLocale(dir);
       if (!comma)
-         GTEST_SKIP() << "no locale with a decimal comma installed";
+         GTEST_SKIP() << "no locale with a decimal comma installed, and localedef could not make one";
       locale_t old = uselocale(comma);
       char native[32];
       std::snprintf(native, sizeof(native), "%.2f", 1.5);

@@ -178,3 +178,20 @@ TEST(Processor, ProbesTheRealProcessor)
    GTEST_SKIP() << "no CPUID here";
 #endif
 }
+
+TEST(Processor, MeasuresASteadyClock)
+{
+#if defined(__x86_64__)
+   // The short window still gives one figure: repeated measurements agree
+   // to within 2% (well within the rounding to a marketed clock).
+   U32 first = Processor::measureClock();
+   ASSERT_GT(first, 0u);
+   for (int i = 0; i < 3; i++)
+   {
+      U32 again = Processor::measureClock();
+      EXPECT_LE(again > first ? again - first : first - again, first / 50 + 1) << first << " then " << again;
+   }
+#else
+   GTEST_SKIP() << "no time-stamp counter here";
+#endif
+}

@@ -166,6 +166,30 @@ TEST(CompiledFile, ReadBackRunsLikeTheSource)
    EXPECT_EQ("text", out.texts().back().substr(out.texts().back().size() - 4));
 }
 
+// The bytes after a short tagged text's terminator carry no meaning, also
+// when that text ends the string table.
+TEST(CompiledFile, PaddingOfATaggedTextEndingTheTableIsAccepted)
+{
+   contest::CapturedOutput out;
+   if (!gNetStringTable)
+      NetStringTable::createGlobal();
+   Bytes bytes = compileBytes("$cbPadded = 'ab';", "padded.cs");
+   U32 size = u32At(bytes, 4);
+   ASSERT_GE(size, 7u);
+   ASSERT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 8 + size - 7, 7), std::string("ab\0\0\0\0\0", 7));
+   for (U32 i = 3; i < 7; i++)
+      bytes[8 + size - 7 + i] = U8('Z');
+   bytes[8 + size - 1] = U8('Q');
+   CodeBlock* block = loadBytes(bytes, "padded.cs");
+   ASSERT_NE(nullptr, block);
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   const char* value = Con::readVariable("$cbPadded");
+   ASSERT_EQ(value[0], 1);
+   ASSERT_NE(nullptr, gNetStringTable);
+   EXPECT_STREQ(gNetStringTable->stringForId(U32(atoi(value + 1))), "ab");
+}
+
 TEST(CompiledFile, DamagedFilesAreRefused)
 {
    contest::ensureConsole();
@@ -184,6 +208,9 @@ TEST(CompiledFile, DamagedFilesAreRefused)
       {"jump into an operand", buildFile("", {Op::LoadImmediateInt, 1, Op::Jump, 1, Op::Return})},
       {"string offset outside", buildFile(strings, {Op::LoadImmediateString, 7, Op::StringToNone, Op::Return})},
       {"unterminated strings", buildFile("abc", {Op::LoadImmediateString, 0, Op::StringToNone, Op::Return})},
+      // More than a tagged slot's padding after the last terminator.
+      {"unterminated last string",
+       buildFile(std::string("a\0bcdefgh", 9), {Op::LoadImmediateString, 0, Op::StringToNone, Op::Return})},
       {"float index outside", buildFile("", {Op::LoadImmediateFloat, 0, Op::FloatToNone, Op::Return})},
       {"identifier missing", buildFile(strings, {Op::SelectVariable, 0, Op::Return})},
       {"identifier in a value word",
@@ -476,4 +503,47 @@ TEST(CodeBlockTags, TagIdsOfAnyLengthFitTheirSlot)
    // Executed twice, tagged once.
    EXPECT_EQ(1, gNetStringTable->entry(100001)->engineRefs);
    NetStringTable::destroyGlobal();
+}
+
+// A line-break pair of a compiled file may stand on the second word of an
+// instruction pair the interpreter runs as one (a variable selected and
+// loaded); a breakpoint there stops, and the code computes the same, with the
+// fast paths on and off.
+TEST(CodeBlockLines, BreakpointInsideAFusedPairStops)
+{
+   contest::CapturedOutput out;
+   CodeBlock::smDebugHooks.executionStopped = countStop;
+   Bytes bytes = compileBytes("function bpFused(%a)\n{\n   return %a + 1;\n}\n");
+   scripttest::CompiledFile parsed = parseCompiled(bytes);
+   ASSERT_FALSE(parsed.pairs.empty());
+   size_t identBytes = 4;
+   for (const auto& ident : parsed.idents)
+      identBytes += 8 + 4 * ident.ips.size();
+   size_t lastPairIp = bytes.size() - identBytes - 4;
+   U32 loadIp = u32At(bytes, lastPairIp);
+   while (loadIp < parsed.code.size() && parsed.code[loadIp] != Op::SelectVariable)
+      loadIp++;
+   loadIp += 2;
+   ASSERT_LT(loadIp, parsed.code.size());
+   ASSERT_EQ(U32(Op::LoadVariableFloat), parsed.code[loadIp]);
+   memcpy(bytes.data() + lastPairIp, &loadIp, 4);
+   CodeBlock* block = loadBytes(bytes, "bpfused.cs");
+   ASSERT_NE(nullptr, block);
+   block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   ASSERT_TRUE(block->setBreakpoint(3));
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      gStops = 0;
+      EXPECT_EQ(std::string("6"), Con::evalString("bpFused(5);")) << fast;
+      EXPECT_EQ(1u, gStops) << fast;
+   }
+   CodeBlock::smFastPaths = true;
+   block->clearBreakpoint(3);
+   EXPECT_EQ(U64(Op::LoadVariableFloat), block->code[loadIp]);
+   gStops = 0;
+   EXPECT_EQ(std::string("8"), Con::evalString("bpFused(7);"));
+   EXPECT_EQ(0u, gStops);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   CodeBlock::smDebugHooks.executionStopped = nullptr;
 }

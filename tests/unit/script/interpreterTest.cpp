@@ -4,7 +4,9 @@
 
 #include "unit/console/simTestUtil.h"
 
+#include "console/codeBlock.h"
 #include "console/consoleInternal.h"
+#include "console/simBase.h"
 #include "console/stringStack.h"
 #include "platform/platformString.h"
 
@@ -114,6 +116,39 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    balance.check();
 }
 
+// Runaway recursion through method calls on a remembered receiver, with
+// numbers crossing every call, stops the same way with the fast paths on and
+// off and leaves every stack and the running object as they were.
+TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   run("new ScriptObject(InterpRunaway);\n"
+       "function InterpRunaway::down(%this, %n) { return %this.down(%n + 0.5) + 1; }\n");
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      Balance balance;
+      SimObject* thisBefore = gEvalState.thisObject;
+      std::vector<std::string> printed = run("echo(\"before\"); InterpRunaway.down(0); echo(\"not reached\");");
+      ASSERT_EQ(2u, printed.size()) << fast;
+      EXPECT_EQ("before", printed[0]);
+      EXPECT_EQ("CodeBlock::interpret - more than 1000 nested script calls (calling down); script stopped.",
+                printed[1]);
+      balance.check();
+      EXPECT_EQ(thisBefore, gEvalState.thisObject);
+      // The value stacks are empty again: a sum as deep as they allow works.
+      std::string text = "%r = 1";
+      for (int i = 0; i < 1000; i++)
+         text += " - 1";
+      text += "; echo(%r);";
+      EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
+      EXPECT_EQ(std::vector<std::string>{"3"}, run("echo(InterpRunaway.getId() > 0 ? 3 : 0);"));
+   }
+   CodeBlock::smFastPaths = true;
+   run("InterpRunaway.delete();");
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
@@ -147,6 +182,31 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
       text += " - 1";
    text += "; echo(%r);";
    EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str()));
+   balance.check();
+}
+
+// A long left-associative chain is no nesting: 4,500 terms compile and run
+// (those that keep their right operands pending still meet the value stack
+// limit, cleanly).
+TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
+{
+   contest::ensureConsole();
+   Balance balance;
+   auto chain = [](const char* head, const char* term, int count) {
+      std::string text = head;
+      for (int i = 0; i < count; i++)
+         text += term;
+      return text;
+   };
+   EXPECT_EQ(std::vector<std::string>{"4501"}, run((chain("%s = \"x\"", " @ \"y\"", 4500) + "; echo(strlen(%s));").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"1"}, run((chain("%a = 1", " && 1", 4500) + "; echo(%a);").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"x y y y"},
+             run((chain("%s = \"x\"", " SPC \"y\"", 3) + "; echo(%s);").c_str()));
+   balance.check();
+
+   std::vector<std::string> printed = run((chain("%x = 0", " + 1", 4500) + "; echo(\"not reached\");").c_str());
+   ASSERT_EQ(1u, printed.size());
+   EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[0]);
    balance.check();
 }
 

@@ -303,12 +303,22 @@ TEST(ScriptParser, RefusesNestingBeyondItsStackWithoutCrashing)
    std::string unary = "%x = " + std::string(20000, '!') + "1;";
    EXPECT_EQ(ScriptParser::StackOverflow, parse(unary.c_str()));
 
-   // A long flat chain makes a tall tree for the code generator.
-   std::string chain = "%x = 1";
-   for (int i = 0; i < 10000; i++)
-      chain += " + 1";
-   chain += ";";
-   EXPECT_EQ(ScriptParser::StackOverflow, parse(chain.c_str()));
+   // A long flat chain does not nest: it parses whatever its length (the
+   // code generator walks it without recursion), of every binary kind.
+   for (const char* op : {" + 1", " @ 1", " % 7", " && 1", " $= 1", " SPC 1", " < 2"})
+   {
+      std::string chain = "%x = 1";
+      for (int i = 0; i < 10000; i++)
+         chain += op;
+      chain += ";";
+      EXPECT_EQ(0, parse(chain.c_str())) << op;
+   }
+   // Real nesting inside a chain still counts.
+   std::string nestedChain = "%x = 1";
+   for (int i = 0; i < 5000; i++)
+      nestedChain += " + (1";
+   nestedChain += std::string(5000, ')') + ";";
+   EXPECT_EQ(ScriptParser::StackOverflow, parse(nestedChain.c_str()));
 
    // Nesting within the limits is fine.
    std::string fine = "%x = " + std::string(200, '(') + "1" + std::string(200, ')') + ";";

@@ -154,5 +154,27 @@ TEST_P(ScriptCorpus, PrintsItsExpectedLinesFromSourceAndFromCompiledFile)
    EXPECT_EQ(expected, compiled) << "run from the compiled file";
 }
 
+// The interpreter's fast paths change nothing a script can see: with them
+// off every script prints the same lines, byte for byte.
+TEST_P(ScriptCorpus, PrintsTheSameLinesWithTheFastPathsOff)
+{
+   testutil::ScopedTempDir dir;
+   const std::string name = GetParam();
+   const std::string text = readText(kCorpusDir + "/" + name + ".cs");
+   const std::string fileName = name + ".cs";
+
+   const std::vector<std::string> fast = runFromSource(fileName, text);
+   bool loaded = false;
+   const std::vector<std::string> fastCompiled = runCompiled(fileName, text, loaded);
+
+   CodeBlock::smFastPaths = false;
+   const std::vector<std::string> plain = runFromSource(fileName, text);
+   const std::vector<std::string> plainCompiled = runCompiled(fileName, text, loaded);
+   CodeBlock::smFastPaths = true;
+
+   EXPECT_EQ(fast, plain) << "run from source";
+   EXPECT_EQ(fastCompiled, plainCompiled) << "run from the compiled file";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptCorpus, ::testing::ValuesIn(corpusNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

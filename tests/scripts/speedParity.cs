@@ -1,0 +1,105 @@
+// What the interpreter's fast paths must leave as it was: the text of
+// numbers crossing calls, locals reached by name, method receivers looked up
+// afresh, tracing, and runaway recursion.
+function parityShow(%x)
+{
+   return %x @ "|" @ (%x + 0) @ "|" @ (%x * 1);
+}
+
+function parityNumbers()
+{
+   %a = 1234567;
+   echo(parityShow(%a + 0));
+   echo(parityShow(%a));
+   %i = 999999;
+   %i++;
+   echo(%i);
+   %f = 0.1;
+   echo(parityShow(%f * 3));
+   %n = -5;
+   echo(parityShow(%n));
+   echo(parityShow(%n - 0.5));
+   %big = 16777217;
+   echo(parityShow(%big));
+   %big++;
+   echo(%big);
+   echo(parityShow(1 / 3));
+   echo(parityShow(-0.0));
+   %z = -0.0;
+   %h = 0.1;
+   %q = 2147483647;
+   %w = -2147483648;
+   %e = 1e10;
+   echo(%z SPC %h SPC %q SPC %w SPC %e);
+   %q++;
+   %h *= 3;
+   echo(%q SPC %h);
+   %s = "12abc";
+   echo(parityShow(%s));
+   echo(%s + 1);
+}
+parityNumbers();
+
+// Locals are found by name: eval, array names built at run time.
+function parityLocals(%p)
+{
+   %local = "here";
+   %seen = %p;
+   eval("echo(\"eval sees \" @ %local @ \" and \" @ %p);");
+   %arr[2] = "two";
+   %k = 2;
+   echo(%arr[%k] @ " " @ %arr2);
+   %arr[%k, "x"] = "pair";
+   echo(%arr2_x);
+   for (%j = 0; %j < 3; %j++)
+      %sum[%j] = %j * 10;
+   echo(%sum0 + %sum1 + %sum2);
+}
+parityLocals("param");
+
+// Method receivers: deleted, renamed and re-created between calls at the
+// same call site (the methods live in the objects' name namespaces).
+function ParityObj::who(%this) { return "obj " @ %this.getName() @ " " @ %this.tag; }
+function ParityOther::who(%this) { return "other " @ %this.getName() @ " " @ %this.tag; }
+function parityAsk(%target)
+{
+   return %target.who();
+}
+new ScriptObject(ParityObj) { tag = "first"; };
+echo(parityAsk("ParityObj"));
+ParityObj.delete();
+echo("[" @ parityAsk("ParityObj") @ "]");
+new ScriptObject(ParityObj) { tag = "second"; };
+echo(parityAsk("ParityObj"));
+ParityObj.setName("ParityOther");
+echo("[" @ parityAsk("ParityObj") @ "]");
+echo(parityAsk("ParityOther"));
+%id = ParityOther.getId();
+echo(parityAsk(%id) $= parityAsk("ParityOther"));
+ParityOther.delete();
+echo("[" @ parityAsk(%id) @ "]");
+for (%r = 0; %r < 3; %r++)
+{
+   new ScriptObject(ParityObj) { tag = %r; };
+   echo(parityAsk("ParityObj"));
+   ParityObj.delete();
+}
+
+// Tracing prints the arguments and results as text.
+function parityTraced(%a, %b)
+{
+   return %a * %b;
+}
+trace(1);
+parityTraced(2.5, 4);
+parityTraced(1234567 + 0, 1);
+trace(0);
+
+// Runaway recursion stops with the console error; the script goes on after
+// the top-level statement.
+function parityRunaway(%n)
+{
+   return parityRunaway(%n + 1) + 1;
+}
+parityRunaway(0);
+echo("after runaway");
