@@ -375,7 +375,7 @@ int main()
    {
       Result ours = runEngine(loss, messages, roundTrips);
       Result peer = runEnet(loss, messages, roundTrips);
-      std::printf("%-6.0f%% %-22s %14.0f %14.0f %12.3f %10.2fms %8.2fms %10.2f\n", loss * 100.0,
+      std::printf("%3.0f%%   %-22s %14.0f %14.0f %12.3f %10.2fms %8.2fms %10.2f\n", loss * 100.0,
                   ours.complete && peer.complete ? "" : "(incomplete)", ours.messagesPerSecond,
                   peer.messagesPerSecond, peer.messagesPerSecond > 0 ? ours.messagesPerSecond / peer.messagesPerSecond : 0.0,
                   ours.roundTripMs, peer.roundTripMs, peer.roundTripMs > 0 ? ours.roundTripMs / peer.roundTripMs : 0.0);

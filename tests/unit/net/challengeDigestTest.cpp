@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -143,4 +144,73 @@ TEST(ChallengeDigest, WordsAreDrawnBeforeAnyDigest)
          EXPECT_EQ(0u, w & 0x80000000u) << "challenge words are 31-bit values";
    }
    gNetInterface = previous;
+}
+
+namespace
+{
+   // A journal in memory behind the socket layer's hooks.
+   struct MemoryJournal
+   {
+      static inline S32 mode = 0;
+      static inline std::vector<U32> words;
+      static inline size_t next = 0;
+      static S32 journalMode() { return mode; }
+      static bool read(U32* value)
+      {
+         if (next >= words.size())
+            return false;
+         *value = words[next++];
+         return true;
+      }
+      static void write(U32 value) { words.push_back(value); }
+   };
+
+   class SequenceInterface : public ExposedInterface
+   {
+   public:
+      using NetInterface::nextConnectSequence;
+   };
+}
+
+TEST(ChallengeDigest, RandomWordsAndSequencesAreJournaled)
+{
+   NetInterface* previous = gNetInterface;
+   Sockets::GameHooks hooks;
+   hooks.journalMode = MemoryJournal::journalMode;
+   hooks.journalReadU32 = MemoryJournal::read;
+   hooks.journalWriteU32 = MemoryJournal::write;
+   Sockets::setGameHooks(hooks);
+   MemoryJournal::words.clear();
+   MemoryJournal::next = 0;
+
+   TransportAddress address;
+   std::memset(&address, 0, sizeof(address));
+   U32 recorded[4], replayed[4];
+   U32 recordedSequences[3], replayedSequences[3];
+   {
+      MemoryJournal::mode = 1;
+      SequenceInterface face;
+      face.computeChallengeDigest(address, 5, recorded);
+      for (U32& s : recordedSequences)
+         s = face.nextConnectSequence();
+   }
+   EXPECT_EQ(12u + 4u, MemoryJournal::words.size());
+   {
+      MemoryJournal::mode = 2;
+      SequenceInterface face;
+      face.computeChallengeDigest(address, 5, replayed);
+      for (U32& s : replayedSequences)
+         s = face.nextConnectSequence();
+   }
+   Sockets::setGameHooks(Sockets::GameHooks());
+   gNetInterface = previous;
+   EXPECT_EQ(0, std::memcmp(recorded, replayed, sizeof(recorded)));
+   EXPECT_EQ(0, std::memcmp(recordedSequences, replayedSequences, sizeof(recordedSequences)));
+   // Each attempt's sequence is greater than the one before and differs from
+   // it in the parity bit.
+   for (U32 i = 1; i < 3; i++)
+   {
+      EXPECT_GT(recordedSequences[i], recordedSequences[i - 1]);
+      EXPECT_NE(recordedSequences[i] & 1, recordedSequences[i - 1] & 1);
+   }
 }

@@ -325,6 +325,22 @@ TEST_F(NetworkConnection, NoServerFiveChallengeRequestsThenGivesUp)
    EXPECT_EQ(0u, gNetInterface->pendingCount());
 }
 
+TEST_F(NetworkConnection, DeletedPendingAttemptLeavesTheList)
+{
+   RawPeer silent;
+   TestConnection* client = newClient();
+   client->connect(loopbackAddress(silent.port()).c_str());
+   EXPECT_EQ(1u, gNetInterface->pendingCount());
+   client->dispose();
+   EXPECT_EQ(0u, gNetInterface->pendingCount());
+   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   std::vector<U8> first = silent.take();   // the one request sent before the delete
+   EXPECT_FALSE(first.empty());
+   for (U32 i = 0; i < 400; i++)
+      netStep(50);   // the timer pass finds nothing to resend
+   EXPECT_TRUE(silent.take().empty());
+}
+
 TEST_F(NetworkConnection, ServerSideHandshakeChecks)
 {
    RawPeer peer;
@@ -521,15 +537,21 @@ TEST_F(NetworkConnection, OrderedEventsThroughALossyDuplicatingReorderingProxy)
    SimId serverId = server->getId();
 
    for (U32 i = 0; i < orderedCount; i++)
-   {
       client->queueEvent(new TestEvent(i, NetEvent::GuaranteeOrdered));
-      if (i % (orderedCount / noneCount) == 0)
-         client->queueEvent(new TestEvent(100000 + i, NetEvent::GuaranteeNone));
-   }
-   bool done = stepUntil([&] {
-      return logOf(serverId).ordered.size() >= orderedCount &&
-             logOf(clientId).lost + logOf(clientId).delivered >= orderedCount + noneCount;
-   }, 16, 90000);
+   // Unguaranteed events go one per step, so that they spread over many
+   // packets and some of those are lost.
+   U32 noneQueued = 0;
+   bool done = pumpUntil(
+      [&] {
+         return logOf(serverId).ordered.size() >= orderedCount &&
+                logOf(clientId).lost + logOf(clientId).delivered >= orderedCount + noneCount;
+      },
+      [&] {
+         if (noneQueued < noneCount && Sim::findObject(clientId))
+            client->queueEvent(new TestEvent(100000 + noneQueued++, NetEvent::GuaranteeNone));
+         netStep(16);
+      },
+      90000);
    EXPECT_TRUE(done);
 
    const std::vector<U32>& got = logOf(serverId).ordered;
