@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace nettest;
@@ -423,4 +424,77 @@ TEST_F(NetConnectionLocal, ScriptMethods)
    contest::CapturedOutput output;
    simtest::callMethod(client, "connect", {"IPX:nothex"});
    EXPECT_TRUE(output.saw("NetConnection::connect: invalid address - IPX:nothex"));
+}
+
+TEST_F(NetConnectionLocal, RandomAndMutatedPacketsNeverBreakTheReaders)
+{
+   // A seeded storm of damaged packets into every reader of outside bytes:
+   // the connection's protocol and packet body, and the net interface's
+   // routing and handshake. Nothing may crash or read past a packet (the
+   // sanitizer build runs this too).
+   makePair();
+   // Real packets to mutate: a client data packet full of events.
+   for (U32 i = 0; i < 30; i++)
+      client->queueEvent(new TestEvent(i, i % 3));
+   BitStream* shared = BitStream::sharedPacketStream(450);
+   client->writeHeader(shared, ConnectionProtocol::DataPacket);
+   shared->packBool(false);
+   shared->packBool(false);
+   NetConnection::SentPacketRecord record;
+   client->writeEvents(shared, &record);
+   std::vector<U8> sample(shared->getBuffer(), shared->getBuffer() + shared->tell());
+   client->eventsDelivered(&record);
+
+   TestConnection* networked = new TestConnection;
+   ASSERT_TRUE(networked->addToSim());
+   TransportAddress peer = loopbackTransport(40000);
+   networked->setRemoteAddress(peer);
+   networked->setConnectionFlag(NetConnection::IsNetworked);
+   networked->enterConnectionList();
+   ASSERT_EQ(networked, NetConnection::lookupByAddress(peer));
+
+   U32 seed = 2027;
+   auto next = [&]() {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 8;
+   };
+   for (U32 round = 0; round < 20000; round++)
+   {
+      std::vector<U8> bytes;
+      if (round % 2 == 0)
+      {
+         bytes = sample;
+         U32 flips = 1 + next() % 8;
+         for (U32 f = 0; f < flips; f++)
+            bytes[next() % bytes.size()] ^= U8(1u << (next() % 8));
+         bytes.resize(next() % (bytes.size() + 1));
+      }
+      else
+      {
+         bytes.resize(next() % 80);
+         for (U8& b : bytes)
+            b = U8(next());
+         if (!bytes.empty() && round % 4 == 1)
+            bytes[0] = U8(26 + 2 * (next() % 7));   // a handshake type
+      }
+      // Straight into the server half's protocol.
+      if (!bytes.empty())
+      {
+         std::vector<U8> copy = bytes;
+         BitStream in(copy.data(), U32(copy.size()));
+         server->setHeaderSequence(bytes[0] >> 1);
+         server->receiveRawPacket(&in);
+      }
+      // Through the net interface, from the networked connection's address
+      // and from another one.
+      PacketEventData event;
+      event.header.size = U16(PacketEventData::HeaderSize + bytes.size());
+      std::memcpy(event.data, bytes.data(), bytes.size());
+      TransportAddress from = (round % 3 == 0) ? loopbackTransport(40001) : peer;
+      std::memcpy(event.sourceAddress, &from, sizeof(from));
+      if (Sim::findObject(networked->getId()) == nullptr)
+         break;
+      gNetInterface->processPacket(&event);
+   }
+   SUCCEED();
 }
