@@ -498,3 +498,17 @@ TEST_F(NetConnectionLocal, RandomAndMutatedPacketsNeverBreakTheReaders)
    }
    SUCCEED();
 }
+
+TEST_F(NetConnectionLocal, ScriptMakesALocalPair)
+{
+   Con::evalString("$pairClient = new TestConnection(ScriptClient);"
+                   "$pairResult = $pairClient.connectLocal();"
+                   "$pairAddress = ScriptClient.getAddress();"
+                   "$pairServerAddress = LocalClientConnection.getAddress();");
+   EXPECT_STREQ("", Con::readVariable("$pairResult"));
+   EXPECT_STREQ("local", Con::readVariable("$pairAddress"));
+   EXPECT_STREQ("local", Con::readVariable("$pairServerAddress"));
+   Con::evalString("DNetSetLogging(true); DNetSetLogging(false); allowConnections(false); allowConnections(true);");
+   EXPECT_TRUE(gNetInterface->doesAllowConnections());
+   EXPECT_FALSE(ConnectionProtocol::isLogging());
+}
