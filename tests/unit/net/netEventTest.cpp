@@ -489,7 +489,8 @@ TEST_F(NetConnectionLocal, RandomAndMutatedPacketsNeverBreakTheReaders)
       // and from another one.
       PacketEventData event;
       event.header.size = U16(PacketEventData::HeaderSize + bytes.size());
-      std::memcpy(event.data, bytes.data(), bytes.size());
+      if (!bytes.empty())
+         std::memcpy(event.data, bytes.data(), bytes.size());
       TransportAddress from = (round % 3 == 0) ? loopbackTransport(40001) : peer;
       std::memcpy(event.sourceAddress, &from, sizeof(from));
       if (Sim::findObject(networked->getId()) == nullptr)
