@@ -1,15 +1,259 @@
-// Connections between a client and a server.
+// NetConnection: one end of a connection between two programs, or between
+// the two halves of one program (connectLocal). It is a script object (a
+// SimGroup) and a ConnectionProtocol. It owns everything that flows over the
+// connection: the rate at which packets are sent and their size, the packets
+// in flight, keep-alive and time-out, simulated loss and latency for tests,
+// and the event queues (netEvent.h).
 //
-// NOT YET PRESENT: only the two per-step packet pumps the time event calls
-// exist, over an empty connection list. The networking subsystem replaces
-// this file.
+// Client side: a script creates the connection and calls connect (the net
+// interface's handshake, netInterface.h) or connectLocal. Server side: the
+// net interface creates it from an accepted connect request; only classes
+// that declare NET_CONNECTION_REMOTE_CREATION may be created that way. Once
+// established a connection is in the global list, and the per-tick pumps let
+// every connection send a packet when one is due.
 #pragma once
 
-class NetConnection
+#include "console/simSet.h"
+#include "platform/platformNet.h"
+#include "sim/connectionProtocol.h"
+#include "sim/netEvent.h"
+
+class BitStream;
+
+class NetConnection : public ConnectionProtocol, public SimGroup
 {
+   typedef SimGroup Parent;
+
 public:
-   // Every connection to a client sends a packet if one is due.
+   enum ConnectionFlags : U32
+   {
+      IsToServer = 1u << 0,    // this side opened the connection
+      IsLocal = 1u << 2,       // the server half of an in-process pair
+      IsNetworked = 1u << 3,   // the peer is across the network
+   };
+
+   enum ConnectState : U32
+   {
+      Idle = 0,
+      ChallengeSent = 1,
+      RequestSent = 3,
+   };
+
+   enum
+   {
+      DefaultUpdateDelay = 102,
+      DefaultPacketSize = 200,
+      MaxSendCredit = 1000,
+      PingInterval = 4500,        // ms of silence before each ping
+      DefaultPingLimit = 15,
+      RateFieldBits = 10,
+      MinPacketSize = 100,        // the limits of pref::Net::PacketSize
+      MaxPacketSize = 450,
+      MinUpdateDelay = 32,        // 1024 / the highest packet rate
+      MaxUpdateDelay = 1024,      // 1024 / the lowest packet rate
+      OrderedWindow = 126,        // ordered sequences beyond the last reported
+      MaxWaitingOrdered = 128,    // received ordered events waiting their turn
+      LastErrorSize = 256,
+      AddressHashSize = 127,
+   };
+
+   struct Rate
+   {
+      U32 updateDelay = DefaultUpdateDelay;
+      U32 packetSize = DefaultPacketSize;
+      bool changed = false;
+   };
+
+   // One per data packet sent, oldest first in the sent list.
+   struct SentPacketRecord
+   {
+      bool rateChanged = false;
+      bool maxRateChanged = false;
+      U32 sendTime = 0;
+      NetEventNote* events = nullptr;
+      SentPacketRecord* next = nullptr;
+   };
+
+   NetConnection();
+   ~NetConnection() override;
+
+   DECLARE_CONOBJECT(NetConnection);
+   static void consoleSetup();
+
+   bool onAdd() override;
+   void onRemove() override;
+
+   // ---- ConnectionProtocol
+   void transmitPacket(BitStream* stream) override;
+   void onKeepAlive() override;
+   void onFirstAck() override {}
+   void onAckResult(bool delivered) override;
+   void onDataPacket(BitStream* stream) override;
+
+   // ---- virtual operations of connections (empty notifications here)
+   // True when a remote connect request may create this class. The default
+   // answers with the class's NET_CONNECTION_REMOTE_CREATION declaration.
+   virtual bool acceptsRemoteCreation();
+   virtual void onTimedOut() {}
+   virtual void onConnectAttemptTimedOut() {}
+   virtual void onDropped(const char* reason) { (void)reason; }
+   virtual void onConnectRefused(const char* reason) { (void)reason; }
+   virtual void onEstablished(bool initiator) { (void)initiator; }
+   virtual void onAcceptRefused(const char* reason) { (void)reason; }
+   virtual void packConnectRequest(BitStream* stream);
+   // reason: LastErrorSize bytes, empty on entry.
+   virtual bool unpackConnectRequest(BitStream* stream, char* reason);
+   virtual void packConnectAccept(BitStream* stream) { (void)stream; }
+   virtual bool unpackConnectAccept(BitStream* stream, char* reason)
+   {
+      (void)stream, (void)reason;
+      return true;
+   }
+   virtual void enterConnectionList();
+   virtual SentPacketRecord* newSentPacketRecord();
+   virtual void readPacketBody(BitStream* stream);
+   virtual void writePacketBody(BitStream* stream, SentPacketRecord* record);
+   virtual void onPacketDelivered(SentPacketRecord* record);
+   virtual void onPacketLost(SentPacketRecord* record);
+   virtual void onPacketError(const char* text) { (void)text; }
+   virtual void handleRecordedBlock(U32 kind, U32 size, const void* data) { (void)kind, (void)size, (void)data; }
+   virtual void onRecordingDone() {}
+
+   // ---- connecting
+   // Parses the address and starts the handshake; false (with a console
+   // error) when the text is no address.
+   bool connect(const char* addressText);
+   // Pairs this connection with a new server half in this process; "" on
+   // success, else the reason (this connection is then deleted).
+   const char* connectLocal();
+   const TransportAddress& remoteAddress() const { return mRemoteAddress; }
+   void setRemoteAddress(const TransportAddress& address) { mRemoteAddress = address; }
+   NetConnection* getLocalPeer() const { return mLocalPeer; }
+   // Sends a disconnect packet to the peer.
+   void announceDisconnect(const char* reason);
+
+   // ---- sending and time-out
+   void checkPacketSend(bool force);
+   // True when the connection has timed out (networked connections only).
+   bool checkTimeout(U32 now);
+   void checkMaxRate();
+   void setLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+   const char* getLastError() const { return mLastError; }
+   void clearLastError() { mLastError[0] = 0; }
+
+   // ---- events
+   bool queueEvent(NetEvent* event);
+   void enableEventSending(bool on) { mEventSendingAllowed = on; }
+   void writeEvents(BitStream* stream, SentPacketRecord* record);
+   void readEvents(BitStream* stream);
+   void eventsDelivered(SentPacketRecord* record);
+   void eventsLost(SentPacketRecord* record);
+   void clearEvents();
+   // Notes queued for sending (ordered and unordered) and received ordered
+   // notes waiting their turn.
+   U32 countQueuedEvents() const;
+   U32 countWaitingEvents() const;
+
+   // ---- state
+   U32 getConnectionFlags() const { return mConnectionFlags; }
+   void setConnectionFlag(U32 flag) { mConnectionFlags |= flag; }
+   void clearConnectionFlag(U32 flag) { mConnectionFlags &= ~flag; }
+   bool isConnectionToServer() const { return (mConnectionFlags & IsToServer) != 0; }
+   U32 getNetClassGroup() const { return mNetClassGroup; }
+   bool isInConnectionList() const { return mInList; }
+   const Rate& currentRate() const { return mCurRate; }
+   const Rate& maxRate() const { return mMaxRate; }
+   F32 getRoundTripTime() const { return mRoundTripTime; }
+   F32 getPacketLoss() const { return mPacketLoss; }
+   void setSimulatedNetParams(F32 loss, S32 latency)
+   {
+      mSimulatedLoss = loss;
+      mSimulatedLatency = latency;
+   }
+   U32 getPingCount() const { return mPingCount; }
+   U32 getLastPingTime() const { return mLastPingTime; }
+   U32 countSentRecords() const;
+
+   // Handshake state, kept by the net interface.
+   U32 mConnectSequence = 0;
+   U32 mConnectState = Idle;
+   U32 mConnectSendCount = 0;
+   U32 mConnectSendTime = 0;
+   U32 mChallengeDigest[4] = {0, 0, 0, 0};
+   U32 mProtocolVersion = 0;
+
+   // ---- the global list
+   static NetConnection* getConnectionList() { return smConnectionList; }
+   NetConnection* getNext() const { return mNextConnection; }
+   static NetConnection* lookupByAddress(const TransportAddress& address);
    static void pumpConnectionsToClients();
-   // Every connection to a server sends a packet if one is due.
    static void pumpConnectionsToServer();
+   // The server half of the in-process pair, or null.
+   static NetConnection* getLocalClientConnection();
+   // Milliseconds between packets of a connection to a server.
+   static U32 getClientSendPeriod() { return smClientSendPeriod; }
+   // The check value of a net class group's class list: both ends of a
+   // connection must hold the same classes in the same order.
+   static U32 classListCheckValue(U32 group);
+
+   // ---- which classes a remote connect request may create
+   static void allowRemoteCreation(const AbstractClassRep* rep);
+   static bool isRemoteCreatable(const AbstractClassRep* rep);
+
+protected:
+   void leaveConnectionList();
+   void readRateBlocks(BitStream* stream);
+
+   U32 mConnectionFlags = 0;
+   U32 mNetClassGroup = 0;
+   TransportAddress mRemoteAddress;
+   SimObjectPtr<NetConnection> mLocalPeer;
+
+   Rate mCurRate;
+   Rate mMaxRate;
+   U32 mLastSendTime = 0;
+   U32 mSendCredit = 0;
+   U32 mLastPingTime = 0;
+   U32 mPingCount = 0;
+   U32 mPingLimit = DefaultPingLimit;
+   S32 mSimulatedLatency = 0;
+   F32 mSimulatedLoss = 0.0f;
+   F32 mRoundTripTime = 0.0f;
+   F32 mPacketLoss = 0.0f;
+
+   SentPacketRecord* mSentHead = nullptr;
+   SentPacketRecord* mSentTail = nullptr;
+
+   bool mEventSendingAllowed = true;
+   NetEventNote* mSendOrderedHead = nullptr;
+   NetEventNote* mSendOrderedTail = nullptr;
+   NetEventNote* mSendUnorderedHead = nullptr;
+   NetEventNote* mSendUnorderedTail = nullptr;
+   NetEventNote* mWaitingOrdered = nullptr;     // received, sorted by sequence
+   NetEventNote* mDeliveredOrdered = nullptr;   // delivered, waiting to be reported
+   S32 mNextSendSequence = 0;
+   S32 mNextReceiveSequence = 0;
+   S32 mLastReportedSequence = -1;
+
+   char mLastError[LastErrorSize];
+
+private:
+   bool mInList = false;
+   bool mInHash = false;
+   NetConnection* mNextConnection = nullptr;
+   NetConnection* mPrevConnection = nullptr;
+   NetConnection* mNextInHash = nullptr;
+
+   static NetConnection* smConnectionList;
+   static NetConnection* smAddressHash[AddressHashSize];
+   static U32 smClientSendPeriod;
 };
+
+// In a connection class's .cpp, after IMPLEMENT_CONOBJECT: lets a remote
+// connect request create the class. The class is checked before anything
+// is constructed.
+#define NET_CONNECTION_REMOTE_CREATION(className)                                                  \
+   static struct RemoteCreation_##className                                                        \
+   {                                                                                               \
+      RemoteCreation_##className() { NetConnection::allowRemoteCreation(&className::dynClassRep); }\
+   } gRemoteCreation_##className

@@ -1,0 +1,410 @@
+#include "sim/netEvent.h"
+
+#include "core/bitStream.h"
+#include "platform/platformMemory.h"
+#include "sim/netConnection.h"
+
+// ---------------------------------------------------------------------------
+// The note pool: blocks of 16376 bytes carved into notes, a free list, and a
+// count of live notes; the blocks go back when that count falls to 0.
+
+namespace
+{
+   enum { PoolBlockSize = 16376 };
+
+   struct PoolBlock
+   {
+      PoolBlock* next;
+   };
+
+   struct NotePool
+   {
+      PoolBlock* blocks = nullptr;
+      NetEventNote* freeList = nullptr;
+      U32 live = 0;
+      U32 blockCount = 0;
+   };
+
+   NotePool& pool()
+   {
+      static NotePool thePool;
+      return thePool;
+   }
+
+   void addBlock(NotePool& p)
+   {
+      PoolBlock* block = static_cast<PoolBlock*>(V_ALLOC(PoolBlockSize));
+      block->next = p.blocks;
+      p.blocks = block;
+      p.blockCount++;
+      U8* start = reinterpret_cast<U8*>(block) + sizeof(PoolBlock);
+      U32 count = U32((PoolBlockSize - sizeof(PoolBlock)) / sizeof(NetEventNote));
+      for (U32 i = 0; i < count; i++)
+      {
+         NetEventNote* note = reinterpret_cast<NetEventNote*>(start) + i;
+         note->next = p.freeList;
+         p.freeList = note;
+      }
+   }
+}
+
+NetEventNote* NetEventNote::allocate()
+{
+   NotePool& p = pool();
+   if (!p.freeList)
+      addBlock(p);
+   NetEventNote* note = p.freeList;
+   p.freeList = note->next;
+   p.live++;
+   note->event = nullptr;
+   note->sequence = -1;
+   note->next = nullptr;
+   return note;
+}
+
+void NetEventNote::release(NetEventNote* note)
+{
+   NotePool& p = pool();
+   note->next = p.freeList;
+   p.freeList = note;
+   if (--p.live == 0)
+   {
+      while (p.blocks)
+      {
+         PoolBlock* next = p.blocks->next;
+         V_FREE(p.blocks);
+         p.blocks = next;
+      }
+      p.freeList = nullptr;
+      p.blockCount = 0;
+   }
+}
+
+U32 NetEventNote::liveCount()
+{
+   return pool().live;
+}
+
+U32 NetEventNote::poolBlockCount()
+{
+   return pool().blockCount;
+}
+
+// ---------------------------------------------------------------------------
+// The connection's event queues
+
+namespace
+{
+   void releaseNote(NetEventNote* note)
+   {
+      note->event->decRef();
+      NetEventNote::release(note);
+   }
+
+   // Inserts a note into a list sorted by sequence, after notes of equal
+   // sequence.
+   void insertSorted(NetEventNote** head, NetEventNote* note)
+   {
+      NetEventNote** link = head;
+      while (*link && (*link)->sequence <= note->sequence)
+         link = &(*link)->next;
+      note->next = *link;
+      *link = note;
+   }
+}
+
+bool NetConnection::queueEvent(NetEvent* event)
+{
+   if (!mEventSendingAllowed)
+   {
+      // The caller's reference: an event nobody else holds goes now.
+      event->incRef();
+      event->decRef();
+      return false;
+   }
+   NetEventNote* note = NetEventNote::allocate();
+   event->incRef();
+   note->event = event;
+   note->next = nullptr;
+   if (event->mGuarantee == NetEvent::GuaranteeOrdered)
+   {
+      note->sequence = mNextSendSequence++;
+      if (mSendOrderedTail)
+         mSendOrderedTail->next = note;
+      else
+         mSendOrderedHead = note;
+      mSendOrderedTail = note;
+   }
+   else
+   {
+      note->sequence = -1;
+      if (mSendUnorderedTail)
+         mSendUnorderedTail->next = note;
+      else
+         mSendUnorderedHead = note;
+      mSendUnorderedTail = note;
+   }
+   return true;
+}
+
+void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
+{
+   NetEventNote* packetHead = nullptr;
+   NetEventNote** packetTail = &packetHead;
+   S32 sizeBits = S32(stream->length() * 8);
+
+   // Unordered part.
+   while (mSendUnorderedHead && stream->getBitPosition() <= sizeBits)
+   {
+      NetEventNote* note = mSendUnorderedHead;
+      mSendUnorderedHead = note->next;
+      if (!mSendUnorderedHead)
+         mSendUnorderedTail = nullptr;
+      stream->packBool(true);
+      S32 classId = note->event->classRep()->getClassId(mNetClassGroup);
+      stream->packClassId(U32(classId), AbstractClassRep::NetClassTypeEvent, mNetClassGroup);
+      note->event->packInto(this, stream);
+      note->next = nullptr;
+      *packetTail = note;
+      packetTail = &note->next;
+   }
+   stream->packBool(false);
+
+   // Ordered part.
+   S32 previous = -2;
+   while (mSendOrderedHead && stream->getBitPosition() <= sizeBits &&
+          mSendOrderedHead->sequence <= mLastReportedSequence + OrderedWindow)
+   {
+      NetEventNote* note = mSendOrderedHead;
+      mSendOrderedHead = note->next;
+      if (!mSendOrderedHead)
+         mSendOrderedTail = nullptr;
+      stream->packBool(true);
+      note->next = nullptr;
+      *packetTail = note;
+      packetTail = &note->next;
+      if (!stream->packBool(note->sequence == previous + 1))
+         stream->packUInt(U32(note->sequence) & 0x7F, 7);
+      previous = note->sequence;
+      S32 classId = note->event->classRep()->getClassId(mNetClassGroup);
+      stream->packClassId(U32(classId), AbstractClassRep::NetClassTypeEvent, mNetClassGroup);
+      note->event->packInto(this, stream);
+   }
+
+   for (NetEventNote* note = packetHead; note; note = note->next)
+      note->event->onSent(this);
+   record->events = packetHead;
+   stream->packBool(false);
+}
+
+namespace
+{
+   // Reads one event's class id and data; null (with the connection's last
+   // error set) when the packet cannot be used.
+   NetEvent* readOneEvent(NetConnection* connection, BitStream* stream)
+   {
+      U32 group = connection->getNetClassGroup();
+      S32 classId = stream->unpackClassId(AbstractClassRep::NetClassTypeEvent, group);
+      ConsoleObject* object = nullptr;
+      if (classId >= 0 && stream->isValid())
+         object = AbstractClassRep::instantiateById(group, AbstractClassRep::NetClassTypeEvent, U32(classId));
+      NetEvent* event = object ? dynamic_cast<NetEvent*>(object) : nullptr;
+      if (!event)
+      {
+         if (object)
+            object->deleteSelf();
+         connection->setLastError("Invalid packet.");
+         return nullptr;
+      }
+      event->incRef();
+      S32 direction = event->classRep()->getNetEventDirection();
+      bool toServer = connection->isConnectionToServer();
+      if ((direction == NetEvent::ToClientOnly && !toServer) || (direction == NetEvent::ToServerOnly && toServer))
+      {
+         event->decRef();
+         connection->setLastError("Invalid Packet.");
+         return nullptr;
+      }
+      event->mSourceId = connection->getId();
+      event->unpackFrom(connection, stream);
+      if (connection->getLastError()[0] == 0 && !stream->isValid())
+         connection->setLastError("Invalid packet.");
+      if (connection->getLastError()[0])
+      {
+         event->decRef();
+         return nullptr;
+      }
+      return event;
+   }
+}
+
+void NetConnection::readEvents(BitStream* stream)
+{
+   // Unordered part: handled at once.
+   for (;;)
+   {
+      bool more = stream->unpackBool();
+      if (!stream->isValid())
+      {
+         setLastError("Invalid packet.");
+         return;
+      }
+      if (!more)
+         break;
+      NetEvent* event = readOneEvent(this, stream);
+      if (!event)
+         return;
+      event->handle(this);
+      event->decRef();
+      if (mLastError[0])
+         return;
+   }
+
+   // Ordered part: into the waiting list in sequence order.
+   U32 previous = 254;
+   for (;;)
+   {
+      bool more = stream->unpackBool();
+      if (!stream->isValid())
+      {
+         setLastError("Invalid packet.");
+         return;
+      }
+      if (!more)
+         break;
+      U32 low;
+      if (stream->unpackBool())
+         low = (previous + 1) & 0x7F;
+      else
+         low = stream->unpackUInt(7);
+      previous = low;
+      NetEvent* event = readOneEvent(this, stream);
+      if (!event)
+         return;
+      S32 sequence = S32((U32(mNextReceiveSequence) & ~U32(0x7F)) | low);
+      if (sequence < mNextReceiveSequence)
+         sequence += 128;
+
+      // A sequence already waiting is a repeat: the sender never sends one
+      // twice, so only a broken or hostile peer does. Such repeats and more
+      // waiting events than the sender's window allows are refused.
+      bool repeat = false;
+      U32 waiting = 0;
+      for (NetEventNote* n = mWaitingOrdered; n; n = n->next, waiting++)
+         if (n->sequence == sequence)
+            repeat = true;
+      if (repeat || waiting >= MaxWaitingOrdered)
+      {
+         event->decRef();
+         setLastError("Invalid packet.");
+         return;
+      }
+      NetEventNote* note = NetEventNote::allocate();
+      note->event = event;   // the reference taken by readOneEvent
+      note->sequence = sequence;
+      insertSorted(&mWaitingOrdered, note);
+   }
+
+   while (mWaitingOrdered && mWaitingOrdered->sequence == mNextReceiveSequence)
+   {
+      NetEventNote* note = mWaitingOrdered;
+      mWaitingOrdered = note->next;
+      mNextReceiveSequence++;
+      note->event->handle(this);
+      releaseNote(note);
+      if (mLastError[0])
+         break;
+   }
+}
+
+void NetConnection::eventsDelivered(SentPacketRecord* record)
+{
+   NetEventNote* note = record->events;
+   record->events = nullptr;
+   while (note)
+   {
+      NetEventNote* next = note->next;
+      if (note->sequence < 0)
+      {
+         note->event->onDelivered(this, true);
+         releaseNote(note);
+      }
+      else
+         insertSorted(&mDeliveredOrdered, note);
+      note = next;
+   }
+   while (mDeliveredOrdered && mDeliveredOrdered->sequence == mLastReportedSequence + 1)
+   {
+      NetEventNote* first = mDeliveredOrdered;
+      mDeliveredOrdered = first->next;
+      mLastReportedSequence++;
+      first->event->onDelivered(this, true);
+      releaseNote(first);
+   }
+}
+
+void NetConnection::eventsLost(SentPacketRecord* record)
+{
+   NetEventNote* note = record->events;
+   record->events = nullptr;
+   while (note)
+   {
+      NetEventNote* next = note->next;
+      switch (note->event->mGuarantee)
+      {
+      case NetEvent::GuaranteeOrdered:
+      {
+         insertSorted(&mSendOrderedHead, note);
+         if (!note->next)
+            mSendOrderedTail = note;
+         break;
+      }
+      case NetEvent::GuaranteeUnordered:
+         note->next = mSendUnorderedHead;
+         mSendUnorderedHead = note;
+         if (!mSendUnorderedTail)
+            mSendUnorderedTail = note;
+         break;
+      default:
+         note->event->onDelivered(this, false);
+         releaseNote(note);
+         break;
+      }
+      note = next;
+   }
+}
+
+void NetConnection::clearEvents()
+{
+   NetEventNote** lists[] = {&mDeliveredOrdered, &mSendUnorderedHead, &mSendOrderedHead};
+   for (NetEventNote** list : lists)
+   {
+      while (*list)
+      {
+         NetEventNote* note = *list;
+         *list = note->next;
+         note->event->onDelivered(this, true);
+         releaseNote(note);
+      }
+   }
+   mSendUnorderedTail = nullptr;
+   mSendOrderedTail = nullptr;
+}
+
+U32 NetConnection::countQueuedEvents() const
+{
+   U32 count = 0;
+   for (NetEventNote* n = mSendOrderedHead; n; n = n->next)
+      count++;
+   for (NetEventNote* n = mSendUnorderedHead; n; n = n->next)
+      count++;
+   return count;
+}
+
+U32 NetConnection::countWaitingEvents() const
+{
+   U32 count = 0;
+   for (NetEventNote* n = mWaitingOrdered; n; n = n->next)
+      count++;
+   return count;
+}
