@@ -2,6 +2,8 @@
 // are no connections yet.
 #include "sim/netConnection.h"
 
+bool NetConnection::registeringMissingFiles = false;
+
 void NetConnection::pumpConnectionsToClients()
 {
 }

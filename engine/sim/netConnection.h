@@ -12,4 +12,8 @@ public:
    static void pumpConnectionsToClients();
    // Every connection to a server sends a packet if one is due.
    static void pumpConnectionsToServer();
+
+   // Set while a connection registers the objects it received from a server
+   // with missing-file tracking on.
+   static bool registeringMissingFiles;
 };
