@@ -193,9 +193,11 @@ bool VorbisStreamSource::seekToTime(F32 seconds)
    if (state != AL_PLAYING && state != AL_PAUSED)
       return false;
 
+   // The emptied source goes back to its initial state (a stopped source
+   // counts every queued buffer as played), takes the new data, and plays.
    gAL.alSourceStop(mSource);
    gAL.alSourcei(mSource, AL_BUFFER, 0);
-   gAL.alSourcePlay(mSource);
+   gAL.alSourceRewind(mSource);
 
    F64 total = mReader.timeTotal();
    F64 target = seconds;
@@ -212,6 +214,7 @@ bool VorbisStreamSource::seekToTime(F32 seconds)
    if (!fillAndQueue())
       return false;
    gAL.alSourcei(mSource, AL_LOOPING, AL_FALSE);
+   gAL.alSourcePlay(mSource);
    refill();
    if (state == AL_PAUSED)
       gAL.alSourcePause(mSource);
