@@ -161,16 +161,21 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
    const S64 total = reader.pcmTotal();
    const S32 format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
    const S64 bytesPerFrame = channels == 1 ? 2 : 4;
-   // A whole-file buffer must fit an AL size (and sane memory).
+   // The total is what the file's page headers claim: the buffer grows
+   // with what really decodes, up to that size, instead of trusting it.
    const S64 size = total > 0 ? total * bytesPerFrame : 0;
    U8* data = nullptr;
+   S64 capacity = 0;
    S64 filled = 0;
    if (size > 0 && size <= S64(0x7FFFFFFF) && rate > 0)
-      data = static_cast<U8*>(V_ALLOC(U32(size)));
+   {
+      capacity = size < S64(1) << 20 ? size : S64(1) << 20;
+      data = static_cast<U8*>(V_ALLOC(U32(capacity)));
+   }
    if (data)
    {
       // A stream with more than two channels decodes to more bytes a frame
-      // than the buffer holds; read whole frames of the first two.
+      // than the buffer holds; the first two channels of each frame are kept.
       const S32 srcFrame = channels > 2 ? channels * 2 : S32(bytesPerFrame);
       U8 piece[4096];
       while (filled < size)
@@ -181,14 +186,24 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
          S32 got = reader.read(piece, want);
          if (got <= 0)
             break;
+         const S64 adds = srcFrame == bytesPerFrame ? got : S64(got / srcFrame) * 4;
+         if (filled + adds > capacity)
+         {
+            S64 grown = capacity * 2 > filled + adds ? capacity * 2 : filled + adds;
+            if (grown > size)
+               grown = size;
+            data = static_cast<U8*>(V_REALLOC(data, U32(grown)));
+            capacity = grown;
+         }
          if (srcFrame == bytesPerFrame)
          {
-            std::memcpy(data + filled, piece, size_t(got));
-            filled += got;
+            S64 n = got < size - filled ? got : size - filled;
+            std::memcpy(data + filled, piece, size_t(n));
+            filled += n;
          }
          else
          {
-            for (S32 f = 0; f + srcFrame <= got && filled + 4 <= size; f += srcFrame)
+            for (S32 f = 0; f + srcFrame <= got && filled + 4 <= capacity; f += srcFrame)
             {
                std::memcpy(data + filled, piece + f, 4);
                filled += 4;
