@@ -566,6 +566,11 @@ namespace
          ALint state = sourceState(i);
          if (state == AL_PLAYING || state == AL_PAUSED)
             continue;
+         // A stream that ran dry keeps its source until its data has all
+         // been played: its refill (or the video player) starts it again.
+         AudioStreamSource* stream = findStream(handle);
+         if (stream && stream->mOpen && !stream->mFinished)
+            continue;
          if (!(handle & AUDIOHANDLE_INACTIVE_BIT))
          {
             LoopingSound* rec = findLooping(gLoopingList, handle);
@@ -576,7 +581,7 @@ namespace
             }
          }
          // A finished stream lets go of the source before it is reused.
-         if (AudioStreamSource* stream = findStream(handle))
+         if (stream)
             stream->detach();
          freeSlot(i);
       }

@@ -6,6 +6,7 @@
 #include "audio/audioDataBlock.h"
 #include "audio/audioStreamSource.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -254,4 +255,46 @@ TEST_F(AudioFixture, StreamsFailingToOpenStaySilent)
    SoundSettings plain = streamed(false);
    EXPECT_EQ(alxCreateSource(&plain, "sound.mp3", nullptr, nullptr), 0u);
    EXPECT_EQ(alxFindSlot(1), U32(Audio::MaxSources));
+}
+
+TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
+{
+   ASSERT_TRUE(startDriver());
+   std::vector<int16_t> pcm = audiotest::sineSamples(440.0, 0.02, 22050, 1);
+   for (int round = 0; round < 2; round++)
+   {
+      SCOPED_TRACE(round);
+      SoundSettings s = streamed(false);
+      AUDIOHANDLE handle = alxCreateSource(&s, "oggMixedStream", nullptr, nullptr);
+      ASSERT_NE(handle, 0u);
+      ASSERT_EQ(alxPlay(handle), handle);
+      std::atomic<bool> stop{false};
+      std::atomic<int> fed{0};
+      std::thread worker([&] {
+         while (!stop)
+         {
+            U32 buffer = alxGetStreamFreeBuffer(handle);
+            if (buffer && alxFillStreamBuffer(handle, buffer, AL_FORMAT_MONO16, pcm.data(), S32(pcm.size() * 2), 22050))
+               fed++;
+            alxGetStreamPlayingBuffer(handle);
+            std::this_thread::yield();
+         }
+      });
+      while (fed < 20)
+      {
+         updateSoundSources();
+         sleepMs(2);
+      }
+      // The sound goes away under the worker's feet: by stop, or by shutdown.
+      if (round == 0)
+         alxStop(handle);
+      else
+         contest::call({"OpenALShutdownDriver"});
+      int after = fed;
+      sleepMs(20);
+      EXPECT_EQ(fed.load(), after);
+      stop = true;
+      worker.join();
+      EXPECT_EQ(alxGetStreamFreeBuffer(handle), 0u);
+   }
 }
