@@ -4,6 +4,7 @@
 #include "audioFixture.h"
 
 #include "audio/audioDataBlock.h"
+#include "audio/audioStreamSource.h"
 #include "math/mMatrix.h"
 
 #include <chrono>
@@ -331,4 +332,39 @@ TEST_F(SoundLayer, ScriptFunctionsAndEnumeratorNames)
    EXPECT_EQ(contest::call({"alxIsPlaying", played}), "0");
    EXPECT_EQ(contest::call({"alxIsPlaying", h}), "0");
    EXPECT_EQ(contest::call({"OpenALRegisterExtensions"}), "");
+}
+
+TEST_F(SoundLayer, UnstartedStreamIsCulledAndLetsGoOfItsSource)
+{
+   SoundSettings quietStream = settingsOf(0.2f, false);
+   quietStream.isStreaming = true;
+   testutil::writeFile("stream.wav", testutil::readFile("loop.wav"));
+   AUDIOHANDLE stream = alxCreateSource(&quietStream, "stream.wav", nullptr, nullptr);
+   ASSERT_NE(stream, 0u);
+   const S32 streamSource = alxFindSource(stream);
+   SoundSettings loop = settingsOf(0.5f, true);
+   for (int i = 0; i < 15; i++)
+      ASSERT_NE(alxPlay(alxCreateSource(&loop, "loop.wav", nullptr, nullptr)), 0u);
+   // A playing stream is never culled; one not yet started is.
+   SoundSettings loud = settingsOf(1.0f, false);
+   AUDIOHANDLE shot = alxCreateSource(&loud, "blip.wav", nullptr, nullptr);
+   ASSERT_NE(shot, 0u);
+   EXPECT_EQ(alxFindSource(shot), streamSource);
+   EXPECT_EQ(alxPlay(stream), 0u);
+   AudioStreamSource* s = alxFindStreamSource(stream);
+   ASSERT_NE(s, nullptr);
+   EXPECT_EQ(s->mSource, 0u);
+   ASSERT_EQ(alxPlay(shot), shot);
+   updateSoundSources();
+   EXPECT_TRUE(alxIsPlaying(shot));
+   alxStop(stream);
+   EXPECT_EQ(alxFindStreamSource(stream), nullptr);
+   EXPECT_TRUE(alxIsPlaying(shot));
+
+   // Unpausing everything also starts sounds created and not played.
+   AUDIOHANDLE created = alxCreateSource(&loud, "blip.wav", nullptr, nullptr);
+   ASSERT_NE(created, 0u);
+   EXPECT_FALSE(alxIsPlaying(created));
+   alxUnpauseAll();
+   EXPECT_TRUE(alxIsPlaying(created));
 }
