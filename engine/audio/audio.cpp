@@ -345,7 +345,8 @@ namespace
       for (U32 i = 0; i < gLoopingList.size(); i++)
       {
          LoopingSound* rec = gLoopingList[i];
-         if (!(rec->handle & AUDIOHANDLE_INACTIVE_BIT) || U32(t - rec->cullTime) < kCoolDownMs)
+         if (!(rec->handle & AUDIOHANDLE_INACTIVE_BIT) ||
+             (rec->cullTime != 0 && U32(t - rec->cullTime) < kCoolDownMs))
             continue;
          F32 score = rec->settings.volume;
          if (rec->settings.is3D)
