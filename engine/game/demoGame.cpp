@@ -11,6 +11,7 @@
 #include "console/telnetDebugger.h"
 #include "core/iTickable.h"
 #include "game/gameMain.h"
+#include "game/net/tcpObject.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platform.h"
 #include "platform/platformNet.h"
@@ -241,18 +242,20 @@ void DemoGame::onConsoleEvent(const ConsoleLineEventData* event)
    Sim::queueEvent(Sim::rootGroup(), call, Sim::getCurrentTime());
 }
 
-// The stream-socket events go to the script TCP objects, which do not exist
-// yet; until then they are dropped.
-void DemoGame::onConnectedAcceptEvent(const ConnectedAcceptEventData*)
+// The stream-socket events go to the script TCP objects, found by handle.
+void DemoGame::onConnectedAcceptEvent(const ConnectedAcceptEventData* event)
 {
+   TCPObject::dispatchAcceptEvent(event);
 }
 
-void DemoGame::onConnectedReceiveEvent(const ConnectedReceiveEventData*)
+void DemoGame::onConnectedReceiveEvent(const ConnectedReceiveEventData* event)
 {
+   TCPObject::dispatchReceiveEvent(event);
 }
 
-void DemoGame::onConnectedNotifyEvent(const ConnectedNotifyEventData*)
+void DemoGame::onConnectedNotifyEvent(const ConnectedNotifyEventData* event)
 {
+   TCPObject::dispatchNotifyEvent(event);
 }
 
 void DemoGame::onTimeEvent(const TimeEventData* event)

@@ -127,12 +127,6 @@ void GameInterface::queueEvent(const EventHeader* event)
       return;
 
    MutexLocker lock(queueMutex());
-   if (mJournalMode == JournalRecording && !mJournalWriteFailed)
-   {
-      FileStream& stream = journalStream();
-      stream.writeBytes(event->size, event);
-      stream.flush();
-   }
    EventHeader* copy = static_cast<EventHeader*>(V_ALLOC(event->size));
    memCopy(copy, event, event->size);
    mCurrentQueue->push_back(copy);
@@ -152,6 +146,17 @@ void GameInterface::processEvents()
    for (U32 i = 0; i < count; i++)
    {
       EventHeader* event = (*taken)[i];
+      // A recorded event goes to the journal as it is handed over, so the
+      // values its handler journals follow it, and playback, which hands
+      // each record over the moment it reads it, finds them there. Written
+      // when posted, the records of everything else posted in the same pass
+      // would come between.
+      if (mJournalMode == JournalRecording && !mJournalWriteFailed)
+      {
+         FileStream& stream = journalStream();
+         stream.writeBytes(event->size, event);
+         stream.flush();
+      }
       dispatchEvent(event);
       V_FREE(event);
    }

@@ -35,11 +35,11 @@ public:
    virtual void redrawWindow();
 
    // Posts an event (any thread). The record's header.size bytes are copied.
-   // While a journal plays, every event but the quit event is dropped; while
-   // one records, the record is written to it first.
+   // While a journal plays, every event but the quit event is dropped.
    virtual void queueEvent(const EventHeader* event);
    // Dispatches the queued events in posting order (main thread). Events
-   // posted meanwhile wait for the next call.
+   // posted meanwhile wait for the next call. While a journal records, each
+   // record is written to it just before its handler runs.
    virtual void processEvents();
    // Hands one record to its handler; nothing happens once the game stopped
    // running or while an assertion is being handled.

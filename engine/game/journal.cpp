@@ -1,9 +1,9 @@
-// The journal: makes a run repeatable. While recording, every posted event
-// (written by GameInterface::queueEvent) and every value that would differ
-// between two runs (random seeds, socket results, script texts) goes to one
-// file the moment it is produced; during playback the same code reads the
-// items back in the same order, and the main loop takes one recorded event
-// per pass instead of live input.
+// The journal: makes a run repeatable. While recording, every event (written
+// by GameInterface::processEvents as it hands the event to its handler) and
+// every value that would differ between two runs (random seeds, socket
+// results, script texts) goes to one file the moment it is produced; during
+// playback the same code reads the items back in the same order, and the
+// main loop takes one recorded event per pass instead of live input.
 //
 // The file is the plain concatenation of the items: event records exactly as
 // posted (EventHeader, then size - 4 bytes), U32 side values and byte blocks.

@@ -45,7 +45,7 @@ enum class StreamState : U32
    DNSResolved = 0,     // the host look-up of a connect finished; the connect is under way
    DNSFailed = 1,       // the host look-up failed; the socket is closed
    Connected = 2,
-   ConnectFailed = 3,
+   ConnectFailed = 3,   // the stream connect failed; the socket is closed
    Disconnected = 4,    // the peer closed the stream
 };
 

@@ -938,8 +938,10 @@ void Sockets::processNotices()
             error = errno;
          if (error)
          {
-            // The owner closes the socket; it gives no further notices.
-            unwatch(handle);
+            // Closed here, as after a failed look-up: a failed connect never
+            // leaves its owner a socket to close (the number may soon be
+            // another socket's).
+            closeHandle(handle);
             postNotify(StreamState::ConnectFailed, handle);
             break;
          }

@@ -73,13 +73,16 @@ TEST(Journal, PlaybackGivesBackEventsAndValuesInTheirOrder)
    {
       RecordingGame game;
       game.recordJournal("run.jrn");
+      // Events are written as they are handed over; values in between.
       postTime(game, 16);
       postLine(game, "short");
+      game.processEvents();
       game.journalWriteU32(0xDEADBEEF);
       InputEventData input;
       input.controlCode = 42;
       game.queueEvent(&input.header);
       postLine(game, longLine);
+      game.processEvents();
       const char block[] = "block";
       game.journalWriteBytes(5, block);
       postTime(game, 1024);
@@ -120,6 +123,44 @@ TEST(Journal, PlaybackGivesBackEventsAndValuesInTheirOrder)
    EXPECT_EQ(game.pendingEventCount(), 1u);
 }
 
+TEST(Journal, AValueJournaledByAHandlerFollowsItsEventWhenMoreWerePostedInThePass)
+{
+   // The handler of a line journals a value (as a socket send does); the
+   // time event was posted in the same pass, before the line was handled.
+   class ValueGame : public RecordingGame
+   {
+   public:
+      void onConsoleEvent(const ConsoleLineEventData* event) override
+      {
+         RecordingGame::onConsoleEvent(event);
+         if (isJournalRecording())
+            journalWriteU32(777);
+         else if (isJournalPlaying())
+         {
+            U32 value = 0;
+            journalReadU32(&value);
+            seen.push_back("value " + std::to_string(value));
+         }
+      }
+   };
+   testutil::ScopedTempDir dir;
+   {
+      ValueGame game;
+      game.recordJournal("values.jrn");
+      postLine(game, "send");
+      postTime(game, 16);
+      game.processEvents();
+      postLine(game, "again");
+      postTime(game, 32);
+      game.processEvents();
+   }
+   ValueGame game;
+   game.replayJournal("values.jrn", true);
+   for (int pass = 0; pass < 10 && game.isRunning(); pass++)
+      game.replayNextJournalEvent();
+   EXPECT_EQ(game.seen, (std::vector<std::string>{"send", "value 777", "time 16", "again", "value 777", "time 32"}));
+}
+
 TEST(Journal, RandomSeedsReplay)
 {
    testutil::ScopedTempDir dir;
@@ -146,6 +187,7 @@ TEST(Journal, TheBreakFlagEndsTheRunWithTheJournal)
       game.recordJournal("two.jrn");
       postTime(game, 10);
       postTime(game, 20);
+      game.processEvents();
    }
    RecordingGame game;
    game.replayJournal("two.jrn", true);
@@ -230,5 +272,6 @@ TEST(Journal, AFileThatCannotBeOpenedIsReportedAndNothingRecorded)
    // A later journal that opens records again.
    game.recordJournal("good.jrn");
    postTime(game, 9);
+   game.processEvents();
    EXPECT_EQ(fs::file_size("good.jrn"), 8u);
 }

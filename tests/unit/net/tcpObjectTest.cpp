@@ -1,0 +1,638 @@
+// The script TCP object: lines cut from what arrives, the callbacks of every
+// stream state, listening and adopting a connection, the handle table, and a
+// journal of a connection replayed without the network. Sockets are real, on
+// 127.0.0.1.
+#include "unit/net/tcpTestUtil.h"
+#include "testUtil.h"
+
+#include "console/simBase.h"
+
+#include <gtest/gtest.h>
+
+using namespace tcptest;
+using nettest::TcpClient;
+
+namespace
+{
+   typedef std::vector<std::string> Log;
+
+   class NetworkTCPObject : public TcpFixture
+   {
+   };
+
+   // Handles no socket can have (above the descriptor limit), for objects fed
+   // with events by hand.
+   const S32 FakeHandle = 900000;
+
+   void feed(S32 handle, const std::string& bytes)
+   {
+      ConnectedReceiveEventData event = receiveEvent(handle, bytes);
+      TCPObject::dispatchReceiveEvent(&event);
+   }
+
+   void notify(S32 handle, StreamState state)
+   {
+      ConnectedNotifyEventData event = notifyEvent(handle, state);
+      TCPObject::dispatchNotifyEvent(&event);
+   }
+
+   std::string handleText(S32 handle)
+   {
+      return std::to_string(handle);
+   }
+}
+
+TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
+{
+   StepServer server;
+   ASSERT_NE(server.port(), 0);
+   std::string port = std::to_string(server.port());
+
+   // By name: the look-up comes first.
+   Con::evalString(("new TCPObject(ByName); ByName.connect(\"localhost:" + port + "\");").c_str());
+   TCPObject* byName = tcp("ByName");
+   ASSERT_NE(byName, nullptr);
+   EXPECT_NE(byName->getHandle(), -1);
+   EXPECT_EQ(byName->getState(), U32(TCPObject::Disconnected));   // until the first stream event
+   EXPECT_EQ(byName->getGroup(), Sim::tcpGroup());
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"ByName onDNSResolved", "ByName onConnected"}));
+   EXPECT_EQ(byName->getState(), U32(TCPObject::Connected));
+   ASSERT_TRUE(server.accept());
+
+   // "ab" in one read, "c\r\nd\n" in the next: abc, then d.
+   ASSERT_TRUE(server.write("ab"));
+   ASSERT_TRUE(pumpUntil([&] { return byName->getPartialLineLength() == 2; }));
+   EXPECT_EQ(logCount(), 0u);
+   ASSERT_TRUE(server.write("c\r\nd\n"));
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"ByName onLine abc", "ByName onLine d"}));
+
+   // Every argument goes out as its bytes, nothing between them.
+   Con::evalString("ByName.send(\"HELLO\", \"WORLD\");");
+   ASSERT_TRUE(nettest::pumpUntil([&] { return server.received().size() >= 10; }, [&] { server.readAvailable(); }));
+   EXPECT_EQ(server.received(), "HELLOWORLD");
+
+   // The peer closes after a line without its end: the line, then the close.
+   ASSERT_TRUE(server.write("tail"));
+   server.closePeer();
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"ByName onLine tail", "ByName onDisconnect"}));
+   EXPECT_EQ(byName->getState(), U32(TCPObject::Disconnected));
+   // The handle stays until disconnect.
+   S32 handle = byName->getHandle();
+   EXPECT_EQ(TCPObject::findByHandle(handle), byName);
+   Con::evalString("ByName.disconnect();");
+   EXPECT_EQ(byName->getHandle(), -1);
+   EXPECT_EQ(TCPObject::findByHandle(handle), nullptr);
+
+   // By dotted address: no look-up.
+   Con::evalString(("new TCPObject(ByAddress); ByAddress.connect(\"127.0.0.1:" + port + "\");").c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   EXPECT_EQ(takeLog(), (Log{"ByAddress onConnected"}));
+   ASSERT_TRUE(server.accept());
+   ASSERT_TRUE(server.write("one\r\ntwo\n"));
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"ByAddress onLine one", "ByAddress onLine two"}));
+   // The "IP:" form of the socket layer connects too.
+   Con::evalString(("ByAddress.connect(\"IP:127.0.0.1:" + port + "\");").c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   EXPECT_EQ(takeLog(), (Log{"ByAddress onConnected"}));
+}
+
+TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
+{
+   U16 port = nettest::freeTcpPort();
+   Con::evalString(
+      "function Listener::onConnectRequest(%this, %address, %handle)\n"
+      "{\n"
+      "   tcpLog(\"request \" @ getSubStr(%address, 0, 13));\n"
+      "   $Adopted[$AdoptedCount] = new TCPObject(\"Adopted\" @ $AdoptedCount, %handle);\n"
+      "   $AdoptedCount++;\n"
+      "}\n");
+   Con::writeIntVariable("AdoptedCount", 0);
+   Con::evalString(("new TCPObject(Listener); Listener.listen(" + std::to_string(port) + ");").c_str());
+   TCPObject* listener = tcp("Listener");
+   ASSERT_NE(listener, nullptr);
+   EXPECT_EQ(listener->getState(), U32(TCPObject::Listening));
+   EXPECT_NE(listener->getHandle(), -1);
+
+   // Two clients: one request each; the listener keeps listening.
+   TcpClient first, second;
+   ASSERT_TRUE(first.connectTo(port));
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(second.connectTo(port));
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"request IP:127.0.0.1:", "request IP:127.0.0.1:"}));
+   TCPObject* adopted0 = tcp("Adopted0");
+   TCPObject* adopted1 = tcp("Adopted1");
+   ASSERT_NE(adopted0, nullptr);
+   ASSERT_NE(adopted1, nullptr);
+   EXPECT_NE(adopted0->getHandle(), adopted1->getHandle());
+   EXPECT_EQ(listener->getState(), U32(TCPObject::Listening));
+
+   // Each adopted object talks with its own client.
+   ASSERT_TRUE(second.sendText("from second\n"));
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(first.sendText("from first\n"));
+   ASSERT_TRUE(pumpUntilLogged(2));
+   EXPECT_EQ(takeLog(), (Log{"Adopted1 onLine from second", "Adopted0 onLine from first"}));
+   Con::evalString("Adopted0.send(\"back\", \" to first\");");
+   ASSERT_TRUE(nettest::pumpUntil([&] { return first.received().size() >= 12; }, [&] { first.readAvailable(); }));
+   EXPECT_EQ(first.received(), "back to first");
+
+   // The request names the peer's address and the new handle.
+   Con::evalString(
+      "function Listener::onConnectRequest(%this, %address, %handle)\n"
+      "{ tcpLog(%address @ \" \" @ %handle); }\n");
+   TcpClient third;
+   ASSERT_TRUE(third.connectTo(port));
+   ASSERT_TRUE(pumpUntilLogged(1));
+   Log log = takeLog();
+   ASSERT_EQ(log.size(), 1u);
+   std::string expectedAddress = "IP:127.0.0.1:" + std::to_string(nettest::boundPort(third.fd())) + " ";
+   EXPECT_EQ(log[0].rfind(expectedAddress, 0), 0u) << log[0];
+   S32 unadopted = std::stoi(log[0].substr(expectedAddress.size()));
+   Sockets::closeConnection(unadopted);
+}
+
+TEST_F(NetworkTCPObject, FailedConnectsReportAndLeaveNoHandle)
+{
+   // Nothing listens on the port.
+   U16 closedPort = nettest::freeTcpPort();
+   Con::evalString(("new TCPObject(Refused); Refused.connect(\"localhost:" + std::to_string(closedPort) + "\");").c_str());
+   ASSERT_TRUE(pumpUntil([] {
+      Log log;
+      S32 count = Con::readIntVariable("TcpLogCount");
+      return count > 0 && std::string(Con::readVariable(("TcpLog" + std::to_string(count - 1)).c_str())) ==
+                             "Refused onConnectFailed";
+   }));
+   Log log = takeLog();
+   // The look-up may report its success before the refusal.
+   EXPECT_TRUE(log == (Log{"Refused onConnectFailed"}) || log == (Log{"Refused onDNSResolved", "Refused onConnectFailed"}));
+   TCPObject* refused = tcp("Refused");
+   EXPECT_EQ(refused->getState(), U32(TCPObject::Disconnected));
+   // The socket layer closed that socket; its number is free for others and
+   // the object no longer holds it.
+   EXPECT_EQ(refused->getHandle(), -1);
+
+   // A socket that takes the freed number is not closed by the failed
+   // object's disconnect or deletion.
+   StepServer server;
+   TcpClient client;
+   ASSERT_TRUE(client.connectTo(server.port()));
+   ASSERT_TRUE(server.accept());
+   Con::evalString("Refused.disconnect(); Refused.delete();");
+   ASSERT_TRUE(client.sendText("still open"));
+   ASSERT_TRUE(nettest::pumpUntil([&] { return server.received().size() >= 10; }, [&] { server.readAvailable(); }));
+
+   // A name that does not resolve.
+   Con::evalString("new TCPObject(Unknown); Unknown.connect(\"no.such.host.invalid:80\");");
+   ASSERT_TRUE(pumpUntilLogged(1));
+   EXPECT_EQ(takeLog(), (Log{"Unknown onDNSFailed"}));
+   EXPECT_EQ(tcp("Unknown")->getHandle(), -1);
+
+   // Texts the socket layer cannot use give no handle, and nothing follows.
+   Con::evalString("new TCPObject(Unusable); Unusable.connect(\"broadcast:80\");");
+   EXPECT_EQ(tcp("Unusable")->getHandle(), -1);
+   for (int i = 0; i < 20; i++)
+      pass();
+   EXPECT_EQ(logCount(), 0u);
+}
+
+TEST_F(NetworkTCPObject, ConnectingAgainClosesTheHeldStream)
+{
+   StepServer server;
+   std::string address = "127.0.0.1:" + std::to_string(server.port());
+   Con::evalString(("new TCPObject(Again); Again.connect(\"" + address + "\");").c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(server.accept());
+   takeLog();
+   int before = nettest::openDescriptorCount();
+   for (int i = 0; i < 5; i++)
+   {
+      Con::evalString(("Again.connect(\"" + address + "\");").c_str());
+      ASSERT_TRUE(pumpUntilLogged(1));
+      EXPECT_EQ(takeLog(), (Log{"Again onConnected"}));
+      ASSERT_TRUE(server.accept());   // the earlier peer is closed by the server
+   }
+   EXPECT_EQ(nettest::openDescriptorCount(), before);
+}
+
+TEST_F(NetworkTCPObject, BytesOfAReplacedStreamDoNotReachTheNewOne)
+{
+   StepServer server;
+   std::string address = "127.0.0.1:" + std::to_string(server.port());
+   Con::evalString(("function Hopper::onLine(%this, %line)\n"
+                    "{ tcpLog(\"line \" @ %line); if (%line $= \"hop\") %this.connect(\"" + address + "\"); }\n"
+                    "new TCPObject(Hopper); Hopper.connect(\"" + address + "\");")
+                      .c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(server.accept());
+   // One read holds the line that makes the object connect anew and a line
+   // after it; the new socket is likely to get the old one's number.
+   ASSERT_TRUE(server.write("hop\nold stream\n"));
+   ASSERT_TRUE(pumpUntilLogged(3));
+   for (int i = 0; i < 20; i++)
+      pass();
+   EXPECT_EQ(takeLog(), (Log{"Hopper onConnected", "line hop", "Hopper onConnected"}));
+}
+
+TEST_F(NetworkTCPObject, DeletionClosesTheStream)
+{
+   StepServer server;
+   Con::evalString(("new TCPObject(Gone); Gone.connect(\"127.0.0.1:" + std::to_string(server.port()) + "\");").c_str());
+   ASSERT_TRUE(pumpUntilLogged(1));
+   ASSERT_TRUE(server.accept());
+   S32 handle = tcp("Gone")->getHandle();
+   Con::evalString("Gone.delete();");
+   EXPECT_EQ(TCPObject::findByHandle(handle), nullptr);
+   // The server sees the close.
+   EXPECT_TRUE(server.waitPeerClosed());
+}
+
+// ---------------------------------------------------------------------------
+// Line cutting, fed event by event
+
+namespace
+{
+   class TCPObjectLines : public simtest::SimFixture
+   {
+   protected:
+      void SetUp() override
+      {
+         simtest::SimFixture::SetUp();
+         defineLoggingCallbacks();
+         takeLog();
+      }
+   };
+}
+
+TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
+{
+   struct Case
+   {
+      const char* name;
+      std::vector<std::string> reads;
+      Log lines;   // after all reads
+      bool closeAtEnd;
+   };
+   const Case cases[] = {
+      {"split over two reads", {"ab", "c\r\nd\n"}, {"abc", "d"}, false},
+      {"empty lines", {"\r\n\r\n"}, {"", ""}, false},
+      {"lone line feeds", {"\n\n\n"}, {"", "", ""}, false},
+      {"split over three reads", {"he", "ll", "o\n"}, {"hello"}, false},
+      {"carriage return at a read's end", {"abc\r", "\ndef\r", "\r\n"}, {"abc", "def\r"}, false},
+      {"a zero byte ends a line", {std::string("one\0two\n", 8)}, {"one", "two"}, false},
+      {"only one carriage return dropped", {"x\r\r\n"}, {"x\r"}, false},
+      {"carriage return inside a line stays", {"a\rb\n"}, {"a\rb"}, false},
+      {"partial line before the close", {"last words"}, {"last words"}, true},
+      {"close with nothing pending", {"done\n"}, {"done"}, true},
+      {"many lines in one read", {"1\n2\n3\n4"}, {"1", "2", "3", "4"}, true},
+   };
+   S32 handle = FakeHandle;
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      handle++;
+      Con::evalString(("new TCPObject(Lines, " + handleText(handle) + ");").c_str());
+      TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("Lines"));
+      ASSERT_NE(object, nullptr);
+      ASSERT_EQ(object->getHandle(), handle);
+      for (const std::string& read : c.reads)
+         feed(handle, read);
+      if (c.closeAtEnd)
+         notify(handle, StreamState::Disconnected);
+      Log expected;
+      for (const std::string& line : c.lines)
+         expected.push_back("Lines onLine " + line);
+      if (c.closeAtEnd)
+         expected.push_back("Lines onDisconnect");
+      EXPECT_EQ(takeLog(), expected);
+      object->dispose();
+   }
+}
+
+TEST_F(TCPObjectLines, EveryStateChangeReachesItsCallback)
+{
+   S32 handle = FakeHandle + 1;
+   Con::evalString(("new TCPObject(States, " + handleText(handle) + ");").c_str());
+   TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("States"));
+   ASSERT_NE(object, nullptr);
+   notify(handle, StreamState::DNSResolved);
+   EXPECT_EQ(object->getState(), U32(TCPObject::DNSResolved));
+   notify(handle, StreamState::Connected);
+   EXPECT_EQ(object->getState(), U32(TCPObject::Connected));
+   notify(handle, StreamState::Disconnected);
+   EXPECT_EQ(object->getState(), U32(TCPObject::Disconnected));
+   notify(handle, StreamState(77));   // unknown states are ignored
+   EXPECT_EQ(takeLog(), (Log{"States onDNSResolved", "States onConnected", "States onDisconnect"}));
+
+   // Accept events go to the object listening on the handle.
+   ConnectedAcceptEventData accept;
+   TransportAddress peer;
+   ASSERT_TRUE(Sockets::parseAddress("IP:10.1.2.3:4567", &peer));
+   std::memcpy(accept.address, &peer, sizeof(peer));
+   accept.portTag = U32(handle);
+   accept.connectionTag = 4242;
+   TCPObject::dispatchAcceptEvent(&accept);
+   accept.portTag = U32(handle + 1);   // nobody listens there: ignored
+   TCPObject::dispatchAcceptEvent(&accept);
+   EXPECT_EQ(takeLog(), (Log{"States onConnectRequest IP:10.1.2.3:4567 4242"}));
+
+   // A callback that is not defined is skipped without a message.
+   contest::CapturedOutput out;
+   Con::evalString(("new TCPObject(Quiet, " + handleText(handle + 2) + ");").c_str());
+   Con::evalString("function Quiet::onConnected(%this) {}");
+   notify(handle + 2, StreamState::Connected);
+   EXPECT_TRUE(out.messages().empty());
+}
+
+TEST_F(TCPObjectLines, HandlesSharingTheirLowBitsAreFoundApart)
+{
+   S32 a = FakeHandle + 5;
+   S32 b = a + TCPObject::HandleBuckets;
+   S32 c = b + TCPObject::HandleBuckets;
+   Con::evalString(("new TCPObject(LowA, " + handleText(a) + "); new TCPObject(LowB, " + handleText(b) +
+                    "); new TCPObject(LowC, " + handleText(c) + ");")
+                      .c_str());
+   feed(b, "to b\n");
+   feed(a, "to a\n");
+   feed(c, "to c\n");
+   EXPECT_EQ(takeLog(), (Log{"LowB onLine to b", "LowA onLine to a", "LowC onLine to c"}));
+
+   // Leaving the bucket from its middle keeps the others in it.
+   Con::evalString("LowB.disconnect();");
+   feed(a, "a again\n");
+   feed(c, "c again\n");
+   EXPECT_EQ(takeLog(), (Log{"LowA onLine a again", "LowC onLine c again"}));
+   EXPECT_EQ(TCPObject::findByHandle(b), nullptr);
+   Con::evalString("LowA.delete();");
+   feed(c, "c alone\n");
+   EXPECT_EQ(takeLog(), (Log{"LowC onLine c alone"}));
+}
+
+TEST_F(TCPObjectLines, BytesForNoObjectAreReported)
+{
+   contest::CapturedOutput out;
+   feed(FakeHandle + 77, "nobody\n");
+   EXPECT_TRUE(out.saw("Got bad connected receive event."));
+   EXPECT_EQ(logCount(), 0u);
+
+   // An event without bytes is ignored.
+   Con::evalString(("new TCPObject(Empty, " + handleText(FakeHandle + 78) + ");").c_str());
+   out.clear();
+   feed(FakeHandle + 78, "");
+   EXPECT_TRUE(out.messages().empty());
+   EXPECT_EQ(logCount(), 0u);
+}
+
+TEST_F(TCPObjectLines, CreationTakesAtMostOneArgument)
+{
+   contest::CapturedOutput out;
+   EXPECT_STREQ(Con::evalString("return new TCPObject(Two, 1, 2);"), "0");
+   EXPECT_EQ(Sim::lookupObject("Two"), nullptr);
+   EXPECT_TRUE(out.saw("TCPObject - takes at most one creation argument, a socket handle; 2 were given."));
+
+   // Without arguments: no handle, disconnected.
+   Con::evalString("new TCPObject(None);");
+   TCPObject* none = dynamic_cast<TCPObject*>(Sim::lookupObject("None"));
+   ASSERT_NE(none, nullptr);
+   EXPECT_EQ(none->getHandle(), -1);
+   EXPECT_EQ(none->getState(), U32(TCPObject::Disconnected));
+
+   // Wrong argument counts of the methods are refused with the usage text.
+   out.clear();
+   Con::evalString("None.connect();");
+   EXPECT_TRUE(sawEnding(out, "usage: (string addr)Connect to the given address."));
+   out.clear();
+   Con::evalString("None.send();");
+   EXPECT_TRUE(sawEnding(out, "usage: (...)Parameters are transmitted as strings, one at a time."));
+}
+
+TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
+{
+   contest::CapturedOutput out;
+   S32 handle = FakeHandle + 9;
+   Con::evalString(("new TCPObject(Flood, " + handleText(handle) + ");").c_str());
+   Con::evalString("function Flood::onLine(%this, %line) { tcpLog(strlen(%line)); }");
+   TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("Flood"));
+
+   // 100000 bytes without a line end, 1500 at a time, then the end.
+   const U32 total = 100000;
+   U32 sent = 0;
+   while (sent < total)
+   {
+      U32 n = std::min<U32>(1500, total - sent);
+      feed(handle, std::string(n, 'x'));
+      sent += n;
+      EXPECT_LT(object->getPartialLineLength(), U32(TCPObject::MaxPartialLine));
+   }
+   feed(handle, "\nnext\n");
+   // Every byte arrives: a full piece, the rest of the line, the next line.
+   EXPECT_EQ(takeLog(), (Log{std::to_string(TCPObject::MaxPartialLine),
+                             std::to_string(total - TCPObject::MaxPartialLine), "4"}));
+   U32 warnings = 0;
+   for (const contest::Message& m : out.messages())
+      if (m.level == ConsoleLevelWarning &&
+          m.text == "TCPObject::onReceive - a line longer than 65536 bytes arrived; it is delivered in parts.")
+         warnings++;
+   EXPECT_EQ(warnings, 1u);
+
+   // A line of exactly the cap is an ordinary line when its end comes with
+   // its last bytes.
+   out.clear();
+   for (U32 i = 0; i + 1024 < U32(TCPObject::MaxPartialLine); i += 1024)
+      feed(handle, std::string(1024, 'y'));
+   feed(handle, std::string(1024, 'y') + "\n");
+   EXPECT_EQ(takeLog(), (Log{std::to_string(TCPObject::MaxPartialLine)}));
+   EXPECT_TRUE(out.messages().empty());
+}
+
+TEST_F(TCPObjectLines, ACallbackMayDeleteItsObject)
+{
+   S32 handle = FakeHandle + 11;
+   Con::evalString(("new TCPObject(SelfDelete, " + handleText(handle) + ");").c_str());
+   Con::evalString(
+      "function SelfDelete::onLine(%this, %line) { tcpLog(%line); if (%line $= \"stop\") %this.delete(); }\n"
+      "function SelfDelete::onDisconnect(%this) { tcpLog(\"closed\"); }\n");
+   contest::CapturedOutput out;
+   feed(handle, "go\nstop\nnever\nseen");
+   EXPECT_EQ(takeLog(), (Log{"go", "stop"}));
+   EXPECT_EQ(Sim::lookupObject("SelfDelete"), nullptr);
+   EXPECT_EQ(TCPObject::findByHandle(handle), nullptr);
+
+   // Deleting itself while its last partial line is delivered at the close.
+   Con::evalString(("new TCPObject(SelfDelete, " + handleText(handle) + ");").c_str());
+   feed(handle, "stop");
+   notify(handle, StreamState::Disconnected);
+   EXPECT_EQ(takeLog(), (Log{"stop"}));
+   EXPECT_EQ(Sim::lookupObject("SelfDelete"), nullptr);
+
+   // A callback that moves its object to another stream: the rest of the
+   // old stream's bytes are not fed to the new one.
+   Con::evalString(("new TCPObject(Mover, " + handleText(handle) + ");").c_str());
+   Con::evalString("function Mover::onLine(%this, %line) { tcpLog(%line); %this.listen(0); }");
+   feed(handle, "first\nsecond\n");
+   EXPECT_EQ(takeLog(), (Log{"first"}));
+}
+
+TEST_F(TCPObjectLines, CallbacksPerObjectName)
+{
+   // The object's name is a namespace under the class: a method written for
+   // the name serves that object alone; the class's methods stay reachable.
+   Con::evalString(("new TCPObject(Named, " + handleText(FakeHandle + 20) + "); new TCPObject(Other, " +
+                    handleText(FakeHandle + 21) + ");")
+                      .c_str());
+   Con::evalString("function Named::onLine(%this, %line) { tcpLog(\"named \" @ %line); }");
+   feed(FakeHandle + 20, "x\n");
+   feed(FakeHandle + 21, "y\n");
+   EXPECT_EQ(takeLog(), (Log{"named x", "Other onLine y"}));
+   EXPECT_STREQ(Con::evalString("return Named.isMethod(\"disconnect\");"), "1");
+}
+
+// ---------------------------------------------------------------------------
+// Journal
+
+TEST_F(NetworkTCPObject, AJournalReplaysConnectingAndSendingWithoutTheNetwork)
+{
+   testutil::ScopedTempDir dir;
+   StepServer server;
+   std::string connect = "new TCPObject(Journaled); Journaled.connect(\"127.0.0.1:" +
+                         std::to_string(server.port()) + "\");";
+   // Sends from inside the callbacks, as scripts do.
+   Con::evalString(
+      "function Journaled::onConnected(%this) { tcpLog(\"connected\"); %this.send(\"HELLO\\n\"); }\n"
+      "function Journaled::onLine(%this, %line) { tcpLog(\"line \" @ %line); %this.send(\"ack \", %line, \"\\n\"); }\n"
+      "function Journaled::onDisconnect(%this) { tcpLog(\"closed\"); }\n");
+
+   // Each pass as in the main loop: the socket notices, a time event, then
+   // the events in the order they were posted.
+   auto passOf = [](TestGame& game) {
+      bool wasPlaying = game.isJournalPlaying();
+      game.replayNextJournalEvent();
+      if (wasPlaying && !game.isJournalPlaying())
+         return;   // the journal has ended
+      Sockets::processNotices();
+      TimeEventData time;
+      time.elapsedTime = 16;
+      game.queueEvent(&time.header);
+      game.processEvents();
+   };
+
+   // ---- recording
+   mGame.recordJournal("tcp.jrn");
+   Con::evalString(connect.c_str());
+   S32 handle = tcp("Journaled")->getHandle();
+   ASSERT_NE(handle, -1);
+   auto recordUntil = [&](const std::function<bool()>& done) {
+      return nettest::pumpUntil(done, [&] {
+         passOf(mGame);
+         server.readAvailable();
+      });
+   };
+   ASSERT_TRUE(recordUntil([] { return logCount() >= 1; }));
+   ASSERT_TRUE(server.accept());
+   ASSERT_TRUE(recordUntil([&] { return server.received() == "HELLO\n"; }));
+   // The server greets in two writes, the second one holding two lines.
+   ASSERT_TRUE(server.write("ab"));
+   ASSERT_TRUE(recordUntil([&] { return tcp("Journaled")->getPartialLineLength() == 2; }));
+   ASSERT_TRUE(server.write("c\r\nd\n"));
+   ASSERT_TRUE(recordUntil([&] { return server.received().size() >= 6 + 8 + 6; }));
+   EXPECT_EQ(server.received(), "HELLO\nack abc\nack d\n");
+   ASSERT_TRUE(server.write("bye"));
+   server.closePeer();
+   ASSERT_TRUE(recordUntil([] { return logCount() >= 5; }));
+   Log recorded = takeLog();
+   EXPECT_EQ(recorded, (Log{"connected", "line abc", "line d", "line bye", "closed"}));
+   U32 recordedTimeEvents = mGame.timeEvents;
+   Con::evalString("Journaled.delete();");
+   mGame.closeJournal();
+   server.closeListener();
+
+   // ---- playback: nothing listens any more, no socket is opened; the same
+   // handle comes back and the same callbacks run in the same order.
+   int descriptors = nettest::openDescriptorCount();
+   TestGame replay;
+   replay.replayJournal("tcp.jrn", false);
+   Con::evalString(connect.c_str());
+   EXPECT_EQ(tcp("Journaled")->getHandle(), handle);
+   for (int i = 0; i < 10000 && replay.isJournalPlaying(); i++)
+      passOf(replay);
+   EXPECT_FALSE(replay.isJournalPlaying());
+   EXPECT_EQ(takeLog(), recorded);
+   EXPECT_EQ(replay.timeEvents, recordedTimeEvents);
+   // Nothing was opened for the connection (the journal file is one).
+   EXPECT_LE(nettest::openDescriptorCount(), descriptors + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The running program
+
+#include "unit/game/processUtil.h"
+
+#include <atomic>
+#include <thread>
+
+TEST(NetworkTCPObjectProgram, AJournalOfAConnectionReplaysInTheProgram)
+{
+   testutil::ScopedTempDir dir;
+   StepServer server;
+   ASSERT_NE(server.port(), 0);
+   testutil::writeFile(
+      "main.cs",
+      "enableWinConsole(true);\n"
+      "if ($Game::argv1 $= \"record\") saveJournal(\"run.jrn\"); else playJournal(\"run.jrn\", true);\n"
+      "function Client::onConnected(%this) { echo(\"connected\"); %this.send(\"HELLO\\n\"); }\n"
+      "function Client::onLine(%this, %line) { echo(\"line \" @ %line); %this.send(\"ack \" @ %line @ \"\\n\"); }\n"
+      "function Client::onDisconnect(%this) { echo(\"closed\"); quit(); }\n"
+      "function onExit() { echo(\"exit at \" @ getSimTime()); }\n"
+      "new TCPObject(Client);\n"
+      "Client.connect(\"127.0.0.1:\" @ $Game::argv2);\n"
+      "schedule(15000, 0, \"quit\");\n");
+
+   // The server greets in two writes, waits for the answers, says goodbye
+   // and closes.
+   std::atomic<bool> served{false};
+   std::thread peer([&] {
+      if (!server.accept())
+         return;
+      auto waitFor = [&](const std::string& text) {
+         return nettest::pumpUntil([&] { return server.received().find(text) != std::string::npos; },
+                                   [&] { server.readAvailable(); });
+      };
+      if (!waitFor("HELLO\n"))
+         return;
+      server.write("ab");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      server.write("c\r\nd\n");
+      if (!waitFor("ack d\n"))
+         return;
+      server.write("bye");
+      server.closePeer();
+      served = true;
+   });
+   std::string port = std::to_string(server.port());
+   proctest::Result recorded = proctest::run(dir.path(), {"record", port});
+   peer.join();
+   ASSERT_FALSE(recorded.timedOut);
+   EXPECT_TRUE(served);
+   server.closeListener();
+
+   // Played back with nobody listening: the same callbacks, in order.
+   proctest::Result played = proctest::run(dir.path(), {"play", port});
+   ASSERT_FALSE(played.timedOut);
+   EXPECT_EQ(played.exitCode, 0);
+   auto story = [](const std::string& out) {
+      std::vector<std::string> kept;
+      for (const std::string& line : proctest::lines(out))
+         if (line == "connected" || line.rfind("line ", 0) == 0 || line == "closed")
+            kept.push_back(line);
+      return kept;
+   };
+   std::vector<std::string> expected = {"connected", "line abc", "line d", "line bye", "closed"};
+   EXPECT_EQ(story(recorded.out), expected) << recorded.out;
+   EXPECT_EQ(story(played.out), expected) << played.out;
+   // (The quit that "closed" asks for is live in playback too, so the run may
+   // end one recorded time step earlier than the recording did.)
+}
