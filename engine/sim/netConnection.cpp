@@ -22,6 +22,7 @@ IMPLEMENT_CONOBJECT(NetConnection);
 NetConnection* NetConnection::smConnectionList = nullptr;
 NetConnection* NetConnection::smAddressHash[AddressHashSize] = {};
 U32 NetConnection::smClientSendPeriod = 32;
+bool NetConnection::registeringMissingFiles = false;
 
 namespace
 {

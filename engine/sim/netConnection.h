@@ -188,6 +188,10 @@ public:
    static NetConnection* lookupByAddress(const TransportAddress& address);
    static void pumpConnectionsToClients();
    static void pumpConnectionsToServer();
+
+   // Set while a connection registers the objects it received from a server
+   // with missing-file tracking on.
+   static bool registeringMissingFiles;
    // The server half of the in-process pair, or null.
    static NetConnection* getLocalClientConnection();
    // Milliseconds between packets of a connection to a server.

@@ -1,0 +1,221 @@
+#include "audio/audioBuffer.h"
+
+#include "audio/openAL.h"
+#include "audio/vorbisStream.h"
+#include "audio/wavFile.h"
+#include "core/stream.h"
+#include "core/stringTable.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+#include <cstring>
+
+namespace
+{
+   bool endsWithNoCase(const char* name, const char* ext)
+   {
+      size_t n = strLength(name);
+      size_t e = strLength(ext);
+      return n >= e && strCompareNoCase(name + n - e, ext) == 0;
+   }
+}
+
+AudioBuffer::AudioBuffer(InternedString fileName) : mFileName(fileName) {}
+
+AudioBuffer::~AudioBuffer()
+{
+   if (mALBuffer != 0)
+   {
+      ALuint name = mALBuffer;
+      gAL.alDeleteBuffers(1, &name);
+   }
+}
+
+void AudioBuffer::forgetALBuffer()
+{
+   if (mALBuffer != 0)
+   {
+      ALuint name = mALBuffer;
+      gAL.alDeleteBuffers(1, &name);
+   }
+   mALBuffer = 0;
+}
+
+ResourceInstance* AudioBuffer::createNone(Stream&)
+{
+   return nullptr;
+}
+
+AudioBuffer* audioBufferOf(const ResourceHandle& handle)
+{
+   return dynamic_cast<AudioBuffer*>(handle.getInstance());
+}
+
+ResourceHandle AudioBuffer::find(const char* fileName)
+{
+   if (!gResourceManager || !fileName || !*fileName)
+      return ResourceHandle();
+
+   ResourceHandle handle(gResourceManager->acquire(fileName));
+   char alternative[1024];
+   bool haveAlternative = false;
+   if (!handle.getInstance())
+   {
+      size_t len = strLength(fileName);
+      if (len >= 4 && len < sizeof(alternative) && endsWithNoCase(fileName, ".wav"))
+      {
+         std::memcpy(alternative, fileName, len + 1);
+         std::memcpy(alternative + len - 3, "ogg", 3);
+         haveAlternative = true;
+         handle = ResourceHandle(gResourceManager->acquire(alternative));
+      }
+   }
+   if (!handle.getInstance())
+   {
+      handle.release();
+      const char* chosen = nullptr;
+      if (gResourceManager->locate(fileName))
+         chosen = fileName;
+      else if (haveAlternative && gResourceManager->locate(alternative))
+         chosen = alternative;
+      if (chosen)
+      {
+         AudioBuffer* buffer = V_NEW AudioBuffer(gStringTable->intern(chosen));
+         if (!gResourceManager->insertInstance(chosen, buffer))
+            delete buffer;
+         handle = ResourceHandle(gResourceManager->acquire(chosen));
+      }
+   }
+   return handle;
+}
+
+U32 AudioBuffer::getALBuffer()
+{
+   if (!gAL.alcGetCurrentContext())
+      return 0;
+   gAL.alGetError();
+   if (mALBuffer != 0 && gAL.alIsBuffer(mALBuffer))
+      return mALBuffer;
+
+   ALuint name = 0;
+   gAL.alGenBuffers(1, &name);
+   if (gAL.alGetError() != AL_NO_ERROR)
+      return 0;
+   mALBuffer = name;
+
+   bool ok = false;
+   ResourceObject* obj = gResourceManager ? gResourceManager->locate(mFileName) : nullptr;
+   if (obj && mFileName && strLength(mFileName) > 3)
+   {
+      if (endsWithNoCase(mFileName, ".wav"))
+         ok = readWAV(obj);
+      else if (endsWithNoCase(mFileName, ".ogg"))
+         ok = readOgg(obj);
+   }
+   if (!ok)
+   {
+      gAL.alDeleteBuffers(1, &name);
+      mALBuffer = 0;
+      return 0;
+   }
+   return mALBuffer;
+}
+
+bool AudioBuffer::readWAV(ResourceObject* obj)
+{
+   Stream* stream = gResourceManager->loadStream(obj);
+   if (!stream)
+      return false;
+   WavInfo info;
+   void* samples = nullptr;
+   if (readWavHeader(*stream, mFileName, &info) && stream->seek(info.dataOffset))
+   {
+      samples = V_ALLOC(info.dataSize);
+      if (samples && !stream->readBytes(info.dataSize, samples))
+      {
+         V_FREE(samples);
+         samples = nullptr;
+      }
+   }
+   gResourceManager->disposeStream(stream);
+   if (!samples)
+      return false;
+   gAL.alBufferData(mALBuffer, info.alFormat, samples, ALsizei(info.dataSize), ALsizei(info.frequency));
+   V_FREE(samples);
+   return gAL.alGetError() == AL_NO_ERROR;
+}
+
+bool AudioBuffer::readOgg(ResourceObject* obj)
+{
+   Stream* stream = gResourceManager->loadStream(obj);
+   if (!stream)
+      return false;
+   OggVorbisFile reader;
+   if (reader.open(stream) < 0)
+   {
+      gResourceManager->disposeStream(stream);
+      return false;
+   }
+   const S32 channels = reader.channels();
+   const S32 rate = reader.rate();
+   const S64 total = reader.pcmTotal();
+   const S32 format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+   const S64 bytesPerFrame = channels == 1 ? 2 : 4;
+   // The total is what the file's page headers claim: the buffer grows
+   // with what really decodes, up to that size, instead of trusting it.
+   const S64 size = total > 0 ? total * bytesPerFrame : 0;
+   U8* data = nullptr;
+   S64 capacity = 0;
+   S64 filled = 0;
+   if (size > 0 && size <= S64(0x7FFFFFFF) && rate > 0)
+   {
+      capacity = size < S64(1) << 20 ? size : S64(1) << 20;
+      data = static_cast<U8*>(V_ALLOC(U32(capacity)));
+   }
+   if (data)
+   {
+      // A stream with more than two channels decodes to more bytes a frame
+      // than the buffer holds; the first two channels of each frame are kept.
+      const S32 srcFrame = channels > 2 ? channels * 2 : S32(bytesPerFrame);
+      U8 piece[4096];
+      while (filled < size)
+      {
+         S32 want = S32(size - filled < S64(sizeof(piece)) ? size - filled : S64(sizeof(piece)));
+         if (srcFrame != bytesPerFrame)
+            want = S32(sizeof(piece)) / srcFrame * srcFrame;
+         S32 got = reader.read(piece, want);
+         if (got <= 0)
+            break;
+         const S64 adds = srcFrame == bytesPerFrame ? got : S64(got / srcFrame) * 4;
+         if (filled + adds > capacity)
+         {
+            S64 grown = capacity * 2 > filled + adds ? capacity * 2 : filled + adds;
+            if (grown > size)
+               grown = size;
+            data = static_cast<U8*>(V_REALLOC(data, U32(grown)));
+            capacity = grown;
+         }
+         if (srcFrame == bytesPerFrame)
+         {
+            S64 n = got < size - filled ? got : size - filled;
+            std::memcpy(data + filled, piece, size_t(n));
+            filled += n;
+         }
+         else
+         {
+            for (S32 f = 0; f + srcFrame <= got && filled + 4 <= capacity; f += srcFrame)
+            {
+               std::memcpy(data + filled, piece + f, 4);
+               filled += 4;
+            }
+         }
+      }
+   }
+   reader.clear();
+   gResourceManager->disposeStream(stream);
+   if (!data)
+      return false;
+   gAL.alBufferData(mALBuffer, format, data, ALsizei(filled - filled % bytesPerFrame), ALsizei(rate));
+   V_FREE(data);
+   return gAL.alGetError() == AL_NO_ERROR;
+}

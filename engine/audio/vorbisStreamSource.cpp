@@ -1,0 +1,264 @@
+#include "audio/audioStreamSource.h"
+
+#include "audio/openAL.h"
+#include "core/resManager.h"
+
+namespace
+{
+   // Scratch blocks shared by every Vorbis stream (the sound layer's lock
+   // serialises their use): one for opening and seeking, one for refills.
+   char gFillBlock[VorbisStreamSource::BufferSize];
+   char gRefillBlock[VorbisStreamSource::BufferSize];
+}
+
+VorbisStreamSource::VorbisStreamSource(const char* filename) : AudioStreamSource(filename) {}
+
+VorbisStreamSource::~VorbisStreamSource()
+{
+   if (mOpen || mBuffersMade || mReaderOpen || mStream)
+      close();
+}
+
+S32 VorbisStreamSource::decode(char* out)
+{
+   S32 total = 0;
+   while (total < BufferSize)
+   {
+      S32 want = BufferSize - total < 4096 ? BufferSize - total : 4096;
+      S32 got = mReader.read(out + total, want);
+      if (got == OggVorbisFile::Hole)
+         continue;
+      if (got <= 0)
+         break;
+      total += got;
+   }
+   // Whole frames only (a frame of a damaged file may be cut short).
+   return total - total % mBytesPerFrame;
+}
+
+bool VorbisStreamSource::fillAndQueue()
+{
+   S32 filled = 0;
+   for (S32 i = 0; i < BufferCount; i++)
+   {
+      if (mBytesLeft <= BufferSize)
+         mEndOfData = true;
+      S32 got = decode(gFillBlock);
+      if (got <= 0)
+      {
+         mEndOfData = true;
+         break;
+      }
+      mBytesLeft -= got;
+      gAL.alBufferData(mBuffers[i], mFormat, gFillBlock, got, mRate);
+      if (gAL.alGetError() != AL_NO_ERROR)
+         return false;
+      filled++;
+      if (mEndOfData)
+         break;
+   }
+   if (filled > 0)
+   {
+      gAL.alSourceQueueBuffers(mSource, filled, reinterpret_cast<ALuint*>(mBuffers));
+      if (gAL.alGetError() != AL_NO_ERROR)
+         return false;
+   }
+   mEndCountdown = filled;
+   return true;
+}
+
+bool VorbisStreamSource::open()
+{
+   mEndOfData = false;
+   mFinished = false;
+   if (mDetached)
+      return false;
+   gAL.alSourceStop(mSource);
+   gAL.alSourcei(mSource, AL_BUFFER, 0);
+
+   mStream = gResourceManager ? gResourceManager->openFile(mFilename) : nullptr;
+   if (!mStream)
+      return false;
+   if (mReader.open(mStream) < 0)
+      return false;
+   mReaderOpen = true;
+
+   mRate = mReader.rate();
+   const S32 channels = mReader.channels();
+   // The decoder gives interleaved frames of every channel; only mono and
+   // stereo fit the AL formats used here.
+   if (channels < 1 || channels > 2 || mRate <= 0)
+      return false;
+   mFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+   mBytesPerFrame = channels == 1 ? 2 : 4;
+   const S64 samples = mReader.pcmTotal();
+   mTotalBytes = samples > 0 ? samples * mBytesPerFrame : 0;
+   mBytesLeft = mTotalBytes;
+
+   gAL.alGetError();
+   gAL.alGenBuffers(BufferCount, reinterpret_cast<ALuint*>(mBuffers));
+   if (gAL.alGetError() != AL_NO_ERROR)
+      return false;
+   mBuffersMade = true;
+
+   if (!fillAndQueue())
+      return false;
+   gAL.alSourcei(mSource, AL_LOOPING, AL_FALSE);
+   mOpen = true;
+   return true;
+}
+
+void VorbisStreamSource::rewind()
+{
+   mReader.pcmSeek(0);
+   mBytesLeft = mTotalBytes;
+   mEndOfData = false;
+}
+
+bool VorbisStreamSource::refill()
+{
+   if (!mOpen || mFinished)
+      return false;
+   if (mEndOfData && mSettings.isLooping)
+      rewind();
+
+   gAL.alGetError();
+   ALint processed = 0;
+   gAL.alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+   while (processed-- > 0)
+   {
+      ALuint buffer = 0;
+      gAL.alSourceUnqueueBuffers(mSource, 1, &buffer);
+      if (gAL.alGetError() != AL_NO_ERROR)
+         return false;
+      if (!mEndOfData)
+      {
+         if (mBytesLeft <= BufferSize)
+            mEndOfData = true;
+         S32 got = decode(gRefillBlock);
+         if (got > 0)
+         {
+            mBytesLeft -= got;
+            gAL.alBufferData(buffer, mFormat, gRefillBlock, got, mRate);
+            gAL.alSourceQueueBuffers(mSource, 1, &buffer);
+            if (gAL.alGetError() != AL_NO_ERROR)
+               return false;
+         }
+         else
+         {
+            // Nothing more to decode: the data has ended early.
+            mEndOfData = true;
+            mEndCountdown--;
+         }
+         if (mEndOfData && mSettings.isLooping)
+            rewind();
+      }
+      else
+      {
+         mEndCountdown--;
+      }
+      if (mEndCountdown <= 0 && mEndOfData && !mSettings.isLooping)
+      {
+         mFinished = true;
+         return false;
+      }
+   }
+
+   // A source that ran dry while data remains (or still has buffers to
+   // play) is started again; one whose data has all been played has ended.
+   ALint state = AL_STOPPED;
+   gAL.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+   if (state == AL_STOPPED)
+   {
+      ALint queued = 0;
+      gAL.alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+      if (queued > 0)
+         gAL.alSourcePlay(mSource);
+      else if (mEndOfData && !mSettings.isLooping)
+      {
+         mFinished = true;
+         return false;
+      }
+   }
+   return true;
+}
+
+bool VorbisStreamSource::seekToTime(F32 seconds)
+{
+   mEndOfData = false;
+   if (!mOpen || !mReaderOpen || !mReader.seekable())
+      return false;
+   ALint state = AL_STOPPED;
+   gAL.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+   if (state != AL_PLAYING && state != AL_PAUSED)
+      return false;
+
+   // The emptied source goes back to its initial state (a stopped source
+   // counts every queued buffer as played), takes the new data, and plays.
+   gAL.alSourceStop(mSource);
+   gAL.alSourcei(mSource, AL_BUFFER, 0);
+   gAL.alSourceRewind(mSource);
+
+   F64 total = mReader.timeTotal();
+   F64 target = seconds;
+   if (target > total - 0.001)
+      target = total - 0.001;
+   if (target < 0.0)
+      target = 0.0;
+   mReader.timeSeek(target);
+   mBytesLeft = mTotalBytes - mReader.pcmTell() * mBytesPerFrame;
+   if (mBytesLeft < 0)
+      mBytesLeft = 0;
+   mFinished = false;
+   gAL.alGetError();
+   if (!fillAndQueue())
+      return false;
+   gAL.alSourcei(mSource, AL_LOOPING, AL_FALSE);
+   gAL.alSourcePlay(mSource);
+   refill();
+   if (state == AL_PAUSED)
+      gAL.alSourcePause(mSource);
+   return true;
+}
+
+void VorbisStreamSource::close()
+{
+   mOpen = false;
+   if (mReaderOpen)
+      mReader.clear();
+   mReaderOpen = false;
+   if (mStream && gResourceManager)
+      gResourceManager->disposeStream(mStream);
+   mStream = nullptr;
+   if (mBuffersMade)
+   {
+      gAL.alSourceStop(mSource);
+      gAL.alSourcei(mSource, AL_BUFFER, 0);
+      gAL.alDeleteBuffers(BufferCount, reinterpret_cast<ALuint*>(mBuffers));
+      for (U32& b : mBuffers)
+         b = 0;
+      mBuffersMade = false;
+   }
+}
+
+F32 VorbisStreamSource::GetElapsedTime()
+{
+   return mReaderOpen ? F32(mReader.timeTell()) : 0.0f;
+}
+
+F32 VorbisStreamSource::GetTotalTime()
+{
+   return mReaderOpen ? F32(mReader.timeTotal()) : 0.0f;
+}
+
+void VorbisStreamSource::pause()
+{
+   if (!mDetached)
+      gAL.alSourcePause(mSource);
+}
+
+void VorbisStreamSource::resume()
+{
+   if (!mDetached)
+      gAL.alSourcePlay(mSource);
+}

@@ -1,0 +1,300 @@
+// Stream sources through real OpenAL Soft (null backend): the first fill,
+// the end of a stream, a finished stream letting go of its source, the
+// video player's mixed stream, and the kinds the factory makes.
+#include "audioFixture.h"
+
+#include "audio/audioDataBlock.h"
+#include "audio/audioStreamSource.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using audiotest::WavChunk;
+
+namespace
+{
+   SoundSettings streamed(bool looping)
+   {
+      SoundSettings s;
+      s.isStreaming = true;
+      s.isLooping = looping;
+      return s;
+   }
+
+   void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+   ALint sourceInt(S32 source, ALenum what)
+   {
+      ALint v = -1;
+      gAL.alGetSourcei(ALuint(source), what, &v);
+      return v;
+   }
+}
+
+TEST_F(AudioFixture, StreamFactoryPicksTheKindByName)
+{
+   struct Case
+   {
+      const char* name;
+      const char* kind;
+   };
+   const Case cases[] = {
+      {"oggMixedStream", "mixed"}, {"OGGMIXEDSTREAM", "mixed"}, {"a.wav", "wav"}, {"A.WAV", "wav"},
+      {"b.ogg", "ogg"},            {"x.Ogg", "ogg"},            {".ogg", "ogg"},  {"ogg", nullptr},
+      {"c.mp3", nullptr},          {"", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      AudioStreamSource* s = createStreamSource(c.name);
+      const char* kind = dynamic_cast<OggMixedStreamSource*>(s) ? "mixed"
+                         : dynamic_cast<WavStreamSource*>(s)    ? "wav"
+                         : dynamic_cast<VorbisStreamSource*>(s) ? "ogg"
+                                                                : nullptr;
+      EXPECT_STREQ(kind, c.kind);
+      delete s;
+   }
+   EXPECT_EQ(createStreamSource(nullptr), nullptr);
+}
+
+TEST_F(AudioFixture, ShortOggStreamFillsOneBufferAndEndsAtOnce)
+{
+   ASSERT_TRUE(startDriver());
+   ASSERT_TRUE(audiotest::writeOgg("short.ogg", audiotest::sineSamples(440.0, 0.2, 22050, 1), 1, 22050));
+   SoundSettings s = streamed(false);
+   AUDIOHANDLE handle = alxCreateSource(&s, "short.ogg", nullptr, nullptr);
+   ASSERT_NE(handle, 0u);
+   EXPECT_EQ(handle & AUDIOHANDLE_STREAMING_BIT, AUDIOHANDLE_STREAMING_BIT);
+   EXPECT_EQ(handle & (AUDIOHANDLE_LOOPING_BIT | AUDIOHANDLE_INACTIVE_BIT | AUDIOHANDLE_NOT_STARTED_BIT), 0u);
+   auto* stream = dynamic_cast<VorbisStreamSource*>(alxFindStreamSource(handle));
+   ASSERT_NE(stream, nullptr);
+   EXPECT_TRUE(stream->mOpen);
+   EXPECT_TRUE(stream->isAtEnd());
+   EXPECT_EQ(stream->getEndCountdown(), 1);
+   EXPECT_EQ(sourceInt(alxFindSource(handle), AL_BUFFERS_QUEUED), 1);
+   EXPECT_NEAR(stream->GetTotalTime(), 0.2f, 0.01f);
+
+   // Played to its end, it finishes once and is never started again.
+   ASSERT_EQ(alxPlay(handle), handle);
+   int finishedAt = -1;
+   for (int i = 0; i < 40 && finishedAt < 0; i++)
+   {
+      sleepMs(25);
+      alxLock();
+      if (!stream->refill())
+         finishedAt = i;
+      alxUnlock();
+   }
+   ASSERT_GE(finishedAt, 0);
+   EXPECT_TRUE(stream->mFinished);
+   S32 source = alxFindSource(handle);
+   ASSERT_GE(source, 0);
+   sleepMs(60);
+   alxLock();
+   EXPECT_FALSE(stream->refill());
+   alxUnlock();
+   EXPECT_NE(sourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+   alxStop(handle);
+   EXPECT_EQ(alxFindStreamSource(handle), nullptr);
+}
+
+TEST_F(AudioFixture, WavStreamWalksChunksAndEndsOnce)
+{
+   ASSERT_TRUE(startDriver());
+   // 0.1 s at 22050 Hz is one buffer; an extra chunk sits before the data.
+   std::vector<int16_t> samples = audiotest::sineSamples(440.0, 0.1, 22050, 1);
+   testutil::writeFile("blip.wav", audiotest::wavOf(samples, 1, 22050, {WavChunk{"LIST", "info!"}}));
+   SoundSettings s = streamed(false);
+   AUDIOHANDLE handle = alxCreateSource(&s, "blip.wav", nullptr, nullptr);
+   ASSERT_NE(handle, 0u);
+   AudioStreamSource* stream = alxFindStreamSource(handle);
+   ASSERT_NE(stream, nullptr);
+   ASSERT_TRUE(stream->mOpen);
+   const S32 source = alxFindSource(handle);
+   EXPECT_EQ(sourceInt(source, AL_BUFFERS_QUEUED), 1);
+
+   ASSERT_EQ(alxPlay(handle), handle);
+   int falseAnswers = 0;
+   bool finished = false;
+   for (int i = 0; i < 40 && !finished; i++)
+   {
+      sleepMs(25);
+      alxLock();
+      if (!stream->refill())
+         falseAnswers++;
+      finished = stream->mFinished;
+      alxUnlock();
+   }
+   EXPECT_TRUE(finished);
+   EXPECT_EQ(falseAnswers, 1);
+   EXPECT_EQ(sourceInt(source, AL_BUFFERS_QUEUED), 0);
+
+   // The update reclaims the source: the finished stream lets go of it, and
+   // a sound that takes the source next is never driven by the stream.
+   updateSoundSources();
+   EXPECT_EQ(alxFindSlot(handle), U32(Audio::MaxSources));
+   EXPECT_EQ(stream->mSource, 0u);
+   testutil::writeFile("long.wav", audiotest::wavOf(audiotest::sineSamples(440.0, 1.0, 22050, 1), 1, 22050));
+   SoundSettings oneShot;
+   AUDIOHANDLE other = alxCreateSource(&oneShot, "long.wav", nullptr, nullptr);
+   ASSERT_NE(other, 0u);
+   EXPECT_EQ(alxFindSource(other), source);
+   ASSERT_EQ(alxPlay(other), other);
+   for (int i = 0; i < 3; i++)
+   {
+      updateSoundSources();
+      alxLock();
+      EXPECT_FALSE(stream->refill());
+      stream->pause();
+      alxUnlock();
+      EXPECT_TRUE(alxIsPlaying(other));
+   }
+   // WAV streams keep no clock.
+   restest::ConsoleCapture capture;
+   EXPECT_EQ(contest::call({"alxGetStreamPosition", std::to_string(handle)}), "-1");
+   EXPECT_EQ(contest::call({"alxGetStreamDuration", std::to_string(handle)}), "-1");
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", std::to_string(handle), "0.5"}), "0");
+   EXPECT_TRUE(capture.contains("GetElapsedTime not implemented in WaveStreams yet"));
+   EXPECT_TRUE(capture.contains("GetTotalTime not implemented in WaveStreams yet"));
+   EXPECT_TRUE(capture.contains("seekToTime not implemented in WaveStreams yet"));
+   alxStop(handle);
+   EXPECT_TRUE(alxIsPlaying(other));
+}
+
+TEST_F(AudioFixture, OggStreamSeeksAndReportsItsClock)
+{
+   ASSERT_TRUE(startDriver());
+   ASSERT_TRUE(audiotest::writeOgg("long.ogg", audiotest::sineSamples(440.0, 4.0, 22050, 2), 2, 22050));
+   SoundSettings s = streamed(false);
+   AUDIOHANDLE handle = alxCreateSource(&s, "long.ogg", nullptr, nullptr);
+   ASSERT_NE(handle, 0u);
+   const std::string h = std::to_string(handle);
+   EXPECT_NEAR(std::stof(contest::call({"alxGetStreamDuration", h})), 4.0f, 0.01f);
+   // Only a playing or paused stream is sought.
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", h, "1"}), "0");
+   ASSERT_EQ(alxPlay(handle), handle);
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", h, "1"}), "1");
+   auto* stream = dynamic_cast<VorbisStreamSource*>(alxFindStreamSource(handle));
+   ASSERT_NE(stream, nullptr);
+   EXPECT_TRUE(alxIsPlaying(handle));
+   // Paused streams stay paused after a seek.
+   alxPause(handle);
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", h, "0.5"}), "1");
+   EXPECT_TRUE(alxIsPaused(handle));
+   alxUnpause(handle);
+   EXPECT_GT(std::stof(contest::call({"alxGetStreamPosition", h})), 1.0f);
+   // Past the end seeks to just before it: nothing is left but the tail.
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", h, "100"}), "1");
+   EXPECT_TRUE(stream->isAtEnd());
+   EXPECT_NEAR(stream->GetElapsedTime(), 4.0f, 0.01f);
+   EXPECT_EQ(contest::call({"alxGetStreamPosition", "0"}), "-1");
+   EXPECT_EQ(contest::call({"alxGetStreamPosition", "12345"}), "-1");
+}
+
+TEST_F(AudioFixture, MixedStreamHandsOutEachBufferOnceThenOnlyPlayedOnes)
+{
+   ASSERT_TRUE(startDriver());
+   SoundSettings s = streamed(false);
+   AUDIOHANDLE handle = alxCreateSource(&s, "oggMixedStream", nullptr, nullptr);
+   ASSERT_NE(handle, 0u);
+   auto* stream = dynamic_cast<OggMixedStreamSource*>(alxFindStreamSource(handle));
+   ASSERT_NE(stream, nullptr);
+   std::vector<U32> seen;
+   for (int i = 0; i < 128; i++)
+   {
+      U32 b = alxGetStreamFreeBuffer(handle);
+      ASSERT_NE(b, 0u);
+      seen.push_back(b);
+   }
+   std::sort(seen.begin(), seen.end());
+   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+   // The 129th before anything has played.
+   EXPECT_EQ(alxGetStreamFreeBuffer(handle), 0u);
+
+   // Filling goes through the layer by handle; a foreign buffer is refused.
+   std::vector<int16_t> pcm = audiotest::sineSamples(440.0, 0.05, 22050, 1);
+   const S32 bytes = S32(pcm.size() * 2);
+   EXPECT_TRUE(alxFillStreamBuffer(handle, seen[0], AL_FORMAT_MONO16, pcm.data(), bytes, 22050));
+   EXPECT_FALSE(alxFillStreamBuffer(handle, 999999u, AL_FORMAT_MONO16, pcm.data(), bytes, 22050));
+   ASSERT_EQ(alxPlay(handle), handle);
+   EXPECT_GE(alxGetStreamPlayingBuffer(handle), 0);
+   bool gotOneBack = false;
+   for (int i = 0; i < 40 && !gotOneBack; i++)
+   {
+      sleepMs(25);
+      gotOneBack = alxGetStreamFreeBuffer(handle) == seen[0];
+   }
+   EXPECT_TRUE(gotOneBack);
+
+   // Once the sound is stopped the worker's calls find nothing.
+   alxStop(handle);
+   EXPECT_EQ(alxGetStreamFreeBuffer(handle), 0u);
+   EXPECT_FALSE(alxFillStreamBuffer(handle, seen[1], AL_FORMAT_MONO16, pcm.data(), bytes, 22050));
+   EXPECT_EQ(alxGetStreamPlayingBuffer(handle), -1);
+}
+
+TEST_F(AudioFixture, StreamsFailingToOpenStaySilent)
+{
+   ASSERT_TRUE(startDriver());
+   testutil::writeFile("junk.ogg", "not an ogg at all");
+   SoundSettings s = streamed(false);
+   for (const char* name : {"junk.ogg", "missing.ogg", "missing.wav"})
+   {
+      SCOPED_TRACE(name);
+      AUDIOHANDLE handle = alxCreateSource(&s, name, nullptr, nullptr);
+      ASSERT_NE(handle, 0u);
+      AudioStreamSource* stream = alxFindStreamSource(handle);
+      ASSERT_NE(stream, nullptr);
+      EXPECT_FALSE(stream->mOpen);
+      alxPlay(handle);
+      updateSoundSources();
+      EXPECT_FALSE(alxIsPlaying(handle));
+      alxStop(handle);
+   }
+   SoundSettings plain = streamed(false);
+   EXPECT_EQ(alxCreateSource(&plain, "sound.mp3", nullptr, nullptr), 0u);
+   EXPECT_EQ(alxFindSlot(1), U32(Audio::MaxSources));
+}
+
+TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
+{
+   ASSERT_TRUE(startDriver());
+   std::vector<int16_t> pcm = audiotest::sineSamples(440.0, 0.02, 22050, 1);
+   for (int round = 0; round < 2; round++)
+   {
+      SCOPED_TRACE(round);
+      SoundSettings s = streamed(false);
+      AUDIOHANDLE handle = alxCreateSource(&s, "oggMixedStream", nullptr, nullptr);
+      ASSERT_NE(handle, 0u);
+      ASSERT_EQ(alxPlay(handle), handle);
+      std::atomic<bool> stop{false};
+      std::atomic<int> fed{0};
+      std::thread worker([&] {
+         while (!stop)
+         {
+            U32 buffer = alxGetStreamFreeBuffer(handle);
+            if (buffer && alxFillStreamBuffer(handle, buffer, AL_FORMAT_MONO16, pcm.data(), S32(pcm.size() * 2), 22050))
+               fed++;
+            alxGetStreamPlayingBuffer(handle);
+            std::this_thread::yield();
+         }
+      });
+      while (fed < 20)
+      {
+         updateSoundSources();
+         sleepMs(2);
+      }
+      // The sound goes away under the worker's feet: by stop, or by shutdown.
+      if (round == 0)
+         alxStop(handle);
+      else
+         contest::call({"OpenALShutdownDriver"});
+      int after = fed;
+      sleepMs(20);
+      EXPECT_EQ(fed.load(), after);
+      stop = true;
+      worker.join();
+      EXPECT_EQ(alxGetStreamFreeBuffer(handle), 0u);
+   }
+}
