@@ -124,14 +124,28 @@ namespace
          contest::ensureConsole();
          setenv("SDL_VIDEODRIVER", "x11", 1);
          ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+         resetInputState();
+         game.clear();
+      }
+
+      // A window at (100, 80), 320 x 240, shown and given the focus.
+      void openWindow()
+      {
          mWindow = SDL_CreateWindow("velmira input test", 100, 80, 320, 240, SDL_WINDOW_SHOWN);
          ASSERT_NE(mWindow, nullptr) << SDL_GetError();
          SDL_RaiseWindow(mWindow);
          pumpFor(300);
+         focus();
+      }
+
+      // The keyboard focus back to the window (another test's window may
+      // have taken it), then the events that caused cleared away.
+      void focus()
+      {
          SDL_SetWindowInputFocus(mWindow);
-         pumpFor(200);
-         resetInputState();
-         game.clear();
+         pumpFor(150);
+         game.inputs.clear();
+         game.moves.clear();
       }
 
       void TearDown() override
@@ -174,6 +188,7 @@ namespace
 
 TEST_F(XInput, KeysAndMouseFromAnotherClient)
 {
+   openWindow();
    // Left shift, then A.
    ASSERT_EQ(run({"xdotool", "keydown", "shift", "key", "a", "keyup", "shift"}), 0);
    ASSERT_TRUE(pumpUntil([&] { return game.inputs.size() >= 4; })) << game.inputs.size();
@@ -191,6 +206,7 @@ TEST_F(XInput, KeysAndMouseFromAnotherClient)
    game.inputs.clear();
 
    // The numeric pad's enter and the main enter.
+   focus();
    ASSERT_EQ(run({"xdotool", "key", "KP_Enter", "Return"}), 0);
    ASSERT_TRUE(pumpUntil([&] { return game.inputs.size() >= 4; }));
    EXPECT_EQ(game.inputs[0].controlCode, KEY_NUMPADENTER);
