@@ -9,6 +9,7 @@
 #include "platform/event.h"
 #include "platform/platformInput.h"
 #include "platform/platformMemory.h"
+#include "platform/platformMutex.h"
 #include "platform/platformString.h"
 #include "platformLinux/linuxKeys.h"
 
@@ -94,10 +95,6 @@ namespace
       }
    }
 
-   // SDL's mouse buttons as the device's button numbers (left, right,
-   // middle, then the side buttons).
-   const U32 sMouseButtonMasks[5] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK, SDL_BUTTON_X1MASK,
-                                     SDL_BUTTON_X2MASK};
 }
 
 // ---------------------------------------------------------------------------
@@ -116,6 +113,8 @@ DInputDevice::DInputDevice(DeviceType type, U8 instance, S32 sdlJoystickIndex)
 DInputDevice::~DInputDevice()
 {
    destroy();
+   if (mBufferLock)
+      Mutex::destroy(mBufferLock);
 }
 
 bool DInputDevice::create()
@@ -249,12 +248,14 @@ bool DInputDevice::acquire()
       Con::warn("%s input device NOT acquired: %s", mName, reason);
       return false;
    }
-   if (mDeviceType == MouseType)
+   if (!mPolled)
    {
-      SDL_GetRelativeMouseState(nullptr, nullptr);
-      mMouseButtons = SDL_GetMouseState(nullptr, nullptr);
-      mWheel = 0;
-      SDL_AddEventWatch(wheelWatch, this);
+      if (!mBufferLock)
+         mBufferLock = Mutex::create();
+      MutexLocker lock(mBufferLock);
+      mBuffer.clear();
+      mBufferOverflowed = false;
+      SDL_AddEventWatch(bufferWatch, this);
    }
    Con::print("%s input device acquired.", mName);
    mAcquired = true;
@@ -268,21 +269,81 @@ bool DInputDevice::unacquire()
 {
    if (!mCreated || !mAcquired)
       return false;
-   if (mDeviceType == MouseType)
-      SDL_DelEventWatch(wheelWatch, this);
+   if (!mPolled)
+      SDL_DelEventWatch(bufferWatch, this);
    Con::print("%s input device unacquired.", mName);
    mAcquired = false;
    return true;
 }
 
-int DInputDevice::wheelWatch(void* device, SDL_Event* event)
+S32 DInputDevice::objectOfSource(ObjectType type, S32 source) const
 {
-   if (event->type == SDL_MOUSEWHEEL)
+   for (U32 i = 0; i < mObjects.size(); i++)
+      if (mObjects[i].type == type && mObjects[i].source == source)
+         return S32(i);
+   return -1;
+}
+
+void DInputDevice::bufferItem(S32 object, U32 data)
+{
+   if (object < 0)
+      return;
+   if (mBuffer.size() >= BufferSize)
+   {
+      mBufferOverflowed = true;
+      return;
+   }
+   mBuffer.push_back(BufferedItem{object, data});
+}
+
+int DInputDevice::bufferWatch(void* context, SDL_Event* event)
+{
+   DInputDevice* device = static_cast<DInputDevice*>(context);
+   MutexLocker lock(device->mBufferLock);
+   if (device->mDeviceType == KeyboardType)
+   {
+      if ((event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) && !event->key.repeat)
+         device->bufferItem(device->objectOfSource(KeyObject, event->key.keysym.scancode),
+                            event->type == SDL_KEYDOWN ? 0x80 : 0);
+      return 0;
+   }
+   switch (event->type)
+   {
+   case SDL_MOUSEMOTION:
+      if (event->motion.xrel)
+         device->bufferItem(device->objectOfSource(AxisObject, 0), U32(event->motion.xrel));
+      if (event->motion.yrel)
+         device->bufferItem(device->objectOfSource(AxisObject, 1), U32(event->motion.yrel));
+      break;
+   case SDL_MOUSEWHEEL:
    {
       S32 notches = event->wheel.y;
       if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
          notches = -notches;
-      static_cast<DInputDevice*>(device)->mWheel += notches * 120;
+      if (notches)
+         device->bufferItem(device->objectOfSource(AxisObject, 2), U32(notches * 120));
+      break;
+   }
+   case SDL_MOUSEBUTTONDOWN:
+   case SDL_MOUSEBUTTONUP:
+   {
+      S32 button = -1;
+      switch (event->button.button)
+      {
+      case SDL_BUTTON_LEFT: button = 0; break;
+      case SDL_BUTTON_RIGHT: button = 1; break;
+      case SDL_BUTTON_MIDDLE: button = 2; break;
+      case SDL_BUTTON_X1: button = 3; break;
+      case SDL_BUTTON_X2: button = 4; break;
+      default: break;
+      }
+      if (button >= 0)
+         device->bufferItem(device->objectOfSource(ButtonObject, button),
+                            event->type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0);
+      break;
+   }
+   default:
+      break;
    }
    return 0;
 }
@@ -369,64 +430,46 @@ bool DInputDevice::processPolled()
 
 void DInputDevice::syncKeyboard()
 {
-   // The keys whose recorded state differs from the keyboard's get a make or
-   // break now; processing the keyboard posts exactly those.
-   processBuffered();
+   // The keys whose recorded state differs from the keyboard's get a make
+   // or break, so the engine's view of pressed keys matches again.
+   S32 count = 0;
+   const U8* keys = SDL_GetKeyboardState(&count);
+   for (const ObjectInfo& object : mObjects)
+   {
+      bool down = object.source < count && keys[object.source];
+      U32 value = down ? 0x80 : 0;
+      if (value != gKeyStates[object.offset])
+         buildEvent(object, value, value);
+   }
 }
 
 bool DInputDevice::processBuffered()
 {
    if (!mAcquired)
       return false;
+   Vector<BufferedItem> items;
+   bool overflowed;
+   {
+      MutexLocker lock(mBufferLock);
+      items = mBuffer;
+      mBuffer.clear();
+      overflowed = mBufferOverflowed;
+      mBufferOverflowed = false;
+   }
    if (mNeedSync)
    {
+      // What was buffered before the sync is in the state it reads.
       mNeedSync = false;
       if (mDeviceType == KeyboardType)
-      {
          syncKeyboard();
-         return true;
-      }
-   }
-   if (mDeviceType == KeyboardType)
-   {
-      S32 count = 0;
-      const U8* keys = SDL_GetKeyboardState(&count);
-      for (const ObjectInfo& object : mObjects)
-      {
-         bool down = object.source < count && keys[object.source];
-         U32 newValue = down ? 0x80 : 0;
-         if (newValue != gKeyStates[object.offset])
-            buildEvent(object, newValue, newValue);
-      }
       return true;
    }
-   if (mDeviceType == MouseType)
+   for (const BufferedItem& item : items)
+      buildEvent(mObjects[U32(item.object)], item.data, item.data);
+   if (overflowed)
    {
-      S32 dx = 0, dy = 0;
-      SDL_GetRelativeMouseState(&dx, &dy);
-      U32 buttons = SDL_GetMouseState(nullptr, nullptr);
-      S32 wheel = mWheel;
-      mWheel = 0;
-      for (const ObjectInfo& object : mObjects)
-      {
-         if (object.type == AxisObject)
-         {
-            S32 delta = object.source == 0 ? dx : object.source == 1 ? dy : wheel;
-            if (delta != 0)
-               buildEvent(object, U32(delta), U32(delta));
-         }
-         else
-         {
-            U32 mask = sMouseButtonMasks[object.source];
-            if ((buttons & mask) != (mMouseButtons & mask))
-            {
-               U32 value = (buttons & mask) ? 0x80 : 0;
-               buildEvent(object, value, value);
-            }
-         }
-      }
-      mMouseButtons = buttons;
-      return true;
+      Con::error("DInputDevice::processAsync -- %s input device's event buffer overflowed!", mName);
+      mNeedSync = true;
    }
    return true;
 }

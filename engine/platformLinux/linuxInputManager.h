@@ -95,7 +95,11 @@ private:
    bool processBuffered();
    void readState(U8* buffer);
    void syncKeyboard();
-   static int wheelWatch(void* device, SDL_Event* event);
+   // Collects the keyboard's or mouse's changes as they arrive (the
+   // device's buffered data), at most BufferSize items between reads.
+   static int bufferWatch(void* device, SDL_Event* event);
+   void bufferItem(S32 object, U32 data);
+   S32 objectOfSource(ObjectType type, S32 source) const;
 
    char mName[30];
    _SDL_Joystick* mJoystick = nullptr;
@@ -114,8 +118,15 @@ private:
    S32 mLastState = -1;      // the state buffer read last, -1 before the first read
    U32 mLastPov = 0xFFFFFFFF;
    U32 mDataSize = 0;
-   U32 mMouseButtons = 0;    // buffered mouse: the buttons seen last
-   S32 mWheel = 0;           // buffered mouse: wheel turns not read yet
+   struct BufferedItem
+   {
+      S32 object;   // index into mObjects
+      U32 data;
+   };
+   static const U32 BufferSize = 128;
+   Vector<BufferedItem> mBuffer;   // guarded by mBufferLock
+   bool mBufferOverflowed = false;
+   void* mBufferLock = nullptr;
 };
 
 class DInputManager : public InputManager

@@ -283,3 +283,108 @@ TEST_F(XInput, ClipboardRoundTripWithAnotherClient)
    EXPECT_EQ(text, "from xclip");
    writer.finish(0);
 }
+
+TEST_F(XInput, DirectInputKeyboardAndMouseTakeOver)
+{
+   openWindow();
+   contest::CapturedOutput out;
+   Input::startUp();
+   Con::writeVariable("enableDirectInput", "1");
+   Input::activateDirectInput();
+   EXPECT_TRUE(out.saw("keyboard0 input device acquired."));
+   EXPECT_TRUE(Input::directInputOwnsKeyboard());
+   EXPECT_FALSE(Input::directInputOwnsMouse());   // windowed: the window's mouse
+   focus();
+   Input::pollDevices();
+   game.drain();
+   game.inputs.clear();
+
+   ASSERT_EQ(run({"xdotool", "keydown", "shift", "key", "b", "keyup", "shift"}), 0);
+   // Key messages are ignored now; the keyboard device reads the key states.
+   // (xdotool's four changes may arrive between reads: read until all came.)
+   for (int i = 0; i < 100 && game.inputs.size() < 4; i++)
+   {
+      pumpFor(10);
+      Input::pollDevices();
+      game.drain();
+   }
+   ASSERT_EQ(game.inputs.size(), 4u);
+   EXPECT_EQ(game.inputs[0].controlCode, KEY_LSHIFT);
+   EXPECT_EQ(game.inputs[0].modifiers, 0);
+   EXPECT_EQ(game.inputs[0].deviceKind, KeyboardDeviceKind);
+   EXPECT_EQ(game.inputs[1].controlCode, 34);
+   EXPECT_EQ(game.inputs[1].action, SI_MAKE);
+   EXPECT_EQ(game.inputs[1].modifiers, SI_LSHIFT);
+   EXPECT_EQ(game.inputs[1].character, 'B');
+   EXPECT_EQ(game.inputs[2].controlCode, 34);
+   EXPECT_EQ(game.inputs[2].action, SI_BREAK);
+   EXPECT_EQ(game.inputs[3].controlCode, KEY_LSHIFT);
+   EXPECT_EQ(game.inputs[3].action, SI_BREAK);
+   EXPECT_EQ(Platform::getModifierBits(), 0);
+   game.inputs.clear();
+
+   // The mouse device on request: relative movement, buttons and the wheel.
+   EXPECT_EQ(contest::call({"enableMouse"}), "1");
+   EXPECT_TRUE(out.saw("mouse0 input device acquired."));
+   EXPECT_TRUE(Input::directInputOwnsMouse());
+   ASSERT_EQ(run({"xdotool", "mousemove", "200", "150"}), 0);
+   pumpFor(100);
+   Input::pollDevices();
+   game.drain();
+   game.inputs.clear();
+   game.moves.clear();
+   ASSERT_EQ(run({"xdotool", "mousemove_relative", "--", "7", "0", "click", "1", "click", "4"}), 0);
+   for (int i = 0; i < 100 && game.inputs.size() < 4; i++)
+   {
+      pumpFor(10);
+      Input::pollDevices();
+      game.drain();
+   }
+   float moved = 0.0f;
+   std::vector<U16> buttons;
+   float wheel = 0.0f;
+   for (const InputEventData& e : game.inputs)
+   {
+      EXPECT_EQ(e.deviceKind, MouseDeviceKind);
+      if (e.controlKind == SI_XAXIS)
+         moved += e.value;
+      else if (e.controlKind == SI_ZAXIS)
+         wheel += e.value;
+      else if (e.controlKind == SI_BUTTON)
+         buttons.push_back(U16(e.controlCode * 10 + e.action));
+   }
+   EXPECT_FLOAT_EQ(moved, 7.0f);
+   EXPECT_FLOAT_EQ(wheel, 120.0f);
+   EXPECT_EQ(buttons, (std::vector<U16>{2561, 2562}));
+   // Mouse messages are ignored while the device owns the mouse.
+   EXPECT_TRUE(game.moves.empty());
+
+   // More changes than the buffer holds between two reads: the overflow is
+   // reported and the next read brings the key states back in line.
+   game.inputs.clear();
+   out.clear();
+   for (int i = 0; i < 130; i++)
+   {
+      SDL_Event e = keyEvent(SDL_SCANCODE_Q, true);
+      SDL_PushEvent(&e);
+   }
+   Input::pollDevices();
+   game.drain();
+   EXPECT_EQ(game.inputs.size(), 128u);
+   EXPECT_TRUE(out.saw("DInputDevice::processAsync -- keyboard0 input device's event buffer overflowed!"));
+   game.inputs.clear();
+   SDL_Event drop;
+   while (SDL_PollEvent(&drop))
+   {
+   }
+   Input::pollDevices();
+   game.drain();
+   ASSERT_EQ(game.inputs.size(), 1u);   // Q is not really down
+   EXPECT_EQ(game.inputs[0].controlCode, 49);
+   EXPECT_EQ(game.inputs[0].action, SI_BREAK);
+
+   contest::call({"disableMouse"});
+   Input::deactivateDirectInput();
+   Con::writeVariable("enableDirectInput", "");
+   Input::shutDown();
+}
