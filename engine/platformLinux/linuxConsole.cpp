@@ -50,6 +50,13 @@ namespace
       return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
    }
 
+   // A program started in the background of a shell may not touch its
+   // terminal (it would be stopped).
+   bool inForeground()
+   {
+      return tcgetpgrp(STDIN_FILENO) == getpgrp();
+   }
+
    void restoreTerminal()
    {
       if (gRawTerminal)
@@ -61,7 +68,7 @@ namespace
 
    void rawTerminal()
    {
-      if (gRawTerminal || !interactive() || tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0)
+      if (gRawTerminal || !interactive() || !inForeground() || tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0)
          return;
       termios raw = gSavedTerminal;
       raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
@@ -342,6 +349,8 @@ void PlatformConsole::handleInput(const char* bytes, U32 count)
 void PlatformConsole::process()
 {
    if (!gEnabled || gInputClosed)
+      return;
+   if (isatty(STDIN_FILENO) && !inForeground())
       return;
    // Whatever is waiting, without blocking; at most a few reads per pass.
    for (U32 round = 0; round < 16; round++)
