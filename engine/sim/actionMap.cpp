@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(ActionMap);
 
@@ -108,9 +109,11 @@ namespace
       F32 scaleFactor;
    };
 
-   Vector<BreakEntry>& breakTable()
+   // Lives for the program (a standard vector: it outlives the engine's
+   // allocator at exit).
+   std::vector<BreakEntry>& breakTable()
    {
-      static Vector<BreakEntry> table;
+      static std::vector<BreakEntry> table;
       return table;
    }
 
@@ -852,7 +855,7 @@ bool ActionMap::processAction(const InputEventData* event)
                                 node->deadZoneEnd);
 
       // The release goes to this binding whatever happens to the map.
-      Vector<BreakEntry>& table = breakTable();
+      std::vector<BreakEntry>& table = breakTable();
       BreakEntry* entry = nullptr;
       for (BreakEntry& e : table)
          if (e.deviceType == event->deviceKind && e.deviceInst == event->deviceIndex &&
@@ -866,7 +869,7 @@ bool ActionMap::processAction(const InputEventData* event)
          BreakEntry fresh = {event->deviceKind, event->deviceIndex, event->controlCode, nullptr, nullptr, 0,
                              0.0f, 0.0f, 1.0f};
          table.push_back(fresh);
-         entry = &table.last();
+         entry = &table.back();
       }
       else if (entry->breakConsoleCommand)
       {
@@ -897,7 +900,7 @@ bool ActionMap::processAction(const InputEventData* event)
    }
    case SI_BREAK:
    {
-      Vector<BreakEntry>& table = breakTable();
+      std::vector<BreakEntry>& table = breakTable();
       for (U32 i = 0; i < table.size(); i++)
       {
          BreakEntry& e = table[i];
@@ -905,7 +908,7 @@ bool ActionMap::processAction(const InputEventData* event)
              e.objInst != event->controlCode)
             continue;
          BreakEntry entry = e;
-         table.erase(i);
+         table.erase(table.begin() + i);
          F32 value = transformPress(entry.flags, event->value, entry.scaleFactor, entry.deadZoneBegin,
                                     entry.deadZoneEnd);
          if (!entry.consoleFunction)
