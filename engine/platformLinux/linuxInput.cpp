@@ -567,8 +567,9 @@ void Platform::pollLockedMouse()
 {
    if (!gMouseLocked)
       return;
+   // Only while the game window is the active one.
    SDL_Window* window = gameWindow();
-   if (!window)
+   if (!window || !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
       return;
    S32 cursorX = 0, cursorY = 0;
    SDL_GetGlobalMouseState(&cursorX, &cursorY);
