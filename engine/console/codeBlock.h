@@ -105,6 +105,10 @@ public:
    void getFunctionArgs(char* buffer, U32 bufferSize, U32 offset) const;
 
    static CodeBlockDebugHooks smDebugHooks;
+   // Stops the running script from a debug hook (the script unwinds as
+   // after a fault, with a console error naming why); nothing when no
+   // script runs.
+   static void stopExecution(const char* why);
 
    CodeBlock(const CodeBlock&) = delete;
    CodeBlock& operator=(const CodeBlock&) = delete;

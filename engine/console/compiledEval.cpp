@@ -298,6 +298,14 @@ namespace
    }
 }
 
+void CodeBlock::stopExecution(const char* why)
+{
+   if (!gCallDepth || gAbort)
+      return;
+   Con::error("CodeBlock::interpret - %s; script stopped.", why);
+   gAbort = true;
+}
+
 CodeBlock::InterpreterCache::~InterpreterCache()
 {
    V_FREE(slots);
@@ -1128,6 +1136,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          const SimId savedThisId = savedThis ? savedThis->getId() : 0;
          const U32 removalsBefore = savedThisId ? Sim::removalCount() : 0;
          SimObject* callObject = nullptr;
+         bool callOverflow = false;
          if (callKind == FunctionCall)
             entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(nsWord));
          else if (callKind == MethodCall)
@@ -1223,12 +1232,22 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                if (next == Op::StringToInt)
                {
                   ip++;
-                  V_PUSH_INT(S64(result));
+                  if (intTop >= ValueStackSize)
+                  {
+                     callOverflow = true;
+                     break;
+                  }
+                  gIntStack[intTop++] = S64(result);
                }
                else if (next == Op::StringToFloat)
                {
                   ip++;
-                  V_PUSH_FLOAT(F64(result));
+                  if (floatTop >= ValueStackSize)
+                  {
+                     callOverflow = true;
+                     break;
+                  }
+                  gFloatStack[floatTop++] = F64(result);
                }
                else if (next == Op::StringToNone)
                   ip++;
@@ -1244,12 +1263,22 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                if (next == Op::StringToInt)
                {
                   ip++;
-                  V_PUSH_INT(floatToInt(F64(result)));
+                  if (intTop >= ValueStackSize)
+                  {
+                     callOverflow = true;
+                     break;
+                  }
+                  gIntStack[intTop++] = floatToInt(F64(result));
                }
                else if (next == Op::StringToFloat)
                {
                   ip++;
-                  V_PUSH_FLOAT(F64(result));
+                  if (floatTop >= ValueStackSize)
+                  {
+                     callOverflow = true;
+                     break;
+                  }
+                  gFloatStack[floatTop++] = F64(result);
                }
                else if (next == Op::StringToNone)
                   ip++;
@@ -1276,6 +1305,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          // So may the selected object: compiled code selects it anew after
          // every call, and a stale one is never used.
          curObject = nullptr;
+         // A result that does not fit stops the script, but only once the
+         // running object is back as it was.
+         if (callOverflow)
+            V_FAULT("script value stack overflow");
          if (gAbort)
             goto unwind;
          break;
@@ -1324,6 +1357,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             goto done;
          if (smDebugHooks.executionStopped)
             smDebugHooks.executionStopped(this, line);
+         if (gAbort)
+            goto unwind;
          op = savedOp;
          goto dispatch;
       }

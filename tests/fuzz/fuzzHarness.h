@@ -1,0 +1,243 @@
+// Shared by the fuzz targets in this folder.
+//
+// Each target is one file, fuzz_<name>.cpp, defining
+//
+//    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+//       -- runs one input; returns 0.
+//    void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
+//       -- adds the target's seed inputs (made when the tests are built,
+//          from the sources in seeds.sourceDir = tests/).
+//
+// The clang build (-DVELMIRA_FUZZ=ON, tools/fuzz) links each file with
+// libFuzzer; every build also links all of them into velmira_fuzz_replay,
+// which writes the seed corpora and replays them, with the saved inputs in
+// tests/fuzz/regressions/<name>/, as the "fuzz" tests.
+#pragma once
+
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "sim/netStringTable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fuzz
+{
+   // Seed inputs of one target: name -> bytes.
+   struct SeedWriter
+   {
+      std::string sourceDir;
+      std::vector<std::pair<std::string, std::string>> seeds;
+
+      void add(const std::string& name, const std::string& bytes) { seeds.emplace_back(name, bytes); }
+   };
+
+   inline std::string readFile(const std::string& path)
+   {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      return s.str();
+   }
+
+   inline void writeFile(const std::string& path, const void* data, size_t size)
+   {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(static_cast<const char*>(data), std::streamsize(size));
+   }
+
+   // Files in folder whose names end with extension ("" for all), sorted.
+   inline std::vector<std::string> listFiles(const std::string& folder, const std::string& extension = "")
+   {
+      std::vector<std::string> out;
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      {
+         std::string name = entry.path().string();
+         if (entry.is_regular_file() &&
+             (extension.empty() || (name.size() >= extension.size() &&
+                                    name.compare(name.size() - extension.size(), extension.size(), extension) == 0)))
+            out.push_back(name);
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+   }
+
+   // The script corpus of the unit tests (tests/scripts/*.cs): path -> text.
+   inline std::vector<std::pair<std::string, std::string>> testScripts(const SeedWriter& seeds)
+   {
+      std::vector<std::pair<std::string, std::string>> out;
+      for (const std::string& path : listFiles(seeds.sourceDir + "/scripts", ".cs"))
+         out.emplace_back(std::filesystem::path(path).filename().string(), readFile(path));
+      return out;
+   }
+
+   // A throw-away folder, made once per process; the working folder moves
+   // into it (engine paths are relative to the working folder) and stays
+   // there. clear() empties it between inputs.
+   class ScratchDir
+   {
+   public:
+      static ScratchDir& get()
+      {
+         static ScratchDir dir;
+         return dir;
+      }
+      const std::string& path() const { return mPath; }
+      void clear()
+      {
+         std::error_code ec;
+         for (const auto& entry : std::filesystem::directory_iterator(mPath, ec))
+            std::filesystem::remove_all(entry.path(), ec);
+      }
+
+   private:
+      ScratchDir()
+      {
+         std::string templ = (std::filesystem::temp_directory_path() / "velmira-fuzz.XXXXXX").string();
+         char* made = mkdtemp(templ.data());
+         mPath = made ? std::string(made) : std::string("/tmp/velmira-fuzz");
+         std::error_code ec;
+         std::filesystem::create_directories(mPath, ec);
+         std::filesystem::current_path(mPath, ec);
+      }
+      ~ScratchDir()
+      {
+         std::error_code ec;
+         std::filesystem::current_path("/", ec);
+         std::filesystem::remove_all(mPath, ec);
+      }
+      std::string mPath;
+   };
+
+   // Starts the engine in this process the way the unit tests do: frame
+   // allocator, string table, console, object system, resource manager,
+   // tagged-string table. Once per process; the targets never stop it.
+   // The console prints nowhere (attach an output to see it), and the log
+   // buffer is emptied after every input by endInput().
+   inline void startEngine()
+   {
+      static bool started = false;
+      if (started)
+         return;
+      started = true;
+      ScratchDir::get();
+      FrameAllocator::init(3145728);
+      StringTable::create();
+      Con::startConsole();
+      Sim::startSim();
+      ResourceManager::create();
+      NetStringTable::createGlobal();
+      if (std::getenv("VELMIRA_FUZZ_VERBOSE"))
+         Con::attachOutput([](ConsoleLevel, const char* text) { std::fprintf(stderr, "%s\n", text); });
+   }
+
+   // Stops what startEngine started (the replay program, before it exits:
+   // script code still held by functions is released while the tables
+   // holding it exist, so a leak check at exit sees only real leaks).
+   inline void stopEngine()
+   {
+      if (Sim::isStarted())
+         Sim::stopSim();
+      Con::stopConsole();
+   }
+
+   // Forgets what one input left behind that would otherwise pile up over
+   // millions of inputs (the console's log buffer, files written).
+   inline void endInput(bool clearFiles = true)
+   {
+      Con::clearLogBuffer();
+      if (clearFiles)
+         ScratchDir::get().clear();
+   }
+
+   // The input as a zero-terminated string.
+   inline std::string asText(const uint8_t* data, size_t size)
+   {
+      return std::string(reinterpret_cast<const char*>(data), size);
+   }
+}
+
+#include "console/codeBlock.h"
+
+namespace fuzz
+{
+   // Script functions that would leave the sandbox of a fuzz run (end the
+   // process, open sockets, start programs, take over the terminal, the
+   // mouse or the journal) are replaced by ones that do nothing. File writes
+   // stay: the engine keeps them to relative paths without "..", that is,
+   // inside the scratch folder.
+   inline void disarmScriptFunctions()
+   {
+      static bool done = false;
+      if (done)
+         return;
+      done = true;
+      static const char* const names[] = {
+         "quit", "quitWithErrorMessage", "restartInstance", "gotoWebPage", "telnetSetParameters",
+         "dbgSetParameters", "dbgDisconnect", "setNetPort", "playJournal", "saveJournal", "enableWinConsole",
+         "lockMouse", "screenShot", "getClipboard", "setClipboard", "activateDirectInput",
+         "deactivateDirectInput",
+      };
+      for (const char* name : names)
+         Con::addNativeFunction(name, [](SimObject*, S32, const char**) {}, "(disarmed for fuzzing)", 1, 64);
+   }
+
+   // Scripts may loop or recurse for ever; that is the language, not a
+   // fault. Every code block gets a breakpoint on each of its lines, and a
+   // run that passes more than budget of them is stopped the way the
+   // interpreter stops a faulty script.
+   struct StepBudget
+   {
+      static U32& left()
+      {
+         static U32 value = 0;
+         return value;
+      }
+      static void install()
+      {
+         static bool done = false;
+         if (done)
+            return;
+         done = true;
+         CodeBlock::smDebugHooks.addCodeBlock = [](CodeBlock* block) { block->setAllBreaks(); };
+         CodeBlock::smDebugHooks.executionStopped = [](CodeBlock*, U32) {
+            if (left() == 0)
+               CodeBlock::stopExecution("step budget of the fuzz run used up");
+            else
+               left()--;
+         };
+      }
+      static void reset(U32 steps = 20000) { left() = steps; }
+   };
+
+   // Runs the events the script scheduled, over ten seconds of sim time
+   // (the step budget bounds what they can do).
+   inline void runScheduledEvents()
+   {
+      for (int pass = 0; pass < 100; pass++)
+         Sim::advanceBy(100);
+   }
+
+   // A fresh object system and tagged-string table for one script run.
+   inline void freshWorld()
+   {
+      if (Sim::isStarted())
+         Sim::stopSim();
+      Sim::startSim();
+      NetStringTable::destroyGlobal();
+      NetStringTable::createGlobal();
+   }
+}

@@ -1,0 +1,102 @@
+// velmira_fuzz_replay: every fuzz target of this folder in one program,
+// without libFuzzer.
+//
+//    velmira_fuzz_replay TARGET PATH...    runs each file (or each file of
+//                                          each folder) through the target
+//    velmira_fuzz_replay --seeds SOURCE_DIR OUT_DIR
+//                                          writes every target's seed corpus
+//                                          into OUT_DIR/<target>/
+//    velmira_fuzz_replay --list            names the targets
+//
+// The "fuzz" tests replay the seed corpora and the saved inputs of
+// tests/fuzz/regressions/ this way; a sanitizer build reports any fault.
+#include "fuzzHarness.h"
+#include "fuzzTargets.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+   const fuzz::Target* findTarget(const char* name)
+   {
+      for (const fuzz::Target& t : fuzz::kTargets)
+         if (std::strcmp(t.name, name) == 0)
+            return &t;
+      return nullptr;
+   }
+
+   int writeSeeds(const std::string& sourceDir, const std::string& outDir)
+   {
+      for (const fuzz::Target& t : fuzz::kTargets)
+      {
+         fuzz::SeedWriter seeds;
+         seeds.sourceDir = sourceDir;
+         t.seeds(seeds);
+         std::filesystem::path folder = std::filesystem::path(outDir) / t.name;
+         std::error_code ec;
+         std::filesystem::remove_all(folder, ec);
+         std::filesystem::create_directories(folder, ec);
+         for (const auto& [name, bytes] : seeds.seeds)
+            fuzz::writeFile((folder / name).string(), bytes.data(), bytes.size());
+         std::printf("%s: %zu seeds\n", t.name, seeds.seeds.size());
+      }
+      return 0;
+   }
+
+   int replay(const fuzz::Target& target, int count, char** paths)
+   {
+      std::vector<std::string> files;
+      for (int i = 0; i < count; i++)
+      {
+         std::string path = std::filesystem::absolute(paths[i]).string();
+         if (std::filesystem::is_directory(path))
+            for (const std::string& f : fuzz::listFiles(path))
+               files.push_back(f);
+         else if (std::filesystem::exists(path))
+            files.push_back(path);
+      }
+      // Read everything before the first run: the targets move the working
+      // folder into their scratch folder.
+      std::vector<std::pair<std::string, std::string>> inputs;
+      for (const std::string& f : files)
+         inputs.emplace_back(f, fuzz::readFile(f));
+      for (const auto& [path, bytes] : inputs)
+      {
+         std::printf("%s: %s (%zu bytes)\n", target.name, path.c_str(), bytes.size());
+         std::fflush(stdout);
+         // A copy of exactly the input's size, so a read past its end is
+         // caught as it would be under libFuzzer.
+         std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+         target.run(copy.data(), copy.size());
+      }
+      std::printf("%s: %zu inputs ran\n", target.name, inputs.size());
+      if (!inputs.empty())
+         fuzz::stopEngine();
+      return 0;
+   }
+}
+
+int main(int argc, char** argv)
+{
+   if (argc == 2 && std::strcmp(argv[1], "--list") == 0)
+   {
+      for (const fuzz::Target& t : fuzz::kTargets)
+         std::printf("%s\n", t.name);
+      return 0;
+   }
+   if (argc == 4 && std::strcmp(argv[1], "--seeds") == 0)
+      return writeSeeds(std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(argv[3]).string());
+   if (argc >= 2 && argv[1][0] != '-')
+   {
+      const fuzz::Target* target = findTarget(argv[1]);
+      if (!target)
+      {
+         std::fprintf(stderr, "velmira_fuzz_replay: no target '%s' (--list names them)\n", argv[1]);
+         return 2;
+      }
+      return replay(*target, argc - 2, argv + 2);
+   }
+   std::fprintf(stderr, "usage: velmira_fuzz_replay TARGET PATH... | --seeds SOURCE_DIR OUT_DIR | --list\n");
+   return 2;
+}
