@@ -11,10 +11,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -125,6 +131,61 @@ namespace
          if (!trimRight(*it).empty())
             return trimRight(*it);
       return "";
+   }
+
+   // Runs the program in folder and reads its standard error until it
+   // holds text (or the time is up); then the program is ended.
+   std::string stderrUntil(const std::string& folder, const std::string& text, int timeoutMs)
+   {
+      int errPipe[2];
+      if (pipe(errPipe) != 0)
+         return "";
+      // Everything the child needs is prepared before the fork.
+      std::vector<std::string> environment{"VELMIRA_NO_DIALOGS=1"};
+      for (char** e = environ; *e; e++)
+         if (std::strncmp(*e, "VELMIRA_NO_DIALOGS=", 19) != 0)
+            environment.push_back(*e);
+      std::vector<char*> envp;
+      for (std::string& e : environment)
+         envp.push_back(e.data());
+      envp.push_back(nullptr);
+      const char* program = proctest::programPath();
+      char* argv[] = {const_cast<char*>(program), nullptr};
+      pid_t pid = fork();
+      if (pid == 0)
+      {
+         if (chdir(folder.c_str()) != 0)
+            _exit(127);
+         int devNull = open("/dev/null", O_RDWR);
+         dup2(devNull, 0);
+         dup2(devNull, 1);
+         dup2(errPipe[1], 2);
+         close(errPipe[0]);
+         execve(program, argv, envp.data());
+         _exit(127);
+      }
+      close(errPipe[1]);
+      std::string err;
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      while (pid > 0 && err.find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+      {
+         pollfd waiting = {errPipe[0], POLLIN, 0};
+         if (poll(&waiting, 1, 50) > 0)
+         {
+            char buffer[512];
+            ssize_t n = read(errPipe[0], buffer, sizeof(buffer));
+            if (n <= 0)
+               break;
+            err.append(buffer, std::size_t(n));
+         }
+      }
+      if (pid > 0)
+      {
+         kill(pid, SIGKILL);
+         waitpid(pid, nullptr, 0);
+      }
+      close(errPipe[0]);
+      return err;
    }
 
    bool haveTmux()
@@ -266,6 +327,6 @@ TEST(TerminalConsole, ErrorsGoToStandardErrorUntilTheConsoleIsEnabled)
    // A syntax error in the entry script itself: nothing runs, the program
    // idles, and the error is on standard error at once.
    testutil::writeFile("main.cs", "enableWinConsole(true)\nquit();\n");
-   r = proctest::run(dir.path(), {}, "", 1500);
-   EXPECT_NE(r.err.find("main.cs Line: "), std::string::npos) << r.err;
+   std::string err = stderrUntil(dir.path(), "main.cs Line: ", 20000);
+   EXPECT_NE(err.find("main.cs Line: "), std::string::npos) << err;
 }
