@@ -330,3 +330,16 @@ TEST(TerminalConsole, ErrorsGoToStandardErrorUntilTheConsoleIsEnabled)
    std::string err = stderrUntil(dir.path(), "main.cs Line: ", 20000);
    EXPECT_NE(err.find("main.cs Line: "), std::string::npos) << err;
 }
+
+TEST(ProgramInput, GlobalActionMapIsCreatedAndActiveAtStartUp)
+{
+   testutil::ScopedTempDir dir;
+   testutil::writeFile("main.cs", "enableWinConsole(true);\n"
+                                  "echo(GlobalActionMap.getClassName() SPC ActiveActionMapSet.getCount() SPC "
+                                  "ActiveActionMapSet.getObject(0).getName() SPC "
+                                  "(GlobalActionMap.getGroup() == nameToID(ActionMapGroup)));\n"
+                                  "quit();\n");
+   proctest::Result r = proctest::run(dir.path(), {});
+   ASSERT_FALSE(r.timedOut);
+   EXPECT_TRUE(proctest::hasLine(r.out, "ActionMap 1 GlobalActionMap 1")) << r.out;
+}
