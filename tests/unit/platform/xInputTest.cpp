@@ -266,9 +266,17 @@ TEST_F(XInput, KeysAndMouseFromAnotherClient)
 TEST_F(XInput, ClipboardRoundTripWithAnotherClient)
 {
    EXPECT_EQ(contest::call({"setClipboard", "from velmira"}), "1");
-   Child reader;
-   ASSERT_TRUE(reader.start({"xclip", "-o", "-selection", "clipboard"}));
-   EXPECT_EQ(reader.finish(5000), "from velmira");
+   // The claim reaches the server with the next pump; a reader started
+   // before that finds no owner, so it is asked again.
+   std::string read;
+   for (int attempt = 0; attempt < 20 && read != "from velmira"; attempt++)
+   {
+      SDL_PumpEvents();
+      Child reader;
+      ASSERT_TRUE(reader.start({"xclip", "-o", "-selection", "clipboard"}));
+      read = reader.finish(5000);
+   }
+   EXPECT_EQ(read, "from velmira");
 
    Child writer;
    // In the foreground (-quiet), serving requests until it is ended.
