@@ -181,12 +181,16 @@ namespace
          return pred();
       }
 
+      // Window input, then the direct-input devices taking over, on the
+      // window the test opened.
+      void directInputTakesOver();
+
       SDL_Window* mWindow = nullptr;
       RecordingGame game;
    };
 }
 
-TEST_F(XInput, KeysAndMouseFromAnotherClient)
+TEST_F(XInput, KeysMouseAndDirectInputFromAnotherClient)
 {
    openWindow();
    // Left shift, then A.
@@ -261,6 +265,9 @@ TEST_F(XInput, KeysAndMouseFromAnotherClient)
    SDL_GetGlobalMouseState(&x, &y);
    EXPECT_EQ(x, centreX);
    EXPECT_EQ(y, centreY);
+   Input::setMouseLocked(false);
+
+   directInputTakesOver();
 }
 
 TEST_F(XInput, ClipboardRoundTripWithAnotherClient)
@@ -292,9 +299,14 @@ TEST_F(XInput, ClipboardRoundTripWithAnotherClient)
    writer.finish(0);
 }
 
-TEST_F(XInput, DirectInputKeyboardAndMouseTakeOver)
+// One test per window: tests running side by side on the one X server would
+// take the keyboard focus from each other.
+namespace
 {
-   openWindow();
+void XInput::directInputTakesOver()
+{
+   resetInputState();
+   game.clear();
    contest::CapturedOutput out;
    Input::startUp();
    Con::writeVariable("enableDirectInput", "1");
@@ -395,4 +407,5 @@ TEST_F(XInput, DirectInputKeyboardAndMouseTakeOver)
    Input::deactivateDirectInput();
    Con::writeVariable("enableDirectInput", "");
    Input::shutDown();
+}
 }
