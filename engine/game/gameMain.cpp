@@ -29,6 +29,7 @@
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
+#include "sim/actionMap.h"
 #include "sim/netStringTable.h"
 
 namespace
@@ -102,9 +103,9 @@ bool startGame(S32 argc, const char** argv)
    registerMasterServerAddress();
 
    Sim::startSim();
-   // NOT YET PRESENT: the action map "GlobalActionMap" is created here,
-   // registered under that name and moved to the end of
-   // "ActiveActionMapSet" once action maps exist.
+   ActionMap* globalMap = V_NEW ActionMap;
+   globalMap->addToSim("GlobalActionMap");
+   Sim::activeActionMapSet()->moveToEnd(globalMap);
 
    SimChunk::initChunkMappings();
 
@@ -148,17 +149,19 @@ void suspendGameInput(bool clearRendering)
 {
    if (Input::isDirectInputLive())
       Input::deactivateDirectInput();
-   // NOT YET PRESENT: the input manager is disabled here once it exists.
+   if (Input::isManagerEnabled())
+      Input::disableManager();
    if (clearRendering)
       renderingAllowed = false;
 }
 
 void resumeGameInput()
 {
-   // NOT YET PRESENT: the input manager is enabled here, and, while direct
-   // input is not live, the game window is brought to the front and sent an
-   // activation (whose handling takes direct input back), once the input
-   // manager and the game window exist.
+   if (!Input::isManagerEnabled())
+      Input::enableManager();
+   // NOT YET PRESENT: while direct input is not live, the game window is
+   // brought to the front and sent an activation (whose handling takes
+   // direct input back), once the game window exists.
    renderingAllowed = true;
    if (gCanvas)
       gCanvas->reset();

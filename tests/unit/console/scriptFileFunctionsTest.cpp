@@ -441,6 +441,10 @@ TEST_F(ScriptFileFunctionsTest, QuitRestartAndWebPages)
 TEST(ScriptInputFunctions, DirectInputSwitchesOnlyWhenItChangesSomething)
 {
    contest::ensureConsole();
+   // The input manager exists; its keyboard stays out of this (it needs a
+   // window to be taken).
+   Input::startUp();
+   Con::writeVariable("pref::Input::KeyboardEnabled", "0");
    contest::CapturedOutput out;
    // Not live: deactivating does nothing; activating needs $enableDirectInput.
    Con::writeVariable("enableDirectInput", "0");
@@ -458,4 +462,6 @@ TEST(ScriptInputFunctions, DirectInputSwitchesOnlyWhenItChangesSomething)
    EXPECT_FALSE(Input::isDirectInputLive());
    EXPECT_EQ(out.texts(), (std::vector<std::string>{"Activating DirectInput...", "DirectInput deactivated."}));
    Con::writeVariable("enableDirectInput", "");
+   Con::writeVariable("pref::Input::KeyboardEnabled", "1");
+   Input::shutDown();
 }

@@ -419,18 +419,24 @@ TEST_F(TimeEventTest, QuitRequestBecomesAQuitEvent)
 
 TEST_F(TimeEventTest, DisplayHooksLetInputGoAndStopRendering)
 {
+   Input::startUp();
    Con::writeVariable("enableDirectInput", "1");
    Input::activateDirectInput();
    ASSERT_TRUE(Input::isDirectInputLive());
+   ASSERT_TRUE(Input::isManagerEnabled());
 
-   // Before a full-screen display goes: direct input is let go; rendering
-   // stops only when asked to.
+   // Before a full-screen display goes: direct input is let go and the
+   // input manager disabled; rendering stops only when asked to.
    suspendGameInput(false);
    EXPECT_FALSE(Input::isDirectInputLive());
+   EXPECT_FALSE(Input::isManagerEnabled());
    EXPECT_TRUE(renderingAllowed);
    suspendGameInput(true);
    EXPECT_FALSE(renderingAllowed);
 
    resumeGameInput();
    EXPECT_TRUE(renderingAllowed);
+   EXPECT_TRUE(Input::isManagerEnabled());
+   Con::writeVariable("enableDirectInput", "");
+   Input::shutDown();
 }
