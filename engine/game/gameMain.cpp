@@ -25,6 +25,7 @@
 #include "platform/platformMemory.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
+#include "platform/platformWindow.h"
 #include "platform/timeManager.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
@@ -159,9 +160,9 @@ void resumeGameInput()
 {
    if (!Input::isManagerEnabled())
       Input::enableManager();
-   // NOT YET PRESENT: while direct input is not live, the game window is
-   // brought to the front and sent an activation (whose handling takes
-   // direct input back), once the game window exists.
+   // The activation takes direct input back.
+   if (!Input::isDirectInputLive())
+      Platform::activateGameWindow();
    renderingAllowed = true;
    if (gCanvas)
       gCanvas->reset();

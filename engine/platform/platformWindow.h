@@ -103,12 +103,8 @@ namespace Platform
    // The window procedure for the messages it answers itself.
    S64 windowProc(void* window, U32 message, U64 wParam, S64 lParam);
    void updateCursorClip();
-   // The pump's record of the mouse buttons held (0 left, 1 right, 2 middle).
-   void noteMouseButton(S32 button, bool down);
-   void resetKeyboardState();
-   void setModifierBits(U8 bits);
-   U8 modifierBits();
-   const U8* keyboardState();
+   // Brings the game window to the front and activates it.
+   void activateGameWindow();
    void beginTextEntry();
    void endTextEntry();
    F32 randomUnit();

@@ -39,11 +39,6 @@ namespace
    bool gWindowUp = false;
    bool gWindowActive = true;
    bool gWindowDeactivated = false;
-   bool gMouseLocked = false;
-   bool gCapsLock = false;
-   bool gMouseButtonDown[3] = {};
-   U8 gKeyboardState[256] = {};
-   U8 gModifierBits = 0;
    bool gResetKeysOnReactivation = false;
    char gWindowTitle[256] = "Nythral Window";
    U32 gWindowWidth = 0;
@@ -123,6 +118,8 @@ void Platform::startUp()
    // Scripts see the platform they were written for.
    Con::writeVariable("platform", "windows");
    PlatformConsole::create();
+   if (!PlatformConsole::isEnabled())
+      Input::startUp();
    Platform::resetKeyboardState();
    Platform::registerWindowClasses();
    VideoMode desktop;
@@ -138,12 +135,14 @@ void Platform::closeDown()
    Video::releaseDevices();
    if (gPlatformState.window)
    {
+      Input::setGameWindow(nullptr);
       SDL_DestroyWindow(gameWindow());
       gPlatformState.window = nullptr;
       gPlatformState.deviceContext = nullptr;
    }
    unloadGLLibraries();
    gWindowUp = false;
+   Input::shutDown();
    PlatformConsole::destroy();
 }
 
@@ -240,6 +239,8 @@ void* Platform::createGameWindow(U32 width, U32 height, bool fullScreen)
    SDL_Window* window = SDL_CreateWindow(gWindowTitle, 0, 0, int(width), int(height), flags);
    if (!window)
       Con::error("Platform::createGameWindow - %s", SDL_GetError());
+   else
+      Input::setGameWindow(window);
    return window;
 }
 
@@ -252,8 +253,11 @@ void* Platform::createCurtainWindow(U32 width, U32 height)
 
 void Platform::destroyWindow(void* window)
 {
-   if (window)
-      SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+   if (!window)
+      return;
+   if (window == gPlatformState.window)
+      Input::setGameWindow(nullptr);
+   SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }
 
 bool Platform::setWindowFullScreenStyle(void* window, bool fullScreen)
@@ -578,18 +582,12 @@ S64 Platform::windowProc(void*, U32 message, U64 wParam, S64 lParam)
       {
          Platform::updateCursorClip();
          gWindowDeactivated = true;
-         if (!Input::isDirectInputLive())
+         if (!Input::directInputOwnsMouse())
          {
             // The buttons held while the window lost activation are let go.
-            static const U32 ups[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-            for (S32 i = 0; i < 3; i++)
-               if (gMouseButtonDown[i])
-               {
-                  gMouseButtonDown[i] = false;
-                  WinMessage up;
-                  up.message = ups[i];
-                  WindowMessages::push(up);
-               }
+            for (U32 i = 0; i < 3; i++)
+               if (Input::isMouseButtonDown(i))
+                  Platform::postMouseButton(SI_BREAK, U16(KEY_BUTTON0 + i));
          }
          Input::deactivateDirectInput();
       }
@@ -633,12 +631,6 @@ S64 Platform::windowProc(void*, U32 message, U64 wParam, S64 lParam)
    }
 }
 
-void Platform::noteMouseButton(S32 button, bool down)
-{
-   if (button >= 0 && button < 3)
-      gMouseButtonDown[button] = down;
-}
-
 bool Platform::pumpMessages()
 {
    if (!gVideoReady)
@@ -664,6 +656,11 @@ bool Platform::pumpMessages()
          case SDL_WINDOWEVENT_CLOSE:
             Platform::windowProc(window, WM_CLOSE, 0, 0);
             break;
+         case SDL_WINDOWEVENT_LEAVE:
+            // The input code shows the cursor for moves outside the window.
+            if (gQueueingEnabled)
+               Input::queueSdlInputEvent(event);
+            break;
          case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (window == gPlatformState.window)
                Platform::storeWindowExtent(U32(event.window.data1), U32(event.window.data2));
@@ -672,19 +669,8 @@ bool Platform::pumpMessages()
             break;
          }
       }
-      else
-      {
-         if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
-         {
-            S32 index = event.button.button == SDL_BUTTON_LEFT    ? 0
-                        : event.button.button == SDL_BUTTON_RIGHT ? 1
-                        : event.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                   : -1;
-            Platform::noteMouseButton(index, event.type == SDL_MOUSEBUTTONDOWN);
-         }
-         if (gQueueingEnabled)
-            Input::queueSdlInputEvent(event);
-      }
+      else if (gQueueingEnabled)
+         Input::queueSdlInputEvent(event);
       Input::translateQueuedMessages();
    }
    return true;
@@ -692,6 +678,8 @@ bool Platform::pumpMessages()
 
 void Platform::process()
 {
+   if (!Input::directInputOwnsMouse())
+      Platform::pollLockedMouse();
    PlatformConsole::process();
    // The socket notices arrive where the window messages are pumped.
    Sockets::processNotices();
@@ -715,6 +703,8 @@ void Platform::process()
    }
    else if (!playing)
       Platform::sleep(1);
+
+   Input::pollDevices();
 }
 
 // ---------------------------------------------------------------------------
@@ -722,7 +712,7 @@ void Platform::process()
 
 void Platform::setMouseLock(bool locked)
 {
-   gMouseLocked = locked;
+   Input::setMouseLocked(locked);
    Platform::updateCursorClip();
 }
 
@@ -737,7 +727,7 @@ void Platform::updateCursorClip()
       return;
    }
    SDL_ShowCursor(SDL_DISABLE);
-   if (gMouseLocked)
+   if (Input::isMouseLocked())
    {
       SDL_SetWindowGrab(gameWindow(), SDL_TRUE);
       if (!gWindowDeactivated)
@@ -749,29 +739,12 @@ void Platform::updateCursorClip()
    }
 }
 
-void Platform::resetKeyboardState()
+void Platform::activateGameWindow()
 {
-   std::memset(gKeyboardState, 0, sizeof(gKeyboardState));
-   for (bool& down : gMouseButtonDown)
-      down = false;
-   gCapsLock = gVideoReady && (SDL_GetModState() & KMOD_CAPS) != 0;
-   if (gCapsLock)
-      gKeyboardState[0x14] |= 0x01;
-}
-
-void Platform::setModifierBits(U8 bits)
-{
-   gModifierBits = bits;
-}
-
-U8 Platform::modifierBits()
-{
-   return gModifierBits;
-}
-
-const U8* Platform::keyboardState()
-{
-   return gKeyboardState;
+   if (!gPlatformState.window)
+      return;
+   SDL_RaiseWindow(gameWindow());
+   Platform::windowProc(gPlatformState.window, WM_ACTIVATE, 1, 0);
 }
 
 void Platform::beginTextEntry()

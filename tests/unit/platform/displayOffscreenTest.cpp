@@ -9,7 +9,9 @@
 #include "qgl/gBitmap.h"
 #include "game/gameInterface.h"
 #include "gui/core/guiCanvas.h"
+#include "platform/event.h"
 #include "platform/platform.h"
+#include "platform/platformInput.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxVideo.h"
@@ -319,12 +321,10 @@ TEST(WindowPlatform, WindowProcedureAnswers)
    EXPECT_EQ(Platform::windowProc(nullptr, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
    // Losing activation with the left button held lets the button go.
    WindowMessages::clear();
-   Platform::noteMouseButton(0, true);
+   Platform::postMouseButton(SI_MAKE, KEY_BUTTON0);
+   ASSERT_TRUE(Input::isMouseButtonDown(0));
    Platform::windowProc(nullptr, WM_ACTIVATE, 0, 0);
-   WinMessage got;
-   ASSERT_TRUE(WindowMessages::pop(got));
-   EXPECT_EQ(got.message, U32(WM_LBUTTONUP));
-   EXPECT_FALSE(WindowMessages::pop(got));
+   EXPECT_FALSE(Input::isMouseButtonDown(0));
    Platform::windowProc(nullptr, WM_ACTIVATE, 1, 0);
 }
 
