@@ -173,7 +173,9 @@ TEST(VectorGrowth, BlocksWhileSmallGeometricWhenLarge)
       {
          changes++;
          if (std::size_t(capacity) * sizeof(U32) >= LargeVectorBytes)
+         {
             EXPECT_GE(v.capacity(), capacity + capacity / 2);
+         }
          capacity = v.capacity();
       }
    }
