@@ -30,6 +30,9 @@ namespace
    // string table).
    const U32 TagSlotMinimum = 7;
 
+   // The highest line number a line-break pair may carry.
+   const U32 MaxLine = 0xFFFFFF;
+
    // A growing in-memory stream the compiler writes a compiled file into
    // before any file is touched.
    class ByteWriter : public Stream
@@ -606,7 +609,12 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
          if (!need(6))
             break;
          CodeWord argc = code[ip + 6];
-         if (argc > codeSize || !need(6 + U32(argc)))
+         if (argc > codeSize)
+         {
+            problem = "bad function declaration";
+            break;
+         }
+         if (!need(6 + U32(argc)))
             break;
          operands = 6 + U32(argc);
          slots[ip + 1] = SlotIdent;
@@ -725,7 +733,12 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
    for (U32 i = 0; !problem && i < lineBreakPairCount; i++)
    {
       U32 at = lineBreakPairs[i * 2 + 1];
-      if (at >= codeSize || region[at] < 0)
+      // Each pair's line later shares its word with the opcode it covers
+      // (line << 8), and the breakable-line list takes differences of
+      // lines as signed values.
+      if (lineBreakPairs[i * 2] > MaxLine)
+         problem = "line-break pair line out of range";
+      else if (at >= codeSize || region[at] < 0)
          problem = "line-break pair outside the code";
       else if (i > 0 && at < lineBreakPairs[i * 2 - 1])
          problem = "line-break pairs out of order";

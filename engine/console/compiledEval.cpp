@@ -758,6 +758,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          bool placeAtRoot = codeWords[ip++] != 0;
          if (gCreations.size() <= creationBase)
             V_FAULT("object added without one being created");
+         // The id goes onto (or replaces) the top of the integer stack; the
+         // stack is checked before the object is registered, so a faulty
+         // script never leaves a registered object outside every group.
+         if (placeAtRoot ? intTop < 1 : intTop < 1 || intTop >= ValueStackSize)
+            V_FAULT(intTop < 1 ? "script value stack underflow" : "script value stack overflow");
          SimObject* object = liveNewObject();
 
          bool failed = false;
@@ -850,6 +855,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          }
          if (gCreations.size() > creationBase)
          {
+            // An object ended without having been added is freed.
+            if (newObject && !newObjectId && !newObject->isProperlyAdded())
+               delete newObject;
             newObject = gCreations.last().object;
             newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;

@@ -5,11 +5,13 @@
 
 #include "console/console.h"
 #include "platform/event.h"
+#include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
 
 #include <cstring>
+#include <string>
 
 TelnetConsole* gTelnetConsole = nullptr;
 
@@ -20,7 +22,18 @@ struct TelnetConsole::Client
    U32 lineLength = 0;
    bool lineOverflow = false;            // characters of this line were dropped
    U32 state = PasswordTry1;
+   U32 connectTime = 0;                  // real milliseconds at the accept
+   // Output the socket did not take yet, from queueStart on.
+   std::string queue;
+   size_t queueStart = 0;
+   // Too far behind: told so, takes no more output and is closed once its
+   // queue has gone out (or after the password time-out, if it never reads).
+   bool closing = false;
+   U32 closingSince = 0;
    Client* next = nullptr;
+
+   bool waitingForPassword() const { return state <= PasswordTry3; }
+   size_t queued() const { return queue.size() - queueStart; }
 };
 
 namespace
@@ -33,11 +46,6 @@ namespace
          gTelnetConsole->onConsoleOutput(text);
    }
 
-   void sendText(S32 socket, const char* text, bool withTerminator = false)
-   {
-      Sockets::sendStream(socket, reinterpret_cast<const U8*>(text),
-                          U32(strLength(text) + (withTerminator ? 1 : 0)));
-   }
 
    // Copies a password, cut to the characters that count.
    void copyPassword(char* out, const char* password)
@@ -141,8 +149,79 @@ void TelnetConsole::onConsoleOutput(const char* text)
    {
       if (walk->socket == -1 || (walk->state != FullAccess && walk->state != ReadOnly))
          continue;
-      sendText(walk->socket, text, true);
-      sendText(walk->socket, "\r\n");
+      sendText(walk, text, true);
+      sendText(walk, "\r\n");
+   }
+}
+
+void TelnetConsole::sendText(Client* client, const char* text, bool withTerminator)
+{
+   send(client, text, U32(strLength(text) + (withTerminator ? 1 : 0)));
+}
+
+void TelnetConsole::send(Client* client, const char* bytes, U32 length)
+{
+   if (client->socket == -1 || client->closing || length == 0)
+      return;
+   // Output keeps its order: nothing goes straight out while some waits.
+   if (!client->queued())
+   {
+      U32 sent = 0;
+      SocketStatus status =
+         Sockets::sendStreamSome(client->socket, reinterpret_cast<const U8*>(bytes), length, &sent);
+      if (status != SocketStatus::Ok && status != SocketStatus::WouldBlock)
+      {
+         closeClient(client);
+         return;
+      }
+      bytes += sent;
+      length -= sent;
+      if (!length)
+         return;
+   }
+   if (client->queued() + length > MaxQueuedOutput)
+   {
+      // A client this far behind is not waited for: rather than output with
+      // silent gaps it gets a notice after what it has, then the connection
+      // closes.
+      static const char notice[] =
+         "\r\nToo much console output is waiting for this client; connection closed.\r\n";
+      client->queue.append(notice, sizeof(notice) - 1);
+      client->closing = true;
+      client->closingSince = Platform::getRealMilliseconds();
+      return;
+   }
+   if (client->queueStart > 0 && client->queueStart >= client->queue.size() / 2)
+   {
+      client->queue.erase(0, client->queueStart);
+      client->queueStart = 0;
+   }
+   client->queue.append(bytes, length);
+}
+
+void TelnetConsole::flush(Client* client)
+{
+   while (client->socket != -1 && client->queued())
+   {
+      U32 sent = 0;
+      SocketStatus status = Sockets::sendStreamSome(client->socket,
+                                                    reinterpret_cast<const U8*>(client->queue.data() + client->queueStart),
+                                                    U32(client->queued()), &sent);
+      if (status == SocketStatus::WouldBlock || (status == SocketStatus::Ok && sent == 0))
+         return;
+      if (status != SocketStatus::Ok)
+      {
+         client->queue.clear();
+         client->queueStart = 0;
+         closeClient(client);
+         return;
+      }
+      client->queueStart += sent;
+   }
+   if (!client->queued())
+   {
+      client->queue.clear();
+      client->queueStart = 0;
    }
 }
 
@@ -154,18 +233,55 @@ void TelnetConsole::poll()
       S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
       if (socket != -1)
       {
-         Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
-         Client* client = V_NEW Client;
-         client->socket = socket;
-         Sockets::setBlockingMode(socket, false);
-         sendText(socket, gBanner, true);
-         client->next = mClients;
-         mClients = client;
+         U32 clients = 0, waiting = 0;
+         for (Client* walk = mClients; walk; walk = walk->next)
+            if (walk->socket != -1)
+            {
+               clients++;
+               if (walk->waitingForPassword())
+                  waiting++;
+            }
+         // Connections that have not given a password are limited, as are
+         // clients in all, and descriptors are kept for the game's files and
+         // sockets: a connection beyond any limit is closed at once.
+         if (waiting >= MaxWaitingClients || clients >= MaxClients ||
+             Sockets::nearDescriptorLimit(socket, DescriptorReserve))
+         {
+            static const char refusal[] = "Too many telnet connections; try again later.\r\n";
+            Sockets::sendStream(socket, reinterpret_cast<const U8*>(refusal), sizeof(refusal) - 1);
+            Sockets::closeHandle(socket);
+            Con::warn("Telnet connection from %i.%i.%i.%i refused: too many connections.", peer.net[0],
+                      peer.net[1], peer.net[2], peer.net[3]);
+         }
+         else
+         {
+            Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
+            Client* client = V_NEW Client;
+            client->socket = socket;
+            client->connectTime = Platform::getRealMilliseconds();
+            Sockets::setBlockingMode(socket, false);
+            client->next = mClients;
+            mClients = client;
+            sendText(client, gBanner, true);
+         }
       }
    }
 
+   U32 now = Platform::getRealMilliseconds();
    for (Client* walk = mClients; walk; walk = walk->next)
+   {
+      flush(walk);
+      if (walk->socket != -1 && walk->waitingForPassword() && now - walk->connectTime > mPasswordTimeout)
+      {
+         sendText(walk, "\r\nNo password given in time... cya.");
+         flush(walk);
+         closeClient(walk);
+      }
+      if (walk->socket != -1 && walk->closing &&
+          (!walk->queued() || now - walk->closingSince > mPasswordTimeout))
+         closeClient(walk);
       processClient(walk);
+   }
 
    for (Client** link = &mClients; *link;)
    {
@@ -189,7 +305,7 @@ void TelnetConsole::closeClient(Client* client)
 
 void TelnetConsole::sendPrompt(Client* client)
 {
-   sendText(client->socket, Con::readVariable("Con::Prompt"));
+   sendText(client, Con::readVariable("Con::Prompt"));
 }
 
 void TelnetConsole::postLine(const char* line, U32 length)
@@ -261,7 +377,7 @@ void TelnetConsole::processClient(Client* client)
    }
 
    if (echoLength && mRemoteEcho && client->socket != -1)
-      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+      send(client, echo, echoLength);
 }
 
 void TelnetConsole::handleLine(Client* client, char* echo, U32& echoLength)
@@ -275,7 +391,7 @@ void TelnetConsole::handleLine(Client* client, char* echo, U32& echoLength)
    switch (client->state)
    {
    case FullAccess:
-      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+      send(client, echo, echoLength);
       echoLength = 0;
       if (overflow)
          Con::error("TelnetConsole - line longer than %d characters; only its start is run.",
@@ -284,7 +400,7 @@ void TelnetConsole::handleLine(Client* client, char* echo, U32& echoLength)
       sendPrompt(client);
       break;
    case ReadOnly:
-      Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+      send(client, echo, echoLength);
       echoLength = 0;
       break;
    case PasswordTry1:
@@ -293,25 +409,26 @@ void TelnetConsole::handleLine(Client* client, char* echo, U32& echoLength)
       client->state++;
       if (passwordMatches(client->line, mConsolePassword))
       {
-         Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+         send(client, echo, echoLength);
          echoLength = 0;
          sendPrompt(client);
          client->state = FullAccess;
       }
       else if (passwordMatches(client->line, mListenPassword))
       {
-         Sockets::sendStream(client->socket, reinterpret_cast<const U8*>(echo), echoLength);
+         send(client, echo, echoLength);
          echoLength = 0;
-         sendText(client->socket, "Connected.\r\n");
+         sendText(client, "Connected.\r\n");
          client->state = ReadOnly;
       }
       else if (client->state == LockedOut)
       {
-         sendText(client->socket, "Too many tries... cya.");
+         sendText(client, "Too many tries... cya.");
+         flush(client);
          closeClient(client);
       }
       else
-         sendText(client->socket, "Nope... try agian.\r\nEnter Password:");
+         sendText(client, "Nope... try agian.\r\nEnter Password:");
       // The typed password does not stay in the buffer.
       memset(client->line, 0, length);
       break;

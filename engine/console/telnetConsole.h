@@ -14,6 +14,11 @@ public:
       PasswordLength = 32,     // characters of a password that count
       LineBufferSize = 512,    // a line holds at most 511 characters
       ReceiveSize = 256,       // bytes read per client per pass
+      MaxWaitingClients = 8,   // connections that have not given a password yet
+      MaxClients = 32,         // connections in all
+      DescriptorReserve = 64,  // descriptors always left to the game
+      PasswordTimeout = 20000, // milliseconds a connection may take to give it
+      MaxQueuedOutput = 1 << 20, // bytes of output waiting for one client
    };
 
    // Client states: 0 to 2 wait for the password (the number counts the
@@ -48,6 +53,9 @@ public:
    bool isListening() const { return mListenSocket != -1; }
    S32 getPort() const { return mPort; }
    U32 getClientCount() const;
+   // Milliseconds a new connection has to give a password (PasswordTimeout
+   // unless set otherwise).
+   void setPasswordTimeout(U32 milliseconds) { mPasswordTimeout = milliseconds; }
 
    TelnetConsole(const TelnetConsole&) = delete;
    TelnetConsole& operator=(const TelnetConsole&) = delete;
@@ -62,6 +70,12 @@ private:
    void handleLine(Client* client, char* echo, U32& echoLength);
    void postLine(const char* line, U32 length);
    void sendPrompt(Client* client);
+   // Output to a client goes out in order: what its socket does not take
+   // waits in its queue (at most MaxQueuedOutput bytes; a client further
+   // behind is told and closed).
+   void sendText(Client* client, const char* text, bool withTerminator = false);
+   void send(Client* client, const char* bytes, U32 length);
+   void flush(Client* client);
    void closeClient(Client* client);
 
    S32 mListenSocket = -1;
@@ -70,6 +84,7 @@ private:
    char mConsolePassword[PasswordLength + 1] = {};
    char mListenPassword[PasswordLength + 1] = {};
    Client* mClients = nullptr;
+   U32 mPasswordTimeout = PasswordTimeout;
 };
 
 // The one telnet console between startUp and shutDown, else null.

@@ -1,5 +1,5 @@
 // Vector: the engine's growable array. Storage grows in blocks of 16 elements
-// and is moved by reallocation, so elements must survive being moved as bytes;
+// (by half its size at least once it holds LargeVectorBytes) and is moved by reallocation, so elements must survive being moved as bytes;
 // the array runs no constructors or destructors of its elements.
 #pragma once
 
@@ -7,6 +7,9 @@
 #include "platform/types.h"
 
 #include <cstring>
+
+// Storage from this size up grows geometrically.
+const std::size_t LargeVectorBytes = 64 * 1024;
 
 // Every change of a vector's storage goes through here. Returns true.
 bool resizeVectorStorage(U32& capacity, U32& count, void*& elements, U32 newCount, U32 elementSize);
@@ -189,8 +192,18 @@ public:
 private:
    void grow(U32 newCount)
    {
-      // Linear growth: exactly enough 16-element blocks for newCount.
-      setSize(newCount);
+      // Enough 16-element blocks for newCount; a large vector grows by half
+      // its size at least, so filling one copies each element a few times
+      // rather than once per block.
+      U32 target = newCount;
+      if (std::size_t(mCapacity) * sizeof(T) >= LargeVectorBytes)
+      {
+         U32 geometric = mCapacity + mCapacity / 2;
+         if (geometric > target)
+            target = geometric;
+      }
+      setSize(target);
+      mCount = newCount;
    }
 
    U32 mCount = 0;

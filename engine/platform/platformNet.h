@@ -119,6 +119,13 @@ namespace Sockets
    // -1 when no connection could be accepted.
    S32 acceptConnection(S32 listenHandle, TransportAddress* peer);
    SocketStatus sendStream(S32 handle, const U8* bytes, U32 length);
+   // Sends what the socket takes now; *sent is the number of bytes taken
+   // (0 with WouldBlock when its buffer is full).
+   SocketStatus sendStreamSome(S32 handle, const U8* bytes, U32 length, U32* sent);
+   // True when a descriptor numbered handle leaves fewer than reserve
+   // descriptors of the process's limit free (descriptors are numbered
+   // from the lowest free one up).
+   bool nearDescriptorLimit(S32 handle, U32 reserve);
    // One receive of at most size bytes; *count is the system's answer (0 when
    // the peer closed, -1 on failure).
    SocketStatus receiveStream(S32 handle, U8* buffer, U32 size, S32* count);

@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -761,6 +762,24 @@ SocketStatus Sockets::sendStream(S32 handle, const U8* bytes, U32 length)
    if (send(handle, bytes, length, MSG_NOSIGNAL) < 0)
       return lastError();
    return SocketStatus::Ok;
+}
+
+SocketStatus Sockets::sendStreamSome(S32 handle, const U8* bytes, U32 length, U32* sent)
+{
+   *sent = 0;
+   ssize_t n = send(handle, bytes, length, MSG_NOSIGNAL);
+   if (n < 0)
+      return lastError();
+   *sent = U32(n);
+   return SocketStatus::Ok;
+}
+
+bool Sockets::nearDescriptorLimit(S32 handle, U32 reserve)
+{
+   rlimit limit;
+   if (handle < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+      return false;
+   return rlim_t(handle) + reserve >= limit.rlim_cur;
 }
 
 SocketStatus Sockets::receiveStream(S32 handle, U8* buffer, U32 size, S32* count)

@@ -122,6 +122,16 @@ namespace fuzz
       std::string mPath;
    };
 
+   // Stops what startEngine started (the replay program, before it exits:
+   // script code still held by functions is released while the tables
+   // holding it exist, so a leak check at exit sees only real leaks).
+   inline void stopEngine()
+   {
+      if (Sim::isStarted())
+         Sim::stopSim();
+      Con::stopConsole();
+   }
+
    // Starts the engine in this process the way the unit tests do: frame
    // allocator, string table, console, object system, resource manager,
    // tagged-string table. Once per process; the targets never stop it.
@@ -142,16 +152,8 @@ namespace fuzz
       NetStringTable::createGlobal();
       if (std::getenv("VELMIRA_FUZZ_VERBOSE"))
          Con::attachOutput([](ConsoleLevel, const char* text) { std::fprintf(stderr, "%s\n", text); });
-   }
-
-   // Stops what startEngine started (the replay program, before it exits:
-   // script code still held by functions is released while the tables
-   // holding it exist, so a leak check at exit sees only real leaks).
-   inline void stopEngine()
-   {
-      if (Sim::isStarted())
-         Sim::stopSim();
-      Con::stopConsole();
+      // Stopped before the console's own tables go at exit (see stopEngine).
+      std::atexit([] { stopEngine(); });
    }
 
    // Forgets what one input left behind that would otherwise pile up over

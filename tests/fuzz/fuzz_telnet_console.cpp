@@ -19,7 +19,9 @@ namespace
       if (header->type == EVT_CONSOLE_LINE)
       {
          const ConsoleLineEventData* line = static_cast<const ConsoleLineEventData*>(record);
-         if (header->size > MaxEventRecordSize || strnlen(line->data, header->size - 4) + 5 != header->size)
+         // The record holds its line and the terminator (a typed NUL may
+         // end the text early; the game reads up to the first one).
+         if (header->size < 5 || header->size > MaxEventRecordSize || line->data[header->size - 5] != 0)
             __builtin_trap();
       }
    }

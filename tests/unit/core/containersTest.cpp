@@ -151,3 +151,35 @@ TEST(FrameAllocator, OversizedRequestsUseTheHeapAndAreGivenBack)
    }
    EXPECT_EQ(FrameAllocator::getWaterMark(), start);
 }
+
+// Small vectors grow in 16-element blocks; from LargeVectorBytes on a vector
+// grows by half its size, so filling a large one reallocates it a few dozen
+// times rather than once per block.
+TEST(VectorGrowth, BlocksWhileSmallGeometricWhenLarge)
+{
+   Vector<U32> v;
+   v.push_back(1);
+   EXPECT_EQ(v.capacity(), 16u);
+   for (U32 i = 1; i < 17; i++)
+      v.push_back(i);
+   EXPECT_EQ(v.capacity(), 32u);
+
+   U32 changes = 0;
+   U32 capacity = v.capacity();
+   for (U32 i = 17; i < 4000000; i++)
+   {
+      v.push_back(i);
+      if (v.capacity() != capacity)
+      {
+         changes++;
+         if (std::size_t(capacity) * sizeof(U32) >= LargeVectorBytes)
+         {
+            EXPECT_GE(v.capacity(), capacity + capacity / 2);
+         }
+         capacity = v.capacity();
+      }
+   }
+   EXPECT_LT(changes, 1024u + 64u);   // 16-element blocks up to 64 KB, then geometric
+   for (U32 i = 0; i < 4000000; i += 99991)
+      ASSERT_EQ(v[i], i == 0 ? 1u : i);
+}

@@ -272,3 +272,88 @@ TEST_F(NetworkTelnetConsole, BackspaceAndRemoteEcho)
    ASSERT_EQ(lines.size(), 1u);
    EXPECT_EQ(lines[0], "ac");
 }
+
+// Connections that never give a password cannot crowd out a real client:
+// only a few may wait at once (more are refused at once), and each has a
+// short time to give it.
+TEST_F(NetworkTelnetConsole, WaitingConnectionsAreLimitedAndTimedOut)
+{
+   contest::CapturedOutput out;
+   std::vector<std::unique_ptr<TcpClient>> silent;
+   for (int i = 0; i < TelnetConsole::MaxWaitingClients; i++)
+   {
+      silent.push_back(std::make_unique<TcpClient>());
+      connectClient(*silent.back());
+   }
+   TcpClient refused;
+   ASSERT_TRUE(refused.connectTo(U16(mPort)));
+   const std::string refusal = "Too many telnet connections; try again later.\r\n";
+   ASSERT_TRUE(waitFor(refused, refusal)) << refused.received();
+   EXPECT_TRUE(refused.waitClosed());
+   EXPECT_TRUE(out.saw("Telnet connection from 127.0.0.1 refused: too many connections."));
+
+   // One gives the password: a new connection is taken again.
+   ASSERT_TRUE(silent[0]->sendText("secret\r\n"));
+   ASSERT_TRUE(waitFor(*silent[0], "\r\n> ")) << silent[0]->received();
+   TcpClient real;
+   connectClient(real);
+
+   // The waiting ones run out of time; the logged-in one stays.
+   gTelnetConsole->setPasswordTimeout(100);
+   std::this_thread::sleep_for(std::chrono::milliseconds(150));
+   ASSERT_TRUE(waitFor(real, "\r\nNo password given in time... cya.")) << real.received();
+   EXPECT_TRUE(real.waitClosed());
+   settle(*silent[0]);
+   for (size_t i = 1; i < silent.size(); i++)
+      EXPECT_TRUE(silent[i]->waitClosed());
+   EXPECT_EQ(gTelnetConsole->getClientCount(), 1u);
+   EXPECT_FALSE(silent[0]->isClosed());
+}
+
+// A logged-in client that does not read gets its output later, whole and in
+// order; one that falls too far behind is told so and closed, never left
+// with silent gaps.
+TEST_F(NetworkTelnetConsole, SlowReaderGetsAllOutputInOrderOrIsToldAndClosed)
+{
+   TcpClient client;
+   connectClient(client);
+   ASSERT_TRUE(client.sendText("watch\r\n"));
+   ASSERT_TRUE(waitFor(client, "\r\nConnected.\r\n")) << client.received();
+   client.received().clear();
+
+   const int lines = 20000;
+   for (int i = 0; i < lines; i++)
+      Con::print("queued line %d", i);
+   Con::print("last queued line");
+   ASSERT_TRUE(pumpUntil([&] { return client.received().find("last queued line") != std::string::npos; },
+                         [&] {
+                            gTelnetConsole->poll();
+                            client.readAvailable();
+                         }));
+   size_t at = 0;
+   for (int i = 0; i < lines; i++)
+   {
+      std::string expected = "queued line " + std::to_string(i) + '\0' + "\r\n";
+      ASSERT_EQ(client.received().compare(at, expected.size(), expected), 0) << "line " << i;
+      at += expected.size();
+   }
+   client.received().clear();
+
+   // Far more than the queue holds, with the client not reading.
+   const std::string filler(200, 'x');
+   U32 total = 0;
+   for (int i = 0; total < 4 * TelnetConsole::MaxQueuedOutput + (16u << 20); i++)
+   {
+      Con::print("%d %s", i, filler.c_str());
+      total += U32(filler.size());
+   }
+   EXPECT_TRUE(pumpUntil([&] { return client.isClosed(); },
+                         [&] {
+                            gTelnetConsole->poll();
+                            client.readAvailable();
+                         }));
+   EXPECT_NE(client.received().find("Too much console output is waiting for this client; connection closed."),
+             std::string::npos);
+   settle(client);
+   EXPECT_EQ(gTelnetConsole->getClientCount(), 0u);
+}

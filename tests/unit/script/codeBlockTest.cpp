@@ -229,6 +229,9 @@ TEST(CompiledFile, DamagedFilesAreRefused)
       {"jump from top level into a body",
        buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 1, 8, 0, Op::Return, Op::Jump, 7, Op::Return},
                  {{3, {1}}})},
+      {"argument count past the code",
+       buildFile(strings, {Op::DeclareFunction, 0, 0, 0, 0, 3, 100, Op::Return}, {{3, {1}}})},
+      {"pair line past the highest line", buildFile("", {Op::Return}, {}, {0x80000000u, 0})},
       {"pair outside the code", buildFile("", {Op::Return}, {}, {1, 40})},
       {"pairs out of order",
        buildFile("", {Op::LoadImmediateInt, 1, Op::IntToNone, Op::Return}, {}, {1, 2, 2, 0})},
@@ -546,4 +549,49 @@ TEST(CodeBlockLines, BreakpointInsideAFusedPairStops)
    EXPECT_EQ(0u, gStops);
    EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
    CodeBlock::smDebugHooks.executionStopped = nullptr;
+}
+
+// Objects a compiled file creates are added or freed: an add that finds no
+// room for the id on the integer stack stops the script before the object
+// is registered (it would belong to no group and live for ever).
+TEST(CompiledFile, AddWithoutItsStackEntryRegistersNothing)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   {
+      contest::CapturedOutput out;
+      const std::string strings = std::string("\0ScriptObject\0", 14);
+      CodeBlock* block = loadBytes(buildFile(strings,
+                                             {Op::PushFrame, Op::LoadIdentifier, 0, Op::PushString, Op::CreateObject,
+                                              0, 0, 10, Op::AddObject, 0, Op::Return},
+                                             {{1, {2}}, {0, {5}}}));
+      ASSERT_NE(nullptr, block);
+      const SimId nextId = Sim::peekNextObjectId();
+      block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      EXPECT_EQ(nextId, Sim::peekNextObjectId());
+      ASSERT_EQ(1u, out.messages().size());
+      EXPECT_NE(std::string::npos, out.messages()[0].text.find("script value stack underflow; script stopped."));
+   }
+   Sim::stopSim();
+}
+
+// A native method's result that finds the value stack full stops the
+// script; the object whose method ran is no longer the running object
+// afterwards (a later deletion of it must not leave it in use).
+TEST(CompiledFile, StackFullAfterAMethodCallLeavesNoRunningObject)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   {
+      contest::CapturedOutput out;
+      ASSERT_NE(nullptr, simtest::make<ScriptObject>("Victim"));
+      std::string text = "$r = Victim.getId()";
+      for (int i = 0; i < CodeBlock::ValueStackSize; i++)
+         text += " | 1";
+      text += ";";
+      Con::evalString(text.c_str(), false, "full.cs");
+      EXPECT_TRUE(out.saw("full.cs (0): script value stack overflow; script stopped.")) << out.texts().front();
+      EXPECT_EQ(nullptr, gEvalState.thisObject);
+   }
+   Sim::stopSim();
 }
