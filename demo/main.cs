@@ -1,9 +1,8 @@
 // The demo game's entry script.
 //
-// The engine runs headless for now: there is no window to open yet, so the
-// demo tells what the engine is and shows what already runs (the script
+// The demo tells what the engine is and shows what already runs (the script
 // language, objects, scheduled calls on the game clock, time scaling,
-// random numbers), then quits.
+// random numbers, sound through OpenAL), then quits.
 
 enableWinConsole(true);
 
@@ -48,8 +47,34 @@ function finishDemo()
 
 function onExit()
 {
+   OpenALShutdownDriver();
    echo("Shutting down. Bye.");
 }
+
+// Sound: a chime generated at build time (media/chime.wav), played through
+// OpenAL when a sound device answers.
+datablock AudioDescription(DemoChimeDescription)
+{
+   volume = 0.8;
+   isLooping = false;
+   is3D = false;
+   type = 0;
+};
+
+datablock AudioProfile(DemoChime)
+{
+   filename = "media/chime.wav";
+   description = DemoChimeDescription;
+   preload = true;
+};
+
+if (OpenALInitDriver())
+{
+   if (alxPlay(DemoChime))
+      echo("Playing a chime of " @ alxGetWaveLen("media/chime.wav") @ " ms through OpenAL.");
+}
+else
+   echo("No sound device answered: the demo stays silent.");
 
 echo("Scheduling six beats, 250 ms of game time apart:");
 Clock.schedule(250, "beat");
