@@ -220,6 +220,14 @@ public:
    // Adds the contact to this record's history (bounded, near ones skipped).
    void addContactHistory(const k2dCollisionStatus& status);
 
+   // ---- debug drawing (GL lines; the caller sets the view)
+   // The collision circle and/or polygon by detection mode, in the current
+   // colour.
+   void drawCollisionOutline() const;
+   // One line strip through the contact history: red where the contact was
+   // an overlap, else green.
+   void drawContactHistory();
+
    // ---- segment test against the collision shape: time 0..1 and the
    // surface normal on a hit
    bool castLine(const k2dVector& start, const k2dVector& end, k2dVector& normal, F32& time) const;

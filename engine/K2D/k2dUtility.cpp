@@ -11,6 +11,7 @@
 #include "math/mRandom.h"
 #include "platform/platformAssert.h"
 #include "platform/platformString.h"
+#include "qgl/qgl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -349,6 +350,13 @@ ConsoleFunctionGroupBegin(k2dUtility, "K2D Utility functions.");
 ConsoleFunction(getK2DVersion, const char*, 1, 1, "Returns K2D Version")
 {
    return "v1.1.1";
+}
+
+ConsoleFunction(getK2DMaxTextureSize, S32, 1, 1, "Returns the maximum texture size supported by the current hardware.")
+{
+   GLint size = 0;
+   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+   return size;
 }
 
 ConsoleFunction(bit, const char*, 2, 2, "Converts a bit-position into a value.")
