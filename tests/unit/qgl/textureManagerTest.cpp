@@ -13,6 +13,7 @@
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
+#include "unit/qgl/glTestContext.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -24,44 +25,6 @@
 
 namespace
 {
-   // A hidden 64x64 window with a current GL context and the entry table
-   // loaded and bound; the texture manager created for the test.
-   class GLTestContext
-   {
-   public:
-      GLTestContext()
-      {
-         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-         mWindow = SDL_CreateWindow("textures", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-         if (!mWindow)
-            return;
-         mContext = SDL_GL_CreateContext(mWindow);
-         if (!mContext || SDL_GL_MakeCurrent(mWindow, mContext) != 0)
-            return;
-         mReady = loadGLLibraries("opengl32", "glu32") && bindGLExtensions();
-      }
-      ~GLTestContext()
-      {
-         unloadGLLibraries();
-         if (mContext)
-            SDL_GL_DeleteContext(mContext);
-         if (mWindow)
-            SDL_DestroyWindow(mWindow);
-         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      }
-      bool ready() const { return mReady; }
-      SDL_Window* window() const { return mWindow; }
-
-   private:
-      SDL_Window* mWindow = nullptr;
-      SDL_GLContext mContext = nullptr;
-      bool mReady = false;
-   };
-
    void writeImage(const std::string& path, const GBitmap& bitmap, bool png)
    {
       std::vector<U8> buffer(4 << 20);
@@ -111,7 +74,7 @@ namespace
       InternedString intern(const char* name) { return gStringTable->intern(name); }
 
       testutil::ScopedTempDir dir;
-      GLTestContext gl;
+      qgltest::GLTestContext gl;
    };
 
    struct Events
