@@ -7,6 +7,7 @@
 
 #include "game/demoGame.h"
 #include "qgl/gBitmap.h"
+#include "qgl/gDynamicTexture.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
@@ -247,4 +248,79 @@ TEST_F(QglDrawTest, ClipRectangleViewportAndProjection)
    EXPECT_NEAR(screen.x, 100.0f, 0.01f);
    EXPECT_NEAR(screen.y, 60.0f, 0.01f);   // viewport taken as (x, y + h, w, -h)
    EXPECT_NEAR(screen.z, 0.5f, 0.01f);
+}
+
+TEST_F(QglDrawTest, DynamicTextureGrabsTheBackBuffer)
+{
+   // The example: 100 x 50 at (10, 20) in a 640 x 480 window.
+   Platform::storeWindowExtent(640, 480);
+   {
+      GDynamicTexture dynamic;
+      EXPECT_TRUE(dynamic.getTextureRef().isNull());
+      dynamic.grabScreen();   // inactive: nothing
+      dynamic.setUpdateRect(10, 20, 100, 50);
+      EXPECT_EQ(dynamic.getUpdateX(), 10);
+      EXPECT_EQ(dynamic.getUpdateY(), 410);
+      TextureRef ref = dynamic.getTextureRef();
+      EXPECT_EQ(ref.getWidth(), 128u);
+      EXPECT_EQ(ref.getHeight(), 64u);
+      EXPECT_EQ(ref.getBitmapWidth(), 100u);
+      EXPECT_EQ(ref.getEntry()->refCount, 2);
+      TextureEntry* first = ref.getEntry();
+      ref.release();
+
+      dynamic.setUpdateRect(10, 20, 80, 40);   // shrinks inside: same texture
+      ref = dynamic.getTextureRef();
+      EXPECT_EQ(ref.getEntry(), first);
+      EXPECT_EQ(ref.getWidth(), 128u);
+      EXPECT_EQ(ref.getBitmapWidth(), 80u);
+      EXPECT_EQ(ref.getBitmapHeight(), 40u);
+      ref.release();
+      // Re-made after a display change at the texture's size, but still
+      // scaled to the shrunk rectangle.
+      contest::call({"flushTextureCache"});
+      ref = dynamic.getTextureRef();
+      EXPECT_EQ(ref.getWidth(), 128u);
+      EXPECT_EQ(ref.getBitmapWidth(), 80u);
+      EXPECT_EQ(ref.getBitmapHeight(), 40u);
+      ref.release();
+      dynamic.setUpdateRect(10, 20, 200, 50);  // grows: a new 256 x 64 texture
+      ref = dynamic.getTextureRef();
+      EXPECT_EQ(ref.getWidth(), 256u);
+      EXPECT_EQ(ref.getHeight(), 64u);
+   }
+   EXPECT_EQ(TextureManager::firstEntry(), nullptr);   // freed with its owner
+
+   // A real grab in the test window: the top half red, the bottom half green.
+   Platform::storeWindowExtent(W, H);
+   GDynamicTexture dynamic;
+   clear();
+   qgl::fillRect(RectI(10, 20, 100, 25), kRed);
+   qgl::fillRect(RectI(10, 45, 100, 25), kGreen);
+   dynamic.setUpdateRect(10, 20, 100, 50);
+   EXPECT_EQ(dynamic.getUpdateY(), H - 50 - 20);
+   auto grabbed = [&](std::vector<U8>& texels) {
+      texels.assign(128 * 64 * 4, 0);
+      glBindTexture(GL_TEXTURE_2D, dynamic.getTextureRef().getGLName());
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+   };
+   dynamic.grabScreen();
+   std::vector<U8> texels;
+   grabbed(texels);
+   // GL rows count from the bottom of the rectangle.
+   EXPECT_EQ(texels[(0 * 128 + 0) * 4 + 1], 255);        // bottom row green
+   EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 0], 255);      // top row red
+
+   // Through a display change: an empty texture of the same size, refilled.
+   contest::call({"flushTextureCache"});
+   TextureRef after = dynamic.getTextureRef();
+   ASSERT_FALSE(after.isNull());
+   EXPECT_EQ(after.getBitmapWidth(), 100u);
+   EXPECT_EQ(after.getWidth(), 128u);
+   grabbed(texels);
+   EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 1], 255);   // the new bitmap's fill, not the grab
+   dynamic.grabScreen();
+   grabbed(texels);
+   EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 0], 255);
+   EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 1], 0);
 }
