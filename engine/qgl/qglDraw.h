@@ -4,12 +4,53 @@
 #pragma once
 
 #include "core/color.h"
+#include "core/frameAllocator.h"
 #include "math/mMatrix.h"
 #include "math/mPoint.h"
 #include "math/mRect.h"
 #include "platform/types.h"
 
+#include <vector>
+
 class TextureRef;
+
+// Scratch memory for one drawing call: from the frame allocator when it has
+// room, else from the heap (a large mesh or text never overruns the block).
+template <class T>
+class DrawScratch
+{
+public:
+   explicit DrawScratch(U32 count)
+   {
+      U64 bytes = U64(sizeof(T)) * count;
+      if (FrameAllocator::isInitialized() && bytes <= FrameAllocator::remaining())
+      {
+         mMark = FrameAllocator::getWaterMark();
+         mFromFrame = true;
+         mMemory = static_cast<T*>(FrameAllocator::alloc(U32(bytes)));
+      }
+      else
+      {
+         mHeap.resize(count);
+         mMemory = mHeap.data();
+      }
+   }
+   ~DrawScratch()
+   {
+      if (mFromFrame)
+         FrameAllocator::setWaterMark(mMark);
+   }
+   DrawScratch(const DrawScratch&) = delete;
+   DrawScratch& operator=(const DrawScratch&) = delete;
+   T* get() const { return mMemory; }
+   bool fromFrame() const { return mFromFrame; }
+
+private:
+   T* mMemory = nullptr;
+   std::vector<T> mHeap;
+   U32 mMark = 0;
+   bool mFromFrame = false;
+};
 
 namespace qgl
 {

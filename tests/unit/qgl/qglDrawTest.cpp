@@ -8,6 +8,7 @@
 #include "game/demoGame.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gDynamicTexture.h"
+#include "qgl/gVectorField.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
@@ -323,4 +324,114 @@ TEST_F(QglDrawTest, DynamicTextureGrabsTheBackBuffer)
    grabbed(texels);
    EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 0], 255);
    EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 1], 0);
+}
+
+namespace
+{
+   void pushRight(S32 i, S32 j, GVectorField*, F32 width, F32, Point2F& position)
+   {
+      if (i == 1 && j == 0)
+         position.x += width * 0.25f;
+   }
+}
+
+TEST_F(QglDrawTest, VectorFieldsMeshFlipsAndDrawing)
+{
+   GVectorField field(Point2I(3, 2), 2.0f, 1.0f, 0, nullptr);
+   std::vector<std::pair<F32, F32>> mesh;
+   for (U32 k = 0; k < 6; k++)
+      mesh.push_back({field.getMesh()[k].x, field.getMesh()[k].y});
+   EXPECT_EQ(mesh, (std::vector<std::pair<F32, F32>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+   EXPECT_EQ(std::vector<U16>(field.getStripIndices(), field.getStripIndices() + 6),
+             (std::vector<U16>{0, 3, 1, 4, 2, 5}));
+   for (U32 k = 0; k < 6; k++)
+      EXPECT_EQ(field.getVectors()[k].x, field.getMesh()[k].x);
+
+   struct FlipCase { U32 flip; std::vector<F32> x, y; };
+   for (const FlipCase& c : {FlipCase{1, {1, 0, 1, 0}, {0, 0, 1, 1}}, FlipCase{2, {0, 1, 0, 1}, {1, 1, 0, 0}},
+                             FlipCase{3, {1, 0, 1, 0}, {1, 1, 0, 0}}})
+   {
+      GVectorField flipped(Point2I(2, 2), 1.0f, 1.0f, c.flip, nullptr);
+      for (U32 k = 0; k < 4; k++)
+      {
+         EXPECT_EQ(flipped.getVectors()[k].x, c.x[k]) << c.flip << " " << k;
+         EXPECT_EQ(flipped.getVectors()[k].y, c.y[k]) << c.flip << " " << k;
+         EXPECT_EQ(flipped.getGenerated()[k].x, F32(k % 2));   // before the flip
+      }
+   }
+   GVectorField generated(Point2I(3, 2), 2.0f, 1.0f, 0, pushRight);
+   EXPECT_EQ(generated.getVectors()[1].x, 1.5f);
+   EXPECT_EQ(generated.getMesh()[1].x, 1.0f);
+
+   // Undistorted, the textured mesh shows the texture over the whole
+   // viewport, row 0 at the bottom (the projection is y up).
+   TextureRef quad(nullptr, quadrants(4, 4), BitmapTexture, false);
+   quad.setNearestFilter();
+   clear();
+   GVectorField plain(Point2I(4, 4), 1.0f, 1.0f, 0, nullptr);
+   glEnable(GL_TEXTURE_2D);
+   glBindTexture(GL_TEXTURE_2D, quad.getGLName());
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+   plain.renderGrid(true);
+   glDisable(GL_TEXTURE_2D);
+   EXPECT_EQ(text(pixel(5, H - 5)), text(kRed));
+   EXPECT_EQ(text(pixel(W - 5, H - 5)), text(kGreen));
+   EXPECT_EQ(text(pixel(5, 5)), text(kBlue));
+   EXPECT_EQ(text(pixel(W - 5, 5)), text(kWhite));
+
+   // Lines: the grid and a red point at the mesh centre; state put back.
+   clear();
+   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+   GVectorField grid(Point2I(3, 3), 1.0f, 1.0f, 0, nullptr);
+   grid.renderVectors(1.0f);
+   bool red = false;
+   for (int dy = -1; dy <= 1; dy++)
+      for (int dx = -1; dx <= 1; dx++)
+      {
+         ColorI c = pixel(W / 2 + dx, H / 2 + dy);
+         red |= c.red > 200 && c.green < 80;
+      }
+   EXPECT_TRUE(red);
+   EXPECT_EQ(text(pixel(W / 4, H / 4)), text(kBlack));
+   GLint modes[2];
+   glGetIntegerv(GL_POLYGON_MODE, modes);
+   EXPECT_EQ(modes[0], GL_FILL);
+   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+   // The clip rectangle's projection is back (window pixels, y downward).
+   qgl::fillRect(RectI(2, 2, 1, 1), kGreen);
+   EXPECT_EQ(text(pixel(2, 2)), text(kGreen));
+}
+
+TEST(QglDrawScratch, LargeScratchComesFromTheHeap)
+{
+   contest::ensureConsole();
+   bool owned = !FrameAllocator::isInitialized();
+   if (owned)
+      FrameAllocator::init(4096);
+   U32 mark = FrameAllocator::getWaterMark();
+   U32 room = FrameAllocator::remaining();
+   {
+      DrawScratch<Point2F> small(8);
+      EXPECT_TRUE(small.fromFrame());
+      EXPECT_EQ(FrameAllocator::getWaterMark(), mark + 8 * sizeof(Point2F));
+   }
+   EXPECT_EQ(FrameAllocator::getWaterMark(), mark);
+   {
+      contest::CapturedOutput out;
+      U32 count = room / sizeof(Point2F) + 1;
+      DrawScratch<Point2F> big(count);
+      EXPECT_FALSE(big.fromFrame());
+      big.get()[count - 1].set(1.0f, 2.0f);
+      EXPECT_EQ(FrameAllocator::getWaterMark(), mark);
+      EXPECT_TRUE(out.messages().empty());
+   }
+   if (owned)
+   {
+      // A mesh whose flip copy is larger than the whole block.
+      GVectorField field(Point2I(40, 40), 39.0f, 39.0f, GVectorField::FlipX, nullptr);
+      EXPECT_EQ(field.getVectors()[0].x, 39.0f);
+      EXPECT_EQ(field.getVectors()[1599].x, 0.0f);
+      EXPECT_EQ(FrameAllocator::getWaterMark(), mark);
+      FrameAllocator::destroy();
+   }
 }
