@@ -1,25 +1,936 @@
-// NOT YET PRESENT: placeholder entry points of the texture manager (see
-// textureManager.h); they do nothing until the display subsystem exists.
+// The texture manager: shared GL textures by name, kind and clamp flag, their
+// uploads, the kill and re-creation around display changes, and chunked
+// textures for bitmaps larger than one texture.
 #include "qgl/textureManager.h"
 
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "core/resManager.h"
+#include "game/demoGame.h"
+#include "platform/platformAssert.h"
+#include "platform/platformString.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#ifndef GL_COLOR_INDEX8_EXT
+#define GL_COLOR_INDEX8_EXT 0x80E5
+#endif
+#ifndef GL_COMPRESSED_RGB_ARB
+#define GL_COMPRESSED_RGB_ARB 0x84ED
+#endif
+#ifndef GL_COMPRESSED_RGBA_ARB
+#define GL_COMPRESSED_RGBA_ARB 0x84EE
+#endif
+#ifndef GL_TEXTURE_COMPRESSION_HINT_ARB
+#define GL_TEXTURE_COMPRESSION_HINT_ARB 0x84EF
+#endif
+#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#endif
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 S32 TextureManager::smTexelsLoaded = 0;
+S32 TextureManager::smMipReduction = 0;
+S32 TextureManager::smSkyMipReduction = 0;
+S32 TextureManager::smInteriorMipReduction = 0;
+U32 TextureManager::smCompressionHint = GL_FASTEST;
+bool TextureManager::smForce16BitTexture = false;
+bool TextureManager::smForcePalettedTexture = false;
+bool TextureManager::smAllowCompression = false;
+bool TextureManager::smDisableSubImage = false;
+bool TextureManager::smTextureTrilinear = false;
+F32 TextureManager::smTextureAnisotropy = 0.0f;
+bool TextureManager::smCreated = false;
+bool TextureManager::smKilled = false;
+bool TextureManager::smResurrecting = false;
+TextureEntry** TextureManager::smHashTable = nullptr;
+TextureEntry* TextureManager::smEntryList = nullptr;
+
+namespace
+{
+   struct CallbackRecord
+   {
+      TextureEventCallback callback;
+      void* userData;
+      S32 key;
+   };
+   Vector<CallbackRecord> gCallbacks;
+   S32 gCallbackKeyCounter = 0;
+   ChunkedTexture* gChunkedList = nullptr;
+
+   U32 hashOf(InternedString name)
+   {
+      return U32((reinterpret_cast<uintptr_t>(name) >> 2) % TextureManager::HashTableSize);
+   }
+
+   U32 nextPow2(U32 value)
+   {
+      U32 result = 1;
+      while (result < value)
+         result <<= 1;
+      return result;
+   }
+
+   bool isPow2(U32 value) { return value && !(value & (value - 1)); }
+
+   // Kinds that upload one level and never use a reduction or a chain.
+   bool singleLevelKind(S32 kind)
+   {
+      return kind == BitmapTexture || kind == BitmapKeepTexture || kind == BitmapNoDownloadTexture;
+   }
+
+   // The name one folder up (a/b/c/x -> a/b/x); false with fewer than two '/'.
+   bool parentName(const char* name, char* out, size_t outSize)
+   {
+      const char* last = std::strrchr(name, '/');
+      if (!last || last == name)
+         return false;
+      const char* prev = last - 1;
+      while (prev >= name && *prev != '/')
+         prev--;
+      if (prev < name)
+         return false;
+      size_t head = size_t(prev - name);
+      size_t tailLength = std::strlen(last);
+      if (head + tailLength + 1 > outSize)
+         return false;
+      std::memcpy(out, name, head);
+      std::memcpy(out + head, last, tailLength + 1);
+      return true;
+   }
+
+   struct GLFormats
+   {
+      GLenum internalFormat;
+      GLenum pixelFormat;
+      GLenum pixelType;
+   };
+
+   GLFormats chooseFormats(const GBitmap* bitmap)
+   {
+      GLFormats f{GL_RGB, GL_RGB, GL_UNSIGNED_BYTE};
+      switch (bitmap->format)
+      {
+      case GBitmap::Palettized: f = {GL_COLOR_INDEX8_EXT, GL_COLOR_INDEX, GL_UNSIGNED_BYTE}; break;
+      case GBitmap::Intensity: f = {GL_INTENSITY, GL_INTENSITY, GL_UNSIGNED_BYTE}; break;
+      case GBitmap::RGB: f = {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE}; break;
+      case GBitmap::RGBA: f = {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE}; break;
+      case GBitmap::Alpha: f = {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE}; break;
+      case GBitmap::RGB565:
+      case GBitmap::RGB5551: f = {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1}; break;
+      case GBitmap::Luminance: f = {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE}; break;
+      default: break;
+      }
+      if (bitmap->format != GBitmap::RGB565 && bitmap->format != GBitmap::RGB5551 && bitmap->numMipLevels > 1
+          && bitmap->format != GBitmap::Palettized && TextureManager::smAllowCompression
+          && gGLCaps.textureCompressionARB)
+      {
+         if (f.internalFormat == GL_RGB)
+            f.internalFormat = GL_COMPRESSED_RGB_ARB;
+         else if (f.internalFormat == GL_RGBA)
+            f.internalFormat = GL_COMPRESSED_RGBA_ARB;
+      }
+      if (f.internalFormat == GL_RGB)
+         f.internalFormat = TextureManager::smForce16BitTexture ? GL_RGB5 : GL_RGB8;
+      else if (f.internalFormat == GL_RGBA)
+         f.internalFormat = TextureManager::smForce16BitTexture ? GL_RGBA4 : GL_RGBA8;
+      return f;
+   }
+
+   // A power-of-two copy of the first level: the last texel of each row runs
+   // to the right edge, the last row to the bottom.
+   GBitmap* enlargedCopy(const GBitmap* bitmap)
+   {
+      U32 w = nextPow2(bitmap->width), h = nextPow2(bitmap->height);
+      GBitmap* copy = new GBitmap(w, h, false, bitmap->format);
+      U32 bpp = bitmap->bytesPerPixel;
+      for (U32 y = 0; y < h; y++)
+      {
+         U32 sy = y < bitmap->height ? y : bitmap->height - 1;
+         const U8* src = bitmap->getTexelAddress(0, sy);
+         U8* dst = copy->getTexelAddress(0, y);
+         std::memcpy(dst, src, size_t(bitmap->width) * bpp);
+         for (U32 x = bitmap->width; x < w; x++)
+            std::memcpy(dst + size_t(x) * bpp, src + size_t(bitmap->width - 1) * bpp, bpp);
+      }
+      if (bitmap->format == GBitmap::Palettized && bitmap->getPalette())
+      {
+         GPalette* palette = new GPalette;
+         *palette = *bitmap->getPalette();
+         copy->setPalette(palette);
+      }
+      return copy;
+   }
+
+   void sendPalette(const GBitmap* bitmap)
+   {
+      if (bitmap->format != GBitmap::Palettized || !bitmap->getPalette())
+         return;
+      const GPalette* palette = bitmap->getPalette();
+      glColorTableEXT(GL_TEXTURE_2D, palette->type == 0 ? GL_RGB : GL_RGBA, 256, GL_RGBA, GL_UNSIGNED_BYTE,
+                      palette->colors);
+   }
+
+   void unlinkEntry(TextureEntry*& list, TextureEntry** table, TextureEntry* entry)
+   {
+      if (entry->prev)
+         entry->prev->next = entry->next;
+      else if (list == entry)
+         list = entry->next;
+      if (entry->next)
+         entry->next->prev = entry->prev;
+      if (entry->texFileName && table)
+      {
+         TextureEntry** walk = &table[hashOf(entry->texFileName)];
+         while (*walk && *walk != entry)
+            walk = &(*walk)->hashNext;
+         if (*walk)
+            *walk = entry->hashNext;
+      }
+   }
+}
+
+bool TextureManager::glUsable()
+{
+   return renderingAllowed || smResurrecting;
+}
 
 void TextureManager::create()
 {
+   AssertFatal(!smCreated, "TextureManager::create - already created!");
+   smHashTable = new TextureEntry*[HashTableSize]();
+   smEntryList = nullptr;
+   Con::bindVariable("pref::OpenGL::force16BitTexture", TypeBool, &smForce16BitTexture);
+   Con::bindVariable("pref::OpenGL::forcePalettedTexture", TypeBool, &smForcePalettedTexture);
+   Con::bindVariable("pref::OpenGL::allowCompression", TypeBool, &smAllowCompression);
+   Con::bindVariable("pref::OpenGL::disableSubImage", TypeBool, &smDisableSubImage);
+   Con::bindVariable("pref::OpenGL::textureTrilinear", TypeBool, &smTextureTrilinear);
+   Con::bindVariable("pref::OpenGL::textureAnisotropy", TypeF32, &smTextureAnisotropy);
+   smCreated = true;
 }
 
 void TextureManager::preDestroy()
 {
+   AssertFatal(smCreated, "TextureManager::preDestroy - nothing to destroy!");
+   bool usable = glUsable();
+   for (TextureEntry* walk = smEntryList; walk; walk = walk->next)
+   {
+      if (walk->texGLName && usable)
+         glDeleteTextures(1, &walk->texGLName);
+      walk->texGLName = 0;
+   }
 }
 
 void TextureManager::destroy()
 {
+   AssertFatal(smCreated, "TextureManager::destroy - nothing to destroy!");
+   while (gChunkedList)
+   {
+      ChunkedTexture* chunked = gChunkedList;
+      gChunkedList = chunked->next;
+      chunked->releaseChunks();
+      delete chunked->bitmap;
+      delete chunked;
+   }
+   while (smEntryList)
+      freeEntry(smEntryList);
+   delete[] smHashTable;
+   smHashTable = nullptr;
+   smCreated = false;
+   smKilled = false;
+}
+
+void TextureManager::freeEntry(TextureEntry* entry)
+{
+   unlinkEntry(smEntryList, smHashTable, entry);
+   if (entry->texGLName && glUsable())
+      glDeleteTextures(1, &entry->texGLName);
+   entry->texGLName = 0;
+   if (entry->type != TerrainTexture)
+      delete entry->bitmap;
+   delete entry;
+}
+
+TextureEntry* TextureManager::lookup(InternedString name, S32 kind, bool clamp)
+{
+   if (!name || !smHashTable)
+      return nullptr;
+   for (TextureEntry* walk = smHashTable[hashOf(name)]; walk; walk = walk->hashNext)
+      if (walk->texFileName == name && walk->type == kind && walk->clamp == clamp)
+         return walk;
+   return nullptr;
+}
+
+namespace
+{
+   // Steps shared by createTexture and registerBitmap: the found entry is
+   // re-made, else a new one is listed.
+   TextureEntry* makeEntry(const char* name, GBitmap* bitmap, S32 kind, bool clamp, TextureEntry*& list,
+                           TextureEntry** table)
+   {
+      InternedString interned = (name && table) ? gStringTable->intern(name) : nullptr;
+      TextureEntry* entry = interned ? TextureManager::lookup(interned, kind, clamp) : nullptr;
+      if (entry)
+      {
+         if (entry->bitmap && entry->bitmap != bitmap && entry->type != TerrainTexture)
+            delete entry->bitmap;
+         entry->bitmap = nullptr;
+         if (entry->texGLName)
+            glDeleteTextures(1, &entry->texGLName);
+         entry->texGLName = 0;
+      }
+      else
+      {
+         entry = new TextureEntry;
+         entry->texFileName = interned;
+         entry->type = kind;
+         entry->next = list;
+         if (list)
+            list->prev = entry;
+         list = entry;
+         if (interned)
+         {
+            U32 bucket = hashOf(interned);
+            entry->hashNext = table[bucket];
+            table[bucket] = entry;
+         }
+      }
+      entry->bitmap = bitmap;
+      entry->bitmapWidth = bitmap->width ? bitmap->width : 1;
+      entry->bitmapHeight = bitmap->height ? bitmap->height : 1;
+      entry->texWidth = nextPow2(entry->bitmapWidth);
+      entry->texHeight = nextPow2(entry->bitmapHeight);
+      entry->holding = (kind == MeshTexture);
+      entry->clamp = clamp;
+      return entry;
+   }
+}
+
+TextureEntry* TextureManager::createTexture(const char* name, GBitmap* bitmap, S32 kind, bool clamp)
+{
+   AssertFatal(bitmap, "TextureManager::createTexture - no bitmap");
+   if (kind == BumpTexture || kind == InvertedBumpTexture)
+   {
+      U8* bytes = bitmap->getMipAddress(0);
+      size_t count = size_t(bitmap->width) * bitmap->height * bitmap->bytesPerPixel;
+      for (size_t i = 0; i < count; i++)
+      {
+         U8 value = bytes[i];
+         if (kind == InvertedBumpTexture)
+            value = U8(255 - value);
+         bytes[i] = U8(value >> 1);
+      }
+   }
+
+   TextureEntry* entry = makeEntry(name, bitmap, kind, clamp, smEntryList, smHashTable);
+
+   if (bitmap->format != GBitmap::Palettized)
+   {
+      if (kind == BumpTexture || kind == InvertedBumpTexture || kind == DetailTexture)
+         bitmap->buildMipChain(false);
+      else if (!singleLevelKind(kind) && kind != TerrainTexture)
+         bitmap->buildMipChain(kind == ZeroBorderTexture);
+   }
+
+   S32 reduction = 0;
+   bool noReduction = singleLevelKind(kind) || kind == TerrainTexture || kind == BumpTexture
+                      || kind == InvertedBumpTexture || kind == DetailTexture;
+   if (bitmap->numMipLevels > 1 && !noReduction)
+   {
+      reduction = kind == SkyTexture ? smSkyMipReduction
+                  : kind == InteriorTexture ? smInteriorMipReduction
+                                            : smMipReduction;
+      if (reduction > S32(bitmap->numMipLevels) - 1)
+         reduction = S32(bitmap->numMipLevels) - 1;
+   }
+   entry->downloadedWidth = entry->bitmapWidth >> reduction ? entry->bitmapWidth >> reduction : 1;
+   entry->downloadedHeight = entry->bitmapHeight >> reduction ? entry->bitmapHeight >> reduction : 1;
+
+   if (kind != BitmapNoDownloadTexture)
+      upload(entry, bitmap, U32(reduction));
+
+   if (kind == BitmapKeepTexture || kind == BitmapNoDownloadTexture)
+      return entry;
+   if (kind != TerrainTexture)
+      delete bitmap;
+   entry->bitmap = nullptr;
+   return entry;
+}
+
+TextureEntry* TextureManager::registerBitmap(const char* name, GBitmap* bitmap, bool clamp)
+{
+   AssertFatal(bitmap, "TextureManager::registerBitmap - no bitmap");
+   TextureEntry* entry = makeEntry(name, bitmap, RegisteredTexture, clamp, smEntryList, smHashTable);
+   entry->downloadedWidth = entry->texWidth;
+   entry->downloadedHeight = entry->texHeight;
+   upload(entry, bitmap, 0);
+   return entry;
+}
+
+bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel)
+{
+   if (!glUsable())
+      return false;
+   glGenTextures(1, &entry->texGLName);
+   glBindTexture(GL_TEXTURE_2D, entry->texGLName);
+   GLFormats formats = chooseFormats(bitmap);
+
+   GBitmap* source = bitmap;
+   GBitmap* enlarged = nullptr;
+   if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
+      source = enlarged = enlargedCopy(bitmap);
+
+   U32 lastLevel = singleLevelKind(entry->type) ? firstLevel : source->numMipLevels - 1;
+   sendPalette(source);
+   for (U32 level = firstLevel; level <= lastLevel && level < source->numMipLevels; level++)
+   {
+      U32 w = source->width >> level ? source->width >> level : 1;
+      U32 h = source->height >> level ? source->height >> level : 1;
+      glTexImage2D(GL_TEXTURE_2D, GLint(level - firstLevel), GLint(formats.internalFormat), GLsizei(w), GLsizei(h), 0,
+                   formats.pixelFormat, formats.pixelType, source->getMipAddress(level));
+      smTexelsLoaded += S32(w * h);
+   }
+
+   if (entry->filterNearest)
+   {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+   }
+   else
+   {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      if (bitmap->numMipLevels == 1 || singleLevelKind(entry->type))
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      else
+      {
+         bool trilinear = smTextureTrilinear || entry->type == BumpTexture || entry->type == InvertedBumpTexture;
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                         trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+         if (gGLCaps.anisotropicFiltering)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            gGLCaps.maxAnisotropy * smTextureAnisotropy + 1.0f);
+      }
+   }
+   GLint wrap = GL_REPEAT;
+   if (entry->clamp)
+      wrap = gGLCaps.textureEdgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+
+   delete enlarged;
+   return entry->texGLName != 0;
+}
+
+bool TextureManager::refresh(TextureEntry* entry)
+{
+   if (!entry || !entry->bitmap || !glUsable())
+      return false;
+   if (!entry->texGLName)
+      glGenTextures(1, &entry->texGLName);
+   glBindTexture(GL_TEXTURE_2D, entry->texGLName);
+   GBitmap* bitmap = entry->bitmap;
+   GLFormats formats = chooseFormats(bitmap);
+   GBitmap* source = bitmap;
+   GBitmap* enlarged = nullptr;
+   if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
+      source = enlarged = enlargedCopy(bitmap);
+   sendPalette(source);
+   U32 lastLevel = singleLevelKind(entry->type) ? 0 : source->numMipLevels - 1;
+   for (U32 level = 0; level <= lastLevel; level++)
+   {
+      U32 w = source->width >> level ? source->width >> level : 1;
+      U32 h = source->height >> level ? source->height >> level : 1;
+      if (smDisableSubImage)
+         glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(formats.internalFormat), GLsizei(w), GLsizei(h), 0,
+                      formats.pixelFormat, formats.pixelType, source->getMipAddress(level));
+      else
+         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), formats.pixelFormat,
+                         formats.pixelType, source->getMipAddress(level));
+   }
+   delete enlarged;
+   return true;
+}
+
+GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
+{
+   if (!name || !*name || !gResourceManager)
+      return nullptr;
+   static const char* const ordinary[] = {"", ".jpg", ".png", ".gif", ".bmp", ""};
+   static const char* const paletted[] = {"", ".bm8", ".bmp", ".jpg", ".png", ".gif"};
+   bool usePaletted = smForcePalettedTexture && gGLCaps.palettedTexture;
+   const char* const* extensions = usePaletted ? paletted : ordinary;
+
+   char buffer[512];
+   if (std::strlen(name) >= sizeof(buffer) - 16)
+      return nullptr;
+   std::strcpy(buffer, name);
+   for (;;)
+   {
+      for (U32 i = 0; i < 6; i++)
+      {
+         char path[512];
+         std::snprintf(path, sizeof(path), "%s%s", buffer, extensions[i]);
+         GBitmap* bitmap = dynamic_cast<GBitmap*>(gResourceManager->createInstance(path));
+         if (!bitmap)
+            continue;
+         if (!usePaletted && std::strcmp(extensions[i], ".jpg") == 0 && bitmap->format == GBitmap::RGB)
+         {
+            std::snprintf(path, sizeof(path), "%s.alpha.jpg", buffer);
+            ResourceInstance* companionInstance = gResourceManager->createInstance(path);
+            GBitmap* alpha = dynamic_cast<GBitmap*>(companionInstance);
+            if (alpha && alpha->width == bitmap->width && alpha->height == bitmap->height
+                && alpha->bytesPerPixel == 1)
+            {
+               GBitmap* merged = new GBitmap(bitmap->width, bitmap->height, false, GBitmap::RGBA);
+               const U8* rgb = bitmap->getMipAddress(0);
+               const U8* a = alpha->getMipAddress(0);
+               U8* out = merged->getMipAddress(0);
+               size_t texels = size_t(bitmap->width) * bitmap->height;
+               for (size_t t = 0; t < texels; t++)
+               {
+                  out[t * 4 + 0] = rgb[t * 3 + 0];
+                  out[t * 4 + 1] = rgb[t * 3 + 1];
+                  out[t * 4 + 2] = rgb[t * 3 + 2];
+                  out[t * 4 + 3] = a[t];
+               }
+               delete bitmap;
+               bitmap = merged;
+            }
+            delete companionInstance;
+         }
+         return bitmap;
+      }
+      char parent[512];
+      if (!searchParents || !parentName(buffer, parent, sizeof(parent)))
+         return nullptr;
+      std::strcpy(buffer, parent);
+   }
+}
+
+TextureEntry* TextureManager::findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback)
+{
+   if (!name || !*name || !smCreated)
+      return nullptr;
+   InternedString interned = gStringTable->intern(name);
+   if (TextureEntry* found = lookup(interned, kind, clamp))
+      return found;
+   GBitmap* bitmap = loadBitmapByName(interned, false);
+   if (!bitmap)
+   {
+      char parent[512];
+      if (std::strlen(interned) < sizeof(parent) && parentName(interned, parent, sizeof(parent)))
+         if (TextureEntry* found = findOrLoad(parent, kind, clamp, true))
+            return found;
+      if (noFallback)
+         return nullptr;
+      bitmap = loadBitmapByName(interned, true);
+      if (!bitmap)
+      {
+         Con::warn("Could not locate texture: %s", interned);
+         return nullptr;
+      }
+   }
+   return createTexture(interned, bitmap, kind, clamp);
 }
 
 void TextureManager::releaseGLTextures()
 {
+   if (smKilled)
+      return;
+   smKilled = true;
+   for (U32 i = 0; i < gCallbacks.size(); i++)
+      gCallbacks[i].callback(BeginZombification, gCallbacks[i].userData);
+   for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
+      walk->releaseChunks();
+   Vector<GLuint> names;
+   for (TextureEntry* walk = smEntryList; walk; walk = walk->next)
+   {
+      if (walk->type == BitmapNoDownloadTexture)
+         continue;
+      if (walk->texGLName)
+         names.push_back(walk->texGLName);
+      walk->texGLName = 0;
+   }
+   if (names.size() && glUsable())
+      glDeleteTextures(names.size(), names.address());
 }
 
 void TextureManager::resurrect()
 {
+   if (!smKilled)
+      return;
+   smKilled = false;
+   smResurrecting = true;
+   for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
+      walk->releaseChunks();
+
+   for (TextureEntry* walk = smEntryList; walk; walk = walk->next)
+   {
+      if (walk->type == BitmapNoDownloadTexture)
+         continue;
+      if (walk->bitmap && walk->type == RegisteredTexture)
+      {
+         upload(walk, walk->bitmap, 0);
+         continue;
+      }
+      if (walk->bitmap && walk->type == BitmapKeepTexture)
+      {
+         delete walk->bitmap;
+         walk->bitmap = nullptr;
+      }
+      if (walk->bitmap)
+      {
+         createTexture(walk->texFileName, walk->bitmap, walk->type, walk->clamp);
+         continue;
+      }
+      if (!walk->texFileName)
+         continue;   // its owner re-creates it on the resurrect event
+      GBitmap* bitmap = loadBitmapByName(walk->texFileName, true);
+      if (!bitmap)
+      {
+         // The file went away during play: the texture comes back empty
+         // (transparent, at its old size) instead of ending the program.
+         Con::warn("Error resurrecting the texture cache: %s is gone (a bitmap was deleted during the "
+                   "course of gameplay); the texture is left empty.",
+                   walk->texFileName);
+         bitmap = new GBitmap(walk->bitmapWidth, walk->bitmapHeight, false, GBitmap::RGBA);
+         std::memset(bitmap->getMipAddress(0), 0, size_t(walk->bitmapWidth) * walk->bitmapHeight * 4);
+      }
+      createTexture(walk->texFileName, bitmap, walk->type, walk->clamp);
+   }
+
+   for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
+   {
+      GBitmap* loaded = nullptr;
+      const GBitmap* source = walk->bitmap;
+      if (!source)
+         source = loaded = loadBitmapByName(walk->texFileName, true);
+      if (source)
+         walk->cutChunks(source);
+      else
+         Con::warn("Error resurrecting the texture cache: %s is gone; the chunked texture is left empty.",
+                   walk->texFileName);
+      delete loaded;
+   }
+
+   for (U32 i = 0; i < gCallbacks.size(); i++)
+      gCallbacks[i].callback(CacheResurrected, gCallbacks[i].userData);
+   smResurrecting = false;
+}
+
+S32 TextureManager::registerEventCallback(TextureEventCallback callback, void* userData)
+{
+   CallbackRecord record{callback, userData, gCallbackKeyCounter++};
+   gCallbacks.push_back(record);
+   return record.key;
+}
+
+void TextureManager::unregisterEventCallback(S32 key)
+{
+   for (U32 i = 0; i < gCallbacks.size(); i++)
+      if (gCallbacks[i].key == key)
+      {
+         gCallbacks.erase(i);
+         return;
+      }
+}
+
+S32 TextureManager::clearTextureHolds()
+{
+   S32 freed = 0;
+   TextureEntry* walk = smEntryList;
+   while (walk)
+   {
+      TextureEntry* next = walk->next;
+      if (walk->holding)
+      {
+         if (walk->refCount == 0)
+         {
+            freeEntry(walk);
+            freed++;
+         }
+         else
+            walk->holding = false;
+      }
+      walk = next;
+   }
+   return freed;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+TextureRef::TextureRef(const char* name, S32 kind, bool clamp)
+{
+   mEntry = TextureManager::findOrLoad(name, kind, clamp, false);
+   addRef();
+}
+
+TextureRef::TextureRef(const char* name, GBitmap* bitmap, S32 kind, bool clamp)
+{
+   mEntry = TextureManager::createTexture(name, bitmap, kind, clamp);
+   addRef();
+}
+
+TextureRef::TextureRef(const char* name, GBitmap* bitmap, bool clamp)
+{
+   mEntry = TextureManager::registerBitmap(name, bitmap, clamp);
+   addRef();
+}
+
+TextureRef::TextureRef(TextureEntry* entry) : mEntry(entry)
+{
+   addRef();
+}
+
+TextureRef::TextureRef(const TextureRef& other) : mEntry(other.mEntry)
+{
+   addRef();
+}
+
+TextureRef& TextureRef::operator=(const TextureRef& other)
+{
+   return *this = other.mEntry;
+}
+
+TextureRef& TextureRef::operator=(TextureEntry* entry)
+{
+   if (entry)
+      entry->refCount++;
+   release();
+   mEntry = entry;
+   return *this;
+}
+
+TextureEntry* TextureRef::addRef()
+{
+   if (mEntry)
+      mEntry->refCount++;
+   return mEntry;
+}
+
+void TextureRef::release()
+{
+   if (!TextureManager::isCreated())
+      return;
+   if (mEntry)
+   {
+      TextureEntry* entry = mEntry;
+      mEntry = nullptr;
+      entry->refCount--;
+      if (entry->holding)
+      {
+         if (entry->refCount < 0)
+            AssertFatal(false, scratchFormat("Texture holding out of balance: %d (0x%x)", entry->refCount,
+                                             U32(entry->refCount)));
+      }
+      else if (entry->refCount == 0)
+         TextureManager::freeEntry(entry);
+   }
+}
+
+void TextureRef::setNearestFilter()
+{
+   if (!mEntry)
+      return;
+   mEntry->filterNearest = true;
+   if (mEntry->texGLName && TextureManager::glUsable())
+   {
+      glBindTexture(GL_TEXTURE_2D, mEntry->texGLName);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+   }
+}
+
+void TextureRef::refresh()
+{
+   TextureManager::refresh(mEntry);
+}
+
+// ---------------------------------------------------------------------------
+// Chunked textures
+
+ChunkedTexture* ChunkedTexture::firstChunked()
+{
+   return gChunkedList;
+}
+
+void ChunkedTexture::releaseChunks()
+{
+   delete[] chunks;
+   chunks = nullptr;
+}
+
+void ChunkedTexture::cutChunks(const GBitmap* source)
+{
+   releaseChunks();
+   chunks = new TextureRef[size_t(columns) * rows];
+   U32 bpp = source->bytesPerPixel;
+   for (U32 r = 0; r < rows; r++)
+      for (U32 c = 0; c < columns; c++)
+      {
+         U32 w = width - 256 * c < 256 ? width - 256 * c : 256;
+         U32 h = height - 256 * r < 256 ? height - 256 * r : 256;
+         GBitmap* chunk = new GBitmap(w, h, false, source->format);
+         for (U32 y = 0; y < h; y++)
+            std::memcpy(chunk->getTexelAddress(0, y), source->getTexelAddress(256 * c, 256 * r + y), size_t(w) * bpp);
+         chunks[c + r * columns] = TextureManager::createTexture(nullptr, chunk, BitmapTexture, true);
+      }
+}
+
+ChunkedTexture* ChunkedTexture::findOrLoad(const char* name)
+{
+   if (!name || !*name)
+      return nullptr;
+   InternedString interned = gStringTable->intern(name);
+   for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
+      if (walk->texFileName == interned)
+         return walk;
+   GBitmap* bitmap = TextureManager::loadBitmapByName(interned, true);
+   if (!bitmap)
+      return nullptr;
+   ChunkedTexture* chunked = new ChunkedTexture;
+   chunked->texFileName = interned;
+   chunked->width = bitmap->width ? bitmap->width : 1;
+   chunked->height = bitmap->height ? bitmap->height : 1;
+   chunked->columns = (chunked->width + 255) / 256;
+   chunked->rows = (chunked->height + 255) / 256;
+   chunked->next = gChunkedList;
+   gChunkedList = chunked;
+   chunked->cutChunks(bitmap);
+   delete bitmap;
+   return chunked;
+}
+
+ChunkedTextureRef::ChunkedTextureRef(const char* name) : mTexture(ChunkedTexture::findOrLoad(name))
+{
+   addRef();
+}
+
+ChunkedTextureRef::ChunkedTextureRef(const ChunkedTextureRef& other) : mTexture(other.mTexture)
+{
+   addRef();
+}
+
+ChunkedTextureRef& ChunkedTextureRef::operator=(const ChunkedTextureRef& other)
+{
+   ChunkedTexture* incoming = other.mTexture;
+   if (incoming)
+      incoming->refCount++;
+   release();
+   mTexture = incoming;
+   return *this;
+}
+
+void ChunkedTextureRef::addRef()
+{
+   if (mTexture)
+      mTexture->refCount++;
+}
+
+void ChunkedTextureRef::release()
+{
+   if (!mTexture)
+      return;
+   ChunkedTexture* texture = mTexture;
+   mTexture = nullptr;
+   if (--texture->refCount > 0)
+      return;
+   ChunkedTexture** walk = &gChunkedList;
+   while (*walk && *walk != texture)
+      walk = &(*walk)->next;
+   if (*walk)
+      *walk = texture->next;
+   texture->releaseChunks();
+   delete texture->bitmap;
+   delete texture;
+}
+
+TextureRef ChunkedTextureRef::getChunk(U32 column, U32 row) const
+{
+   if (!mTexture || !mTexture->chunks || column >= mTexture->columns || row >= mTexture->rows)
+      return TextureRef();
+   return TextureRef(mTexture->chunks[column + row * mTexture->columns]);
+}
+
+// ---------------------------------------------------------------------------
+// Script functions
+
+namespace
+{
+   S32 clampReduction(const char* text)
+   {
+      S32 value = strToInt(text);
+      return value < 0 ? 0 : value > 5 ? 5 : value;
+   }
+}
+
+ConsoleFunctionGroupBegin(OpenGLTex, "Functions controlling OpenGL parameters.");
+
+ConsoleFunction(setOpenGLMipReduction, void, 2, 2, "( n ) Sets mipmap reduction level, n ranges from 0-5.")
+{
+   (void)argc;
+   TextureManager::smMipReduction = clampReduction(argv[1]);
+}
+
+ConsoleFunction(setOpenGLSkyMipReduction, void, 2, 2, "setOpenGLSkyMipReduction(0-5);")
+{
+   (void)argc;
+   TextureManager::smSkyMipReduction = clampReduction(argv[1]);
+}
+
+ConsoleFunction(setOpenGLInteriorMipReduction, void, 2, 2, "setOpenGLInteriorMipReduction(0-5);")
+{
+   (void)argc;
+   TextureManager::smInteriorMipReduction = clampReduction(argv[1]);
+}
+
+ConsoleFunction(setOpenGLTextureCompressionHint, void, 2, 2,
+                "setTextureCompressionHint(GL_DONT_CARE|GL_FASTEST|GL_NICEST);")
+{
+   (void)argc;
+   U32 hint = GL_DONT_CARE;
+   if (strcasecmp(argv[1], "GL_FASTEST") == 0)
+      hint = GL_FASTEST;
+   else if (strcasecmp(argv[1], "GL_NICEST") == 0)
+      hint = GL_NICEST;
+   TextureManager::smCompressionHint = hint;
+   if (gGLCaps.textureCompressionARB)
+      glHint(GL_TEXTURE_COMPRESSION_HINT_ARB, hint);
+}
+
+ConsoleFunction(setOpenGLAnisotropy, void, 2, 2, "setOpenGLAnisotropy(0-1);")
+{
+   (void)argc;
+   F32 value = strToFloat(argv[1]);
+   if (value < 0.0f)
+      value = 0.0f;
+   if (value > gGLCaps.maxAnisotropy)
+      value = gGLCaps.maxAnisotropy;
+   TextureManager::smTextureAnisotropy = value;
+   if (gGLCaps.anisotropicFiltering)
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, value * gGLCaps.maxAnisotropy);
+}
+
+ConsoleFunctionGroupEnd(OpenGLTex);
+
+ConsoleFunction(clearTextureHolds, S32, 1, 1, "clearTextureHolds();")
+{
+   (void)argc;
+   (void)argv;
+   return TextureManager::clearTextureHolds();
+}
+
+ConsoleFunction(flushTextureCache, void, 1, 1, "Flush the texture cache.")
+{
+   (void)argc;
+   (void)argv;
+   TextureManager::releaseGLTextures();
+   TextureManager::resurrect();
 }

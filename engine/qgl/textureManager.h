@@ -1,22 +1,193 @@
-// The texture manager owns every GL texture.
-//
-// NOT YET PRESENT: only the start-up and shutdown entry points and the
-// texture statistics counter exist, doing nothing, so that library start-up
-// and shutdown keep their order. The display subsystem replaces this file.
+// The texture manager owns every GL texture. Users hold TextureRef handles on
+// shared TextureEntry records, found by interned name, kind and clamp flag.
+// Around a display change every GL texture is deleted and later re-created
+// from kept bitmaps or from the files. Bitmaps too large for one texture are
+// cut into 256 x 256 chunks (ChunkedTexture).
 #pragma once
 
+#include "core/stringTable.h"
+#include "core/tVector.h"
 #include "platform/types.h"
+
+class GBitmap;
+
+enum TextureKind
+{
+   BitmapTexture = 0,
+   BitmapKeepTexture = 1,
+   BitmapNoDownloadTexture = 2,
+   RegisteredTexture = 3,
+   MeshTexture = 4,
+   TerrainTexture = 5,
+   SkyTexture = 6,
+   InteriorTexture = 7,
+   BumpTexture = 8,
+   InvertedBumpTexture = 9,
+   DetailTexture = 10,
+   ZeroBorderTexture = 11,
+};
+
+struct TextureEntry
+{
+   TextureEntry* next = nullptr;
+   TextureEntry* prev = nullptr;
+   TextureEntry* hashNext = nullptr;
+   U32 texGLName = 0;
+   InternedString texFileName = nullptr;
+   GBitmap* bitmap = nullptr;
+   U32 texWidth = 0;
+   U32 texHeight = 0;
+   U32 bitmapWidth = 0;
+   U32 bitmapHeight = 0;
+   U32 downloadedWidth = 0;
+   U32 downloadedHeight = 0;
+   S32 type = BitmapTexture;
+   bool filterNearest = false;
+   bool clamp = false;
+   bool holding = false;
+   S32 refCount = 0;
+};
+
+typedef void (*TextureEventCallback)(U32 eventCode, void* userData);
 
 class TextureManager
 {
 public:
+   enum
+   {
+      BeginZombification = 0,
+      CacheResurrected = 1,
+   };
+   static const U32 HashTableSize = 1023;
+
    static void create();
    static void preDestroy();
    static void destroy();
+   static bool isCreated() { return smCreated; }
+   static bool isKilled() { return smKilled; }
+
+   static TextureEntry* lookup(InternedString name, S32 kind, bool clamp);
+   static TextureEntry* createTexture(const char* name, GBitmap* bitmap, S32 kind, bool clamp);
+   static TextureEntry* registerBitmap(const char* name, GBitmap* bitmap, bool clamp);
+   static TextureEntry* findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback);
+   static GBitmap* loadBitmapByName(const char* name, bool searchParents);
+
    // Around a display change: all GL textures go, and come back.
    static void releaseGLTextures();
    static void resurrect();
 
+   static S32 registerEventCallback(TextureEventCallback callback, void* userData);
+   static void unregisterEventCallback(S32 key);
+
+   // Frees every holding entry without references; the others stop holding.
+   static S32 clearTextureHolds();
+
+   // Whether GL calls may be made now (rendering allowed, or resurrecting).
+   static bool glUsable();
+
+   // Internal: the entry at zero references goes.
+   static void freeEntry(TextureEntry* entry);
+   static bool upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel);
+   static bool refresh(TextureEntry* entry);
+
+   static S32 smMipReduction;
+   static S32 smSkyMipReduction;
+   static S32 smInteriorMipReduction;
+   static U32 smCompressionHint;
+   static bool smForce16BitTexture;
+   static bool smForcePalettedTexture;
+   static bool smAllowCompression;
+   static bool smDisableSubImage;
+   static bool smTextureTrilinear;
+   static F32 smTextureAnisotropy;
+
    // Texels loaded so far (bound to $Video::numTexelsLoaded).
    static S32 smTexelsLoaded;
+
+   // The newest entry (the head of the entry list), for walking all entries.
+   static TextureEntry* firstEntry() { return smEntryList; }
+
+private:
+   static bool smCreated;
+   static bool smKilled;
+   static bool smResurrecting;
+   static TextureEntry** smHashTable;
+   static TextureEntry* smEntryList;
+};
+
+class TextureRef
+{
+public:
+   TextureRef() = default;
+   TextureRef(const char* name, S32 kind = BitmapTexture, bool clamp = false);
+   TextureRef(const char* name, GBitmap* bitmap, S32 kind, bool clamp = false);
+   TextureRef(const char* name, GBitmap* bitmap, bool clamp = false);
+   TextureRef(TextureEntry* entry);
+   TextureRef(const TextureRef& other);
+   ~TextureRef() { release(); }
+   TextureRef& operator=(const TextureRef& other);
+   TextureRef& operator=(TextureEntry* entry);
+
+   TextureEntry* addRef();
+   void release();
+
+   bool isNull() const { return mEntry == nullptr; }
+   explicit operator bool() const { return mEntry != nullptr; }
+   TextureEntry* getEntry() const { return mEntry; }
+   U32 getGLName() const { return mEntry ? mEntry->texGLName : 0; }
+   GBitmap* getBitmap() const { return mEntry ? mEntry->bitmap : nullptr; }
+   U32 getWidth() const { return mEntry ? mEntry->texWidth : 0; }
+   U32 getHeight() const { return mEntry ? mEntry->texHeight : 0; }
+   U32 getBitmapWidth() const { return mEntry ? mEntry->bitmapWidth : 0; }
+   U32 getBitmapHeight() const { return mEntry ? mEntry->bitmapHeight : 0; }
+   U32 getDownloadedWidth() const { return mEntry ? mEntry->downloadedWidth : 0; }
+   U32 getDownloadedHeight() const { return mEntry ? mEntry->downloadedHeight : 0; }
+
+   void setNearestFilter();
+   void refresh();
+
+private:
+   TextureEntry* mEntry = nullptr;
+};
+
+struct ChunkedTexture
+{
+   ChunkedTexture* next = nullptr;
+   InternedString texFileName = nullptr;
+   U32 columns = 1;
+   U32 rows = 1;
+   U32 width = 1;
+   U32 height = 1;
+   TextureRef* chunks = nullptr;
+   S32 refCount = 0;
+   GBitmap* bitmap = nullptr;
+
+   static ChunkedTexture* findOrLoad(const char* name);
+   static ChunkedTexture* firstChunked();
+
+   void releaseChunks();
+   void cutChunks(const GBitmap* source);
+};
+
+class ChunkedTextureRef
+{
+public:
+   ChunkedTextureRef() = default;
+   ChunkedTextureRef(const char* name);
+   ChunkedTextureRef(const ChunkedTextureRef& other);
+   ~ChunkedTextureRef() { release(); }
+   ChunkedTextureRef& operator=(const ChunkedTextureRef& other);
+
+   void addRef();
+   void release();
+   bool isNull() const { return mTexture == nullptr; }
+   ChunkedTexture* get() const { return mTexture; }
+   TextureRef getChunk(U32 column, U32 row) const;
+   U32 getWidth() const { return mTexture ? mTexture->width : 0; }
+   U32 getHeight() const { return mTexture ? mTexture->height : 0; }
+   U32 getColumns() const { return mTexture ? mTexture->columns : 0; }
+   U32 getRows() const { return mTexture ? mTexture->rows : 0; }
+
+private:
+   ChunkedTexture* mTexture = nullptr;
 };

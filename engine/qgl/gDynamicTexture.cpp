@@ -1,0 +1,95 @@
+// Dynamic textures: screen rectangles copied into a kind 1 texture.
+#include "qgl/gDynamicTexture.h"
+
+#include "platform/platformWindow.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
+
+GDynamicTexture::GDynamicTexture()
+{
+   mCallbackKey = TextureManager::registerEventCallback(textureEvent, this);
+}
+
+GDynamicTexture::~GDynamicTexture()
+{
+   TextureManager::unregisterEventCallback(mCallbackKey);
+   dropTexture();
+}
+
+void GDynamicTexture::makeTexture(S32 width, S32 height)
+{
+   U32 w = width > 0 ? U32(width) : 1;
+   U32 h = height > 0 ? U32(height) : 1;
+   GBitmap* bitmap = new GBitmap(w, h, false, GBitmap::RGBA);
+   mTexture = new TextureRef(TextureManager::createTexture(nullptr, bitmap, BitmapKeepTexture, true));
+   mTextureWidth = width;
+   mTextureHeight = height;
+}
+
+void GDynamicTexture::dropTexture()
+{
+   delete mTexture;   // releases the only reference: the entry goes with it
+   mTexture = nullptr;
+}
+
+void GDynamicTexture::setUpdateRect(S32 x, S32 y, S32 width, S32 height)
+{
+   mActive = true;
+   if (!mTexture)
+      makeTexture(width, height);
+
+   U32 windowWidth = 0, windowHeight = 0;
+   Platform::windowExtent(windowWidth, windowHeight);
+   mUpdateX = x;
+   mUpdateY = S32(windowHeight) - height - y;
+   if (width != mUpdateWidth || height != mUpdateHeight)
+   {
+      TextureEntry* entry = mTexture->getEntry();
+      if (entry && S32(entry->downloadedWidth) >= width && S32(entry->downloadedHeight) >= height)
+      {
+         entry->bitmapWidth = U32(width);
+         entry->bitmapHeight = U32(height);
+      }
+      else
+      {
+         dropTexture();
+         makeTexture(width, height);
+      }
+      mUpdateWidth = width;
+      mUpdateHeight = height;
+   }
+}
+
+void GDynamicTexture::grabScreen()
+{
+   if (!mActive || !mTexture)
+      return;
+   glReadBuffer(GL_BACK);
+   glBindTexture(GL_TEXTURE_2D, mTexture->getGLName());
+   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mUpdateX, mUpdateY, mUpdateWidth, mUpdateHeight);
+}
+
+TextureRef GDynamicTexture::getTextureRef() const
+{
+   return mTexture ? TextureRef(*mTexture) : TextureRef();
+}
+
+void GDynamicTexture::textureEvent(U32 eventCode, void* userData)
+{
+   GDynamicTexture* self = static_cast<GDynamicTexture*>(userData);
+   if (eventCode == TextureManager::BeginZombification)
+      self->dropTexture();
+   else if (eventCode == TextureManager::CacheResurrected && self->mTextureWidth > 0)
+   {
+      self->makeTexture(self->mTextureWidth, self->mTextureHeight);
+      // A rectangle shrunk inside the texture before the change keeps its
+      // size, so users' coordinate scale still matches what is grabbed.
+      TextureEntry* entry = self->mTexture->getEntry();
+      if (self->mUpdateWidth > 0 && self->mUpdateWidth <= self->mTextureWidth && self->mUpdateHeight > 0
+          && self->mUpdateHeight <= self->mTextureHeight)
+      {
+         entry->bitmapWidth = U32(self->mUpdateWidth);
+         entry->bitmapHeight = U32(self->mUpdateHeight);
+      }
+   }
+}

@@ -1,0 +1,45 @@
+// A texture whose contents are copied from a rectangle of the rendered frame.
+// It owns one unnamed kind 1 texture and re-makes it (empty, same size) when
+// the texture manager comes back from a display change.
+#pragma once
+
+#include "platform/types.h"
+#include "qgl/textureManager.h"
+
+class GDynamicTexture
+{
+public:
+   GDynamicTexture();
+   ~GDynamicTexture();
+   GDynamicTexture(const GDynamicTexture&) = delete;
+   GDynamicTexture& operator=(const GDynamicTexture&) = delete;
+
+   // x, y from the top of the window.
+   void setUpdateRect(S32 x, S32 y, S32 width, S32 height);
+   void grabScreen();
+   TextureRef getTextureRef() const;
+
+   bool isActive() const { return mActive; }
+   S32 getTextureWidth() const { return mTextureWidth; }
+   S32 getTextureHeight() const { return mTextureHeight; }
+   // The stored rectangle, in GL window coordinates (y from the bottom).
+   S32 getUpdateX() const { return mUpdateX; }
+   S32 getUpdateY() const { return mUpdateY; }
+   S32 getUpdateWidth() const { return mUpdateWidth; }
+   S32 getUpdateHeight() const { return mUpdateHeight; }
+
+private:
+   static void textureEvent(U32 eventCode, void* userData);
+   void makeTexture(S32 width, S32 height);
+   void dropTexture();
+
+   TextureRef* mTexture = nullptr;
+   S32 mTextureWidth = 0;
+   S32 mTextureHeight = 0;
+   S32 mCallbackKey = -1;
+   S32 mUpdateX = 0;
+   S32 mUpdateY = 0;
+   S32 mUpdateWidth = 0;
+   S32 mUpdateHeight = 0;
+   bool mActive = false;
+};
