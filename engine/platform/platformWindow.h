@@ -63,6 +63,9 @@ namespace Platform
    bool setWindowFullScreenStyle(void* window, bool fullScreen);
    bool placeWindow(void* window, S32 x, S32 y, U32 width, U32 height);
    void showWindow(void* window, bool maximised);
+   // Shows a window with a blend from transparent over the given time (at
+   // once where the window system does not blend windows).
+   void fadeInWindow(void* window, U32 milliseconds);
    void focusWindow(void* window);
    void minimizeGameWindow();
 

@@ -296,6 +296,7 @@ bool D3DDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, b
       S32 y = gPlatformState.workAreaHeight > height ? S32(gPlatformState.workAreaHeight - height) / 2 : 0;
       if (!Platform::placeWindow(gPlatformState.window, x, y, width, height))
          return false;
+      Platform::fadeInWindow(gPlatformState.window, 200);
    }
 
    Con::print("Acquiring a new device context...");

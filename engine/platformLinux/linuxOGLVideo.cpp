@@ -563,6 +563,7 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
       S32 y = gPlatformState.workAreaHeight > height ? S32(gPlatformState.workAreaHeight - height) / 2 : 0;
       if (!Platform::placeWindow(gPlatformState.window, x, y, width, height))
          return false;
+      Platform::fadeInWindow(gPlatformState.window, 200);
    }
    else if (windowExisted)
    {

@@ -283,6 +283,27 @@ void Platform::showWindow(void* window, bool)
       SDL_ShowWindow(static_cast<SDL_Window*>(window));
 }
 
+void Platform::fadeInWindow(void* window, U32 milliseconds)
+{
+   if (!window)
+      return;
+   SDL_Window* w = static_cast<SDL_Window*>(window);
+   // Where the window system blends windows, the window comes up from
+   // transparent to opaque over the given time; elsewhere it just shows.
+   if (SDL_SetWindowOpacity(w, 0.0f) != 0)
+   {
+      SDL_ShowWindow(w);
+      return;
+   }
+   SDL_ShowWindow(w);
+   const U32 steps = milliseconds / 10 ? milliseconds / 10 : 1;
+   for (U32 i = 1; i <= steps; i++)
+   {
+      SDL_Delay(milliseconds / steps);
+      SDL_SetWindowOpacity(w, F32(i) / F32(steps));
+   }
+}
+
 void Platform::focusWindow(void* window)
 {
    if (window)

@@ -162,6 +162,8 @@ TEST(DisplayOffscreen, CreateCanvasOpensTheWindowAndProfilesTheCard)
    int status = -1;
    waitpid(child, &status, 0);
    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+   // The windowed game window is up (faded in where windows blend).
+   EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(gPlatformState.window)) & SDL_WINDOW_SHOWN);
    // Nor a second createCanvas here: the canvas exists.
    EXPECT_EQ(contest::call({"createCanvas", "again"}), "1");
 
