@@ -71,6 +71,26 @@ namespace
 
    F32 floatArg(const char* text) { return F32(std::atof(text ? text : "0")); }
 
+   // Three floats from argv[first]: one "x y z" word, or three words; false
+   // for any other count.
+   bool pointArgs(S32 argc, const char** argv, S32 first, F32& x, F32& y, F32& z)
+   {
+      x = y = z = 0.0f;
+      if (argc == first + 1)
+      {
+         std::sscanf(argv[first], "%g %g %g", &x, &y, &z);
+         return true;
+      }
+      if (argc == first + 3)
+      {
+         x = floatArg(argv[first]);
+         y = floatArg(argv[first + 1]);
+         z = floatArg(argv[first + 2]);
+         return true;
+      }
+      return false;
+   }
+
    const char* vectorResult(F32 x, F32 y, F32 z)
    {
       char* out = Con::resultBuffer(64);
@@ -174,16 +194,8 @@ ConsoleFunction(alxSource3f, void, 3, 6, "(handle, ALenum, x, y, z) or (handle, 
       Con::error("cAudio_alxSource3f: invalid enum name '%s'", argv[2]);
       return;
    }
-   F32 x = 0.0f, y = 0.0f, z = 0.0f;
-   if (argc == 4)
-      std::sscanf(argv[3], "%g %g %g", &x, &y, &z);
-   else if (argc == 6)
-   {
-      x = floatArg(argv[3]);
-      y = floatArg(argv[4]);
-      z = floatArg(argv[5]);
-   }
-   else
+   F32 x, y, z;
+   if (!pointArgs(argc, argv, 3, x, y, z))
    {
       Con::error("cAudio_alxSource3f: wrong number of args");
       return;
@@ -307,16 +319,8 @@ ConsoleFunction(alListener3f, void, 3, 5, "(ALenum, \"x y z\") or (ALenum, x, y,
       Con::error("alListener3f: invalid enum name '%s'", argv[1]);
       return;
    }
-   F32 x = 0.0f, y = 0.0f, z = 0.0f;
-   if (argc == 3)
-      std::sscanf(argv[2], "%g %g %g", &x, &y, &z);
-   else if (argc == 5)
-   {
-      x = floatArg(argv[2]);
-      y = floatArg(argv[3]);
-      z = floatArg(argv[4]);
-   }
-   else
+   F32 x, y, z;
+   if (!pointArgs(argc, argv, 2, x, y, z))
    {
       Con::error("alListener3f: wrong number of arguments");
       return;

@@ -16,3 +16,15 @@ void AudioStreamSource::detach()
    mFinished = true;
    mDetached = true;
 }
+
+void AudioStreamSource::pause()
+{
+   if (!mDetached)
+      gAL.alSourcePause(mSource);
+}
+
+void AudioStreamSource::resume()
+{
+   if (!mDetached)
+      gAL.alSourcePlay(mSource);
+}

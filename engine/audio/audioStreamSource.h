@@ -28,8 +28,9 @@ public:
    virtual F32 GetElapsedTime() = 0;
    virtual F32 GetTotalTime() = 0;
    virtual bool seekToTime(F32 seconds) = 0;
-   virtual void pause() = 0;
-   virtual void resume() = 0;
+   // Pause and resume the source (nothing once detached).
+   virtual void pause();
+   virtual void resume();
 
    // Closes the stream and forgets its source: called when the sound layer
    // takes the source back, so the stream never touches it again.
@@ -69,8 +70,6 @@ public:
    F32 GetElapsedTime() override;
    F32 GetTotalTime() override;
    bool seekToTime(F32 seconds) override;
-   void pause() override;
-   void resume() override;
 
    // Buffers still queued after the end of the data (for tests).
    S32 getEndCountdown() const { return mEndCountdown; }
@@ -113,8 +112,6 @@ public:
    F32 GetElapsedTime() override;
    F32 GetTotalTime() override;
    bool seekToTime(F32 seconds) override;
-   void pause() override;
-   void resume() override;
 
 private:
    // Reads the next piece into out; its byte count (0 on a read failure).
@@ -147,8 +144,6 @@ public:
    F32 GetElapsedTime() override { return 0.0f; }
    F32 GetTotalTime() override { return 1.0f; }
    bool seekToTime(F32) override { return false; }
-   void pause() override;
-   void resume() override;
 
    // An AL buffer for the caller to fill, or 0.
    U32 getFreeBuffer();

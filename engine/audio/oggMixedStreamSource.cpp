@@ -84,15 +84,3 @@ void OggMixedStreamSource::close()
    }
    mBuffersMade = false;
 }
-
-void OggMixedStreamSource::pause()
-{
-   if (!mDetached)
-      gAL.alSourcePause(mSource);
-}
-
-void OggMixedStreamSource::resume()
-{
-   if (!mDetached)
-      gAL.alSourcePlay(mSource);
-}

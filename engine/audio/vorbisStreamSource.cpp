@@ -250,15 +250,3 @@ F32 VorbisStreamSource::GetTotalTime()
 {
    return mReaderOpen ? F32(mReader.timeTotal()) : 0.0f;
 }
-
-void VorbisStreamSource::pause()
-{
-   if (!mDetached)
-      gAL.alSourcePause(mSource);
-}
-
-void VorbisStreamSource::resume()
-{
-   if (!mDetached)
-      gAL.alSourcePlay(mSource);
-}

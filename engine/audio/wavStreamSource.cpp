@@ -168,15 +168,3 @@ bool WavStreamSource::seekToTime(F32)
    Con::warn("seekToTime not implemented in WaveStreams yet");
    return false;
 }
-
-void WavStreamSource::pause()
-{
-   if (!mDetached)
-      gAL.alSourcePause(mSource);
-}
-
-void WavStreamSource::resume()
-{
-   if (!mDetached)
-      gAL.alSourcePlay(mSource);
-}
