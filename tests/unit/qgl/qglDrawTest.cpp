@@ -181,7 +181,7 @@ TEST_F(QglDrawTest, LinesAndRectangles)
 
 TEST_F(QglDrawTest, ClipRectangleViewportAndProjection)
 {
-   // The spec'd example in a 640 x 480 window: the viewport is bottom-up.
+   // A 640 x 480 window: the viewport is bottom-up.
    Platform::storeWindowExtent(640, 480);
    qgl::setClipRect(RectI(100, 50, 200, 100));
    GLint viewport[4];
