@@ -28,6 +28,7 @@
 #include "platform/platformWindow.h"
 #include "platform/timeManager.h"
 #include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 #include "sim/actionMap.h"
@@ -52,9 +53,9 @@ bool startLibraries()
    TextureManager::create();
    ResourceManager::create();
    GBitmap::registerResourceTypes();
-   // NOT YET PRESENT: the resource create functions of ".gft", ".uft"
-   // (fonts) and ".qts" (shapes) are registered here, in that order, by the
-   // code of those types once it exists.
+   // NOT YET PRESENT: the ".gft" create function is registered before ".uft",
+   // and ".qts" (shapes) after it, by the code of those types once it exists.
+   GFont::registerResourceType();
 
    Con::startConsole();
    NetStringTable::createGlobal();
