@@ -14,7 +14,9 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -551,4 +553,143 @@ bool GFont::read(Stream& stream)
       }
    }
    return stream.getStatus() == Stream::StreamOk;
+}
+
+// --- Strips ---------------------------------------------------------------------
+
+bool GFont::exportStrip(const char* path, U32 padding, U32 kerning)
+{
+   if (mSheets.empty() || !mSheets[0]->getBitmap())
+      return false;
+   const S32 pad = S32(padding), kern = S32(kerning);
+   S64 width = 0;
+   S32 leastTop = 0, greatestBottom = 0;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      width += g.width + 2 * pad + kern;
+      S32 top = mBaseline - g.yOrigin;
+      leastTop = std::min(leastTop, top);
+      greatestBottom = std::max(greatestBottom, top + g.height);
+   }
+   S64 height = S64(greatestBottom) + 2 * pad - leastTop;
+   if (width <= 0 || height <= 0 || !GBitmap::acceptableSize(U32(std::min<S64>(width, 0x7FFFFFFF)),
+                                                               U32(std::min<S64>(height, 0x7FFFFFFF))))
+   {
+      Con::error("GFont::exportStrip - a strip of %lld x %lld cannot be made.", (long long)width, (long long)height);
+      return false;
+   }
+   GBitmap strip(U32(width), U32(height), false, mSheets[0]->getBitmap()->format);
+   std::memset(strip.pixels, 0, strip.byteSize);
+   S32 cursor = pad + kern;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF || U16(g.sheet) >= mSheets.size() || g.width == 0 || g.height == 0)
+         continue;
+      GBitmap* sheet = mSheets[U16(g.sheet)]->getBitmap();
+      if (sheet)
+         strip.copyRect(*sheet, g.x, g.y, g.width, g.height, cursor, mBaseline + pad - g.yOrigin);
+      cursor += g.width + 2 * pad + kern;
+   }
+   FileStream stream;
+   if (!gResourceManager->openForSafeWriting(stream, path))
+   {
+      Con::error("GFont::exportStrip - failed to open '%s' for writing.", path);
+      return false;
+   }
+   bool ok = strip.savePng(stream);
+   return gResourceManager->finishSafeWriting(stream, path, ok) && ok;
+}
+
+bool GFont::importStrip(const char* path, U32 padding, U32 kerning)
+{
+   // The strip is loaded first: a strip that cannot be had changes nothing.
+   GBitmap* strip = TextureManager::loadBitmapByName(path, true);
+   if (!strip)
+   {
+      Con::error("GFont::importStrip - could not load file '%s'!", path);
+      return false;
+   }
+   const S32 pad = S32(padding), kern = S32(kerning);
+   for (U32 i = 0; i < mSheets.size(); ++i)
+      delete mSheets[i];
+   mSheets.clear();
+
+   struct Cell
+   {
+      U32 glyph;
+      GBitmap* bitmap;
+   };
+   std::vector<Cell> cells;
+   S32 stripX = 0;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF || g.width == 0 || g.height == 0)
+         continue;
+      // A cell larger than a sheet keeps what fits in one.
+      S32 w = std::min(g.width + 2 * pad + kern, S32(SheetSize));
+      S32 h = std::min(g.height + 2 * pad, S32(SheetSize));
+      GBitmap* cell = new (__FILE__, U32(__LINE__)) GBitmap(U32(std::max(w, 1)), U32(std::max(h, 1)), false, strip->format);
+      std::memset(cell->pixels, 0, cell->byteSize);
+      cell->copyRect(*strip, stripX, mBaseline - g.yOrigin, w, h, 0, 0);
+      stripX += g.width + 2 * pad + kern;
+      g.width = w;
+      g.height = h;
+      g.xAdvance += kern;
+      delete[] g.bitmap;
+      g.bitmap = nullptr;
+      cells.push_back({i, cell});
+   }
+   std::stable_sort(cells.begin(), cells.end(),
+                    [&](const Cell& a, const Cell& b) { return mGlyphs[a.glyph].height > mGlyphs[b.glyph].height; });
+
+   // Shelf packing into 256 x 256 sheets.
+   S32 x = 0, y = 0, rowHeight = 0, sheet = 0;
+   for (Cell& c : cells)
+   {
+      GlyphInfo& g = mGlyphs[c.glyph];
+      if (x + g.width > S32(SheetSize))
+      {
+         x = 0;
+         y += rowHeight;
+         rowHeight = 0;
+      }
+      if (y + g.height > S32(SheetSize))
+      {
+         ++sheet;
+         x = y = rowHeight = 0;
+      }
+      g.sheet = S16(sheet);
+      g.x = x;
+      g.y = y;
+      x += g.width;
+      rowHeight = std::max(rowHeight, g.height);
+   }
+   U32 sheetCount = cells.empty() ? 0 : U32(sheet + 1);
+   for (U32 i = 0; i < sheetCount; ++i)
+   {
+      char name[32];
+      std::snprintf(name, sizeof(name), "newfont_%u", gSheetCounter++);
+      GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap(SheetSize, SheetSize, false, strip->format);
+      std::memset(bitmap->pixels, 0, bitmap->byteSize);
+      mSheets.push_back(new (__FILE__, U32(__LINE__)) TextureRef(name, bitmap, false));
+   }
+   for (Cell& c : cells)
+   {
+      const GlyphInfo& g = mGlyphs[c.glyph];
+      GBitmap* target = mSheets[U16(g.sheet)]->getBitmap();
+      if (target)
+         target->copyRect(*c.bitmap, 0, 0, g.width, g.height, g.x, g.y);
+      delete c.bitmap;
+   }
+   for (U32 i = 0; i < mSheets.size(); ++i)
+      mSheets[i]->refresh();
+   delete strip;
+   // New glyphs start a sheet of their own rather than overwrite imported ones.
+   mCursorX = mCursorY = 0;
+   mCurrentSheet = -1;
+   mDirty = true;
+   return true;
 }

@@ -43,6 +43,9 @@ public:
    U32 measureExact(const UTF8* text);
    U32 findBreakPosition(const UTF8* text, U32 length, U32 width, bool breakOnWhiteSpace);
 
+   bool exportStrip(const char* path, U32 padding, U32 kerning);
+   bool importStrip(const char* path, U32 padding, U32 kerning);
+
    S32 getHeight() const { return mHeight; }
    S32 getBaseline() const { return mBaseline; }
    S32 getAscent() const { return mAscent; }

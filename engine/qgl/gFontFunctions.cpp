@@ -5,6 +5,7 @@
 #include "core/resManager.h"
 #include "platform/platformString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -199,4 +200,28 @@ ConsoleFunction(duplicateCachedFont, void, 4, 4,
    Con::print("      o Writing duplicate font '%s' to disk...", path);
    if (!font->writeToFile(path))
       Con::error("      o Could not open '%s' for write!", path);
+}
+
+ConsoleFunction(exportCachedFont, void, 6, 6,
+                "(fontName, size, fileName, padding, kerning) - Export specified font to the specified filename as a PNG. The image can then be processed in Photoshop or another tool and reimported using importCachedFont. Characters in the font areexported as one long strip.")
+{
+   Resource<GFont> font = fontOf(argv[1], argv[2]);
+   if (!font)
+   {
+      Con::error("exportCachedFont - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      return;
+   }
+   font->exportStrip(argv[3], U32(std::max(0, std::atoi(argv[4]))), U32(std::max(0, std::atoi(argv[5]))));
+}
+
+ConsoleFunction(importCachedFont, void, 6, 6,
+                "(fontName, size, fileName, padding, kerning) - Import an image strip from exportCachedFont. Call with the same parameters you called exportCachedFont.")
+{
+   Resource<GFont> font = fontOf(argv[1], argv[2]);
+   if (!font)
+   {
+      Con::error("importCachedFont - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      return;
+   }
+   font->importStrip(argv[3], U32(std::max(0, std::atoi(argv[4]))), U32(std::max(0, std::atoi(argv[5]))));
 }

@@ -36,6 +36,7 @@ struct GFontTest : public ::testing::Test
       renderingAllowed = true;
       TextureManager::create();
       resources = new simtest::ScopedResourceManager;
+      GBitmap::registerResourceTypes();
       GFont::registerResourceType();
       Platform::makeDirectories("game/cache/");
       ASSERT_TRUE(gResourceManager->setModPaths("game"));
@@ -433,4 +434,53 @@ TEST_F(GFontTest, ScriptFunctionsPopulateWriteAndReport)
    ASSERT_TRUE(reread.read(in));
    EXPECT_STREQ(reread.getFace(), "Arial");
    EXPECT_EQ(reread.mappedCount(), font->mappedCount());
+}
+
+TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
+{
+   Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+   Resource<GFont> font = GFont::findOrCreate("Arial", 18, "game/cache", 0);
+   ASSERT_TRUE(font);
+   for (UTF16 c : {UTF16('A'), UTF16('g'), UTF16(' '), UTF16('W')})
+      font->isValidChar(c);
+   std::vector<GlyphInfo> before;
+   std::vector<std::vector<U8>> coverage;
+   for (U32 i = 0; i < font->getGlyphCount(); ++i)
+   {
+      const GlyphInfo& g = font->getGlyph(i);
+      before.push_back(g);
+      coverage.emplace_back(g.bitmap ? std::vector<U8>(g.bitmap, g.bitmap + g.width * g.height) : std::vector<U8>());
+   }
+   contest::CapturedOutput out;
+   contest::call({"exportCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   ASSERT_TRUE(Platform::isPlainFile("game/strip.png"));
+   contest::call({"importCachedFont", "Arial", "18", "game/nothing-here", "2", "1"});
+   EXPECT_TRUE(out.saw("GFont::importStrip - could not load file 'game/nothing-here'!"));
+   EXPECT_EQ(font->getGlyph(0).width, before[0].width); // unchanged
+   gResourceManager->setModPaths("game");
+   out.clear();
+   contest::call({"importCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   for (const std::string& t : out.texts())
+      ADD_FAILURE() << t;
+   ASSERT_EQ(font->getGlyphCount(), before.size());
+   for (U32 i = 0; i < before.size(); ++i)
+   {
+      const GlyphInfo& g = font->getGlyph(i);
+      SCOPED_TRACE(i);
+      if (!before[i].bitmap)
+      {
+         EXPECT_EQ(g.width, before[i].width);
+         continue;
+      }
+      EXPECT_EQ(g.width, before[i].width + 2 * 2 + 1);
+      EXPECT_EQ(g.height, before[i].height + 2 * 2);
+      EXPECT_EQ(g.xAdvance, before[i].xAdvance + 1);
+      // The glyph's coverage sits in its cell, padding+kerning in from the left
+      // (the export's cursor starts there) and padding down.
+      GBitmap* sheet = font->getSheet(U16(g.sheet)).getBitmap();
+      ASSERT_NE(sheet, nullptr);
+      for (S32 y = 0; y < before[i].height; ++y)
+         for (S32 x = 0; x < before[i].width; ++x)
+            ASSERT_EQ(*sheet->getTexelAddress(g.x + 3 + x, g.y + 2 + y), coverage[i][y * before[i].width + x]);
+   }
 }
