@@ -11,6 +11,8 @@
 #include "platform/platformString.h"
 #include "core/unicode.h"
 #include "platform/platformMemory.h"
+#include "console/console.h"
+#include "qgl/gOldFont.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -246,6 +248,44 @@ PlatformFont* makePlatformFont(const UTF8* face, U32 size, U32 charSet)
       delete font;
       return nullptr;
    }
+   return font;
+}
+
+GOldFont* rasterizeOldFont(const char* face, U32 size, U32 charSet)
+{
+   if (!face || size == 0)
+      return nullptr;
+   FT_Face ftFace = openFace(face, size, PlatformFontDetail::systemCharSet(charSet));
+   if (!ftFace)
+      return nullptr;
+   S32 ascent = S32((ftFace->size->metrics.ascender + 63) >> 6);
+   S32 descent = S32((-ftFace->size->metrics.descender + 63) >> 6);
+   GOldFont* font = new (__FILE__, U32(__LINE__)) GOldFont;
+   U32 outlines = 0;
+   // Byte values are taken as Latin-1 code points.
+   for (U32 code = 32; code < 256; ++code)
+   {
+      U32 width, height;
+      S32 originX, originY, advance;
+      if (!renderOutline(ftFace, code, &width, &height, &originX, &originY, &advance))
+      {
+         if (advance != 0)
+            font->addGlyph(U8(code), nullptr, 0, 0, 0, 0, 0, advance);
+         continue;
+      }
+      U32 pitch = (width + 3) & ~3u;
+      for (U32 i = 0; i < pitch * height; ++i)
+      {
+         U32 value = U32(gOutlineBuffer[i]) * 4;
+         gOutlineBuffer[i] = U8(value > 255 ? 255 : value);
+      }
+      font->addGlyph(U8(code), gOutlineBuffer, pitch, width, height, originX, originY, advance);
+      ++outlines;
+   }
+   font->packSheets(ascent + descent, ascent);
+   FT_Done_Face(ftFace);
+   if (outlines == 0)
+      Con::error("Error creating font: %s %d", face, S32(size));
    return font;
 }
 

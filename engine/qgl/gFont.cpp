@@ -83,6 +83,11 @@ void GFont::freeGlyphBitmaps()
    }
 }
 
+U32 GFont::nextSheetNumber()
+{
+   return gSheetCounter++;
+}
+
 void GFont::registerResourceType()
 {
    gResourceManager->addCreateFunction(".uft", createUft);

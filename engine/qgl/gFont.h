@@ -24,6 +24,8 @@ public:
    static PlatformFont* createPlatformFont(const char* face, U32 size, S32 charSet);
    // Registers the ".uft" create function.
    static void registerResourceType();
+   // The next number of the counter that names every font sheet.
+   static U32 nextSheetNumber();
    // The cache path of a face, size and character set.
    static void cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet);
 
