@@ -454,7 +454,8 @@ namespace qgl
       if (!text)
          return 0;
       U32 length = U32(strLength(text));
-      DrawScratch<UTF16> units(length + 1);
+      // An even count keeps the vertex scratch that follows 4-byte aligned.
+      DrawScratch<UTF16> units((length + 2) & ~1u);
       convertUTF8toUTF16(text, units.get(), length + 1);
       return drawTextWide(font, point, units.get(), n, colorTable, maxColorIndex, angle);
    }
