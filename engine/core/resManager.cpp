@@ -16,6 +16,15 @@
 
 #include <cstdio>
 
+// Drops an object's instance. The instance is detached first: its destructor
+// may write its own file (a font cache), which finds the object without it.
+static void detachInstance(ResourceObject* obj)
+{
+   ResourceInstance* instance = obj->mInstance;
+   obj->mInstance = nullptr;
+   delete instance;
+}
+
 ResourceManager* gResourceManager = nullptr;
 
 namespace
@@ -238,7 +247,7 @@ ResourceManager::~ResourceManager()
    {
       ResourceObject* obj = mAllHead;
       mAllHead = obj->nextResource;
-      delete obj->mInstance;
+      detachInstance(obj);
       delete obj;
    }
    mObjectCount = 0;
@@ -313,7 +322,7 @@ void ResourceManager::destroyObject(ResourceObject* obj)
    if (mSearchPosition == obj)
       mSearchPosition = obj->prevResource;
    mObjectCount--;
-   delete obj->mInstance;
+   detachInstance(obj);
    delete obj;
 }
 
@@ -354,8 +363,7 @@ ResourceObject* ResourceManager::acquire(const char* path, bool computeCrc)
       return nullptr;
    if (obj->lockCount == 0 && obj->mInstance && computeCrc)
    {
-      delete obj->mInstance;
-      obj->mInstance = nullptr;
+      detachInstance(obj);
    }
    obj->lockCount++;
    obj->unlink();
@@ -447,8 +455,7 @@ void ResourceManager::purge()
          destroyObject(obj);
       else
       {
-         delete obj->mInstance;
-         obj->mInstance = nullptr;
+         detachInstance(obj);
       }
       obj = next;
    }
@@ -805,8 +812,7 @@ bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 m
    {
       // The cached instance was built from the contents being replaced.
       obj->unlink();
-      delete obj->mInstance;
-      obj->mInstance = nullptr;
+      detachInstance(obj);
    }
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
@@ -868,8 +874,7 @@ bool ResourceManager::commitTempFile(const char* tempPath, const char* path)
    {
       // The cached instance was built from the old contents.
       obj->unlink();
-      delete obj->mInstance;
-      obj->mInstance = nullptr;
+      detachInstance(obj);
    }
    S32 size = Platform::fileSizeOf(path);
    obj->flags = ResourceObject::FlagPlainFile;
@@ -903,8 +908,7 @@ bool ResourceManager::computeFileCrc(const char* path, U32* crc, U32 initial)
    if (!obj || !(obj->flags & (ResourceObject::FlagZipEntry | ResourceObject::FlagPlainFile)) || obj->lockCount > 0)
       return false;
    obj->unlink();
-   delete obj->mInstance;
-   obj->mInstance = nullptr;
+   detachInstance(obj);
 
    Stream* stream = loadStream(obj);
    if (!stream)

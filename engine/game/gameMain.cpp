@@ -28,6 +28,8 @@
 #include "platform/platformWindow.h"
 #include "platform/timeManager.h"
 #include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/gOldFont.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 #include "sim/actionMap.h"
@@ -52,9 +54,10 @@ bool startLibraries()
    TextureManager::create();
    ResourceManager::create();
    GBitmap::registerResourceTypes();
-   // NOT YET PRESENT: the resource create functions of ".gft", ".uft"
-   // (fonts) and ".qts" (shapes) are registered here, in that order, by the
-   // code of those types once it exists.
+   GOldFont::registerResourceType();
+   GFont::registerResourceType();
+   // NOT YET PRESENT: the ".qts" create function (shapes) is registered here
+   // by the code of that type once it exists.
 
    Con::startConsole();
    NetStringTable::createGlobal();

@@ -1,7 +1,10 @@
 // The 2D drawing calls and their global state (main thread only).
 #include "qgl/qglDraw.h"
 
+#include "core/unicode.h"
 #include "math/mMathFn.h"
+#include "platform/platformString.h"
+#include "qgl/gFont.h"
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
@@ -11,6 +14,7 @@ namespace
 {
    ColorI gModulation(255, 255, 255, 255);
    ColorI gTextBase(255, 255, 255, 255);
+   ColorI gSavedText(255, 255, 255, 255);
    RectI gClipRect;
    RectI gViewport;
    F32 gViewportScale = 1.0f;
@@ -40,6 +44,38 @@ namespace
       U32 width = 0, height = 0;
       Platform::windowExtent(width, height);
       return height;
+   }
+}
+
+namespace
+{
+   struct TextVertex
+   {
+      F32 x, y, s, t;
+      U8 red, green, blue, alpha;
+   };
+   static_assert(sizeof(TextVertex) == 20, "text vertex records are 20 bytes");
+
+   // The colour-table index of a colour code, or -1.
+   S32 colorIndexOf(UTF16 code)
+   {
+      if (code >= 1 && code <= 7)
+         return code - 1;
+      if (code == 11 || code == 12)
+         return code - 4;
+      if (code == 14)
+         return 9;
+      return -1;
+   }
+
+   void flushText(const TextureRef* sheet, U32& pending)
+   {
+      if (sheet && pending)
+      {
+         glBindTexture(GL_TEXTURE_2D, sheet->getGLName());
+         glDrawArrays(GL_QUADS, 0, GLsizei(pending));
+      }
+      pending = 0;
    }
 }
 
@@ -305,5 +341,128 @@ namespace qgl
       bool ok = gluProject(world.x, world.y, world.z, model, projection, viewport, &x, &y, &z) == GL_TRUE;
       out.set(F32(x), F32(y), F32(z));
       return ok;
+   }
+
+   S32 drawTextWide(GFont& font, const Point2I& point, const UTF16* text, U32 count, const ColorI* colorTable,
+                    U32 maxColorIndex, F32 angle)
+   {
+      if (!text || count == 0)
+         return 0;
+      MatrixF rotation;
+      MathOps::eulerToMatrix(Point3F(0.0f, 0.0f, angle * M_PI_F / 180.0f), rotation);
+      ColorI current = gModulation;
+      DrawScratch<TextVertex> scratch(count * 4);
+      TextVertex* vertices = scratch.get();
+
+      glDisable(GL_LIGHTING);
+      glEnable(GL_TEXTURE_2D);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glEnable(GL_BLEND);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_COLOR_ARRAY);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glVertexPointer(2, GL_FLOAT, sizeof(TextVertex), &vertices[0].x);
+      glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TextVertex), &vertices[0].red);
+      glTexCoordPointer(2, GL_FLOAT, sizeof(TextVertex), &vertices[0].s);
+
+      F32 pen = 0.0f;
+      const TextureRef* batch = nullptr;
+      U32 pending = 0;
+      for (U32 i = 0; i < count && text[i]; i++)
+      {
+         UTF16 code = text[i];
+         S32 index = colorIndexOf(code);
+         if (index >= 0)
+         {
+            if (colorTable && U32(index) <= maxColorIndex)
+               current = gModulation = colorTable[index];
+            continue;
+         }
+         if (code == 15)
+         {
+            current = gModulation = gTextBase;
+            continue;
+         }
+         if (code == 16)
+         {
+            gSavedText = gModulation;
+            continue;
+         }
+         if (code == 17)
+         {
+            current = gModulation = gSavedText;
+            continue;
+         }
+         if (code == 9)
+         {
+            pen += 3.0f * F32(font.lookupGlyph(' ').xAdvance);
+            continue;
+         }
+         if (!font.isValidChar(code))
+            continue;
+         const GlyphInfo& glyph = font.lookupGlyph(code);
+         if (U16(glyph.sheet) == 0xFFFF || U16(glyph.sheet) >= font.getSheetCount())
+         {
+            pen += F32(glyph.xAdvance + glyph.xOrigin);
+            continue;
+         }
+         const TextureRef* sheet = &font.getSheet(U16(glyph.sheet));
+         if (sheet != batch)
+         {
+            flushText(batch, pending);
+            batch = sheet;
+         }
+         if (glyph.width > 0 && glyph.height > 0)
+         {
+            F32 x0 = pen + F32(glyph.xOrigin), y0 = F32(font.getBaseline() - glyph.yOrigin);
+            F32 x1 = x0 + F32(glyph.width), y1 = y0 + F32(glyph.height);
+            F32 w = F32(sheet->getWidth() ? sheet->getWidth() : GFont::SheetSize);
+            F32 h = F32(sheet->getHeight() ? sheet->getHeight() : GFont::SheetSize);
+            F32 s0 = F32(glyph.x) / w, s1 = F32(glyph.x + glyph.width) / w;
+            F32 t0 = F32(glyph.y) / h, t1 = F32(glyph.y + glyph.height) / h;
+            const F32 corners[4][4] = {{x0, y1, s0, t1}, {x1, y1, s1, t1}, {x1, y0, s1, t0}, {x0, y0, s0, t0}};
+            for (const auto& c : corners)
+            {
+               Point3F p(c[0], c[1], 0.0f);
+               rotation.mulP(p);
+               TextVertex& v = vertices[pending++];
+               v.x = p.x + F32(point.x);
+               v.y = p.y + F32(point.y);
+               v.s = c[2];
+               v.t = c[3];
+               v.red = current.red;
+               v.green = current.green;
+               v.blue = current.blue;
+               v.alpha = current.alpha;
+            }
+         }
+         pen += F32(glyph.xAdvance);
+      }
+      flushText(batch, pending);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      glDisable(GL_BLEND);
+      glDisable(GL_TEXTURE_2D);
+      return S32(pen);
+   }
+
+   S32 drawTextLimited(GFont& font, const Point2I& point, const UTF8* text, U32 n, const ColorI* colorTable,
+                       U32 maxColorIndex, F32 angle)
+   {
+      if (!text)
+         return 0;
+      U32 length = U32(strLength(text));
+      // An even count keeps the vertex scratch that follows 4-byte aligned.
+      DrawScratch<UTF16> units((length + 2) & ~1u);
+      convertUTF8toUTF16(text, units.get(), length + 1);
+      return drawTextWide(font, point, units.get(), n, colorTable, maxColorIndex, angle);
+   }
+
+   S32 drawText(GFont& font, const Point2I& point, const UTF8* text, const ColorI* colorTable, U32 maxColorIndex,
+                F32 angle)
+   {
+      return drawTextLimited(font, point, text, text ? U32(strLength(text)) : 0, colorTable, maxColorIndex, angle);
    }
 }

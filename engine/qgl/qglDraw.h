@@ -13,6 +13,7 @@
 #include <vector>
 
 class TextureRef;
+class GFont;
 
 // Scratch memory for one drawing call: from the frame allocator when it has
 // room, else from the heap (a large mesh or text never overruns the block).
@@ -69,6 +70,15 @@ namespace qgl
    ColorI getTextBaseColor();
 
    // Bitmaps (flip bit 1 swaps left and right, 2 top and bottom).
+   // Text from the upper-left point of its line; colour codes pick entries of
+   // colorTable (up to maxColorIndex). Each returns the x advance drawn.
+   S32 drawTextWide(GFont& font, const Point2I& point, const UTF16* text, U32 count, const ColorI* colorTable = nullptr,
+                    U32 maxColorIndex = 9, F32 angle = 0.0f);
+   S32 drawTextLimited(GFont& font, const Point2I& point, const UTF8* text, U32 n, const ColorI* colorTable = nullptr,
+                       U32 maxColorIndex = 9, F32 angle = 0.0f);
+   S32 drawText(GFont& font, const Point2I& point, const UTF8* text, const ColorI* colorTable = nullptr,
+                U32 maxColorIndex = 9, F32 angle = 0.0f);
+
    void drawBitmapRegionStretched(const TextureRef& texture, const RectI& dest, const RectI& source, U32 flip = 0);
    void drawBitmap(const TextureRef& texture, const Point2I& where, U32 flip = 0);
    void drawBitmapStretched(const TextureRef& texture, const RectI& dest, U32 flip = 0);

@@ -1,0 +1,700 @@
+// GFont: bitmap fonts grown glyph by glyph and cached as ".uft" files.
+#include "qgl/gFont.h"
+#include "console/console.h"
+#include "core/fileStream.h"
+#include "core/findMatch.h"
+#include "core/stream.h"
+#include "core/stringTable.h"
+#include "core/unicode.h"
+#include "platform/platformMemory.h"
+#include "platform/platformMutex.h"
+#include "platform/platformString.h"
+#include "qgl/gBitmap.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// One counter names every sheet of every font, so no two sheets share a name.
+U32 gSheetCounter = 0;
+
+const U32 kMapCodes = 65536;
+const U32 kMaxGlyphs = 65536;
+const U32 kMaxSheets = 4096;
+
+U32 swapBytes(U32 v)
+{
+   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+U32 toBigEndian(U32 v)
+{
+   const U32 probe = 1;
+   return *reinterpret_cast<const U8*>(&probe) == 1 ? swapBytes(v) : v;
+}
+
+ResourceInstance* createUft(Stream& stream)
+{
+   GFont* font = new (__FILE__, U32(__LINE__)) GFont;
+   if (!font->read(stream))
+   {
+      delete font;
+      return nullptr;
+   }
+   font->attachPlatformFont();
+   return font;
+}
+} // namespace
+
+GFont::GFont()
+{
+   mCharMap = static_cast<U32*>(V_ALLOC(kMapCodes * sizeof(U32)));
+   std::memset(mCharMap, 0xFF, kMapCodes * sizeof(U32));
+   mMutex = Mutex::create();
+}
+
+GFont::~GFont()
+{
+   if (mDirty && mCachePath)
+   {
+      mDirty = false;
+      writeToFile(mCachePath);
+   }
+   freeGlyphBitmaps();
+   delete mPlatformFont;
+   Mutex::destroy(mMutex);
+   for (U32 i = 0; i < mSheets.size(); ++i)
+      delete mSheets[i];
+   mSheets.clear();
+   V_FREE(mCharMap);
+}
+
+void GFont::freeGlyphBitmaps()
+{
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      delete[] mGlyphs[i].bitmap;
+      mGlyphs[i].bitmap = nullptr;
+   }
+}
+
+U32 GFont::nextSheetNumber()
+{
+   return gSheetCounter++;
+}
+
+void GFont::registerResourceType()
+{
+   gResourceManager->addCreateFunction(".uft", createUft);
+}
+
+void GFont::cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet)
+{
+   std::snprintf(buffer, size, "%s/%s %d (%s).uft", folder ? folder : "", face ? face : "", fontSize,
+                 getCharSetName(charSet));
+}
+
+void GFont::attachPlatformFont()
+{
+   if (!mPlatformFont && mFace && mSize > 0)
+      mPlatformFont = createPlatformFont(mFace, U32(mSize), mCharSet);
+}
+
+void GFont::setCachePath(const char* path)
+{
+   mCachePath = gStringTable->intern(path, true);
+}
+
+PlatformFont* GFont::createPlatformFont(const char* face, U32 size, S32 charSet)
+{
+   PlatformFont* font = makePlatformFont(face, size, U32(charSet));
+   if (font)
+      return font;
+   Con::error("Loading platform font failed, trying font fallbacks...");
+   if (face && strCompareNoCase(face, "Helvetica") == 0)
+   {
+      Con::error("Font fallback utterly failed.");
+      return nullptr;
+   }
+   const char* next = "Helvetica";
+   if (face && strCompareNoCase(face, "lucida console") == 0)
+      next = "Monaco";
+   else if (face && strCompareNoCase(face, "monaco") == 0)
+      next = "Courier";
+   return createPlatformFont(next, size, charSet);
+}
+
+Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cacheFolder, S32 charSet)
+{
+   char path[1024];
+   cachePathOf(path, sizeof(path), cacheFolder, face, S32(size), charSet);
+   ResourceObject* obj = gResourceManager->acquire(path);
+   Resource<GFont> handle(obj);
+   if (handle && handle.get())
+   {
+      handle->setCachePath(path);
+      return handle;
+   }
+   handle.release();
+
+   PlatformFont* platformFont = createPlatformFont(face, size, charSet);
+   if (!platformFont)
+      return Resource<GFont>();
+   GFont* font = new (__FILE__, U32(__LINE__)) GFont;
+   font->mPlatformFont = platformFont;
+   font->addSheet();
+   font->setCachePath(path);
+   font->mFace = gStringTable->intern(face, true);
+   font->mSize = S32(size);
+   font->mCharSet = charSet;
+   font->mHeight = S32(platformFont->lineHeight());
+   font->mBaseline = font->mAscent = S32(platformFont->baseline());
+   font->mDescent = font->mHeight - font->mBaseline;
+   gResourceManager->insertInstance(path, font);
+   return Resource<GFont>(gResourceManager->acquire(path));
+}
+
+void GFont::addSheet()
+{
+   char name[32];
+   std::snprintf(name, sizeof(name), "newfont_%u", gSheetCounter++);
+   GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap(SheetSize, SheetSize, false, GBitmap::Alpha);
+   std::memset(bitmap->getMipAddress(0), 0, SheetSize * SheetSize);
+   TextureRef* sheet = new (__FILE__, U32(__LINE__)) TextureRef(name, bitmap, false);
+   sheet->setNearestFilter();
+   mSheets.push_back(sheet);
+   mCursorX = 0;
+   mCursorY = 0;
+   mCurrentSheet = S32(mSheets.size()) - 1;
+}
+
+bool GFont::isValidChar(UTF16 code)
+{
+   if (mCharMap[code] != NoGlyph)
+      return true;
+   return addGlyph(code);
+}
+
+const GlyphInfo& GFont::lookupGlyph(UTF16 code)
+{
+   static GlyphInfo none = {S16(0xFFFF), 0, 0, 0, 0, 0, 0, 0, nullptr};
+   if (mCharMap[code] == NoGlyph && !addGlyph(code))
+      return none;
+   return mGlyphs[mCharMap[code]];
+}
+
+bool GFont::addGlyph(UTF16 code)
+{
+   if (mCharMap[code] != NoGlyph)
+      return true;
+   if (!mPlatformFont || !mPlatformFont->hasGlyph(code) || mGlyphs.size() >= kMaxGlyphs)
+      return false;
+   MutexLocker lock(mMutex);
+   GlyphInfo glyph = mPlatformFont->glyphBitmap(code);
+   if (glyph.bitmap)
+   {
+      // A glyph larger than a sheet keeps only what fits in one.
+      S32 rowHeight = mHeight > 0 ? mHeight : 1;
+      if (rowHeight > S32(SheetSize))
+         rowHeight = SheetSize;
+      S32 copyWidth = glyph.width < S32(SheetSize) ? glyph.width : S32(SheetSize);
+      S32 copyHeight = glyph.height < rowHeight ? glyph.height : rowHeight;
+      if (mCurrentSheet < 0 || mCursorY + rowHeight >= S32(SheetSize))
+         addSheet();
+      if (mCursorX + copyWidth > S32(SheetSize) - 1)
+      {
+         mCursorX = 0;
+         mCursorY += rowHeight;
+         if (mCursorY + rowHeight >= S32(SheetSize))
+            addSheet();
+      }
+      glyph.sheet = S16(mCurrentSheet);
+      glyph.x = mCursorX;
+      glyph.y = mCursorY;
+      TextureRef& sheet = *mSheets[mCurrentSheet];
+      GBitmap* bitmap = sheet.getBitmap();
+      if (bitmap)
+      {
+         for (S32 row = 0; row < copyHeight && glyph.y + row < S32(SheetSize); ++row)
+         {
+            S32 columns = copyWidth;
+            if (glyph.x + columns > S32(SheetSize))
+               columns = S32(SheetSize) - glyph.x;
+            std::memcpy(bitmap->getTexelAddress(U32(glyph.x), U32(glyph.y + row)),
+                        glyph.bitmap + std::size_t(row) * glyph.width, std::size_t(columns));
+         }
+      }
+      sheet.refresh();
+      mCursorX += copyWidth;
+   }
+   mGlyphs.push_back(glyph);
+   mCharMap[code] = mGlyphs.size() - 1;
+   mDirty = true;
+   return true;
+}
+
+// --- Measuring ------------------------------------------------------------------
+
+U32 GFont::measureUtf16(const UTF16* text, U32 n)
+{
+   if (!text || !text[0] || n == 0)
+      return 0;
+   U32 width = 0;
+   for (U32 i = 0; i < n && text[i]; ++i)
+   {
+      if (isValidChar(text[i]))
+         width += U32(lookupGlyph(text[i]).xAdvance);
+      else if (text[i] == '\t')
+         width += U32(lookupGlyph(' ').xAdvance) * 3;
+   }
+   return width;
+}
+
+U32 GFont::measureUtf16Exact(const UTF16* text, U32 n)
+{
+   U32 width = measureUtf16(text, n);
+   if (width == 0)
+      return 0;
+   U32 seen = 0;
+   while (seen < n && text[seen])
+      ++seen;
+   U32 last = n - 1 < seen ? n - 1 : seen;
+   if (last >= seen && seen > 0)
+      last = seen - 1;
+   if (isValidChar(text[last]))
+   {
+      const GlyphInfo& glyph = lookupGlyph(text[last]);
+      if (glyph.width > glyph.xAdvance)
+         width += U32(glyph.width - glyph.xAdvance);
+   }
+   return width;
+}
+
+U32 GFont::measureN(const UTF8* text, U32 n)
+{
+   if (!text || n == 0)
+      return 0;
+   Vector<UTF16> units;
+   units.setSize(n + 1);
+   convertUTF8toUTF16(text, units.address(), n + 1);
+   return measureUtf16(units.address(), n);
+}
+
+U32 GFont::measureNExact(const UTF8* text, U32 n)
+{
+   if (!text || n == 0)
+      return 0;
+   Vector<UTF16> units;
+   units.setSize(n + 1);
+   convertUTF8toUTF16(text, units.address(), n + 1);
+   return measureUtf16Exact(units.address(), n);
+}
+
+U32 GFont::measure(const UTF8* text)
+{
+   return text ? measureN(text, U32(strLength(text))) : 0;
+}
+
+U32 GFont::measureExact(const UTF8* text)
+{
+   return text ? measureNExact(text, U32(strLength(text))) : 0;
+}
+
+U32 GFont::findBreakPosition(const UTF8* text, U32 length, U32 width, bool breakOnWhiteSpace)
+{
+   if (!text || length == 0)
+      return 0;
+   Vector<UTF16> units;
+   units.setSize(length + 1);
+   U32 count = convertUTF8toUTF16(text, units.address(), length + 1);
+   S32 remaining = S32(width);
+   S32 lastBreak = -1;
+   for (U32 i = 0; i < count; ++i)
+   {
+      UTF16 code = units[i] == '\t' ? UTF16(' ') : units[i];
+      if (!isValidChar(code))
+         continue;
+      if (code == ' ')
+         lastBreak = S32(i) + 1;
+      const GlyphInfo& glyph = lookupGlyph(code);
+      if (remaining < glyph.width || remaining < glyph.xAdvance)
+         return lastBreak >= 0 && breakOnWhiteSpace ? U32(lastBreak) : i;
+      remaining -= glyph.xAdvance;
+   }
+   return count;
+}
+
+// --- The ".uft" file ----------------------------------------------------------
+
+bool GFont::mappedRange(U32* first, U32* last) const
+{
+   *first = 0x7FFFFFFF;
+   *last = 0;
+   bool any = false;
+   for (U32 code = 0; code < kMapCodes; ++code)
+      if (mCharMap[code] != NoGlyph)
+      {
+         if (!any)
+            *first = code;
+         *last = code;
+         any = true;
+      }
+   return any;
+}
+
+U32 GFont::mappedCount() const
+{
+   U32 count = 0;
+   for (U32 code = 0; code < kMapCodes; ++code)
+      count += mCharMap[code] != NoGlyph;
+   return count;
+}
+
+bool GFont::write(Stream& stream)
+{
+   stream.write(U32(FileVersion));
+   stream.writePString(getFace());
+   stream.write(mSize);
+   stream.write(mCharSet);
+   stream.write(mHeight);
+   stream.write(mBaseline);
+   stream.write(mAscent);
+   stream.write(mDescent);
+   stream.write(U32(mGlyphs.size()));
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      stream.write(U16(g.sheet));
+      stream.write(g.x);
+      stream.write(g.y);
+      stream.write(g.width);
+      stream.write(g.height);
+      stream.write(g.xOrigin);
+      stream.write(g.yOrigin);
+      stream.write(g.xAdvance);
+   }
+   stream.write(U32(mSheets.size()));
+   for (U32 i = 0; i < mSheets.size(); ++i)
+   {
+      GBitmap* bitmap = mSheets[i]->getBitmap();
+      if (!bitmap || !bitmap->savePng(stream))
+      {
+         Con::error("GFont::write - could not write sheet %u of '%s'.", i, getFace());
+         return false;
+      }
+   }
+   stream.write(mCursorX);
+   stream.write(mCursorY);
+   stream.write(mCurrentSheet);
+   U32 first, last;
+   mappedRange(&first, &last);
+   stream.write(first);
+   stream.write(last);
+   if (last >= first)
+   {
+      U32 count = last - first + 1;
+      Vector<U32> entries;
+      entries.setSize(count);
+      for (U32 i = 0; i < count; ++i)
+         entries[i] = toBigEndian(mCharMap[first + i]);
+      uLongf packedSize = compressBound(count * 4);
+      Vector<U8> packed;
+      packed.setSize(U32(packedSize));
+      if (compress2(packed.address(), &packedSize, reinterpret_cast<const Bytef*>(entries.address()), count * 4, 9) != Z_OK)
+      {
+         Con::error("GFont::write - could not compress the character map of '%s'.", getFace());
+         return false;
+      }
+      stream.write(U32(packedSize));
+      stream.write(U32(packedSize), packed.address());
+   }
+   return stream.getStatus() == Stream::StreamOk;
+}
+
+bool GFont::writeToFile(const char* path)
+{
+   FileStream stream;
+   if (!gResourceManager->openForSafeWriting(stream, path))
+      return false;
+   bool ok = write(stream);
+   if (!gResourceManager->finishSafeWriting(stream, path, ok))
+      return false;
+   if (ok)
+      mDirty = false;
+   return ok;
+}
+
+bool GFont::read(Stream& stream)
+{
+   U32 version = 0;
+   if (!stream.read(&version) || version != FileVersion)
+   {
+      Con::error("GFont::read - unsupported font cache version %u.", version);
+      return false;
+   }
+   char face[256];
+   stream.readPString(face);
+   mFace = gStringTable->intern(face, true);
+   stream.read(&mSize);
+   stream.read(&mCharSet);
+   stream.read(&mHeight);
+   stream.read(&mBaseline);
+   stream.read(&mAscent);
+   stream.read(&mDescent);
+   if (mCharSet < 0 || mCharSet > 18)
+      mCharSet = 0;
+   U32 glyphCount = 0;
+   if (!stream.read(&glyphCount) || glyphCount > kMaxGlyphs)
+   {
+      Con::error("GFont::read - invalid glyph count.");
+      return false;
+   }
+   freeGlyphBitmaps();
+   mGlyphs.setSize(glyphCount);
+   for (U32 i = 0; i < glyphCount; ++i)
+   {
+      GlyphInfo& g = mGlyphs[i];
+      U16 sheet = 0;
+      stream.read(&sheet);
+      g.sheet = S16(sheet);
+      stream.read(&g.x);
+      stream.read(&g.y);
+      stream.read(&g.width);
+      stream.read(&g.height);
+      stream.read(&g.xOrigin);
+      stream.read(&g.yOrigin);
+      stream.read(&g.xAdvance);
+      g.bitmap = nullptr;
+   }
+   U32 sheetCount = 0;
+   if (!stream.read(&sheetCount) || sheetCount > kMaxSheets)
+   {
+      Con::error("GFont::read - invalid sheet count.");
+      return false;
+   }
+   for (U32 i = 0; i < sheetCount; ++i)
+   {
+      GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap;
+      if (!bitmap->readPng(stream))
+      {
+         delete bitmap;
+         return false;
+      }
+      char name[32];
+      std::snprintf(name, sizeof(name), "font_%u", gSheetCounter++);
+      TextureRef* sheet = new (__FILE__, U32(__LINE__)) TextureRef(name, bitmap, false);
+      sheet->setNearestFilter();
+      mSheets.push_back(sheet);
+   }
+   // Every glyph with a sheet must lie inside that sheet.
+   for (U32 i = 0; i < glyphCount; ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF)
+         continue;
+      GBitmap* bitmap = U16(g.sheet) < mSheets.size() ? mSheets[U16(g.sheet)]->getBitmap() : nullptr;
+      if (!bitmap || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 || S64(g.x) + g.width > S64(bitmap->width) ||
+          S64(g.y) + g.height > S64(bitmap->height))
+      {
+         Con::error("GFont::read - glyph %u lies outside its sheet.", i);
+         return false;
+      }
+   }
+   stream.read(&mCursorX);
+   stream.read(&mCursorY);
+   stream.read(&mCurrentSheet);
+   if (mCurrentSheet >= S32(mSheets.size()) || mCurrentSheet < -1 || mCursorX < 0 || mCursorY < 0 ||
+       mCursorX > S32(SheetSize) || mCursorY > S32(SheetSize))
+   {
+      Con::error("GFont::read - invalid packing cursor.");
+      return false;
+   }
+   U32 first = 0, last = 0;
+   stream.read(&first);
+   stream.read(&last);
+   if (stream.getStatus() != Stream::StreamOk)
+      return false;
+   if (last >= first)
+   {
+      if (last >= kMapCodes)
+      {
+         Con::error("GFont::read - invalid remap table data!");
+         return false;
+      }
+      U32 packedSize = 0;
+      stream.read(&packedSize);
+      U32 count = last - first + 1;
+      if (packedSize == 0 || packedSize > compressBound(count * 4))
+      {
+         Con::error("GFont::read - invalid remap table data!");
+         return false;
+      }
+      Vector<U8> packed;
+      packed.setSize(packedSize);
+      if (!stream.read(packedSize, packed.address()))
+         return false;
+      uLongf size = count * 4;
+      if (uncompress(reinterpret_cast<Bytef*>(mCharMap + first), &size, packed.address(), packedSize) != Z_OK ||
+          size != count * 4)
+      {
+         std::memset(mCharMap, 0xFF, kMapCodes * sizeof(U32));
+         Con::error("GFont::read - invalid remap table data!");
+         return false;
+      }
+      for (U32 code = first; code <= last; ++code)
+      {
+         mCharMap[code] = toBigEndian(mCharMap[code]);
+         if (mCharMap[code] != NoGlyph && mCharMap[code] >= glyphCount)
+         {
+            std::memset(mCharMap, 0xFF, kMapCodes * sizeof(U32));
+            Con::error("GFont::read - invalid remap table data!");
+            return false;
+         }
+      }
+   }
+   return stream.getStatus() == Stream::StreamOk;
+}
+
+// --- Strips ---------------------------------------------------------------------
+
+bool GFont::exportStrip(const char* path, U32 padding, U32 kerning)
+{
+   if (mSheets.empty() || !mSheets[0]->getBitmap())
+      return false;
+   const S32 pad = S32(padding), kern = S32(kerning);
+   S64 width = 0;
+   S32 leastTop = 0, greatestBottom = 0;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      width += g.width + 2 * pad + kern;
+      S32 top = mBaseline - g.yOrigin;
+      leastTop = std::min(leastTop, top);
+      greatestBottom = std::max(greatestBottom, top + g.height);
+   }
+   S64 height = S64(greatestBottom) + 2 * pad - leastTop;
+   if (width <= 0 || height <= 0 || !GBitmap::acceptableSize(U32(std::min<S64>(width, 0x7FFFFFFF)),
+                                                               U32(std::min<S64>(height, 0x7FFFFFFF))))
+   {
+      Con::error("GFont::exportStrip - a strip of %lld x %lld cannot be made.", (long long)width, (long long)height);
+      return false;
+   }
+   GBitmap strip(U32(width), U32(height), false, mSheets[0]->getBitmap()->format);
+   std::memset(strip.pixels, 0, strip.byteSize);
+   S32 cursor = pad + kern;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF || U16(g.sheet) >= mSheets.size() || g.width == 0 || g.height == 0)
+         continue;
+      GBitmap* sheet = mSheets[U16(g.sheet)]->getBitmap();
+      if (sheet)
+         strip.copyRect(*sheet, g.x, g.y, g.width, g.height, cursor, mBaseline + pad - g.yOrigin);
+      cursor += g.width + 2 * pad + kern;
+   }
+   FileStream stream;
+   if (!gResourceManager->openForSafeWriting(stream, path))
+   {
+      Con::error("GFont::exportStrip - failed to open '%s' for writing.", path);
+      return false;
+   }
+   bool ok = strip.savePng(stream);
+   return gResourceManager->finishSafeWriting(stream, path, ok) && ok;
+}
+
+bool GFont::importStrip(const char* path, U32 padding, U32 kerning)
+{
+   // The strip is loaded first: a strip that cannot be had changes nothing.
+   GBitmap* strip = TextureManager::loadBitmapByName(path, true);
+   if (!strip)
+   {
+      Con::error("GFont::importStrip - could not load file '%s'!", path);
+      return false;
+   }
+   const S32 pad = S32(padding), kern = S32(kerning);
+   for (U32 i = 0; i < mSheets.size(); ++i)
+      delete mSheets[i];
+   mSheets.clear();
+
+   struct Cell
+   {
+      U32 glyph;
+      GBitmap* bitmap;
+   };
+   std::vector<Cell> cells;
+   S32 stripX = 0;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF || g.width == 0 || g.height == 0)
+         continue;
+      // A cell larger than a sheet keeps what fits in one.
+      S32 w = std::min(g.width + 2 * pad + kern, S32(SheetSize));
+      S32 h = std::min(g.height + 2 * pad, S32(SheetSize));
+      GBitmap* cell = new (__FILE__, U32(__LINE__)) GBitmap(U32(std::max(w, 1)), U32(std::max(h, 1)), false, strip->format);
+      std::memset(cell->pixels, 0, cell->byteSize);
+      cell->copyRect(*strip, stripX, mBaseline - g.yOrigin, w, h, 0, 0);
+      stripX += g.width + 2 * pad + kern;
+      g.width = w;
+      g.height = h;
+      g.xAdvance += kern;
+      delete[] g.bitmap;
+      g.bitmap = nullptr;
+      cells.push_back({i, cell});
+   }
+   std::stable_sort(cells.begin(), cells.end(),
+                    [&](const Cell& a, const Cell& b) { return mGlyphs[a.glyph].height > mGlyphs[b.glyph].height; });
+
+   // Shelf packing into 256 x 256 sheets.
+   S32 x = 0, y = 0, rowHeight = 0, sheet = 0;
+   for (Cell& c : cells)
+   {
+      GlyphInfo& g = mGlyphs[c.glyph];
+      if (x + g.width > S32(SheetSize))
+      {
+         x = 0;
+         y += rowHeight;
+         rowHeight = 0;
+      }
+      if (y + g.height > S32(SheetSize))
+      {
+         ++sheet;
+         x = y = rowHeight = 0;
+      }
+      g.sheet = S16(sheet);
+      g.x = x;
+      g.y = y;
+      x += g.width;
+      rowHeight = std::max(rowHeight, g.height);
+   }
+   U32 sheetCount = cells.empty() ? 0 : U32(sheet + 1);
+   for (U32 i = 0; i < sheetCount; ++i)
+   {
+      char name[32];
+      std::snprintf(name, sizeof(name), "newfont_%u", gSheetCounter++);
+      GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap(SheetSize, SheetSize, false, strip->format);
+      std::memset(bitmap->pixels, 0, bitmap->byteSize);
+      mSheets.push_back(new (__FILE__, U32(__LINE__)) TextureRef(name, bitmap, false));
+   }
+   for (Cell& c : cells)
+   {
+      const GlyphInfo& g = mGlyphs[c.glyph];
+      GBitmap* target = mSheets[U16(g.sheet)]->getBitmap();
+      if (target)
+         target->copyRect(*c.bitmap, 0, 0, g.width, g.height, g.x, g.y);
+      delete c.bitmap;
+   }
+   for (U32 i = 0; i < mSheets.size(); ++i)
+      mSheets[i]->refresh();
+   delete strip;
+   // New glyphs start a sheet of their own rather than overwrite imported ones.
+   mCursorX = mCursorY = 0;
+   mCurrentSheet = -1;
+   mDirty = true;
+   return true;
+}

@@ -1,0 +1,95 @@
+// GFont: the engine's bitmap font. Glyphs are made on demand by a platform
+// font, packed into 256 x 256 alpha sheets, and the whole font is cached on
+// disk as a ".uft" file.
+#pragma once
+
+#include "core/resManager.h"
+#include "core/tVector.h"
+#include "platform/platformFont.h"
+#include "qgl/textureManager.h"
+
+class Stream;
+
+class GFont : public ResourceInstance
+{
+public:
+   static constexpr U32 FileVersion = 3;
+   static constexpr U32 SheetSize = 256;
+   static constexpr U32 NoGlyph = 0xFFFFFFFFu;
+
+   GFont();
+   ~GFont() override;
+
+   static Resource<GFont> findOrCreate(const char* face, U32 size, const char* cacheFolder, S32 charSet = 0);
+   static PlatformFont* createPlatformFont(const char* face, U32 size, S32 charSet);
+   // Registers the ".uft" create function.
+   static void registerResourceType();
+   // The next number of the counter that names every font sheet.
+   static U32 nextSheetNumber();
+   // The cache path of a face, size and character set.
+   static void cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet);
+
+   bool read(Stream& stream);
+   bool write(Stream& stream);
+   // Writes the font to path through a temporary file renamed into place.
+   bool writeToFile(const char* path);
+
+   bool isValidChar(UTF16 code);
+   const GlyphInfo& lookupGlyph(UTF16 code);
+
+   U32 measureUtf16(const UTF16* text, U32 n);
+   U32 measureUtf16Exact(const UTF16* text, U32 n);
+   U32 measureN(const UTF8* text, U32 n);
+   U32 measureNExact(const UTF8* text, U32 n);
+   U32 measure(const UTF8* text);
+   U32 measureExact(const UTF8* text);
+   U32 findBreakPosition(const UTF8* text, U32 length, U32 width, bool breakOnWhiteSpace);
+
+   bool exportStrip(const char* path, U32 padding, U32 kerning);
+   bool importStrip(const char* path, U32 padding, U32 kerning);
+
+   S32 getHeight() const { return mHeight; }
+   S32 getBaseline() const { return mBaseline; }
+   S32 getAscent() const { return mAscent; }
+   S32 getDescent() const { return mDescent; }
+   const char* getFace() const { return mFace ? mFace : ""; }
+   S32 getSize() const { return mSize; }
+   S32 getCharSet() const { return mCharSet; }
+   const char* getCachePath() const { return mCachePath ? mCachePath : ""; }
+   void setCachePath(const char* path);
+   U32 getSheetCount() const { return mSheets.size(); }
+   TextureRef& getSheet(U32 i) { return *mSheets[i]; }
+   U32 getGlyphCount() const { return mGlyphs.size(); }
+   const GlyphInfo& getGlyph(U32 i) const { return mGlyphs[i]; }
+   U32 getMapEntry(UTF16 code) const { return mCharMap[code]; }
+   bool hasPlatformFont() const { return mPlatformFont != nullptr; }
+   // Gives a font read from a file its platform font, so it keeps growing.
+   void attachPlatformFont();
+   bool isDirty() const { return mDirty; }
+   // Smallest and largest mapped codes (false when none).
+   bool mappedRange(U32* first, U32* last) const;
+   U32 mappedCount() const;
+
+private:
+   bool addGlyph(UTF16 code);
+   void addSheet();
+   void freeGlyphBitmaps();
+
+   PlatformFont* mPlatformFont = nullptr;
+   Vector<TextureRef*> mSheets;
+   S32 mCursorX = 0;
+   S32 mCursorY = 0;
+   S32 mCurrentSheet = -1;
+   bool mDirty = false;
+   InternedString mCachePath = nullptr;
+   InternedString mFace = nullptr;
+   S32 mSize = 0;
+   S32 mCharSet = 0;
+   S32 mHeight = 0;
+   S32 mBaseline = 0;
+   S32 mAscent = 0;
+   S32 mDescent = 0;
+   Vector<GlyphInfo> mGlyphs;
+   U32* mCharMap = nullptr;
+   void* mMutex = nullptr;
+};

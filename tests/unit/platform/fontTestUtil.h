@@ -1,0 +1,40 @@
+// Pins fontconfig to the DejaVu fonts of fonts-dejavu-core ("Arial" prefers
+// DejaVu Sans), so font tests resolve the same faces on every machine. The
+// font context is re-created once under that configuration and kept for the
+// rest of the run.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace fonttest
+{
+inline bool pinDejaVu()
+{
+   static bool pinned = false;
+   if (pinned)
+      return true;
+   std::string dir = "/tmp/velmira-fc-" + std::to_string(getuid());
+   std::string conf = dir + ".conf";
+   FILE* file = std::fopen(conf.c_str(), "wb");
+   if (!file)
+      return false;
+   std::fprintf(file,
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
+                "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+                "</fontconfig>\n",
+                dir.c_str());
+   std::fclose(file);
+   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+   Platform::destroyFontContext();
+   Platform::createFontContext();
+   pinned = true;
+   return true;
+}
+} // namespace fonttest

@@ -1,0 +1,486 @@
+#include "unit/console/consoleTestUtil.h"
+#include "unit/console/simTestUtil.h"
+#include "unit/platform/fontTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+#include "testUtil.h"
+#include "core/fileStream.h"
+#include "core/memStream.h"
+#include "core/resManager.h"
+#include "game/demoGame.h"
+#include "platform/platformString.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/qgl.h"
+#include "qgl/qglDraw.h"
+#include "platform/platformWindow.h"
+#include "qgl/textureManager.h"
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct GFontTest : public ::testing::Test
+{
+   void SetUp() override
+   {
+      contest::ensureConsole();
+      ASSERT_TRUE(fonttest::pinDejaVu());
+      if (!gl.ready())
+         GTEST_SKIP() << "no offscreen GL context";
+      renderingAllowed = true;
+      TextureManager::create();
+      resources = new simtest::ScopedResourceManager;
+      GBitmap::registerResourceTypes();
+      GFont::registerResourceType();
+      Platform::makeDirectories("game/cache/");
+      ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   }
+   void TearDown() override
+   {
+      delete resources;
+      if (TextureManager::isCreated())
+      {
+         TextureManager::preDestroy();
+         TextureManager::destroy();
+      }
+   }
+   std::string pathOf(const char* face, int size)
+   {
+      char path[512];
+      GFont::cachePathOf(path, sizeof(path), "game/cache", face, size, 0);
+      return path;
+   }
+   static std::string slurp(const std::string& path)
+   {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+   }
+
+   testutil::ScopedTempDir dir;
+   qgltest::GLTestContext gl{160, 120};
+   simtest::ScopedResourceManager* resources = nullptr;
+};
+
+// Every glyph with a bitmap lies in its sheet, the sheet holds its coverage,
+// and rows start at multiples of the line height.
+void expectPacked(GFont& font)
+{
+   for (U32 i = 0; i < font.getGlyphCount(); ++i)
+   {
+      const GlyphInfo& g = font.getGlyph(i);
+      if (!g.bitmap)
+         continue;
+      ASSERT_LT(U32(U16(g.sheet)), font.getSheetCount());
+      EXPECT_LE(g.x + g.width, 255) << i;
+      EXPECT_LT(g.y + font.getHeight(), 256) << i;
+      EXPECT_EQ(g.y % font.getHeight(), 0) << i;
+      GBitmap* sheet = font.getSheet(U16(g.sheet)).getBitmap();
+      ASSERT_NE(sheet, nullptr);
+      for (S32 y = 0; y < g.height; ++y)
+         for (S32 x = 0; x < g.width; ++x)
+            ASSERT_EQ(*sheet->getTexelAddress(g.x + x, g.y + y), g.bitmap[y * g.width + x]) << i;
+   }
+}
+} // namespace
+
+TEST_F(GFontTest, NewFontHasOneEmptySheetAndWritesNothingUntilItGrows)
+{
+   std::string path = pathOf("Arial", 20);
+   EXPECT_EQ(path, "game/cache/Arial 20 (" + std::string(getCharSetName(0)) + ").uft");
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 20, "game/cache", 0);
+      ASSERT_TRUE(font);
+      EXPECT_EQ(font->getSheetCount(), 1u);
+      EXPECT_EQ(font->getGlyphCount(), 0u);
+      EXPECT_TRUE(font->hasPlatformFont());
+      EXPECT_EQ(font->getDescent(), font->getHeight() - font->getBaseline());
+      EXPECT_EQ(font->getCachePath(), path);
+   }
+   gResourceManager->purge();
+   EXPECT_FALSE(Platform::isPlainFile(path.c_str()));
+}
+
+TEST_F(GFontTest, GlyphsPackIntoSheetsAndSpaceHasOnlyAnAdvance)
+{
+   Resource<GFont> font = GFont::findOrCreate("Arial", 20, "game/cache", 0);
+   ASSERT_TRUE(font);
+   EXPECT_TRUE(font->isValidChar(' '));
+   const GlyphInfo& space = font->lookupGlyph(' ');
+   EXPECT_EQ(space.bitmap, nullptr);
+   EXPECT_GT(space.xAdvance, 0);
+   EXPECT_FALSE(font->isValidChar(0));
+   // Enough glyphs to fill more than one sheet.
+   for (U32 code = 33; code < 600; ++code)
+      font->isValidChar(UTF16(code));
+   EXPECT_GT(font->getSheetCount(), 1u);
+   expectPacked(*font);
+   EXPECT_TRUE(font->isDirty());
+}
+
+TEST_F(GFontTest, MeasuringAddsThreeSpacesForAnUnmakeableTab)
+{
+   Resource<GFont> font = GFont::findOrCreate("Arial", 20, "game/cache", 0);
+   ASSERT_TRUE(font);
+   U32 a = font->measure("a");
+   U32 b = font->measure("b");
+   U32 space = U32(font->lookupGlyph(' ').xAdvance);
+   // The platform font can make a tab glyph, so the tab is its own advance.
+   U32 tab = U32(font->lookupGlyph('\t').xAdvance);
+   EXPECT_EQ(font->measure("a\tb"), a + b + tab);
+   EXPECT_EQ(font->measure(""), 0u);
+   EXPECT_EQ(font->measureN("ab", 1), a);
+   EXPECT_GE(font->measureExact("f"), font->measure("f"));
+   EXPECT_EQ(font->findBreakPosition("aaaa bbbb", 9, a * 4 + space + b, true), 5u);
+   EXPECT_EQ(font->findBreakPosition("aaaa bbbb", 9, a * 4 + space + b, false), 6u);
+   EXPECT_EQ(font->findBreakPosition("aaaa", 4, 1000, true), 4u);
+}
+
+TEST_F(GFontTest, CacheIsWrittenAndReadBackIdentical)
+{
+   std::string path = pathOf("Arial", 16);
+   std::vector<GlyphInfo> glyphs;
+   std::vector<U32> map(65536);
+   std::vector<std::vector<U8>> sheets;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+      ASSERT_TRUE(font);
+      for (U32 code = 32; code < 300; ++code)
+         font->isValidChar(UTF16(code));
+      font->isValidChar(0x4E00);
+      for (U32 i = 0; i < font->getGlyphCount(); ++i)
+         glyphs.push_back(font->getGlyph(i));
+      for (U32 c = 0; c < 65536; ++c)
+         map[c] = font->getMapEntry(UTF16(c));
+      for (U32 s = 0; s < font->getSheetCount(); ++s)
+      {
+         GBitmap* b = font->getSheet(s).getBitmap();
+         sheets.emplace_back(b->getMipAddress(0), b->getMipAddress(0) + 256 * 256);
+      }
+   }
+   gResourceManager->purge(); // destroyed dirty: written to its cache path
+   ASSERT_TRUE(Platform::isPlainFile(path.c_str()));
+   EXPECT_FALSE(Platform::isPlainFile((path + ".tmp").c_str()));
+   std::string bytes = slurp(path);
+   ASSERT_GT(bytes.size(), 8u);
+   EXPECT_EQ(U8(bytes[0]), 3);
+   EXPECT_EQ(bytes.substr(4, 6), std::string("\x05" "Arial"));
+
+   Resource<GFont> again = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+   ASSERT_TRUE(again);
+   EXPECT_TRUE(again->hasPlatformFont());
+   EXPECT_FALSE(again->isDirty());
+   ASSERT_EQ(again->getGlyphCount(), glyphs.size());
+   for (U32 i = 0; i < glyphs.size(); ++i)
+   {
+      const GlyphInfo& g = again->getGlyph(i);
+      EXPECT_EQ(g.sheet, glyphs[i].sheet);
+      EXPECT_EQ(g.x, glyphs[i].x);
+      EXPECT_EQ(g.y, glyphs[i].y);
+      EXPECT_EQ(g.width, glyphs[i].width);
+      EXPECT_EQ(g.height, glyphs[i].height);
+      EXPECT_EQ(g.xOrigin, glyphs[i].xOrigin);
+      EXPECT_EQ(g.yOrigin, glyphs[i].yOrigin);
+      EXPECT_EQ(g.xAdvance, glyphs[i].xAdvance);
+   }
+   for (U32 c = 0; c < 65536; ++c)
+      ASSERT_EQ(again->getMapEntry(UTF16(c)), map[c]) << c;
+   ASSERT_EQ(again->getSheetCount(), sheets.size());
+   for (U32 s = 0; s < sheets.size(); ++s)
+   {
+      GBitmap* b = again->getSheet(s).getBitmap();
+      EXPECT_EQ(0, std::memcmp(b->getMipAddress(0), sheets[s].data(), 256 * 256)) << s;
+   }
+   // Written again, the file is byte for byte the same.
+   std::string copy = "game/cache/copy.uft";
+   ASSERT_TRUE(again->writeToFile(copy.c_str()));
+   EXPECT_EQ(slurp(copy), bytes);
+}
+
+TEST_F(GFontTest, EmptyMapStoresNoMapBytes)
+{
+   Resource<GFont> font = GFont::findOrCreate("Arial", 12, "game/cache", 0);
+   ASSERT_TRUE(font);
+   ASSERT_TRUE(font->writeToFile("game/cache/empty.uft"));
+   std::string bytes = slurp("game/cache/empty.uft");
+   ASSERT_GE(bytes.size(), 8u);
+   U32 first, last;
+   std::memcpy(&first, bytes.data() + bytes.size() - 8, 4);
+   std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
+   EXPECT_EQ(first, 0x7FFFFFFFu);
+   EXPECT_EQ(last, 0u);
+   GFont reread;
+   FileStream in;
+   ASSERT_TRUE(in.openPath("game/cache/empty.uft", 0));
+   ASSERT_TRUE(reread.read(in));
+   EXPECT_EQ(reread.mappedCount(), 0u);
+}
+
+TEST_F(GFontTest, DamagedCachesAreRefusedAndRebuilt)
+{
+   // A good file to damage in several ways.
+   std::string good;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 14, "game/cache", 0);
+      ASSERT_TRUE(font);
+      font->isValidChar('A');
+      font->isValidChar('B');
+      ASSERT_TRUE(font->writeToFile("game/cache/good.uft"));
+      good = slurp("game/cache/good.uft");
+   }
+   gResourceManager->purge();
+   // The map block is at the end: first, last, size, bytes.
+   size_t sizeAt = good.size();
+   // find the map size field: search backwards for first='A' (65), last='B'.
+   size_t mapAt = std::string::npos;
+   for (size_t i = 0; i + 12 <= good.size(); ++i)
+   {
+      U32 f, l, z;
+      std::memcpy(&f, good.data() + i, 4);
+      std::memcpy(&l, good.data() + i + 4, 4);
+      std::memcpy(&z, good.data() + i + 8, 4);
+      if (f == 65 && l == 66 && i + 12 + z == good.size())
+         mapAt = i;
+   }
+   ASSERT_NE(mapAt, std::string::npos) << sizeAt;
+
+   auto mapWith = [&](U32 first, U32 last, std::vector<U32> entries) {
+      std::vector<U32> be;
+      for (U32 e : entries)
+         be.push_back(__builtin_bswap32(e));
+      uLongf size = compressBound(be.size() * 4);
+      std::string packed(size, '\0');
+      compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(be.data()), be.size() * 4, 9);
+      packed.resize(size);
+      std::string out = good.substr(0, mapAt);
+      U32 z = U32(size);
+      out.append(reinterpret_cast<const char*>(&first), 4);
+      out.append(reinterpret_cast<const char*>(&last), 4);
+      out.append(reinterpret_cast<const char*>(&z), 4);
+      return out + packed;
+   };
+   struct Case
+   {
+      const char* name;
+      std::string bytes;
+      const char* message;
+   };
+   std::string badVersion = good;
+   badVersion[0] = 2;
+   std::string badPng = good;
+   badPng[4 + 6 + 28 + 4 + 2 * 30 + 4 + 1] ^= 0x55;
+   const Case cases[] = {
+      {"version 2", badVersion, nullptr},
+      {"truncated", good.substr(0, good.size() / 2), nullptr},
+      {"sheet not PNG", badPng, nullptr},
+      {"map too short", mapWith(65, 67, {0, 1}), "GFont::read - invalid remap table data!"},
+      {"entry past the glyphs", mapWith(65, 66, {0, 7}), "GFont::read - invalid remap table data!"},
+      {"range past 65535", mapWith(65535, 65536, {0, 1}), "GFont::read - invalid remap table data!"},
+      {"good", good, nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      contest::CapturedOutput out;
+      MemStream stream(U32(c.bytes.size()), const_cast<char*>(c.bytes.data()));
+      GFont font;
+      bool ok = font.read(stream);
+      EXPECT_EQ(ok, std::string(c.name) == "good");
+      if (c.message)
+      {
+         EXPECT_TRUE(out.saw(c.message));
+      }
+      if (ok)
+      {
+         EXPECT_EQ(font.mappedCount(), 2u);
+      }
+   }
+
+   // A damaged cache file is rebuilt from the platform font and replaced.
+   std::string path = pathOf("Arial", 14);
+   {
+      std::ofstream(path, std::ios::binary) << badVersion;
+   }
+   gResourceManager->setModPaths("game");
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 14, "game/cache", 0);
+      ASSERT_TRUE(font);
+      EXPECT_EQ(font->getGlyphCount(), 0u);
+      font->isValidChar('Z');
+   }
+   gResourceManager->purge();
+   GFont reread;
+   FileStream in;
+   ASSERT_TRUE(in.openPath(path.c_str(), 0));
+   ASSERT_TRUE(reread.read(in));
+   EXPECT_NE(reread.getMapEntry('Z'), GFont::NoGlyph);
+}
+
+TEST_F(GFontTest, DrawTextAppliesColourCodesAndBatchesSheets)
+{
+   const int W = 160, H = 120;
+   Platform::storeWindowExtent(W, H);
+   qgl::resetModulationColor();
+   qgl::setTextBaseColor(ColorF(1, 1, 1, 1));
+   qgl::setClipRect(RectI(0, 0, W, H));
+   Resource<GFont> font = GFont::findOrCreate("Arial", 40, "game/cache", 0);
+   ASSERT_TRUE(font);
+   auto pixel = [&](int x, int y) {
+      U8 rgba[4] = {0, 0, 0, 0};
+      glReadBuffer(GL_BACK);
+      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      return ColorI(rgba[0], rgba[1], rgba[2], 255);
+   };
+   // The brightest pixel inside the glyph's box at (x, 10).
+   auto brightest = [&](const GlyphInfo& g, int penX) {
+      ColorI best(0, 0, 0, 255);
+      int sum = -1;
+      for (int y = 0; y < g.height; ++y)
+         for (int x = 0; x < g.width; ++x)
+         {
+            ColorI c = pixel(10 + penX + g.xOrigin + x, 10 + font->getBaseline() - g.yOrigin + y);
+            if (c.red + c.green + c.blue > sum)
+            {
+               sum = c.red + c.green + c.blue;
+               best = c;
+            }
+         }
+      return best;
+   };
+   const ColorI table[10] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255)};
+   glClearColor(0, 0, 0, 1);
+   glClear(GL_COLOR_BUFFER_BIT);
+   // "\x02" picks table entry 1 (green) for the first I; "\x0f" goes back to
+   // the base colour (white) for the second.
+   S32 advance = qgl::drawText(*font, Point2I(10, 10), "\x02I\x0fI", table, 9);
+   const GlyphInfo& I = font->lookupGlyph('I');
+   EXPECT_EQ(advance, 2 * I.xAdvance);
+   ColorI first = brightest(I, 0), second = brightest(I, I.xAdvance);
+   EXPECT_EQ(first.red, 0);
+   EXPECT_EQ(first.green, 255);
+   EXPECT_EQ(second.red, 255);
+   EXPECT_EQ(second.blue, 255);
+   // Nothing drawn above the line.
+   EXPECT_EQ(pixel(12, 5).green, 0);
+   // An index beyond the maximum is ignored; colour changes stay in force.
+   glClear(GL_COLOR_BUFFER_BIT);
+   qgl::drawText(*font, Point2I(10, 10), "\x03I", table, 1);
+   EXPECT_EQ(brightest(I, 0).red, 255);
+   qgl::drawText(*font, Point2I(10, 10), "\x01", table, 9);
+   EXPECT_EQ(qgl::getModulationColor().green, 0);
+   EXPECT_EQ(qgl::getModulationColor().red, 255);
+   qgl::resetModulationColor();
+   // A tab advances three spaces; count 0 draws nothing.
+   EXPECT_EQ(qgl::drawText(*font, Point2I(0, 0), "\t"), 3 * font->lookupGlyph(' ').xAdvance);
+   EXPECT_EQ(qgl::drawTextLimited(*font, Point2I(0, 0), "II", 0), 0);
+   EXPECT_EQ(qgl::drawTextLimited(*font, Point2I(0, 0), "II", 1), I.xAdvance);
+}
+
+TEST_F(GFontTest, ScriptFunctionsPopulateWriteAndReport)
+{
+   Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+   Resource<GFont> font = GFont::findOrCreate("Arial", 18, "game/cache", 0);
+   ASSERT_TRUE(font);
+   contest::CapturedOutput out;
+   contest::call({"populateFontCacheRange", "Arial", "18", "65", "68"});
+   EXPECT_NE(font->getMapEntry(65), GFont::NoGlyph);
+   EXPECT_NE(font->getMapEntry(66), GFont::NoGlyph);
+   EXPECT_NE(font->getMapEntry(67), GFont::NoGlyph);
+   EXPECT_EQ(font->getMapEntry(68), GFont::NoGlyph);
+   EXPECT_EQ(font->getMapEntry(64), GFont::NoGlyph);
+   contest::call({"populateFontCacheRange", "Arial", "18", "70", "69"});
+   EXPECT_TRUE(out.saw("populateFontCacheRange - range start is after end!"));
+   contest::call({"populateFontCacheRange", "Arial", "18", "0", "1"});
+   EXPECT_TRUE(out.saw("populateFontCacheRange - skipping invalid char 0x0"));
+
+   contest::call({"populateFontCacheString", "Arial", "18", "xyz"});
+   EXPECT_NE(font->getMapEntry('y'), GFont::NoGlyph);
+
+   // The font has a cache path but no file yet: writeFontCache writes it,
+   // and the whole-cache walks then find it.
+   contest::call({"writeFontCache"});
+   std::string path = pathOf("Arial", 18);
+   EXPECT_TRUE(out.saw("      o Writing '" + path + "' to disk...")) ;
+   ASSERT_TRUE(Platform::isPlainFile(path.c_str()));
+   out.clear();
+   contest::call({"populateAllFontCacheString", "Q"});
+   EXPECT_TRUE(out.saw("Populating font cache with string 'Q' (1 fonts found)"));
+   EXPECT_NE(font->getMapEntry('Q'), GFont::NoGlyph);
+   contest::call({"populateAllFontCacheRange", "48", "50"});
+   EXPECT_NE(font->getMapEntry('0'), GFont::NoGlyph);
+   EXPECT_NE(font->getMapEntry('1'), GFont::NoGlyph);
+   contest::call({"populateAllFontCacheRange", "50", "48"});
+   EXPECT_TRUE(out.saw("populateAllFontCacheRange - range start is after end!"));
+   out.clear();
+   contest::call({"dumpFontCacheStatus"});
+   EXPECT_TRUE(out.saw("   Font Cache Usage Report (1 fonts found)"));
+   EXPECT_TRUE(out.saw("   'Arial' 18pt"));
+   EXPECT_TRUE(out.saw("      - Codepoints range from 0x30 to 0x7a."));
+   EXPECT_TRUE(out.saw("      - Platform font is present."));
+
+   contest::call({"duplicateCachedFont", "Arial", "18", "Copy"});
+   std::string copy = pathOf("Copy", 18);
+   ASSERT_TRUE(Platform::isPlainFile(copy.c_str()));
+   GFont reread;
+   FileStream in;
+   ASSERT_TRUE(in.openPath(copy.c_str(), 0));
+   ASSERT_TRUE(reread.read(in));
+   EXPECT_STREQ(reread.getFace(), "Arial");
+   EXPECT_EQ(reread.mappedCount(), font->mappedCount());
+}
+
+TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
+{
+   Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+   Resource<GFont> font = GFont::findOrCreate("Arial", 18, "game/cache", 0);
+   ASSERT_TRUE(font);
+   for (UTF16 c : {UTF16('A'), UTF16('g'), UTF16(' '), UTF16('W')})
+      font->isValidChar(c);
+   std::vector<GlyphInfo> before;
+   std::vector<std::vector<U8>> coverage;
+   for (U32 i = 0; i < font->getGlyphCount(); ++i)
+   {
+      const GlyphInfo& g = font->getGlyph(i);
+      before.push_back(g);
+      coverage.emplace_back(g.bitmap ? std::vector<U8>(g.bitmap, g.bitmap + g.width * g.height) : std::vector<U8>());
+   }
+   contest::CapturedOutput out;
+   contest::call({"exportCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   ASSERT_TRUE(Platform::isPlainFile("game/strip.png"));
+   contest::call({"importCachedFont", "Arial", "18", "game/nothing-here", "2", "1"});
+   EXPECT_TRUE(out.saw("GFont::importStrip - could not load file 'game/nothing-here'!"));
+   EXPECT_EQ(font->getGlyph(0).width, before[0].width); // unchanged
+   gResourceManager->setModPaths("game");
+   out.clear();
+   contest::call({"importCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   for (const std::string& t : out.texts())
+      ADD_FAILURE() << t;
+   ASSERT_EQ(font->getGlyphCount(), before.size());
+   for (U32 i = 0; i < before.size(); ++i)
+   {
+      const GlyphInfo& g = font->getGlyph(i);
+      SCOPED_TRACE(i);
+      if (!before[i].bitmap)
+      {
+         EXPECT_EQ(g.width, before[i].width);
+         continue;
+      }
+      EXPECT_EQ(g.width, before[i].width + 2 * 2 + 1);
+      EXPECT_EQ(g.height, before[i].height + 2 * 2);
+      EXPECT_EQ(g.xAdvance, before[i].xAdvance + 1);
+      // The glyph's coverage sits in its cell, padding+kerning in from the left
+      // (the export's cursor starts there) and padding down.
+      GBitmap* sheet = font->getSheet(U16(g.sheet)).getBitmap();
+      ASSERT_NE(sheet, nullptr);
+      for (S32 y = 0; y < before[i].height; ++y)
+         for (S32 x = 0; x < before[i].width; ++x)
+            ASSERT_EQ(*sheet->getTexelAddress(g.x + 3 + x, g.y + 2 + y), coverage[i][y * before[i].width + x]);
+   }
+}

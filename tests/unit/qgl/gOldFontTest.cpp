@@ -1,0 +1,125 @@
+#include "unit/console/consoleTestUtil.h"
+#include "unit/console/simTestUtil.h"
+#include "unit/platform/fontTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+#include "testUtil.h"
+#include "core/fileStream.h"
+#include "core/memStream.h"
+#include "core/resManager.h"
+#include "game/demoGame.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gOldFont.h"
+#include "qgl/textureManager.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct GOldFontTest : public ::testing::Test
+{
+   void SetUp() override
+   {
+      contest::ensureConsole();
+      ASSERT_TRUE(fonttest::pinDejaVu());
+      if (!gl.ready())
+         GTEST_SKIP() << "no offscreen GL context";
+      renderingAllowed = true;
+      TextureManager::create();
+      resources = new simtest::ScopedResourceManager;
+      GOldFont::registerResourceType();
+      Platform::makeDirectories("game/cache/");
+      ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   }
+   void TearDown() override
+   {
+      delete resources;
+      if (TextureManager::isCreated())
+      {
+         TextureManager::preDestroy();
+         TextureManager::destroy();
+      }
+   }
+   testutil::ScopedTempDir dir;
+   qgltest::GLTestContext gl;
+   simtest::ScopedResourceManager* resources = nullptr;
+};
+} // namespace
+
+TEST_F(GOldFontTest, ShelvesAndClosingSheetHeights)
+{
+   struct Case
+   {
+      U32 glyphs, width, height;
+      U32 sheets, lastSheetHeight;
+   };
+   // 26 glyphs 200 x 10: one per shelf, 25 on the first sheet, the 26th on a
+   // second sheet closed at 64 rows; 100 rows in all: one sheet of 128.
+   const Case cases[] = {{26, 200, 10, 2, 64}, {10, 200, 10, 1, 128}, {1, 5, 5, 1, 64}, {2, 200, 100, 1, 256}};
+   for (const Case& c : cases)
+   {
+      GOldFont font;
+      std::vector<U8> pixels(c.width * c.height, 0x80);
+      for (U32 i = 0; i < c.glyphs; ++i)
+         font.addGlyph(U8(65 + i), pixels.data(), c.width, c.width, c.height, 0, 0, S32(c.width));
+      font.packSheets(12, 9);
+      ASSERT_EQ(font.getSheetCount(), c.sheets) << c.glyphs;
+      EXPECT_EQ(font.getSheet(c.sheets - 1).getBitmap()->height, c.lastSheetHeight) << c.glyphs;
+      EXPECT_EQ(font.getSheet(0).getBitmap()->width, 256u);
+      if (c.glyphs == 26)
+      {
+         EXPECT_EQ(font.glyphAt(24).y, 240);
+         EXPECT_EQ(font.glyphAt(25).sheet, 1);
+      }
+      EXPECT_EQ(font.getGlyph(64), nullptr);
+   }
+}
+
+TEST_F(GOldFontTest, BuiltFromASystemFontWrittenAndReadBack)
+{
+   Resource<GOldFont> font = GOldFont::create("Arial", 16, "game/cache", 0);
+   ASSERT_TRUE(font);
+   ASSERT_TRUE(Platform::isPlainFile("game/cache/Arial_16.gft"));
+   const GOldFont::Glyph* space = font->getGlyph(' ');
+   ASSERT_NE(space, nullptr);
+   EXPECT_EQ(space->width, 0);
+   EXPECT_GT(space->xAdvance, 0);
+   ASSERT_NE(font->getGlyph('A'), nullptr);
+   EXPECT_GT(font->getCharWidth('A'), 0u);
+
+   FileStream in;
+   ASSERT_TRUE(in.openPath("game/cache/Arial_16.gft", 0));
+   GOldFont reread;
+   ASSERT_TRUE(reread.read(in));
+   EXPECT_EQ(reread.getHeight(), font->getHeight());
+   EXPECT_EQ(reread.getBaseline(), font->getBaseline());
+   ASSERT_EQ(reread.getGlyphCount(), font->getGlyphCount());
+   for (U32 c = 0; c < 256; ++c)
+   {
+      const GOldFont::Glyph* a = font->getGlyph(U8(c));
+      const GOldFont::Glyph* b = reread.getGlyph(U8(c));
+      ASSERT_EQ(a == nullptr, b == nullptr) << c;
+      if (a)
+      {
+         EXPECT_EQ(std::vector<int>({a->sheet, a->x, a->y, a->width, a->height, a->xOrigin, a->yOrigin, a->xAdvance}),
+                   std::vector<int>({b->sheet, b->x, b->y, b->width, b->height, b->xOrigin, b->yOrigin, b->xAdvance}))
+            << c;
+      }
+   }
+   ASSERT_EQ(reread.getSheetCount(), font->getSheetCount());
+   for (U32 s = 0; s < reread.getSheetCount(); ++s)
+   {
+      GBitmap* a = font->getSheet(s).getBitmap();
+      GBitmap* b = reread.getSheet(s).getBitmap();
+      ASSERT_EQ(a->height, b->height);
+      EXPECT_EQ(0, std::memcmp(a->pixels, b->pixels, a->width * a->height));
+      EXPECT_NE(font->getSheet(s).getEntry(), reread.getSheet(s).getEntry());
+   }
+   // Another version does not load.
+   std::vector<U8> bad(16, 0);
+   bad[0] = 2;
+   MemStream stream(U32(bad.size()), bad.data());
+   GOldFont refused;
+   EXPECT_FALSE(refused.read(stream));
+}
