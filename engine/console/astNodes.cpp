@@ -357,6 +357,12 @@ U32 FunctionDeclStmtNode::sizeStatement(U32)
    precompileIdentifier(namespaceName);
    precompileIdentifier(packageName);
    U32 b = sizeList(body, 0);
+   // Parameter names are identifiers of the declaration too: one the body
+   // never names must still reach a compiled file's string table (entered
+   // after the body's, so scripts that name all their parameters compile to
+   // the same bytes as before).
+   for (StmtNode* p = parameters; p; p = p->next)
+      precompileIdentifier(static_cast<VarNode*>(p)->name);
    gInsideFunction = false;
    useGlobalTables();
 

@@ -656,10 +656,15 @@ namespace
       if (t == '-' || t == '!' || t == '~' || t == '*')
       {
          consume();
+         // A decimal integer constant beyond the 32-bit range keeps only its
+         // low 32 bits; negated (a float operation) it is the number written.
+         const F64 wide = t == '-' && peekType() == TokInteger ? peek().floatValue : 0.0;
          ExprNode* operand = parseUnary(isStatement);
          isStatement = false;
          if (sFailed)
             return nullptr;
+         if (wide >= 2147483648.0 && dynamic_cast<IntNode*>(operand))
+            operand = newNode<FloatNode>(wide);
          ExprNode* node;
          if (t == '-')
             node = newNode<FloatUnaryExprNode>('-', operand);

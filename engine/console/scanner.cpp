@@ -444,6 +444,7 @@ namespace ScriptScanner
             else
             {
                token.intValue = S32(strtol(text, nullptr, 10));
+               token.floatValue = strtod(text, nullptr);
                setToken(token, TokInteger, n);
             }
             return;

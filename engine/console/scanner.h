@@ -69,7 +69,7 @@ struct ScriptTokenValue
 {
    S32 type = TokEnd;
    S32 intValue = 0;          // integers; keywords: their line; concat: the separator byte
-   F64 floatValue = 0.0;      // floats
+   F64 floatValue = 0.0;      // floats; decimal integers: the value their digits spell
    const char* text = nullptr; // strings (arena copies), identifiers and variables (interned)
 };
 

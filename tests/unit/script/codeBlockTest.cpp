@@ -130,24 +130,58 @@ TEST(CompiledFile, WordsFrom255OnTakeFiveBytes)
    delete block;
 }
 
-TEST(CompiledFile, ParameterUsedNowhereLoadsUnnamed)
+// A parameter the body never names keeps its name in a compiled file (eval
+// and the debugger reach it by name); a file whose identifier lies past its
+// string table still loads, with that parameter unnamed.
+TEST(CompiledFile, ParameterUsedNowhereKeepsItsName)
 {
    contest::ensureConsole();
-   Bytes bytes = compileBytes("function f(%a, %b) { return %b; }");
+   Bytes bytes = compileBytes("function cbUnused(%a, %b) { return eval(\"return %a;\") @ %b; }", "params.cs");
    scripttest::CompiledFile f = parseCompiled(bytes);
-   // %a met the string table only after it was written.
-   bool beyond = false;
    for (const auto& ident : f.idents)
-      if (ident.offset >= f.globalStrings.size())
-         beyond = true;
-   EXPECT_TRUE(beyond);
+      EXPECT_LT(ident.offset, f.globalStrings.size());
+   // Scripts that name every parameter compile to the same bytes as before:
+   // the parameter names come after the body's identifiers.
+   Bytes named = compileBytes("function cbNamed(%x) { return %x; }");
+   EXPECT_EQ(std::string("cbNamed\0%x\0", 11), parseCompiled(named).globalStrings);
 
    CodeBlock* block = loadBytes(bytes, "params.cs");
    ASSERT_NE(nullptr, block);
    char args[256];
    block->getFunctionArgs(args, sizeof(args), 1);
+   EXPECT_STREQ("var a, var b", args);
+   {
+      contest::CapturedOutput out;
+      block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      Con::evalString("echo(cbUnused(\"A\", \"B\"));", false, "params2.cs");
+      ASSERT_FALSE(out.texts().empty());
+      EXPECT_EQ("AB", out.texts().back());
+   }
+
+   // The identifier record of %a (the first one whose ip is the first
+   // parameter word) pointed past the table: the parameter loads unnamed.
+   size_t at = bytes.size() - 4;
+   for (const auto& ident : f.idents)
+      at -= 8 + 4 * ident.ips.size();
+   ASSERT_EQ(f.idents.size(), u32At(bytes, at));
+   at += 4;
+   bool patched = false;
+   for (const auto& ident : f.idents)
+   {
+      if (!ident.ips.empty() && ident.ips[0] == 7)
+      {
+         U32 beyond = U32(f.globalStrings.size());
+         std::memcpy(bytes.data() + at, &beyond, 4);
+         patched = true;
+      }
+      at += 8 + 4 * ident.ips.size();
+   }
+   ASSERT_TRUE(patched);
+   CodeBlock* old = loadBytes(bytes, "params3.cs");
+   ASSERT_NE(nullptr, old);
+   old->getFunctionArgs(args, sizeof(args), 1);
    EXPECT_STREQ("var JUNK, var b", args);
-   delete block;
+   delete old;
 }
 
 TEST(CompiledFile, ReadBackRunsLikeTheSource)

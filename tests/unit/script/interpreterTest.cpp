@@ -210,6 +210,19 @@ TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
    balance.check();
 }
 
+// A negated decimal literal beyond the 32-bit range is the negative number
+// written, like any other negated literal (negation is a float operation);
+// unnegated literals keep their low 32 bits as before.
+TEST(ScriptInterpreter, NegatedWideIntegerLiteralsAreNegative)
+{
+   contest::ensureConsole();
+   EXPECT_EQ((std::vector<std::string>{"-2.14748e+09 -2147483648 -2.14748e+09 1", "-2.14748e+09 -3e+09",
+                                       "-2147483648 -5"}),
+             run("echo(-2147483648 SPC (-2147483648 | 0) SPC (-2147483648 * 1) SPC (-2147483648 < 0));"
+                 "echo(-2147483647 SPC -3000000000);"
+                 "echo(2147483648 SPC -5);"));
+}
+
 TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
 {
    contest::ensureConsole();
