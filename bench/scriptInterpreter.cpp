@@ -83,11 +83,19 @@ namespace
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   // --workload=<name> limits the table to one workload.
+   // --workload=<name> limits the table to one workload; --once runs each
+   // chosen workload once in the engine with its fast paths on and nothing
+   // else (for instruction counters such as callgrind, which are steadier
+   // than wall time on a busy machine).
    std::string only;
+   bool once = false;
    for (int i = 1; i < argc; i++)
+   {
       if (std::string(argv[i]).rfind("--workload=", 0) == 0)
          only = argv[i] + 11;
+      if (std::string(argv[i]) == "--once")
+         once = true;
+   }
    FrameAllocator::init(3145728);
    StringTable::create();
    Con::startConsole();
@@ -101,6 +109,12 @@ int main(int argc, char** argv)
       if (!only.empty() && only != name)
          continue;
       std::string engineResult, luaResult;
+      if (once)
+      {
+         double ms = runEngine(name, &engineResult);
+         std::printf("%-10s %12.1f   %s\n", name, ms, engineResult.c_str());
+         continue;
+      }
       // Best of three for each side.
       double engine = 1e30, lua = 1e30, plain = 1e30;
       for (int i = 0; i < 3; i++)
@@ -124,10 +138,11 @@ int main(int argc, char** argv)
    }
 
    for (const char* name : kWorkloads)
-      benchmark::RegisterBenchmark((std::string("BM_Script/") + name).c_str(), BM_Script, name)
-         ->UseManualTime()
-         ->Iterations(1)
-         ->Unit(benchmark::kMillisecond);
+      if (!once)
+         benchmark::RegisterBenchmark((std::string("BM_Script/") + name).c_str(), BM_Script, name)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
 

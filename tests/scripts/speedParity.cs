@@ -95,6 +95,56 @@ parityTraced(2.5, 4);
 parityTraced(1234567 + 0, 1);
 trace(0);
 
+// Numbers that cross calls as arguments and results: the callee reads the
+// same text and the same number views whether the caller made the text from
+// an integer, a float, a number variable or a string.
+function parityViews(%v)
+{
+   return %v @ "|" @ (%v + 0) @ "|" @ (%v | 0) @ "|" @ (%v $= "") @ "|" @ strlen(%v);
+}
+function parityPlus(%v, %w)
+{
+   return %v + %w;
+}
+function parityMask(%v)
+{
+   return %v & 255;
+}
+function parityTyped()
+{
+   %int = 41;
+   %int++;
+   %neg = -7;
+   %neg |= 0;
+   %flt = 2.5;
+   %flt *= 2;
+   %str = "42";
+   echo(parityViews(%int));
+   echo(parityViews(%neg));
+   echo(parityViews(%neg * 1));
+   echo(parityViews(%flt));
+   echo(parityViews(%flt + 0.25));
+   echo(parityViews(%str));
+   echo(parityViews(999999 + 1));
+   echo(parityViews(-1000000 + 1));
+   echo(parityViews(-0.0 * 1));
+   echo(parityViews(4294967295 | 0));
+   echo(parityViews(2147483647 + 1));
+   echo(parityViews(parityMask(1000) + 0.5));
+   echo(parityViews(parityPlus(3, 4)));
+   echo(parityPlus(parityPlus(1, 2), parityMask(-1)) * 2);
+   echo(parityMask(parityPlus(-3, 0)) SPC parityMask(parityPlus(1e6, 1)));
+   %r = parityPlus(1, 1);
+   echo(%r SPC (%r * 3) SPC parityViews(%r));
+}
+parityTyped();
+trace(1);
+%tracedInt = 6;
+%tracedInt++;
+parityPlus(%tracedInt, 1.5 * 2);
+parityMask(parityPlus(%tracedInt, -0.5) * 2);
+trace(0);
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
@@ -103,3 +153,4 @@ function parityRunaway(%n)
 }
 parityRunaway(0);
 echo("after runaway");
+

@@ -588,6 +588,75 @@ TEST(CodeBlockLines, BreakpointInsideAFusedPairStops)
 // Objects a compiled file creates are added or freed: an add that finds no
 // room for the id on the integer stack stops the script before the object
 // is registered (it would belong to no group and live for ever).
+// A breakpoint on any word of a run of adjacent instructions that a fast
+// path could execute together (a constant load and the select after it, a
+// comparison and its jump, chained operators, a conversion and the argument
+// push or return after it) stops once and leaves the result as it was.
+TEST(CodeBlockLines, BreakpointInsideEveryFusedRunStops)
+{
+   contest::CapturedOutput out;
+   CodeBlock::smDebugHooks.executionStopped = countStop;
+   struct Case
+   {
+      const char* function;   // its third line is the one patched
+      const char* call;
+      const char* result;
+      U32 before;             // the opcode right before the patched word
+      U32 target;             // the opcode of the patched word
+   };
+   const Case cases[] = {
+      {"function bpRunA(%a)\n{\n   return %a * 2;\n}\n", "bpRunA(5);", "10", Op::LoadImmediateFloat, Op::SelectVariable},
+      {"function bpRunB(%a)\n{\n   if (%a < 3) return 1; return 2;\n}\n", "bpRunB(1);", "1", Op::LoadVariableFloat, Op::CmpLess},
+      {"function bpRunC(%a)\n{\n   if (%a < 3) return 1; return 2;\n}\n", "bpRunC(4);", "2", Op::CmpLess, Op::JumpIfNot},
+      {"function bpRunD(%a)\n{\n   return (%a ^ 3) % 7;\n}\n", "bpRunD(9);", "3", Op::Xor, Op::Modulo},
+      {"function bpRunE(%a)\n{\n   return %a - 1;\n}\n", "bpRunE(9);", "8", Op::FloatToString, Op::Return},
+      {"function bpRunF(%a)\n{\n   return strlen(%a + 10);\n}\n", "bpRunF(90);", "3", Op::FloatToString, Op::PushString},
+      {"function bpRunG(%a)\n{\n   %a++; return %a;\n}\n", "bpRunG(4);", "5", Op::LoadImmediateFloat, Op::SelectVariableCreate},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.call);
+      Bytes bytes = compileBytes(c.function);
+      scripttest::CompiledFile parsed = parseCompiled(bytes);
+      ASSERT_FALSE(parsed.pairs.empty());
+      size_t identBytes = 4;
+      for (const auto& ident : parsed.idents)
+         identBytes += 8 + 4 * ident.ips.size();
+      // The first pair of line 3 points at the patched word.
+      size_t pairBytes = bytes.size() - identBytes - 8 * (parsed.pairs.size() / 2);
+      while (u32At(bytes, pairBytes) != 3)
+         pairBytes += 8;
+      size_t lastPairIp = pairBytes + 4;
+      U32 at = u32At(bytes, lastPairIp);
+      // (the opcode before may have one operand word)
+      for (at += 2; at < parsed.code.size(); at++)
+         if (parsed.code[at] == c.target && (parsed.code[at - 1] == c.before || parsed.code[at - 2] == c.before))
+            break;
+      ASSERT_LT(at, parsed.code.size());
+      ASSERT_EQ(c.target, parsed.code[at]);
+      memcpy(bytes.data() + lastPairIp, &at, 4);
+      CodeBlock* block = loadBytes(bytes, (std::string(c.call) + ".cs").c_str());
+      ASSERT_NE(nullptr, block);
+      block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      ASSERT_TRUE(block->setBreakpoint(3));
+      for (bool fast : {true, false})
+      {
+         CodeBlock::smFastPaths = fast;
+         gStops = 0;
+         EXPECT_EQ(std::string(c.result), Con::evalString(c.call)) << fast;
+         EXPECT_EQ(1u, gStops) << fast;
+      }
+      CodeBlock::smFastPaths = true;
+      block->clearBreakpoint(3);
+      EXPECT_EQ(U64(c.target), block->code[at]);
+      gStops = 0;
+      EXPECT_EQ(std::string(c.result), Con::evalString(c.call));
+      EXPECT_EQ(0u, gStops);
+   }
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   CodeBlock::smDebugHooks.executionStopped = nullptr;
+}
+
 TEST(CompiledFile, AddWithoutItsStackEntryRegistersNothing)
 {
    contest::ensureConsole();
