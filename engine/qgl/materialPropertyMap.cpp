@@ -46,7 +46,7 @@ bool MaterialPropertyMap::addMapping(S32 argc, const char** argv)
    InternedString name = gStringTable->intern(argv[0]);
    S32 index = getIndexFromName(name);
    if (index >= 0)
-      Con::warn("Warning, overwriting material properties for: %s", name);
+      Con::warn("Warning, overwriting material properties for: %s", argv[0]);
    else
    {
       mMapEntries.push_back(MapEntry());
@@ -96,7 +96,7 @@ bool MaterialPropertyMap::addMapping(S32 argc, const char** argv)
          entry.sound = strToInt(token);
       }
       else
-         Con::warn("Warning, misunderstood material parameter: %s in materialEntry %s", arg, name);
+         Con::warn("Warning, misunderstood material parameter: %s in materialEntry %s", arg, argv[0]);
    }
    return true;
 }

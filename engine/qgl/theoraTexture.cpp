@@ -597,6 +597,7 @@ void TheoraTexture::close(bool keepTexture)
       mSoundHandle = NULL_AUDIOHANDLE;
       mTimeKeeper.reset();
    }
+   mQueuedBuffers.clear();
    mCodec->clearAll();
    mHasSound = false;
    if (mFile)
@@ -608,15 +609,47 @@ void TheoraTexture::close(bool keepTexture)
       mReady = false;
 }
 
+S32 TheoraTexture::playingBuffer()
+{
+   // The sound layer's lock first, then ours (the worker's order too).
+   alxLock();
+   MutexLocker lock(mTimeMutex);
+   if (mSoundHandle == NULL_AUDIOHANDLE)
+   {
+      alxUnlock();
+      return -1;
+   }
+   S32 buffer = alxGetStreamPlayingBuffer(mSoundHandle);
+   if (buffer == 0 && !mQueuedBuffers.empty())
+   {
+      // OpenAL Soft names no current buffer for a streaming source: the
+      // one playing is the first of our queue not yet processed.
+      S32 processed = 0;
+      alxGetSourcei(mSoundHandle, AL_BUFFERS_PROCESSED, &processed);
+      if (processed < 0)
+         processed = 0;
+      buffer = U32(processed) < mQueuedBuffers.size() ? S32(mQueuedBuffers[U32(processed)])
+                                                       : S32(mQueuedBuffers.back());
+   }
+   alxUnlock();
+   return buffer;
+}
+
 F64 TheoraTexture::playbackTime()
 {
-   MutexLocker lock(mTimeMutex);
-   if (mHasSound && mSoundHandle != NULL_AUDIOHANDLE)
+   AUDIOHANDLE handle;
    {
-      S32 buffer = alxGetStreamPlayingBuffer(mSoundHandle);
+      MutexLocker lock(mTimeMutex);
+      handle = mSoundHandle;
+   }
+   if (mHasSound && handle != NULL_AUDIOHANDLE)
+   {
+      S32 buffer = playingBuffer();
+      MutexLocker lock(mTimeMutex);
       mSoundTime += mTimeKeeper.advancetime(buffer);
       return mSoundTime;
    }
+   MutexLocker lock(mTimeMutex);
    return F64(U32(Platform::getRealMilliseconds() - mStartTick)) * 0.001;
 }
 
@@ -676,6 +709,7 @@ void TheoraTexture::playbackLoop()
    {
       MutexLocker lock(mTimeMutex);
       mSoundHandle = NULL_AUDIOHANDLE;
+      mQueuedBuffers.clear();
    }
    mPlaying = false;
 }
@@ -719,7 +753,15 @@ bool TheoraTexture::readyAudio()
    const Codec& c = *mCodec;
    for (;;)
    {
+      alxLock();
       U32 buffer = alxGetStreamFreeBuffer(mSoundHandle);
+      {
+         // A buffer handed back comes off the front of the source's queue.
+         MutexLocker lock(mTimeMutex);
+         if (buffer != 0 && !mQueuedBuffers.empty() && mQueuedBuffers.front() == buffer)
+            mQueuedBuffers.pop_front();
+      }
+      alxUnlock();
       if (buffer == 0)
          return true;
       U32 frames = decodeSound(samples);
@@ -736,7 +778,16 @@ bool TheoraTexture::readyAudio()
             samples[f * 2 + 1] = samples[f * channels + 1];
          }
       mTimeKeeper.push(S32(buffer), F64(frames) / F64(c.vorbisInfo.rate));
-      if (!alxFillStreamBuffer(mSoundHandle, buffer, format, samples, S32(frames) * used * 2, S32(c.vorbisInfo.rate)))
+      alxLock();
+      bool queued = alxFillStreamBuffer(mSoundHandle, buffer, format, samples, S32(frames) * used * 2,
+                                        S32(c.vorbisInfo.rate));
+      if (queued)
+      {
+         MutexLocker lock(mTimeMutex);
+         mQueuedBuffers.push_back(buffer);
+      }
+      alxUnlock();
+      if (!queued)
          return false;
    }
 }

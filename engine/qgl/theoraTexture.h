@@ -15,6 +15,7 @@
 #include "platform/types.h"
 
 #include <atomic>
+#include <deque>
 
 class AudioDescription;
 class GBitmap;
@@ -113,6 +114,8 @@ private:
    // the end of the file.
    U32 decodeSound(S16* out);
    bool createSoundSource(const AudioDescription* description);
+   // The AL buffer the sound source is playing.
+   S32 playingBuffer();
    bool makeTexture();
    void convertFrame(GBitmap* target);
    void publishFrame();
@@ -129,6 +132,8 @@ private:
    F64 mSoundTime = 0.0;
    U32 mStartTick = 0;
    MagicalBrannoc mTimeKeeper;
+   // The buffers on the source's queue, oldest first (under mTimeMutex).
+   std::deque<U32> mQueuedBuffers;
    TextureRef* mTexture = nullptr;
 
    // The double buffer: mBackFrame is the worker's, mSharedFrame passes
