@@ -290,7 +290,7 @@ bool TheoraTexture::setFile(const char* path, bool start, bool keepTexture, cons
    Con::print("TheoraTexture - Loading file '%s'", path);
    if (!openStream(stream))
    {
-      close(false);
+      close(keepTexture);
       return false;
    }
 
