@@ -135,12 +135,11 @@ bool MaterialList::read(Stream& stream)
 bool MaterialList::readText(Stream& stream, U8 firstByte)
 {
    clearMaterials();
-   if (firstByte == 0)
-      return false;
    char line[TextLineSize];
    line[0] = char(firstByte);
    bool firstLine = true;
-   for (;;)
+   // A 0 byte starts no text: the list stays empty.
+   while (firstByte != 0)
    {
       if (firstLine)
       {

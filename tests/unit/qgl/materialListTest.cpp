@@ -74,6 +74,7 @@ TEST(MaterialList, ReadsBothFormsKeepingOnlyTheFilePart)
       {"binary cut short", binaryForm({"a"}, 5), false, {"a"}},
       {"binary without a count", std::string("\x01\x02", 2), false, {}},
       {"nothing", "", false, {}},
+      {"a zero first byte", std::string("\0abc\n", 5), true, {}},
    };
    for (const ReadCase& c : cases)
    {
