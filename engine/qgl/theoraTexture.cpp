@@ -189,6 +189,19 @@ struct TheoraTexture::Codec
       vorbis_comment_init(&vorbisComment);
       recordsMade = true;
    }
+   // Sets up Vorbis synthesis; false when the stream's set-up is refused.
+   bool startVorbis()
+   {
+      if (vorbis_synthesis_init(&vorbisDsp, &vorbisInfo) != 0)
+         return false;
+      if (vorbis_block_init(&vorbisDsp, &vorbisBlock) != 0)
+      {
+         vorbis_dsp_clear(&vorbisDsp);
+         return false;
+      }
+      vorbisDecoding = true;
+      return true;
+   }
    void clearVorbis()
    {
       if (vorbisDecoding)
@@ -295,11 +308,13 @@ bool TheoraTexture::setFile(const char* path, bool start, bool keepTexture, cons
    }
 
    Codec& c = *mCodec;
+   if (mHasSound && !c.startVorbis())
+   {
+      c.clearVorbis();
+      mHasSound = false;
+   }
    if (mHasSound)
    {
-      vorbis_synthesis_init(&c.vorbisDsp, &c.vorbisInfo);
-      vorbis_block_init(&c.vorbisDsp, &c.vorbisBlock);
-      c.vorbisDecoding = true;
       Con::print("   Ogg logical stream %x is Vorbis %d channel %d Hz audio.", U32(c.vorbisStream.serialno),
                   c.vorbisInfo.channels, S32(c.vorbisInfo.rate));
       if (!createSoundSource(description))
@@ -901,14 +916,10 @@ S32 TheoraTexture::decodeAll(Stream& stream, U32 maxPackets)
    const th_info& info = c.theoraInfo;
    GBitmap scratch(std::max(info.pic_width, info.frame_width), std::max(info.pic_height, info.frame_height), false,
                    GBitmap::RGB);
-   if (reader.mHasSound)
-   {
-      vorbis_synthesis_init(&c.vorbisDsp, &c.vorbisInfo);
-      vorbis_block_init(&c.vorbisDsp, &c.vorbisBlock);
-      c.vorbisDecoding = true;
-   }
+   if (reader.mHasSound && !c.startVorbis())
+      reader.mHasSound = false;
    S32 frames = 0;
-   // Playback time stays 0 without a clock: every frame counts as due.
+   // A last frame time 2 s back makes every decoded frame due at once.
    for (U32 i = 0; i < maxPackets; i++)
    {
       F64 frameTime = 0.0;
