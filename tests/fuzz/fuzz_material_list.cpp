@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    MaterialList list;
    list.read(stream);
-   std::vector<U8> out(1 << 20);
+   std::vector<U8> out(1 << 18);
    MemStream binary(U32(out.size()), out.data(), false, true);
    if (list.write(binary))
    {
