@@ -198,12 +198,25 @@ bool GFont::addGlyph(UTF16 code)
    GlyphInfo glyph = mPlatformFont->glyphBitmap(code);
    if (glyph.bitmap)
    {
-      // A glyph larger than a sheet keeps only what fits in one.
-      S32 rowHeight = mHeight > 0 ? mHeight : 1;
-      if (rowHeight > S32(SheetSize))
-         rowHeight = SheetSize;
-      S32 copyWidth = glyph.width < S32(SheetSize) ? glyph.width : S32(SheetSize);
-      S32 copyHeight = glyph.height < rowHeight ? glyph.height : rowHeight;
+      // A glyph larger than a sheet keeps only what fits in one: its bitmap
+      // and size are cut down, so what it covers always lies in its sheet
+      // (and its cache reads back).
+      const S32 limit = S32(SheetSize) - 1;
+      S32 rowHeight = mHeight > 0 ? std::min(S32(mHeight), limit) : 1;
+      if (glyph.width > limit || glyph.height > rowHeight)
+      {
+         const S32 w = std::min(glyph.width, limit);
+         const S32 h = std::min(glyph.height, rowHeight);
+         U8* cut = new (__FILE__, U32(__LINE__)) U8[std::size_t(w) * std::size_t(h)];
+         for (S32 row = 0; row < h; ++row)
+            std::memcpy(cut + std::size_t(row) * w, glyph.bitmap + std::size_t(row) * glyph.width, std::size_t(w));
+         delete[] glyph.bitmap;
+         glyph.bitmap = cut;
+         glyph.width = w;
+         glyph.height = h;
+      }
+      S32 copyWidth = glyph.width;
+      S32 copyHeight = glyph.height;
       if (mCurrentSheet < 0 || mCursorY + rowHeight >= S32(SheetSize))
          addSheet();
       if (mCursorX + copyWidth > S32(SheetSize) - 1)

@@ -92,11 +92,13 @@ void GOldFont::addGlyph(U8 code, const U8* pixels, U32 stride, U32 width, U32 he
 {
    Glyph glyph = {};
    glyph.sheet = 0xFFFF;
-   glyph.width = U8(width);
-   glyph.height = U8(height);
-   glyph.xOrigin = S8(xOrigin);
-   glyph.yOrigin = S8(yOrigin);
-   glyph.xAdvance = S8(xAdvance);
+   // The file keeps sizes in bytes: a larger glyph is cut down to what the
+   // fields (and a 256-wide sheet) hold, never wrapped round.
+   glyph.width = U8(std::min<U32>(width, 255));
+   glyph.height = U8(std::min<U32>(height, 255));
+   glyph.xOrigin = S8(std::clamp<S32>(xOrigin, -128, 127));
+   glyph.yOrigin = S8(std::clamp<S32>(yOrigin, -128, 127));
+   glyph.xAdvance = S8(std::clamp<S32>(xAdvance, -128, 127));
    U32 w = glyph.width, h = glyph.height;
    if (w && h && pixels)
    {

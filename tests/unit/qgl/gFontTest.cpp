@@ -10,6 +10,8 @@
 #include "platform/platformString.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
+#include "qgl/gOldFont.h"
+#include "unit/core/resourceFixture.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "platform/platformWindow.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -482,5 +485,78 @@ TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
       for (S32 y = 0; y < before[i].height; ++y)
          for (S32 x = 0; x < before[i].width; ++x)
             ASSERT_EQ(*sheet->getTexelAddress(g.x + 3 + x, g.y + 2 + y), coverage[i][y * before[i].width + x]);
+   }
+}
+
+TEST_F(GFontTest, GlyphLargerThanASheetIsClampedToIt)
+{
+   Resource<GFont> font = GFont::findOrCreate("Arial", 400, "game/cache", 0);
+   ASSERT_TRUE(font);
+   ASSERT_GT(font->getHeight(), 256u);
+   // Wide and tall glyphs that still fit the rasteriser's buffer.
+   for (UTF16 code : {UTF16(0x2014), UTF16('_'), UTF16('|'), UTF16('.')})
+   {
+      const GlyphInfo& g = font->lookupGlyph(code);
+      ASSERT_NE(g.bitmap, nullptr) << code;
+      ASSERT_LT(U32(U16(g.sheet)), font->getSheetCount());
+      // What the glyph says it covers lies inside its sheet and is there.
+      EXPECT_LE(g.x + g.width, 256) << code;
+      EXPECT_LE(g.y + g.height, 256) << code;
+      GBitmap* sheet = font->getSheet(U16(g.sheet)).getBitmap();
+      for (S32 y = 0; y < g.height; ++y)
+         for (S32 x = 0; x < g.width; ++x)
+            ASSERT_EQ(*sheet->getTexelAddress(g.x + x, g.y + y), g.bitmap[y * g.width + x]) << code;
+   }
+   EXPECT_EQ(font->lookupGlyph(0x2014).width, 255);
+   EXPECT_EQ(font->lookupGlyph('|').height, 255);
+   // Its cache reads back (every glyph inside its sheet).
+   std::vector<U8> buffer(4 << 20);
+   MemStream out(U32(buffer.size()), buffer.data(), false, true);
+   ASSERT_TRUE(font->write(out));
+   MemStream in(out.tell(), buffer.data(), true, false);
+   GFont reread;
+   restest::ConsoleCapture capture;
+   EXPECT_TRUE(reread.read(in));
+   EXPECT_FALSE(capture.contains("lies outside its sheet"));
+   EXPECT_EQ(reread.getGlyphCount(), font->getGlyphCount());
+}
+
+TEST_F(GFontTest, NoTwoFontSheetsShareATextureName)
+{
+   // New sheets, sheets read from a cache and old-font sheets.
+   std::string path = pathOf("Arial", 15);
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 15, "game/cache", 0);
+      ASSERT_TRUE(font);
+      font->measureExact("cached glyphs");
+   }
+   gResourceManager->purge();
+   ASSERT_TRUE(Platform::isPlainFile(path.c_str()));
+   Resource<GFont> cached = GFont::findOrCreate("Arial", 15, "game/cache", 0);
+   Resource<GFont> fresh = GFont::findOrCreate("Arial", 17, "game/cache", 0);
+   Resource<GFont> other = GFont::findOrCreate("Arial", 19, "game/cache", 0);
+   ASSERT_TRUE(cached && fresh && other);
+   for (U32 code = 33; code < 600; ++code)
+      fresh->isValidChar(UTF16(code));
+   other->measureExact("more");
+   GOldFont::registerResourceType();
+   Resource<GOldFont> old = GOldFont::create("Arial", 12, "game/cache", 0);
+   ASSERT_TRUE(old);
+
+   std::vector<TextureRef*> sheets;
+   for (GFont* f : {cached.get(), fresh.get(), other.get()})
+      for (U32 s = 0; s < f->getSheetCount(); ++s)
+         sheets.push_back(&f->getSheet(s));
+   for (U32 s = 0; s < old->getSheetCount(); ++s)
+      sheets.push_back(&old->getSheet(s));
+   ASSERT_GT(sheets.size(), 4u);
+   std::set<std::string> names;
+   std::set<TextureEntry*> entries;
+   for (TextureRef* sheet : sheets)
+   {
+      ASSERT_NE(sheet->getEntry(), nullptr);
+      ASSERT_NE(sheet->getEntry()->texFileName, nullptr);
+      EXPECT_TRUE(names.insert(sheet->getEntry()->texFileName).second) << sheet->getEntry()->texFileName;
+      EXPECT_TRUE(entries.insert(sheet->getEntry()).second);
    }
 }

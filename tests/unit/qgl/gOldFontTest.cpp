@@ -123,3 +123,32 @@ TEST_F(GOldFontTest, BuiltFromASystemFontWrittenAndReadBack)
    GOldFont refused;
    EXPECT_FALSE(refused.read(stream));
 }
+
+TEST_F(GOldFontTest, HugeGlyphsAreCutToTheirSheetAndReadBack)
+{
+   Resource<GOldFont> font = GOldFont::create("Arial", 600, "game/cache", 0);
+   ASSERT_TRUE(font);
+   ASSERT_GT(font->getGlyphCount(), 0u);
+   for (U32 i = 0; i < font->getGlyphCount(); ++i)
+   {
+      const GOldFont::Glyph& g = font->glyphAt(i);
+      if (g.sheet == 0xFFFF)
+         continue;
+      ASSERT_LT(g.sheet, font->getSheetCount());
+      GBitmap* sheet = font->getSheet(g.sheet).getBitmap();
+      EXPECT_LE(U32(g.x) + g.width, sheet->width) << i;
+      EXPECT_LE(U32(g.y) + g.height, sheet->height) << i;
+   }
+   // Cut to what a byte holds, not wrapped round to a sliver.
+   const GOldFont::Glyph* wide = font->getGlyph('_');
+   ASSERT_NE(wide, nullptr);
+   EXPECT_EQ(wide->width, 255);
+   const GOldFont::Glyph* tall = font->getGlyph('|');
+   ASSERT_NE(tall, nullptr);
+   EXPECT_EQ(tall->height, 255);
+   FileStream in;
+   ASSERT_TRUE(in.openPath("game/cache/Arial_600.gft", 0));
+   GOldFont reread;
+   EXPECT_TRUE(reread.read(in));
+   EXPECT_EQ(reread.getGlyphCount(), font->getGlyphCount());
+}
