@@ -164,6 +164,7 @@ void GuiControl::onRemove()
       Con::unlinkParentByName(getClassName(), child);
 
    clearFocusUpward();
+   forgetFocus();
    Parent::onRemove();
    if (GuiControl* parent = getParent())
       parent->onChildRemoved(this);
@@ -356,6 +357,7 @@ void GuiControl::onSleep()
    if (mProfile)
       mProfile->decRef();
    clearFocusUpward();
+   forgetFocus();
    if (GuiCanvas* root = getRootCanvas())
    {
       if (root->getMouseCaptureControl() == this)
@@ -854,6 +856,16 @@ void GuiControl::clearFocusUpward()
          break;
       walk->mFirstResponder = nullptr;
    }
+}
+
+void GuiControl::forgetFocus()
+{
+   // A tab walk may have pointed an ancestor between this control and the
+   // canvas elsewhere, which stops clearFocusUpward early; no ancestor may
+   // keep a link to a control that sleeps or goes away.
+   for (GuiControl* walk = getParent(); walk; walk = walk->getParent())
+      if (walk->mFirstResponder == this)
+         walk->mFirstResponder = nullptr;
 }
 
 bool GuiControl::hasFocus()

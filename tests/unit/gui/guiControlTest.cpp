@@ -514,3 +514,24 @@ TEST_F(GuiFixture, ScriptMethodsReportAndRefuseBadArguments)
    EXPECT_TRUE(plain->isAwake());
    EXPECT_EQ(plain->mProfile->getRefCount() > 0, true);
 }
+
+TEST_F(GuiFixture, ADeletedFocusHolderLeavesNoLinkBehind)
+{
+   GuiControl* content = make(nullptr, RectI(0, 0, 640, 480));
+   GuiControl* box = make(nullptr, RectI(0, 0, 100, 100));
+   ProbeCtrl* holder = probe("holder", RectI(0, 0, 20, 20), "TabProfile");
+   ProbeCtrl* other = probe("other", RectI(0, 30, 20, 20), "TabProfile");
+   box->addObject(holder);
+   box->addObject(other);
+   content->addObject(box);
+   canvas->setContent(content);
+   holder->setFirstResponder();
+   ASSERT_EQ(canvas->getFirstResponder(), holder);
+
+   // A tab walk can leave the middle of the chain pointing elsewhere.
+   box->mFirstResponder = other;
+   holder->dispose();
+   EXPECT_EQ(canvas->getFirstResponder(), nullptr);
+   EXPECT_EQ(content->getFirstResponder(), nullptr);
+   EXPECT_FALSE(key(KEY_TAB, SI_LCTRL));
+}
