@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/simBase.h"
+#include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
 #include "platform/event.h"
@@ -534,4 +535,26 @@ TEST_F(GuiFixture, ADeletedFocusHolderLeavesNoLinkBehind)
    EXPECT_EQ(canvas->getFirstResponder(), nullptr);
    EXPECT_EQ(content->getFirstResponder(), nullptr);
    EXPECT_FALSE(key(KEY_TAB, SI_LCTRL));
+}
+
+TEST_F(GuiFixture, ActionRaisesOnActionWithoutCommandAndVariablesMirror)
+{
+   Con::evalString("function Actor::onAction(%this) { $acted = %this.getName(); }"
+                   "new GuiControl(Actor) { Variable = \"$mirror\"; };");
+   GuiControl* actor = dynamic_cast<GuiControl*>(Sim::findObject("Actor"));
+   ASSERT_NE(actor, nullptr);
+   actor->onAction();
+   EXPECT_STREQ(Con::readVariable("$acted"), "");   // inactive: nothing
+   actor->setActive(true);
+   actor->onAction();
+   EXPECT_STREQ(Con::readVariable("$acted"), "Actor");
+
+   actor->setIntVariable(42);
+   EXPECT_STREQ(actor->getVariable(), "42");
+   actor->setVariable("text");
+   EXPECT_STREQ(Con::readVariable("$mirror"), "text");
+   actor->mVariable = gStringTable->intern("");
+   actor->setVariable("ignored");
+   EXPECT_EQ(actor->getVariable(), nullptr);
+   EXPECT_STREQ(Con::readVariable("$mirror"), "text");
 }

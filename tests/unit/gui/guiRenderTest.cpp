@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -116,6 +117,31 @@ namespace
             return kSeparator;
          return pieceColour(U32(row == 0 ? col : row == 1 ? 3 + col : 5 + col));
       });
+   }
+
+   // Draws a text with the profile's justification.
+   class TextProbe : public GuiControl
+   {
+   public:
+      void onRender(Point2I offset, const RectI& updateRect) override
+      {
+         drawAlignedText(offset, mExtent, "WWW");
+         GuiControl::onRender(offset, updateRect);
+      }
+   };
+
+   // Columns of [x0, x1) with any lit pixel in rows [y0, y1).
+   std::vector<S32> litColumns(S32 x0, S32 x1, S32 y0, S32 y1)
+   {
+      std::vector<S32> columns;
+      for (S32 x = x0; x < x1; x++)
+         for (S32 y = y0; y < y1; y++)
+            if (pixelAt(x, y).red > 128)
+            {
+               columns.push_back(x);
+               break;
+            }
+      return columns;
    }
 
    class GuiRenderTest : public ::testing::Test
@@ -429,4 +455,36 @@ TEST_F(GuiRenderTest, EveryFrameKeepsTheLayersAtWindowSize)
    canvas->drawFrame(false, false);
    EXPECT_EQ(canvas->frameCount(), frames);
    Platform::storeWindowExtent(W, H);
+}
+
+TEST_F(GuiRenderTest, AlignedTextFollowsJustifyUnlessItIsWiderThanItsBox)
+{
+   Con::evalString("new GuiControlProfile(RightText) { fontType = \"Arial\"; fontSize = 14; justify = \"right\";"
+                   "   fontColor = \"255 255 0 255\"; };");
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* wide = new TextProbe();
+   GuiControl* narrow = new TextProbe();
+   for (auto [c, r] : {std::pair{wide, RectI(10, 10, 140, 30)}, std::pair{narrow, RectI(10, 60, 12, 30)}})
+   {
+      c->mPosition = r.point;
+      c->mExtent = r.extent;
+      c->mProfile = profile("RightText");
+      ASSERT_TRUE(c->addToSim());
+      content->addObject(c);
+   }
+   canvas->setContent(content);
+   canvas->setCursorShown(false);
+   frame();
+
+   // Right: the text ends at the box's right edge, nothing in its left half.
+   std::vector<S32> cols = litColumns(10, 150, 10, 40);
+   ASSERT_FALSE(cols.empty());
+   EXPECT_GE(cols.back(), 150 - 4);
+   EXPECT_GT(cols.front(), 80);
+
+   // Wider than the box: from the box's left edge whatever justify says.
+   cols = litColumns(10, 22, 60, 90);
+   ASSERT_FALSE(cols.empty());
+   EXPECT_LE(cols.front(), 12);
+   EXPECT_TRUE(litColumns(0, 10, 60, 90).empty());
 }
