@@ -19,6 +19,7 @@
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
 #include "qgl/qgl.h"
+#include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,9 @@ namespace
    public:
       void onRender(Point2I offset, const RectI& updateRect) override
       {
+         // Text takes the modulation colour, as every text control sets it.
+         const ColorI& c = mProfile->mFontColors[GuiControlProfile::FontColor];
+         qgl::setModulationColor(ColorF(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f));
          drawAlignedText(offset, mExtent, "WWW");
          GuiControl::onRender(offset, updateRect);
       }
