@@ -4,6 +4,7 @@
 #include "K2D/k2dSceneObject.h"
 
 #include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObjectDatablock.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
@@ -13,6 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if __has_include("gui/core/guiControl.h")
+#include "gui/core/guiControl.h"
+#define K2D_HAVE_GUI_CONTROL 1
+#endif
 
 namespace
 {
@@ -157,158 +163,6 @@ namespace
    }
 }
 
-
-// The collision and material settings of the object, with their checks.
-namespace ops
-{
-   void setAutoMountRotation(k2dSceneObject* o, F32 rate)
-   {
-      o->mAutoMountRotation = rate;
-      o->mAutoMountRotationActive = K2D::notNearZero(rate);
-   }
-   void setDynamicFriction(k2dSceneObject* o, F32 v)
-   {
-      if (v < 0.0f)
-      {
-         Con::warn("k2dSceneObject::setDynamicFriction() - Cannot have negative friction! (%f)", v);
-         return;
-      }
-      o->getPhysics().setFriction(v);
-   }
-   void setRestitution(k2dSceneObject* o, F32 v)
-   {
-      if (v < 0.0f || v > 1.0f)
-      {
-         Con::warn("k2dSceneObject::setRestitution() - Restitution must be in the range (0->1)! (%f)", v);
-         return;
-      }
-      o->getPhysics().setRestitution(v);
-   }
-   void setDensity(k2dSceneObject* o, F32 v)
-   {
-      if (v < 0.0f)
-      {
-         Con::warn("k2dSceneObject::setDensity() - Cannot have negative density! (%f)", v);
-         return;
-      }
-      o->getPhysics().setDensity(v);
-   }
-   void setDamping(k2dSceneObject* o, F32 v)
-   {
-      if (v < 0.0f)
-      {
-         Con::warn("k2dSceneObject::setDamping - Invalid Damping! (%f)", v);
-         return;
-      }
-      o->getPhysics().setDamping(v);
-   }
-   bool checkSend(k2dSceneObject* o, bool send)
-   {
-      if (send && !o->mCollisionSendAllowed)
-      {
-         Con::warn("k2dSceneObject::setCollisionActive() - Send collision not allowed for this object! (%d).",
-                   S32(o->getId()));
-         return false;
-      }
-      return send;
-   }
-   bool checkReceive(k2dSceneObject* o, bool receive)
-   {
-      if (receive && !o->mCollisionReceiveAllowed)
-      {
-         Con::warn("k2dSceneObject::setCollisionActive() - Receive collision not allowed for this object! (%d).",
-                   S32(o->getId()));
-         return false;
-      }
-      return receive;
-   }
-   void setCollisionActive(k2dSceneObject* o, bool send, bool receive)
-   {
-      o->mCollisionActiveSend = checkSend(o, send);
-      o->mCollisionActiveReceive = checkReceive(o, receive);
-   }
-   void setCollisionActiveSend(k2dSceneObject* o, bool send)
-   {
-      o->mCollisionActiveSend = checkSend(o, send);
-   }
-   void setCollisionActiveReceive(k2dSceneObject* o, bool receive)
-   {
-      o->mCollisionActiveReceive = checkReceive(o, receive);
-   }
-   void setCollisionPhysics(k2dSceneObject* o, bool send, bool receive)
-   {
-      o->mCollisionPhysicsSend = send;
-      o->mCollisionPhysicsReceive = receive;
-   }
-   void setCollisionMasks(k2dSceneObject* o, U32 groups, U32 layers)
-   {
-      o->mCollisionGroups = groups;
-      o->mCollisionLayers = layers;
-   }
-   void setCollisionAgainst(k2dSceneObject* o, k2dSceneObject* other, bool clearMasks)
-   {
-      if (clearMasks)
-         setCollisionMasks(o, other->getGroupMask(), other->getLayerMask());
-      else
-         setCollisionMasks(o, o->mCollisionGroups | other->getGroupMask(), o->mCollisionLayers | other->getLayerMask());
-   }
-   void setCollisionCallback(k2dSceneObject* o, bool on)
-   {
-      o->mCollisionCallback = on;
-   }
-   void setCollisionSuppress(k2dSceneObject* o, bool on)
-   {
-      o->mCollisionSuppress = on;
-   }
-   void setCollisionPolyScale(k2dSceneObject* o, const k2dVector& scale)
-   {
-      if (!(scale.x > 0.0f) || !(scale.y > 0.0f))
-      {
-         Con::warn("k2dSceneObject::setCollisionPolyScale() - Collision Scales must be greater than zero! '%f,%f'.",
-                   scale.x, scale.y);
-         return;
-      }
-      if (scale.x > 1.0f || scale.y > 1.0f)
-      {
-         Con::warn("k2dSceneObject::setCollisionPolyScale() - Collision Scales cannot be greater than one! '%f,%f'.",
-                   scale.x, scale.y);
-         return;
-      }
-      o->getPhysics().setCollisionPolyScale(scale);
-   }
-   void setCollisionCircleScale(k2dSceneObject* o, F32 scale)
-   {
-      if (scale < 0.0f || K2D::nearZero(scale))
-      {
-         Con::warn("k2dSceneObject::setCollisionCircleScale() - Collision scale must be greater than zero! '%f'.", scale);
-         return;
-      }
-      o->getPhysics().setCollisionCircleScale(scale);
-   }
-   void setCollisionPolyPrimitive(k2dSceneObject* o, U32 edges)
-   {
-      if (edges == 0)
-      {
-         Con::warn("k2dSceneObject::setCollisionPolyPrimitive() - Invalid Polygon Edge Count '%d' (>1).", 0);
-         return;
-      }
-      if (edges > K2D::MaxPolygonVertices)
-      {
-         Con::warn("k2dSceneObject::setCollisionPolyPrimitive() - Cannot generate a %d edged collision polygon.  "
-                   "Maximum is %d!",
-                   S32(edges), S32(K2D::MaxPolygonVertices));
-         return;
-      }
-      o->getPhysics().setCollisionPolyPrimitive(edges);
-   }
-   void setCollisionMaterial(k2dSceneObject* o, const char* name)
-   {
-      (void)o;
-      if (!name[0])
-         return;
-      Con::warn("k2dSceneObject::setCollisionMaterial() - Invalid k2dCollisionMaterialDatablock datablock (%s)", name);
-   }
-}
 
 //-----------------------------------------------------------------------------
 // Scene, state and services.
@@ -623,12 +477,12 @@ ConsoleMethod(k2dSceneObject, getAutoRotation, F32, 2, 2, "Gets the objects Auto
 ConsoleMethod(k2dSceneObject, setAutoMountRotation, void, 3, 3,
               "(autoMountRotationSpeed) - Sets the objects auto mount-rotation speed.")
 {
-   ops::setAutoMountRotation(object, strToFloat(argv[2]));
+   object->setAutoMountRotation(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getAutoMountRotation, F32, 2, 2, "Gets the objects Auto Mount-Rotation.")
 {
-   return object->mAutoMountRotation;
+   return object->getAutoMountRotation();
 }
 
 ConsoleMethod(k2dSceneObject, getLocalPoint, const char*, 3, 4, "(X / Y) - Returns local-point for object.")
@@ -890,17 +744,17 @@ ConsoleMethod(k2dSceneObject, getAtRest, bool, 2, 2, "Gets whether the Object is
 
 ConsoleMethod(k2dSceneObject, setFriction, void, 3, 3, "(friction) - Set Object Friction.")
 {
-   ops::setDynamicFriction(object, strToFloat(argv[2]));
+   object->setDynamicFriction(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setRestitution, void, 3, 3, "(restitution) - Set Object Restitution.")
 {
-   ops::setRestitution(object, strToFloat(argv[2]));
+   object->setRestitution(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setDensity, void, 3, 3, "(density) - Set Object Density.")
 {
-   ops::setDensity(object, strToFloat(argv[2]));
+   object->setDensity(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setAutoMassInertia, void, 3, 3, "(status?) - Sets Auto Mass/Inertia Calculations.")
@@ -920,7 +774,7 @@ ConsoleMethod(k2dSceneObject, setInertialMoment, void, 3, 3, "(inertial Moment) 
 
 ConsoleMethod(k2dSceneObject, setDamping, void, 3, 3, "(damping) - Set Objects Damping.")
 {
-   ops::setDamping(object, strToFloat(argv[2]));
+   object->setDamping(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setImmovable, void, 2, 3, "Set the Object Immovable.")
@@ -1087,12 +941,12 @@ ConsoleMethod(k2dSceneObject, getPhysicsSuppress, bool, 2, 2, "Gets the Objects 
 
 ConsoleMethod(k2dSceneObject, setCollisionActive, void, 4, 4, "(send, receive) - Sets the collision check directions.")
 {
-   ops::setCollisionActive(object, strToBool(argv[2]), strToBool(argv[3]));
+   object->setCollisionActive(strToBool(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionActiveSend, void, 3, 3, "Sets the collision active send status.")
 {
-   ops::setCollisionActiveSend(object, strToBool(argv[2]));
+   object->setCollisionActiveSend(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionActiveSend, bool, 2, 2, "Gets the collision active send status.")
@@ -1102,7 +956,7 @@ ConsoleMethod(k2dSceneObject, getCollisionActiveSend, bool, 2, 2, "Gets the coll
 
 ConsoleMethod(k2dSceneObject, setCollisionActiveReceive, void, 3, 3, "Sets the collision active receive status.")
 {
-   ops::setCollisionActiveReceive(object, strToBool(argv[2]));
+   object->setCollisionActiveReceive(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionActiveReceive, bool, 2, 2, "Gets the collision active receive status.")
@@ -1112,19 +966,20 @@ ConsoleMethod(k2dSceneObject, getCollisionActiveReceive, bool, 2, 2, "Gets the c
 
 namespace
 {
+   // The flags less a physics suppression in force.
    bool physicsSendAnswer(k2dSceneObject* object)
    {
-      return object->mCollisionPhysicsSend && !object->getPhysics().getPhysicsSuppress();
+      return object->getCollisionPhysicsSend();
    }
    bool physicsReceiveAnswer(k2dSceneObject* object)
    {
-      return object->mCollisionPhysicsReceive && !object->getPhysics().getPhysicsSuppress();
+      return object->getCollisionPhysicsReceive();
    }
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysicsSend, void, 3, 3, "(status?) - Sets the collision physics send status.")
 {
-   ops::setCollisionPhysics(object, strToBool(argv[2]), physicsReceiveAnswer(object));
+   object->setCollisionPhysics(strToBool(argv[2]), physicsReceiveAnswer(object));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionPhysicsSend, bool, 2, 2, "Gets the collision physics send status.")
@@ -1134,7 +989,7 @@ ConsoleMethod(k2dSceneObject, getCollisionPhysicsSend, bool, 2, 2, "Gets the col
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysicsReceive, void, 3, 3, "Sets the collision physics receive status.")
 {
-   ops::setCollisionPhysics(object, physicsSendAnswer(object), strToBool(argv[2]));
+   object->setCollisionPhysics(physicsSendAnswer(object), strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionPhysicsReceive, bool, 2, 2, "Gets the collision physics receive status.")
@@ -1151,7 +1006,7 @@ ConsoleMethod(k2dSceneObject, getCollisionActive, const char*, 2, 2, "Gets the c
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysics, void, 4, 4, "(send, receive) - Sets the collision physics directions.")
 {
-   ops::setCollisionPhysics(object, strToBool(argv[2]), strToBool(argv[3]));
+   object->setCollisionPhysics(strToBool(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionPhysics, const char*, 2, 2, "Gets the collision physics directions.")
@@ -1163,7 +1018,7 @@ ConsoleMethod(k2dSceneObject, setCollisionMasks, void, 3, 4, "(groupMask, [layer
 {
    U32 groups = U32(strToInt(argv[2]));
    U32 layers = argc > 3 ? U32(strToInt(argv[3])) : 0xFFFFFFFFu;
-   ops::setCollisionMasks(object, groups, layers);
+   object->setCollisionMasks(groups, layers);
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionMasks, const char*, 2, 2, "Gets the collision group/layer masks.")
@@ -1180,17 +1035,17 @@ ConsoleMethod(k2dSceneObject, setCollisionAgainst, void, 3, 4,
       Con::warn("k2dSceneObject::setCollisionAgainst() - Couldn't find/Invalid object '%s'.", argv[2]);
       return;
    }
-   ops::setCollisionAgainst(object, other, optFlag(argc, argv, 3, false));
+   object->setCollisionAgainst(other, optFlag(argc, argv, 3, false));
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionGroups, void, 3, 34, "(groups$) - Sets the collision group(s).")
 {
-   ops::setCollisionMasks(object, bitListMask(argc, argv, "setCollisionGroups", "group"), object->getCollisionLayers());
+   object->setCollisionMasks(bitListMask(argc, argv, "setCollisionGroups", "group"), object->getCollisionLayers());
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionLayers, void, 3, 34, "(layers$) - Sets the collision layers(s).")
 {
-   ops::setCollisionMasks(object, object->getCollisionGroups(), bitListMask(argc, argv, "setCollisionLayers", "layer"));
+   object->setCollisionMasks(object->getCollisionGroups(), bitListMask(argc, argv, "setCollisionLayers", "layer"));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionLayers, const char*, 2, 2, "() - Gets the collision layers.")
@@ -1247,17 +1102,17 @@ ConsoleMethod(k2dSceneObject, getCollisionMaxIterations, S32, 2, 2, "Gets the Ob
 
 ConsoleMethod(k2dSceneObject, setCollisionCallback, void, 3, 3, "(status?) - Sets the collision callback status.")
 {
-   ops::setCollisionCallback(object, strToBool(argv[2]));
+   object->setCollisionCallback(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionCallback, bool, 2, 2, "Gets the collision callback status.")
 {
-   return object->mCollisionCallback;
+   return object->getCollisionCallback();
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionSuppress, void, 3, 3, "(status?) - Sets the collision suppress status.")
 {
-   ops::setCollisionSuppress(object, strToBool(argv[2]));
+   object->setCollisionSuppress(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionSuppress, bool, 2, 2, "Gets the collision suppress status.")
@@ -1281,7 +1136,7 @@ ConsoleMethod(k2dSceneObject, setCollisionPolyScale, void, 3, 4,
       invalid("setCollisionPolyScale");
       return;
    }
-   ops::setCollisionPolyScale(object, scale);
+   object->setCollisionPolyScale(scale);
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionPolyScale, const char*, 2, 2, "Gets the collision-polygon Scale.")
@@ -1292,7 +1147,7 @@ ConsoleMethod(k2dSceneObject, getCollisionPolyScale, const char*, 2, 2, "Gets th
 
 ConsoleMethod(k2dSceneObject, setCollisionCircleScale, void, 3, 3, "(scale) - Sets the collision-circle scale.")
 {
-   ops::setCollisionCircleScale(object, strToFloat(argv[2]));
+   object->setCollisionCircleScale(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionCircleScale, F32, 2, 2, "Gets the collision-circle Scale.")
@@ -1322,7 +1177,7 @@ ConsoleMethod(k2dSceneObject, getGraphGroup, S32, 2, 2, "Gets the Objects Group.
 
 ConsoleMethod(k2dSceneObject, setCollisionPolyPrimitive, void, 3, 3, "(poly-count) - Sets Primitive Collision Polygon.")
 {
-   ops::setCollisionPolyPrimitive(object, U32(strToInt(argv[2])));
+   object->setCollisionPolyPrimitive(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionPolyCustom, void, 4, 67,
@@ -1394,24 +1249,17 @@ ConsoleMethod(k2dSceneObject, setCollisionPolyCustom, void, 4, 67,
 
 ConsoleMethod(k2dSceneObject, getCollisionPolyCount, S32, 2, 2, "Gets Collision Poly Edge Count.")
 {
-   return S32(object->getPhysics().getCollisionPolygon().size());
+   return S32(object->getCollisionPolyCount());
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionPoly, const char*, 2, 2, "Gets Collision Poly.")
 {
-   const Vector<k2dVector>& points = object->getPhysics().getPolygonDefinition();
-   const U32 size = points.size() * 64 + 1;
-   char* buffer = Con::resultBuffer(size);
-   U32 used = 0;
-   buffer[0] = '\0';
-   for (U32 i = 0; i < points.size() && used < size; i++)
-      used += U32(std::snprintf(buffer + used, size - used, "%0.5f %0.5f ", points[i].x, points[i].y));
-   return buffer;
+   return object->getCollisionPolyText();
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionMaterial, void, 3, 3, "(collisionMaterial) - Sets Collision Material.")
 {
-   ops::setCollisionMaterial(object, argv[2]);
+   object->setCollisionMaterial(argv[2]);
 }
 
 ConsoleMethod(k2dSceneObject, castCollision, const char*, 3, 3,
@@ -1513,11 +1361,7 @@ ConsoleMethod(k2dSceneObject, setWorldLimit, void, 3, 8,
 
 ConsoleMethod(k2dSceneObject, getWorldLimit, const char*, 2, 2, "Get the World Limit.")
 {
-   char* buffer = Con::resultBuffer(160);
-   std::snprintf(buffer, 160, "%s %f %f %f %f %s", k2dSceneObject::worldLimitModeName(object->mWorldLimitMode),
-                 object->mWorldLimitMin.x, object->mWorldLimitMin.y, object->mWorldLimitMax.x,
-                 object->mWorldLimitMax.y, object->mWorldLimitCallback ? "1" : "0");
-   return buffer;
+   return object->getWorldLimitText();
 }
 
 ConsoleMethod(k2dSceneObject, setDefaultWorldLimit, void, 2, 2, "Set to the world limit to default values.")
@@ -1742,12 +1586,12 @@ ConsoleMethod(k2dSceneObject, setTimerOff, void, 2, 2, "Stops the periodic timer
 ConsoleMethod(k2dSceneObject, setUseMouseEvents, void, 3, 3,
               "(mouseStatus) - Sets whether mouses-events are monitored by this object.")
 {
-   object->mUseMouseEvents = strToBool(argv[2]);
+   object->setUseMouseEvents(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getUseMouseEvents, bool, 2, 2, "Gets whether mouses-events are monitored by this object.")
 {
-   return object->mUseMouseEvents;
+   return object->getUseMouseEvents();
 }
 
 ConsoleMethod(k2dSceneObject, getClassNamespace, const char*, 2, 2, "")
@@ -1769,4 +1613,190 @@ ConsoleMethod(k2dSceneObject, setClassNamespace, void, 2, 3, "")
 ConsoleMethod(k2dSceneObject, setSuperClassNamespace, void, 2, 3, "")
 {
    object->setSuperClassNamespace(argc > 2 ? argv[2] : "");
+}
+
+//-----------------------------------------------------------------------------
+// Blending.
+
+namespace
+{
+   const char* blendNameOr(const char* name, const char* fallback)
+   {
+      return name && name[0] ? name : fallback;
+   }
+
+   // Red, green, blue [, alpha]: one argument of three or four units, or
+   // three or four arguments; alpha 1 when missing.
+   void setBlendColourArgs(k2dSceneObject* object, S32 argc, const char** argv)
+   {
+      U32 units = K2D::countStringUnits(argv[2]);
+      F32 c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+      if (argc == 3 && (units == 3 || units == 4))
+      {
+         for (U32 i = 0; i < units; i++)
+            c[i] = strToFloat(K2D::getStringUnit(argv[2], i));
+      }
+      else if (argc == 5 || argc == 6)
+      {
+         for (S32 i = 2; i < argc; i++)
+            c[i - 2] = strToFloat(argv[i]);
+      }
+      else
+      {
+         Con::warn("k2dSceneObject::setBlendColour() - Invalid Number of parameters!");
+         return;
+      }
+      object->setBlendColour(ColorF(c[0], c[1], c[2], c[3]));
+   }
+
+   const char* blendColourResult(k2dSceneObject* object)
+   {
+      const ColorF& c = object->getBlendColour();
+      char* buffer = Con::resultBuffer(96);
+      std::snprintf(buffer, 96, "%f %f %f %f", c.red, c.green, c.blue, c.alpha);
+      return buffer;
+   }
+}
+
+ConsoleMethod(k2dSceneObject, setBlendingStatus, void, 3, 3, "(blendStatus) - Enables blending.")
+{
+   object->setBlendingStatus(strToBool(argv[2]));
+}
+
+ConsoleMethod(k2dSceneObject, setSrcBlendFactor, void, 3, 3, "(srcBlend)")
+{
+   object->setSrcBlendFactor(K2D::srcBlendFactorFromName(argv[2]));
+}
+
+ConsoleMethod(k2dSceneObject, setDstBlendFactor, void, 3, 3, "(dstBlend)")
+{
+   object->setDstBlendFactor(K2D::dstBlendFactorFromName(argv[2]));
+}
+
+ConsoleMethod(k2dSceneObject, getBlendingStatus, bool, 2, 2, "() - Returns the blending status.")
+{
+   return object->getBlendingStatus();
+}
+
+ConsoleMethod(k2dSceneObject, getSrcBlendFactor, const char*, 2, 2, "() - Returns the src blend factor.")
+{
+   return K2D::srcBlendFactorName(object->getSrcBlendFactor());
+}
+
+ConsoleMethod(k2dSceneObject, getDstBlendFactor, const char*, 2, 2, "() - Returns the dst blend factor.")
+{
+   return K2D::dstBlendFactorName(object->getDstBlendFactor());
+}
+
+ConsoleMethod(k2dSceneObject, setBlending, void, 3, 5,
+              "(blendStatus?, [srcBlendFactor], [dstBlendFactor]) - Sets the Rendering Blend Options.")
+{
+   S32 src = K2D::srcBlendFactorFromName("SRC_ALPHA");
+   S32 dst = K2D::dstBlendFactorFromName("ONE_MINUS_SRC_ALPHA");
+   if (argc > 3)
+   {
+      S32 named = K2D::srcBlendFactorFromName(argv[3]);
+      if (named == -1)
+         Con::warn("k2dSceneObject::setBlending() - Invalid srcBlendFactor '%s', defaulting to SRC_ALPHA!", argv[3]);
+      else
+         src = named;
+   }
+   if (argc > 4)
+   {
+      S32 named = K2D::dstBlendFactorFromName(argv[4]);
+      if (named == -1)
+         Con::warn("k2dSceneObject::setBlending() - Invalid dstBlendFactor '%s', defaulting to ONE_MINUS_SRC_ALPHA!",
+                   argv[4]);
+      else
+         dst = named;
+   }
+   object->setBlendingStatus(strToBool(argv[2]));
+   object->setSrcBlendFactor(src);
+   object->setDstBlendFactor(dst);
+}
+
+ConsoleMethod(k2dSceneObject, getBlending, const char*, 2, 2, "Gets the Rendering Blend Options.")
+{
+   char* buffer = Con::resultBuffer(96);
+   std::snprintf(buffer, 96, "%d %s %s", object->getBlendingStatus() ? 1 : 0,
+                 blendNameOr(K2D::srcBlendFactorName(object->getSrcBlendFactor()), ""),
+                 blendNameOr(K2D::dstBlendFactorName(object->getDstBlendFactor()), ""));
+   return buffer;
+}
+
+ConsoleMethod(k2dSceneObject, setBlendColour, void, 3, 6, "(blend R / G / B / [A]) - Sets the Rendering Blend Colour.")
+{
+   setBlendColourArgs(object, argc, argv);
+}
+
+ConsoleMethod(k2dSceneObject, setBlendColor, void, 3, 6, "(blend R / G / B / [A]) - Sets the Rendering Blend Color.")
+{
+   setBlendColourArgs(object, argc, argv);
+}
+
+ConsoleMethod(k2dSceneObject, setBlendAlpha, void, 3, 3, "(alpha) - Sets the Rendering Alpha (transparency).")
+{
+   ColorF c = object->getBlendColour();
+   c.alpha = strToFloat(argv[2]);
+   object->setBlendColour(c);
+}
+
+ConsoleMethod(k2dSceneObject, getBlendColour, const char*, 2, 2, "Gets the Rendering Blend Colour.")
+{
+   return blendColourResult(object);
+}
+
+ConsoleMethod(k2dSceneObject, getBlendColor, const char*, 2, 2, "Gets the Rendering Blend Colour.")
+{
+   return blendColourResult(object);
+}
+
+ConsoleMethod(k2dSceneObject, getBlendAlpha, F32, 2, 2, "Gets the Rendering Alpha (transparency).")
+{
+   return object->getBlendColour().alpha;
+}
+
+//-----------------------------------------------------------------------------
+// Attached GUI control and configuration datablock.
+
+ConsoleMethod(k2dSceneObject, attachGui, void, 4, 5,
+              "(guiObject, k2dSceneWindow, [sizeControl?]) - Attach a GUI Control.")
+{
+#ifdef K2D_HAVE_GUI_CONTROL
+   GuiControl* control = dynamic_cast<GuiControl*>(Sim::lookupObject(argv[2]));
+#else
+   GuiControl* control = nullptr;
+#endif
+   if (!control)
+   {
+      Con::warn("k2dSceneObject::attachGui() - Couldn't find GuiControl %s!", argv[2]);
+      return;
+   }
+   SimObject* window = Sim::lookupObject(argv[3]);
+   if (!window || !dynamic_cast<k2dAttachedGuiHost*>(window))
+   {
+      Con::warn("k2dSceneObject::attachGui() - Couldn't find k2dSceneWindow %s!", argv[3]);
+      return;
+   }
+   object->attachGui(control, window, optFlag(argc, argv, 4, false));
+}
+
+ConsoleMethod(k2dSceneObject, detachGui, void, 2, 2, "Detach any GUI Control.")
+{
+   object->detachGui();
+}
+
+ConsoleMethod(k2dSceneObject, getConfigDatablock, const char*, 2, 2, "%object.getConfigDatablock()")
+{
+   k2dSceneObjectDatablock* config = object->getConfigDatablock();
+   return config && config->getName() ? config->getName() : "";
+}
+
+ConsoleMethod(k2dSceneObject, setConfigDatablock, void, 2, 3,
+              "%obj.setConfigDatablock( [newDatablockName = no config] );")
+{
+   if (argc < 3 || strCompareNoCase(argv[2], "NONE") == 0)
+      object->setConfigDatablock("");
+   else
+      object->setConfigDatablock(argv[2]);
 }

@@ -6,6 +6,7 @@
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
+#include "K2D/k2dSceneObjectDatablock.h"
 #include "K2D/k2dSceneObjectSet.h"
 #include "K2D/k2dTileMap.h"
 #include "console/consoleObject.h"
@@ -72,18 +73,6 @@ namespace
       return U8(v * 255.0f + 0.5f);
    }
 
-   void applyAutoMountRotation(k2dSceneObject* object, F32 rate)
-   {
-      object->mAutoMountRotation = rate;
-      object->mAutoMountRotationActive = K2D::notNearZero(rate);
-   }
-
-   void applyCollisionActive(k2dSceneObject* object, bool send, bool receive)
-   {
-      object->mCollisionActiveSend = send && object->mCollisionSendAllowed;
-      object->mCollisionActiveReceive = receive && object->mCollisionReceiveAllowed;
-   }
-
    bool readSceneObject(k2dSceneObject* object, Stream& stream, k2dSceneGraph* graph,
                         Vector<k2dSceneObject*>& references, bool copy, U32 version)
    {
@@ -142,19 +131,18 @@ namespace
       object->setGroup(S32(v.group));
       object->setLifetime(v.lifetime);
       object->setWorldLimit(S32(v.limitMode), v.limitMin, v.limitMax, v.limitCallback);
-      applyAutoMountRotation(object, v.autoMountRotation);
-      applyCollisionActive(object, v.activeSend, v.activeReceive);
-      object->mCollisionPhysicsSend = v.physicsSend;
-      object->mCollisionPhysicsReceive = v.physicsReceive;
-      object->mCollisionGroups = v.collisionGroups;
-      object->mCollisionLayers = v.collisionLayers;
-      object->mCollisionCallback = v.collisionCallback;
-      object->mCollisionSuppress = v.collisionSuppress;
-      object->mBlendingEnabled = v.blending;
-      object->mSrcBlendFactor = S32(v.srcBlend);
-      object->mDstBlendFactor = S32(v.dstBlend);
-      object->mBlendColor = ColorF(v.colour[0] / 255.0f, v.colour[1] / 255.0f, v.colour[2] / 255.0f,
-                                   v.colour[3] / 255.0f);
+      object->setAutoMountRotation(v.autoMountRotation);
+      object->setCollisionActive(v.activeSend, v.activeReceive);
+      object->setCollisionPhysics(v.physicsSend, v.physicsReceive);
+      object->setCollisionMasks(v.collisionGroups, v.collisionLayers);
+      object->setCollisionCallback(v.collisionCallback);
+      object->setCollisionSuppress(v.collisionSuppress);
+      // Factors that are no GL blend factor are refused (and kept).
+      object->setBlendingStatus(v.blending);
+      object->setSrcBlendFactor(S32(v.srcBlend));
+      object->setDstBlendFactor(S32(v.dstBlend));
+      object->setBlendColour(ColorF(v.colour[0] / 255.0f, v.colour[1] / 255.0f, v.colour[2] / 255.0f,
+                                    v.colour[3] / 255.0f));
       if (!copy)
          object->mSceneOrderKey = v.sceneOrderKey;
       if (version >= 9)
@@ -462,8 +450,8 @@ namespace
    SimObject* configReference(k2dSceneObject* object)
    {
       if (object->mConfig)
-         return reinterpret_cast<SimObject*>(object->mConfig);
-      return nullptr;
+         return object->mConfig;
+      return k2dSceneObjectDatablock::getDefault();
    }
 }
 

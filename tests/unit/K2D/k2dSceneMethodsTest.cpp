@@ -77,6 +77,28 @@ TEST_F(SceneFixture, K2DMethodTableMatchesRegistrations)
          EXPECT_TRUE(seen.count(std::string(r->className) + "::" + r->name)) << r->className << "::" << r->name;
       }
    EXPECT_EQ(seen.size(), 218u + 41u + 1u);
+
+   // The script functions of the scheduler and the default datablock.
+   struct Function
+   {
+      const char* name;
+      const char* returns;
+      int minArgs, maxArgs;
+   } functions[] = {{"setSceneTimeSchedulerInterval", "void", 2, 2},
+                    {"getSceneTimeSchedulerInterval", "int", 1, 1},
+                    {"setDefaultSceneObjectDatablock", "void", 2, 2}};
+   for (const Function& f : functions)
+   {
+      const ConsoleRegistration* found = nullptr;
+      for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next())
+         if (!r->groupMarker && !r->className && std::strcmp(r->name, f.name) == 0)
+            found = r;
+      ASSERT_NE(found, nullptr) << f.name;
+      EXPECT_STREQ(kindOf(found), f.returns) << f.name;
+      EXPECT_EQ(found->minArgs, f.minArgs) << f.name;
+      EXPECT_EQ(found->maxArgs, f.maxArgs) << f.name;
+      EXPECT_STREQ(found->usage, "") << f.name;
+   }
 }
 
 TEST_F(SceneFixture, K2DEveryMethodRefusesOneArgumentTooFewOrTooMany)
@@ -194,6 +216,18 @@ TEST_F(SceneFixture, K2DMethodArgumentRules)
    object->setRotation(10);
    simtest::callMethod(object, "rotateTo", {"350", "90"});
    EXPECT_LT(object->getPhysics().getAngularVelocity(), 0.0f);
+
+   // Blending: unknown names fall back with a warning.
+   simtest::callMethod(object, "setBlending", {"true", "NOT_A_FACTOR"});
+   EXPECT_TRUE(out.saw("k2dSceneObject::setBlending() - Invalid srcBlendFactor 'NOT_A_FACTOR', defaulting to "
+                       "SRC_ALPHA!"));
+   EXPECT_EQ(simtest::callMethod(object, "getBlending"), "1 SRC_ALPHA ONE_MINUS_SRC_ALPHA");
+   simtest::callMethod(object, "setBlendColour", {"0.5 0.25 1"});
+   EXPECT_EQ(simtest::callMethod(object, "getBlendColor"), "0.500000 0.250000 1.000000 1.000000");
+   simtest::callMethod(object, "setBlendColor", {"0", "0", "0", "0.5"});
+   EXPECT_EQ(simtest::callMethod(object, "getBlendAlpha"), "0.5");
+   simtest::callMethod(object, "setBlendColour", {"1", "1"});
+   EXPECT_TRUE(out.saw("k2dSceneObject::setBlendColour() - Invalid Number of parameters!"));
 
    // Mount settings are ignored while not mounted.
    simtest::callMethod(object, "setMountForce", {"5"});

@@ -553,11 +553,24 @@ TEST_F(SceneFiles, K2DLevelScriptRestoresMountsAfterPostInit)
    if (child->getSceneGraph() != graph)
       graph->addToScene(child);
    parent->setPosition(Point2F(20, 0));
-   ASSERT_NE(child->mount(parent, k2dVector(0, 0), 0, true, true, false, true), -1);
+   parent->setLayer(6);
+   // The child takes its layer from its config: the level leaves it out.
+   Con::evalString("datablock k2dSceneObjectDatablock(K2DLevelConfig) { Layer = 6; };"
+                   "K2DLevelChild.setConfigDatablock(K2DLevelConfig);");
+   ASSERT_EQ(child->getLayer(), 6);
+   ASSERT_NE(child->mount(parent, k2dVector(0.5f, 0), 0, true, true, false, true), -1);
    ASSERT_TRUE(graph->save("level.cs"));
    std::string text = testutil::readFile("level.cs");
    EXPECT_NE(text.find("mountID"), std::string::npos);
    EXPECT_NE(text.find("mountToID"), std::string::npos);
+   size_t parentAt = text.find("K2DLevelParent"), childAt = text.find("K2DLevelChild");
+   ASSERT_TRUE(parentAt != std::string::npos && childAt != std::string::npos);
+   std::string parentBlock = text.substr(parentAt, text.find("};", parentAt) - parentAt);
+   std::string childBlock = text.substr(childAt, text.find("};", childAt) - childAt);
+   EXPECT_NE(parentBlock.find("Layer"), std::string::npos) << parentBlock;
+   EXPECT_EQ(childBlock.find("Layer"), std::string::npos) << childBlock;
+   EXPECT_NE(childBlock.find("MountOffset"), std::string::npos) << childBlock;
+   EXPECT_EQ(parentBlock.find("MountOffset"), std::string::npos) << parentBlock;
    // The writer leaves no marks behind.
    EXPECT_STREQ(child->getFieldText(gStringTable->intern("mountToID"), nullptr), "");
 
@@ -571,6 +584,7 @@ TEST_F(SceneFiles, K2DLevelScriptRestoresMountsAfterPostInit)
    EXPECT_EQ(child->getMountParent(), nullptr);
    Con::evalString("K2DLevelGraph.performPostInit();");
    EXPECT_EQ(child->getMountParent(), parent);
+   EXPECT_NEAR(child->mMountOffset.x, 0.5f, 1e-4);
    EXPECT_STREQ(child->getFieldText(gStringTable->intern("mountToID"), nullptr), "");
    EXPECT_STREQ(parent->getFieldText(gStringTable->intern("mountID"), nullptr), "");
    EXPECT_EQ(k2dSceneGraph::loadingSceneGraph(), nullptr);
