@@ -8,6 +8,8 @@
 #include "core/stream.h"
 #include "core/tVector.h"
 
+#include <cmath>
+
 class k2dSceneGraph;
 class k2dSceneObject;
 
@@ -116,7 +118,15 @@ namespace K2D
             mOk = mStream.read(&value);
          return value;
       }
-      F32 f32() { return get<F32>(); }
+      // Positions, sizes and the rest are finite in any stream the engine
+      // writes: an infinity or NaN fails the read like a short one.
+      F32 f32()
+      {
+         F32 value = get<F32>();
+         if (mOk && !std::isfinite(value))
+            mOk = false;
+         return mOk ? value : 0.0f;
+      }
       U32 u32() { return get<U32>(); }
       S32 s32() { return get<S32>(); }
       U8 u8() { return get<U8>(); }

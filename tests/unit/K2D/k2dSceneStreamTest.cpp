@@ -242,6 +242,11 @@ TEST_F(SceneFixture, K2DPhysicsStreamOlderVersionsAndBadSections)
    wrongVersion[4] = 9;
    EXPECT_FALSE(load(q, wrongVersion));
    EXPECT_TRUE(out.saw("k2dPhysics::loadStream() - Could not find handler for Version 9!"));
+   // A value that is not finite is refused like a short read.
+   std::string notFinite = physicsV2();
+   const F32 nan = std::nanf("");
+   std::memcpy(&notFinite[4 + 4 + 4 + 8 + 8 + 4 + 1 + 1], &nan, 4);   // the position x
+   EXPECT_FALSE(load(q, notFinite));
    // Cut short anywhere: refused, and the setters did not run.
    std::string whole = physicsV2();
    for (size_t cut = 8; cut < whole.size(); cut += 7)
