@@ -300,23 +300,42 @@ TEST_F(SceneFixture, K2DPhysicsStreamPolygonGetsScriptChecks)
 
 namespace
 {
-   // A version 8 object part (reference number first), unmounted.
-   std::string objectV8(const std::string& physics)
+   // An object part of version 8, 9 or 10 (reference number first); the
+   // newer fields are set to show they were read. Mounted to reference 1
+   // when mounted is true.
+   std::string objectOld(U32 version, const std::string& physics, bool mounted = false)
    {
       Bytes b;
-      b.u32(5).tag("2DSO").u32(8);
-      b.flag(true).flag(true).flag(true);   // integrated, enabled, visible
-      b.f32(15).flag(true).flag(false);     // mount rotation, flips
-      b.u32(7).u32(3).f32(0);               // layer, group, lifetime
+      b.u32(5).tag("2DSO").u32(version);
+      b.flag(true).flag(true);               // integrated, enabled
+      if (version >= 10)
+         b.flag(true);                       // paused
+      b.flag(true);                          // visible
+      b.f32(15).flag(true).flag(false);      // mount rotation, flips
+      b.u32(7).u32(3).f32(0);                // layer, group, lifetime
       b.u32(0).f32(0).f32(0).f32(0).f32(0).flag(false);
       b.f32(0);                              // auto mount rotation
       b.flag(true).flag(true).flag(true).flag(false);
       b.u32(0xF0).u32(0x0F).flag(true).flag(false);
       b.flag(true).u32(0x0302).u32(0x0303).u8(255).u8(128).u8(0).u8(255);
       b.s32(42);
+      if (version >= 9)
+         b.flag(false);                      // UseMouseEvents
       b.raw(physics);
-      b.flag(false);
+      b.flag(mounted);
+      if (mounted)
+      {
+         b.u32(1).f32(0.5f).f32(0).f32(0).flag(true);   // parent, offset, force, track rotation
+         if (version >= 9)
+            b.f32(33);                                    // rotation when mounted
+         b.flag(false).flag(true);                        // owned, inherit
+      }
       return b.data;
+   }
+
+   std::string objectV8(const std::string& physics)
+   {
+      return objectOld(8, physics);
    }
 }
 
@@ -353,6 +372,44 @@ TEST_F(SceneFixture, K2DObjectStreamVersion8KeepsNewerFields)
    EXPECT_FALSE(fresh->loadStream(rb.stream, graph, refs, false));
    EXPECT_TRUE(out.saw("k2dSceneObject::loadStream() - Invalid Stream Header ID!"));
    EXPECT_EQ(fresh->getLayer(), 0);
+}
+
+TEST_F(SceneFixture, K2DObjectStreamVersions9And10)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* parent = makeObject(graph, 10, 0);
+   parent->mReferenceNumber = 1;
+   Vector<k2dSceneObject*> refs;
+   refs.push_back(parent);
+
+   // Version 9: mouse events and the mount rotation are read, paused is kept.
+   k2dSceneObject* v9 = makeObject(graph);
+   v9->setPaused(true);
+   v9->mUseMouseEvents = true;
+   Reader r9(objectOld(9, physicsV2(), true));
+   ASSERT_TRUE(v9->loadStream(r9.stream, graph, refs, false));
+   EXPECT_TRUE(v9->getPaused());
+   EXPECT_FALSE(v9->mUseMouseEvents);
+   EXPECT_EQ(v9->getMountParent(), parent);
+   EXPECT_FLOAT_EQ(v9->mMountRotationOffset, 33.0f);
+   EXPECT_TRUE(v9->mMountTrackRotation);
+   EXPECT_FALSE(v9->mMountOwned);
+
+   // Version 10 reads paused; its sort point stays.
+   k2dSceneObject* v10 = makeObject(graph);
+   v10->setSortPoint(Point2F(0.25f, 0.25f));
+   Reader r10(objectOld(10, physicsV2()));
+   ASSERT_TRUE(v10->loadStream(r10.stream, graph, refs, false));
+   EXPECT_TRUE(v10->getPaused());
+   EXPECT_EQ(v10->getSortPoint(), Point2F(0.25f, 0.25f));
+   EXPECT_EQ(v10->getMountParent(), nullptr);
+
+   // Version 8 mounted to a parent not in the list: loads unmounted.
+   k2dSceneObject* v8 = makeObject(graph);
+   Vector<k2dSceneObject*> none;
+   Reader r8(objectOld(8, physicsV2(), true));
+   ASSERT_TRUE(v8->loadStream(r8.stream, graph, none, false));
+   EXPECT_EQ(v8->getMountParent(), nullptr);
 }
 
 //-----------------------------------------------------------------------------
