@@ -29,6 +29,9 @@ namespace
    // Smallest stream of one object inside a scene: class-name length byte,
    // reference number, tag and version.
    constexpr U32 MinObjectBytes = 1 + 4 + 4 + 4;
+   // Bounds of the physics settings a scene file may carry.
+   constexpr F32 MaxStreamPhysicsFPS = 10000.0f;
+   constexpr S32 MaxStreamIterations = 1000;
 
    //--------------------------------------------------------------------------
    // Scene object part.
@@ -565,6 +568,14 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
    U32 count = in.u32();
    if (!in.ok())
       return false;
+   // Rates and iteration counts no scene uses would stall every frame
+   // (up to the iteration count of steps each): such a file is refused.
+   if (targetFPS > MaxStreamPhysicsFPS || limitFPS > MaxStreamPhysicsFPS || maxIterations > MaxStreamIterations)
+   {
+      Con::warn("k2dSceneGraph::loadStream() - Invalid physics settings (%f/%f/%d)!", limitFPS, targetFPS,
+                maxIterations);
+      return false;
+   }
    mDrawOrderCounter = drawOrderCounter;
    mSceneTime = sceneTime;
    if (!initialise(binSize, binCount, layerSorting, lastInFront))

@@ -514,10 +514,14 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
    hugeCount[countAt + 3] = char(0x7F);
    std::string graphClass = good.substr(0, countAt + 4) + Bytes().text("k2dSceneGraph").raw(good.substr(countAt + 4 + 11)).data;
    std::string truncated = good.substr(0, good.size() - 20);
+   std::string manySteps = good;
+   const S32 iterations = 5000;
+   std::memcpy(&manySteps[8 + 36], &iterations, 4);
    Case cases[] = {
       {"other class", otherClass, "k2dSceneGraph::loadScene() - Could not create Classname 'ScriptObject' for Scene-Load."},
       {"graph class", graphClass, "k2dSceneGraph::loadScene() - Could not create Classname 'k2dSceneGraph' for Scene-Load."},
       {"huge count", hugeCount, nullptr},
+      {"many steps", manySteps, "k2dSceneGraph::loadStream() - Invalid physics settings (0.500000/80.000000/5000)!"},
       {"truncated", truncated, "k2dSceneGraph::loadScene() - Could not read object-class 'k2dSceneObject' for Scene-Load."},
    };
    for (const Case& c : cases)
