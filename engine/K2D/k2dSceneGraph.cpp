@@ -41,6 +41,13 @@ k2dSceneGraph* k2dSceneGraph::loadingSceneGraph()
    return gLoadingSceneGraph;
 }
 
+// ==== level scripts
+void k2dSceneGraph::clearLoadingSceneGraph()
+{
+   gLoadingSceneGraph = nullptr;
+}
+// ==== end of level scripts
+
 k2dSceneGraph::k2dSceneGraph()
    : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
      mInitialised(false), mObjectCount(0), mSceneTime(0.0f), mScenePaused(false), mPhysicsLimitFPS(0.5f),
@@ -613,9 +620,10 @@ void k2dSceneGraph::processFrame(F32 elapsed)
    }
    if (T > maxStep)
    {
-      U32 n = U32(T / fixedStep);
-      if (n > U32(mPhysicsMaxIterations))
-         n = U32(mPhysicsMaxIterations);
+      // Compared as a float first: a tiny step (a huge target rate from a
+      // script or a scene file) must not overflow the count.
+      F32 steps = T / fixedStep;
+      U32 n = steps >= F32(mPhysicsMaxIterations) ? U32(mPhysicsMaxIterations) : U32(steps);
       F32 carried = T - F32(n) * fixedStep;
       mCarriedTime = carried < 0.0f ? 0.0f : carried;
       for (U32 i = 1; i < n; i++)

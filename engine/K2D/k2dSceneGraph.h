@@ -201,6 +201,25 @@ public:
    InternedString mSuperclassName;
    k2dBaseDatablock* mConfig;
 
+   // ==== scene streams, scene files and level scripts (k2dSceneObjectStream.cpp)
+   virtual bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber);
+   virtual bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy);
+   // The version-2 body of the graph's part (after tag and version).
+   bool readStreamBody(Stream& stream, Vector<k2dSceneObject*>& references);
+   bool writeStreamBody(Stream& stream, U32 referenceNumber);
+   bool saveScene(const char* fileName);
+   bool loadScene(const char* fileName);
+   void emitScript(Stream& stream, U32 level, U32 flags) override;
+   // Mounts the objects of a level script that just ran, by their
+   // "mountID"/"mountToID" fields.
+   void performPostInit();
+   // The serialise id counter, advanced for every save or copy.
+   U32 nextSerialiseId() { return ++mSerialiseIdCounter; }
+   U32 getSerialiseIdCounter() const { return mSerialiseIdCounter; }
+   S32 getDrawOrderCounter() const { return mDrawOrderCounter; }
+   static void clearLoadingSceneGraph();
+   // ==== end of scene streams
+
 private:
    struct SafeDeleteEntry
    {

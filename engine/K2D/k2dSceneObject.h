@@ -100,6 +100,21 @@ public:
    virtual void completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats);
    virtual void updateLocalPhysics(F32 dt, k2dDebugStats* stats);
 
+   // ==== object streams, copies and level scripts (k2dSceneObjectStream.cpp)
+   // The scene-object part of a 2D object stream ("2DSO"); derived classes
+   // write this part first and then their own.
+   virtual bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber);
+   virtual bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy);
+   // This object becomes a copy of source (same class, source in a scene).
+   virtual bool copy(k2dSceneObject* source, bool copyFields);
+   // A new registered object of this class made from this one.
+   bool clone(k2dSceneObject*& newObject, bool copyFields);
+   bool saveCopy(const char* fileName);
+   bool loadCopy(const char* fileName);
+   void emitFields(Stream& stream, U32 level) override;
+   bool wantsFieldWritten(InternedString fieldName, const char* value) override;
+   // ==== end of object streams
+
    // ---- scenes
    k2dSceneGraph* getSceneGraph() const { return mSceneGraph; }
    // Scene-graph name (or id) to join; warns and returns false when it is no

@@ -223,7 +223,7 @@ void k2dSceneObjectDatablock::setDefault(k2dSceneObjectDatablock* datablock)
    gDefaultDatablock = datablock;
 }
 
-ConsoleFunction(setDefaultSceneObjectDatablock, void, 2, 2, "(datablock) - Sets the default scene object datablock.")
+ConsoleFunction(setDefaultSceneObjectDatablock, void, 2, 2, "")
 {
    (void)argc;
    if (k2dSceneObjectDatablock* datablock = dynamic_cast<k2dSceneObjectDatablock*>(Sim::lookupObject(argv[1])))
