@@ -13,6 +13,7 @@
 #include "core/stringTable.h"
 
 class SimObject;
+class k2dSceneGraph;
 class k2dSceneObject;
 class Stream;
 
@@ -239,9 +240,14 @@ public:
    bool getContactHistoryEnabled() const { return mContactHistoryEnabled; }
    void setContactHistoryEnabled(bool on) { mContactHistoryEnabled = on; }
 
-   // Streams are written by the object-stream code.
-   virtual bool loadStream(Stream& stream) { (void)stream; return false; }
-   virtual bool saveStream(Stream& stream) { (void)stream; return false; }
+   // ---- the "2DPM" stream section (k2dPhysicsStream.cpp)
+   // Writes nothing (and succeeds) when serialiseId equals lastSerialiseId;
+   // flags are the caller's and unused here.
+   virtual bool saveStream(Stream& stream, U32 serialiseId, U32 flags);
+   // The caller's load context (scene graph, reference list, copy flag) is
+   // passed through untouched.
+   virtual bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy);
+   void setReferenceName(const char* name);
 
    k2dPhysics(const k2dPhysics&) = delete;
    k2dPhysics& operator=(const k2dPhysics&) = delete;

@@ -41,6 +41,13 @@ k2dSceneGraph* k2dSceneGraph::loadingSceneGraph()
    return gLoadingSceneGraph;
 }
 
+// ==== level scripts
+void k2dSceneGraph::clearLoadingSceneGraph()
+{
+   gLoadingSceneGraph = nullptr;
+}
+// ==== end of level scripts
+
 k2dSceneGraph::k2dSceneGraph()
    : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
      mInitialised(false), mObjectCount(0), mSceneTime(0.0f), mScenePaused(false), mPhysicsLimitFPS(0.5f),
@@ -74,6 +81,7 @@ void k2dSceneGraph::registerFields()
                 "Superclass namespace of the scene graph.");
    declareField("config", Typek2dBaseDatablockPtr, Offset(mConfig, k2dSceneGraph),
                 "Scene graph datablock applied when the graph is added.");
+   registerDrawFields();
 }
 
 //-----------------------------------------------------------------------------

@@ -1,0 +1,717 @@
+// 2D object streams: the scene object's part ("2DSO", versions 8 to 11),
+// the scene graph's part ("2DSG") that makes up a scene file, copies and
+// clones through a memory stream, copy files, and the level-script writer
+// with its mount fix-up.
+#include "K2D/k2dSceneObjectStream.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObject.h"
+#include "K2D/k2dSceneObjectDatablock.h"
+#include "K2D/k2dSceneObjectSet.h"
+#include "K2D/k2dTileMap.h"
+#include "console/consoleObject.h"
+#include "console/simBase.h"
+#include "core/bitStream.h"
+#include "core/fileStream.h"
+#include "core/resManager.h"
+#include "platform/platformString.h"
+#include "platform/profiler.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+   constexpr U32 SceneObjectTag = K2D::streamTag("2DSO");
+   constexpr U32 SceneObjectVersion = 11;
+   constexpr U32 SceneGraphTag = K2D::streamTag("2DSG");
+   constexpr U32 SceneGraphVersion = 2;
+   // Smallest stream of one object inside a scene: class-name length byte,
+   // reference number, tag and version.
+   constexpr U32 MinObjectBytes = 1 + 4 + 4 + 4;
+
+   //--------------------------------------------------------------------------
+   // Scene object part.
+
+   struct ObjectValues
+   {
+      bool hasIntegrated, enabled, paused, visible;
+      F32 mountRotation;
+      bool flipX, flipY;
+      Point2F sortPoint;
+      U32 layer, group;
+      F32 lifetime;
+      U32 limitMode;
+      Point2F limitMin, limitMax;
+      bool limitCallback;
+      F32 autoMountRotation;
+      bool activeSend, activeReceive, physicsSend, physicsReceive;
+      U32 collisionLayers, collisionGroups;
+      bool collisionCallback, collisionSuppress;
+      bool blending;
+      U32 srcBlend, dstBlend;
+      U8 colour[4];
+      S32 sceneOrderKey;
+      bool useMouseEvents;
+   };
+
+   Point2F readPoint(K2D::StreamReader& in)
+   {
+      F32 x = in.f32();
+      F32 y = in.f32();
+      return Point2F(x, y);
+   }
+
+   bool writePoint(Stream& s, const Point2F& p)
+   {
+      return s.write(p.x) && s.write(p.y);
+   }
+
+   U8 colourByte(F32 v)
+   {
+      v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+      return U8(v * 255.0f + 0.5f);
+   }
+
+   bool readSceneObject(k2dSceneObject* object, Stream& stream, k2dSceneGraph* graph,
+                        Vector<k2dSceneObject*>& references, bool copy, U32 version)
+   {
+      K2D::StreamReader in(stream);
+      ObjectValues v{};
+      v.paused = object->getPaused();
+      v.sortPoint = object->getSortPoint();
+      v.useMouseEvents = object->mUseMouseEvents;
+      v.hasIntegrated = in.flag();
+      v.enabled = in.flag();
+      if (version >= 10)
+         v.paused = in.flag();
+      v.visible = in.flag();
+      v.mountRotation = in.f32();
+      v.flipX = in.flag();
+      v.flipY = in.flag();
+      if (version >= 11)
+         v.sortPoint = readPoint(in);
+      v.layer = in.u32();
+      v.group = in.u32();
+      v.lifetime = in.f32();
+      v.limitMode = in.u32();
+      v.limitMin = readPoint(in);
+      v.limitMax = readPoint(in);
+      v.limitCallback = in.flag();
+      v.autoMountRotation = in.f32();
+      v.activeSend = in.flag();
+      v.activeReceive = in.flag();
+      v.physicsSend = in.flag();
+      v.physicsReceive = in.flag();
+      v.collisionLayers = in.u32();
+      v.collisionGroups = in.u32();
+      v.collisionCallback = in.flag();
+      v.collisionSuppress = in.flag();
+      v.blending = in.flag();
+      v.srcBlend = in.u32();
+      v.dstBlend = in.u32();
+      for (U8& c : v.colour)
+         c = in.u8();
+      v.sceneOrderKey = in.s32();
+      if (version >= 9)
+         v.useMouseEvents = in.flag();
+      if (!in.ok())
+         return false;
+      if (!object->getPhysics().loadStream(stream, graph, references, copy))
+         return false;
+
+      object->mHasIntegrated = v.hasIntegrated;
+      object->setEnabled(v.enabled);
+      object->setPaused(v.paused);
+      object->setVisible(v.visible);
+      object->setMountRotation(v.mountRotation);
+      object->setFlip(v.flipX, v.flipY);
+      object->setSortPoint(v.sortPoint);
+      object->setLayer(S32(v.layer));
+      object->setGroup(S32(v.group));
+      object->setLifetime(v.lifetime);
+      object->setWorldLimit(S32(v.limitMode), v.limitMin, v.limitMax, v.limitCallback);
+      object->setAutoMountRotation(v.autoMountRotation);
+      object->setCollisionActive(v.activeSend, v.activeReceive);
+      object->setCollisionPhysics(v.physicsSend, v.physicsReceive);
+      object->setCollisionMasks(v.collisionGroups, v.collisionLayers);
+      object->setCollisionCallback(v.collisionCallback);
+      object->setCollisionSuppress(v.collisionSuppress);
+      // Factors that are no GL blend factor are refused (and kept).
+      object->setBlendingStatus(v.blending);
+      object->setSrcBlendFactor(S32(v.srcBlend));
+      object->setDstBlendFactor(S32(v.dstBlend));
+      object->setBlendColour(ColorF(v.colour[0] / 255.0f, v.colour[1] / 255.0f, v.colour[2] / 255.0f,
+                                    v.colour[3] / 255.0f));
+      if (!copy)
+         object->mSceneOrderKey = v.sceneOrderKey;
+      if (version >= 9)
+         object->mUseMouseEvents = v.useMouseEvents;
+
+      bool mounted = in.flag();
+      if (!in.ok())
+         return false;
+      if (!mounted)
+      {
+         object->updateSpatialConfig(true);
+         return true;
+      }
+      U32 parentNumber = in.u32();
+      Point2F offset = readPoint(in);
+      F32 force = in.f32();
+      bool trackRotation = in.flag();
+      F32 rotationOffset = version >= 9 ? in.f32() : object->mMountRotationOffset;
+      bool owned = in.flag();
+      bool inherit = in.flag();
+      if (!in.ok())
+         return false;
+      k2dSceneObject* parent = k2dSceneObject::findByReferenceNumber(parentNumber, references);
+      // A parent not in the list (written later, or a copy) leaves the
+      // object unmounted.
+      if (!parent || parent == object)
+         return true;
+      if (version >= 9)
+         object->setRotation(rotationOffset);
+      if (object->mount(parent, k2dVector(offset), force, trackRotation, false, owned, inherit) == -1)
+         return false;
+      object->updateSpatialConfig(true);
+      return true;
+   }
+
+   bool readSceneObject8(k2dSceneObject* o, Stream& s, k2dSceneGraph* g, Vector<k2dSceneObject*>& r, bool c)
+   {
+      return readSceneObject(o, s, g, r, c, 8);
+   }
+   bool readSceneObject9(k2dSceneObject* o, Stream& s, k2dSceneGraph* g, Vector<k2dSceneObject*>& r, bool c)
+   {
+      return readSceneObject(o, s, g, r, c, 9);
+   }
+   bool readSceneObject10(k2dSceneObject* o, Stream& s, k2dSceneGraph* g, Vector<k2dSceneObject*>& r, bool c)
+   {
+      return readSceneObject(o, s, g, r, c, 10);
+   }
+   bool readSceneObject11(k2dSceneObject* o, Stream& s, k2dSceneGraph* g, Vector<k2dSceneObject*>& r, bool c)
+   {
+      return readSceneObject(o, s, g, r, c, 11);
+   }
+
+   bool refuseOldWrite(k2dSceneObject*, Stream&, U32, U32)
+   {
+      return false;
+   }
+
+   bool writeSceneObject11(k2dSceneObject* o, Stream& s, U32 serialiseId, U32 referenceNumber)
+   {
+      (void)referenceNumber;
+      const ColorF& c = o->mBlendColor;
+      bool ok = s.write(o->mHasIntegrated) && s.write(o->getEnabled()) && s.write(o->getPaused()) &&
+                s.write(o->getVisible()) && s.write(o->getMountRotation()) && s.write(o->getFlipX()) &&
+                s.write(o->getFlipY()) && writePoint(s, o->getSortPoint()) && s.write(U32(o->getLayer())) &&
+                s.write(U32(o->getGraphGroup())) && s.write(o->getLifetime()) && s.write(U32(o->mWorldLimitMode)) &&
+                writePoint(s, o->mWorldLimitMin) && writePoint(s, o->mWorldLimitMax) &&
+                s.write(o->mWorldLimitCallback) && s.write(o->mAutoMountRotation) &&
+                s.write(o->mCollisionActiveSend) && s.write(o->mCollisionActiveReceive) &&
+                s.write(o->mCollisionPhysicsSend) && s.write(o->mCollisionPhysicsReceive) &&
+                s.write(o->mCollisionLayers) && s.write(o->mCollisionGroups) && s.write(o->mCollisionCallback) &&
+                s.write(o->mCollisionSuppress) && s.write(o->mBlendingEnabled) && s.write(U32(o->mSrcBlendFactor)) &&
+                s.write(U32(o->mDstBlendFactor)) && s.write(colourByte(c.red)) && s.write(colourByte(c.green)) &&
+                s.write(colourByte(c.blue)) && s.write(colourByte(c.alpha)) && s.write(o->mSceneOrderKey) &&
+                s.write(o->mUseMouseEvents);
+      ok = ok && o->getPhysics().saveStream(s, serialiseId, 0);
+      k2dSceneObject* parent = o->getMountParent();
+      ok = ok && s.write(parent != nullptr);
+      if (ok && parent)
+         ok = s.write(parent->mReferenceNumber) && writePoint(s, o->mMountOffset) && s.write(o->mMountForce) &&
+              s.write(o->mMountTrackRotation) && s.write(o->mMountRotationOffset) && s.write(o->mMountOwned) &&
+              s.write(o->mMountInheritAttributes);
+      return ok;
+   }
+
+   const K2D::StreamVersion<k2dSceneObject> gSceneObjectVersions[] = {
+      {8, 1, readSceneObject8, refuseOldWrite},
+      {9, 0, readSceneObject9, refuseOldWrite},
+      {10, 0, readSceneObject10, refuseOldWrite},
+      {11, 0, readSceneObject11, writeSceneObject11},
+   };
+
+   //--------------------------------------------------------------------------
+   // Scene graph part.
+
+   bool isSceneObjectClass(const char* className)
+   {
+      for (AbstractClassRep* rep = AbstractClassRep::findClassRep(className); rep; rep = rep->getParentClass())
+         if (std::strcmp(rep->getClassName(), "k2dSceneObject") == 0)
+            return true;
+      return false;
+   }
+
+   bool readSceneGraph2(k2dSceneGraph* graph, Stream& stream, k2dSceneGraph*, Vector<k2dSceneObject*>& references,
+                        bool)
+   {
+      return graph->readStreamBody(stream, references);
+   }
+
+   bool writeSceneGraph2(k2dSceneGraph* graph, Stream& stream, U32 serialiseId, U32 referenceNumber)
+   {
+      (void)serialiseId;
+      return graph->writeStreamBody(stream, referenceNumber);
+   }
+
+   // The graph's version table (its one reader and writer run the members,
+   // which see the graph's private state).
+   const K2D::StreamVersion<k2dSceneGraph> gSceneGraphVersions[] = {
+      {2, 0, readSceneGraph2, writeSceneGraph2},
+   };
+
+}
+
+//-----------------------------------------------------------------------------
+// k2dSceneObject streams.
+
+bool k2dSceneObject::saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber)
+{
+   if (serialiseId == mSerialiseId)
+      return true;
+   mSerialiseId = serialiseId;
+   mReferenceNumber = referenceNumber;
+   if (!stream.write(referenceNumber))
+   {
+      Con::warn("k2dSceneObject::saveStream() - Could Save Stream Header/Version!");
+      return false;
+   }
+   return K2D::writeStreamPart("k2dSceneObject", this, stream, SceneObjectTag, SceneObjectVersion, gSceneObjectVersions,
+                               serialiseId, referenceNumber);
+}
+
+bool k2dSceneObject::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy)
+{
+   U32 number = 0;
+   if (!stream.read(&number))
+      return false;
+   mReferenceNumber = number;
+   return K2D::readStreamPart("k2dSceneObject", this, stream, SceneObjectTag, gSceneObjectVersions, graph, references,
+                              copy);
+}
+
+//-----------------------------------------------------------------------------
+// Copies and clones.
+
+bool k2dSceneObject::clone(k2dSceneObject*& newObject, bool copyFields)
+{
+   newObject = nullptr;
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::clone() - Cannot Clone Object (%d); not in a scene!", S32(getId()));
+      return false;
+   }
+   k2dSceneObject* made = dynamic_cast<k2dSceneObject*>(AbstractClassRep::instantiate(getClassName()));
+   if (!made)
+   {
+      Con::warn("k2dSceneObject::clone() - Could not create Object of class '%s'!", getClassName());
+      return false;
+   }
+   mSceneGraph->addToScene(made);
+   U32 id = mSceneGraph->nextSerialiseId();
+   InfiniteBitStream stream;
+   if (!saveStream(stream, id, 1))
+   {
+      Con::warn("k2dSceneObject::clone() - Error saving Clone-stream!");
+      made->dispose();
+      return false;
+   }
+   stream.seek(0);
+   Vector<k2dSceneObject*> references;
+   if (!made->loadStream(stream, mSceneGraph, references, true))
+   {
+      Con::warn("k2dSceneObject::clone() - Error loading Clone-stream!");
+      made->dispose();
+      return false;
+   }
+   if (copyFields)
+      made->copyFieldsFrom(this);
+   if (!made->addToSim())
+   {
+      Con::warn("k2dSceneObject::clone() - Could not register the Clone of class '%s'!", getClassName());
+      made->dispose();
+      return false;
+   }
+   newObject = made;
+   return true;
+}
+
+bool k2dSceneObject::copy(k2dSceneObject* source, bool copyFields)
+{
+   if (!source)
+      return false;
+   if (std::strcmp(source->getClassName(), getClassName()) != 0)
+   {
+      Con::warn("k2dSceneObject::copy() - Cannot Copy; Objects are not the same type! (%s)->(%s)",
+                source->getClassName(), getClassName());
+      return false;
+   }
+   k2dSceneGraph* graph = source->getSceneGraph();
+   if (!graph)
+   {
+      Con::warn("k2dSceneObject::copy() - Cannot Copy Source Object (%d); not in a scene!", S32(source->getId()));
+      return false;
+   }
+   if (source == this)
+      return true;
+   if (mSceneGraph != graph)
+   {
+      if (mSceneGraph)
+         mSceneGraph->removeFromScene(this);
+      graph->addToScene(this);
+   }
+   U32 id = graph->nextSerialiseId();
+   InfiniteBitStream stream;
+   if (!source->saveStream(stream, id, 1))
+   {
+      Con::warn("k2dSceneObject::copy() - Error saving Copy-stream!");
+      return false;
+   }
+   stream.seek(0);
+   Vector<k2dSceneObject*> references;
+   // The velocity limits are copied before the velocities they bound are
+   // applied again, so the copy keeps the source's motion.
+   if (!loadStream(stream, graph, references, true))
+   {
+      Con::warn("k2dSceneObject::copy() - Error loading Copy-stream!");
+      return false;
+   }
+   const k2dPhysics& from = source->getPhysics();
+   mPhysics.setLinearVelocity(from.getLinearVelocity());
+   mPhysics.setAngularVelocity(from.getAngularVelocity());
+   if (copyFields)
+      copyFieldsFrom(source);
+   return true;
+}
+
+bool k2dSceneObject::saveCopy(const char* fileName)
+{
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::saveCopy() - Cannot Save a Copy; not in a scene!");
+      return false;
+   }
+   char path[1024];
+   if (!Con::expandScriptPath(path, sizeof(path), fileName))
+      std::snprintf(path, sizeof(path), "%s", fileName);
+   FileStream stream;
+   if (!gResourceManager->openForSafeWriting(stream, path))
+   {
+      Con::warn("k2dSceneObject::saveCopy() - Could not open File '%s' for Copy.", path);
+      return false;
+   }
+   bool ok = saveStream(stream, mSceneGraph->nextSerialiseId(), 1);
+   ok = gResourceManager->finishSafeWriting(stream, path, ok) && ok;
+   if (!ok)
+   {
+      Con::warn("k2dSceneObject::saveCopy() - Error Saving Copy!");
+      return false;
+   }
+   return true;
+}
+
+bool k2dSceneObject::loadCopy(const char* fileName)
+{
+   if (!mSceneGraph)
+   {
+      Con::warn("k2dSceneObject::loadCopy() - Cannot Load a copy; not in a scene!");
+      return false;
+   }
+   char path[1024];
+   if (!Con::expandScriptPath(path, sizeof(path), fileName))
+      std::snprintf(path, sizeof(path), "%s", fileName);
+   Stream* stream = gResourceManager->openFile(path);
+   if (!stream)
+   {
+      Con::warn("k2dSceneObject::loadCopy() - Could not Open File '%s' for Copy.", path);
+      return false;
+   }
+   Vector<k2dSceneObject*> references;
+   bool ok = loadStream(*stream, mSceneGraph, references, true);
+   gResourceManager->disposeStream(stream);
+   if (!ok)
+   {
+      Con::warn("k2dSceneObject::loadCopy() - Error Loading Copy!");
+      return false;
+   }
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// Level scripts.
+
+namespace
+{
+   // The datablock whose values a level script need not repeat: the
+   // object's config, else the default scene-object datablock.
+   SimObject* configReference(k2dSceneObject* object)
+   {
+      if (object->mConfig)
+         return object->mConfig;
+      return k2dSceneObjectDatablock::getDefault();
+   }
+}
+
+void k2dSceneObject::emitFields(Stream& stream, U32 level)
+{
+   if (mMountParent)
+   {
+      k2dSceneObject* parent = mMountParent;
+      setRotation(getRotation() - parent->getMountRotation() - parent->getRotation());
+      InternedString mountId = gStringTable->intern("mountID");
+      setFieldText(gStringTable->intern("mountToID"), nullptr, parent->getFieldText(mountId, nullptr));
+   }
+   Parent::emitFields(stream, level);
+}
+
+bool k2dSceneObject::wantsFieldWritten(InternedString fieldName, const char* value)
+{
+   if (!Parent::wantsFieldWritten(fieldName, value))
+      return false;
+   SimObject* reference = configReference(this);
+   if (reference)
+   {
+      const char* configValue = reference->getFieldText(fieldName, nullptr);
+      if (configValue && strCompareNoCase(configValue, value ? value : "") == 0)
+         return false;
+   }
+   const char* name = fieldName ? fieldName : "";
+   if (strCompareNoCase(name, "scenegraph") == 0)
+      return false;
+   if (!mMountParent)
+   {
+      static const char* const mountFields[] = {"mountOffset", "mountForce", "mountTrackRotation", "mountOwned",
+                                                "mountInheritAttributes"};
+      for (const char* field : mountFields)
+         if (strCompareNoCase(name, field) == 0)
+            return false;
+   }
+   if (mPhysics.getAutoMassInertia() && (strCompareNoCase(name, "mass") == 0 || strCompareNoCase(name, "inertia") == 0))
+      return false;
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// k2dSceneGraph streams.
+
+bool k2dSceneGraph::saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber)
+{
+   if (serialiseId == mLastWrittenSerialiseId)
+      return true;
+   mLastWrittenSerialiseId = serialiseId;
+   return K2D::writeStreamPart("k2dSceneGraph", this, stream, SceneGraphTag, SceneGraphVersion, gSceneGraphVersions,
+                               serialiseId, referenceNumber);
+}
+
+bool k2dSceneGraph::writeStreamBody(Stream& stream, U32 referenceNumber)
+{
+   U32 count = 0;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+      if (!o->mIsChild)
+         count++;
+   bool ok = stream.write(mContainer.getBinSize()) && stream.write(mContainer.getBinCount()) &&
+             stream.write(U8(mUseLayerSorting)) && stream.write(U8(mLastInFrontSorting)) &&
+             stream.write(mDrawOrderCounter) && stream.write(mSceneTime) && stream.write(U8(mScenePaused)) &&
+             stream.write(mConstantForce.x) && stream.write(mConstantForce.y) && stream.write(U8(mConstantForceGravitic)) &&
+             stream.write(mPhysicsLimitFPS) && stream.write(mPhysicsTargetFPS) && stream.write(mPhysicsMaxIterations) &&
+             stream.write(count);
+   if (!ok)
+      return false;
+   U32 number = referenceNumber;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+   {
+      if (o->mIsChild)
+         continue;
+      if (!K2D::writeText(stream, o->getClassName()) || !o->saveStream(stream, mSerialiseIdCounter, number))
+      {
+         Con::warn("k2dSceneGraph::saveScene() - Could not Write Object Class '%s'(%d) to File for Scene-Save.",
+                   o->getClassName(), S32(o->getId()));
+         return false;
+      }
+      number++;
+   }
+   return true;
+}
+
+bool k2dSceneGraph::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy)
+{
+   return K2D::readStreamPart("k2dSceneGraph", this, stream, SceneGraphTag, gSceneGraphVersions, graph, references,
+                              copy);
+}
+
+bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& references)
+{
+   K2D::StreamReader in(stream);
+   F32 binSize = in.f32();
+   U32 binCount = in.u32();
+   bool layerSorting = in.u8() != 0;
+   bool lastInFront = in.u8() != 0;
+   S32 drawOrderCounter = in.s32();
+   F32 sceneTime = in.f32();
+   bool paused = in.u8() != 0;
+   F32 forceX = in.f32();
+   F32 forceY = in.f32();
+   bool gravitic = in.u8() != 0;
+   F32 limitFPS = in.f32();
+   F32 targetFPS = in.f32();
+   S32 maxIterations = in.s32();
+   U32 count = in.u32();
+   if (!in.ok())
+      return false;
+   mDrawOrderCounter = drawOrderCounter;
+   mSceneTime = sceneTime;
+   if (!initialise(binSize, binCount, layerSorting, lastInFront))
+      return false;
+   mScenePaused = paused;
+   setConstantForce(k2dVector(forceX, forceY), gravitic);
+   setPhysicsLimitFPS(limitFPS);
+   setPhysicsTargetFPS(targetFPS);
+   setPhysicsMaxIterations(maxIterations);
+   // Every object takes some bytes: a count the stream cannot hold is false.
+   if (U64(count) * MinObjectBytes > in.remaining())
+   {
+      Con::warn("k2dSceneGraph::loadScene() - Object count %u is more than the Scene-File holds!", count);
+      clearScene(true);
+      return false;
+   }
+   for (U32 i = 0; i < count; i++)
+   {
+      char className[256];
+      in.text(className);
+      if (!in.ok())
+      {
+         clearScene(true);
+         return false;
+      }
+      // Only scene-object classes are made: a file names no other class.
+      k2dSceneObject* object =
+         isSceneObjectClass(className) ? dynamic_cast<k2dSceneObject*>(AbstractClassRep::instantiate(className))
+                                       : nullptr;
+      if (!object)
+      {
+         Con::warn("k2dSceneGraph::loadScene() - Could not create Classname '%s' for Scene-Load.", className);
+         clearScene(true);
+         return false;
+      }
+      if (!object->addToSim())
+      {
+         Con::warn("k2dSceneGraph::loadScene() - Could not register object-class '%s' for Scene Load.", className);
+         object->dispose();
+         clearScene(true);
+         return false;
+      }
+      addToScene(object);
+      references.push_back(object);
+      if (!object->loadStream(stream, this, references, false))
+      {
+         Con::warn("k2dSceneGraph::loadScene() - Could not read object-class '%s' for Scene-Load.", className);
+         clearScene(true);
+         processSafeDeletes(true);
+         return false;
+      }
+   }
+   return true;
+}
+
+bool k2dSceneGraph::saveScene(const char* fileName)
+{
+   char path[1024];
+   if (!Con::expandScriptPath(path, sizeof(path), fileName))
+      std::snprintf(path, sizeof(path), "%s", fileName);
+   FileStream stream;
+   if (!gResourceManager->openForSafeWriting(stream, path))
+   {
+      Con::warn("k2dSceneGraph::saveScene() - Could not open File '%s' for Scene-Save.", path);
+      return false;
+   }
+   processSafeDeletes(true);
+   bool ok = saveStream(stream, nextSerialiseId(), 1);
+   // The file replaces the old one only when it was written whole.
+   ok = gResourceManager->finishSafeWriting(stream, path, ok) && ok;
+   if (!ok)
+   {
+      Con::warn("k2dSceneGraph::saveScene() - Could not write SceneGraph contents to file '%s' for Scene-Save.", path);
+      return false;
+   }
+   return true;
+}
+
+bool k2dSceneGraph::loadScene(const char* fileName)
+{
+   struct LoadingFlag
+   {
+      k2dSceneGraph* graph;
+      explicit LoadingFlag(k2dSceneGraph* g) : graph(g) { graph->setLoading(true); }
+      ~LoadingFlag() { graph->setLoading(false); }
+   } loading(this);
+   char path[1024];
+   if (!Con::expandScriptPath(path, sizeof(path), fileName))
+      std::snprintf(path, sizeof(path), "%s", fileName);
+   Stream* stream = gResourceManager->openFile(path);
+   if (!stream)
+   {
+      Con::warn("k2dSceneGraph::loadScene() - Could not Open File '%s' for Scene-Load.", path);
+      return false;
+   }
+   Vector<k2dSceneObject*> references;
+   bool ok = loadStream(*stream, this, references, false);
+   gResourceManager->disposeStream(stream);
+   if (!ok)
+   {
+      Con::warn("k2dSceneGraph::loadScene() - Could not read SceneGraph contents from file '%s' for Scene-Load.",
+                path);
+      clearScene(true);
+      processSafeDeletes(true);
+      return false;
+   }
+   return true;
+}
+
+void k2dSceneGraph::emitScript(Stream& stream, U32 level, U32 flags)
+{
+   SimObject* tileMap = mGlobalTileMap;
+   bool hadTileMap = tileMap && isMember(tileMap);
+   if (hadTileMap)
+      SimSet::detachObject(tileMap);
+   InternedString mountId = gStringTable->intern("mountID");
+   InternedString mountToId = gStringTable->intern("mountToID");
+   U32 index = 1;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+   {
+      char text[16];
+      std::snprintf(text, sizeof(text), "%u", index++);
+      o->setFieldText(mountId, nullptr, text);
+   }
+   Parent::emitScript(stream, level, flags);
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+   {
+      o->setFieldText(mountId, nullptr, "");
+      o->setFieldText(mountToId, nullptr, "");
+   }
+   if (hadTileMap && Sim::objectById(tileMap->getId()) == tileMap)
+      SimSet::addObject(tileMap);
+}
+
+void k2dSceneGraph::performPostInit()
+{
+   Vector<SimId> ids;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+      ids.push_back(o->getId());
+   // Mounting reorders the list: walk the snapshot, by id in case a callback
+   // deleted an object.
+   for (SimId id : ids)
+      if (k2dSceneObject* o = dynamic_cast<k2dSceneObject*>(Sim::objectById(id)))
+         o->resolveMountToID();
+   InternedString mountId = gStringTable->intern("mountID");
+   InternedString mountToId = gStringTable->intern("mountToID");
+   for (SimId id : ids)
+      if (k2dSceneObject* o = dynamic_cast<k2dSceneObject*>(Sim::objectById(id)))
+      {
+         o->setFieldText(mountId, nullptr, "");
+         o->setFieldText(mountToId, nullptr, "");
+      }
+   clearLoadingSceneGraph();
+}

@@ -1,0 +1,142 @@
+// The framework of 2D object streams: every 2D class writes its parent's
+// part, then a four-byte tag, a version and its own fields, through a small
+// table of per-version readers and writers. Also the scalar reader the
+// parts use, which remembers the first short read.
+#pragma once
+
+#include "console/console.h"
+#include "core/stream.h"
+#include "core/tVector.h"
+
+class k2dSceneGraph;
+class k2dSceneObject;
+
+namespace K2D
+{
+   // Four characters in file order as one little-endian U32.
+   constexpr U32 streamTag(const char (&text)[5])
+   {
+      return U32(U8(text[0])) | (U32(U8(text[1])) << 8) | (U32(U8(text[2])) << 16) | (U32(U8(text[3])) << 24);
+   }
+
+   // One entry of a class's version table. Only the low byte of the
+   // deprecated flag counts.
+   template <class T>
+   struct StreamVersion
+   {
+      U32 version;
+      U32 deprecated;
+      bool (*reader)(T* object, Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references,
+                     bool copy);
+      bool (*writer)(T* object, Stream& stream, U32 serialiseId, U32 referenceNumber);
+   };
+
+   template <class T, U32 N>
+   const StreamVersion<T>* findStreamVersion(const StreamVersion<T> (&table)[N], U32 version)
+   {
+      for (U32 i = 0; i < N; i++)
+         if (table[i].version == version)
+            return &table[i];
+      return nullptr;
+   }
+
+   inline bool warnDeprecatedFiles()
+   {
+      return Con::readBoolVariable("$pref::K2D::warnFileDeprecated", false);
+   }
+
+   // Writes tag and version and runs the current version's writer; the
+   // messages begin with className.
+   template <class T, U32 N>
+   bool writeStreamPart(const char* className, T* object, Stream& stream, U32 tag, U32 version,
+                        const StreamVersion<T> (&table)[N], U32 serialiseId, U32 referenceNumber)
+   {
+      if (!stream.write(tag) || !stream.write(version))
+      {
+         Con::warn("%s::saveStream() - Could Save Stream Header/Version!", className);
+         return false;
+      }
+      const StreamVersion<T>* entry = findStreamVersion(table, version);
+      if (!entry)
+      {
+         Con::warn("%s::saveStream() - Could not find handler for Version %d!", className, S32(version));
+         return false;
+      }
+      if ((entry->deprecated & 0xFF) && warnDeprecatedFiles())
+         Con::warn("%s::saveStream() - Saving Deprecated Version %d!", className, S32(version));
+      return entry->writer(object, stream, serialiseId, referenceNumber);
+   }
+
+   // Reads tag and version and runs that version's reader.
+   template <class T, U32 N>
+   bool readStreamPart(const char* className, T* object, Stream& stream, U32 tag, const StreamVersion<T> (&table)[N],
+                       k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy)
+   {
+      U32 readTag = 0, version = 0;
+      if (!stream.read(&readTag) || !stream.read(&version))
+         return false;
+      if (readTag != tag)
+      {
+         Con::warn("%s::loadStream() - Invalid Stream Header ID!", className);
+         return false;
+      }
+      const StreamVersion<T>* entry = findStreamVersion(table, version);
+      if (!entry)
+      {
+         Con::warn("%s::loadStream() - Could not find handler for Version %d!", className, S32(version));
+         return false;
+      }
+      if ((entry->deprecated & 0xFF) && warnDeprecatedFiles())
+         Con::warn("%s::loadStream() - Loading Deprecated Version %d! (Save as higher version!)", className,
+                   S32(version));
+      return entry->reader(object, stream, graph, references, copy);
+   }
+
+   // A length byte (at most 255) and the text's bytes.
+   inline bool writeText(Stream& stream, const char* text)
+   {
+      U32 length = 0;
+      while (text && text[length] && length < 255)
+         length++;
+      return stream.write(U8(length)) && (length == 0 || stream.write(length, text));
+   }
+
+   // Reads scalars in order; after the first failed read every later read
+   // is skipped and ok() stays false.
+   class StreamReader
+   {
+   public:
+      explicit StreamReader(Stream& stream) : mStream(stream) {}
+
+      template <class V>
+      V get()
+      {
+         V value{};
+         if (mOk)
+            mOk = mStream.read(&value);
+         return value;
+      }
+      F32 f32() { return get<F32>(); }
+      U32 u32() { return get<U32>(); }
+      S32 s32() { return get<S32>(); }
+      U8 u8() { return get<U8>(); }
+      bool flag() { return get<bool>(); }
+      bool ok() const { return mOk; }
+      // Bytes left from the current position.
+      U32 remaining() { return mStream.length() > mStream.tell() ? mStream.length() - mStream.tell() : 0; }
+      Stream& stream() { return mStream; }
+      // A length byte and that many bytes into buffer (terminated).
+      void text(char buffer[256])
+      {
+         buffer[0] = '\0';
+         U8 length = u8();
+         if (mOk && length)
+            mOk = mStream.read(length, buffer);
+         buffer[mOk ? length : 0] = '\0';
+      }
+
+   private:
+      Stream& mStream;
+      bool mOk = true;
+   };
+}

@@ -1,0 +1,78 @@
+// Scene files over any bytes: the scene graph's part is read into a
+// registered graph (objects made, mounted and deleted again).
+#include "fuzzHarness.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObject.h"
+#include "K2D/k2dTileMap.h"
+#include "core/memStream.h"
+
+namespace
+{
+   k2dSceneGraph* sceneGraph()
+   {
+      static k2dSceneGraph* graph = nullptr;
+      if (!graph)
+      {
+         graph = V_NEW k2dSceneGraph;
+         if (!graph->addToSim())
+            graph = nullptr;
+      }
+      return graph;
+   }
+
+   k2dSceneObject* addObject(k2dSceneGraph* graph, k2dSceneObject* object, F32 x, F32 y)
+   {
+      if (!object->addToSim())
+         return nullptr;
+      graph->addToScene(object);
+      object->setPosition(Point2F(x, y));
+      object->updateSpatialConfig(true);
+      return object;
+   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+   fuzz::startEngine();
+   k2dSceneGraph* graph = sceneGraph();
+   if (!graph)
+      return 0;
+   std::vector<U8> copy(data, data + size);
+   MemStream stream(U32(copy.size()), copy.data(), true, false);
+   Vector<k2dSceneObject*> references;
+   graph->setLoading(true);
+   if (!graph->loadStream(stream, graph, references, false))
+      graph->clearScene(true);
+   graph->setLoading(false);
+   graph->processFrame(0.02f);
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
+   fuzz::endInput();
+   return 0;
+}
+
+void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
+{
+   fuzz::startEngine();
+   k2dSceneGraph* graph = sceneGraph();
+   if (!graph)
+      return;
+   graph->clearScene(true);
+   k2dSceneObject* parent = addObject(graph, V_NEW k2dSceneObject, 1, 2);
+   k2dSceneObject* child = addObject(graph, V_NEW k2dSceneObject, 3, 2);
+   addObject(graph, V_NEW k2dTileMap, -4, 0);
+   if (parent && child)
+   {
+      child->mount(parent, k2dVector(0.5f, 0), 2, true, false, false, true);
+      parent->getPhysics().setCollisionPolyPrimitive(5);
+      parent->getPhysics().setLinearVelocity(k2dVector(4, 1));
+   }
+   if (graph->saveScene("seed/mounted.scn"))
+      seeds.add("mounted.scn", fuzz::readFile("seed/mounted.scn"));
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
+   if (graph->saveScene("seed/empty.scn"))
+      seeds.add("empty.scn", fuzz::readFile("seed/empty.scn"));
+   fuzz::ScratchDir::get().clear();
+}

@@ -1,0 +1,591 @@
+// 2D object streams: the physics section in every version, the scene
+// object's part, scene files, copies, clones, copy files and level scripts.
+#include "k2dTestUtil.h"
+
+#include "../../testUtil.h"
+#include "../console/consoleTestUtil.h"
+
+#include "K2D/k2dPhysics.h"
+#include "K2D/k2dSceneObjectStream.h"
+#include "K2D/k2dTileMap.h"
+#include "console/simBase.h"
+#include "core/memStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using k2dtest::SceneFixture;
+
+namespace
+{
+   // Little-endian bytes built by hand.
+   struct Bytes
+   {
+      std::string data;
+      Bytes& u32(U32 v)
+      {
+         data.append(reinterpret_cast<const char*>(&v), 4);
+         return *this;
+      }
+      Bytes& s32(S32 v) { return u32(U32(v)); }
+      Bytes& f32(F32 v)
+      {
+         data.append(reinterpret_cast<const char*>(&v), 4);
+         return *this;
+      }
+      Bytes& u8(U8 v)
+      {
+         data.push_back(char(v));
+         return *this;
+      }
+      Bytes& flag(bool v) { return u8(v ? 1 : 0); }
+      Bytes& tag(const char* t)
+      {
+         data.append(t, 4);
+         return *this;
+      }
+      Bytes& text(const char* t)
+      {
+         u8(U8(std::strlen(t)));
+         data.append(t);
+         return *this;
+      }
+      Bytes& raw(const std::string& more)
+      {
+         data += more;
+         return *this;
+      }
+   };
+
+   // A read-only memory stream over a copy of the bytes.
+   struct Reader
+   {
+      std::vector<U8> copy;
+      MemStream stream;
+      explicit Reader(const std::string& bytes)
+         : copy(bytes.begin(), bytes.end()), stream(U32(copy.size()), copy.data(), true, false)
+      {
+      }
+   };
+
+   // Writes through a memory stream big enough for the tests' sections.
+   struct Writer
+   {
+      std::vector<U8> buffer = std::vector<U8>(1 << 16);
+      MemStream stream{U32(buffer.size()), buffer.data(), false, true};
+      std::string bytes() { return std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()); }
+   };
+
+   // Four points of the unit square, as a 2DPM section ends: count first,
+   // points and reference name at the end.
+   const F32 kSquare[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+
+   void squarePoints(Bytes& b)
+   {
+      for (F32 v : kSquare)
+         b.f32(v);
+   }
+
+   // Items 4 to 11 of every version.
+   void motion(Bytes& b)
+   {
+      b.f32(3).f32(4).f32(2).flag(false).flag(false).f32(10).f32(20).f32(6).f32(8).f32(45).f32(0);
+   }
+
+   std::string physicsV3(F32 angularRadians)
+   {
+      Bytes b;
+      b.tag("2DPM").u32(3).u32(4).f32(1).f32(1);
+      motion(b);
+      b.flag(true).f32(1).f32(16.6f).f32(0.01f).f32(0.3f).f32(1).f32(0.5f);
+      b.f32(0).f32(0).f32(angularRadians).f32(0).f32(0).f32(10000).f32(10000);
+      b.u32(2);   // response BOUNCE
+      squarePoints(b);
+      b.text("v3");
+      return b.data;
+   }
+
+   std::string physicsV2()
+   {
+      Bytes b;
+      b.tag("2DPM").u32(2).u32(4).f32(1).f32(1);
+      motion(b);
+      b.f32(0.02f).f32(0.4f).f32(0.6f).f32(0.5f);
+      b.f32(1).f32(2).f32(30).f32(0).f32(0).f32(10000).f32(10000);
+      squarePoints(b);
+      b.text("v2");
+      return b.data;
+   }
+
+   std::string physicsV4()
+   {
+      Bytes b;
+      b.tag("2DPM").u32(4).u32(4).f32(0.5f).f32(0.5f).f32(0.75f).f32(0.0001f);
+      motion(b);
+      b.flag(true).f32(5).f32(6).flag(true).flag(false).flag(true).f32(0.2f);   // position target
+      b.flag(false).f32(0).flag(false).flag(false).flag(false).f32(0);         // rotation target
+      b.flag(true).f32(1).f32(16.6f).f32(0.01f).f32(0.3f).f32(1).f32(0.5f);
+      b.f32(0).f32(0).f32(0).f32(0).f32(0).f32(10000).f32(10000);
+      b.u32(3).u32(5).u32(1).flag(false);   // iterations, KILL, CIRCLE, inscribed
+      squarePoints(b);
+      b.text("v4");
+      return b.data;
+   }
+
+   std::string saved(k2dPhysics& physics, U32 id)
+   {
+      Writer w;
+      EXPECT_TRUE(physics.saveStream(w.stream, id, 0));
+      return w.bytes();
+   }
+
+   bool load(k2dPhysics& physics, const std::string& bytes)
+   {
+      Reader r(bytes);
+      Vector<k2dSceneObject*> refs;
+      return physics.loadStream(r.stream, nullptr, refs, false);
+   }
+}
+
+//-----------------------------------------------------------------------------
+// The physics section.
+
+TEST_F(SceneFixture, K2DPhysicsStreamRoundTripsAndWritesOncePerId)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* a = makeObject(graph, 3, 4);
+   k2dPhysics& p = a->getPhysics();
+   p.setSize(k2dVector(6, 8));
+   p.setRotation(30);
+   p.setCollisionPolyPrimitive(6);
+   p.setCollisionDetection(k2dPhysics::DetectCircle);
+   p.setCollisionResponse(k2dPhysics::ResponseBounce);
+   p.setLinearVelocity(k2dVector(5, -2));
+   p.setAngularVelocity(12);
+   p.setConstantForce(k2dVector(0, 9), true);
+   p.setPositionTarget(k2dVector(50, 60), true, true, false, 0.5f);
+   p.setReferenceName("hull");
+   std::string first = saved(p, 7);
+   EXPECT_EQ(saved(p, 7), "");   // the same serialise id writes nothing
+   EXPECT_EQ(first.substr(0, 4), "2DPM");
+
+   k2dSceneObject* b = makeObject(graph);
+   ASSERT_TRUE(load(b->getPhysics(), first));
+   const k2dPhysics& q = b->getPhysics();
+   EXPECT_EQ(q.getPosition(), p.getPosition());
+   EXPECT_EQ(q.getCollisionPolygon().size(), 6u);
+   EXPECT_EQ(q.getCollisionDetection(), k2dPhysics::DetectCircle);
+   EXPECT_TRUE(q.getPositionTarget().active);
+   EXPECT_STREQ(q.getReferenceName(), "hull");
+   EXPECT_EQ(saved(b->getPhysics(), 8), saved(p, 8));
+}
+
+TEST_F(SceneFixture, K2DPhysicsStreamOlderVersionsAndBadSections)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* object = makeObject(graph);
+   k2dPhysics& p = object->getPhysics();
+
+   // A record of mass 0 is written static and loads immovable.
+   p.setAutoMassInertia(false);
+   p.setMass(0);
+   std::string massless = saved(p, 3);
+   k2dSceneObject* other = makeObject(graph);
+   ASSERT_TRUE(load(other->getPhysics(), massless));
+   EXPECT_TRUE(other->getPhysics().getImmovable());
+
+   // Version 3: angular velocity in radians per second; targets untouched.
+   k2dSceneObject* old3 = makeObject(graph);
+   old3->getPhysics().setRotationTarget(90, true, false, true, 0.1f);
+   ASSERT_TRUE(load(old3->getPhysics(), physicsV3(0.5f)));
+   EXPECT_NEAR(old3->getPhysics().getAngularVelocity(), 28.6479f, 1e-3);
+   EXPECT_EQ(old3->getPhysics().getCollisionResponse(), k2dPhysics::ResponseBounce);
+   EXPECT_TRUE(old3->getPhysics().getRotationTarget().active);
+   EXPECT_EQ(old3->getPhysics().getPosition(), Point2F(10, 20));
+
+   // Version 2 leaves detection, response, mass settings and targets alone.
+   k2dSceneObject* old2 = makeObject(graph);
+   k2dPhysics& q = old2->getPhysics();
+   q.setCollisionDetection(k2dPhysics::DetectFull);
+   q.setCollisionResponse(k2dPhysics::ResponseSticky);
+   q.setAutoMassInertia(false);
+   q.setMass(7);
+   q.setPositionTarget(k2dVector(1, 1), true, false, true, 0.1f);
+   ASSERT_TRUE(load(q, physicsV2()));
+   EXPECT_EQ(q.getCollisionDetection(), k2dPhysics::DetectFull);
+   EXPECT_EQ(q.getCollisionResponse(), k2dPhysics::ResponseSticky);
+   EXPECT_FALSE(q.getAutoMassInertia());
+   EXPECT_FLOAT_EQ(q.getMass(), 7.0f);
+   EXPECT_TRUE(q.getPositionTarget().active);
+   EXPECT_FLOAT_EQ(q.getAngularVelocity(), 30.0f);
+   EXPECT_FLOAT_EQ(q.getFriction(), 0.4f);
+
+   // Version 4 carries the modes and targets but no static flag.
+   k2dSceneObject* old4 = makeObject(graph);
+   old4->getPhysics().setImmovable(true);
+   ASSERT_TRUE(load(old4->getPhysics(), physicsV4()));
+   EXPECT_TRUE(old4->getPhysics().getImmovable());
+   EXPECT_EQ(old4->getPhysics().getCollisionResponse(), k2dPhysics::ResponseKill);
+   EXPECT_EQ(old4->getPhysics().getCollisionDetection(), k2dPhysics::DetectCircle);
+   EXPECT_FLOAT_EQ(old4->getPhysics().getCollisionCircleScale(), 0.75f);
+   EXPECT_TRUE(old4->getPhysics().getPositionTarget().active);
+
+   contest::CapturedOutput out;
+   std::string wrongTag = physicsV2();
+   wrongTag.replace(0, 4, "2DSO");
+   EXPECT_FALSE(load(q, wrongTag));
+   EXPECT_TRUE(out.saw("k2dPhysics::loadStream() - Invalid Stream Header ID!"));
+   std::string wrongVersion = physicsV2();
+   wrongVersion[4] = 9;
+   EXPECT_FALSE(load(q, wrongVersion));
+   EXPECT_TRUE(out.saw("k2dPhysics::loadStream() - Could not find handler for Version 9!"));
+   // Cut short anywhere: refused, and the setters did not run.
+   std::string whole = physicsV2();
+   for (size_t cut = 8; cut < whole.size(); cut += 7)
+   {
+      EXPECT_FALSE(load(q, whole.substr(0, cut))) << cut;
+      EXPECT_EQ(q.getCollisionDetection(), k2dPhysics::DetectFull);
+   }
+}
+
+TEST_F(SceneFixture, K2DPhysicsStreamPolygonGetsScriptChecks)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* object = makeObject(graph);
+   contest::CapturedOutput out;
+
+   // A point count the stream cannot hold (or above the limit) is refused.
+   std::string big = physicsV2();
+   big[8] = char(0xFF);
+   big[9] = char(0xFF);
+   EXPECT_FALSE(load(object->getPhysics(), big));
+   std::string seventy = physicsV2();
+   seventy[8] = 70;
+   EXPECT_FALSE(load(object->getPhysics(), seventy));
+
+   // A concave polygon falls back to the quad as from a script.
+   Bytes concave;
+   std::string v2 = physicsV2();
+   size_t pointsAt = v2.size() - 3 - 32;
+   concave.raw(v2.substr(0, 8)).u32(5).raw(v2.substr(12, pointsAt - 12));
+   const F32 arrow[10] = {-1, -1, 0, -0.2f, 1, -1, 1, 1, -1, 1};
+   for (F32 v : arrow)
+      concave.f32(v);
+   concave.text("v2");
+   ASSERT_TRUE(load(object->getPhysics(), concave.data));
+   EXPECT_EQ(object->getPhysics().getPolygonDefinition().size(), 4u);
+
+   // Clockwise points are rewound like a script's.
+   Bytes clockwise;
+   clockwise.raw(v2.substr(0, pointsAt));
+   const F32 cw[8] = {-1, -1, -1, 1, 1, 1, 1, -1};
+   for (F32 v : cw)
+      clockwise.f32(v);
+   clockwise.text("v2");
+   ASSERT_TRUE(load(object->getPhysics(), clockwise.data));
+   const Vector<k2dVector>& def = object->getPhysics().getPolygonDefinition();
+   EXPECT_GT((def[1] - def[0]).cross(def[2] - def[1]), 0.0f);
+}
+
+//-----------------------------------------------------------------------------
+// The scene object's part.
+
+namespace
+{
+   // A version 8 object part (reference number first), unmounted.
+   std::string objectV8(const std::string& physics)
+   {
+      Bytes b;
+      b.u32(5).tag("2DSO").u32(8);
+      b.flag(true).flag(true).flag(true);   // integrated, enabled, visible
+      b.f32(15).flag(true).flag(false);     // mount rotation, flips
+      b.u32(7).u32(3).f32(0);               // layer, group, lifetime
+      b.u32(0).f32(0).f32(0).f32(0).f32(0).flag(false);
+      b.f32(0);                              // auto mount rotation
+      b.flag(true).flag(true).flag(true).flag(false);
+      b.u32(0xF0).u32(0x0F).flag(true).flag(false);
+      b.flag(true).u32(0x0302).u32(0x0303).u8(255).u8(128).u8(0).u8(255);
+      b.s32(42);
+      b.raw(physics);
+      b.flag(false);
+      return b.data;
+   }
+}
+
+TEST_F(SceneFixture, K2DObjectStreamVersion8KeepsNewerFields)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* object = makeObject(graph);
+   object->setPaused(true);
+   object->setSortPoint(Point2F(0.5f, -0.5f));
+   object->mUseMouseEvents = true;
+   object->mMountRotationOffset = 12;
+   Reader r(objectV8(physicsV2()));
+   Vector<k2dSceneObject*> refs;
+   ASSERT_TRUE(object->loadStream(r.stream, graph, refs, false));
+   EXPECT_EQ(object->mReferenceNumber, 5u);
+   EXPECT_TRUE(object->getPaused());
+   EXPECT_EQ(object->getSortPoint(), Point2F(0.5f, -0.5f));
+   EXPECT_TRUE(object->mUseMouseEvents);
+   EXPECT_FLOAT_EQ(object->mMountRotationOffset, 12.0f);
+   EXPECT_EQ(object->getLayer(), 7);
+   EXPECT_EQ(object->getGraphGroup(), 3);
+   EXPECT_TRUE(object->getFlipX());
+   EXPECT_EQ(object->mSceneOrderKey, 42);
+   EXPECT_EQ(object->getCollisionGroups(), 0x0Fu);
+   EXPECT_EQ(object->getCollisionLayers(), 0xF0u);
+   EXPECT_NEAR(object->mBlendColor.green, 128 / 255.0f, 1e-6);
+
+   // A tag of another class fails before any field is read.
+   contest::CapturedOutput out;
+   k2dSceneObject* fresh = makeObject(graph);
+   std::string bad = objectV8(physicsV2());
+   bad.replace(4, 4, "2DSG");
+   Reader rb(bad);
+   EXPECT_FALSE(fresh->loadStream(rb.stream, graph, refs, false));
+   EXPECT_TRUE(out.saw("k2dSceneObject::loadStream() - Invalid Stream Header ID!"));
+   EXPECT_EQ(fresh->getLayer(), 0);
+}
+
+//-----------------------------------------------------------------------------
+// Scene files.
+
+namespace
+{
+   struct SceneFiles : SceneFixture
+   {
+      testutil::ScopedTempDir dir;
+      simtest::ScopedResourceManager resources;
+   };
+
+   std::vector<k2dSceneObject*> listOf(k2dSceneGraph* graph)
+   {
+      std::vector<k2dSceneObject*> list;
+      for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+         list.push_back(o);
+      return list;
+   }
+}
+
+TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
+{
+   k2dSceneGraph* graph = makeGraph();
+   k2dSceneObject* parent = makeObject(graph, 10, 10);
+   parent->setLayer(4);
+   parent->setFlip(true, false);
+   parent->setVisible(false);
+   parent->getPhysics().setLinearVelocity(k2dVector(3, 0));
+   k2dSceneObject* child = makeObject(graph, 12, 10);
+   child->setLayer(9);
+   child->setPaused(true);
+   ASSERT_NE(child->mount(parent, k2dVector(0.5f, 0), 0, true, true, false, true), -1);
+   k2dTileMap* extra = makeObject<k2dTileMap>(graph, -5, 5);
+   extra->setGroup(6);
+   // Mounted to an object written after it: loads unmounted.
+   k2dSceneObject* early = makeObject(graph, 0, 0);
+   k2dSceneObject* late = makeObject(graph, 1, 1);
+   graph->moveObjectAfter(early, late);
+   ASSERT_NE(early->mount(late, k2dVector(0, 0), 0, false, false, false, false), -1);
+   graph->moveObjectAfter(late, early);
+   graph->setScenePause(true);
+   graph->setConstantForce(k2dVector(0, 10), true);
+
+   ASSERT_TRUE(graph->saveScene("scene/one.scn"));
+   std::string one = testutil::readFile("scene/one.scn");
+   EXPECT_EQ(one.substr(0, 8), std::string("2DSG\x02\0\0\0", 8));
+
+   k2dSceneGraph* second = makeGraph();
+   ASSERT_TRUE(second->loadScene("scene/one.scn"));
+   ASSERT_TRUE(second->saveScene("scene/two.scn"));
+   EXPECT_EQ(testutil::readFile("scene/two.scn"), one);
+
+   std::vector<k2dSceneObject*> before = listOf(graph), after = listOf(second);
+   ASSERT_EQ(after.size(), before.size());
+   for (size_t i = 0; i < before.size(); i++)
+   {
+      EXPECT_STREQ(after[i]->getClassName(), before[i]->getClassName()) << i;
+      EXPECT_EQ(after[i]->mSceneOrderKey, before[i]->mSceneOrderKey) << i;
+      EXPECT_EQ(after[i]->getLayer(), before[i]->getLayer()) << i;
+      EXPECT_EQ(after[i]->getVisible(), before[i]->getVisible()) << i;
+      EXPECT_EQ(after[i]->getPaused(), before[i]->getPaused()) << i;
+      EXPECT_EQ(after[i]->getPosition(), before[i]->getPosition()) << i;
+   }
+   size_t childAt = std::find(before.begin(), before.end(), child) - before.begin();
+   size_t parentAt = std::find(before.begin(), before.end(), parent) - before.begin();
+   size_t earlyAt = std::find(before.begin(), before.end(), early) - before.begin();
+   EXPECT_EQ(after[childAt]->getMountParent(), after[parentAt]);
+   EXPECT_EQ(after[earlyAt]->getMountParent(), nullptr);
+   EXPECT_TRUE(second->getScenePause());
+   EXPECT_TRUE(second->getConstantForceGravitic());
+   EXPECT_TRUE(testutil::readFile("scene/one.scn.tmp").empty());
+}
+
+TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
+{
+   k2dSceneGraph* graph = makeGraph();
+   makeObject(graph, 1, 2);
+   ASSERT_TRUE(graph->saveScene("good.scn"));
+   std::string good = testutil::readFile("good.scn");
+   // The header: tag, version, 13 fields (40 bytes), then the count.
+   const size_t countAt = 8 + 40;
+   U32 count = 0;
+   std::memcpy(&count, good.data() + countAt, 4);
+   ASSERT_EQ(count, 2u);   // the tile map and the object
+
+   struct Case
+   {
+      const char* label;
+      std::string bytes;
+      const char* message;
+   };
+   std::string otherClass = good.substr(0, countAt + 4) + Bytes().text("ScriptObject").raw(good.substr(countAt + 4 + 11)).data;
+   std::string hugeCount = good;
+   hugeCount[countAt + 3] = char(0x7F);
+   std::string graphClass = good.substr(0, countAt + 4) + Bytes().text("k2dSceneGraph").raw(good.substr(countAt + 4 + 11)).data;
+   std::string truncated = good.substr(0, good.size() - 20);
+   Case cases[] = {
+      {"other class", otherClass, "k2dSceneGraph::loadScene() - Could not create Classname 'ScriptObject' for Scene-Load."},
+      {"graph class", graphClass, "k2dSceneGraph::loadScene() - Could not create Classname 'k2dSceneGraph' for Scene-Load."},
+      {"huge count", hugeCount, nullptr},
+      {"truncated", truncated, "k2dSceneGraph::loadScene() - Could not read object-class 'k2dSceneObject' for Scene-Load."},
+   };
+   for (const Case& c : cases)
+   {
+      testutil::writeFile("bad.scn", c.bytes);
+      gResourceManager->forget("bad.scn");
+      k2dSceneGraph* target = makeGraph();
+      const SimId before = simtest::make<SimObject>()->getId();
+      contest::CapturedOutput out;
+      EXPECT_FALSE(target->loadScene("bad.scn")) << c.label;
+      if (c.message)
+      {
+         EXPECT_TRUE(out.saw(c.message)) << c.label;
+      }
+      EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Could not read SceneGraph contents from file 'bad.scn' for "
+                          "Scene-Load."))
+         << c.label;
+      EXPECT_EQ(target->getChildCount(), 0u) << c.label;
+      // Nothing the failed load made stays registered.
+      for (SimId id = before + 1; id < before + 8; id++)
+      {
+         SimObject* left = Sim::objectById(id);
+         EXPECT_TRUE(left == nullptr || left == target) << c.label << " " << (left ? left->getClassName() : "");
+      }
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Copies, clones and copy files.
+
+TEST_F(SceneFiles, K2DCopyCloneAndCopyFiles)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* source = makeObject(graph, 4, 5);
+   source->setLayer(3);
+   source->getPhysics().setMaxLinearVelocity(100);
+   source->getPhysics().setLinearVelocity(k2dVector(50, 0));
+   source->setFieldText(gStringTable->intern("note"), nullptr, "hello");
+
+   // Across classes: refused, nothing changes.
+   k2dTileMap* map = makeObject<k2dTileMap>(graph, 9, 9);
+   contest::CapturedOutput out;
+   EXPECT_FALSE(map->copy(source, false));
+   EXPECT_TRUE(out.saw("k2dSceneObject::copy() - Cannot Copy; Objects are not the same type! "
+                       "(k2dSceneObject)->(k2dTileMap)"));
+   EXPECT_EQ(map->getPosition(), Point2F(9, 9));
+
+   // The destination's old speed limit does not clip the copied velocity.
+   k2dSceneObject* dest = makeObject(graph);
+   dest->getPhysics().setMaxLinearVelocity(1);
+   const S32 destOrder = dest->mSceneOrderKey;
+   ASSERT_TRUE(dest->copy(source, false));
+   EXPECT_EQ(dest->getPhysics().getLinearVelocity(), Point2F(50, 0));
+   EXPECT_EQ(dest->getLayer(), 3);
+   EXPECT_EQ(dest->mSceneOrderKey, destOrder);
+   EXPECT_STREQ(dest->getFieldText(gStringTable->intern("note"), nullptr), "");
+   ASSERT_TRUE(dest->copy(source, true));
+   EXPECT_STREQ(dest->getFieldText(gStringTable->intern("note"), nullptr), "hello");
+
+   // Two clones: two objects, each with a draw order of its own.
+   k2dSceneObject* a = nullptr;
+   k2dSceneObject* b = nullptr;
+   ASSERT_TRUE(source->clone(a, false));
+   ASSERT_TRUE(source->clone(b, true));
+   ASSERT_TRUE(a && b && a != b);
+   EXPECT_NE(a->mSceneOrderKey, source->mSceneOrderKey);
+   EXPECT_NE(a->mSceneOrderKey, b->mSceneOrderKey);
+   EXPECT_EQ(a->getPosition(), source->getPosition());
+   EXPECT_EQ(a->getSceneGraph(), graph);
+   EXPECT_TRUE(graph->isMember(a));
+   EXPECT_STREQ(b->getFieldText(gStringTable->intern("note"), nullptr), "hello");
+
+   // Copy files: written whole (no temporary left), read back by the class.
+   ASSERT_TRUE(source->saveCopy("copies/thing.k2o"));
+   EXPECT_TRUE(testutil::readFile("copies/thing.k2o.tmp").empty());
+   k2dSceneObject* loaded = makeObject(graph);
+   ASSERT_TRUE(loaded->loadCopy("copies/thing.k2o"));
+   EXPECT_EQ(loaded->getPosition(), Point2F(4, 5));
+   out.clear();
+   EXPECT_FALSE(map->loadCopy("copies/thing.k2o"));
+   EXPECT_TRUE(out.saw("k2dSceneObject::loadCopy() - Error Loading Copy!"));
+   k2dSceneObject* loose = simtest::make<k2dSceneObject>();
+   EXPECT_FALSE(loose->saveCopy("copies/loose.k2o"));
+   EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Cannot Save a Copy; not in a scene!"));
+}
+
+//-----------------------------------------------------------------------------
+// Level scripts.
+
+TEST_F(SceneFiles, K2DLevelScriptRestoresMountsAfterPostInit)
+{
+   Con::evalString("new k2dSceneGraph(K2DLevelGraph);"
+                   "new k2dSceneObject(K2DLevelParent) { scenegraph = K2DLevelGraph; };"
+                   "new k2dSceneObject(K2DLevelChild) { scenegraph = K2DLevelGraph; };");
+   k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DLevelGraph"));
+   k2dSceneObject* parent = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelParent"));
+   k2dSceneObject* child = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelChild"));
+   ASSERT_TRUE(graph && parent && child);
+   if (parent->getSceneGraph() != graph)
+      graph->addToScene(parent);
+   if (child->getSceneGraph() != graph)
+      graph->addToScene(child);
+   parent->setPosition(Point2F(20, 0));
+   parent->setLayer(6);
+   // The child takes its layer from its config: the level leaves it out.
+   Con::evalString("datablock k2dSceneObjectDatablock(K2DLevelConfig) { Layer = 6; };"
+                   "K2DLevelChild.setConfigDatablock(K2DLevelConfig);");
+   ASSERT_EQ(child->getLayer(), 6);
+   ASSERT_NE(child->mount(parent, k2dVector(0.5f, 0), 0, true, true, false, true), -1);
+   ASSERT_TRUE(graph->save("level.cs"));
+   std::string text = testutil::readFile("level.cs");
+   EXPECT_NE(text.find("mountID"), std::string::npos);
+   EXPECT_NE(text.find("mountToID"), std::string::npos);
+   size_t parentAt = text.find("K2DLevelParent"), childAt = text.find("K2DLevelChild");
+   ASSERT_TRUE(parentAt != std::string::npos && childAt != std::string::npos);
+   std::string parentBlock = text.substr(parentAt, text.find("};", parentAt) - parentAt);
+   std::string childBlock = text.substr(childAt, text.find("};", childAt) - childAt);
+   EXPECT_NE(parentBlock.find("Layer"), std::string::npos) << parentBlock;
+   EXPECT_EQ(childBlock.find("Layer"), std::string::npos) << childBlock;
+   EXPECT_NE(childBlock.find("MountOffset"), std::string::npos) << childBlock;
+   EXPECT_EQ(parentBlock.find("MountOffset"), std::string::npos) << parentBlock;
+   // The writer leaves no marks behind.
+   EXPECT_STREQ(child->getFieldText(gStringTable->intern("mountToID"), nullptr), "");
+
+   Con::evalString("K2DLevelGraph.delete();");
+   ASSERT_EQ(Sim::lookupObject("K2DLevelGraph"), nullptr);
+   Con::evalString(text.c_str());
+   graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DLevelGraph"));
+   parent = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelParent"));
+   child = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelChild"));
+   ASSERT_TRUE(graph && parent && child);
+   EXPECT_EQ(child->getMountParent(), nullptr);
+   Con::evalString("K2DLevelGraph.performPostInit();");
+   EXPECT_EQ(child->getMountParent(), parent);
+   EXPECT_NEAR(child->mMountOffset.x, 0.5f, 1e-4);
+   EXPECT_STREQ(child->getFieldText(gStringTable->intern("mountToID"), nullptr), "");
+   EXPECT_STREQ(parent->getFieldText(gStringTable->intern("mountID"), nullptr), "");
+   EXPECT_EQ(k2dSceneGraph::loadingSceneGraph(), nullptr);
+}
