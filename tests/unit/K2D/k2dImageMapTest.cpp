@@ -9,6 +9,7 @@
 
 #include "K2D/k2dImageMapDatablock.h"
 #include "console/simBase.h"
+#include "game/demoGame.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resManager.h"
@@ -46,6 +47,9 @@ namespace
       MemStream stream(U32(buffer.size()), buffer.data(), false, true);
       ASSERT_TRUE(bitmap.savePng(stream));
       testutil::writeFile(path, std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()));
+      // The resource manager finds files present when its paths are set.
+      if (gResourceManager)
+         gResourceManager->setModPaths("game");
    }
 
    // A distinct colour for each 32x32 cell.
@@ -65,6 +69,7 @@ namespace
          TextureManager::create();
          Sim::startSim();
          GBitmap::registerResourceTypes();
+         std::filesystem::create_directories("game");
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
          Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 0;"
                          "$pref::K2D::imageMapFixedMaxTextureError = 1;"
@@ -188,13 +193,13 @@ TEST_F(ImageMapTest, FullModeDropsPaddingOnPowerOfTwoImages)
    k2dImageMapDatablock* square = declare("SquareMap", "imageName = \"game/square\"; imageMode = FULL;");
    k2dImageMapDatablock* odd = declare("OddMap", "imageName = \"game/odd\"; imageMode = \"FULL\";");
    ASSERT_TRUE(square && odd);
-   EXPECT_EQ(Con::evalString("SquareMap.filterPad;"), std::string("0"));
-   EXPECT_EQ(Con::evalString("OddMap.filterPad;"), std::string("1"));
+   EXPECT_EQ(Con::evalString("return SquareMap.filterPad;"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return OddMap.filterPad;"), std::string("1"));
    EXPECT_EQ(square->getImageMapFrame(0).pageX, 0);
    EXPECT_EQ(odd->getImageMapFrame(0).pageX, 1);
-   EXPECT_EQ(Con::evalString("OddMap.getSrcBitmapSize();"), std::string("60 64"));
-   EXPECT_EQ(Con::evalString("OddMap.getFrameSize(0);"), std::string("60 64"));
-   EXPECT_EQ(Con::evalString("OddMap.getImageMapMode();"), std::string("FULL"));
+   EXPECT_EQ(Con::evalString("return OddMap.getSrcBitmapSize();"), std::string("60 64"));
+   EXPECT_EQ(Con::evalString("return OddMap.getFrameSize(0);"), std::string("60 64"));
+   EXPECT_EQ(Con::evalString("return OddMap.getImageMapMode();"), std::string("FULL"));
 }
 
 TEST_F(ImageMapTest, KeyModeRectanglesAndBorderError)
@@ -370,7 +375,7 @@ TEST_F(ImageMapTest, TexturesFollowTheLockCount)
    // Deleting the image map clears the handle.
    k2dImageMapRef ref;
    ref.set(map);
-   map->deleteObject();
+   map->dispose();
    EXPECT_TRUE(ref.isNull());
 }
 
@@ -398,7 +403,7 @@ TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
 
    // setFilterMode changes the pages, not the field.
    Con::evalString("TinyMap.filterMode = NONE; TinyMap.compile(); TinyMap.setFilterMode(\"smooth\");");
-   EXPECT_EQ(Con::evalString("TinyMap.getFilterMode();"), std::string("NONE"));
+   EXPECT_EQ(Con::evalString("return TinyMap.getFilterMode();"), std::string("NONE"));
    GLint filter = 0;
    glBindTexture(GL_TEXTURE_2D, map->getPage(0).texture->getGLName());
    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
@@ -439,7 +444,7 @@ TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
       EXPECT_EQ(std::memcmp(read.getMipAddress(0), page->getMipAddress(0), page->width * page->height * 4), 0) << p;
    }
    EXPECT_FALSE(std::filesystem::exists("Dumped_Page_0.png"));
-   map->deleteObject();
+   map->dispose();
 }
 
 TEST_F(ImageMapTest, LinkModeJoinsAndHoldsTextures)
@@ -485,7 +490,7 @@ TEST_F(ImageMapTest, LinkModeJoinsAndHoldsTextures)
    Con::evalString("PartA.delete();");
    EXPECT_TRUE(glIsTexture(name));
    EXPECT_EQ(joined->getPage(0).texture->getGLName(), name);
-   joined->deleteObject();
+   joined->dispose();
    EXPECT_FALSE(glIsTexture(name));
 }
 
@@ -495,28 +500,28 @@ TEST_F(ImageMapTest, ScriptQueriesAndCallbacks)
    Con::evalString("function onImageMapPackStart(%m) { $imLog = $imLog @ \"start:\" @ %m @ \" \"; }"
                    "function onImageMapPackEnd(%m) { $imLog = $imLog @ \"end:\" @ %m; }"
                    "$imLog = \"\";");
-   ASSERT_TRUE(declare("Sheet", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; filterPad = false;"));
-   EXPECT_EQ(Con::readVariable("imLog"), std::string("start:Sheet end:Sheet"));
-   EXPECT_EQ(Con::evalString("Sheet.getFrameCount();"), std::string("8"));
-   EXPECT_EQ(Con::evalString("Sheet.getFrameTexturePage(7);"), std::string("0"));
-   EXPECT_EQ(Con::evalString("Sheet.getTexturePageCount();"), std::string("1"));
-   EXPECT_EQ(Con::evalString("Sheet.getTexturePageSize(0);"), std::string("128 64"));
-   EXPECT_EQ(Con::evalString("Sheet.getTexturePageFrameCount(0);"), std::string("8"));
-   EXPECT_EQ(Con::evalString("Sheet.getSrcBitmapName();"), std::string("game/sheet"));
-   EXPECT_EQ(Con::evalString("Sheet.getImageMapMode();"), std::string("CELL"));
+   ASSERT_TRUE(declare("ImSheet", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; filterPad = false;"));
+   EXPECT_EQ(Con::readVariable("imLog"), std::string("start:ImSheet end:ImSheet"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("8"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameTexturePage(7);"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageCount();"), std::string("1"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageSize(0);"), std::string("128 64"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageFrameCount(0);"), std::string("8"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getSrcBitmapName();"), std::string("game/sheet"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getImageMapMode();"), std::string("CELL"));
 
    contest::CapturedOutput out;
-   EXPECT_EQ(Con::evalString("Sheet.getFrameSize(8);"), std::string(""));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameSize(8);"), std::string(""));
    EXPECT_TRUE(out.saw("k2dImageMapDatablock::getImageMapFrameSize() - Invalid Frame; Allowed range is 0 to 7"));
-   EXPECT_EQ(Con::evalString("Sheet.getTexturePageSize(1);"), std::string(""));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageSize(1);"), std::string(""));
    EXPECT_TRUE(out.saw("k2dImageMapDatablock::getImageMapTextureSize() - Invalid Texture Page; Allowed range is 0 to 0"));
-   EXPECT_EQ(Con::evalString("Sheet.getTexturePageFrameCount(-1);"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageFrameCount(-1);"), std::string("0"));
 
    // A recompile after the fields changed; a missing bitmap is error 2.
-   Con::evalString("Sheet.cellWidth = 64; recompileAllImageMaps();");
-   EXPECT_EQ(Con::evalString("Sheet.getFrameCount();"), std::string("4"));
-   Con::evalString("Sheet.imageName = \"game/missing\";");
-   EXPECT_EQ(Con::evalString("Sheet.compile();"), std::string("0"));
+   Con::evalString("ImSheet.cellWidth = 64; recompileAllImageMaps();");
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("4"));
+   Con::evalString("ImSheet.imageName = \"game/missing\";");
+   EXPECT_EQ(Con::evalString("return ImSheet.compile();"), std::string("0"));
    EXPECT_EQ(k2dImageMapDatablock::getErrorCode(), 2);
-   EXPECT_EQ(Con::evalString("Sheet.getFrameCount();"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("0"));
 }
