@@ -335,6 +335,10 @@ bool k2dSceneObject::clone(k2dSceneObject*& newObject, bool copyFields)
       made->dispose();
       return false;
    }
+   // Registered now, it joins the scene's set as objects added after
+   // registration do.
+   if (made->getSceneGraph() && !made->getSceneGraph()->isMember(made))
+      made->getSceneGraph()->addObject(made);
    newObject = made;
    return true;
 }

@@ -60,7 +60,9 @@ TEST_F(SceneFixture, K2DMethodTableMatchesRegistrations)
       std::string key = std::string(row.className) + "::" + row.name;
       EXPECT_TRUE(seen.insert(key).second) << key;
       const ConsoleRegistration* r = findRegistration(row.className, row.name);
-      ASSERT_NE(r, nullptr) << key;
+      EXPECT_NE(r, nullptr) << key;
+      if (!r)
+         continue;
       EXPECT_STREQ(kindOf(r), row.returns) << key;
       EXPECT_EQ(r->minArgs, row.minArgs) << key;
       EXPECT_EQ(r->maxArgs, row.maxArgs) << key;
@@ -105,11 +107,18 @@ TEST_F(SceneFixture, K2DEveryMethodRefusesOneArgumentTooFewOrTooMany)
 {
    k2dSceneGraph* graph = makeBareGraph();
    k2dSceneObject* object = makeObject(graph);
+   SimObject* plain = simtest::make<SimObject>();
    for (const k2dtest::MethodRow& row : k2dtest::kSceneMethodRows)
    {
-      SimObject* target = std::strcmp(row.className, "k2dSceneGraph") == 0 ? static_cast<SimObject*>(graph) : object;
+      SimObject* target = object;
+      if (std::strcmp(row.className, "k2dSceneGraph") == 0)
+         target = graph;
+      else if (std::strcmp(row.className, "SimObject") == 0)
+         target = plain;
       const ConsoleRegistration* r = findRegistration(row.className, row.name);
-      ASSERT_NE(r, nullptr) << row.name;
+      EXPECT_NE(r, nullptr) << row.name;
+      if (!r)
+         continue;
       const std::string wrong = std::string(row.className) + "::" + row.name + " - wrong number of arguments.";
       const std::string usage = std::string("usage: ") + r->usage;
       if (row.minArgs > 2)

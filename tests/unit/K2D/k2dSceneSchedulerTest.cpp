@@ -85,7 +85,8 @@ TEST_F(SchedulerFixture, K2DSceneScheduleOnObjectsAndDeletedObjects)
    object->linkNamespaces();
    eval("return K2DSchedThing.sceneSchedule(0.1, note, \"x\");");
    // Any object on a named graph's clock.
-   Con::evalString("new ScriptObject(K2DSchedScript) { class = K2DSchedObj; };");
+   Con::evalString("new ScriptObject(K2DSchedScript) { class = K2DSchedScriptObj; };"
+                   "function K2DSchedScriptObj::note(%this, %a) { $K2DSched = $K2DSched @ \"obj:\" @ %a @ \";\"; }");
    eval("return K2DSchedScript.sceneSchedule(0.1, K2DSchedGraph, note, \"y\");");
    // A method call whose object is gone by then is dropped, not run as a
    // global function of the same name.

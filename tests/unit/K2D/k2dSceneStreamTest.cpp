@@ -384,12 +384,6 @@ TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
    ASSERT_NE(child->mount(parent, k2dVector(0.5f, 0), 0, true, true, false, true), -1);
    k2dTileMap* extra = makeObject<k2dTileMap>(graph, -5, 5);
    extra->setGroup(6);
-   // Mounted to an object written after it: loads unmounted.
-   k2dSceneObject* early = makeObject(graph, 0, 0);
-   k2dSceneObject* late = makeObject(graph, 1, 1);
-   graph->moveObjectAfter(early, late);
-   ASSERT_NE(early->mount(late, k2dVector(0, 0), 0, false, false, false, false), -1);
-   graph->moveObjectAfter(late, early);
    graph->setScenePause(true);
    graph->setConstantForce(k2dVector(0, 10), true);
 
@@ -415,12 +409,24 @@ TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
    }
    size_t childAt = std::find(before.begin(), before.end(), child) - before.begin();
    size_t parentAt = std::find(before.begin(), before.end(), parent) - before.begin();
-   size_t earlyAt = std::find(before.begin(), before.end(), early) - before.begin();
    EXPECT_EQ(after[childAt]->getMountParent(), after[parentAt]);
-   EXPECT_EQ(after[earlyAt]->getMountParent(), nullptr);
    EXPECT_TRUE(second->getScenePause());
    EXPECT_TRUE(second->getConstantForceGravitic());
    EXPECT_TRUE(testutil::readFile("scene/one.scn.tmp").empty());
+
+   // Mounted to an object written after it: loads unmounted.
+   k2dSceneGraph* third = makeBareGraph();
+   k2dSceneObject* early = makeObject(third, 0, 0);
+   k2dSceneObject* late = makeObject(third, 1, 1);
+   third->moveObjectAfter(early, late);
+   ASSERT_NE(early->mount(late, k2dVector(0, 0), 0, false, false, false, false), -1);
+   third->moveObjectAfter(late, early);
+   ASSERT_EQ(listOf(third), (std::vector<k2dSceneObject*>{early, late}));
+   ASSERT_TRUE(third->saveScene("scene/late.scn"));
+   k2dSceneGraph* fourth = makeGraph();
+   ASSERT_TRUE(fourth->loadScene("scene/late.scn"));
+   ASSERT_EQ(fourth->getChildCount(), 2u);
+   EXPECT_EQ(fourth->firstObject()->getMountParent(), nullptr);
 }
 
 TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
@@ -529,7 +535,10 @@ TEST_F(SceneFiles, K2DCopyCloneAndCopyFiles)
    ASSERT_TRUE(loaded->loadCopy("copies/thing.k2o"));
    EXPECT_EQ(loaded->getPosition(), Point2F(4, 5));
    out.clear();
-   EXPECT_FALSE(map->loadCopy("copies/thing.k2o"));
+   EXPECT_FALSE(loaded->loadCopy("copies/none.k2o"));
+   EXPECT_TRUE(out.saw("k2dSceneObject::loadCopy() - Could not Open File 'copies/none.k2o' for Copy."));
+   testutil::writeFile("copies/short.k2o", testutil::readFile("copies/thing.k2o").substr(0, 40));
+   EXPECT_FALSE(loaded->loadCopy("copies/short.k2o"));
    EXPECT_TRUE(out.saw("k2dSceneObject::loadCopy() - Error Loading Copy!"));
    k2dSceneObject* loose = simtest::make<k2dSceneObject>();
    EXPECT_FALSE(loose->saveCopy("copies/loose.k2o"));
@@ -542,16 +551,14 @@ TEST_F(SceneFiles, K2DCopyCloneAndCopyFiles)
 TEST_F(SceneFiles, K2DLevelScriptRestoresMountsAfterPostInit)
 {
    Con::evalString("new k2dSceneGraph(K2DLevelGraph);"
-                   "new k2dSceneObject(K2DLevelParent) { scenegraph = K2DLevelGraph; };"
-                   "new k2dSceneObject(K2DLevelChild) { scenegraph = K2DLevelGraph; };");
+                   "new k2dSceneObject(K2DLevelParent);"
+                   "new k2dSceneObject(K2DLevelChild);"
+                   "K2DLevelGraph.addToScene(K2DLevelParent);"
+                   "K2DLevelGraph.addToScene(K2DLevelChild);");
    k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DLevelGraph"));
    k2dSceneObject* parent = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelParent"));
    k2dSceneObject* child = dynamic_cast<k2dSceneObject*>(Sim::lookupObject("K2DLevelChild"));
    ASSERT_TRUE(graph && parent && child);
-   if (parent->getSceneGraph() != graph)
-      graph->addToScene(parent);
-   if (child->getSceneGraph() != graph)
-      graph->addToScene(child);
    parent->setPosition(Point2F(20, 0));
    parent->setLayer(6);
    // The child takes its layer from its config: the level leaves it out.
