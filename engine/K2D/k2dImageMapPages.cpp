@@ -420,6 +420,8 @@ void k2dImageMapDatablock::unloadTextures()
             page.texture->release();
          delete page.texture;
          page.texture = nullptr;
+         // The texture manager owned the page bitmap and may have freed it.
+         page.bitmap = nullptr;
       }
    mTexturesLoaded = false;
 }
