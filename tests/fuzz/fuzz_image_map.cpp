@@ -41,8 +41,9 @@ namespace
       GBitmap bitmap(width, height, false, (h[3] & 1) ? GBitmap::RGBA : GBitmap::RGB);
       U8* pixels = bitmap.getMipAddress(0);
       size_t bytes = size_t(width) * height * bitmap.bytesPerPixel;
+      const size_t texels = size - HeaderSize;
       for (size_t i = 0; i < bytes; i++)
-         pixels[i] = data[HeaderSize + (size > HeaderSize ? i % (size - HeaderSize) : 0)] & (h[3] & 2 ? 0x80 : 0xFF);
+         pixels[i] = texels ? U8(data[HeaderSize + i % texels] & (h[3] & 2 ? 0x80 : 0xFF)) : 0;
       std::error_code ec;
       std::filesystem::create_directories("game", ec);
       FileStream file;
