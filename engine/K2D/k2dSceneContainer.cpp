@@ -131,6 +131,9 @@ void k2dSceneContainer::getBinRange(F32 min, F32 max, U32& first, U32& last) con
       return w;
    };
    auto index = [this](F32 w) {
+      // A position that is not a number (a damaged stream) lands in bin 0.
+      if (!(w >= 0.0f))
+         w = 0.0f;
       U32 i = U32(w / mBinSize);
       // Rounding right at the top of the wrap may reach the count.
       return i < mBinCount ? i : mBinCount - 1;

@@ -1,0 +1,527 @@
+// Image maps on a real GL context (SDL offscreen + Mesa), from PNG files
+// written at test time: the four modes with their frames and error codes, the
+// page packing figures, the page textures with their lock count, filter
+// padding and the page dump, linked maps and the script interface.
+#include "unit/console/consoleTestUtil.h"
+#include "unit/console/simTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+#include "testUtil.h"
+
+#include "K2D/k2dImageMapDatablock.h"
+#include "console/simBase.h"
+#include "game/demoGame.h"
+#include "core/fileStream.h"
+#include "core/memStream.h"
+#include "core/resManager.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+   typedef std::function<ColorI(U32, U32)> Painter;
+
+   void writePng(const std::string& path, U32 w, U32 h, const Painter& paint)
+   {
+      GBitmap bitmap(w, h, false, GBitmap::RGBA);
+      for (U32 y = 0; y < h; y++)
+         for (U32 x = 0; x < w; x++)
+         {
+            ColorI c = paint(x, y);
+            U8* t = bitmap.getTexelAddress(x, y);
+            t[0] = c.red;
+            t[1] = c.green;
+            t[2] = c.blue;
+            t[3] = c.alpha;
+         }
+      std::vector<U8> buffer(8 << 20);
+      MemStream stream(U32(buffer.size()), buffer.data(), false, true);
+      ASSERT_TRUE(bitmap.savePng(stream));
+      testutil::writeFile(path, std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()));
+      // The resource manager finds files present when its paths are set.
+      if (gResourceManager)
+         gResourceManager->setModPaths("game");
+   }
+
+   // A distinct colour for each 32x32 cell.
+   ColorI cellColour(U32 x, U32 y)
+   {
+      return ColorI(U8(40 * (x / 32) + 10), U8(60 * (y / 32) + 20), 200, 255);
+   }
+
+   struct ImageMapTest : public ::testing::Test
+   {
+      void SetUp() override
+      {
+         contest::ensureConsole();
+         if (!gl.ready())
+            GTEST_SKIP() << "no offscreen GL context";
+         renderingAllowed = true;
+         TextureManager::create();
+         Sim::startSim();
+         GBitmap::registerResourceTypes();
+         std::filesystem::create_directories("game");
+         ASSERT_TRUE(gResourceManager->setModPaths("game"));
+         Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 0;"
+                         "$pref::K2D::imageMapFixedMaxTextureError = 1;"
+                         "$pref::K2D::imageMapDumpTextures = false;"
+                         "$pref::K2D::imageMapPreloadDefault = true;"
+                         "$pref::K2D::imageMapAllowUnloadDefault = false;");
+      }
+      void TearDown() override
+      {
+         if (!gl.ready())
+            return;
+         Sim::stopSim();
+         TextureManager::preDestroy();
+         TextureManager::destroy();
+      }
+
+      // Declares an image map datablock with the given field assignments;
+      // null when its registration failed.
+      k2dImageMapDatablock* declare(const char* name, const std::string& fields)
+      {
+         std::string text = std::string("datablock k2dImageMapDatablock(") + name + ") { " + fields + " };";
+         Con::evalString(text.c_str());
+         return dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(name));
+      }
+
+      // Compiles an unregistered image map set up by fill (no registration,
+      // so failures can be inspected).
+      bool compileLoose(k2dImageMapDatablock& map, const std::function<void(k2dImageMapDatablock&)>& fill)
+      {
+         map.mPreload = false;
+         fill(map);
+         return map.compile();
+      }
+
+      testutil::ScopedTempDir dir;
+      qgltest::GLTestContext gl;
+      simtest::ScopedResourceManager resources;
+   };
+
+   struct Rect
+   {
+      S32 x, y, w, h;
+   };
+   std::vector<Rect> sourceRects(const k2dImageMapDatablock& map)
+   {
+      std::vector<Rect> out;
+      for (U32 i = 0; i < map.getFrameCount(); i++)
+      {
+         const k2dImageMapFrame& f = map.getImageMapFrame(i);
+         out.push_back({f.sourceX, f.sourceY, f.width, f.height});
+      }
+      return out;
+   }
+   bool operator==(const Rect& a, const Rect& b)
+   {
+      return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+   }
+   std::ostream& operator<<(std::ostream& o, const Rect& r)
+   {
+      return o << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")";
+   }
+}
+
+TEST_F(ImageMapTest, CellModeFramesAndErrors)
+{
+   writePng("game/sheet.png", 128, 64, cellColour);
+   struct Case
+   {
+      const char* name;
+      std::function<void(k2dImageMapDatablock&)> fields;
+      S32 error;
+      U32 frames;
+      std::vector<Rect> firstRects;
+   } cases[] = {
+      {"rows", [](k2dImageMapDatablock&) {}, 0, 8, {{0, 0, 32, 32}, {32, 0, 32, 32}, {64, 0, 32, 32},
+                                                      {96, 0, 32, 32}, {0, 32, 32, 32}}},
+      {"columns", [](k2dImageMapDatablock& m) { m.mCellRowOrder = false; }, 0, 8,
+       {{0, 0, 32, 32}, {0, 32, 32, 32}, {32, 0, 32, 32}}},
+      {"negative stride", [](k2dImageMapDatablock& m) { m.mCellStrideX = -32; m.mCellOffsetX = 96; m.mCellCountY = 1; },
+       0, 4, {{96, 0, 32, 32}, {64, 0, 32, 32}, {32, 0, 32, 32}, {0, 0, 32, 32}}},
+      {"frame count differs", [](k2dImageMapDatablock& m) { m.mExpectedFrameCount = 5; }, 20, 0, {}},
+      {"too many columns", [](k2dImageMapDatablock& m) { m.mCellCountX = 5; }, 17, 0, {}},
+      {"negative stride off the left", [](k2dImageMapDatablock& m) { m.mCellStrideX = -32; m.mCellOffsetX = 64; m.mCellCountX = 4; },
+       17, 0, {}},
+      {"zero width", [](k2dImageMapDatablock& m) { m.mCellWidth = 0; }, 15, 0, {}},
+      {"too tall", [](k2dImageMapDatablock& m) { m.mCellHeight = 65; }, 15, 0, {}},
+      {"offset x outside", [](k2dImageMapDatablock& m) { m.mCellOffsetX = 128; }, 13, 0, {}},
+      {"offset y negative", [](k2dImageMapDatablock& m) { m.mCellOffsetY = -1; }, 14, 0, {}},
+      {"zero count", [](k2dImageMapDatablock& m) { m.mCellCountY = 0; }, 16, 0, {}},
+      // The origin check passes (8 x 16 = 128) but the last cell would read
+      // 16 texels past the right edge.
+      {"overlapping stride runs off", [](k2dImageMapDatablock& m) { m.mCellStrideX = 16; }, 17, 0, {}},
+      // A negative stride whose first cell crosses the right edge.
+      {"negative stride first cell crosses", [](k2dImageMapDatablock& m) { m.mCellStrideX = -32; m.mCellOffsetX = 100; m.mCellCountX = 2; },
+       17, 0, {}},
+   };
+   for (const Case& c : cases)
+   {
+      k2dImageMapDatablock map;
+      bool ok = compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/sheet.png");
+         m.mCellWidth = 32;
+         m.mCellHeight = 32;
+         m.mFilterPad = false;
+         c.fields(m);
+      });
+      EXPECT_EQ(ok, c.error == 0) << c.name;
+      EXPECT_EQ(k2dImageMapDatablock::getErrorCode(), c.error) << c.name;
+      EXPECT_EQ(map.getFrameCount(), c.frames) << c.name;
+      EXPECT_EQ(map.getPageCount() > 0, c.frames > 0) << c.name;
+      std::vector<Rect> rects = sourceRects(map);
+      for (size_t i = 0; i < c.firstRects.size() && i < rects.size(); i++)
+         EXPECT_EQ(rects[i], c.firstRects[i]) << c.name << " frame " << i;
+   }
+}
+
+TEST_F(ImageMapTest, FullModeDropsPaddingOnPowerOfTwoImages)
+{
+   writePng("game/square.png", 64, 64, cellColour);
+   writePng("game/odd.png", 60, 64, cellColour);
+   k2dImageMapDatablock* square = declare("SquareMap", "imageName = \"game/square\"; imageMode = FULL;");
+   k2dImageMapDatablock* odd = declare("OddMap", "imageName = \"game/odd\"; imageMode = \"FULL\";");
+   ASSERT_TRUE(square && odd);
+   EXPECT_EQ(Con::evalString("return SquareMap.filterPad;"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return OddMap.filterPad;"), std::string("1"));
+   EXPECT_EQ(square->getImageMapFrame(0).pageX, 0);
+   EXPECT_EQ(odd->getImageMapFrame(0).pageX, 1);
+   EXPECT_EQ(Con::evalString("return OddMap.getSrcBitmapSize();"), std::string("60 64"));
+   EXPECT_EQ(Con::evalString("return OddMap.getFrameSize(0);"), std::string("60 64"));
+   EXPECT_EQ(Con::evalString("return OddMap.getImageMapMode();"), std::string("FULL"));
+}
+
+TEST_F(ImageMapTest, KeyModeRectanglesAndBorderError)
+{
+   // Key magenta; a separator row on top; band 1 at y 1 holds a 3-wide
+   // frame 4 tall at x 1 and a 2-wide frame 2 tall at x 6 (measured down
+   // its own left column); band 2 at y 6 holds one frame 5 wide, 2 tall.
+   const ColorI key(255, 0, 255, 255);
+   auto sheet = [&](U32 x, U32 y) -> ColorI {
+      ColorI ink(10, 200, 30, 255);
+      if (y >= 1 && y <= 4 && x >= 1 && x <= 3)
+         return ink;
+      if (y >= 1 && y <= 2 && x >= 6 && x <= 7)
+         return ink;
+      if (y >= 6 && y <= 7 && x >= 1 && x <= 5)
+         return ink;
+      // Rows of a band begin with a non-key texel at x 0.
+      if (x == 0 && ((y >= 1 && y <= 4) || (y >= 6 && y <= 7)))
+         return ColorI(1, 1, 1, 255);
+      return key;
+   };
+   writePng("game/keyed.png", 10, 9, sheet);
+   k2dImageMapDatablock* map = declare("KeyedMap", "imageName = \"game/keyed\"; imageMode = KEY; filterPad = 0;");
+   ASSERT_TRUE(map);
+   // The x-0 column is a frame of its own, 1 wide, running down the band.
+   std::vector<Rect> expected = {{0, 1, 4, 4}, {6, 1, 2, 2}, {0, 6, 6, 2}};
+   EXPECT_EQ(sourceRects(*map), expected);
+
+   // Every row begins with the key colour: no band is found.
+   writePng("game/bordered.png", 8, 8, [&](U32 x, U32 y) {
+      return (x == 0 || y == 0) ? key : ColorI(0, 0, 0, 255);
+   });
+   Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %map SPC %code SPC %msg; }");
+   contest::CapturedOutput out;
+   EXPECT_FALSE(declare("BorderMap", "imageName = \"game/bordered\"; imageMode = KEY;"));
+   EXPECT_EQ(Con::readVariable("imErr"), std::string("BorderMap 19 No frames have been acquired!"));
+   EXPECT_TRUE(out.saw("ImageMap(BorderMap) Error: 'No frames have been acquired!' (19)"));
+}
+
+TEST_F(ImageMapTest, PagePackingFigures)
+{
+   writePng("game/sheet16.png", 128, 128, cellColour);
+   Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 256;");
+   struct Case
+   {
+      bool pad;
+      U32 w, h, unused, iterations;
+   } cases[] = {{false, 128, 128, 0, 7}, {true, 256, 128, 14272, 5}};
+   for (const Case& c : cases)
+   {
+      k2dImageMapDatablock map;
+      ASSERT_TRUE(compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/sheet16");
+         m.mCellWidth = m.mCellHeight = 32;
+         m.mFilterPad = c.pad;
+      }));
+      ASSERT_EQ(map.getPageCount(), 1u) << c.pad;
+      EXPECT_EQ(map.getPage(0).width, c.w) << c.pad;
+      EXPECT_EQ(map.getPage(0).height, c.h) << c.pad;
+      EXPECT_EQ(map.getPage(0).frameCount, 16u) << c.pad;
+      EXPECT_EQ(map.getUnusedTexels(), c.unused) << c.pad;
+      EXPECT_EQ(map.getOccupiedTexels(), c.w * c.h) << c.pad;
+      EXPECT_EQ(map.getPackingIterations(), c.iterations) << c.pad;
+      for (U32 i = 0; i < 16; i++)
+      {
+         const k2dImageMapFrame& f = map.getImageMapFrame(i);
+         EXPECT_EQ(f.frameIndex, i);
+         EXPECT_EQ(f.pageX % 2 == 1, c.pad) << i;
+         EXPECT_EQ(f.pageY % 2 == 1, c.pad) << i;
+         EXPECT_FLOAT_EQ(f.textureArea.x0, F32(f.pageX) / F32(c.w));
+         EXPECT_FLOAT_EQ(f.textureArea.y1, F32(f.pageY + 32) / F32(c.h));
+      }
+   }
+
+   // A limit that is no power of two: one 600 x 600 frame gets 1000 x 1024.
+   writePng("game/big.png", 600, 600, cellColour);
+   Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 1000;");
+   {
+      k2dImageMapDatablock map;
+      ASSERT_TRUE(compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/big");
+         m.mImageMode = k2dImageMapDatablock::ModeFull;
+         m.mFilterPad = false;
+      }));
+      EXPECT_EQ(map.getPage(0).width, 1000u);
+      EXPECT_EQ(map.getPage(0).height, 1024u);
+   }
+
+   // More than one page: 24 cells of 64 x 64 on 128-texel pages hold four
+   // each; the pages count up from 0 and frames keep their numbers.
+   writePng("game/wide.png", 384, 256, cellColour);
+   Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 128;");
+   {
+      k2dImageMapDatablock map;
+      ASSERT_TRUE(compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/wide");
+         m.mCellWidth = m.mCellHeight = 64;
+         m.mFilterPad = false;
+      }));
+      ASSERT_EQ(map.getPageCount(), 6u);
+      for (U32 p = 0; p < 6; p++)
+      {
+         EXPECT_EQ(map.getPage(p).pageIndex, p);
+         EXPECT_EQ(map.getPage(p).frameCount, 4u);
+      }
+      for (U32 i = 0; i < 24; i++)
+         EXPECT_EQ(map.getImageMapFrame(i).frameIndex, i);
+   }
+
+   // Size limits: a fixed size of 0 or less is refused, one above the
+   // hardware limit is an error unless allowed to fall back.
+   struct Limit
+   {
+      const char* prefs;
+      S32 error;
+   } limits[] = {
+      {"$pref::K2D::imageMapFixedMaxTextureSize = -64;", 11},
+      {"$pref::K2D::imageMapFixedMaxTextureSize = 99999999;", 12},
+      {"$pref::K2D::imageMapFixedMaxTextureSize = 16;", 7},
+      {"$pref::K2D::imageMapFixedMaxTextureSize = 99999999; $pref::K2D::imageMapFixedMaxTextureError = 0;", 0},
+   };
+   for (const Limit& l : limits)
+   {
+      Con::evalString(l.prefs);
+      k2dImageMapDatablock map;
+      compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/sheet16");
+         m.mCellWidth = m.mCellHeight = 32;
+      });
+      EXPECT_EQ(k2dImageMapDatablock::getErrorCode(), l.error) << l.prefs;
+   }
+}
+
+TEST_F(ImageMapTest, TexturesFollowTheLockCount)
+{
+   writePng("game/sheet.png", 128, 64, cellColour);
+   k2dImageMapDatablock* map = declare("LazyMap", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; "
+                                                  "preload = false; allowUnload = true;");
+   ASSERT_TRUE(map);
+   EXPECT_FALSE(map->getTexturesLoaded());
+   EXPECT_EQ(map->getPage(0).texture, nullptr);
+
+   map->lock();
+   ASSERT_TRUE(map->getTexturesLoaded());
+   U32 name = map->getPage(0).texture->getGLName();
+   EXPECT_TRUE(glIsTexture(name));
+   EXPECT_FALSE(map->hasSourceBitmap());
+   map->lock();
+   map->unlock();
+   EXPECT_TRUE(glIsTexture(name));
+   map->unlock();
+   EXPECT_FALSE(map->getTexturesLoaded());
+   EXPECT_FALSE(glIsTexture(name));
+
+   // Without allowUnload the textures stay once built.
+   k2dImageMapDatablock* kept = declare("KeptMap", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; "
+                                                   "preload = false;");
+   ASSERT_TRUE(kept);
+   kept->lock();
+   kept->unlock();
+   EXPECT_TRUE(kept->getTexturesLoaded());
+
+   // The handle locks, moves its lock and lets go when reset.
+   {
+      k2dImageMapRef ref;
+      ref.set(map);
+      EXPECT_EQ(map->getLockCount(), 1u);
+      ref.set(kept);
+      EXPECT_EQ(map->getLockCount(), 0u);
+      EXPECT_EQ(kept->getLockCount(), 1u);
+   }
+   EXPECT_EQ(kept->getLockCount(), 0u);
+   // Deleting the image map clears the handle.
+   k2dImageMapRef ref;
+   ref.set(map);
+   map->dispose();
+   EXPECT_TRUE(ref.isNull());
+}
+
+TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
+{
+   // A 3 x 3 frame with distinct texels, padded on its page.
+   writePng("game/tiny.png", 3, 3, [](U32 x, U32 y) { return ColorI(U8(10 + x), U8(20 + y), 0, 255); });
+   k2dImageMapDatablock* map = declare("TinyMap", "imageName = \"game/tiny\"; imageMode = FULL;");
+   ASSERT_TRUE(map && map->getFilterPad());
+   const k2dImageMapFrame& f = map->getImageMapFrame(0);
+   const GBitmap* page = map->getPage(0).texture->getBitmap();
+   ASSERT_TRUE(page);
+   auto at = [&](S32 x, S32 y) {
+      const U8* t = page->getTexelAddress(U32(f.pageX + x), U32(f.pageY + y));
+      return std::make_pair(S32(t[0]) - 10, S32(t[1]) - 20);
+   };
+   // Border texels copy the nearest frame texel, corners included.
+   for (S32 y = -1; y <= 3; y++)
+      for (S32 x = -1; x <= 3; x++)
+      {
+         S32 sx = x < 0 ? 0 : (x > 2 ? 2 : x);
+         S32 sy = y < 0 ? 0 : (y > 2 ? 2 : y);
+         EXPECT_EQ(at(x, y), std::make_pair(sx, sy)) << x << "," << y;
+      }
+
+   // setFilterMode changes the pages, not the field.
+   Con::evalString("TinyMap.filterMode = NONE; TinyMap.compile(); TinyMap.setFilterMode(\"smooth\");");
+   EXPECT_EQ(Con::evalString("return TinyMap.getFilterMode();"), std::string("NONE"));
+   GLint filter = 0;
+   glBindTexture(GL_TEXTURE_2D, map->getPage(0).texture->getGLName());
+   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+   EXPECT_EQ(filter, GL_LINEAR);
+   Con::evalString("TinyMap.compile();");
+   glBindTexture(GL_TEXTURE_2D, map->getPage(0).texture->getGLName());
+   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+   EXPECT_EQ(filter, GL_NEAREST);
+   contest::CapturedOutput out;
+   Con::evalString("TinyMap.setFilterMode(\"blurry\");");
+   EXPECT_TRUE(out.saw("k2dImageMapDatablock::setFilterMode() - Invalid Filter Mode Specified! (blurry)"));
+}
+
+TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
+{
+   writePng("game/wide.png", 384, 256, cellColour);
+   Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 256; $pref::K2D::imageMapDumpTextures = true;");
+   // An object name that would climb out of the dump folder is made safe.
+   k2dImageMapDatablock* map = V_NEW k2dImageMapDatablock;
+   map->mImageName = gStringTable->intern("game/wide");
+   map->mCellWidth = map->mCellHeight = 64;
+   map->mFilterPad = false;
+   ASSERT_TRUE(map->addToSim("../Dumped"));
+   ASSERT_EQ(map->getPageCount(), 2u);
+   for (U32 p = 0; p < 2; p++)
+   {
+      char path[64];
+      std::snprintf(path, sizeof(path), "imageMapDump/___Dumped_Page_%u.png", p);
+      FileStream stream;
+      ASSERT_TRUE(stream.openPath(path, 0)) << path;
+      GBitmap read;
+      ASSERT_TRUE(read.readPng(stream)) << path;
+      const GBitmap* page = map->getPage(p).texture->getBitmap();
+      ASSERT_TRUE(page);
+      ASSERT_EQ(read.width, page->width);
+      ASSERT_EQ(read.height, page->height);
+      ASSERT_EQ(read.format, page->format);
+      EXPECT_EQ(std::memcmp(read.getMipAddress(0), page->getMipAddress(0), page->width * page->height * 4), 0) << p;
+   }
+   EXPECT_FALSE(std::filesystem::exists("Dumped_Page_0.png"));
+   map->dispose();
+}
+
+TEST_F(ImageMapTest, LinkModeJoinsAndHoldsTextures)
+{
+   writePng("game/a.png", 64, 32, cellColour);
+   writePng("game/b.png", 96, 32, cellColour);
+   ASSERT_TRUE(declare("PartA", "imageName = \"game/a\"; cellWidth = 32; cellHeight = 32; allowUnload = true;"));
+   ASSERT_TRUE(declare("PartB", "imageName = \"game/b\"; cellWidth = 32; cellHeight = 32;"));
+   Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %code SPC %msg; }");
+
+   contest::CapturedOutput out;
+   k2dImageMapDatablock* joined = declare("Joined", "imageMode = LINK; linkImageMaps = \"PartA PartA\tPartB\";");
+   ASSERT_TRUE(joined);
+   EXPECT_TRUE(out.saw("k2dImageMapDatablock::calculateLinkImageMap() - Duplicate Linked ImageMap 'PartA' (index 1) "
+                       "in imageMap 'Joined'."));
+   ASSERT_EQ(joined->getFrameCount(), 5u);
+   EXPECT_EQ(joined->getImageMapFrame(2).texturePage, 1u);
+   EXPECT_EQ(joined->getImageMapFrame(2).frameIndex, 0u);
+   EXPECT_EQ(joined->getPageCount(), 2u);
+
+   struct Bad
+   {
+      const char* links;
+      const char* error;
+   } bad[] = {
+      {"", "21 No LINK mode image-maps selected!"},
+      {"PartA", "22 Not enough LINK mode image-maps selected; Must be at least two!"},
+      {"PartA PartA", "22 Not enough LINK mode image-maps selected; Must be at least two!"},
+      {"PartA Nothing", "23 Invalid LINK mode image-map selected!"},
+   };
+   for (const Bad& b : bad)
+   {
+      Con::writeVariable("imErr", "");
+      std::string fields = std::string("imageMode = LINK; linkImageMaps = \"") + b.links + "\";";
+      EXPECT_FALSE(declare("BadLink", fields)) << b.links;
+      EXPECT_EQ(Con::readVariable("imErr"), std::string(b.error)) << b.links;
+   }
+
+   // The joined map holds the textures it shows: when their owner goes, the
+   // GL textures stay until the joined map lets go of them.
+   U32 name = joined->getPage(0).texture->getGLName();
+   ASSERT_TRUE(glIsTexture(name));
+   Con::evalString("PartA.delete();");
+   EXPECT_TRUE(glIsTexture(name));
+   EXPECT_EQ(joined->getPage(0).texture->getGLName(), name);
+   joined->dispose();
+   EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(ImageMapTest, ScriptQueriesAndCallbacks)
+{
+   writePng("game/sheet.png", 128, 64, cellColour);
+   Con::evalString("function onImageMapPackStart(%m) { $imLog = $imLog @ \"start:\" @ %m @ \" \"; }"
+                   "function onImageMapPackEnd(%m) { $imLog = $imLog @ \"end:\" @ %m; }"
+                   "$imLog = \"\";");
+   ASSERT_TRUE(declare("ImSheet", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; filterPad = false;"));
+   EXPECT_EQ(Con::readVariable("imLog"), std::string("start:ImSheet end:ImSheet"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("8"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameTexturePage(7);"), std::string("0"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageCount();"), std::string("1"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageSize(0);"), std::string("128 64"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageFrameCount(0);"), std::string("8"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getSrcBitmapName();"), std::string("game/sheet"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getImageMapMode();"), std::string("CELL"));
+
+   contest::CapturedOutput out;
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameSize(8);"), std::string(""));
+   EXPECT_TRUE(out.saw("k2dImageMapDatablock::getImageMapFrameSize() - Invalid Frame; Allowed range is 0 to 7"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageSize(1);"), std::string(""));
+   EXPECT_TRUE(out.saw("k2dImageMapDatablock::getImageMapTextureSize() - Invalid Texture Page; Allowed range is 0 to 0"));
+   EXPECT_EQ(Con::evalString("return ImSheet.getTexturePageFrameCount(-1);"), std::string("0"));
+
+   // A recompile after the fields changed; a missing bitmap is error 2.
+   Con::evalString("ImSheet.cellWidth = 64; recompileAllImageMaps();");
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("4"));
+   Con::evalString("ImSheet.imageName = \"game/missing\";");
+   EXPECT_EQ(Con::evalString("return ImSheet.compile();"), std::string("0"));
+   EXPECT_EQ(k2dImageMapDatablock::getErrorCode(), 2);
+   EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("0"));
+}
