@@ -3,6 +3,7 @@
 #include "K2D/k2dSceneGraph.h"
 
 #include "K2D/k2dBaseDatablock.h"
+#include "K2D/k2dSceneCamera.h"
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dSceneObjectSet.h"
 #include "K2D/k2dSceneTicker.h"
@@ -438,6 +439,9 @@ void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
       return;
    }
    object->notifyMountedChildren();
+   // A camera following the object lets go of it where it is.
+   if (object->mCameraWindow)
+      object->mCameraWindow->dismountMe(object);
    if (object->mSceneNext != object)
    {
       if (object->mMountParent)
@@ -589,7 +593,11 @@ void k2dSceneGraph::processFrame(F32 elapsed)
    PROFILE_SCOPE(K2D_k2dSceneGraph_processFrame);
    F32 steppedTime = 0.0f;
    if (mScenePaused)
+   {
+      // A paused scene advanced by nothing in this update.
+      mSteppedTime = 0.0f;
       return;
+   }
    processSafeDeletes(false);
    mDebugStats.reset();
 
