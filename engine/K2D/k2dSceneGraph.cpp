@@ -75,6 +75,7 @@ void k2dSceneGraph::registerFields()
                 "Superclass namespace of the scene graph.");
    declareField("config", Typek2dBaseDatablockPtr, Offset(mConfig, k2dSceneGraph),
                 "Scene graph datablock applied when the graph is added.");
+   registerDrawFields();
 }
 
 //-----------------------------------------------------------------------------

@@ -126,6 +126,70 @@ public:
    bool isLoading() const { return mLoading; }
    void setLoading(bool loading) { mLoading = loading; }
 
+   // ==== drawing and picking (k2dSceneGraphRender.cpp)
+   enum LayerSortMode : S32
+   {
+      SortNormal = 0,
+      SortYAxis = 1,
+      SortXAxis = 2,
+      SortNegativeYAxis = 3,
+      SortNegativeXAxis = 4,
+   };
+   enum DrawOrderCommand : S32
+   {
+      DrawOrderFront = 0,
+      DrawOrderBack = 1,
+      DrawOrderForward = 2,
+      DrawOrderBackward = 3,
+      DrawOrderInvalid = -1,
+   };
+   enum { LayerCount = 32 };
+
+   // Draws what the view rectangle shows, layer 31 first and layer 0 last,
+   // each layer in its sort order; the caller has set up view and
+   // projection. Fills the render counters of the statistics.
+   void drawScene(const RectF& viewRect, U32 layerMask, U32 groupMask, k2dDebugStats* stats);
+
+   // Each pick fills the pick results: nearest layer first, and within a
+   // layer the frontmost object first (with layer sorting on).
+   U32 pickPoint(const Point2F& point, U32 groupMask, U32 layerMask, bool showInvisible,
+                 k2dSceneObject* excluded, bool useBoundingBox);
+   // Sorted by entry time along the segment.
+   bool pickLine(const Point2F& start, const Point2F& end, U32 groupMask, U32 layerMask, bool showInvisible,
+                 k2dSceneObject* excluded);
+   U32 pickRect(const Point2F& cornerA, const Point2F& cornerB, U32 groupMask, U32 layerMask,
+                bool showInvisible, k2dSceneObject* excluded, bool useBoundingBox);
+   // A radius that is not above zero warns and picks nothing.
+   U32 pickRadius(const Point2F& centre, F32 radius, U32 groupMask, U32 layerMask, bool showInvisible,
+                  k2dSceneObject* excluded);
+   const Vector<k2dSceneObject*>& getPickResults() const { return mPickResults; }
+   // Empties the pick results and the pick layer lists.
+   void clearPickLists();
+
+   // The draw-order commands by name ("FRONT", "BACK", "FORWARD",
+   // "BACKWARD", any case); DrawOrderInvalid for any other text.
+   static S32 drawOrderCommandFromName(const char* name);
+   bool setLayerDrawOrder(k2dSceneObject* object, S32 command);
+   bool setSceneDrawOrder(k2dSceneObject* object, S32 command);
+
+   void setUseLayerSorting(bool on) { mUseLayerSorting = on; }
+   void setLastInFrontSorting(bool on) { mLastInFrontSorting = on; }
+   // Layers 0 to 31; other layers are ignored (mode SortNormal read back).
+   void setLayerSortMode(U32 layer, S32 mode);
+   S32 getLayerSortMode(U32 layer) const { return layer < LayerCount ? mLayerSortMode[layer] : SortNormal; }
+   // "Normal", "Y Axis", "X Axis", "-Y Axis", "-X Axis" (any case); -1 and
+   // "" for anything else.
+   static S32 layerSortModeFromName(const char* name);
+   static const char* layerSortModeName(S32 mode);
+   // The "UseLayerSorting" and "layerSortMode0".."layerSortMode31" fields.
+   static void registerDrawFields();
+
+   // Called after each drawn layer so batched quads of a layer are on the
+   // screen before the next layer begins (quad batches register here).
+   typedef void (*LayerFlushFn)();
+   static void addLayerFlush(LayerFlushFn fn);
+   // ==== end of drawing and picking
+
    k2dSceneContainer& getContainer() { return mContainer; }
    k2dSceneObject* getListHead() const { return mListHead; }
    k2dTileMap* getGlobalTileMap() const;
@@ -194,6 +258,9 @@ private:
    Vector<k2dSceneObject*> mDrawLayerLists[32];
    k2dNamespaceChain mNamespaceChain;
    bool mNamespacesLinked;
+   // ==== drawing and picking state
+   S32 mLayerSortMode[LayerCount] = {};
+   // ==== end of drawing and picking state
 
 public:
    U32 mLastWrittenSerialiseId;

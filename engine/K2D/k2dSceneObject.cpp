@@ -15,21 +15,6 @@
 
 IMPLEMENT_CONOBJECT(k2dSceneObject);
 
-namespace
-{
-   bool setClassField(ConsoleObject* object, const char* text)
-   {
-      static_cast<k2dSceneObject*>(object)->setClassNamespace(text);
-      return false;
-   }
-
-   bool setSuperclassField(ConsoleObject* object, const char* text)
-   {
-      static_cast<k2dSceneObject*>(object)->setSuperClassNamespace(text);
-      return false;
-   }
-}
-
 k2dSceneObject::k2dSceneObject()
    : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
      mIsChild(false), mPickable(true), mCollisionSendAllowed(true), mCollisionReceiveAllowed(true),
@@ -61,6 +46,8 @@ k2dSceneObject::k2dSceneObject()
 
 k2dSceneObject::~k2dSceneObject()
 {
+   detachGui();
+   setConfigDatablock(nullptr);
    if (mSceneGraph)
       mSceneGraph->removeFromScene(this);
    if (mCameraWindow)
@@ -70,10 +57,8 @@ k2dSceneObject::~k2dSceneObject()
 void k2dSceneObject::registerFields()
 {
    Parent::registerFields();
-   declareProtectedField("class", TypeString, Offset(mClassName, k2dSceneObject), setClassField, nullptr,
-                         "Class namespace of the object.");
-   declareProtectedField("superclass", TypeString, Offset(mSuperclassName, k2dSceneObject), setSuperclassField,
-                         nullptr, "Superclass namespace of the object.");
+   // Every field of the object, in its order (k2dSceneObjectFields.cpp).
+   registerPersistentFields();
 }
 
 bool k2dSceneObject::onAdd()
@@ -348,6 +333,17 @@ void k2dSceneObject::setFlipY(bool flipY)
 
 void k2dSceneObject::setCollisionPolyCustom(U32 count, const k2dVector* points)
 {
+   // Local points span the object's box from -1 to +1.
+   for (U32 i = 0; i < count; i++)
+   {
+      if (points[i].x < -1.0f || points[i].x > 1.0f || points[i].y < -1.0f || points[i].y > 1.0f)
+      {
+         Con::warn("k2dSceneObject::setCollisionPolyCustom() - Invalid Polygon Coordinate range; Must be -1 to +1! "
+                   "'(%f,%f)'",
+                   points[i].x, points[i].y);
+         return;
+      }
+   }
    mPhysics.setCollisionPolyCustom(count, points);
 }
 
@@ -507,6 +503,8 @@ void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats
    mHasIntegrated = true;
    if (mLifetimeActive && !suspended)
       updateLifetime(dt);
+   if (mAttachedGuiControl && mAttachedGuiWindow)
+      updateAttachedGui();
    updateSpatialConfig(true);
 }
 

@@ -20,8 +20,20 @@ class k2dSceneGraph;
 class k2dSceneObjectDatablock;
 class k2dSceneWindow;
 class GuiControl;
+struct ControlEvent;
 struct k2dSceneBinReference;
 struct k2dDebugStats;
+
+// What an object with an attached GUI control needs of the scene window that
+// holds the control: the scene it shows and the conversion of world points to
+// the window's own coordinates. The scene window class implements it.
+class k2dAttachedGuiHost
+{
+public:
+   virtual ~k2dAttachedGuiHost() = default;
+   virtual k2dSceneGraph* getHostSceneGraph() const = 0;
+   virtual Point2F hostWorldToWindowPoint(const Point2F& worldPoint) const = 0;
+};
 
 // One link point of an object: a local offset other objects mount to.
 struct k2dMountNode
@@ -185,14 +197,120 @@ public:
    F32 getRotation() const { return mPhysics.getRotation(); }
 
    // ---- collision settings read by the scene
-   bool getCollisionActiveSend() const { return mCollisionActiveSend; }
-   bool getCollisionActiveReceive() const { return mCollisionActiveReceive; }
+   // The flags as set, less a suppression in force.
+   bool getCollisionActiveSend() const { return mCollisionActiveSend && !mCollisionSuppress; }
+   bool getCollisionActiveReceive() const { return mCollisionActiveReceive && !mCollisionSuppress; }
    bool getCollisionSuppress() const { return mCollisionSuppress; }
    U32 getCollisionLayers() const { return mCollisionLayers; }
    U32 getCollisionGroups() const { return mCollisionGroups; }
 
    k2dPhysics& getPhysics() { return mPhysics; }
    const k2dPhysics& getPhysics() const { return mPhysics; }
+
+   // ==== drawing: blend state, debug overlays (k2dSceneObjectRender.cpp)
+   enum DebugOverlayBits : U32
+   {
+      DebugStatistics = 0x01,
+      DebugBoundingBox = 0x02,
+      DebugLinkPoints = 0x04,
+      DebugMount = 0x08,
+      DebugWorldLimit = 0x10,
+      DebugCollisionBounds = 0x20,
+      DebugContactHistory = 0x40,
+      DebugSortPoint = 0x80,
+   };
+   // Draws the object into the current view. The base draws the debug
+   // overlays only; derived classes draw their picture first (texture,
+   // applyBlendState, quads) and then call the base for the overlays.
+   // viewIntersection is the part of the view the object's world box covers.
+   virtual void renderObject(const RectF& viewPort, const RectF& viewIntersection);
+   // Blending on: GL_BLEND with the object's factors and colour; off: no
+   // blending and opaque white.
+   void applyBlendState() const;
+   // GL_BLEND off and the colour opaque white.
+   static void resetBlendState();
+   void setBlendingStatus(bool on) { mBlendingEnabled = on; }
+   bool getBlendingStatus() const { return mBlendingEnabled; }
+   // A value that is no GL factor of the source (destination) list is
+   // refused with a warning and the factor kept; false then.
+   bool setSrcBlendFactor(S32 factor);
+   bool setDstBlendFactor(S32 factor);
+   S32 getSrcBlendFactor() const { return mSrcBlendFactor; }
+   S32 getDstBlendFactor() const { return mDstBlendFactor; }
+   void setBlendColour(const ColorF& colour) { mBlendColor = colour; }
+   const ColorF& getBlendColour() const { return mBlendColor; }
+   // ==== end of drawing
+
+   // ==== mouse callbacks and attached GUI control (k2dSceneObjectGui.cpp)
+   // Raises the script callback of that name with the event's modifier bits,
+   // the world point and the click count.
+   virtual void sendMouseEvent(const char* name, const ControlEvent& event, const Point2F& worldPoint);
+   void setUseMouseEvents(bool on) { mUseMouseEvents = on; }
+   bool getUseMouseEvents() const { return mUseMouseEvents; }
+   // Keeps the control over the object inside the window (a scene window,
+   // k2dAttachedGuiHost): it becomes the window's child and is placed at
+   // each integration, resized to the object's box with sizeControl.
+   void attachGui(GuiControl* control, SimObject* window, bool sizeControl);
+   void detachGui();
+   void updateAttachedGui();
+   // ==== end of mouse callbacks and attached GUI control
+
+   // ==== persistent fields and collision settings (k2dSceneObjectFields.cpp)
+   static void registerPersistentFields();
+   void setCollisionActive(bool send, bool receive);
+   void setCollisionActiveSend(bool send);
+   void setCollisionActiveReceive(bool receive);
+   bool getCollisionPhysicsSend() const;
+   bool getCollisionPhysicsReceive() const;
+   void setCollisionPhysics(bool send, bool receive);
+   void setCollisionPhysicsSend(bool send) { mCollisionPhysicsSend = send; }
+   void setCollisionPhysicsReceive(bool receive) { mCollisionPhysicsReceive = receive; }
+   void setCollisionMasks(U32 groups, U32 layers);
+   void setCollisionAgainst(const k2dSceneObject* other, bool clearMasks);
+   void setCollisionCallback(bool on) { mCollisionCallback = on; }
+   bool getCollisionCallback() const { return mCollisionCallback; }
+   void setCollisionSuppress(bool on) { mCollisionSuppress = on; }
+   bool getCollisionPhysicsSendFlag() const { return mCollisionPhysicsSend; }
+   bool getCollisionPhysicsReceiveFlag() const { return mCollisionPhysicsReceive; }
+   bool setCollisionPolyScale(const Point2F& scale);
+   bool setCollisionCircleScale(F32 scale);
+   bool setCollisionPolyPrimitive(U32 edges);
+   U32 getCollisionPolyCount() const;
+   // The polygon definition's local points, "%0.5f %0.5f " each.
+   const char* getCollisionPolyText() const;
+   bool setDynamicFriction(F32 friction);
+   bool setRestitution(F32 restitution);
+   bool setDensity(F32 density);
+   bool setDamping(F32 damping);
+   // Applies a k2dCollisionMaterialDatablock's values to the physics record.
+   bool setCollisionMaterial(const char* name);
+   void setWorldLimitMode(S32 mode) { mWorldLimitMode = mode; }
+   void setWorldLimitCallback(bool on) { mWorldLimitCallback = on; }
+   S32 getWorldLimitMode() const { return mWorldLimitMode; }
+   // "%s %f %f %f %f %s": mode name, min, max, callback.
+   const char* getWorldLimitText() const;
+   void setAutoMountRotation(F32 rate);
+   F32 getAutoMountRotation() const { return mAutoMountRotation; }
+   // Links the object with a k2dSceneObjectDatablock and copies its values;
+   // an empty name removes the link.
+   void setConfigDatablock(const char* name);
+   k2dSceneObjectDatablock* getConfigDatablock() const { return mConfig; }
+   // The link points' local offsets, "%.3f %.3f" each, blank-separated.
+   const char* getLinkPointsText() const;
+   // Storage the fields whose values live elsewhere (the physics record, the
+   // link points) point at: reads go through their get callbacks, and raw
+   // writes (field copies) land here instead of in the physics record.
+   struct FieldScratch
+   {
+      F32 f32 = 0.0f;
+      S32 s32 = 0;
+      bool flag = false;
+      Point2F point;
+      InternedString text = nullptr;
+      Vector<Point2F> points;
+   };
+   FieldScratch mFieldScratch;
+   // ==== end of persistent fields and collision settings
 
    // The scene graph's list links and membership (scene graph only).
    void setSceneGraphRef(k2dSceneGraph* graph);
@@ -318,3 +436,16 @@ public:
 private:
    U32 mPeriod;
 };
+
+// ==== drawing: blend-factor names (k2dSceneObjectRender.cpp)
+namespace K2D
+{
+   // The GL enumerant of a source (destination) blend-factor name, compared
+   // without case; -1 for a name not in the list.
+   S32 srcBlendFactorFromName(const char* name);
+   S32 dstBlendFactorFromName(const char* name);
+   // The name of a value; "" for a value not in the list.
+   const char* srcBlendFactorName(S32 value);
+   const char* dstBlendFactorName(S32 value);
+}
+// ==== end of drawing: blend-factor names
