@@ -7,6 +7,7 @@
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dSceneObjectSet.h"
 #include "K2D/k2dSceneTicker.h"
+#include "K2D/k2dSceneWindow.h"
 #include "K2D/k2dTileMap.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -158,12 +159,17 @@ void k2dSceneGraph::onRemove()
       mNamespacesLinked = false;
    }
    processSafeDeletes(true);
+   // The windows showing the scene let go of it (each takes itself out of
+   // the set).
    while (!mSceneWindows.empty())
    {
-      // The scene windows drop the scene themselves; without a window class
-      // here the set is simply emptied.
-      mSceneWindows.detachObject(mSceneWindows.first());
+      SimObject* first = mSceneWindows.first();
+      if (k2dSceneWindow* window = dynamic_cast<k2dSceneWindow*>(first))
+         window->resetSceneGraph();
+      if (!mSceneWindows.empty() && mSceneWindows.first() == first)
+         mSceneWindows.detachObject(first);
    }
+   mRenderWindow = nullptr;
    k2dSceneTicker::instance().removeSceneGraph(this);
 }
 

@@ -41,7 +41,7 @@ void k2dSceneObject::attachGui(GuiControl* control, SimObject* window, bool size
    if (windowControl && control->getParent() != windowControl)
    {
       if (SimGroup* parent = control->getGroup())
-         parent->removeObject(control);
+         parent->detachObject(control);
       windowControl->addObject(control);
    }
 }
