@@ -504,3 +504,42 @@ TEST_F(SceneWindowTest, ScriptInterface)
    graph->dispose();
    EXPECT_EQ(window->getSceneGraph(), nullptr);
 }
+
+TEST_F(SceneWindowTest, MouseLockCursorAndExtentCallback)
+{
+   contest::CapturedOutput out;
+   Con::evalString("$log = \"\";"
+                   "function TestWindow::onMouseUp(%this, %mod, %pos, %clicks) { $log = $log @ \"up \" @ %pos @ \";\"; }"
+                   "function TestWindow::onExtentChange(%this, %text) { $log = $log @ \"extent \" @ %text @ \";\"; }");
+   window->setCurrentCameraArea(RectF(0, 0, 100, 75));
+
+   // With the lock a press captures the mouse, so the release reaches the
+   // window outside it; the release frees it.
+   window->setLockMouse(true);
+   moveTo(60, 70);
+   press(0);
+   EXPECT_TRUE(window->hasMouseCapture());
+   moveTo(300, 200);
+   press(0, SI_BREAK);
+   EXPECT_FALSE(window->hasMouseCapture());
+   EXPECT_EQ(Con::readVariable("$log"), std::string("up 145.000000 90.000000;"));
+
+   // The cursor placed on a world point and read back.
+   Con::evalString("TestWindow.setMousePosition(\"25 25\");");
+   EXPECT_EQ(canvas->getCursorPos(), Point2I(60, 70));
+   EXPECT_EQ(std::string(Con::evalString("return TestWindow.getMousePosition();")), "25.000000 25.000000");
+   window->resetSceneGraph();
+   out.clear();
+   Con::evalString("TestWindow.setMousePosition(0, 0);");
+   EXPECT_EQ(out.messages().size(), 1u);
+   EXPECT_EQ(canvas->getCursorPos(), Point2I(60, 70));
+   // Without a scene the position is the window point.
+   EXPECT_EQ(std::string(Con::evalString("return TestWindow.getMousePosition();")), "50.000000 50.000000");
+
+   // A resize marks the view for recomputing and tells the script.
+   Con::writeVariable("$log", "");
+   window->resize(Point2I(10, 20), Point2I(100, 150));
+   EXPECT_EQ(Con::readVariable("$log"), std::string("extent 10 20 100 150;"));
+   EXPECT_TRUE(window->getViewDirty());
+   EXPECT_EQ(std::string(Con::evalString("return TestWindow.getWindowExtents();")), "10 20 100 150");
+}
