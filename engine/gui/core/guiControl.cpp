@@ -19,6 +19,7 @@
 #include "sim/actionMap.h"
 
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(GuiControl);
 
@@ -163,6 +164,7 @@ void GuiControl::onRemove()
       Con::unlinkParentByName(getClassName(), child);
 
    clearFocusUpward();
+   forgetFocus();
    Parent::onRemove();
    if (GuiControl* parent = getParent())
       parent->onChildRemoved(this);
@@ -256,7 +258,8 @@ void GuiControl::awaken()
    if (mAwake)
       return;
    // A child whose wake fails is deleted: walk a copy of the list.
-   Vector<SimObjectPtr<GuiControl>> children;
+   std::vector<SimObjectPtr<GuiControl>> children;
+   children.reserve(size());
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
    for (U32 i = 0; i < children.size(); i++)
@@ -276,7 +279,8 @@ void GuiControl::sleep()
 {
    if (!mAwake)
       return;
-   Vector<SimObjectPtr<GuiControl>> children;
+   std::vector<SimObjectPtr<GuiControl>> children;
+   children.reserve(size());
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
    for (U32 i = 0; i < children.size(); i++)
@@ -353,6 +357,7 @@ void GuiControl::onSleep()
    if (mProfile)
       mProfile->decRef();
    clearFocusUpward();
+   forgetFocus();
    if (GuiCanvas* root = getRootCanvas())
    {
       if (root->getMouseCaptureControl() == this)
@@ -638,9 +643,9 @@ bool GuiControl::drawTooltip(Point2I point, const char* text)
 {
    if (!mAwake)
       return false;
-   const char* tip = text ? text : mTooltip;
-   if (!tip || !*tip)
+   if ((!text || !*text) && isEmpty(mTooltip))
       return false;
+   const char* tip = text ? text : mTooltip;
    GuiCanvas* root = getRootCanvas();
    if (!root)
       return false;
@@ -851,6 +856,16 @@ void GuiControl::clearFocusUpward()
          break;
       walk->mFirstResponder = nullptr;
    }
+}
+
+void GuiControl::forgetFocus()
+{
+   // A tab walk may have pointed an ancestor between this control and the
+   // canvas elsewhere, which stops clearFocusUpward early; no ancestor may
+   // keep a link to a control that sleeps or goes away.
+   for (GuiControl* walk = getParent(); walk; walk = walk->getParent())
+      if (walk->mFirstResponder == this)
+         walk->mFirstResponder = nullptr;
 }
 
 bool GuiControl::hasFocus()
