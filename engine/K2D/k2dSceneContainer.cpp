@@ -376,8 +376,9 @@ U32 k2dSceneContainer::findObjectsInArea(const RectF& rect, U32 layerMask, U32 g
 }
 
 void k2dSceneContainer::visitLineBin(k2dSceneBinReference& head, const k2dVector& a, const k2dVector& b,
-                                     U32 layerMask, U32 groupMask, bool showInvisible, QueryCallback callback,
-                                     void* userData, k2dSceneObject* excluded, bool& found)
+                                     const k2dVector& start, const k2dVector& end, U32 layerMask, U32 groupMask,
+                                     bool showInvisible, QueryCallback callback, void* userData,
+                                     k2dSceneObject* excluded, bool& found)
 {
    for (k2dSceneBinReference* r = head.nextInBin; r;)
    {
@@ -395,7 +396,7 @@ void k2dSceneContainer::visitLineBin(k2dSceneBinReference& head, const k2dVector
          continue;
       k2dVector normal;
       F32 time = 0.0f;
-      if (!object->mPhysics.castLine(a, b, normal, time))
+      if (!object->mPhysics.castLine(start, end, normal, time))
          continue;
       object->mPickTime = time;
       object->mPickNormal = normal;
@@ -445,7 +446,7 @@ bool k2dSceneContainer::findObjectsOnLine(const Point2F& start, const Point2F& e
       // Longer than the grid: every bin holds a part of the line's world.
       for (U32 row = 0; row < mBinCount; row++)
          for (U32 column = 0; column < mBinCount; column++)
-            visitLineBin(binAt(column, row), a, b, layerMask, groupMask, showInvisible, callback, userData, excluded,
+            visitLineBin(binAt(column, row), a, b, s, e, layerMask, groupMask, showInvisible, callback, userData, excluded,
                          found);
       return found;
    }
@@ -477,7 +478,7 @@ bool k2dSceneContainer::findObjectsOnLine(const Point2F& start, const Point2F& e
       getBinRange(ylo, yhi, r0, r1);
       U32 column = U32(((c % S64(mBinCount)) + S64(mBinCount)) % S64(mBinCount));
       for (U32 row = r0; row <= r1; row++)
-         visitLineBin(binAt(column, row), a, b, layerMask, groupMask, showInvisible, callback, userData, excluded,
+         visitLineBin(binAt(column, row), a, b, s, e, layerMask, groupMask, showInvisible, callback, userData, excluded,
                       found);
    }
    return found;

@@ -93,9 +93,11 @@ private:
    void countCollisionBin();
    bool passesQueryFilters(k2dSceneObject* object, k2dSceneObject* excluded, bool showInvisible,
                            bool requirePickable) const;
-   void visitLineBin(k2dSceneBinReference& head, const k2dVector& a, const k2dVector& b, U32 layerMask,
-                     U32 groupMask, bool showInvisible, QueryCallback callback, void* userData,
-                     k2dSceneObject* excluded, bool& found);
+   // a to b runs left to right for the bin walk; the shapes are cast from
+   // start to end, so entry times count from the caller's start.
+   void visitLineBin(k2dSceneBinReference& head, const k2dVector& a, const k2dVector& b, const k2dVector& start,
+                     const k2dVector& end, U32 layerMask, U32 groupMask, bool showInvisible, QueryCallback callback,
+                     void* userData, k2dSceneObject* excluded, bool& found);
 
    k2dSceneGraph* mSceneGraph;
    F32 mBinSize;

@@ -793,12 +793,17 @@ void k2dSceneObject::setCollisionActive(bool send, bool receive)
 
 void k2dSceneObject::setCollisionActiveSend(bool send)
 {
-   setCollisionActive(send, mCollisionActiveReceive);
+   if (send && !mCollisionSendAllowed)
+   {
+      Con::warn("k2dSceneObject::setCollisionActive() - Send collision not allowed for this object! (%d).",
+                S32(getId()));
+      send = false;
+   }
+   mCollisionActiveSend = send;
 }
 
 void k2dSceneObject::setCollisionActiveReceive(bool receive)
 {
-   // Checked alone, so a refused send flag already set is not warned again.
    if (receive && !mCollisionReceiveAllowed)
    {
       Con::warn("k2dSceneObject::setCollisionActive() - Receive collision not allowed for this object! (%d).",

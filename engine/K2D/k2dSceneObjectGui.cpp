@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-#if __has_include("gui/core/guiControl.h")
 #include "gui/core/guiControl.h"
 #include "gui/core/guiTypes.h"
 
@@ -92,32 +91,3 @@ void k2dSceneObject::updateAttachedGui()
    control->resize(position, extent);
 }
 
-#else
-// Built before the GUI core: the callbacks carry no event details and no
-// control is attached.
-void k2dSceneObject::sendMouseEvent(const char* name, const ControlEvent& event, const Point2F& worldPoint)
-{
-   (void)event;
-   char point[96];
-   std::snprintf(point, sizeof(point), "%f %f", worldPoint.x, worldPoint.y);
-   Con::executeArgs(this, 4, name, "0", point, "1");
-}
-
-void k2dSceneObject::attachGui(GuiControl* control, SimObject* window, bool sizeControl)
-{
-   (void)control;
-   (void)window;
-   (void)sizeControl;
-}
-
-void k2dSceneObject::detachGui()
-{
-   mAttachedGuiWindow = nullptr;
-   mAttachedGuiControl = nullptr;
-   mAttachedGuiSizeControl = false;
-}
-
-void k2dSceneObject::updateAttachedGui()
-{
-}
-#endif

@@ -1,0 +1,342 @@
+// Scene drawing on a real GL context (SDL's offscreen driver with Mesa),
+// read back from the back buffer: layer order, sort modes, draw-order
+// commands, blend state and the debug overlays.
+#include "k2dTestUtil.h"
+#include "testUtil.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObject.h"
+#include "gui/core/guiCanvas.h"
+#include "platform/platform.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "qgl/qgl.h"
+
+#include <cstdlib>
+#include <memory>
+
+// A scene object that fills its box with its blend colour.
+class k2dTestQuad : public k2dSceneObject
+{
+   typedef k2dSceneObject Parent;
+
+public:
+   DECLARE_CONOBJECT(k2dTestQuad);
+
+   void renderObject(const RectF& viewPort, const RectF& viewIntersection) override
+   {
+      applyBlendState();
+      glBegin(GL_QUADS);
+      for (U32 i = 0; i < 4; i++)
+         glVertex2f(mWorldCorners[i].x, mWorldCorners[i].y);
+      glEnd();
+      renders++;
+      Parent::renderObject(viewPort, viewIntersection);
+   }
+
+   U32 renders = 0;
+};
+
+IMPLEMENT_CONOBJECT(k2dTestQuad);
+
+namespace
+{
+   const S32 kWidth = 640;
+   const S32 kHeight = 480;
+
+   struct Rgb
+   {
+      S32 r, g, b;
+      bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+   };
+
+   std::ostream& operator<<(std::ostream& out, const Rgb& c)
+   {
+      return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+   }
+
+   const Rgb kRed{255, 0, 0};
+   const Rgb kGreen{0, 255, 0};
+   const Rgb kBlue{0, 0, 255};
+   const Rgb kBlack{0, 0, 0};
+
+   class SceneDrawFixture : public k2dtest::SceneFixture
+   {
+   protected:
+      void SetUp() override
+      {
+         SceneFixture::SetUp();
+         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+         setenv("XDG_RUNTIME_DIR", mDir.path().c_str(), 1);
+         Con::writeVariable("pref::Video::displayDevice", "");
+         Con::writeBoolVariable("pref::Video::allowOpenGL", true);
+         Con::writeBoolVariable("pref::Video::fullScreen", false);
+         Con::writeVariable("pref::Video::windowedRes", "640 480 32");
+         ASSERT_EQ(contest::call({"createCanvas", "Scene drawing"}), "1");
+         // World units are pixels, y down as in the scene.
+         glViewport(0, 0, kWidth, kHeight);
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glOrtho(0, kWidth, kHeight, 0, -1, 1);
+         glMatrixMode(GL_MODELVIEW);
+         glLoadIdentity();
+         glDisable(GL_TEXTURE_2D);
+         graph = makeBareGraph();
+      }
+
+      void TearDown() override
+      {
+         Video::releaseDevices();
+         Video::clearCurrentMode();
+         if (gPlatformState.window)
+            Platform::destroyWindow(gPlatformState.window);
+         gPlatformState.window = nullptr;
+         gPlatformState.deviceContext = nullptr;
+         unloadGLLibraries();
+         if (gCanvas)
+            gCanvas->dispose();
+         gCanvas = nullptr;
+         Platform::releaseSingleInstance();
+         SceneFixture::TearDown();
+      }
+
+      k2dTestQuad* quad(F32 x, F32 y, F32 size, const Rgb& colour, S32 layer = 0)
+      {
+         k2dTestQuad* q = makeObject<k2dTestQuad>(graph, x, y);
+         q->setSize(Point2F(size, size));
+         q->setLayer(layer);
+         q->setBlendColour(ColorF(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f));
+         q->updateSpatialConfig(true);
+         return q;
+      }
+
+      // Draws the whole window's view onto black.
+      void draw(U32 layerMask = 0xFFFFFFFFu, U32 groupMask = 0xFFFFFFFFu)
+      {
+         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+         glClear(GL_COLOR_BUFFER_BIT);
+         graph->drawScene(RectF(0, 0, kWidth, kHeight), layerMask, groupMask, &stats);
+      }
+
+      // The colour at a world point.
+      Rgb at(S32 x, S32 y)
+      {
+         GLubyte p[4] = {};
+         glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+         return {p[0], p[1], p[2]};
+      }
+
+      testutil::ScopedTempDir mDir;
+      k2dSceneGraph* graph = nullptr;
+      k2dDebugStats stats;
+   };
+}
+
+TEST_F(SceneDrawFixture, K2DLayersDrawFarToNearAndObjectsWaitForTheirFirstUpdate)
+{
+   k2dTestQuad* near = quad(100, 100, 40, kGreen, 0);
+   k2dTestQuad* far = quad(100, 100, 40, kRed, 5);
+
+   // Neither has been updated yet: nothing is drawn, but both were seen.
+   draw();
+   EXPECT_EQ(at(100, 100), kBlack);
+   EXPECT_EQ(stats.potentialRenders, 2u);
+   EXPECT_EQ(stats.actualRenders, 0u);
+
+   graph->processFrame(0.01f);
+   draw();
+   EXPECT_EQ(at(100, 100), kGreen);
+   EXPECT_EQ(stats.actualRenders, 2u);
+   EXPECT_FLOAT_EQ(stats.renderHitPercent, 100.0f);
+
+   // Layer 0 masked out: the far object shows.
+   draw(~1u);
+   EXPECT_EQ(at(100, 100), kRed);
+   EXPECT_EQ(near->renders, 1u);
+   EXPECT_EQ(far->renders, 2u);
+
+   // Blending off draws opaque white whatever the colour.
+   near->setBlendingStatus(false);
+   draw();
+   EXPECT_EQ(at(100, 100), (Rgb{255, 255, 255}));
+
+   // After the scene, blending is off and the colour opaque white.
+   near->setBlendingStatus(true);
+   draw();
+   EXPECT_FALSE(glIsEnabled(GL_BLEND));
+   GLfloat colour[4] = {};
+   glGetFloatv(GL_CURRENT_COLOR, colour);
+   EXPECT_FLOAT_EQ(colour[0] + colour[1] + colour[2] + colour[3], 4.0f);
+
+   // An empty view draws nothing and counts 100 percent.
+   glClear(GL_COLOR_BUFFER_BIT);
+   graph->drawScene(RectF(1000, 1000, 10, 10), ~0u, ~0u, &stats);
+   EXPECT_EQ(stats.potentialRenders, 0u);
+   EXPECT_FLOAT_EQ(stats.renderHitPercent, 100.0f);
+}
+
+TEST_F(SceneDrawFixture, K2DSortModesOrderByTheSortKey)
+{
+   // The upper object is added last, so the normal order puts it on top;
+   // the y sort puts the lower one (larger y) on top instead.
+   k2dTestQuad* lower = quad(200, 120, 40, kBlue, 2);
+   k2dTestQuad* upper = quad(200, 100, 40, kGreen, 2);
+   graph->processFrame(0.01f);
+   const S32 overlapY = 110;
+
+   draw();
+   EXPECT_EQ(at(200, overlapY), kGreen);
+
+   struct Case
+   {
+      const char* mode;
+      Rgb top;
+   } cases[] = {{"Y Axis", kBlue}, {"-Y Axis", kGreen}, {"y axis", kBlue}, {"Normal", kGreen}};
+   for (const Case& c : cases)
+   {
+      graph->setFieldText(gStringTable->intern("layerSortMode2"), nullptr, c.mode);
+      draw();
+      EXPECT_EQ(at(200, overlapY), c.top) << c.mode;
+   }
+
+   // The sort point moves the key: the upper object's bottom edge (sort
+   // point y = 1) lies below the lower object's top edge (y = -1).
+   graph->setFieldText(gStringTable->intern("layerSortMode2"), nullptr, "Y Axis");
+   upper->setSortPoint(Point2F(0.0f, 1.0f));
+   lower->setSortPoint(Point2F(0.0f, -1.0f));
+   draw();
+   EXPECT_EQ(at(200, overlapY), kGreen);
+   EXPECT_EQ(stats.sortedObjects, 2u);
+
+   // X axis keys, and layer sorting switched off (list order = found order).
+   graph->setFieldText(gStringTable->intern("layerSortMode2"), nullptr, "-X Axis");
+   EXPECT_STREQ(graph->getFieldText(gStringTable->intern("layerSortMode2"), nullptr), "-X Axis");
+   graph->setFieldText(gStringTable->intern("UseLayerSorting"), nullptr, "0");
+   draw();
+   EXPECT_EQ(stats.sortedObjects, 0u);
+}
+
+TEST_F(SceneDrawFixture, K2DDrawOrderCommandsChangeWhatIsOnTop)
+{
+   k2dTestQuad* red = quad(300, 200, 40, kRed, 3);
+   k2dTestQuad* green = quad(300, 200, 40, kGreen, 3);
+   quad(300, 200, 40, kBlue, 3);
+   graph->processFrame(0.01f);
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);
+
+   EXPECT_TRUE(graph->setLayerDrawOrder(red, k2dSceneGraph::drawOrderCommandFromName("front")));
+   draw();
+   EXPECT_EQ(at(300, 200), kRed);
+   // Already in front: nothing to do.
+   EXPECT_FALSE(graph->setLayerDrawOrder(red, k2dSceneGraph::DrawOrderFront));
+
+   EXPECT_TRUE(graph->setLayerDrawOrder(red, k2dSceneGraph::DrawOrderBackward));
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);   // order now green, red, blue
+
+   EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderForward));
+   EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderForward));
+   draw();
+   EXPECT_EQ(at(300, 200), kGreen);
+
+   EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderBack));
+   EXPECT_FALSE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderBackward));
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);
+
+   EXPECT_EQ(k2dSceneGraph::drawOrderCommandFromName("SIDEWAYS"), k2dSceneGraph::DrawOrderInvalid);
+
+   // Scene level: an object alone on layer 8 goes forward through the empty
+   // layers until it passes the objects of layer 3.
+   k2dTestQuad* yellow = quad(300, 200, 40, Rgb{255, 255, 0}, 8);
+   graph->processFrame(0.01f);
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);
+   EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderForward));
+   EXPECT_EQ(yellow->getLayer(), 3);
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);   // passed only the backmost one
+   EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderFront));
+   EXPECT_EQ(yellow->getLayer(), 0);
+   draw();
+   EXPECT_EQ(at(300, 200), (Rgb{255, 255, 0}));
+
+   // Alone on layer 0 it cannot go further forward.
+   EXPECT_FALSE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderForward));
+   EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderBack));
+   EXPECT_EQ(yellow->getLayer(), 31);
+   draw();
+   EXPECT_EQ(at(300, 200), kBlue);
+
+   // An object of another scene is refused with the message.
+   k2dSceneGraph* other = makeBareGraph();
+   k2dTestQuad* stranger = makeObject<k2dTestQuad>(other, 0, 0);
+   contest::CapturedOutput out;
+   EXPECT_FALSE(graph->setLayerDrawOrder(stranger, k2dSceneGraph::DrawOrderFront));
+   EXPECT_TRUE(out.saw(std::string("k2dSceneGraph::setLayerDrawOrder - Selected object is not in specified scene! '") +
+                       stranger->idText() + "'."));
+}
+
+TEST_F(SceneDrawFixture, K2DDebugOverlaysDrawInTheirColours)
+{
+   // Turned by 45 degrees, the box's corners and its world rectangle part.
+   k2dSceneObject* box = makeObject<k2dSceneObject>(graph, 320, 240);
+   box->setSize(Point2F(100, 100));
+   box->setRotation(45.0f);
+   box->updateSpatialConfig(true);
+   graph->processFrame(0.01f);
+   const RectF& rect = box->getWorldBoundingRect();
+   const S32 rectLeft = S32(rect.point.x + 0.5f);
+   // The middle of the turned box's upper right edge, inside the rectangle.
+   const S32 edgeX = 355, edgeY = 205;
+
+   // Mask 1 alone (statistics) draws no overlay.
+   graph->setDebugMask(1);
+   draw();
+   EXPECT_EQ(at(rectLeft, 240), kBlack);
+
+   auto litWith = [&](S32 x, S32 y, const Rgb& colour) {
+      for (S32 dy = -1; dy <= 1; dy++)
+         for (S32 dx = -1; dx <= 1; dx++)
+            if (at(x + dx, y + dy) == colour)
+               return true;
+      return false;
+   };
+
+   // The scene's mask alone switches the box overlay on for the object.
+   graph->setDebugMask(1 | k2dSceneObject::DebugBoundingBox);
+   draw();
+   EXPECT_TRUE(litWith(rectLeft, 200, Rgb{0, 128, 128}));
+   EXPECT_TRUE(litWith(edgeX, edgeY, Rgb{0, 255, 255}));
+   EXPECT_FALSE(litWith(320, 240, Rgb{0, 128, 128}));
+
+   // The object's own mask: the sort point cross at the centre.
+   graph->setDebugMask(0);
+   box->setDebugOn(k2dSceneObject::DebugSortPoint);
+   draw();
+   EXPECT_TRUE(litWith(320, 240, Rgb{128, 0, 128}));
+   EXPECT_FALSE(litWith(rectLeft, 200, Rgb{0, 128, 128}));
+
+   // Contact history recording follows its overlay.
+   box->setDebugOn(k2dSceneObject::DebugContactHistory);
+   draw();
+   EXPECT_TRUE(box->getPhysics().getContactHistoryEnabled());
+   box->getPhysics().getContactHistory().push_back(k2dCollisionStatus());
+   box->setDebugOff(k2dSceneObject::DebugContactHistory);
+   draw();
+   EXPECT_FALSE(box->getPhysics().getContactHistoryEnabled());
+   EXPECT_TRUE(box->getPhysics().getContactHistory().empty());
+
+   // Collision bounds only while collision is active and not suppressed.
+   box->setDebugOff(k2dSceneObject::DebugSortPoint);
+   box->setDebugOn(k2dSceneObject::DebugCollisionBounds);
+   draw();
+   EXPECT_FALSE(litWith(rectLeft, 240, kGreen));
+   box->setCollisionActive(true, false);
+   draw();
+   EXPECT_TRUE(litWith(rectLeft, 240, kGreen));
+   box->setCollisionSuppress(true);
+   draw();
+   EXPECT_FALSE(litWith(rectLeft, 240, kGreen));
+}
