@@ -508,7 +508,10 @@ TEST_F(SceneWindowTest, ScriptInterface)
 TEST_F(SceneWindowTest, MouseLockCursorAndExtentCallback)
 {
    contest::CapturedOutput out;
+   // Script functions outlive a test: the other handlers are quiet here.
    Con::evalString("$log = \"\";"
+                   "function TestWindow::onMouseDown(%this, %mod, %pos, %clicks) {}"
+                   "function TestWindow::onMouseEnter(%this, %mod, %pos, %clicks) {}"
                    "function TestWindow::onMouseUp(%this, %mod, %pos, %clicks) { $log = $log @ \"up \" @ %pos @ \";\"; }"
                    "function TestWindow::onExtentChange(%this, %text) { $log = $log @ \"extent \" @ %text @ \";\"; }");
    window->setCurrentCameraArea(RectF(0, 0, 100, 75));
