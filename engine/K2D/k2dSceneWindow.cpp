@@ -118,6 +118,12 @@ void k2dSceneWindow::resetSceneGraph()
 
 void k2dSceneWindow::selectDefaultDebugFont()
 {
+   // Fonts come through the resource manager; without one there is none.
+   if (!gResourceManager)
+   {
+      mDebugFont = Resource<GFont>();
+      return;
+   }
    const char* folder = Con::readVariable("$GUI::fontCacheDirectory");
    mDebugFont = GFont::findOrCreate(DefaultDebugFace, DefaultDebugSize, folder, 0);
 }
@@ -126,7 +132,7 @@ void k2dSceneWindow::setDebugFont(const char* face, S32 size, const ColorF& text
                                   const ColorF& backgroundColour)
 {
    Resource<GFont> font;
-   if (face && size > 0)
+   if (face && size > 0 && gResourceManager)
       font = GFont::findOrCreate(face, U32(size), Con::readVariable("$GUI::fontCacheDirectory"), 0);
    if (font.get())
       mDebugFont = static_cast<Resource<GFont>&&>(font);
