@@ -94,7 +94,10 @@ void GuiControl::registerFields()
 
    beginFieldGroup("Parent");
    declareField("class", TypeString, Offset(mClassName, GuiControl), "Script Class of object.");
-   declareField("superclass", TypeString, Offset(mSuperClassName, GuiControl), "Script SuperClass of object.");
+   // Field names are interned without regard to case and listed in the
+   // spelling first interned; "superClass" is the spelling the script
+   // classes of the console established (scripts may write either).
+   declareField("superClass", TypeString, Offset(mSuperClassName, GuiControl), "Script SuperClass of object.");
    declareField("Profile", TypeGuiProfile, Offset(mProfile, GuiControl));
    declareField("HorizSizing", TypeEnum, Offset(mHorizSizing, GuiControl), 1, &gHorizTable);
    declareField("VertSizing", TypeEnum, Offset(mVertSizing, GuiControl), 1, &gVertTable);
