@@ -118,6 +118,10 @@ void k2dSceneContainer::getBinRange(F32 min, F32 max, U32& first, U32& last) con
 {
    auto wrap = [this](F32 v) {
       F32 w = std::fmod(v, mWrapSize);
+      // An infinite or undefined coordinate (a size or position of 1e40,
+      // say) has no place in the grid: it goes to the first bin.
+      if (!std::isfinite(w))
+         return 0.0f;
       if (w < 0.0f)
       {
          w += mWrapSize;

@@ -6,6 +6,7 @@
 #include "console/scriptObject.h"
 #include "core/stringTable.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,19 @@ TEST_F(SimFixture, ScriptObjectMethodsResolveThroughNameClassAndNativeClass)
    EXPECT_EQ(simtest::callMethod(hero, "getId"), simtest::idOf(hero));
    EXPECT_STREQ(hero->getFieldText(name("class"), nullptr), "ObjTestPlayer");
 
-   // Its field list is only the "Classes" group.
+   // Its field list is only the "Classes" group. Names are interned without
+   // regard to case, so their spelling is that of whichever class
+   // registered the name first: compare them in lower case.
    std::vector<std::string> fields;
    for (const FieldRecord& field : hero->getFieldList())
-      fields.push_back(field.name);
-   EXPECT_EQ(fields, (std::vector<std::string>{"Classes_begingroup", "class", "superClass",
-                                               "Classes_endgroup"}));
+   {
+      std::string lower(field.name);
+      for (char& c : lower)
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      fields.push_back(lower);
+   }
+   EXPECT_EQ(fields, (std::vector<std::string>{"classes_begingroup", "class", "superclass",
+                                               "classes_endgroup"}));
 
    // Unregistering undoes the links: the class can take another parent.
    hero->dispose();
