@@ -3,9 +3,11 @@
 #include "K2D/k2dSceneGraph.h"
 
 #include "K2D/k2dBaseDatablock.h"
+#include "K2D/k2dSceneCamera.h"
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dSceneObjectSet.h"
 #include "K2D/k2dSceneTicker.h"
+#include "K2D/k2dSceneWindow.h"
 #include "K2D/k2dTileMap.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -164,12 +166,17 @@ void k2dSceneGraph::onRemove()
       mNamespacesLinked = false;
    }
    processSafeDeletes(true);
+   // The windows showing the scene let go of it (each takes itself out of
+   // the set).
    while (!mSceneWindows.empty())
    {
-      // The scene windows drop the scene themselves; without a window class
-      // here the set is simply emptied.
-      mSceneWindows.detachObject(mSceneWindows.first());
+      SimObject* first = mSceneWindows.first();
+      if (k2dSceneWindow* window = dynamic_cast<k2dSceneWindow*>(first))
+         window->resetSceneGraph();
+      if (!mSceneWindows.empty() && mSceneWindows.first() == first)
+         mSceneWindows.detachObject(first);
    }
+   mRenderWindow = nullptr;
    k2dSceneTicker::instance().removeSceneGraph(this);
 }
 
@@ -446,6 +453,9 @@ void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
       return;
    }
    object->notifyMountedChildren();
+   // A camera following the object lets go of it where it is.
+   if (object->mCameraWindow)
+      object->mCameraWindow->dismountMe(object);
    if (object->mSceneNext != object)
    {
       if (object->mMountParent)
@@ -597,7 +607,11 @@ void k2dSceneGraph::processFrame(F32 elapsed)
    PROFILE_SCOPE(K2D_k2dSceneGraph_processFrame);
    F32 steppedTime = 0.0f;
    if (mScenePaused)
+   {
+      // A paused scene advanced by nothing in this update.
+      mSteppedTime = 0.0f;
       return;
+   }
    processSafeDeletes(false);
    mDebugStats.reset();
 

@@ -14,6 +14,7 @@
 class k2dBaseDatablock;
 class k2dSceneObject;
 class k2dSceneObjectGroup;
+class k2dSceneWindow;
 class k2dTileMap;
 
 struct k2dDebugStats
@@ -87,6 +88,9 @@ public:
    void addSceneWindow(SimObject* window);
    void removeSceneWindow(SimObject* window);
    SimSet& getSceneWindows() { return mSceneWindows; }
+   // The scene window drawing the scene, while it draws it (none otherwise).
+   k2dSceneWindow* getRenderWindow() const { return mRenderWindow; }
+   void setRenderWindow(k2dSceneWindow* window) { mRenderWindow = window; }
 
    // ---- settings (checked: a target rate that is not positive and fewer
    // than one iteration are refused with a warning)
@@ -263,6 +267,7 @@ private:
    U32 mSerialiseIdCounter;
    bool mLoading;
    SimSet mSceneWindows;
+   k2dSceneWindow* mRenderWindow = nullptr;
    S32 mSuspensionCount;
    k2dDebugStats mDebugStats;
    Vector<SafeDeleteEntry> mSafeDeleteQueue;

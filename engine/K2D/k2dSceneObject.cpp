@@ -3,6 +3,7 @@
 // passes.
 #include "K2D/k2dSceneObject.h"
 
+#include "K2D/k2dSceneCamera.h"
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -49,6 +50,8 @@ k2dSceneObject::~k2dSceneObject()
    setConfigDatablock(nullptr);
    if (mSceneGraph)
       mSceneGraph->removeFromScene(this);
+   if (mCameraWindow)
+      mCameraWindow->dismountMe(this);
 }
 
 void k2dSceneObject::registerFields()
@@ -75,6 +78,8 @@ void k2dSceneObject::onRemove()
    Con::executeArgs(this, 1, "onRemove");
    if (mSceneGraph)
       mSceneGraph->removeFromScene(this);
+   if (mCameraWindow)
+      mCameraWindow->dismountMe(this);
    removeAllLinkPoints();
    unlinkNamespaces();
    Parent::onRemove();

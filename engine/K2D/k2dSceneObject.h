@@ -15,6 +15,7 @@
 #include "core/color.h"
 #include "math/mRect.h"
 
+class k2dSceneCamera;
 class k2dSceneGraph;
 class k2dSceneObjectDatablock;
 class k2dSceneWindow;
@@ -349,7 +350,8 @@ public:
    U32 mTimerEventId;
    k2dSceneObject* mSceneNext;
    k2dSceneObject* mScenePrev;
-   k2dSceneWindow* mCameraWindow;
+   // The scene window camera that follows this object, if any.
+   k2dSceneCamera* mCameraWindow;
    k2dSceneObject* mMountParent;
    Point2F mMountOffset;
    S32 mMountNodeId;

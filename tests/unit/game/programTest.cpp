@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -317,10 +318,26 @@ TEST(Program, ProfilerDumpShowsTheMainLoopTree)
 
 TEST(Program, DemoRunsHeadlessAndQuits)
 {
-   proctest::Result r = proctest::run(VELMIRA_DEMO_DIR, {});
+   // Off screen the demo opens its window, plays itself and quits; the
+   // single-instance lock lives in a folder of this test's own.
+   testutil::ScopedTempDir dir;
+   const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+   const std::string savedDriver = oldDriver ? oldDriver : "";
+   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+   proctest::Result r = proctest::run(VELMIRA_DEMO_DIR, {}, "", 30000);
+   oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
+   oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+
    ASSERT_FALSE(r.timedOut);
    EXPECT_EQ(r.exitCode, 0);
    EXPECT_TRUE(r.err.empty()) << r.err;
    EXPECT_NE(r.out.find("Velmira Builder 1.1.0"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("A window shows the scene"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("button pressed"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("Blocks in the scene: 7"), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;
 }

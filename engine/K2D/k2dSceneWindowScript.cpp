@@ -1,0 +1,585 @@
+// The script methods of the scene window and the argument forms they share:
+// points, corner pairs, positions with an optional size, and bit lists.
+#include "K2D/k2dSceneWindow.h"
+
+#include "K2D/k2dSceneGraph.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "platform/platformString.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace
+{
+   F32 num(const char* text)
+   {
+      return F32(std::atof(text));
+   }
+
+   // One argument "x y", or two arguments of which the first holds one unit.
+   bool readPoint(S32 argc, const char** argv, Point2F& out)
+   {
+      const U32 units = K2D::countStringUnits(argv[2]);
+      if (argc == 3 && units == 2)
+      {
+         out = K2D::unitsToVector2(argv[2], 0);
+         return true;
+      }
+      if (argc == 4 && units == 1)
+      {
+         out.set(num(argv[2]), num(argv[3]));
+         return true;
+      }
+      return false;
+   }
+
+   // "x1 y1 x2 y2"; "x1 y1", "x2 y2"; or x1, y1, x2, y2. The corners come
+   // back ordered, the smaller x and y first.
+   bool readCorners(S32 argc, const char** argv, Point2F& a, Point2F& b)
+   {
+      if (argc == 3 && K2D::countStringUnits(argv[2]) == 4)
+      {
+         a = K2D::unitsToVector2(argv[2], 0);
+         b = K2D::unitsToVector2(argv[2], 2);
+      }
+      else if (argc == 4 && K2D::countStringUnits(argv[2]) == 2 && K2D::countStringUnits(argv[3]) == 2)
+      {
+         a = K2D::unitsToVector2(argv[2], 0);
+         b = K2D::unitsToVector2(argv[3], 0);
+      }
+      else if (argc == 6)
+      {
+         a.set(num(argv[2]), num(argv[3]));
+         b.set(num(argv[4]), num(argv[5]));
+      }
+      else
+         return false;
+      if (b.x < a.x)
+         std::swap(a.x, b.x);
+      if (b.y < a.y)
+         std::swap(a.y, b.y);
+      return true;
+   }
+
+   // "x y w h"; "x y", "w h"; "x y"; x, y, w, h; or x, y. Without a size
+   // the given default stays.
+   bool readPosition(S32 argc, const char** argv, Point2F& centre, Point2F& size)
+   {
+      const U32 first = K2D::countStringUnits(argv[2]);
+      if (argc == 3 && first == 4)
+      {
+         centre = K2D::unitsToVector2(argv[2], 0);
+         size = K2D::unitsToVector2(argv[2], 2);
+      }
+      else if (argc == 4 && first == 2 && K2D::countStringUnits(argv[3]) == 2)
+      {
+         centre = K2D::unitsToVector2(argv[2], 0);
+         size = K2D::unitsToVector2(argv[3], 0);
+      }
+      else if (argc == 3 && first == 2)
+         centre = K2D::unitsToVector2(argv[2], 0);
+      else if (argc == 6)
+      {
+         centre.set(num(argv[2]), num(argv[3]));
+         size.set(num(argv[4]), num(argv[5]));
+      }
+      else if (argc == 4)
+         centre.set(num(argv[2]), num(argv[3]));
+      else
+         return false;
+      return true;
+   }
+
+   // A mask with bit n set for each listed number n from 0 to 31: the units
+   // of a single argument, or one integer per argument. False for a first
+   // argument without units.
+   bool readBitList(S32 argc, const char** argv, const char* method, const char* what, U32& mask)
+   {
+      const U32 units = K2D::countStringUnits(argv[2]);
+      if (units == 0)
+      {
+         Con::warn("k2dSceneWindow::%s() - Invalid number of parameters!", method);
+         return false;
+      }
+      mask = 0;
+      const U32 count = argc == 3 ? units : U32(argc - 2);
+      for (U32 i = 0; i < count; i++)
+      {
+         const S32 bit = argc == 3 ? std::atoi(K2D::getStringUnit(argv[2], i)) : std::atoi(argv[2 + i]);
+         if (bit < 0 || bit > 31)
+         {
+            Con::warn("k2dSceneWindow::%s() - Invalid %s specified (%d); skipped!", method, what, bit);
+            continue;
+         }
+         mask |= 1u << bit;
+      }
+      return true;
+   }
+
+   char* formatPoint(const Point2F& p)
+   {
+      char* out = Con::resultBuffer(64);
+      strFormat(out, 64, "%f %f", p.x, p.y);
+      return out;
+   }
+
+   // Colours of the banner: three or four units r g b [a].
+   ColorF unitsToColour(const char* text)
+   {
+      ColorF c(num(K2D::getStringUnit(text, 0)), num(K2D::getStringUnit(text, 1)), num(K2D::getStringUnit(text, 2)),
+               1.0f);
+      if (K2D::countStringUnits(text) >= 4)
+         c.alpha = num(K2D::getStringUnit(text, 3));
+      return c;
+   }
+}
+
+ConsoleMethod(k2dSceneWindow, getWindowExtents, const char*, 2, 2, "Fetch Window Extents (Pos/Size).")
+{
+   char* out = Con::resultBuffer(64);
+   strFormat(out, 64, "%d %d %d %d", object->getPosition().x, object->getPosition().y, object->getExtent().x,
+             object->getExtent().y);
+   return out;
+}
+
+ConsoleMethod(k2dSceneWindow, getSceneGraph, const char*, 2, 2,
+              "() - Returns the k2dSceneGraph associated with this window.")
+{
+   k2dSceneGraph* graph = object->getSceneGraph();
+   if (!graph)
+      return "";
+   char* out = Con::resultBuffer(16);
+   strFormat(out, 16, "%d", S32(graph->getId()));
+   return out;
+}
+
+ConsoleMethod(k2dSceneWindow, setSceneGraph, void, 2, 3, "(k2dSceneGraph) - Associates k2dSceneGraph Object.")
+{
+   if (argc < 3)
+   {
+      object->resetSceneGraph();
+      return;
+   }
+   // Only a scene graph can be shown; anything else is refused like a name
+   // that finds nothing.
+   k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject(argv[2]));
+   if (!graph)
+   {
+      Con::warn("k2dSceneWindow::setSceneGraph() - Couldn't find object '%s'.", argv[2]);
+      return;
+   }
+   object->setSceneGraph(graph);
+}
+
+ConsoleMethod(k2dSceneWindow, resetSceneGraph, void, 2, 2, "Detaches the window from any k2dSceneGraph Object.")
+{
+   object->resetSceneGraph();
+}
+
+ConsoleMethod(k2dSceneWindow, setCurrentCameraArea, void, 3, 6, "(x1 / y1 / x2 / y2) - Set current camera area.")
+{
+   Point2F a, b;
+   if (!readCorners(argc, argv, a, b))
+   {
+      Con::warn("k2dSceneWindow::setCurrentCameraArea() - Invalid number of parameters!");
+      return;
+   }
+   object->setCurrentCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
+}
+
+ConsoleMethod(k2dSceneWindow, getCurrentCameraArea, const char*, 2, 2, "Get current camera Area.")
+{
+   const k2dCameraState& c = object->getCurrentCamera();
+   char* out = Con::resultBuffer(128);
+   strFormat(out, 128, "%f %f %f %f", c.areaX, c.areaY, c.areaX + c.areaWidth - 1.0f, c.areaY + c.areaHeight - 1.0f);
+   return out;
+}
+
+ConsoleMethod(k2dSceneWindow, setCurrentCameraPosition, void, 3, 6,
+              "(x / y / [width / height]) - Set current camera position.")
+{
+   Point2F centre(0.0f, 0.0f);
+   Point2F size(object->getCurrentCamera().areaWidth, object->getCurrentCamera().areaHeight);
+   if (!readPosition(argc, argv, centre, size))
+   {
+      Con::warn("k2dSceneWindow::setCurrentCameraPosition() - Invalid number of parameters! Use (x / y / [width / "
+                "height]).");
+      return;
+   }
+   object->setCurrentCameraPosition(centre, size);
+}
+
+ConsoleMethod(k2dSceneWindow, getCurrentCameraPosition, const char*, 2, 2, "Get current camera Position.")
+{
+   return formatPoint(object->getCurrentCameraPosition());
+}
+
+ConsoleMethod(k2dSceneWindow, setCurrentCameraZoom, void, 3, 3, "(zoomFactor) - Set current camera Zoom Factor.")
+{
+   object->setCurrentCameraZoom(num(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, getCurrentCameraZoom, F32, 2, 2, "Get current camera Zoom.")
+{
+   return object->getCurrentCamera().zoom;
+}
+
+ConsoleMethod(k2dSceneWindow, setTargetCameraArea, void, 3, 6, "(x1 / y1 / x2 / y2) - Set target camera area.")
+{
+   Point2F a, b;
+   if (!readCorners(argc, argv, a, b))
+   {
+      Con::warn("k2dSceneWindow::setTargetCameraArea() - Invalid number of parameters!");
+      return;
+   }
+   object->setTargetCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
+}
+
+ConsoleMethod(k2dSceneWindow, setTargetCameraPosition, void, 3, 6,
+              "(x / y / [width / height]) - Set target camera position.")
+{
+   Point2F centre(0.0f, 0.0f);
+   Point2F size(object->getCurrentCamera().areaWidth, object->getCurrentCamera().areaHeight);
+   if (!readPosition(argc, argv, centre, size))
+   {
+      Con::warn("k2dSceneWindow::setTargetCameraPosition() - Invalid number of parameters! Use (x / y / [width / "
+                "height]).");
+      return;
+   }
+   object->setTargetCameraPosition(centre, size);
+}
+
+ConsoleMethod(k2dSceneWindow, setTargetCameraZoom, void, 3, 3, "(zoomFactor) - Set target camera Zoom Factor.")
+{
+   object->setTargetCameraZoom(num(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, setCameraInterpolationTime, void, 3, 3,
+              "(interpolationTime) - Set camera interpolation time.")
+{
+   object->setCameraInterpolationTime(num(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, setCameraInterpolationMode, void, 3, 3,
+              "(interpolationMode) - Set camera interpolation mode.")
+{
+   object->setCameraInterpolationMode(k2dSceneCamera::interpolationModeFromName(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, startCameraMove, void, 2, 3, "([interpolationTime]) - Start Camera Move.")
+{
+   object->startCameraMove(argc >= 3 ? num(argv[2]) : object->getCameraInterpolationTime());
+}
+
+ConsoleMethod(k2dSceneWindow, stopCameraMove, void, 2, 2, "Stop Camera Move.")
+{
+   object->stopCameraMove();
+}
+
+ConsoleMethod(k2dSceneWindow, completeCameraMove, void, 2, 2, "Complete Camera Move.")
+{
+   object->completeCameraMove();
+}
+
+ConsoleMethod(k2dSceneWindow, undoCameraMove, void, 2, 3, "([interpolationTime]) - Undo Camera Move.")
+{
+   object->undoCameraMove(argc >= 3 ? num(argv[2]) : object->getCameraInterpolationTime());
+}
+
+ConsoleMethod(k2dSceneWindow, getIsCameraMoving, bool, 2, 2, "Is Camera Moving Status.")
+{
+   return object->getIsCameraMoving();
+}
+
+ConsoleMethod(k2dSceneWindow, getIsCameraMounted, bool, 2, 2, "Is Camera Mounted Status.")
+{
+   return object->getIsCameraMounted();
+}
+
+ConsoleMethod(k2dSceneWindow, startCameraShake, void, 4, 4, "(shakeMagnitude, time) - Starts the camera shaking.")
+{
+   object->startCameraShake(num(argv[2]), num(argv[3]));
+}
+
+ConsoleMethod(k2dSceneWindow, stopCameraShake, void, 2, 2, "Stops the camera shaking.")
+{
+   object->stopCameraShake();
+}
+
+ConsoleMethod(k2dSceneWindow, mount, void, 3, 7,
+              "(k2dSceneObject, [offsetX / offsetY], [mountForce], [sendToMount?]) - Mounts Camera onto a specified "
+              "object.")
+{
+   k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
+   if (!target)
+   {
+      Con::warn("k2dSceneWindow::mount() - Couldn't find/Invalid object '%s'.", argv[2]);
+      return;
+   }
+   k2dVector offset(0.0f, 0.0f);
+   S32 next = 3;
+   if (argc > 3)
+   {
+      const U32 units = K2D::countStringUnits(argv[3]);
+      if (units == 2 && argc < 7)
+      {
+         offset = K2D::unitsToVector2(argv[3], 0);
+         next = 4;
+      }
+      else if (units == 1 && argc > 4)
+      {
+         offset.set(num(argv[3]), num(argv[4]));
+         next = 5;
+      }
+      else
+      {
+         Con::warn("k2dSceneWindow::mount() - Invalid number of parameters!");
+         return;
+      }
+   }
+   const F32 force = next < argc ? num(argv[next]) : 0.0f;
+   const bool sendToMount = next + 1 < argc ? strToBool(argv[next + 1]) : true;
+   object->mount(target, offset, force, sendToMount);
+}
+
+ConsoleMethod(k2dSceneWindow, dismount, void, 2, 2, "Dismounts Camera from object.")
+{
+   object->dismount();
+}
+
+ConsoleMethod(k2dSceneWindow, setViewLimitOn, void, 3, 6, "([minX / minY / maxX / maxY]) - Set View Limit On.")
+{
+   Point2F a, b;
+   if (!readCorners(argc, argv, a, b))
+   {
+      Con::warn("k2dSceneWindow::setViewLimitOn() - Invalid number of parameters!");
+      return;
+   }
+   object->setViewLimitOn(a, b);
+}
+
+ConsoleMethod(k2dSceneWindow, setViewLimitOff, void, 2, 2, "Set View Limit Off.")
+{
+   object->setViewLimitOff();
+}
+
+ConsoleMethod(k2dSceneWindow, setRenderGroups, void, 3, 34, "(groups$) - Sets the render group(s).")
+{
+   U32 mask;
+   if (readBitList(argc, argv, "setRenderGroups", "group", mask))
+      object->setRenderGroupMask(mask);
+}
+
+ConsoleMethod(k2dSceneWindow, setRenderLayers, void, 3, 34, "(layers$) - Sets the render layers(s).")
+{
+   U32 mask;
+   if (readBitList(argc, argv, "setRenderLayers", "layer", mask))
+      object->setRenderLayerMask(mask);
+}
+
+ConsoleMethod(k2dSceneWindow, setRenderMasks, void, 3, 4,
+              "(layerMask, groupMask) - Sets the layer/group mask which control what is rendered.")
+{
+   object->setRenderLayerMask(U32(std::atoi(argv[2])));
+   if (argc > 3)
+      object->setRenderGroupMask(U32(std::atoi(argv[3])));
+}
+
+ConsoleMethod(k2dSceneWindow, getRenderLayerMask, S32, 2, 2,
+              "() - Gets the layer mask which controls what is rendered.")
+{
+   return S32(object->getRenderLayerMask());
+}
+
+ConsoleMethod(k2dSceneWindow, getRenderGroupMask, S32, 2, 2,
+              "() - Gets the group mask which controls what is rendered.")
+{
+   return S32(object->getRenderGroupMask());
+}
+
+ConsoleMethod(k2dSceneWindow, setUseWindowMouseEvents, void, 3, 3,
+              "(mouseStatus) - Sets whether mouses-events are monitored by the window.")
+{
+   object->setUseWindowMouseEvents(strToBool(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, getUseWindowMouseEvents, bool, 2, 2,
+              "Gets whether mouses-events are monitored by the window.")
+{
+   return object->getUseWindowMouseEvents();
+}
+
+ConsoleMethod(k2dSceneWindow, setUseObjectMouseEvents, void, 3, 3,
+              "(mouseStatus) - Sets whether mouses-events are monitored by the scene-Objects.")
+{
+   object->setUseObjectMouseEvents(strToBool(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, getUseObjectMouseEvents, bool, 2, 2,
+              "Gets whether mouses-events are monitored by the scene-objects.")
+{
+   return object->getUseObjectMouseEvents();
+}
+
+ConsoleMethod(k2dSceneWindow, setObjectMouseEventGroupFilter, void, 3, 34, "(groups$) - Sets the group filter.")
+{
+   U32 mask;
+   if (readBitList(argc, argv, "setObjectMouseEventGroupFilter", "group", mask))
+      object->setObjectMouseEventGroupFilter(mask);
+}
+
+ConsoleMethod(k2dSceneWindow, setObjectMouseEventLayerFilter, void, 3, 34, "(layers$) - Sets the layer filter.")
+{
+   U32 mask;
+   if (readBitList(argc, argv, "setObjectMouseEventLayerFilter", "layer", mask))
+      object->setObjectMouseEventLayerFilter(mask);
+}
+
+ConsoleMethod(k2dSceneWindow, setObjectMouseEventInvisibleFilter, void, 3, 3,
+              "useInvisible - Sets the use invisible flag")
+{
+   object->setObjectMouseEventInvisibleFilter(strToBool(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, setObjectMouseEventFilter, void, 4, 5,
+              "groupMask, layerMask, [useInvisible?] - Sets Filter for Object Mouse-Events.")
+{
+   object->setObjectMouseEventGroupFilter(U32(std::atoi(argv[2])));
+   object->setObjectMouseEventLayerFilter(U32(std::atoi(argv[3])));
+   object->setObjectMouseEventInvisibleFilter(argc > 4 ? strToBool(argv[4]) : false);
+}
+
+ConsoleMethod(k2dSceneWindow, setLockMouse, void, 3, 3, "Sets the window mouse-lock status.")
+{
+   object->setLockMouse(strToBool(argv[2]));
+}
+
+ConsoleMethod(k2dSceneWindow, getLockMouse, bool, 2, 2, "Gets the window mouse-lock status.")
+{
+   return object->getLockMouse();
+}
+
+ConsoleMethod(k2dSceneWindow, setDebugBanner, void, 4, 12,
+              "(fontName, fontSize, textR/G/B/[A]$, backgroundR/G/B/[A]$) - Set Debug Font/Size/textColour/"
+              "backgroundColour")
+{
+   const S32 n = argc - 2;
+   const S32 size = std::atoi(argv[3]);
+   ColorF text(0.0f, 0.0f, 0.0f, 1.0f);
+   const ColorF defaultBackground(0.5f, 0.5f, 0.5f, 0.2f);
+   ColorF background = defaultBackground;
+   // Argument k after the object is argv[k + 1].
+   auto arg = [&](S32 k) { return num(argv[k + 1]); };
+   if (n == 2)
+   {
+   }
+   else if (K2D::countStringUnits(argv[4]) >= 3)
+   {
+      if (n != 4 || K2D::countStringUnits(argv[5]) < 3)
+      {
+         Con::warn("k2dSceneWindow::setDebugBanner() - Invalid debug banner colour specified; Must be at least three "
+                   "elements! (%s)",
+                   argv[4]);
+         return;
+      }
+      text = unitsToColour(argv[4]);
+      background = unitsToColour(argv[5]);
+   }
+   else if (K2D::countStringUnits(argv[4]) == 1 && n >= 5)
+   {
+      text.set(arg(3), arg(4), arg(5), 1.0f);
+      switch (n)
+      {
+      case 6:
+         text.alpha = arg(6);
+         break;
+      case 8:
+         background.set(arg(6), arg(7), arg(8), 1.0f);
+         break;
+      case 9:
+         background.set(arg(6), arg(7), arg(8), arg(9));
+         break;
+      case 10:
+         text.alpha = arg(6);
+         background.set(arg(7), arg(8), arg(9), arg(10));
+         break;
+      default:
+         break;
+      }
+   }
+   else
+   {
+      Con::warn("k2dSceneWindow::setDebugBanner() - Invalid debug text colour specified; Must be at least three "
+                "elements! (%s)",
+                argv[4]);
+      return;
+   }
+   object->setDebugFont(argv[2], size, text, background);
+}
+
+ConsoleMethod(k2dSceneWindow, setMousePosition, void, 3, 4, "Sets Current Mouse Position.")
+{
+   Point2F p;
+   if (!readPoint(argc, argv, p))
+   {
+      Con::warn("k2dSceneWindow::setMousePosition() - Invalid number of parameters!");
+      return;
+   }
+   object->setMousePosition(p);
+}
+
+ConsoleMethod(k2dSceneWindow, getMousePosition, const char*, 2, 2, "Gets Current Mouse Position.")
+{
+   return formatPoint(object->getMousePosition());
+}
+
+ConsoleMethod(k2dSceneWindow, getWorldPoint, const char*, 3, 4,
+              "(X / Y) - Returns World coordinate of Window coordinate.")
+{
+   Point2F p;
+   if (!readPoint(argc, argv, p))
+   {
+      Con::warn("k2dSceneWindow::getWorldPoint() - Invalid number of parameters!");
+      return "";
+   }
+   return formatPoint(object->windowToWorldPoint(p));
+}
+
+ConsoleMethod(k2dSceneWindow, getWindowPoint, const char*, 3, 4,
+              "(X / Y) - Returns Window coordinate of World coordinate.")
+{
+   Point2F p;
+   if (!readPoint(argc, argv, p))
+   {
+      Con::warn("k2dSceneWindow::getWindowPoint() - Invalid number of parameters!");
+      return "";
+   }
+   return formatPoint(object->worldToWindowPoint(p));
+}
+
+ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
+              "(X / Y) - Returns Canvas coordinate of Window coordinate.")
+{
+   Point2F p;
+   if (!readPoint(argc, argv, p))
+   {
+      Con::warn("k2dSceneWindow::getCanvasPoint() - Invalid number of parameters!");
+      return "";
+   }
+   const Point2I canvasPoint = object->getCanvasPoint(Point2I(S32(p.x), S32(p.y)));
+   char* out = Con::resultBuffer(32);
+   strFormat(out, 32, "%d %d", canvasPoint.x, canvasPoint.y);
+   return out;
+}
+
+ConsoleMethod(k2dSceneWindow, getIsWindowPoint, bool, 3, 4, "(X / Y) - Checks if World coordinate is inside Window.")
+{
+   Point2F p;
+   if (!readPoint(argc, argv, p))
+   {
+      Con::warn("k2dSceneWindow::getIsWindowPoint() - Invalid number of parameters!");
+      return false;
+   }
+   return object->getIsWindowPoint(p);
+}
