@@ -164,8 +164,10 @@ TEST(DisplayOffscreen, CreateCanvasOpensTheWindowAndProfilesTheCard)
    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
    // The windowed game window is up (faded in where windows blend).
    EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(gPlatformState.window)) & SDL_WINDOW_SHOWN);
-   // Nor a second createCanvas here: the canvas exists.
-   EXPECT_EQ(contest::call({"createCanvas", "again"}), "1");
+   // Nor a second createCanvas here: the canvas exists, and the call is
+   // refused with its message, leaving that canvas in place.
+   EXPECT_EQ(contest::call({"createCanvas", "again"}), "0");
+   EXPECT_EQ(Sim::findObject("Canvas"), gCanvas);
 
    // The back buffer through the entry table, read before the swap.
    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);

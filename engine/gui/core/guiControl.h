@@ -1,0 +1,228 @@
+// GuiControl: the base class of every control.
+//
+// A control is a SimGroup whose members are its child controls, so the
+// screen is one tree rooted at the canvas. A control has a position and an
+// extent in its parent's space with sizing rules that follow the parent's
+// size, a profile that gives its look, script callbacks, keyboard focus
+// (the first-responder chain), tab stops, accelerators and a command.
+//
+// Subclasses override the virtual operations below; the defaults draw the
+// profile's fill and border and the children, pass keys and wheel steps to
+// the parent, and treat controls without a modal profile as transparent to
+// the mouse.
+#pragma once
+
+#include "console/simSet.h"
+#include "gui/core/guiTypes.h"
+#include "math/mPoint.h"
+#include "math/mRect.h"
+
+class GuiCanvas;
+class LangTable;
+struct InputEventData;
+
+class GuiControl : public SimGroup
+{
+   typedef SimGroup Parent;
+
+public:
+   enum HorizSizingOptions
+   {
+      horizResizeRight = 0,
+      horizResizeWidth,
+      horizResizeLeft,
+      horizResizeCenter,
+      horizResizeRelative,
+   };
+   enum VertSizingOptions
+   {
+      vertResizeBottom = 0,
+      vertResizeHeight,
+      vertResizeTop,
+      vertResizeCenter,
+      vertResizeRelative,
+   };
+
+   GuiControl();
+   ~GuiControl() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(GuiControl);
+
+   // ---- members (read by control classes)
+   InternedString mClassName;        // class
+   InternedString mSuperClassName;   // superclass
+   GuiControlProfile* mProfile;      // Profile
+   GuiControlProfile* mTooltipProfile;   // tooltipprofile
+   S32 mHoverTime;                   // hovertime, milliseconds
+   bool mVisible;                    // Visible
+   bool mActive;
+   bool mAwake;
+   bool mCanSave;                    // canSave
+   S32 mLayer;
+   Point2I mPosition;                // Position
+   Point2I mExtent;                  // Extent
+   Point2I mMinExtent;               // MinExtent
+   InternedString mLangTableMod;     // langTableMod
+   LangTable* mLangTable;            // cache of getLangTable, cleared on wake
+   GuiControl* mFirstResponder;
+   S32 mHorizSizing;                 // HorizSizing
+   S32 mVertSizing;                  // VertSizing
+   InternedString mVariable;         // Variable
+   InternedString mCommand;          // Command
+   InternedString mAltCommand;       // AltCommand
+   InternedString mAccelerator;      // Accelerator
+   InternedString mTooltip;          // tooltip
+
+   // ---- SimObject / SimSet / SimGroup operations
+   bool onAdd() override;
+   void onRemove() override;
+   void beforeInspectorApply() override;
+   void afterInspectorApply() override;
+   void emitScript(Stream& stream, U32 level, U32 flags) override;
+   void addObject(SimObject* object) override;
+   void detachObject(SimObject* object) override;
+
+   // ---- the control's own virtual operations, in their order
+   virtual void setVisible(bool value);
+   // Line steps a scroll parent uses for this child (30 and 30).
+   virtual void getScrollStep(S32& rowHeight, S32& columnWidth);
+   // The cursor over this control (none: the canvas's default) and whether
+   // it shows.
+   virtual void chooseCursor(GuiCursor*& cursor, bool& show, const ControlEvent& lastEvent);
+   virtual void resize(const Point2I& newPosition, const Point2I& newExtent);
+   virtual void setPosition(const Point2I& point);
+   virtual void setExtent(const Point2I& extent);
+   virtual void setBoundsRect(const RectI& rect);
+   virtual void setLeftPos(S32 x);
+   virtual void setTopPos(S32 y);
+   virtual void setWidthOnly(S32 width);
+   virtual void setHeightOnly(S32 height);
+   virtual void noteChildResized(GuiControl* child);
+   virtual void onParentResized(const Point2I& oldParentExtent, const Point2I& newParentExtent);
+   // Draws the control at offset (screen) within the update rectangle.
+   virtual void onRender(Point2I offset, const RectI& updateRect);
+   virtual bool drawTooltip(Point2I point, const char* text = nullptr);
+   virtual void requestRedraw();
+   virtual bool onWake();
+   virtual void onSleep();
+   virtual void preRender();
+   virtual void onChildRemoved(GuiControl* child);
+   virtual void onChildAdded(GuiControl* child);
+   virtual const char* getValue();
+   virtual void setValue(const char* value);
+   // point in the parent's space
+   virtual bool pointInControl(const Point2I& point);
+   // point in the control's own space
+   virtual GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1);
+   virtual bool onInputEvent(const InputEventData* event);
+   virtual void onMouseUp(const ControlEvent& event);
+   virtual void onMouseDown(const ControlEvent& event);
+   virtual void onMouseMove(const ControlEvent& event);
+   virtual void onMouseDragged(const ControlEvent& event);
+   virtual void onMouseEnter(const ControlEvent& event);
+   virtual void onMouseLeave(const ControlEvent& event);
+   virtual bool onMouseWheelUp(const ControlEvent& event);
+   virtual bool onMouseWheelDown(const ControlEvent& event);
+   virtual void onRightMouseDown(const ControlEvent& event);
+   virtual void onRightMouseUp(const ControlEvent& event);
+   virtual void onRightMouseDragged(const ControlEvent& event);
+   virtual void onMiddleButtonDown(const ControlEvent& event);
+   virtual void onMiddleButtonUp(const ControlEvent& event);
+   virtual void onMiddleButtonDragged(const ControlEvent& event);
+   virtual bool onEditorMouseDown(const ControlEvent& event, Point2I offset);
+   virtual bool onEditorMouseUp(const ControlEvent& event, Point2I offset);
+   virtual bool onEditorRightMouseDown(const ControlEvent& event, Point2I offset);
+   virtual bool onEditorMouseDragged(const ControlEvent& event, Point2I offset);
+   virtual GuiControl* firstTabStop();
+   virtual GuiControl* lastTabStop(bool firstCall = true);
+   virtual GuiControl* prevTabStop(GuiControl* from, bool firstCall = true);
+   virtual GuiControl* nextTabStop(GuiControl* from, bool firstCall = true);
+   virtual bool hasDescendant(GuiControl* control);
+   virtual void setFirstResponder();
+   virtual void setFirstResponder(GuiControl* control);
+   virtual void makeFirstResponder(bool value);
+   virtual void onLoseFirstResponder();
+   virtual void collectAccelerators();
+   virtual void onAcceleratorDown(U32 index);
+   virtual void onAcceleratorUp(U32 index);
+   virtual bool onKeyDown(const ControlEvent& event);
+   virtual bool onKeyRelease(const ControlEvent& event);
+   virtual bool onKeyAutoRepeat(const ControlEvent& event);
+   virtual void onAction();
+   virtual void receiveMessage(GuiControl* sender, S32 message);
+   virtual void onDialogPush();
+   virtual void onDialogPop();
+
+   // ---- tree
+   GuiControl* getParent() const;
+   // The topmost control ancestor when it is the canvas, else none.
+   GuiCanvas* getRootCanvas() const;
+   bool isAwake() const { return mAwake; }
+   bool isVisible() const { return mVisible; }
+   bool isActive() const { return mActive; }
+   void setActive(bool value);
+   // Wakes the subtree (children first), then the control itself; a failed
+   // wake deletes the control.
+   void awaken();
+   // Puts the subtree to sleep (children first).
+   void sleep();
+   // preRender on every awake control, children before parents.
+   void preRenderAll();
+   S32 getLayer() const { return mLayer; }
+   void setLayer(S32 layer) { mLayer = layer; }
+   GuiControl* getFirstResponder() const { return mFirstResponder; }
+
+   // ---- geometry
+   const Point2I& getPosition() const { return mPosition; }
+   const Point2I& getExtent() const { return mExtent; }
+   const Point2I& getMinExtent() const { return mMinExtent; }
+   RectI getBounds() const { return RectI(mPosition, mExtent); }
+   S32 getLeft() const { return mPosition.x; }
+   S32 getTop() const { return mPosition.y; }
+   S32 getWidth() const { return mExtent.x; }
+   S32 getHeight() const { return mExtent.y; }
+   // A point in the parent's space to the screen, and a screen point to the
+   // control's own space.
+   Point2I localToScreen(const Point2I& point) const;
+   Point2I screenToLocal(const Point2I& point) const;
+   bool cursorInControl();
+   // Adds a rectangle in the parent's space to the canvas's dirty region.
+   void requestRedrawRect(const RectI& rect);
+
+   // ---- drawing
+   void drawChildren(Point2I offset, const RectI& updateRect);
+   void drawAlignedText(Point2I offset, Point2I extent, const char* text);
+
+   // ---- focus, capture, messages, accelerators
+   bool hasFocus();
+   void clearFocusUpward();
+   void captureMouse();
+   void captureMouseFor(GuiControl* control);
+   void releaseMouse();
+   bool hasMouseCapture();
+   void messageSiblings(S32 message);
+   void addAccelerator();
+   void setProfile(GuiControlProfile* profile);
+   GuiControlProfile* getProfile() const { return mProfile; }
+
+   // ---- console variable mirroring
+   void setVariable(const char* value);
+   void setIntVariable(S32 value);
+   void setFloatVariable(F32 value);
+   const char* getVariable();
+
+   // ---- language
+   LangTable* getLangTable();
+   const UTF8* getLocalizedString(S32 id);
+
+   // Raises a script callback with the object's id as the only argument when
+   // the namespace chain has the method.
+   void raiseCallback(const char* name);
+
+protected:
+   // Shared markers of the tab-stop walks: the last candidate (lastTabStop,
+   // prevTabStop) and the found marker (nextTabStop).
+   static GuiControl* smLastCandidate;
+   static GuiControl* smFoundMarker;
+};

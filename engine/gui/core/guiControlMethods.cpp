@@ -1,0 +1,307 @@
+// Script methods of GuiControl and GuiCanvas.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControl.h"
+#include "platform/platformString.h"
+
+#include <cstdio>
+
+namespace
+{
+   const char* pointResult(S32 x, S32 y)
+   {
+      char* out = Con::resultBuffer(32);
+      strFormat(out, 32, "%d %d", x, y);
+      return out;
+   }
+
+   // Script methods of the canvas act on the global canvas.
+   GuiCanvas* theCanvas(GuiCanvas* fallback)
+   {
+      return gCanvas ? gCanvas : fallback;
+   }
+}
+
+// ---------------------------------------------------------------------------
+// GuiControl
+
+ConsoleMethod(GuiControl, setCanSave, void, 3, 3, "Sets whether this control can serialize itself to the hard disk")
+{
+   object->mCanSave = strToBool(argv[2]);
+}
+
+ConsoleMethod(GuiControl, pointInControl, bool, 4, 4, "returns true if the point is in the control, point is in parent coords")
+{
+   return object->pointInControl(Point2I(strToInt(argv[2]), strToInt(argv[3])));
+}
+
+ConsoleMethod(GuiControl, addGuiControl, void, 3, 3, "S32 controlId")
+{
+   if (GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2])))
+      object->addObject(control);
+}
+
+ConsoleMethod(GuiControl, reorderChild, void, 4, 4,
+              " (child1, child2) uses simset reorder to push child 1 after child 2 - both must already be child controls of this control")
+{
+   GuiControl* child1 = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[2]))));
+   GuiControl* child2 = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[3]))));
+   if (child1 && child2)
+      object->reorderChild(child1, child2);
+}
+
+ConsoleMethod(GuiControl, getParent, S32, 2, 2, "returns the Id of the parent control")
+{
+   GuiControl* parent = object->getParent();
+   return parent ? S32(parent->getId()) : 0;
+}
+
+ConsoleMethod(GuiControl, setValue, void, 3, 3, "(string value)")
+{
+   object->setValue(argv[2]);
+}
+
+ConsoleMethod(GuiControl, getValue, const char*, 2, 2, "")
+{
+   const char* value = object->getValue();
+   return value ? value : "";
+}
+
+ConsoleMethod(GuiControl, setActive, void, 3, 3, "(bool active)")
+{
+   object->setActive(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, isActive, bool, 2, 2, "")
+{
+   return object->isActive();
+}
+
+ConsoleMethod(GuiControl, setVisible, void, 3, 3, "(bool visible)")
+{
+   object->setVisible(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, makeFirstResponder, void, 3, 3, "(bool isFirst)")
+{
+   object->makeFirstResponder(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, isVisible, bool, 2, 2, "")
+{
+   return object->isVisible();
+}
+
+ConsoleMethod(GuiControl, isAwake, bool, 2, 2, "")
+{
+   return object->isAwake();
+}
+
+ConsoleMethod(GuiControl, setProfile, void, 3, 3, "(GuiControlProfile p)")
+{
+   if (GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(Sim::findObject(argv[2])))
+      object->setProfile(profile);
+}
+
+ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
+{
+   object->resize(Point2I(strToInt(argv[2]), strToInt(argv[3])), Point2I(strToInt(argv[4]), strToInt(argv[5])));
+}
+
+ConsoleMethod(GuiControl, getPosition, const char*, 2, 2, "")
+{
+   return pointResult(object->mPosition.x, object->mPosition.y);
+}
+
+ConsoleMethod(GuiControl, getCenter, const char*, 2, 2, " returns center of control, as space seperated ints")
+{
+   return pointResult(object->mPosition.x + object->mExtent.x / 2, object->mPosition.y + object->mExtent.y / 2);
+}
+
+ConsoleMethod(GuiControl, setCenter, void, 4, 4, " sets control position, by center - coords are local not global")
+{
+   object->setPosition(
+      Point2I(strToInt(argv[2]) - object->mExtent.x / 2, strToInt(argv[3]) - object->mExtent.y / 2));
+}
+
+ConsoleMethod(GuiControl, getGlobalCenter, const char*, 2, 2, " returns center of control, as space seperated ints")
+{
+   Point2I corner = object->localToScreen(Point2I(0, 0));
+   return pointResult(corner.x + object->mExtent.x / 2, corner.y + object->mExtent.y / 2);
+}
+
+ConsoleMethod(GuiControl, getGlobalPosition, const char*, 2, 2, "")
+{
+   Point2I corner = object->localToScreen(Point2I(0, 0));
+   return pointResult(corner.x, corner.y);
+}
+
+ConsoleMethod(GuiControl, setPositionGlobal, void, 4, 4, "int x,y in global screen space")
+{
+   Point2I local = object->screenToLocal(Point2I(strToInt(argv[2]), strToInt(argv[3])));
+   object->mPosition += local;
+}
+
+ConsoleMethod(GuiControl, setPosition, void, 4, 4, "int x,y in local space")
+{
+   object->mPosition.set(strToInt(argv[2]), strToInt(argv[3]));
+}
+
+ConsoleMethod(GuiControl, getExtent, const char*, 2, 2, "Get the width and height of the control.")
+{
+   return pointResult(object->mExtent.x, object->mExtent.y);
+}
+
+ConsoleMethod(GuiControl, setExtent, void, 4, 4, " sets the width & height of the control.")
+{
+   object->setExtent(Point2I(strToInt(argv[2]), strToInt(argv[3])));
+}
+
+ConsoleMethod(GuiControl, getMinExtent, const char*, 2, 2, "Get the minimum allowed size of the control.")
+{
+   return pointResult(object->mMinExtent.x, object->mMinExtent.y);
+}
+
+ConsoleMethod(GuiControl, setFirstResponder, void, 2, 2, "Sets this control as the first responder")
+{
+   object->setFirstResponder();
+}
+
+// ---------------------------------------------------------------------------
+// GuiCanvas
+
+ConsoleMethod(GuiCanvas, getContent, S32, 2, 2, "Get the GuiControl which is being used as the content.")
+{
+   GuiControl* content = object->getContent();
+   return content ? S32(content->getId()) : -1;
+}
+
+ConsoleMethod(GuiCanvas, setContent, void, 3, 3, "(GuiControl ctrl)Set the content of the canvas.")
+{
+   GuiControl* control = nullptr;
+   if (*argv[2])
+   {
+      control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2]));
+      if (!control)
+      {
+         Con::print("%s(): Invalid control: %s", argv[0], argv[2]);
+         return;
+      }
+   }
+   theCanvas(object)->setContent(control);
+}
+
+ConsoleMethod(GuiCanvas, pushDialog, void, 3, 4, "(GuiControl ctrl, int layer)")
+{
+   GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2]));
+   if (!control)
+   {
+      Con::print("%s(): Invalid control: %s", argv[0], argv[2]);
+      return;
+   }
+   S32 layer = argc == 4 ? strToInt(argv[3]) : 0;
+   theCanvas(object)->pushDialog(control, layer);
+}
+
+ConsoleMethod(GuiCanvas, popDialog, void, 2, 3, "(GuiControl ctrl=NULL)")
+{
+   if (argc == 3)
+   {
+      GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2]));
+      if (!control)
+      {
+         Con::print("%s(): Invalid control: %s", argv[0], argv[2]);
+         return;
+      }
+      theCanvas(object)->popDialog(control);
+   }
+   else
+      theCanvas(object)->popLayer(0);
+}
+
+ConsoleMethod(GuiCanvas, popLayer, void, 2, 3, "(int layer)")
+{
+   theCanvas(object)->popLayer(argc == 3 ? strToInt(argv[2]) : 0);
+}
+
+ConsoleMethod(GuiCanvas, cursorOn, void, 2, 2, "")
+{
+   theCanvas(object)->setCursorOn(true);
+}
+
+ConsoleMethod(GuiCanvas, cursorOff, void, 2, 2, "")
+{
+   theCanvas(object)->setCursorOn(false);
+}
+
+ConsoleMethod(GuiCanvas, setCursor, void, 3, 3, "(bool visible)")
+{
+   GuiCursor* cursor = nullptr;
+   if (*argv[2])
+   {
+      cursor = dynamic_cast<GuiCursor*>(Sim::findObject(argv[2]));
+      if (!cursor)
+      {
+         Con::print("%s is not a valid cursor.", argv[2]);
+         return;
+      }
+   }
+   theCanvas(object)->setCursor(cursor);
+}
+
+ConsoleMethod(GuiCanvas, renderFront, void, 3, 3, "(bool enable)")
+{
+   theCanvas(object)->renderFront(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiCanvas, showCursor, void, 2, 2, "")
+{
+   theCanvas(object)->setCursorShown(true);
+}
+
+ConsoleMethod(GuiCanvas, hideCursor, void, 2, 2, "")
+{
+   theCanvas(object)->setCursorShown(false);
+}
+
+ConsoleMethod(GuiCanvas, isCursorOn, bool, 2, 2, "")
+{
+   return theCanvas(object)->isCursorOn();
+}
+
+ConsoleMethod(GuiCanvas, repaint, void, 2, 2, "Force canvas to redraw.")
+{
+   theCanvas(object)->repaint();
+}
+
+ConsoleMethod(GuiCanvas, reset, void, 2, 2, "Reset the update regions for the canvas.")
+{
+   theCanvas(object)->reset();
+}
+
+ConsoleMethod(GuiCanvas, getCursorPos, const char*, 2, 2, "Get the current position of the cursor.")
+{
+   Point2I pos = theCanvas(object)->getCursorPos();
+   return pointResult(pos.x, pos.y);
+}
+
+ConsoleMethod(GuiCanvas, setCursorPos, void, 3, 4, "(Point2I pos)")
+{
+   Point2I pos;
+   if (argc == 4)
+      pos.set(strToInt(argv[2]), strToInt(argv[3]));
+   else
+   {
+      S32 x = 0, y = 0;
+      std::sscanf(argv[2], "%d %d", &x, &y);
+      pos.set(x, y);
+   }
+   theCanvas(object)->setCursorPos(pos);
+}
+
+ConsoleMethod(GuiCanvas, getMouseControl, S32, 2, 2, "Gets the gui control under the mouse.")
+{
+   GuiControl* control = object->getMouseControl();
+   return control ? S32(control->getId()) : 0;
+}

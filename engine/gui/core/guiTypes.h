@@ -1,0 +1,149 @@
+// Shared GUI records: the event every control handler receives, control
+// profiles (the shared look and behaviour flags of controls) and cursors.
+#pragma once
+
+#include "console/consoleTypes.h"
+#include "console/simObject.h"
+#include "core/color.h"
+#include "core/resManager.h"
+#include "core/tVector.h"
+#include "math/mPoint.h"
+#include "math/mRect.h"
+#include "platform/types.h"
+#include "qgl/textureManager.h"
+
+class GFont;
+class AudioProfile;
+
+// The record the canvas hands to every control handler. The canvas keeps one
+// and updates only the fields the current input event carries.
+struct ControlEvent
+{
+   U16 ascii = 0;            // character of a key event
+   U8 modifier = 0;          // the input event's modifier bits
+   U8 keyCode = 0;           // low 8 bits of the key's control code
+   Point2I mousePoint;       // cursor position in canvas (screen) pixels
+   U8 mouseClickCount = 0;   // 1 single press, 2 double press, ...
+};
+
+// The look of controls: colours, border, font, justification, a bitmap cut
+// into pieces, and sounds. Shared by many controls; the font and bitmap are
+// loaded while at least one reference (an awake control or a profile field)
+// holds the profile.
+class GuiControlProfile : public SimObject
+{
+   typedef SimObject Parent;
+
+public:
+   enum Justify
+   {
+      LeftJustify = 0,
+      RightJustify = 1,
+      CenterJustify = 2,
+   };
+
+   GuiControlProfile();
+   ~GuiControlProfile() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(GuiControlProfile);
+
+   bool onAdd() override;
+
+   // References: the first loads the font and bitmap, the last releases them.
+   void incRef();
+   void decRef();
+   S32 getRefCount() const { return mRefCount; }
+   GFont* getFont() const;
+
+   // Cuts the bitmap into pieces at its separator colour (once); the count.
+   S32 createBitmapArray();
+
+   // Fonts loaded by first references of any profile (a figure for tests and
+   // benchmarks: two controls sharing a profile load its font once).
+   static U32 smFontLoads;
+
+   S32 mRefCount;
+   bool mTab;                 // tab
+   bool mCanKeyFocus;         // canKeyFocus
+   bool mModal;               // modal
+   bool mOpaque;              // opaque
+   ColorI mFillColor;
+   ColorI mFillColorHL;
+   ColorI mFillColorNA;
+   S32 mBorder;
+   S32 mBorderThickness;
+   ColorI mBorderColor;
+   ColorI mBorderColorHL;
+   ColorI mBorderColorNA;
+   ColorI mBevelColorHL;
+   ColorI mBevelColorLL;
+   InternedString mFontType;
+   S32 mFontSize;
+   // fontColors; fontColor, fontColorHL, fontColorNA, fontColorSEL,
+   // fontColorLink and fontColorLinkHL name elements 0 to 5.
+   enum
+   {
+      FontColor = 0,
+      FontColorHL,
+      FontColorNA,
+      FontColorSEL,
+      FontColorLink,
+      FontColorLinkHL,
+      FontColorCount = 10,
+   };
+   ColorI mFontColors[FontColorCount];
+   ColorI& fontColor(U32 index) { return mFontColors[index]; }
+   S32 mFontCharset;
+   Resource<GFont> mFont;     // loaded while referenced
+   S32 mJustify;              // justify
+   bool mAutoSizeWidth;
+   bool mAutoSizeHeight;
+   bool mReturnTab;
+   bool mNumbersOnly;
+   bool mMouseOverSelected;
+   ColorI mCursorColor;
+   Point2I mTextOffset;
+   InternedString mBitmapName;
+   TextureRef mTexture;       // loaded while referenced
+   Vector<RectI> mBitmapArray;
+   AudioProfile* mSoundButtonDown;
+   AudioProfile* mSoundButtonOver;
+   SimObject* mProfileForChildren;
+
+   GuiControlProfile(const GuiControlProfile&) = delete;
+   GuiControlProfile& operator=(const GuiControlProfile&) = delete;
+
+private:
+   void copyFromDefault();
+   void loadResources();
+};
+
+DefineConsoleType(TypeGuiProfile)
+
+// A cursor: a bitmap and the hot spot the canvas positions it by.
+class GuiCursor : public SimObject
+{
+   typedef SimObject Parent;
+
+public:
+   GuiCursor();
+   ~GuiCursor() override;
+
+   static void registerFields();
+   DECLARE_CONOBJECT(GuiCursor);
+
+   bool onAdd() override;
+
+   // Draws the cursor for the point (the canvas passes position - hot spot).
+   void render(const Point2I& pos);
+
+   Point2I getHotSpot() const { return mHotSpot; }
+   Point2I getExtent() const { return mExtent; }
+
+   InternedString mBitmapName;
+   Point2I mHotSpot;
+   Point2F mRenderOffset;
+   Point2I mExtent;
+   TextureRef mTexture;
+};
