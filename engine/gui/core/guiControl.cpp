@@ -20,6 +20,7 @@
 #include "sim/actionMap.h"
 
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(GuiControl);
 
@@ -257,7 +258,8 @@ void GuiControl::awaken()
    if (mAwake)
       return;
    // A child whose wake fails is deleted: walk a copy of the list.
-   Vector<SimObjectPtr<GuiControl>> children;
+   std::vector<SimObjectPtr<GuiControl>> children;
+   children.reserve(size());
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
    for (U32 i = 0; i < children.size(); i++)
@@ -277,7 +279,8 @@ void GuiControl::sleep()
 {
    if (!mAwake)
       return;
-   Vector<SimObjectPtr<GuiControl>> children;
+   std::vector<SimObjectPtr<GuiControl>> children;
+   children.reserve(size());
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
    for (U32 i = 0; i < children.size(); i++)
@@ -639,9 +642,9 @@ bool GuiControl::drawTooltip(Point2I point, const char* text)
 {
    if (!mAwake)
       return false;
-   const char* tip = text ? text : mTooltip;
-   if (!tip || !*tip)
+   if ((!text || !*text) && isEmpty(mTooltip))
       return false;
+   const char* tip = text ? text : mTooltip;
    GuiCanvas* root = getRootCanvas();
    if (!root)
       return false;
