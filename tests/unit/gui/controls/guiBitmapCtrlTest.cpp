@@ -170,14 +170,13 @@ TEST_F(BitmapCtrlTest, TickControlsTickWhenSwitchedOn)
 {
    CountingTickCtrl* t = add<CountingTickCtrl>(RectI(0, 0, 10, 10));
    ITickable::resetTiming();
-   U32 now = ITickable::getLastTime();
-   ITickable::advanceAll(now + 64);
-   int before = t->ticks;
+   ITickable::advanceAll(64);
+   EXPECT_EQ(t->ticks, 0);   // off until switched on
    simtest::callMethod(t, "setProcessTicks");
    EXPECT_TRUE(t->isTicking());
-   ITickable::advanceAll(now + 128);
-   EXPECT_EQ(t->ticks, before + 2);
+   ITickable::advanceAll(64);
+   EXPECT_EQ(t->ticks, 2);
    simtest::callMethod(t, "setProcessTicks", {"false"});
-   ITickable::advanceAll(now + 192);
-   EXPECT_EQ(t->ticks, before + 2);
+   ITickable::advanceAll(64);
+   EXPECT_EQ(t->ticks, 2);
 }

@@ -164,6 +164,7 @@ TEST_F(ButtonTest, CaptionFromTheLanguageTable)
       bytes += s;
    }
    testutil::writeFile("game/de.lng", bytes);
+   gResourceManager->setModPaths("game");
    Con::evalString("new LangTable(DeTable); DeTable.addLanguage(\"game/de.lng\", \"Deutsch\");"
                    "$I18N::mygame = DeTable.getId(); $capNum = 12;");
    GuiButtonCtrl* b = add<GuiButtonCtrl>(RectI(0, 0, 80, 20), "text = \"Plain\"; langTableMod = \"mygame\";");

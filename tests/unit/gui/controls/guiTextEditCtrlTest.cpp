@@ -183,7 +183,6 @@ TEST_F(TextEditTest, ClipboardThroughThePlatform)
 
 TEST_F(TextEditTest, PasswordFieldDrawsStarsAndKeepsNothing)
 {
-   Con::evalString("new GuiControlProfile(PlainEdit : EditProfile) { fontColor = \"255 255 255 255\"; };");
    GuiTextEditCtrl* f = field("password = true; historySize = 4; variable = \"$secret\"; command = \"$changes++;\";");
    type("abc");
    key(KEY_RETURN);
