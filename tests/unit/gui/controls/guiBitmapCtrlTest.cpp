@@ -94,7 +94,10 @@ TEST_F(BitmapCtrlTest, BitmapBorderNeedsEightPieces)
    gResourceManager->setModPaths("game");
    Con::evalString("new GuiControlProfile(TwoPieces : GuiDefaultProfile) { bitmap = \"game/two\"; };");
    restest::ConsoleCapture capture;
-   SimObjectPtr<GuiBitmapBorderCtrl> border = add<GuiBitmapBorderCtrl>(RectI(0, 0, 50, 50), "profile = TwoPieces;");
+   SimObjectPtr<GuiBitmapBorderCtrl> border = dynamic_cast<GuiBitmapBorderCtrl*>(
+      Sim::findObject(Con::evalString("return new GuiBitmapBorderCtrl() { profile = TwoPieces; };")));
+   ASSERT_FALSE(border.isNull());
+   content->addObject(border);
    EXPECT_TRUE(border.isNull());
    EXPECT_TRUE(capture.contains("GuiControl::awaken: failed onWake for obj:"));
 }

@@ -205,6 +205,7 @@ TEST_F(ButtonTest, SoundsAndRightClicks)
 TEST_F(ButtonTest, BitmapButtonSuffixFallbacks)
 {
    auto solid = [](ColorI c) { return [c](U32, U32) { return c; }; };
+   Platform::makeDirectories("game/ui/");
    writePng("game/ui/b.png", 8, 8, solid(ColorI(255, 0, 0)));
    writePng("game/ui/b_d.png", 8, 8, solid(ColorI(0, 255, 0)));
    writePng("game/ui/c_n.png", 8, 8, solid(ColorI(0, 0, 255)));

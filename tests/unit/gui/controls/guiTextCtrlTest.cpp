@@ -82,14 +82,14 @@ TEST_F(TextCtrlTest, DrawsItsTextInTheProfileFontAndColour)
          bool inside = x >= 20 && x < 20 + width && y >= top && y < top + font->getHeight();
          if (!inside)
             outside++;
-         else if (c.green > 100 && c.red < 40 && c.blue < 40)
-            green++;
+         else if (c.red < 40 && c.blue < 40)
+            green++;   // full or partial coverage in the font colour
          else
             other++;
       }
    EXPECT_GT(green, 5 * 10);   // five strokes of a 20-pixel font
    EXPECT_EQ(outside, 0);
-   EXPECT_LT(other, green / 2);   // anti-aliased edges only
+   EXPECT_EQ(other, 0);
 }
 
 TEST(Utf8Prefix, NeverSplitsACharacter)

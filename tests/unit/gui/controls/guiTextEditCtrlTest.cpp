@@ -28,9 +28,16 @@ namespace
          if (IsSkipped())
             return;
          Con::evalString("new GuiControlProfile(EditProfile : GuiDefaultProfile) { canKeyFocus = true; tab = true; };"
-                         "datablock AudioProfile(InputDeniedSound : ClickSound) {};");
+                         "datablock AudioProfile(InputDeniedSound) { filename = \"game/click.wav\"; description = ClickDesc; };"
+                         "$changes = 0; $returns = 0; $validates = 0; $v = 0;");
       }
       std::string textOf(GuiTextEditCtrl* f) { return simtest::callMethod(f, "getText"); }
+      // Moves the keyboard focus away to a control of its own.
+      void blur()
+      {
+         GuiControl* sink = add<GuiControl>(RectI(190, 110, 8, 8), "profile = EditProfile;");
+         sink->setFirstResponder();
+      }
       void shift(U16 code) { key(code, 0, SI_LSHIFT); }
    };
 }
@@ -165,6 +172,10 @@ TEST_F(TextEditTest, ClipboardThroughThePlatform)
    ASSERT_TRUE(clip);
    EXPECT_STREQ(clip, "hello");
    V_FREE(clip);
+   EXPECT_EQ(f->getSelEnd(), 0);   // copying ends the selection
+   key(KEY_HOME);
+   for (int i = 0; i < 5; i++)
+      shift(KEY_RIGHT);
    ctrl('x');
    EXPECT_EQ(textOf(f), " world");
    key(KEY_END);
@@ -199,7 +210,7 @@ TEST_F(TextEditTest, PasswordFieldDrawsStarsAndKeepsNothing)
    V_FREE(clip);
 
    // Drawn as stars: the same pixels as a plain field holding "***".
-   canvas->setFirstResponder(nullptr);
+   blur();
    frame();
    std::vector<ColorI> stars;
    for (int y = 10; y < 34; y++)
@@ -267,7 +278,7 @@ TEST_F(TextEditTest, NumbersOnlyAndReturnCallbacks)
    key(KEY_RETURN);
    EXPECT_EQ(Con::readIntVariable("$returns"), 1);
    EXPECT_EQ(Con::readIntVariable("$alt"), S32(f->getId()));
-   canvas->setFirstResponder(nullptr);
+   blur();
    EXPECT_EQ(Con::readIntVariable("$validates"), 1);
    EXPECT_EQ(Con::readIntVariable("$v"), 1);
 }
