@@ -95,7 +95,10 @@ void GuiControl::registerFields()
 
    beginFieldGroup("Parent");
    declareField("class", TypeString, Offset(mClassName, GuiControl), "Script Class of object.");
-   declareField("superclass", TypeString, Offset(mSuperClassName, GuiControl), "Script SuperClass of object.");
+   // Field names are interned without regard to case and listed in the
+   // spelling first interned; "superClass" is the spelling the script
+   // classes of the console established (scripts may write either).
+   declareField("superClass", TypeString, Offset(mSuperClassName, GuiControl), "Script SuperClass of object.");
    declareField("Profile", TypeGuiProfile, Offset(mProfile, GuiControl));
    declareField("HorizSizing", TypeEnum, Offset(mHorizSizing, GuiControl), 1, &gHorizTable);
    declareField("VertSizing", TypeEnum, Offset(mVertSizing, GuiControl), 1, &gVertTable);
@@ -165,6 +168,7 @@ void GuiControl::onRemove()
       Con::unlinkParentByName(getClassName(), child);
 
    clearFocusUpward();
+   forgetFocus();
    Parent::onRemove();
    if (GuiControl* parent = getParent())
       parent->onChildRemoved(this);
@@ -357,6 +361,7 @@ void GuiControl::onSleep()
    if (mProfile)
       mProfile->decRef();
    clearFocusUpward();
+   forgetFocus();
    if (GuiCanvas* root = getRootCanvas())
    {
       if (root->getMouseCaptureControl() == this)
@@ -855,6 +860,16 @@ void GuiControl::clearFocusUpward()
          break;
       walk->mFirstResponder = nullptr;
    }
+}
+
+void GuiControl::forgetFocus()
+{
+   // A tab walk may have pointed an ancestor between this control and the
+   // canvas elsewhere, which stops clearFocusUpward early; no ancestor may
+   // keep a link to a control that sleeps or goes away.
+   for (GuiControl* walk = getParent(); walk; walk = walk->getParent())
+      if (walk->mFirstResponder == this)
+         walk->mFirstResponder = nullptr;
 }
 
 bool GuiControl::hasFocus()

@@ -223,6 +223,9 @@ public:
    void raiseCallback(const char* name);
 
 protected:
+   // Clears every ancestor's focus link to this control (sleep and removal).
+   void forgetFocus();
+
    // Shared markers of the tab-stop walks: the last candidate (lastTabStop,
    // prevTabStop) and the found marker (nextTabStop).
    static GuiControl* smLastCandidate;

@@ -236,19 +236,26 @@ S32 GuiControlProfile::createBitmapArray()
    if (!mTexture || !bitmap)
       return 0;
 
-   ColorI separator;
-   if (!bitmap->getPixelColor(0, 0, separator))
+   if (!cutBitmapArray(*bitmap, mBitmapArray))
    {
       Con::error("Failed to create bitmap array from %s for profile %s - couldn't ascertain seperator color!",
                  mBitmapName ? mBitmapName : "", getName() ? getName() : "");
       return 0;
    }
+   return S32(mBitmapArray.size());
+}
 
-   const S32 width = S32(bitmap->getMipWidth(0));
-   const S32 height = S32(bitmap->getMipHeight(0));
+bool GuiControlProfile::cutBitmapArray(const GBitmap& bitmap, Vector<RectI>& out)
+{
+   ColorI separator;
+   if (!bitmap.getPixelColor(0, 0, separator))
+      return false;
+
+   const S32 width = S32(bitmap.getMipWidth(0));
+   const S32 height = S32(bitmap.getMipHeight(0));
    auto isSeparator = [&](S32 x, S32 y) {
       ColorI color;
-      return bitmap->getPixelColor(U32(x), U32(y), color) && color == separator;
+      return bitmap.getPixelColor(U32(x), U32(y), color) && color == separator;
    };
 
    S32 y = 0;
@@ -274,13 +281,13 @@ S32 GuiControlProfile::createBitmapArray()
          S32 bottom = top;
          while (bottom < height && !isSeparator(x0, bottom))
             bottom++;
-         mBitmapArray.push_back(RectI(x0, top, x - x0, bottom - top));
+         out.push_back(RectI(x0, top, x - x0, bottom - top));
       }
       // Down column 0 past this row.
       while (y < height && !isSeparator(0, y))
          y++;
    }
-   return S32(mBitmapArray.size());
+   return true;
 }
 
 // ---------------------------------------------------------------------------

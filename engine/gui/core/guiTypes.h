@@ -13,6 +13,7 @@
 #include "qgl/textureManager.h"
 
 class GFont;
+class GBitmap;
 class AudioProfile;
 
 // The record the canvas hands to every control handler. The canvas keeps one
@@ -58,6 +59,9 @@ public:
 
    // Cuts the bitmap into pieces at its separator colour (once); the count.
    S32 createBitmapArray();
+   // The cutting rule on any bitmap: the colour of pixel (0, 0) separates
+   // the pieces, appended to out row by row. False when (0, 0) is unreadable.
+   static bool cutBitmapArray(const GBitmap& bitmap, Vector<RectI>& out);
 
    // Fonts loaded by first references of any profile (a figure for tests and
    // benchmarks: two controls sharing a profile load its font once).

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/simBase.h"
+#include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
 #include "platform/event.h"
@@ -513,4 +514,47 @@ TEST_F(GuiFixture, ScriptMethodsReportAndRefuseBadArguments)
    EXPECT_EQ(plain->mProfile, Sim::findObject("GuiDefaultProfile"));
    EXPECT_TRUE(plain->isAwake());
    EXPECT_EQ(plain->mProfile->getRefCount() > 0, true);
+}
+
+TEST_F(GuiFixture, ADeletedFocusHolderLeavesNoLinkBehind)
+{
+   GuiControl* content = make(nullptr, RectI(0, 0, 640, 480));
+   GuiControl* box = make(nullptr, RectI(0, 0, 100, 100));
+   ProbeCtrl* holder = probe("holder", RectI(0, 0, 20, 20), "TabProfile");
+   ProbeCtrl* other = probe("other", RectI(0, 30, 20, 20), "TabProfile");
+   box->addObject(holder);
+   box->addObject(other);
+   content->addObject(box);
+   canvas->setContent(content);
+   holder->setFirstResponder();
+   ASSERT_EQ(canvas->getFirstResponder(), holder);
+
+   // A tab walk can leave the middle of the chain pointing elsewhere.
+   box->mFirstResponder = other;
+   holder->dispose();
+   EXPECT_EQ(canvas->getFirstResponder(), nullptr);
+   EXPECT_EQ(content->getFirstResponder(), nullptr);
+   EXPECT_FALSE(key(KEY_TAB, SI_LCTRL));
+}
+
+TEST_F(GuiFixture, ActionRaisesOnActionWithoutCommandAndVariablesMirror)
+{
+   Con::evalString("function Actor::onAction(%this) { $acted = %this.getName(); }"
+                   "new GuiControl(Actor) { Variable = \"$mirror\"; };");
+   GuiControl* actor = dynamic_cast<GuiControl*>(Sim::findObject("Actor"));
+   ASSERT_NE(actor, nullptr);
+   actor->onAction();
+   EXPECT_STREQ(Con::readVariable("$acted"), "");   // inactive: nothing
+   actor->setActive(true);
+   actor->onAction();
+   EXPECT_STREQ(Con::readVariable("$acted"), "Actor");
+
+   actor->setIntVariable(42);
+   EXPECT_STREQ(actor->getVariable(), "42");
+   actor->setVariable("text");
+   EXPECT_STREQ(Con::readVariable("$mirror"), "text");
+   actor->mVariable = gStringTable->intern("");
+   actor->setVariable("ignored");
+   EXPECT_EQ(actor->getVariable(), nullptr);
+   EXPECT_STREQ(Con::readVariable("$mirror"), "text");
 }

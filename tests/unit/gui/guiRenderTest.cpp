@@ -19,6 +19,7 @@
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
 #include "qgl/qgl.h"
+#include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -103,6 +105,49 @@ namespace
       });
    }
 
+   // Rows of 3, 2 and 3 pieces (3 x 3 each): an eight-piece frame. 11 x 13.
+   void writeEightPieceFrame(const std::string& path)
+   {
+      writePng(path, 11, 13, [&](U32 x, U32 y) {
+         int row = (y % 4 == 0) ? -1 : int(y / 4);
+         if (row < 0 || row > 2)
+            return kSeparator;
+         const int cols = row == 1 ? 2 : 3;
+         const int col = (x % 4 == 3) ? -1 : int(x / 4);
+         if (col < 0 || col >= cols)
+            return kSeparator;
+         return pieceColour(U32(row == 0 ? col : row == 1 ? 3 + col : 5 + col));
+      });
+   }
+
+   // Draws a text with the profile's justification.
+   class TextProbe : public GuiControl
+   {
+   public:
+      void onRender(Point2I offset, const RectI& updateRect) override
+      {
+         // Text takes the modulation colour, as every text control sets it.
+         const ColorI& c = mProfile->mFontColors[GuiControlProfile::FontColor];
+         qgl::setModulationColor(ColorF(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f));
+         drawAlignedText(offset, mExtent, "WWW");
+         GuiControl::onRender(offset, updateRect);
+      }
+   };
+
+   // Columns of [x0, x1) with any lit pixel in rows [y0, y1).
+   std::vector<S32> litColumns(S32 x0, S32 x1, S32 y0, S32 y1)
+   {
+      std::vector<S32> columns;
+      for (S32 x = x0; x < x1; x++)
+         for (S32 y = y0; y < y1; y++)
+            if (pixelAt(x, y).red > 128)
+            {
+               columns.push_back(x);
+               break;
+            }
+      return columns;
+   }
+
    class GuiRenderTest : public ::testing::Test
    {
    protected:
@@ -121,6 +166,7 @@ namespace
          GFont::registerResourceType();
          Platform::makeDirectories("game/cache/");
          writeNinePieceFrame("game/frame.png");
+         writeEightPieceFrame("game/frame8.png");
          writePng("game/arrow.png", 4, 4, [](U32, U32) { return ColorI(0, 255, 0, 255); });
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
          Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
@@ -263,6 +309,34 @@ TEST_F(GuiRenderTest, NinePieceFrameIsCutAndDrawnAtItsCorners)
    EXPECT_TRUE(near(pixelAt(80, 60), ColorI(0, 0, 0)));
 }
 
+TEST_F(GuiRenderTest, EightPiecesMakeAnEightPieceFrameButNoNinePieceOne)
+{
+   Con::evalString("new GuiControlProfile(EightProfile) { border = -1; bitmap = \"game/frame8\"; };"
+                   "new GuiControlProfile(EightAsNine) { border = -2; bitmap = \"game/frame8\"; };");
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* eight = control("EightProfile", RectI(10, 10, 40, 30));
+   GuiControl* nine = control("EightAsNine", RectI(90, 10, 40, 30));
+   content->addObject(eight);
+   content->addObject(nine);
+   canvas->setContent(content);
+   canvas->setCursorShown(false);
+   ASSERT_EQ(profile("EightProfile")->mBitmapArray.size(), 8u);
+   EXPECT_EQ(profile("EightProfile")->mBitmapArray[4], RectI(4, 5, 3, 3));
+   ASSERT_EQ(profile("EightAsNine")->mBitmapArray.size(), 8u);
+
+   frame();
+   EXPECT_TRUE(near(pixelAt(10, 10), pieceColour(0), 10)) << text(pixelAt(10, 10));
+   EXPECT_TRUE(near(pixelAt(49, 10), pieceColour(2), 10));
+   EXPECT_TRUE(near(pixelAt(11, 25), pieceColour(3), 10));   // left edge
+   EXPECT_TRUE(near(pixelAt(48, 25), pieceColour(4), 10));   // right edge
+   EXPECT_TRUE(near(pixelAt(49, 39), pieceColour(7), 10));
+   EXPECT_TRUE(near(pixelAt(30, 25), ColorI(0, 0, 0)));      // the inside is left alone
+   // Too few pieces for a nine-piece frame: nothing at all.
+   for (S32 x : {90, 110, 129})
+      for (S32 y : {10, 25, 39})
+         EXPECT_TRUE(near(pixelAt(x, y), ColorI(0, 0, 0))) << x << "," << y;
+}
+
 TEST_F(GuiRenderTest, ControlsSharingAProfileLoadItsFontOnce)
 {
    Con::evalString("new GuiControlProfile(TextProfile) { fontType = \"Arial\"; fontSize = 15; };");
@@ -307,7 +381,9 @@ TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
    tipped->mTooltipProfile->incRef();
    tipped->mTooltip = gStringTable->intern("Hello");
    tipped->mHoverTime = 200;
-   GuiControl* other = control("GuiDefaultProfile", RectI(0, 40, 60, 40));
+   // "other" has a profile of its own, so only it and its tooltip hold it.
+   Con::evalString("new GuiControlProfile(OwnProfile) { fillColor = \"0 255 0 255\"; };");
+   GuiControl* other = control("OwnProfile", RectI(0, 40, 60, 40));
    other->mTooltip = gStringTable->intern("Other");
    other->mHoverTime = 200;
    content->addObject(tipped);
@@ -351,11 +427,18 @@ TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
    gRealNow = 5320;
    frame();
    EXPECT_TRUE(canvas->isTooltipShown());
-   EXPECT_EQ(other->mTooltipProfile, other->mProfile);
-   S32 before = other->mProfile->getRefCount();
+   GuiControlProfile* own = profile("OwnProfile");
+   EXPECT_EQ(other->mTooltipProfile, own);
+   EXPECT_EQ(own->getRefCount(), 2);
+
+   // The control takes another profile: the tooltip still holds its own
+   // reference, so the font it draws with stays loaded.
    other->setProfile(profile("RedProfile"));
-   EXPECT_EQ(profile("GuiDefaultProfile")->getRefCount(), before - 1);
-   EXPECT_NE(profile("GuiDefaultProfile")->getFont(), nullptr);
+   EXPECT_EQ(own->getRefCount(), 1);
+   ASSERT_NE(own->getFont(), nullptr);
+   gRealNow = 5330;
+   frame();
+   EXPECT_TRUE(canvas->isTooltipShown());
 }
 
 TEST_F(GuiRenderTest, EveryFrameKeepsTheLayersAtWindowSize)
@@ -376,4 +459,36 @@ TEST_F(GuiRenderTest, EveryFrameKeepsTheLayersAtWindowSize)
    canvas->drawFrame(false, false);
    EXPECT_EQ(canvas->frameCount(), frames);
    Platform::storeWindowExtent(W, H);
+}
+
+TEST_F(GuiRenderTest, AlignedTextFollowsJustifyUnlessItIsWiderThanItsBox)
+{
+   Con::evalString("new GuiControlProfile(RightText) { fontType = \"Arial\"; fontSize = 14; justify = \"right\";"
+                   "   fontColor = \"255 255 0 255\"; };");
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* wide = new TextProbe();
+   GuiControl* narrow = new TextProbe();
+   for (auto [c, r] : {std::pair{wide, RectI(10, 10, 140, 30)}, std::pair{narrow, RectI(10, 60, 12, 30)}})
+   {
+      c->mPosition = r.point;
+      c->mExtent = r.extent;
+      c->mProfile = profile("RightText");
+      ASSERT_TRUE(c->addToSim());
+      content->addObject(c);
+   }
+   canvas->setContent(content);
+   canvas->setCursorShown(false);
+   frame();
+
+   // Right: the text ends at the box's right edge, nothing in its left half.
+   std::vector<S32> cols = litColumns(10, 150, 10, 40);
+   ASSERT_FALSE(cols.empty());
+   EXPECT_GE(cols.back(), 150 - 4);
+   EXPECT_GT(cols.front(), 80);
+
+   // Wider than the box: from the box's left edge whatever justify says.
+   cols = litColumns(10, 22, 60, 90);
+   ASSERT_FALSE(cols.empty());
+   EXPECT_LE(cols.front(), 12);
+   EXPECT_TRUE(litColumns(0, 10, 60, 90).empty());
 }
