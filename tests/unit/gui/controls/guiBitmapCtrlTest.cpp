@@ -183,3 +183,36 @@ TEST_F(BitmapCtrlTest, TickControlsTickWhenSwitchedOn)
    ITickable::advanceAll(64);
    EXPECT_EQ(t->ticks, 2);
 }
+
+TEST_F(BitmapCtrlTest, BitmapBorderFramesAndAnOpaqueFillHidesChildren)
+{
+   // One row of eight 3 x 3 pieces, each followed by a separator column;
+   // separator rows above and below.
+   auto pieceColour = [](U32 k) { return ColorI(U8(30 + 28 * k), U8(220 - 25 * k), U8(40 + 20 * k), 255); };
+   writePng("game/eight.png", 32, 5, [&](U32 x, U32 y) {
+      if (y == 0 || y == 4 || x % 4 == 3)
+         return ColorI(255, 0, 255);
+      return pieceColour(x / 4);
+   });
+   gResourceManager->setModPaths("game");
+   Con::evalString("new GuiControlProfile(EightPieces : GuiDefaultProfile) { bitmap = \"game/eight\"; opaque = true;"
+                   "   fillColor = \"0 0 255 255\"; };"
+                   "new GuiControlProfile(RedFill : GuiDefaultProfile) { opaque = true; fillColor = \"255 0 0 255\"; };");
+   SimObjectPtr<GuiBitmapBorderCtrl> border = add<GuiBitmapBorderCtrl>(RectI(20, 20, 60, 40), "profile = EightPieces;");
+   ASSERT_FALSE(border.isNull());
+   ASSERT_EQ(profile("EightPieces")->mBitmapArray.size(), 8u);
+   add<GuiControl>(RectI(10, 10, 20, 10), "profile = RedFill;", border);
+   frame();
+   struct Probe
+   {
+      S32 x, y;
+      U32 piece;
+   } probes[] = {
+      {21, 21, 0}, {78, 21, 1}, {50, 21, 2}, {21, 40, 3}, {78, 40, 4}, {21, 58, 5}, {50, 58, 6}, {78, 58, 7},
+   };
+   for (const Probe& p : probes)
+      EXPECT_TRUE(near(pixelAt(p.x, p.y), pieceColour(p.piece), 10))
+         << p.x << "," << p.y << " got " << text(pixelAt(p.x, p.y)) << " want piece " << p.piece;
+   EXPECT_TRUE(near(pixelAt(35, 35), ColorI(0, 0, 255))) << text(pixelAt(35, 35));   // the child lies under the fill
+   EXPECT_TRUE(near(pixelAt(19, 19), ColorI(0, 0, 0)));
+}
