@@ -273,3 +273,23 @@ TEST_F(ButtonTest, BorderButtonOutlines)
    EXPECT_TRUE(near(pixelAt(21, 30), ColorI(0, 255, 0)));   // and 1 pixel in
    button(false);
 }
+
+TEST_F(ButtonTest, BitmapArrayLookNeedsThirtySixPieces)
+{
+   // A row of one-pixel pieces, each followed by a separator column.
+   for (U32 n : {35u, 36u})
+   {
+      std::string name = "game/pieces" + std::to_string(n);
+      writePng(name + ".png", 2 * n, 3, [](U32 x, U32 y) {
+         return (y != 1 || x % 2 == 1) ? ColorI(255, 0, 255) : ColorI(U8(x), 100, 100);
+      });
+   }
+   gResourceManager->setModPaths("game");
+   Con::evalString("new GuiControlProfile(Pieces35 : GuiDefaultProfile) { border = 1; bitmap = \"game/pieces35\"; };"
+                   "new GuiControlProfile(Pieces36 : GuiDefaultProfile) { border = 1; bitmap = \"game/pieces36\"; };");
+   GuiButtonCtrl* plain = add<GuiButtonCtrl>(RectI(0, 0, 60, 20), "profile = Pieces35;");
+   GuiButtonCtrl* themed = add<GuiButtonCtrl>(RectI(0, 30, 60, 20), "profile = Pieces36;");
+   EXPECT_EQ(profile("Pieces35")->mBitmapArray.size(), 35u);
+   EXPECT_FALSE(plain->hasBitmapArray());
+   EXPECT_TRUE(themed->hasBitmapArray());
+}
