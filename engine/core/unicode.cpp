@@ -345,6 +345,43 @@ U32 utf32Length(const UTF32* units)
    return terminatedLength(units);
 }
 
+U32 utf8PrefixLength(const UTF8* text, U32 maxBytes)
+{
+   if (!text)
+      return 0;
+   U32 n = 0;
+   while (n < maxBytes && text[n])
+      n++;
+   if (text[n] == 0)
+      return n;
+   // The cut splits a character when the first byte left out continues one:
+   // then the whole character goes.
+   if ((U8(text[n]) & 0xC0) != 0x80)
+      return n;
+   // Its lead byte lies at most three bytes back; stray continuation bytes
+   // (no lead) are cut where they stand.
+   for (U32 back = 1; back <= 3 && back <= n; back++)
+   {
+      U8 c = U8(text[n - back]);
+      if ((c & 0xC0) == 0xC0)
+         return n - back;
+      if ((c & 0xC0) != 0x80)
+         break;
+   }
+   return n;
+}
+
+U32 copyUtf8Prefix(UTF8* buffer, U32 size, const UTF8* text)
+{
+   if (!buffer || size == 0)
+      return 0;
+   U32 n = utf8PrefixLength(text, size - 1);
+   if (n)
+      std::memmove(buffer, text, n);
+   buffer[n] = 0;
+   return n;
+}
+
 // --- Utf16Buffer ----------------------------------------------------------------
 
 Utf16Buffer::Utf16Buffer()

@@ -49,6 +49,12 @@ UTF8* convertUTF32toUTF8(const UTF32* source);
 // Units before the terminator.
 U32 utf16Length(const UTF16* units);
 U32 utf32Length(const UTF32* units);
+// Bytes of the longest start of text that is at most maxBytes long and does
+// not end inside a multi-byte character.
+U32 utf8PrefixLength(const UTF8* text, U32 maxBytes);
+// Copies that start of text into buffer (size bytes, always terminated: at
+// most size - 1 bytes of text); the bytes copied.
+U32 copyUtf8Prefix(UTF8* buffer, U32 size, const UTF8* text);
 
 // --- Utf16Buffer ----------------------------------------------------------------
 

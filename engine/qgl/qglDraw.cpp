@@ -86,6 +86,11 @@ namespace qgl
       gModulation = gTextBase = toColorI(color);
    }
 
+   void setModulationColor(const ColorI& color)
+   {
+      gModulation = gTextBase = color;
+   }
+
    void setTextBaseColor(const ColorF& color)
    {
       gTextBase = toColorI(color);

@@ -63,6 +63,7 @@ namespace qgl
 
    // Colour state.
    void setModulationColor(const ColorF& color);
+   void setModulationColor(const ColorI& color);
    void setTextBaseColor(const ColorF& color);
    void resetModulationColor();
    ColorI getModulationColor();

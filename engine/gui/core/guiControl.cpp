@@ -9,6 +9,7 @@
 #include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
+#include "i18n/langTable.h"
 #include "math/mathTypes.h"
 #include "platform/platform.h"
 #include "platform/platformString.h"
@@ -1095,20 +1096,19 @@ LangTable* GuiControl::getLangTable()
    for (GuiControl* walk = this; walk; walk = walk->getParent())
    {
       if (walk->mLangTable)
-         return walk->mLangTable;
+         return static_cast<LangTable*>(walk->mLangTable.get());
       if (!isEmpty(walk->mLangTableMod))
       {
-         // NOT YET PRESENT: the language tables of mods; until they come no
-         // mod has a table.
-         walk->mLangTable = nullptr;
-         return nullptr;
+         LangTable* table = findLangTableForMod(walk->mLangTableMod);
+         walk->mLangTable = table;
+         return table;
       }
    }
    return nullptr;
 }
 
-const UTF8* GuiControl::getLocalizedString(S32)
+const UTF8* GuiControl::getLocalizedString(S32 id)
 {
-   // NOT YET PRESENT: reading a string from the language table.
-   return nullptr;
+   LangTable* table = getLangTable();
+   return table ? table->getString(id) : nullptr;
 }

@@ -64,7 +64,9 @@ public:
    Point2I mExtent;                  // Extent
    Point2I mMinExtent;               // MinExtent
    InternedString mLangTableMod;     // langTableMod
-   LangTable* mLangTable;            // cache of getLangTable, cleared on wake
+   // Cache of getLangTable, cleared on wake; weak, so a deleted table is
+   // not used.
+   SimObjectPtr<SimObject> mLangTable;
    GuiControl* mFirstResponder;
    S32 mHorizSizing;                 // HorizSizing
    S32 mVertSizing;                  // VertSizing
