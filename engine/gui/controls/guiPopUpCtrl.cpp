@@ -807,7 +807,7 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
    }                                                                                                               \
    ConsoleMethod(cls, replaceText, void, 3, 3, "(bool doReplaceText)")                                             \
    {                                                                                                               \
-      object->replaceText(strToInt(argv[2]) != 0);                                                                 \
+      object->replaceText(std::atoi(argv[2]) != 0);   /* "true" reads as 0 */                                                                 \
    }
 
 POPUP_METHODS(GuiPopUpMenuCtrl)

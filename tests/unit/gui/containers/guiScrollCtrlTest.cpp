@@ -71,7 +71,7 @@ TEST_F(ScrollCtrlTest, DynamicBarsFollowTheContent)
 TEST_F(ScrollCtrlTest, RevealRectScrollsTheLeastAmount)
 {
    GuiScrollCtrl* s = scroll(RectI(0, 0, 100, 100), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   add<GuiControl>(RectI(0, 0, 80, 1000), "", s);
+   add<GuiControl>(RectI(1, 1, 80, 1000), "", s);   // at the content origin: scroll 0
    ASSERT_EQ(s->getContentExtent(), Point2I(82, 98));
    s->revealRect(0, 200, 10, 30);
    EXPECT_EQ(s->getScrollPosition().y, 230 - 98);   // bottom edge just in view
@@ -87,8 +87,8 @@ TEST_F(ScrollCtrlTest, RevealRectScrollsTheLeastAmount)
 TEST_F(ScrollCtrlTest, WheelAtTheEndPassesToTheParent)
 {
    GuiScrollCtrl* outer = scroll(RectI(0, 0, 100, 100), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   GuiScrollCtrl* inner = scroll(RectI(0, 0, 80, 300), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;", outer);
-   add<GuiControl>(RectI(0, 0, 60, 310), "", inner);
+   GuiScrollCtrl* inner = scroll(RectI(1, 1, 80, 300), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;", outer);
+   add<GuiControl>(RectI(1, 1, 60, 310), "", inner);
    ControlEvent wheel;
    wheel.mousePoint.set(10, 10);
    // The inner control can scroll 12 pixels: one line step (30) takes it to
@@ -108,7 +108,7 @@ TEST_F(ScrollCtrlTest, WheelAtTheEndPassesToTheParent)
 TEST_F(ScrollCtrlTest, HeldArrowRepeatsAfterTheHeadStart)
 {
    GuiScrollCtrl* s = scroll(RectI(0, 0, 100, 100), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   add<GuiControl>(RectI(0, 0, 80, 5000), "", s);
+   add<GuiControl>(RectI(1, 1, 80, 5000), "", s);
    frame();
    const RectI down = s->getDownArrowRect();
    moveTo(down.point.x + 4, down.point.y + 4);
@@ -148,7 +148,7 @@ TEST_F(ScrollCtrlTest, HeldArrowRepeatsAfterTheHeadStart)
 TEST_F(ScrollCtrlTest, ThumbDragAndTheToleranceBox)
 {
    GuiScrollCtrl* s = scroll(RectI(0, 0, 40, 100), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   add<GuiControl>(RectI(0, 0, 20, 980), "", s);
+   add<GuiControl>(RectI(1, 1, 20, 980), "", s);
    frame();
    ASSERT_TRUE(s->vBarEnabled());
    S32 thumb = s->getVThumbPos();

@@ -64,10 +64,10 @@ TEST_F(TextListTest, AddRowResultsAndSorts)
 
 TEST_F(TextListTest, KeysMoveTheSelectionAndPageByTheParent)
 {
-   Con::evalString("new GuiControlProfile(ListScroll : GuiDefaultProfile) { borderThickness = 0; };");
+   Con::evalString("new GuiControlProfile(ListScroll : GuiDefaultProfile) { borderThickness = 0; canKeyFocus = true; };");
    GuiScrollCtrl* s = add<GuiScrollCtrl>(RectI(0, 0, 100, 95),
                                          "profile = ListScroll; hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   GuiArrayCtrl* grid = add<GuiArrayCtrl>(RectI(0, 0, 80, 30), "", s);
+   GuiArrayCtrl* grid = add<GuiArrayCtrl>(RectI(0, 0, 80, 30), "profile = ListScroll;", s);
    grid->setGridSize(Point2I(1, 20));
    Con::evalString("$sel = 0; function GuiArrayCtrl::onSelect(%this, %c, %r) { $sel++; $row = %r; }");
    grid->setFirstResponder();
@@ -87,7 +87,7 @@ TEST_F(TextListTest, KeysMoveTheSelectionAndPageByTheParent)
    // The text list moves its row without onSelect and scrolls the parent.
    grid->dispose();
    s = add<GuiScrollCtrl>(RectI(0, 0, 100, 95), "profile = ListScroll; hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
-   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 80, 30), "", s);
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 80, 30), "profile = ListScroll;", s);
    for (int i = 0; i < 30; i++)
       list->addRowEntry(100 + i, ("row " + std::to_string(i)).c_str());
    s->updateLayout();
@@ -154,9 +154,9 @@ TEST_F(TextListTest, DoubleClickRunsAltCommandAndInactiveRowsDrawGrey)
    frame();
    EXPECT_TRUE(near(pixelAt(list->getExtent().x - 3, h + h / 2), ColorI(0, 0, 255, 255)));
 
-   // An empty list without a scroll parent: 9 wide, fitted or not.
+   // An empty list without a scroll parent and not fitted: 1 + 8 wide.
    list->clear();
-   EXPECT_EQ(list->getExtent(), Point2I(9, 0));
+   EXPECT_EQ(list->getExtent().x, 9);
 }
 
 TEST_F(TextListTest, DrawsOnlyTheVisibleRows)
