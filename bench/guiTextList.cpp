@@ -126,6 +126,7 @@ int main(int argc, char** argv)
    benchmark::Initialize(&argc, argv);
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
    pinFont();
+   Platform::createFontContext();
    FrameAllocator::init(3145728);
    StringTable::create();
    Con::startConsole();
@@ -133,10 +134,10 @@ int main(int argc, char** argv)
    ResourceManager::create();
    GBitmap::registerResourceTypes();
    GFont::registerResourceType();
-   std::string cache = "/tmp/velmira-bench-fonts-" + std::to_string(getuid()) + "/";
-   Platform::makeDirectories(cache.c_str());
-   gResourceManager->setModPaths(cache.substr(0, cache.size() - 1).c_str());
-   Con::writeVariable("$GUI::fontCacheDirectory", cache.c_str());
+   // The font cache lives in a mod folder of the working directory.
+   Platform::makeDirectories("benchfonts/cache/");
+   gResourceManager->setModPaths("benchfonts");
+   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
 
    if (SDL_Init(SDL_INIT_VIDEO) != 0)
    {
@@ -194,6 +195,7 @@ int main(int argc, char** argv)
    ResourceManager::destroy();
    Sim::stopSim();
    Con::stopConsole();
+   Platform::destroyFontContext();
    StringTable::destroy();
    FrameAllocator::destroy();
    return 0;
