@@ -315,7 +315,7 @@ const GuiPopUpMenuBase::PopUpEntry* GuiPopUpMenuBase::entryById(S32 id) const
 
 S32 GuiPopUpMenuBase::getSelected() const
 {
-   return mSelIndex >= 0 && mSelIndex < size() ? mEntries[size_t(mSelIndex)].id : 0;
+   return mSelIndex >= 0 && mSelIndex < entryCount() ? mEntries[size_t(mSelIndex)].id : 0;
 }
 
 const char* GuiPopUpMenuBase::getTextById(S32 id) const
@@ -510,11 +510,11 @@ void GuiPopUpMenuBase::onAction()
       if (mReverseTextList)
       {
          mList->clear();
-         for (S32 i = size() - 1; i >= 0; i--)
+         for (S32 i = entryCount() - 1; i >= 0; i--)
             mList->addRowEntry(mEntries[size_t(i)].id, mEntries[size_t(i)].text);
          if (mSelIndex >= 0)
-            mList->selectCell(0, size() - 1 - mSelIndex);
-         mRevNum = size() - 1;
+            mList->selectCell(0, entryCount() - 1 - mSelIndex);
+         mRevNum = entryCount() - 1;
       }
       if (py >= need)
          place.set(px, py - need);
@@ -552,7 +552,7 @@ void GuiPopUpMenuBase::closePopup()
    S32 row = mList ? mList->selectedCell().y : -1;
    if (mRevNum >= row && row != -1)
       row = mRevNum - row;
-   mSelIndex = row < size() ? row : -1;
+   mSelIndex = row < entryCount() ? row : -1;
    const bool chosen = mSelIndex >= 0;
    if (chosen)
    {
@@ -705,7 +705,7 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
          x = mProfile->mTextOffset.x;
       break;
    }
-   if (mSelIndex >= 0 && mSelIndex < size() && mEntries[size_t(mSelIndex)].hasColorBox)
+   if (mSelIndex >= 0 && mSelIndex < entryCount() && mEntries[size_t(mSelIndex)].hasColorBox)
    {
       drawColorBox(RectI(offset.x + mProfile->mTextOffset.x, offset.y + (h - 10) / 2, 15, 10),
                    mEntries[size_t(mSelIndex)].colorBox);
@@ -803,7 +803,7 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
    }                                                                                                               \
    ConsoleMethod(cls, size, S32, 2, 2, "Get the size of the menu - the number of entries in it.")                 \
    {                                                                                                               \
-      return object->size();                                                                                       \
+      return object->entryCount();                                                                                       \
    }                                                                                                               \
    ConsoleMethod(cls, replaceText, void, 3, 3, "(bool doReplaceText)")                                             \
    {                                                                                                               \

@@ -119,7 +119,7 @@ public:
    const char* getTextById(S32 id) const;
    void setEnumContent(const char* className, const char* fieldName);
    S32 findText(const char* text) const;
-   S32 size() const { return S32(mEntries.size()); }
+   S32 entryCount() const { return S32(mEntries.size()); }
    void replaceText(bool value) { mReplaceText = value; }
 
    // The colour of a list row's text from its entry's scheme or the profile.
