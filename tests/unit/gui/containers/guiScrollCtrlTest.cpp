@@ -186,3 +186,47 @@ TEST_F(ScrollCtrlTest, DegenerateSizesNeverDivideByZero)
    frame();
    SUCCEED();
 }
+
+TEST_F(ScrollCtrlTest, BarsDrawFromTheProfilePieces)
+{
+   // 37 pieces of 16 x 16 in one row, one colour each, between magenta
+   // separators; piece n is at x = 17 n, y = 1.
+   auto pieceColour = [](U32 n) {
+      if (n == 0)
+         return ColorI(0, 255, 0, 255);     // up arrow
+      if (n == 3)
+         return ColorI(255, 255, 0, 255);   // down arrow
+      if (n == 4)
+         return ColorI(0, 255, 255, 255);   // down arrow pressed
+      if (n == 15)
+         return ColorI(0, 0, 255, 255);     // track
+      if (n == 6 || n == 9 || n == 12)
+         return ColorI(255, 0, 0, 255);     // thumb
+      return ColorI(U8(40 + n), 40, 40, 255);
+   };
+   writePng("game/bars.png", 37 * 17, 18, [&](U32 x, U32 y) {
+      if (y == 0 || y == 17 || x % 17 == 16)
+         return ColorI(255, 0, 255, 255);
+      return pieceColour(x / 17);
+   });
+   Con::evalString("new GuiControlProfile(BarProfile : ScrollProfile) { bitmap = \"game/bars\"; };");
+   GuiScrollCtrl* s = add<GuiScrollCtrl>(RectI(0, 0, 100, 100),
+                                         "profile = BarProfile; hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
+   add<GuiControl>(RectI(1, 1, 80, 1000), "", s);
+   ASSERT_EQ(s->getBaseThumbSize(), 32);
+   frame();
+   const S32 x = 100 - 16 - 1 + 8;
+   EXPECT_TRUE(near(pixelAt(x, 1 + 8), ColorI(0, 255, 0, 255))) << text(pixelAt(x, 9));
+   S32 thumb = s->getVThumbPos();
+   EXPECT_TRUE(near(pixelAt(x, thumb + 4), ColorI(255, 0, 0, 255))) << text(pixelAt(x, thumb + 4));
+   EXPECT_TRUE(near(pixelAt(x, thumb + s->getVThumbSize() + 6), ColorI(0, 0, 255, 255)));
+   // The down arrow is drawn one pixel above its hit rectangle; pressed it
+   // takes its second piece.
+   const RectI down = s->getDownArrowRect();
+   EXPECT_TRUE(near(pixelAt(x, down.point.y + 8), ColorI(255, 255, 0, 255))) << text(pixelAt(x, down.point.y + 8));
+   moveTo(x, down.point.y + 8);
+   button(true);
+   frame();
+   EXPECT_TRUE(near(pixelAt(x, down.point.y + 8), ColorI(0, 255, 255, 255))) << text(pixelAt(x, down.point.y + 8));
+   button(false);
+}
