@@ -118,12 +118,13 @@ public:
 
    // Replaces the clocks (null restores the platform's).
    static void setClockSources(ClockSource frameClock, ClockSource realClock);
+   // The frame clock in milliseconds (the replacement when one is set).
+   static U32 frameClockMs();
 
 private:
    // Shared by dispatchMouseMove and relative motion: drag or move.
    void routeMotion();
    void clearAcceleratorsAndCollect(bool onlyTop);
-   static U32 frameClockMs();
    static U32 realClockMs();
 
    // [0] previous-but-one, [1] previous, [2] current.

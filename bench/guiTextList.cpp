@@ -1,0 +1,202 @@
+// Frame time of a text list inside a scroll control, offscreen (SDL's
+// offscreen driver with Mesa): 1,000 rows beside 100,000 rows, the same
+// 400 x 300 view scrolled to the middle. Drawing visits only the rows that
+// meet the view, so both frames should cost about the same; the ratio of
+// the two is printed.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "game/demoGame.h"
+#include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiTextListCtrl.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControl.h"
+#include "platform/platform.h"
+#include "platform/platformWindow.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+   const int kWidth = 800, kHeight = 600;
+
+   SDL_Window* gWindow = nullptr;
+   SDL_GLContext gContext = nullptr;
+   GuiCanvas* gBenchCanvas = nullptr;
+   GuiControl* gSmall = nullptr;
+   GuiControl* gLarge = nullptr;
+
+   // Maps the font family the profile names to DejaVu Sans.
+   void pinFont()
+   {
+      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
+      std::string conf = dir + ".conf";
+      if (FILE* file = std::fopen(conf.c_str(), "wb"))
+      {
+         std::fprintf(file,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
+                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+                      "</fontconfig>\n",
+                      dir.c_str());
+         std::fclose(file);
+         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+      }
+   }
+
+   GuiControl* buildList(int rows)
+   {
+      GuiControl* content = new GuiControl();
+      content->addToSim();
+      GuiScrollCtrl* scroll = new GuiScrollCtrl();
+      scroll->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchList")));
+      scroll->mExtent.set(400, 300);
+      scroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
+      scroll->addToSim();
+      content->addObject(scroll);
+      GuiTextListCtrl* list = new GuiTextListCtrl();
+      list->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchList")));
+      list->addToSim();
+      scroll->addObject(list);
+      for (int i = 0; i < rows; i++)
+         list->addRowEntry(i, ("row " + std::to_string(i) + "\tcolumn two").c_str());
+      return content;
+   }
+
+   void show(GuiControl* content)
+   {
+      gBenchCanvas->setContent(content);
+      GuiScrollCtrl* scroll = static_cast<GuiScrollCtrl*>(content->at(0));
+      GuiTextListCtrl* list = static_cast<GuiTextListCtrl*>(scroll->at(0));
+      scroll->updateLayout();
+      scroll->scrollToPosition(0, list->getExtent().y / 2);
+   }
+
+   void frame(int)
+   {
+      gBenchCanvas->drawFrame(false, false);
+      glFinish();
+   }
+
+   void BM_TextList1000Rows(benchmark::State& state)
+   {
+      show(gSmall);
+      int i = 0;
+      for (auto _ : state)
+         frame(i++);
+   }
+
+   void BM_TextList100000Rows(benchmark::State& state)
+   {
+      show(gLarge);
+      int i = 0;
+      for (auto _ : state)
+         frame(i++);
+   }
+
+   double millisecondsPerFrame(int frames)
+   {
+      for (int i = 0; i < 20; i++)
+         frame(i);
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < frames; i++)
+         frame(i);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      return seconds * 1000.0 / frames;
+   }
+}
+
+BENCHMARK(BM_TextList1000Rows);
+BENCHMARK(BM_TextList100000Rows);
+
+int main(int argc, char** argv)
+{
+   benchmark::Initialize(&argc, argv);
+   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+   pinFont();
+   Platform::createFontContext();
+   FrameAllocator::init(3145728);
+   StringTable::create();
+   Con::startConsole();
+   Sim::startSim();
+   ResourceManager::create();
+   GBitmap::registerResourceTypes();
+   GFont::registerResourceType();
+   // The font cache lives in a mod folder of the working directory.
+   Platform::makeDirectories("benchfonts/cache/");
+   gResourceManager->setModPaths("benchfonts");
+   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
+
+   if (SDL_Init(SDL_INIT_VIDEO) != 0)
+   {
+      std::fprintf(stderr, "text list bench: no video: %s\n", SDL_GetError());
+      return 1;
+   }
+   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+   gWindow = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+   gContext = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
+   if (!gContext || !loadGLLibraries("opengl32", "glu32"))
+   {
+      std::fprintf(stderr, "text list bench: no GL context\n");
+      return 1;
+   }
+   Platform::storeWindowExtent(kWidth, kHeight);
+   gPlatformState.renderingContext = gContext;
+   renderingAllowed = true;
+   TextureManager::create();
+
+   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
+                   "new GuiControlProfile(BenchList) { modal = true; fontType = \"Arial\"; fontSize = 14;"
+                   " borderThickness = 1; fontColor = \"255 255 255 255\"; };");
+   gBenchCanvas = new GuiCanvas();
+   if (!gBenchCanvas->addToSim("Canvas"))
+      return 1;
+   gCanvas = gBenchCanvas;
+   gSmall = buildList(1000);
+   gLarge = buildList(100000);
+
+   show(gSmall);
+   bool font = dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchList"))->getFont() != nullptr;
+   const int frames = 300;
+   double small = millisecondsPerFrame(frames);
+   show(gLarge);
+   double large = millisecondsPerFrame(frames);
+   std::printf("text list in a 400x300 scroll control, offscreen, %d frames%s: 1,000 rows %.3f ms, 100,000 rows "
+               "%.3f ms, ratio %.2f\n",
+               frames, font ? "" : " (no font found: rows drawn without text)", small, large, large / small);
+
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+
+   gBenchCanvas->dispose();
+   gSmall->dispose();
+   gLarge->dispose();
+   gCanvas = nullptr;
+   TextureManager::preDestroy();
+   TextureManager::destroy();
+   gPlatformState.renderingContext = nullptr;
+   unloadGLLibraries();
+   SDL_GL_DeleteContext(gContext);
+   SDL_DestroyWindow(gWindow);
+   SDL_Quit();
+   ResourceManager::destroy();
+   Sim::stopSim();
+   Con::stopConsole();
+   Platform::destroyFontContext();
+   StringTable::destroy();
+   FrameAllocator::destroy();
+   return 0;
+}

@@ -1,0 +1,512 @@
+#include "gui/controls/guiTextListCtrl.h"
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "gui/containers/guiScrollCtrl.h"
+#include "platform/platformInput.h"
+#include "platform/platformString.h"
+#include "qgl/qglDraw.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+IMPLEMENT_CONOBJECT(GuiTextListCtrl);
+
+namespace
+{
+   // The text from column `column` to the end; empty when the row has
+   // fewer columns.
+   const char* columnKey(const std::string& text, S32 column)
+   {
+      const char* p = text.c_str();
+      for (S32 i = 0; i < column; i++)
+      {
+         const char* tab = std::strchr(p, '\t');
+         if (!tab)
+            return "";
+         p = tab + 1;
+      }
+      return p;
+   }
+
+   const char* returnText(const std::string& text)
+   {
+      static std::string buffer;
+      buffer = text;
+      return buffer.c_str();
+   }
+}
+
+GuiTextListCtrl::GuiTextListCtrl()
+   : mEnumerate(false), mResizeCell(true), mFitParentWidth(true), mClipColumnText(false)
+{
+   mActive = true;
+   mGridDims.set(1, 0);
+   mColumnOffsets.push_back(0);
+}
+
+GuiTextListCtrl::~GuiTextListCtrl() = default;
+
+void GuiTextListCtrl::registerFields()
+{
+   Parent::registerFields();
+   declareField("enumerate", TypeBool, Offset(mEnumerate, GuiTextListCtrl));
+   declareField("resizeCell", TypeBool, Offset(mResizeCell, GuiTextListCtrl));
+   declareField("columns", TypeS32Vector, Offset(mColumnOffsets, GuiTextListCtrl));
+   declareField("fitParentWidth", TypeBool, Offset(mFitParentWidth, GuiTextListCtrl));
+   declareField("clipColumnText", TypeBool, Offset(mClipColumnText, GuiTextListCtrl));
+}
+
+void GuiTextListCtrl::onRemove()
+{
+   clear();
+   Parent::onRemove();
+}
+
+bool GuiTextListCtrl::onWake()
+{
+   if (!Parent::onWake())
+      return false;
+   setGridSize(mGridDims);
+   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void GuiTextListCtrl::addRowEntry(S32 id, const char* text)
+{
+   mList.push_back({text ? text : "", id, true});
+   setGridSize(Point2I(1, rowCount()));
+}
+
+void GuiTextListCtrl::insertRowEntry(S32 id, const char* text, S32 index)
+{
+   // A negative index inserts at the front.
+   if (mList.empty())
+      mList.push_back({text ? text : "", id, true});
+   else
+   {
+      S32 at = std::max(std::min(index, rowCount()), 0);
+      mList.insert(mList.begin() + at, {text ? text : "", id, true});
+   }
+   setGridSize(Point2I(1, rowCount()));
+}
+
+void GuiTextListCtrl::removeRowAt(S32 index)
+{
+   if (index < 0 || index >= rowCount())
+      return;
+   mList.erase(mList.begin() + index);
+   setGridSize(Point2I(1, rowCount()));
+   selectCell(-1, -1);
+}
+
+S32 GuiTextListCtrl::findRowById(S32 id) const
+{
+   for (size_t i = 0; i < mList.size(); i++)
+      if (mList[i].id == id)
+         return S32(i);
+   return -1;
+}
+
+S32 GuiTextListCtrl::findRowByText(const char* text) const
+{
+   for (size_t i = 0; i < mList.size(); i++)
+      if (strcasecmp(mList[i].text.c_str(), text ? text : "") == 0)
+         return S32(i);
+   return -1;
+}
+
+void GuiTextListCtrl::setRowById(S32 id, const char* text)
+{
+   S32 index = findRowById(id);
+   if (index < 0)
+      addRowEntry(id, text);
+   else
+   {
+      mList[size_t(index)].text = text ? text : "";
+      setGridSize(Point2I(1, rowCount()));
+   }
+   requestRedraw();
+}
+
+void GuiTextListCtrl::setRowActive(S32 id, bool active)
+{
+   S32 index = findRowById(id);
+   if (index < 0)
+      return;
+   TextListEntry& entry = mList[size_t(index)];
+   if (entry.active == active)
+      return;
+   entry.active = active;
+   if (!active && mChosenCell.y == index)
+      selectCell(-1, -1);
+   requestRedraw();
+}
+
+bool GuiTextListCtrl::isRowActive(S32 id) const
+{
+   S32 index = findRowById(id);
+   return index >= 0 && mList[size_t(index)].active;
+}
+
+void GuiTextListCtrl::clear()
+{
+   while (!mList.empty())
+      removeRowAt(findRowById(mList.front().id));
+   mHoverCell.set(-1, -1);
+   selectCell(-1, -1);
+}
+
+S32 GuiTextListCtrl::getSelectedId() const
+{
+   if (mChosenCell.y < 0 || mChosenCell.y >= rowCount())
+      return -1;
+   return mList[size_t(mChosenCell.y)].id;
+}
+
+void GuiTextListCtrl::sortRows(S32 column, bool increasing)
+{
+   if (mList.size() < 2)
+      return;
+   std::sort(mList.begin(), mList.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+      int c = strcasecmp(columnKey(a.text, column), columnKey(b.text, column));
+      return increasing ? c < 0 : c > 0;
+   });
+}
+
+void GuiTextListCtrl::sortRowsNumeric(S32 column, bool increasing)
+{
+   if (mList.size() < 2)
+      return;
+   std::sort(mList.begin(), mList.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+      F32 d = F32(std::strtod(columnKey(a.text, column), nullptr)) - F32(std::strtod(columnKey(b.text, column), nullptr));
+      return increasing ? d < 0.0f : d > 0.0f;
+   });
+}
+
+// ---------------------------------------------------------------------------
+// Value, choice, keys
+
+const char* GuiTextListCtrl::getValue()
+{
+   if (mChosenCell.y < 0 || mChosenCell.y >= rowCount())
+      return "";
+   return returnText(mList[size_t(mChosenCell.y)].text);
+}
+
+void GuiTextListCtrl::setValue(const char* value)
+{
+   S32 index = findRowByText(value);
+   if (index >= 0)
+      selectCell(0, index);
+   else
+      selectCell(-1, -1);
+}
+
+void GuiTextListCtrl::cellChosen(Point2I cell)
+{
+   if (cell.y < 0 || cell.y >= rowCount())
+      return;
+   char id[16];
+   std::snprintf(id, sizeof(id), "%d", mList[size_t(cell.y)].id);
+   std::string text = mList[size_t(cell.y)].text;
+   Con::executeArgs(this, 3, "onSelect", id, text.c_str());
+   if (mCommand && *mCommand)
+      Con::evalString(mCommand);
+}
+
+bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
+{
+   if (!mVisible || !mActive || !mAwake)
+      return true;
+   const S32 n = rowCount(), h = mCellExtent.y;
+   S32 s = mChosenCell.y;
+   S32 delta = 0;
+   switch (event.keyCode)
+   {
+   case KEY_RETURN:
+      if (mAltCommand && *mAltCommand)
+         Con::evalString(mAltCommand);
+      break;
+   case KEY_END:
+      if (n > 0)
+         s = n - 1;
+      delta = n * h + 1;
+      break;
+   case KEY_HOME:
+      if (n > 0)
+         s = 0;
+      delta = -(n * h) - 1;
+      break;
+   case KEY_LEFT:
+   case KEY_UP:
+      if (s >= 1)
+      {
+         s--;
+         delta = -h;
+      }
+      break;
+   case KEY_RIGHT:
+   case KEY_DOWN:
+      if (s < n - 1)
+      {
+         s++;
+         delta = h;
+      }
+      break;
+   case KEY_DELETE:
+      if (s >= 0 && s < n)
+      {
+         char id[16];
+         std::snprintf(id, sizeof(id), "%d", mList[size_t(s)].id);
+         Con::executeArgs(this, 2, "onDeleteKey", id);
+      }
+      break;
+   default: return Parent::onKeyDown(event);
+   }
+   mChosenCell.y = s;
+   if (GuiScrollCtrl* parent = dynamic_cast<GuiScrollCtrl*>(getParent()))
+      parent->scrollByAmount(0, delta);
+   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and drawing
+
+S32 GuiTextListCtrl::rowWidth(const std::string& text) const
+{
+   S32 width = 1;
+   GFont* font = mFont.get();
+   const char* p = text.c_str();
+   for (U32 i = 0; i < mColumnOffsets.size(); i++)
+   {
+      const char* tab = std::strchr(p, '\t');
+      U32 len = tab ? U32(tab - p) : U32(std::strlen(p));
+      if (mColumnOffsets[i] >= 0 && font)
+         width = std::max(width, mColumnOffsets[i] + S32(font->measureN(reinterpret_cast<const UTF8*>(p), len)));
+      if (!tab)
+         break;
+      p = tab + 1;
+   }
+   return width;
+}
+
+void GuiTextListCtrl::setGridSize(const Point2I& size)
+{
+   mGridDims = size;
+   if (GFont* font = mFont.get())
+   {
+      GuiScrollCtrl* scroll = dynamic_cast<GuiScrollCtrl*>(getParent());
+      if (size.x == 1 && mFitParentWidth)
+      {
+         if (scroll)
+            mCellExtent.x = scroll->getContentExtent().x;
+      }
+      else
+      {
+         S32 widest = 1;
+         for (const TextListEntry& entry : mList)
+            widest = std::max(widest, rowWidth(entry.text));
+         mCellExtent.x = widest + 8;
+      }
+      mCellExtent.y = font->getHeight() + 2;
+   }
+   resize(mPosition, Point2I(size.x * mCellExtent.x + mHeaderExtent.x, size.y * mCellExtent.y + mHeaderExtent.y));
+}
+
+void GuiTextListCtrl::setListColor(const TextListEntry& entry, bool selected, bool mouseOver, RectI highlight)
+{
+   const GuiControlProfile* p = mProfile;
+   if (!entry.active)
+      qgl::setModulationColor(p->mFontColors[GuiControlProfile::FontColorNA]);
+   else if (selected || (mouseOver && p->mMouseOverSelected))
+   {
+      qgl::fillRect(highlight, p->mBorderColorHL);
+      qgl::fillRect(RectI(highlight.point.x + 1, highlight.point.y + 1, highlight.extent.x - 2, highlight.extent.y - 2),
+                    p->mFillColorHL);
+      qgl::setModulationColor(p->mFontColors[GuiControlProfile::FontColorHL]);
+   }
+   else if (mouseOver)
+      qgl::setModulationColor(p->mFontColors[GuiControlProfile::FontColorHL]);
+   else
+      qgl::setModulationColor(p->mFontColors[GuiControlProfile::FontColor]);
+}
+
+void GuiTextListCtrl::drawColumns(Point2I offset, const char* text)
+{
+   GFont* font = mFont.get();
+   if (!font)
+      return;
+   const char* p = text;
+   const U32 count = mColumnOffsets.size();
+   for (U32 i = 0; i < count; i++)
+   {
+      const char* tab = std::strchr(p, '\t');
+      U32 len = tab ? U32(tab - p) : U32(std::strlen(p));
+      S32 c = mColumnOffsets[i];
+      if (c >= 0)
+      {
+         Point2I at(offset.x + c + 4, offset.y);
+         RectI saved = qgl::getClipRect();
+         bool clipped = false;
+         if (mClipColumnText && i + 1 < count)
+         {
+            RectI box(at.x, offset.y, mColumnOffsets[i + 1] - c - 4, mCellExtent.y);
+            if (box.clipTo(saved))
+            {
+               qgl::setClipRect(box);
+               clipped = true;
+            }
+         }
+         qgl::drawTextLimited(*font, at, reinterpret_cast<const UTF8*>(p), len, mProfile->mFontColors);
+         if (clipped)
+            qgl::setClipRect(saved);
+      }
+      if (!tab)
+         break;
+      p = tab + 1;
+   }
+}
+
+void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool mouseOver)
+{
+   if (cell.y < 0 || cell.y >= rowCount())
+      return;
+   const TextListEntry& entry = mList[size_t(cell.y)];
+   setListColor(entry, selected, mouseOver, RectI(offset.x, offset.y - 1, mCellExtent.x, mCellExtent.y + 2));
+   drawColumns(offset, entry.text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Script methods
+
+ConsoleMethod(GuiTextListCtrl, getSelectedId, S32, 2, 2, "Get the ID of the currently selected item.")
+{
+   return object->getSelectedId();
+}
+
+ConsoleMethod(GuiTextListCtrl, setSelectedById, void, 3, 3,
+              "(int id)Finds the specified entry by id, then marks its row as selected.")
+{
+   S32 index = object->findRowById(strToInt(argv[2]));
+   if (index >= 0)
+      object->selectCell(0, index);
+}
+
+ConsoleMethod(GuiTextListCtrl, setSelectedRow, void, 3, 3, "(int rowNum)Selects the specified row.")
+{
+   object->selectCell(0, strToInt(argv[2]));
+}
+
+ConsoleMethod(GuiTextListCtrl, getSelectedRow, S32, 2, 2, "getSelectedRow - returns row index (not ID)")
+{
+   return object->selectedCell().y;
+}
+
+ConsoleMethod(GuiTextListCtrl, clearSelection, void, 2, 2, "Set the selection to nothing.")
+{
+   object->selectCell(-1, -1);
+}
+
+ConsoleMethod(GuiTextListCtrl, addRow, S32, 4, 5,
+              "(int id, string text, int index=0)Returns row number of the new item.")
+{
+   S32 before = object->rowCount();
+   if (argc == 5)
+      object->insertRowEntry(strToInt(argv[2]), argv[3], strToInt(argv[4]));
+   else
+      object->addRowEntry(strToInt(argv[2]), argv[3]);
+   return before;
+}
+
+ConsoleMethod(GuiTextListCtrl, setRowById, void, 4, 4, "(int id, string text)")
+{
+   object->setRowById(strToInt(argv[2]), argv[3]);
+}
+
+ConsoleMethod(GuiTextListCtrl, sort, void, 3, 4,
+              "(int columnID, bool increasing=false)Performs a standard (alphabetical) sort on the values in the "
+              "specified column.")
+{
+   object->sortRows(strToInt(argv[2]), argc == 4 ? strToBool(argv[3]) : true);
+}
+
+ConsoleMethod(GuiTextListCtrl, sortNumerical, void, 3, 4,
+              "(int columnID, bool increasing=false)Perform a numerical sort on the values in the specified column.")
+{
+   object->sortRowsNumeric(strToInt(argv[2]), argc == 4 ? strToBool(argv[3]) : true);
+}
+
+ConsoleMethod(GuiTextListCtrl, clear, void, 2, 2, "Clear the list.")
+{
+   object->clear();
+}
+
+ConsoleMethod(GuiTextListCtrl, rowCount, S32, 2, 2, "Get the number of rows.")
+{
+   return object->rowCount();
+}
+
+ConsoleMethod(GuiTextListCtrl, getRowId, S32, 3, 3, "(int index)Get the row ID for an index.")
+{
+   S32 index = strToInt(argv[2]);
+   if (index < 0 || index >= object->rowCount())
+      return -1;
+   return object->row(index).id;
+}
+
+ConsoleMethod(GuiTextListCtrl, getRowTextById, const char*, 3, 3, "(int id)Get the text of a row with the specified id.")
+{
+   S32 index = object->findRowById(strToInt(argv[2]));
+   return index < 0 ? "" : returnText(object->row(index).text);
+}
+
+ConsoleMethod(GuiTextListCtrl, getRowNumById, S32, 3, 3, "(int id)Get the row number for a specified id.")
+{
+   return object->findRowById(strToInt(argv[2]));
+}
+
+ConsoleMethod(GuiTextListCtrl, getRowText, const char*, 3, 3,
+              "(int index)Get the text of the row with the specified index.")
+{
+   S32 index = strToInt(argv[2]);
+   if (index < 0 || index >= object->rowCount())
+      return "";
+   return returnText(object->row(index).text);
+}
+
+ConsoleMethod(GuiTextListCtrl, removeRowById, void, 3, 3, "(int id)Remove row with the specified id.")
+{
+   object->removeRowAt(object->findRowById(strToInt(argv[2])));
+}
+
+ConsoleMethod(GuiTextListCtrl, removeRow, void, 3, 3, "(int index)Remove a row from the table, based on its index.")
+{
+   object->removeRowAt(strToInt(argv[2]));
+}
+
+ConsoleMethod(GuiTextListCtrl, scrollVisible, void, 3, 3, "(int rowNum)Scroll so the specified row is visible.")
+{
+   object->scrollCellVisible(0, strToInt(argv[2]));
+}
+
+ConsoleMethod(GuiTextListCtrl, findTextIndex, S32, 3, 3,
+              "(string needle)Find needle in the list, and return the row number it was found in.")
+{
+   return object->findRowByText(argv[2]);
+}
+
+ConsoleMethod(GuiTextListCtrl, setRowActive, void, 4, 4, "(int rowNum, bool active)Mark a specified row as active/not.")
+{
+   object->setRowActive(strToInt(argv[2]), strToBool(argv[3]));
+}
+
+ConsoleMethod(GuiTextListCtrl, isRowActive, bool, 3, 3, "(int rowNum)Is the specified row currently active?")
+{
+   return object->isRowActive(strToInt(argv[2]));
+}

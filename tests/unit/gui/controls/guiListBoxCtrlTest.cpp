@@ -1,0 +1,88 @@
+// The list box: selection in both modes by mouse with modifiers, colour
+// items and their warnings, selection ranges and the selected-items text.
+#include "controlsFixture.h"
+
+#include "gui/controls/guiListBoxCtrl.h"
+
+using namespace ctltest;
+
+namespace
+{
+   class ListBoxTest : public ControlsTest
+   {
+   protected:
+      std::string call(GuiControl* c, const std::string& rest)
+      {
+         return Con::evalString(("return " + std::to_string(c->getId()) + "." + rest + ";").c_str());
+      }
+      GuiListBoxCtrl* box(const char* fields = "")
+      {
+         Con::evalString("$sel = \"\"; $unsel = \"\";"
+                         "function GuiListBoxCtrl::onSelect(%this, %i, %t) { $sel = $sel @ %i @ \" \"; }"
+                         "function GuiListBoxCtrl::onUnSelect(%this, %i, %t) { $unsel = $unsel @ %i @ \" \"; }");
+         GuiListBoxCtrl* b = add<GuiListBoxCtrl>(RectI(0, 0, 100, 100), fields);
+         for (int i = 0; i < 5; i++)
+            call(b, "addItem(\"item " + std::to_string(i) + "\")");
+         return b;
+      }
+      void clickRow(GuiListBoxCtrl* b, int row, U8 modifiers = 0)
+      {
+         ControlEvent e;
+         e.mousePoint.set(5, row * b->getRowExtent().y + 2);
+         e.modifier = modifiers;
+         e.mouseClickCount = 1;
+         b->onMouseDown(e);
+      }
+   };
+}
+
+TEST_F(ListBoxTest, SelectionByMouseInBothModes)
+{
+   GuiListBoxCtrl* b = box("AllowMultipleSelections = false;");
+   clickRow(b, 1);
+   clickRow(b, 3);   // single mode: onSelect for the new item, no onUnSelect
+   EXPECT_STREQ(Con::readVariable("$sel"), "1 3 ");
+   EXPECT_STREQ(Con::readVariable("$unsel"), "");
+   EXPECT_EQ(call(b, "getSelectedItems()"), "3");   // one item: no trailing blank
+
+   call(b, "setMultipleSelection(true)");
+   clickRow(b, 1, 0x04);   // ctrl adds
+   EXPECT_EQ(call(b, "getSelectedItems()"), "1 3 ");
+   clickRow(b, 3, 0x08);   // ctrl on a selected item removes it
+   EXPECT_STREQ(Con::readVariable("$unsel"), "3 ");
+   EXPECT_EQ(call(b, "getSelCount()"), "1");
+   clickRow(b, 4, 0x01);   // shift: from the previous click (1) to 4
+   EXPECT_EQ(call(b, "getSelectedItems()"), "1 2 3 4 ");
+
+   call(b, "clearSelection()");
+   call(b, "setCurSelRange(2)");
+   EXPECT_EQ(call(b, "getSelectedItems()"), "2 3 4 ");
+   EXPECT_EQ(call(b, "getSelectedItem()"), "2");
+}
+
+TEST_F(ListBoxTest, ColourItemsWarningsAndSizes)
+{
+   GuiListBoxCtrl* b = box();
+   S32 height = b->getExtent().y;
+   EXPECT_EQ(height, 5 * b->getRowExtent().y);
+   call(b, "addItem(\"two words\", \"0.5 0.5\")");
+   call(b, "addItem(\"null\", \"-1 -1 -1\")");
+   EXPECT_EQ(b->getItemCount(), 5);
+   call(b, "addItem(\"grey\", \"0.5 0.5 0.5\")");
+   ASSERT_EQ(b->getItemCount(), 6);
+   EXPECT_TRUE(b->itemAt(5)->hasColor);
+   // Deleting keeps the height until the next size update.
+   height = b->getExtent().y;
+   call(b, "deleteItem(0)");
+   EXPECT_EQ(b->getExtent().y, height);
+   EXPECT_EQ(call(b, "getItemText(9)"), "");
+   EXPECT_EQ(call(b, "findItemText(\"ITEM 2\")"), "1");
+   EXPECT_EQ(call(b, "findItemText(\"ITEM 2\", true)"), "-1");
+
+   // The colour box: a 5 x 5 square in a black 7 x 7 frame.
+   call(b, "clearItems()");
+   call(b, "addItem(\"red\", \"1 0 0\")");
+   frame();
+   EXPECT_TRUE(near(pixelAt(3, 8), ColorI(255, 0, 0, 255))) << text(pixelAt(3, 8));
+   EXPECT_TRUE(near(pixelAt(0, 5), ColorI(0, 0, 0, 255))) << text(pixelAt(0, 5));
+}

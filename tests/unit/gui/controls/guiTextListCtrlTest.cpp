@@ -1,0 +1,186 @@
+// The grid base and the text list: row results of addRow, the two sorts,
+// page moves, double clicks, key moves without callbacks, active rows and
+// drawing only the visible rows.
+#include "controlsFixture.h"
+
+#include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiArrayCtrl.h"
+#include "gui/controls/guiTextListCtrl.h"
+
+using namespace ctltest;
+
+namespace
+{
+   class TextListTest : public ControlsTest
+   {
+   protected:
+      std::string call(GuiControl* c, const std::string& rest)
+      {
+         return Con::evalString(("return " + std::to_string(c->getId()) + "." + rest + ";").c_str());
+      }
+      std::string order(GuiTextListCtrl* list)
+      {
+         std::string out;
+         for (S32 i = 0; i < list->rowCount(); i++)
+            out += (i ? "," : "") + std::to_string(list->row(i).id);
+         return out;
+      }
+   };
+}
+
+TEST_F(TextListTest, AddRowResultsAndSorts)
+{
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 100, 100));
+   EXPECT_EQ(call(list, "addRow(5, \"five\")"), "0");
+   EXPECT_EQ(call(list, "addRow(6, \"six\", 0)"), "1");   // the count before, although it is row 0
+   EXPECT_EQ(list->row(0).id, 6);
+   EXPECT_EQ(call(list, "addRow(7, \"seven\", -4)"), "2");   // a negative index goes to the front
+   EXPECT_EQ(order(list), "7,6,5");
+
+   list->clear();
+   list->addRowEntry(1, "b\tzeta");
+   list->addRowEntry(2, "A\talpha");
+   list->addRowEntry(3, "c");   // no second column: empty key
+   call(list, "sort(0)");   // ascending by default, letter case ignored
+   EXPECT_EQ(order(list), "2,1,3");
+   call(list, "sort(1)");
+   EXPECT_EQ(order(list), "3,2,1");
+   call(list, "sort(1, false)");
+   EXPECT_EQ(order(list), "1,2,3");
+
+   list->clear();
+   list->addRowEntry(1, "10");
+   list->addRowEntry(2, "9");
+   list->addRowEntry(3, "x");
+   call(list, "sortNumerical(0)");
+   EXPECT_EQ(order(list), "3,2,1");   // the non-number reads as 0
+   call(list, "sortNumerical(0, false)");
+   EXPECT_EQ(order(list), "1,2,3");
+
+   EXPECT_EQ(call(list, "findTextIndex(\"X\")"), "2");
+   EXPECT_EQ(call(list, "getRowId(-1)"), "-1");
+   EXPECT_EQ(call(list, "getRowText(9)"), "");
+}
+
+TEST_F(TextListTest, KeysMoveTheSelectionAndPageByTheParent)
+{
+   Con::evalString("new GuiControlProfile(ListScroll : GuiDefaultProfile) { borderThickness = 0; canKeyFocus = true; };");
+   GuiScrollCtrl* s = add<GuiScrollCtrl>(RectI(0, 0, 100, 95),
+                                         "profile = ListScroll; hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
+   GuiArrayCtrl* grid = add<GuiArrayCtrl>(RectI(0, 0, 80, 30), "profile = ListScroll;", s);
+   grid->setGridSize(Point2I(1, 20));
+   Con::evalString("$sel = 0; function GuiArrayCtrl::onSelect(%this, %c, %r) { $sel++; $row = %r; }");
+   grid->setFirstResponder();
+   // No selection: Page Down selects (0, 0).
+   key(KEY_PAGE_DOWN);
+   EXPECT_EQ(grid->selectedCell(), Point2I(0, 0));
+   // 95 / 30 - 1 = 2 rows a page.
+   key(KEY_PAGE_DOWN);
+   EXPECT_EQ(grid->selectedCell(), Point2I(0, 2));
+   grid->mCellExtent.set(80, 40);
+   key(KEY_PAGE_DOWN);
+   EXPECT_EQ(grid->selectedCell(), Point2I(0, 3));   // never 0 rows
+   key(KEY_RIGHT);   // the last column: stays, still selects
+   EXPECT_EQ(grid->selectedCell(), Point2I(0, 3));
+   EXPECT_EQ(Con::readIntVariable("$sel"), 4);
+
+   // The text list moves its row without onSelect and scrolls the parent.
+   grid->dispose();
+   s = add<GuiScrollCtrl>(RectI(0, 0, 100, 95), "profile = ListScroll; hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 80, 30), "profile = ListScroll;", s);
+   for (int i = 0; i < 30; i++)
+      list->addRowEntry(100 + i, ("row " + std::to_string(i)).c_str());
+   s->updateLayout();
+   Con::evalString("$listSel = 0; function GuiTextListCtrl::onSelect(%this, %id, %text) { $listSel++; }");
+   list->setFirstResponder();
+   key(KEY_DOWN);
+   EXPECT_EQ(call(list, "getSelectedRow()"), "0");
+   EXPECT_EQ(call(list, "getSelectedId()"), "100");
+   EXPECT_EQ(Con::readIntVariable("$listSel"), 0);
+   key(KEY_END);
+   EXPECT_EQ(list->selectedCell().y, 29);
+   EXPECT_EQ(s->getScrollPosition().y, 30 * list->getCellExtent().y - s->getContentExtent().y);
+   // Page Down is the grid's: the selection is complete there.
+   list->selectCell(0, 0);
+   S32 page = 95 / list->getCellExtent().y - 1;
+   key(KEY_PAGE_DOWN);
+   EXPECT_EQ(list->selectedCell().y, page);
+   EXPECT_EQ(Con::readIntVariable("$listSel"), 2);
+
+   // Removing any row clears the selection.
+   list->removeRowAt(20);
+   EXPECT_EQ(list->selectedCell().y, -1);
+}
+
+TEST_F(TextListTest, DoubleClickRunsAltCommandAndInactiveRowsDrawGrey)
+{
+   Con::evalString("new GuiControlProfile(ListProfile : GuiDefaultProfile) { fontColorNA = \"0 255 0 255\";"
+                   " fillColorHL = \"0 0 255 255\"; borderColorHL = \"0 0 255 255\"; };");
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 150, 100),
+                                               "profile = ListProfile; fitParentWidth = false; altCommand = \"$alt++;\";");
+   list->addRowEntry(1, "MMMMMM");
+   list->addRowEntry(2, "WWWWWW");
+   Con::writeIntVariable("$alt", 0);
+   S32 h = list->getCellExtent().y;
+   moveTo(10, h + 3);
+   button(true);
+   button(false);
+   EXPECT_EQ(list->getSelectedId(), 2);
+   EXPECT_EQ(Con::readIntVariable("$alt"), 0);
+   frameNow() += 50;
+   button(true);
+   button(false);
+   EXPECT_EQ(Con::readIntVariable("$alt"), 1);
+   frameNow() += 1000;
+
+   // Made inactive while selected: the selection goes; selected again it
+   // still draws in fontColorNA without the highlight.
+   list->setRowActive(2, false);
+   EXPECT_EQ(list->selectedCell().y, -1);
+   list->selectCell(0, 1);
+   moveTo(190, 110);
+   frame();
+   bool green = false, blue = false;
+   for (S32 x = 0; x < 60; x++)
+      for (S32 y = h; y < 2 * h; y++)
+      {
+         ColorI c = pixelAt(x, y);
+         green |= near(c, ColorI(0, 255, 0, 255), 60);
+         blue |= near(c, ColorI(0, 0, 255, 255), 8);
+      }
+   EXPECT_TRUE(green);
+   EXPECT_FALSE(blue);
+   list->setRowActive(2, true);
+   frame();
+   EXPECT_TRUE(near(pixelAt(list->getExtent().x - 3, h + h / 2), ColorI(0, 0, 255, 255)));
+
+   // An empty list without a scroll parent and not fitted: 1 + 8 wide.
+   list->clear();
+   EXPECT_EQ(list->getExtent().x, 9);
+}
+
+TEST_F(TextListTest, DrawsOnlyTheVisibleRows)
+{
+   class CountingList : public GuiTextListCtrl
+   {
+   public:
+      void drawCell(Point2I offset, Point2I cell, bool selected, bool mouseOver) override
+      {
+         drawn++;
+         GuiTextListCtrl::drawCell(offset, cell, selected, mouseOver);
+      }
+      int drawn = 0;
+   };
+   GuiScrollCtrl* s = add<GuiScrollCtrl>(RectI(0, 0, 150, 100), "hScrollBar = alwaysOff; vScrollBar = alwaysOn;");
+   CountingList* list = new CountingList;
+   ASSERT_TRUE(list->addToSim());
+   s->addObject(list);
+   for (int i = 0; i < 5000; i++)
+      list->addRowEntry(i, "row");
+   s->updateLayout();
+   s->scrollToPosition(0, 2500 * list->getCellExtent().y);
+   frame();
+   S32 visible = s->getContentExtent().y / list->getCellExtent().y;
+   EXPECT_GE(list->drawn, visible);
+   EXPECT_LE(list->drawn, visible + 2);
+}
