@@ -384,6 +384,12 @@ void k2dSceneGraph::addToScene(k2dSceneObject* object)
       SimSet::addObject(object);
 }
 
+void k2dSceneGraph::adoptRegisteredObject(k2dSceneObject* object)
+{
+   if (object && object->mSceneGraph == this && object->isProperlyAdded() && !groupContainsObject(object))
+      SimSet::addObject(object);
+}
+
 void k2dSceneGraph::addToScene(k2dSceneObjectGroup* group)
 {
    if (!group)

@@ -63,6 +63,9 @@ public:
 
    void addToScene(k2dSceneObject* object);
    void addToScene(k2dSceneObjectGroup* group);
+   // An object placed in the scene before it was registered (a field set
+   // inside its creation block) joins the scene's object set once it is.
+   void adoptRegisteredObject(k2dSceneObject* object);
    void removeFromScene(k2dSceneObject* object);
    void removeFromScene(k2dSceneObjectGroup* group);
    void clearScene(bool deleteObjects);

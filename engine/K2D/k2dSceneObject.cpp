@@ -68,6 +68,8 @@ bool k2dSceneObject::onAdd()
    k2dSceneGraph* defaultGraph = K2D::defaultSceneGraph();
    if (!mSceneGraph && defaultGraph && !mIsChild)
       defaultGraph->addToScene(this);
+   else if (mSceneGraph)
+      mSceneGraph->adoptRegisteredObject(this);
    linkNamespaces();
    Con::executeArgs(this, 1, "onAdd");
    return true;

@@ -314,3 +314,20 @@ TEST_F(SceneFixture, K2DSceneGraphDatablockAndDatablockSet)
    Con::evalString("datablock k2dSceneGraphDatablock(K2DAnotherGrid) { containerBinCount = 8; };");
    EXPECT_EQ(Sim::objectById(SimId(setId)), set);
 }
+
+// An object given its scene inside its creation block enters the scene before
+// it has an id; once registered it is in the scene's object set like one
+// added afterwards, and leaves it when deleted.
+TEST_F(SceneFixture, K2DSceneFieldInCreationBlockJoinsTheObjectSet)
+{
+   k2dSceneGraph* graph = makeGraph("CreationBlockScene");
+   const S32 before = S32(graph->size());
+   std::string id = Con::evalString("return new k2dSceneObject() { scenegraph = CreationBlockScene; };");
+   SimObject* object = Sim::findObject(id.c_str());
+   ASSERT_NE(object, nullptr);
+   EXPECT_EQ(static_cast<k2dSceneObject*>(object)->getSceneGraph(), graph);
+   EXPECT_EQ(S32(graph->size()), before + 1);
+   EXPECT_TRUE(graph->isMember(object));
+   object->dispose();
+   EXPECT_EQ(S32(graph->size()), before);
+}
