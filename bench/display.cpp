@@ -7,17 +7,17 @@
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 
 namespace
 {
-   SDL_Window* gWindow = nullptr;
-   SDL_GLContext gContext = nullptr;
+   bench::GLWindow gGL;
 
    typedef void (*ClearColorFn)(GLclampf, GLclampf, GLclampf, GLclampf);
    typedef void (*ClearFn)(GLbitfield);
@@ -28,14 +28,14 @@ namespace
    {
       glClearColor(F32(i & 1), 0.0f, 0.0f, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT);
-      wglSwapBuffers(gWindow);
+      wglSwapBuffers(gGL.window);
    }
 
    void bareFrame(int i)
    {
       gBareClearColor(F32(i & 1), 0.0f, 0.0f, 1.0f);
       gBareClear(GL_COLOR_BUFFER_BIT);
-      SDL_GL_SwapWindow(gWindow);
+      SDL_GL_SwapWindow(gGL.window);
    }
 
    void BM_ClearSwapEntryTable(benchmark::State& state)
@@ -57,11 +57,7 @@ namespace
    template <typename F>
    double framesPerSecond(F frame, int frames)
    {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-         frame(i);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      return frames / seconds;
+      return 1000.0 / bench::millisecondsPerFrame(frame, frames);
    }
 }
 
@@ -76,18 +72,8 @@ int main(int argc, char** argv)
    StringTable::create();
    Con::startConsole();
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-   {
-      std::fprintf(stderr, "display bench: no video: %s\n", SDL_GetError());
+   if (!gGL.open("display bench", 800, 600, bench::DefaultAttributes))
       return 1;
-   }
-   gWindow = SDL_CreateWindow("bench", 0, 0, 800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   gContext = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!gContext || !loadGLLibraries("opengl32", "glu32"))
-   {
-      std::fprintf(stderr, "display bench: no GL context\n");
-      return 1;
-   }
    SDL_GL_SetSwapInterval(0);
    void* gl = dlopen("libGL.so.1", RTLD_NOW);
    gBareClearColor = reinterpret_cast<ClearColorFn>(dlsym(gl, "glClearColor"));
@@ -106,10 +92,7 @@ int main(int argc, char** argv)
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
 
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(gContext);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    Con::stopConsole();
    StringTable::destroy();
    FrameAllocator::destroy();

@@ -15,9 +15,10 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,8 +26,7 @@ namespace
 {
    const int kWidth = 800, kHeight = 600, kDepth = 1000;
 
-   SDL_Window* gWindow = nullptr;
-   SDL_GLContext gContext = nullptr;
+   bench::GLWindow gGL;
    GuiCanvas* gBenchCanvas = nullptr;
 
    void canvasFrame(int i)
@@ -71,16 +71,6 @@ namespace
       state.SetItemsProcessed(state.iterations());
    }
 
-   template <typename F>
-   double millisecondsPerFrame(F frame, int frames)
-   {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-         frame(i);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      return seconds * 1000.0 / frames;
-   }
-
    bool buildTree()
    {
       Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
@@ -121,22 +111,10 @@ int main(int argc, char** argv)
    Con::startConsole();
    Sim::startSim();
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-   {
-      std::fprintf(stderr, "gui bench: no video: %s\n", SDL_GetError());
+   if (!gGL.open("gui bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
       return 1;
-   }
-   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-   gWindow = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   gContext = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!gContext || !loadGLLibraries("opengl32", "glu32"))
-   {
-      std::fprintf(stderr, "gui bench: no GL context\n");
-      return 1;
-   }
    Platform::storeWindowExtent(kWidth, kHeight);
-   gPlatformState.renderingContext = gContext;
+   gPlatformState.renderingContext = gGL.context;
    renderingAllowed = true;
    TextureManager::create();
    if (!buildTree())
@@ -146,10 +124,10 @@ int main(int argc, char** argv)
    }
 
    const int frames = 300;
-   millisecondsPerFrame(canvasFrame, 20);
-   millisecondsPerFrame(bareFrame, 20);
-   double canvas = millisecondsPerFrame(canvasFrame, frames);
-   double bare = millisecondsPerFrame(bareFrame, frames);
+   bench::millisecondsPerFrame(canvasFrame, 20);
+   bench::millisecondsPerFrame(bareFrame, 20);
+   double canvas = bench::millisecondsPerFrame(canvasFrame, frames);
+   double bare = bench::millisecondsPerFrame(bareFrame, frames);
    std::printf("%d nested controls, 800x600 offscreen, %d frames: canvas frame + routed mouse move %.3f ms, "
                "bare GL fills %.3f ms, ratio %.2f\n",
                kDepth, frames, canvas, bare, canvas / bare);
@@ -162,10 +140,7 @@ int main(int argc, char** argv)
    TextureManager::preDestroy();
    TextureManager::destroy();
    gPlatformState.renderingContext = nullptr;
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(gContext);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    Sim::stopSim();
    Con::stopConsole();
    StringTable::destroy();

@@ -20,9 +20,10 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,8 +33,7 @@ namespace
 {
    const int kWidth = 800, kHeight = 600;
 
-   SDL_Window* gWindow = nullptr;
-   SDL_GLContext gContext = nullptr;
+   bench::GLWindow gGL;
    GuiCanvas* gBenchCanvas = nullptr;
    GuiControl* gSmall = nullptr;
    GuiControl* gLarge = nullptr;
@@ -110,11 +110,7 @@ namespace
    {
       for (int i = 0; i < 20; i++)
          frame(i);
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-         frame(i);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      return seconds * 1000.0 / frames;
+      return bench::millisecondsPerFrame(frame, frames);
    }
 }
 
@@ -139,22 +135,10 @@ int main(int argc, char** argv)
    gResourceManager->setModPaths("benchfonts");
    Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-   {
-      std::fprintf(stderr, "text list bench: no video: %s\n", SDL_GetError());
+   if (!gGL.open("text list bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
       return 1;
-   }
-   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-   gWindow = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   gContext = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!gContext || !loadGLLibraries("opengl32", "glu32"))
-   {
-      std::fprintf(stderr, "text list bench: no GL context\n");
-      return 1;
-   }
    Platform::storeWindowExtent(kWidth, kHeight);
-   gPlatformState.renderingContext = gContext;
+   gPlatformState.renderingContext = gGL.context;
    renderingAllowed = true;
    TextureManager::create();
 
@@ -188,10 +172,7 @@ int main(int argc, char** argv)
    TextureManager::preDestroy();
    TextureManager::destroy();
    gPlatformState.renderingContext = nullptr;
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(gContext);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    ResourceManager::destroy();
    Sim::stopSim();
    Con::stopConsole();

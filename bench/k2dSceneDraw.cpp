@@ -13,11 +13,12 @@
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -60,8 +61,7 @@ namespace
       float r, g, b;
    };
 
-   SDL_Window* gWindow = nullptr;
-   SDL_GLContext gContext = nullptr;
+   bench::GLWindow gGL;
    k2dSceneGraph* gGraph = nullptr;
 
    typedef void (*ClearFn)(GLbitfield);
@@ -175,10 +175,7 @@ namespace
    template <typename F>
    double msPerFrame(F frame, int frames)
    {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-         frame();
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+      return bench::millisecondsPerFrame([&](int) { frame(); }, frames);
    }
 
    void BM_SceneDraw(benchmark::State& state)
@@ -212,18 +209,8 @@ int main(int argc, char** argv)
    Con::startConsole();
    Sim::startSim();
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-   {
-      std::fprintf(stderr, "scene draw bench: no video: %s\n", SDL_GetError());
+   if (!gGL.open("scene draw bench", Width, Height, bench::DefaultAttributes))
       return 1;
-   }
-   gWindow = SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   gContext = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!gContext || !loadGLLibraries("opengl32", "glu32"))
-   {
-      std::fprintf(stderr, "scene draw bench: no GL context\n");
-      return 1;
-   }
    SDL_GL_SetSwapInterval(0);
    void* gl = dlopen("libGL.so.1", RTLD_NOW);
    gBare.clear = bareEntry<ClearFn>(gl, "glClear");
@@ -256,10 +243,7 @@ int main(int argc, char** argv)
    benchmark::Shutdown();
 
    gGraph->dispose();
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(gContext);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    Sim::stopSim();
    Con::stopConsole();
    StringTable::destroy();

@@ -19,6 +19,8 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -37,7 +39,7 @@ namespace
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
-   SDL_Window* gWindow = nullptr;
+   bench::GLWindow gGL;
 
    // The LÖVE side's sprite: 16x16, a one-texel dark border around orange.
    void writeSprite(const char* path)
@@ -95,7 +97,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       graph->drawScene(RectF(0, 0, Width, Height), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
-      SDL_GL_SwapWindow(gWindow);
+      SDL_GL_SwapWindow(gGL.window);
    }
 
    double engineMs(k2dSceneGraph* graph, int frames)
@@ -164,21 +166,8 @@ int main(int argc, char** argv)
    std::filesystem::create_directories(work + "/game");
    std::filesystem::current_path(work);
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-   {
-      std::fprintf(stderr, "sprite bench: no video: %s\n", SDL_GetError());
+   if (!gGL.open("sprite bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
       return 1;
-   }
-   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-   gWindow = SDL_CreateWindow("bench", 0, 0, Width, Height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   SDL_GLContext context = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!context || SDL_GL_MakeCurrent(gWindow, context) != 0 || !loadGLLibraries("opengl32", "glu32") ||
-       !bindGLExtensions())
-   {
-      std::fprintf(stderr, "sprite bench: no GL context\n");
-      return 1;
-   }
    SDL_GL_SetSwapInterval(0);
    Platform::storeWindowExtent(Width, Height);
    renderingAllowed = true;
@@ -217,10 +206,7 @@ int main(int argc, char** argv)
    TextureManager::preDestroy();
    TextureManager::destroy();
    ResourceManager::destroy();
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(context);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    Con::stopConsole();
    StringTable::destroy();
    FrameAllocator::destroy();

@@ -15,9 +15,10 @@
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
+#include "benchUtil.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,7 @@ namespace
    const int Count = 100;
    const int Blits = 10000;
    const int W = 800, H = 600;
-   SDL_Window* gWindow = nullptr;
+   bench::GLWindow gGL;
    std::string gFolder;
 
    // Bare libGL entry points for the peer.
@@ -189,10 +190,7 @@ namespace
    template <class Fn>
    double millis(Fn fn, int rounds)
    {
-      auto t0 = std::chrono::steady_clock::now();
-      for (int i = 0; i < rounds; i++)
-         benchmark::DoNotOptimize(fn());
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / rounds;
+      return bench::millisecondsPerFrame([&](int) { benchmark::DoNotOptimize(fn()); }, rounds);
    }
 
    void BM_TextureManagerLoad200(benchmark::State& state)
@@ -240,16 +238,8 @@ int main(int argc, char** argv)
    gResourceManager->setModPaths(gFolder.c_str());
    GBitmap::registerResourceTypes();
 
-   if (SDL_Init(SDL_INIT_VIDEO) != 0)
+   if (!gGL.open("textures bench", W, H, bench::CompatibilityProfile, true))
       return 1;
-   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-   gWindow = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-   SDL_GLContext context = gWindow ? SDL_GL_CreateContext(gWindow) : nullptr;
-   if (!context || !loadGLLibraries("opengl32", "glu32") || !bindGLExtensions())
-   {
-      std::fprintf(stderr, "textures bench: no GL context\n");
-      return 1;
-   }
    void* gl = dlopen("libGL.so.1", RTLD_NOW);
    auto sym = [&](const char* name) { return dlsym(gl, name); };
    gBare.enable = reinterpret_cast<decltype(gBare.enable)>(sym("glEnable"));
@@ -291,10 +281,7 @@ int main(int argc, char** argv)
    TextureManager::preDestroy();
    TextureManager::destroy();
    ResourceManager::destroy();
-   unloadGLLibraries();
-   SDL_GL_DeleteContext(context);
-   SDL_DestroyWindow(gWindow);
-   SDL_Quit();
+   gGL.close();
    Con::stopConsole();
    StringTable::destroy();
    FrameAllocator::destroy();

@@ -33,19 +33,7 @@ namespace
 SceneTimeSchedule::SceneTimeSchedule(S32 argc, const char** argv) : mArgc(argc > 0 ? argc : 0)
 {
    PROFILE_SCOPE(SceneTimeSchedule_alloc);
-   std::size_t size = sizeof(char*) * std::size_t(mArgc);
-   for (S32 i = 0; i < mArgc; i++)
-      size += strLength(argv[i] ? argv[i] : "") + 1;
-   mArgv = static_cast<char**>(V_ALLOC(size ? size : 1));
-   char* text = reinterpret_cast<char*>(mArgv + mArgc);
-   for (S32 i = 0; i < mArgc; i++)
-   {
-      const char* arg = argv[i] ? argv[i] : "";
-      std::size_t length = strLength(arg);
-      memCopy(text, arg, length + 1);
-      mArgv[i] = text;
-      text += length + 1;
-   }
+   mArgv = Sim::copyCallArguments(mArgc, argv);
 }
 
 SceneTimeSchedule::~SceneTimeSchedule()

@@ -349,23 +349,29 @@ const char* Sim::executeOnMainThread(S32 argc, const char** argv)
 // ---------------------------------------------------------------------------
 // SimConsoleEvent
 
-SimConsoleEvent::SimConsoleEvent(S32 argc, const char** argv, bool onObject)
-   : mArgc(argc > 0 ? argc : 0), mArgv(nullptr), mOnObject(onObject)
+char** Sim::copyCallArguments(S32 argc, const char** argv)
 {
+   const S32 count = argc > 0 ? argc : 0;
    // One block: the pointer vector, then every argument text.
-   std::size_t size = sizeof(char*) * std::size_t(mArgc);
-   for (S32 i = 0; i < mArgc; i++)
+   std::size_t size = sizeof(char*) * std::size_t(count);
+   for (S32 i = 0; i < count; i++)
       size += strLength(argv[i] ? argv[i] : "") + 1;
-   mArgv = static_cast<char**>(V_ALLOC(size ? size : 1));
-   char* text = reinterpret_cast<char*>(mArgv + mArgc);
-   for (S32 i = 0; i < mArgc; i++)
+   char** block = static_cast<char**>(V_ALLOC(size ? size : 1));
+   char* text = reinterpret_cast<char*>(block + count);
+   for (S32 i = 0; i < count; i++)
    {
       const char* arg = argv[i] ? argv[i] : "";
       std::size_t length = strLength(arg);
       memCopy(text, arg, length + 1);
-      mArgv[i] = text;
+      block[i] = text;
       text += length + 1;
    }
+   return block;
+}
+
+SimConsoleEvent::SimConsoleEvent(S32 argc, const char** argv, bool onObject)
+   : mArgc(argc > 0 ? argc : 0), mArgv(Sim::copyCallArguments(argc, argv)), mOnObject(onObject)
+{
 }
 
 SimConsoleEvent::~SimConsoleEvent()

@@ -50,6 +50,14 @@ private:
    SimEvent* mObjectNext = nullptr;
 };
 
+namespace Sim
+{
+   // Copies a script call's arguments into one block freed with V_FREE: argc
+   // pointers followed by every argument text (a null argument becomes "").
+   // A negative count is taken as zero.
+   char** copyCallArguments(S32 argc, const char** argv);
+}
+
 // A scheduled script call: a global function (argv[0] names it) or, with
 // onObject, a method on the destination object (argv[0] the method name,
 // argv[1] replaced by the object's id). The arguments are copied.

@@ -243,3 +243,49 @@ namespace fuzz
       NetStringTable::createGlobal();
    }
 }
+
+#include "K2D/k2dSceneGraph.h"
+#include "qgl/textureManager.h"
+
+namespace fuzz
+{
+   // Starts the engine and the texture manager (readers that make textures).
+   inline void startTextures()
+   {
+      startEngine();
+      if (!TextureManager::isCreated())
+         TextureManager::create();
+   }
+
+   // Drops every texture an input made: the texture manager starts afresh.
+   inline void resetTextures()
+   {
+      TextureManager::preDestroy();
+      TextureManager::destroy();
+      TextureManager::create();
+   }
+
+   // A scene graph registered with the object system, made in the caller's
+   // slot on first use (each target keeps a graph of its own); null while it
+   // cannot be registered.
+   inline k2dSceneGraph* sceneGraph(k2dSceneGraph*& slot)
+   {
+      if (!slot)
+      {
+         slot = V_NEW k2dSceneGraph;
+         if (!slot->addToSim())
+            slot = nullptr;
+      }
+      return slot;
+   }
+
+   // Ends an input read into a scene: runs one frame, deletes every object
+   // and forgets what the input left behind.
+   inline void finishSceneInput(k2dSceneGraph* graph)
+   {
+      graph->processFrame(0.02f);
+      graph->clearScene(true);
+      graph->processSafeDeletes(true);
+      endInput();
+   }
+}

@@ -12,13 +12,6 @@
 
 namespace
 {
-   void startFonts()
-   {
-      fuzz::startEngine();
-      if (!TextureManager::isCreated())
-         TextureManager::create();
-   }
-
    void put32(std::string& s, U32 v)
    {
       for (int i = 0; i < 4; i++)
@@ -28,7 +21,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startFonts();
+   fuzz::startTextures();
    std::vector<U8> copy(data, data + size);
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    {
@@ -42,16 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          font.write(out);
       }
    }
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   TextureManager::create();
+   fuzz::resetTextures();
    fuzz::endInput();
    return 0;
 }
 
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
-   startFonts();
+   fuzz::startTextures();
    // One 3 x 2 glyph for 'A' in one sheet, map range 'A'..'B' ('B' unmapped).
    std::string uft;
    put32(uft, 3);

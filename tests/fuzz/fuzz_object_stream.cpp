@@ -11,13 +11,7 @@ namespace
    k2dSceneGraph* sceneGraph()
    {
       static k2dSceneGraph* graph = nullptr;
-      if (!graph)
-      {
-         graph = V_NEW k2dSceneGraph;
-         if (!graph->addToSim())
-            graph = nullptr;
-      }
-      return graph;
+      return fuzz::sceneGraph(graph);
    }
 
    k2dSceneObject* freshObject(k2dSceneGraph* graph)
@@ -45,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    Vector<k2dSceneObject*> references;
    references.push_back(parent);
    object->loadStream(stream, graph, references, size % 2 == 0);
-   graph->processFrame(0.02f);
-   graph->clearScene(true);
-   graph->processSafeDeletes(true);
-   fuzz::endInput();
+   fuzz::finishSceneInput(graph);
    return 0;
 }
 

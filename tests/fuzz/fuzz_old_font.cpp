@@ -10,13 +10,6 @@
 
 namespace
 {
-   void startFonts()
-   {
-      fuzz::startEngine();
-      if (!TextureManager::isCreated())
-         TextureManager::create();
-   }
-
    std::string written(GOldFont& font)
    {
       std::vector<U8> buffer(1 << 20);
@@ -29,7 +22,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startFonts();
+   fuzz::startTextures();
    std::vector<U8> copy(data, data + size);
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    {
@@ -43,16 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          written(font);
       }
    }
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   TextureManager::create();
+   fuzz::resetTextures();
    fuzz::endInput();
    return 0;
 }
 
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
-   startFonts();
+   fuzz::startTextures();
    GOldFont font;
    std::vector<U8> pixels(6 * 4, 0xC0);
    font.addGlyph('A', pixels.data(), 6, 6, 4, 0, 4, 7);

@@ -12,13 +12,7 @@ namespace
    k2dSceneGraph* sceneGraph()
    {
       static k2dSceneGraph* graph = nullptr;
-      if (!graph)
-      {
-         graph = V_NEW k2dSceneGraph;
-         if (!graph->addToSim())
-            graph = nullptr;
-      }
-      return graph;
+      return fuzz::sceneGraph(graph);
    }
 
    k2dSceneObject* addObject(k2dSceneGraph* graph, k2dSceneObject* object, F32 x, F32 y)
@@ -45,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    if (!graph->loadStream(stream, graph, references, false))
       graph->clearScene(true);
    graph->setLoading(false);
-   graph->processFrame(0.02f);
-   graph->clearScene(true);
-   graph->processSafeDeletes(true);
-   fuzz::endInput();
+   fuzz::finishSceneInput(graph);
    return 0;
 }
 

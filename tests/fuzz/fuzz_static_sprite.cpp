@@ -11,13 +11,7 @@ namespace
    k2dSceneGraph* sceneGraph()
    {
       static k2dSceneGraph* graph = nullptr;
-      if (!graph)
-      {
-         graph = V_NEW k2dSceneGraph;
-         if (!graph->addToSim())
-            graph = nullptr;
-      }
-      return graph;
+      return fuzz::sceneGraph(graph);
    }
 
    k2dStaticSprite* freshSprite(k2dSceneGraph* graph)
@@ -41,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    Vector<k2dSceneObject*> references;
    sprite->loadStream(stream, graph, references, false);
-   graph->processFrame(0.02f);
-   graph->clearScene(true);
-   graph->processSafeDeletes(true);
-   fuzz::endInput();
+   fuzz::finishSceneInput(graph);
    return 0;
 }
 

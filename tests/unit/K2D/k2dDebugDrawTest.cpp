@@ -5,6 +5,7 @@
 
 #include "unit/console/consoleTestUtil.h"
 #include "testUtil.h"
+#include "unit/offscreenTestUtil.h"
 
 #include "K2D/k2dPhysics.h"
 #include "console/simBase.h"
@@ -56,18 +57,13 @@ TEST(K2DDebugDraw, OutlinesAndContactHistoryOnTheScreen)
 {
    contest::ensureConsole();
    testutil::ScopedTempDir dir;
-   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+   offscreen::useOffscreenDriver(dir.path());
    Sim::startSim();
 
    // Without a GL context there is no texture size to report.
    EXPECT_EQ(contest::call({"getK2DMaxTextureSize"}), "0");
 
-   Con::writeVariable("pref::Video::displayDevice", "");
-   Con::writeBoolVariable("pref::Video::allowOpenGL", true);
-   Con::writeBoolVariable("pref::Video::fullScreen", false);
-   Con::writeVariable("pref::Video::windowedRes", "640 480 32");
-   ASSERT_EQ(contest::call({"createCanvas", "Debug drawing"}), "1");
+   ASSERT_EQ(offscreen::createWindowedCanvas("Debug drawing"), "1");
    EXPECT_GT(std::atoi(contest::call({"getK2DMaxTextureSize"}).c_str()), 0);
 
    glViewport(0, 0, 640, 480);
@@ -118,16 +114,6 @@ TEST(K2DDebugDraw, OutlinesAndContactHistoryOnTheScreen)
    EXPECT_TRUE(litNear(150, 100, 0));
    EXPECT_FALSE(litNear(150, 100, 1));
 
-   Video::releaseDevices();
-   Video::clearCurrentMode();
-   if (gPlatformState.window)
-      Platform::destroyWindow(gPlatformState.window);
-   gPlatformState.window = nullptr;
-   gPlatformState.deviceContext = nullptr;
-   unloadGLLibraries();
-   if (gCanvas)
-      gCanvas->dispose();
-   gCanvas = nullptr;
-   Platform::releaseSingleInstance();
+   offscreen::closeCanvas();
    Sim::stopSim();
 }

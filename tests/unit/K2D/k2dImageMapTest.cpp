@@ -4,6 +4,7 @@
 // padding and the page dump, linked maps and the script interface.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/offscreenTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
 
@@ -28,25 +29,10 @@
 
 namespace
 {
-   typedef std::function<ColorI(U32, U32)> Painter;
 
-   void writePng(const std::string& path, U32 w, U32 h, const Painter& paint)
+   void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& paint)
    {
-      GBitmap bitmap(w, h, false, GBitmap::RGBA);
-      for (U32 y = 0; y < h; y++)
-         for (U32 x = 0; x < w; x++)
-         {
-            ColorI c = paint(x, y);
-            U8* t = bitmap.getTexelAddress(x, y);
-            t[0] = c.red;
-            t[1] = c.green;
-            t[2] = c.blue;
-            t[3] = c.alpha;
-         }
-      std::vector<U8> buffer(8 << 20);
-      MemStream stream(U32(buffer.size()), buffer.data(), false, true);
-      ASSERT_TRUE(bitmap.savePng(stream));
-      testutil::writeFile(path, std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()));
+      offscreen::writePng(path, w, h, paint);
       // The resource manager finds files present when its paths are set.
       if (gResourceManager)
          gResourceManager->setModPaths("game");

@@ -3,6 +3,7 @@
 // commands, blend state and the debug overlays.
 #include "k2dTestUtil.h"
 #include "testUtil.h"
+#include "unit/offscreenTestUtil.h"
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
@@ -66,13 +67,8 @@ namespace
       void SetUp() override
       {
          SceneFixture::SetUp();
-         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-         setenv("XDG_RUNTIME_DIR", mDir.path().c_str(), 1);
-         Con::writeVariable("pref::Video::displayDevice", "");
-         Con::writeBoolVariable("pref::Video::allowOpenGL", true);
-         Con::writeBoolVariable("pref::Video::fullScreen", false);
-         Con::writeVariable("pref::Video::windowedRes", "640 480 32");
-         ASSERT_EQ(contest::call({"createCanvas", "Scene drawing"}), "1");
+         offscreen::useOffscreenDriver(mDir.path());
+         ASSERT_EQ(offscreen::createWindowedCanvas("Scene drawing"), "1");
          // World units are pixels, y down as in the scene.
          glViewport(0, 0, kWidth, kHeight);
          glMatrixMode(GL_PROJECTION);
@@ -86,17 +82,7 @@ namespace
 
       void TearDown() override
       {
-         Video::releaseDevices();
-         Video::clearCurrentMode();
-         if (gPlatformState.window)
-            Platform::destroyWindow(gPlatformState.window);
-         gPlatformState.window = nullptr;
-         gPlatformState.deviceContext = nullptr;
-         unloadGLLibraries();
-         if (gCanvas)
-            gCanvas->dispose();
-         gCanvas = nullptr;
-         Platform::releaseSingleInstance();
+         offscreen::closeCanvas();
          SceneFixture::TearDown();
       }
 

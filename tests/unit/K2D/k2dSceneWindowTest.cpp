@@ -4,6 +4,7 @@
 // from injected input, and the script interface.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
@@ -104,9 +105,7 @@ namespace
             GTEST_SKIP() << "no offscreen GL context";
          Sim::startSim();
          Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
-         renderingAllowed = true;
-         gPlatformState.renderingContext = SDL_GL_GetCurrentContext();
-         TextureManager::create();
+         offscreen::startTextures();
          resources = new simtest::ScopedResourceManager;
          GFont::registerResourceType();
          Platform::makeDirectories("game/cache/");
@@ -137,18 +136,11 @@ namespace
       }
       void TearDown() override
       {
-         if (gCanvas)
-            gCanvas->dispose();
-         gCanvas = nullptr;
+         offscreen::disposeCanvas();
          if (Sim::isStarted())
             Sim::stopSim();
          delete resources;
-         if (TextureManager::isCreated())
-         {
-            TextureManager::preDestroy();
-            TextureManager::destroy();
-         }
-         gPlatformState.renderingContext = nullptr;
+         offscreen::stopTextures();
       }
 
       k2dTestRedBox* redBox(F32 x0, F32 y0, F32 x1, F32 y1)

@@ -3,6 +3,7 @@
 // cursor drawn last and tooltips on an injected clock.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
@@ -59,24 +60,7 @@ namespace
       return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
    }
 
-   void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& colourOf)
-   {
-      GBitmap bitmap(w, h, false, GBitmap::RGBA);
-      for (U32 y = 0; y < h; y++)
-         for (U32 x = 0; x < w; x++)
-         {
-            ColorI c = colourOf(x, y);
-            U8* t = bitmap.getTexelAddress(x, y);
-            t[0] = c.red;
-            t[1] = c.green;
-            t[2] = c.blue;
-            t[3] = c.alpha;
-         }
-      FileStream out;
-      ASSERT_TRUE(out.openPath(path.c_str(), File::Write));
-      ASSERT_TRUE(bitmap.savePng(out));
-      out.closeFile();
-   }
+   using offscreen::writePng;
 
    const ColorI kSeparator(255, 0, 255, 255);
    ColorI pieceColour(U32 k)
@@ -158,9 +142,7 @@ namespace
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
          Sim::startSim();
-         renderingAllowed = true;
-         gPlatformState.renderingContext = SDL_GL_GetCurrentContext();
-         TextureManager::create();
+         offscreen::startTextures();
          resources = new simtest::ScopedResourceManager;
          GBitmap::registerResourceTypes();
          GFont::registerResourceType();
@@ -186,18 +168,11 @@ namespace
       void TearDown() override
       {
          GuiCanvas::setClockSources(nullptr, nullptr);
-         if (gCanvas)
-            gCanvas->dispose();
-         gCanvas = nullptr;
+         offscreen::disposeCanvas();
          if (Sim::isStarted())
             Sim::stopSim();
          delete resources;
-         if (TextureManager::isCreated())
-         {
-            TextureManager::preDestroy();
-            TextureManager::destroy();
-         }
-         gPlatformState.renderingContext = nullptr;
+         offscreen::stopTextures();
       }
 
       GuiControl* control(const char* profile, RectI bounds)

@@ -3,6 +3,7 @@
 // rebuilds, card profiles, and the back buffer through the entry table.
 #include "unit/console/consoleTestUtil.h"
 #include "testUtil.h"
+#include "unit/offscreenTestUtil.h"
 
 #include "console/simBase.h"
 #include "core/memStream.h"
@@ -46,17 +47,7 @@ namespace
 
    void tearDownDisplay()
    {
-      Video::releaseDevices();
-      Video::clearCurrentMode();
-      if (gPlatformState.window)
-         Platform::destroyWindow(gPlatformState.window);
-      gPlatformState.window = nullptr;
-      gPlatformState.deviceContext = nullptr;
-      unloadGLLibraries();
-      if (gCanvas)
-         gCanvas->dispose();
-      gCanvas = nullptr;
-      Platform::releaseSingleInstance();
+      offscreen::closeCanvas();
       Platform::overrideDisplaySettings(nullptr, nullptr);
    }
 

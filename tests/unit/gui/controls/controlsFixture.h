@@ -6,6 +6,7 @@
 
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
@@ -63,24 +64,7 @@ namespace ctltest
       return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
    }
 
-   inline void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& colourOf)
-   {
-      GBitmap bitmap(w, h, false, GBitmap::RGBA);
-      for (U32 y = 0; y < h; y++)
-         for (U32 x = 0; x < w; x++)
-         {
-            ColorI c = colourOf(x, y);
-            U8* t = bitmap.getTexelAddress(x, y);
-            t[0] = c.red;
-            t[1] = c.green;
-            t[2] = c.blue;
-            t[3] = c.alpha;
-         }
-      FileStream out;
-      ASSERT_TRUE(out.openPath(path.c_str(), File::Write));
-      ASSERT_TRUE(bitmap.savePng(out));
-      out.closeFile();
-   }
+   using offscreen::writePng;
 
    // A short mono WAV of silence (the sounds are counted, not heard).
    inline std::string silentWav()
@@ -144,19 +128,12 @@ namespace ctltest
       void TearDown() override
       {
          GuiCanvas::setClockSources(nullptr, nullptr);
-         if (gCanvas)
-            gCanvas->dispose();
-         gCanvas = nullptr;
+         offscreen::disposeCanvas();
          if (Sim::isStarted())
             Sim::stopSim();
          alxShutdownDriver();
          delete resources;
-         if (TextureManager::isCreated())
-         {
-            TextureManager::preDestroy();
-            TextureManager::destroy();
-         }
-         gPlatformState.renderingContext = nullptr;
+         offscreen::stopTextures();
       }
 
       // A control of class T at bounds under parent (the content when null),

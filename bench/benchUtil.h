@@ -1,0 +1,74 @@
+// Shared by the benchmarks that draw: a hidden GL window on SDL's offscreen
+// driver with the engine's GL library loaded, and the side-by-side timing of
+// frame functions.
+#pragma once
+
+#include "qgl/qgl.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace bench
+{
+   // Mean wall time in milliseconds of frame(i) for i = 0 .. frames - 1.
+   template <typename F>
+   double millisecondsPerFrame(F frame, int frames)
+   {
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < frames; i++)
+         frame(i);
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+   }
+
+   // GL attributes asked for before the window is made.
+   enum GLAttributes : unsigned
+   {
+      DefaultAttributes = 0,
+      CompatibilityProfile = 1,
+      DoubleBuffer = 2,
+   };
+
+   struct GLWindow
+   {
+      SDL_Window* window = nullptr;
+      SDL_GLContext context = nullptr;
+
+      // Starts SDL video and makes a hidden w x h window with a current GL
+      // context, then loads the engine's GL library (and binds its
+      // extensions when asked). On failure says "<who>: no video" or "<who>:
+      // no GL context" and returns false.
+      bool open(const char* who, int w, int h, unsigned attributes, bool bindExtensions = false)
+      {
+         if (SDL_Init(SDL_INIT_VIDEO) != 0)
+         {
+            std::fprintf(stderr, "%s: no video: %s\n", who, SDL_GetError());
+            return false;
+         }
+         if (attributes & CompatibilityProfile)
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+         if (attributes & DoubleBuffer)
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+         window = SDL_CreateWindow("bench", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+         context = window ? SDL_GL_CreateContext(window) : nullptr;
+         if (!context || !loadGLLibraries("opengl32", "glu32") || (bindExtensions && !bindGLExtensions()))
+         {
+            std::fprintf(stderr, "%s: no GL context\n", who);
+            return false;
+         }
+         return true;
+      }
+
+      // Unloads the GL library, drops the context and the window, stops SDL.
+      void close()
+      {
+         unloadGLLibraries();
+         SDL_GL_DeleteContext(context);
+         SDL_DestroyWindow(window);
+         SDL_Quit();
+         context = nullptr;
+         window = nullptr;
+      }
+   };
+}
