@@ -1,8 +1,9 @@
 // The demo game's entry script.
 //
 // The demo tells what the engine is, opens a window on a 2D scene of
-// coloured blocks that move, collide and bounce inside a walled arena, lets
-// the arrow keys move the camera, turns a click on the green button into a
+// block sprites (cut from a generated sprite sheet) that move, collide and
+// bounce inside a walled arena, lets the arrow keys move the camera, drops a
+// block where the scene is clicked, turns a click on the green button into a
 // camera shake and a new block, and plays a chime through OpenAL. Without a
 // screen (SDL's offscreen driver) it plays itself for a few seconds and
 // quits.
@@ -45,7 +46,14 @@ function finishDemo()
    echo("Dice from seed 2006: " @ %roll);
    echo("Blocks in the scene: " @ DemoBlocks.getCount() @ "; collisions seen: " @ $Demo::collisions @
         "; wall bounces seen: " @ $Demo::bounces);
-   echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
+   if (isObject(DemoBlocksImageMap))
+      echo("Blocks are " @ DemoBlocks.getObject(0).getClassName() @ "s showing frames of the " @
+           DemoBlocksImageMap.getImageMapMode() @ " image map " @ DemoBlocksImageMap.getSrcBitmapName() @
+           " (" @ DemoBlocksImageMap.getFrameCount() @ " frames)");
+   if (isObject(DemoButton))
+      echo("The button is a " @ DemoButton.getClassName() @ ", pressed " @ $Demo::presses @ " time(s).");
+   if (isObject(DemoWindow))
+      echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
    echo("Demo finished after " @ getSimTime() @ " ms of game time.");
    quit();
 }
@@ -102,29 +110,11 @@ new GuiControlProfile(GuiDefaultProfile)
    fontSize = 14;
 };
 
-// Block colours: red, amber, blue, violet, cyan, white.
-$Demo::colour[0] = "230 70 60";
-$Demo::colour[1] = "240 180 40";
-$Demo::colour[2] = "70 130 240";
-$Demo::colour[3] = "170 90 220";
-$Demo::colour[4] = "60 210 210";
-$Demo::colour[5] = "235 235 235";
-for (%i = 0; %i < 6; %i++)
-{
-   new GuiControlProfile("DemoBlockProfile" @ %i)
-   {
-      opaque = true;
-      fillColor = $Demo::colour[%i];
-      border = 1;
-      borderColor = "20 20 20";
-   };
-}
-
 function addBlock(%position, %velocity, %size)
 {
    %index = $Demo::blockCount;
    $Demo::blockCount++;
-   %block = new k2dSceneObject()
+   %block = new k2dStaticSprite()
    {
       class = DemoBlock;
       Position = %position;
@@ -144,20 +134,10 @@ function addBlock(%position, %velocity, %size)
       WorldLimitCallback = true;
    };
    %block.scenegraph = DemoScene;
+   // The faces take turns through the six block frames.
+   if (isObject(DemoBlocksImageMap))
+      %block.setImageMap(DemoBlocksImageMap, %index % 6);
    DemoBlocks.add(%block);
-   // Until sprites are drawn, each block shows as a coloured control that
-   // the scene keeps over it.
-   if (isObject(DemoWindow))
-   {
-      %face = new GuiControl()
-      {
-         Profile = "DemoBlockProfile" @ (%index % 6);
-         Position = "0 0";
-         Extent = "1 1";
-      };
-      DemoWindow.add(%face);
-      %block.face = %face;
-   }
    return %block;
 }
 
@@ -171,8 +151,7 @@ function DemoBlock::onWorldLimit(%this, %mode, %side)
    $Demo::bounces++;
 }
 
-// Each scene update moves the camera by the held arrow keys and puts the
-// blocks' faces over the blocks.
+// Each scene update moves the camera by the held arrow keys.
 function DemoScene::onUpdateScene(%this)
 {
    if (!isObject(DemoWindow))
@@ -190,25 +169,6 @@ function DemoScene::onUpdateScene(%this)
       %pos = DemoWindow.getCurrentCameraPosition();
       DemoWindow.setCurrentCameraPosition(getWord(%pos, 0) + %dx * 80 * %seconds,
                                           getWord(%pos, 1) + %dy * 80 * %seconds);
-   }
-   %corner = DemoWindow.getWindowPoint($Demo::arenaMin);
-   %far = DemoWindow.getWindowPoint($Demo::arenaMax);
-   %x = mFloor(getWord(%corner, 0));
-   %y = mFloor(getWord(%corner, 1));
-   DemoArena.resize(%x, %y, mFloor(getWord(%far, 0)) - %x, mFloor(getWord(%far, 1)) - %y);
-   %count = DemoBlocks.getCount();
-   for (%i = 0; %i < %count; %i++)
-   {
-      %block = DemoBlocks.getObject(%i);
-      if (!isObject(%block.face))
-         continue;
-      %size = getWord(%block.Size, 0);
-      %half = %size / 2;
-      %corner = DemoWindow.getWindowPoint(getWord(%block.Position, 0) - %half, getWord(%block.Position, 1) - %half);
-      %far = DemoWindow.getWindowPoint(getWord(%block.Position, 0) + %half, getWord(%block.Position, 1) + %half);
-      %x = mFloor(getWord(%corner, 0));
-      %y = mFloor(getWord(%corner, 1));
-      %block.face.resize(%x, %y, mFloor(getWord(%far, 0)) - %x, mFloor(getWord(%far, 1)) - %y);
    }
 }
 
@@ -235,24 +195,26 @@ new GuiControlProfile(DemoSceneProfile)
 {
    modal = true;
 };
+// The button's face is green, and amber while held down or just pressed.
 new GuiControlProfile(DemoButtonProfile)
 {
    opaque = true;
    fillColor = "60 170 90";
+   fillColorHL = "250 220 90";
    border = 1;
    borderColor = "230 255 230";
+   borderColorHL = "255 255 255";
+   fontColor = "255 255 255";
+   fontColorHL = "255 255 255";
+   justify = "center";
+   canKeyFocus = false;
 };
-new GuiControlProfile(DemoButtonPressedProfile)
+new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
 {
-   opaque = true;
    fillColor = "250 220 90";
-   border = 1;
    borderColor = "255 255 255";
-};
-new GuiControlProfile(DemoArenaProfile)
-{
-   opaque = true;
-   fillColor = "36 44 70";
+   fontColor = "40 40 40";
+   fontColorHL = "40 40 40";
 };
 
 if (createCanvas("Velmira demo"))
@@ -273,23 +235,15 @@ if (createCanvas("Velmira demo"))
          HorizSizing = "width";
          VertSizing = "height";
       };
-      new GuiControl(DemoButton)
+      new GuiButtonCtrl(DemoButton)
       {
          Profile = DemoButtonProfile;
          Position = "16 16";
          Extent = "96 40";
-         // The face draws; a scene window without a scene over it takes the
-         // click.
-         new k2dSceneWindow(DemoButtonCatcher)
-         {
-            Profile = DemoSceneProfile;
-            Position = "0 0";
-            Extent = "96 40";
-         };
+         text = "Shake";
+         Command = "pressDemoButton();";
       };
    };
-   // The arena's floor lies under the blocks.
-   DemoWindow.add(new GuiControl(DemoArena) { Profile = DemoArenaProfile; Position = "0 0"; Extent = "1 1"; });
    Canvas.setContent(DemoScreen);
    DemoWindow.setSceneGraph(DemoScene);
    DemoWindow.setCurrentCameraPosition(0, 0, 240, 180);
@@ -302,11 +256,6 @@ else
 function DemoWindow::onMouseDown(%this, %modifier, %worldPosition, %clicks)
 {
    addBlock(%worldPosition, getRandom(-60, 60) SPC getRandom(-60, 60), getRandom(8, 16));
-}
-
-function DemoButtonCatcher::onMouseDown(%this, %modifier, %worldPosition, %clicks)
-{
-   pressDemoButton();
 }
 
 function pressDemoButton()
@@ -331,6 +280,40 @@ function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }
 function demoKeyUp(%down) { $Demo::keyUp = %down ? 1 : 0; }
 function demoKeyDown(%down) { $Demo::keyDown = %down ? 1 : 0; }
 
+// The sprite sheet generated at build time (media/blocks.png): 32 x 32
+// cells, four to a row. Frames 0-5 are the block faces (red, amber, blue,
+// violet, cyan, white); frame 6 is the arena's floor. Image maps live in
+// OpenGL textures, so without a window the blocks stay unseen.
+if (isObject(DemoWindow))
+{
+   datablock k2dImageMapDatablock(DemoBlocksImageMap)
+   {
+      imageName = "media/blocks";
+      imageMode = CELL;
+      cellWidth = 32;
+      cellHeight = 32;
+      cellCountX = 4;
+      cellCountY = 2;
+      filterMode = NONE;
+   };
+
+   // The arena's floor: a sprite at the back layer that takes no part in
+   // collisions.
+   new k2dStaticSprite(DemoArena)
+   {
+      imageMap = DemoBlocksImageMap;
+      frame = 6;
+      Position = "0 0";
+      Size = "200 150";
+      Layer = 31;
+      CollisionActiveSend = false;
+      CollisionActiveReceive = false;
+      CollisionPhysicsSend = false;
+      CollisionPhysicsReceive = false;
+   };
+   DemoArena.scenegraph = DemoScene;
+}
+
 // The opening blocks.
 setRandomSeed(77);
 addBlock("-60 -30", "55 35", 16);
@@ -352,7 +335,7 @@ if ($Demo::headless || !isObject(DemoWindow))
    {
       schedule(1200, 0, demoKeyRight, 1);
       schedule(1700, 0, demoKeyRight, 0);
-      schedule(2000, 0, pressDemoButton);
+      DemoButton.schedule(2000, "performClick");
       schedule(2500, 0, demoKeyDown, 1);
       schedule(2800, 0, demoKeyDown, 0);
    }

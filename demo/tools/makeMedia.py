@@ -1,9 +1,20 @@
 #!/usr/bin/env python3
-"""Writes the demo's generated media: media/chime.wav, three short notes."""
+"""Writes the demo's generated media: media/chime.wav, three short notes,
+and media/blocks.png, a sheet of 32 x 32 cells in four columns and two
+rows: six block faces, then the arena's floor and a spare empty cell."""
 import math
 import os
 import struct
 import sys
+import zlib
+
+# Block colours: red, amber, blue, violet, cyan, white.
+BLOCK_COLOURS = [(230, 70, 60), (240, 180, 40), (70, 130, 240),
+                 (170, 90, 220), (60, 210, 210), (235, 235, 235)]
+CELL = 32
+FLOOR = (36, 44, 70)
+COLUMNS = 4
+ROWS = 2
 
 def chime(path):
     rate = 22050
@@ -24,11 +35,64 @@ def chime(path):
         f.write(header + data)
     os.replace(tmp, path)
 
+def write_png(path, width, height, rows):
+    """Writes 8-bit RGBA rows (each a bytes of width * 4) as a PNG file."""
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in rows)
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(png)
+    os.replace(tmp, path)
+
+def block_pixel(colour, x, y):
+    """One pixel of a block face: a dark rim, a lit top-left bevel, a shaded
+    bottom-right bevel and a plain middle with a small shine."""
+    def scale(c, k):
+        return tuple(max(0, min(255, int(v * k))) for v in c)
+    last = CELL - 1
+    if x == 0 or y == 0 or x == last or y == last:
+        return (20, 20, 20, 255)
+    if x <= 3 or y <= 3:
+        if x >= last - 3 and x - (last - 3) > 3 - y:
+            return scale(colour, 0.6) + (255,)
+        if y >= last - 3 and y - (last - 3) > 3 - x:
+            return scale(colour, 0.6) + (255,)
+        return tuple(min(255, v + 60) for v in colour) + (255,)
+    if x >= last - 3 or y >= last - 3:
+        return scale(colour, 0.6) + (255,)
+    if 7 <= x <= 11 and 7 <= y <= 11:
+        return tuple(min(255, v + 40) for v in colour) + (255,)
+    return colour + (255,)
+
+def blocks(path):
+    width = CELL * COLUMNS
+    height = CELL * ROWS
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            cell = (y // CELL) * COLUMNS + x // CELL
+            if cell < len(BLOCK_COLOURS):
+                row.extend(block_pixel(BLOCK_COLOURS[cell], x % CELL, y % CELL))
+            elif cell == len(BLOCK_COLOURS):
+                row.extend(FLOOR + (255,))
+            else:
+                row.extend((0, 0, 0, 0))
+        rows.append(bytes(row))
+    write_png(path, width, height, rows)
+
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     media = os.path.join(demo, "media")
     os.makedirs(media, exist_ok=True)
     chime(os.path.join(media, "chime.wav"))
+    blocks(os.path.join(media, "blocks.png"))
     return 0
 
 if __name__ == "__main__":

@@ -338,6 +338,14 @@ TEST(Program, DemoRunsHeadlessAndQuits)
    EXPECT_NE(r.out.find("A window shows the scene"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("button pressed"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Blocks in the scene: 7"), std::string::npos) << r.out;
+   // The blocks are sprites cut from the generated sheet; the button is a
+   // real button whose command ran; no sprite or image map complained.
+   EXPECT_NE(r.out.find("Blocks are k2dStaticSprites showing frames of the CELL image map media/blocks (8 frames)"),
+             std::string::npos)
+      << r.out;
+   EXPECT_NE(r.out.find("The button is a GuiButtonCtrl, pressed 1 time(s)."), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("k2dStaticSprite::"), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("ImageMap("), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;
 }
