@@ -107,6 +107,7 @@ CodeBlock::~CodeBlock()
    if (name)
       removeFromCodeList();
    freeTables();
+   dropPrepared();
    V_FREE(code);
    code = nullptr;
    lineBreakPairs = nullptr;
@@ -184,6 +185,7 @@ void CodeBlock::decRefCount()
 
 void CodeBlock::allocateCode(U32 words, U32 pairs)
 {
+   dropPrepared();
    V_FREE(code);
    std::size_t bytes = std::size_t(words) * sizeof(CodeWord) + std::size_t(pairs) * 2 * sizeof(U32);
    code = static_cast<CodeWord*>(V_ALLOC(bytes ? bytes : sizeof(CodeWord)));
@@ -905,6 +907,7 @@ U32 CodeBlock::findFirstBreakLine(U32 line) const
 
 bool CodeBlock::setBreakpoint(U32 line)
 {
+   dropPrepared();
    if (!breakList)
       return false;
    for (U32 i = 0; i < lineBreakPairCount; i++)
@@ -920,6 +923,7 @@ bool CodeBlock::setBreakpoint(U32 line)
 
 void CodeBlock::clearBreakpoint(U32 line)
 {
+   dropPrepared();
    if (!breakList)
       return;
    for (U32 i = 0; i < lineBreakPairCount; i++)
@@ -956,6 +960,7 @@ void CodeBlock::rewriteOpcode(U32 ip, U32 opcode)
 
 void CodeBlock::setAllBreaks()
 {
+   dropPrepared();
    if (!breakList)
       return;
    for (U32 i = 0; i < lineBreakPairCount; i++)
@@ -964,6 +969,7 @@ void CodeBlock::setAllBreaks()
 
 void CodeBlock::clearAllBreaks()
 {
+   dropPrepared();
    if (!breakList || !code)
       return;
    for (U32 i = 0; i < lineBreakPairCount; i++)

@@ -104,6 +104,9 @@ public:
    // "var a, var b" for the function whose entry is offset.
    void getFunctionArgs(char* buffer, U32 bufferSize, U32 offset) const;
 
+   // The interpreter's prepared form of the function bodies (see mPrepared).
+   struct PreparedForm;
+
    static CodeBlockDebugHooks smDebugHooks;
    // The interpreter's fast paths (remembered method receivers, fused
    // instruction sequences). They change nothing a script can see; tests
@@ -146,6 +149,15 @@ private:
       U32 count = 0;
    };
    InterpreterCache mInterpreterCache;
+
+   // Straight runs of numeric work in function bodies (variable loads and
+   // stores, constants, arithmetic, comparisons, jumps), decoded once into a
+   // compact form that runs them without per-instruction dispatch. Built
+   // on first run; dropped whenever code words change (breakpoints) and
+   // rebuilt from the byte code, which stays as it is.
+   PreparedForm* mPrepared = nullptr;
+   void dropPrepared();
+   bool runPrepared(U32 ip, void* varCache, U32* next);
 
    static CodeBlock* smCodeBlockList;
    static CodeBlock* smCurrentCodeBlock;

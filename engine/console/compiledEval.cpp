@@ -387,6 +387,665 @@ namespace
    }
 }
 
+// ---------------------------------------------------------------------------
+// The prepared form: straight runs of numeric instructions, decoded once.
+//
+// A run starts at an instruction the interpreter dispatches and goes on as
+// long as the instructions are numeric work: a variable selected and then
+// loaded or stored as a number, constants, arithmetic, comparisons, number
+// conversions, drops, and the jumps that end it. Each step does exactly what
+// the instructions it stands for do, on the same value stacks and variable
+// entries, so nothing a script can observe changes. A step can always give
+// control back to the interpreter at the first instruction it stands for
+// (the interpreter then runs the byte code from there).
+
+namespace
+{
+   enum StepKind : U8
+   {
+      StepSelectLoadInt,     // Select[Create] + LoadVariableInt
+      StepSelectLoadFloat,   // Select[Create] + LoadVariableFloat
+      StepSelectSaveInt,     // SelectCreate + SaveVariableInt [+ IntToNone]
+      StepSelectSaveFloat,   // SelectCreate + SaveVariableFloat [+ FloatToNone]
+      StepSaveInt,           // SaveVariableInt [+ IntToNone] on the selected variable
+      StepSaveFloat,         // SaveVariableFloat [+ FloatToNone]
+      StepImmInt,
+      StepImmFloat,
+      StepPopInt,
+      StepPopFloat,
+      StepAdd,
+      StepSubtract,
+      StepMultiply,
+      StepDivide,
+      StepNegate,
+      StepXor,
+      StepModulo,
+      StepBitAnd,
+      StepBitOr,
+      StepShiftRight,
+      StepShiftLeft,
+      StepLogicalAnd,
+      StepLogicalOr,
+      StepNot,
+      StepNotFloat,
+      StepComplement,
+      StepIntToFloat,
+      StepFloatToInt,
+      StepCmpEqual,   // the six comparisons, in opcode order
+      StepCmpGreater,
+      StepCmpGreaterOrEqual,
+      StepCmpLess,
+      StepCmpLessOrEqual,
+      StepCmpNotEqual,
+      StepJumpIfNot,
+      StepJumpIf,
+      StepJumpIfNotFloat,
+      StepJumpIfFloat,
+      StepJump,
+      StepEnd,   // the next instruction is not numeric work: back to the interpreter
+   };
+
+   // Flags of a step.
+   enum : U8
+   {
+      StepCreate = 1,     // the select creates the variable (SelectVariableCreate)
+      StepDrop = 2,       // a store drops its value after (IntToNone / FloatToNone)
+      StepGlobal = 4,     // the variable is a global
+      StepThenJumpIfNot = 8,   // a comparison jumps on its result (JumpIfNot after it)
+      StepThenJumpIf = 16,     // (JumpIf after it)
+   };
+
+   struct Step
+   {
+      StepKind kind;
+      U8 flags;
+      U16 spare;
+      U32 ip;          // the first instruction the step stands for
+      U32 next;        // the jump target, or the instruction after an end
+      U32 slot;        // the variable cache slot (the select's ip)
+      union
+      {
+         InternedString name;
+         S64 intValue;
+         F64 floatValue;
+      };
+   };
+}
+
+struct CodeBlock::PreparedForm
+{
+   // Per instruction: the first step of the run that starts there, or
+   // NotBuilt / NoRun.
+   enum : S32
+   {
+      NotBuilt = -1,
+      NoRun = -2,
+   };
+   S32* runAt = nullptr;
+   U32 size = 0;
+   Vector<Step> steps;
+   // A run: its first step, the stack entries it takes from below what it
+   // pushed itself (the entry depth it needs), and the most it pushes
+   // beyond the entry depth.
+   struct Run
+   {
+      U32 firstStep;
+      U16 needInts, needFloats;
+      U16 roomInts, roomFloats;
+   };
+   Vector<Run> runs;
+
+   ~PreparedForm() { V_FREE(runAt); }
+};
+
+void CodeBlock::dropPrepared()
+{
+   delete mPrepared;
+   mPrepared = nullptr;
+}
+
+namespace
+{
+   // Decodes the run of numeric instructions starting at start into steps;
+   // returns the run's index, or NoRun when it would cover fewer than two
+   // instructions.
+   const U32 MinRunSteps = 5;
+
+   S32 buildRun(CodeBlock::PreparedForm& form, const CodeWord* code, U32 codeSize, const F64* floats,
+                U32 floatCount, U32 start)
+   {
+      using Run = CodeBlock::PreparedForm::Run;
+      const U32 first = form.steps.size();
+      U32 ip = start;
+      bool haveSelected = false;   // a select ran earlier in this run
+      S32 ints = 0, floats_ = 0;   // stack depths relative to the run's entry
+      S32 needInts = 0, needFloats = 0, roomInts = 0, roomFloats = 0;
+      U32 covered = 0;
+      // A step that takes takeInts / takeFloats entries and leaves the
+      // depths changed by the deltas.
+      auto add = [&](const Step& step, S32 takeInts, S32 takeFloats, S32 intDelta, S32 floatDelta) {
+         if (takeInts - ints > needInts)
+            needInts = takeInts - ints;
+         if (takeFloats - floats_ > needFloats)
+            needFloats = takeFloats - floats_;
+         ints += intDelta;
+         floats_ += floatDelta;
+         if (ints > roomInts)
+            roomInts = ints;
+         if (floats_ > roomFloats)
+            roomFloats = floats_;
+         form.steps.push_back(step);
+         covered++;
+      };
+      bool jumped = false;
+      while (ip < codeSize && !jumped && covered < 4096)
+      {
+         Step step = {};
+         step.ip = ip;
+         const U32 op = U32(code[ip]);
+         const U32 next = ip + 1 < codeSize ? U32(code[ip + 1]) : Op::Invalid;
+         if (op == Op::SelectVariable || op == Op::SelectVariableCreate)
+         {
+            if (ip + 2 >= codeSize)
+               break;
+            const U32 then = U32(code[ip + 2]);
+            InternedString var = wordIdent(code[ip + 1]);
+            if (!var)
+               break;
+            step.name = var;
+            step.slot = ip;
+            step.flags = U8((op == Op::SelectVariableCreate ? StepCreate : 0) | (var[0] == '$' ? StepGlobal : 0));
+            if (then == Op::LoadVariableInt || then == Op::LoadVariableFloat)
+            {
+               const bool isInt = then == Op::LoadVariableInt;
+               step.kind = isInt ? StepSelectLoadInt : StepSelectLoadFloat;
+               add(step, 0, 0, isInt, !isInt);
+               ip += 3;
+               haveSelected = true;
+               continue;
+            }
+            if (op == Op::SelectVariableCreate && (then == Op::SaveVariableInt || then == Op::SaveVariableFloat))
+            {
+               const bool isInt = then == Op::SaveVariableInt;
+               step.kind = isInt ? StepSelectSaveInt : StepSelectSaveFloat;
+               ip += 3;
+               if (ip < codeSize && U32(code[ip]) == (isInt ? Op::IntToNone : Op::FloatToNone))
+               {
+                  step.flags |= StepDrop;
+                  ip++;
+               }
+               const S32 drop = (step.flags & StepDrop) ? -1 : 0;
+               add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+               haveSelected = true;
+               continue;
+            }
+            break;
+         }
+         switch (op)
+         {
+         case Op::SaveVariableInt:
+         case Op::SaveVariableFloat:
+         {
+            if (!haveSelected)
+               goto end;
+            const bool isInt = op == Op::SaveVariableInt;
+            step.kind = isInt ? StepSaveInt : StepSaveFloat;
+            ip++;
+            if (ip < codeSize && U32(code[ip]) == (isInt ? Op::IntToNone : Op::FloatToNone))
+            {
+               step.flags |= StepDrop;
+               ip++;
+            }
+            const S32 drop = (step.flags & StepDrop) ? -1 : 0;
+            add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+            continue;
+         }
+         case Op::LoadImmediateInt:
+            if (ip + 1 >= codeSize)
+               goto end;
+            step.kind = StepImmInt;
+            step.intValue = S64(U32(next));
+            add(step, 0, 0, 1, 0);
+            ip += 2;
+            continue;
+         case Op::LoadImmediateFloat:
+            if (ip + 1 >= codeSize || next >= floatCount)
+               goto end;
+            step.kind = StepImmFloat;
+            step.floatValue = floats[next];
+            add(step, 0, 0, 0, 1);
+            ip += 2;
+            continue;
+         case Op::IntToNone:
+            step.kind = StepPopInt;
+            add(step, 1, 0, -1, 0);
+            ip++;
+            continue;
+         case Op::FloatToNone:
+            step.kind = StepPopFloat;
+            add(step, 0, 1, 0, -1);
+            ip++;
+            continue;
+         case Op::Add:
+         case Op::Subtract:
+         case Op::Multiply:
+         case Op::Divide:
+            step.kind = StepKind(StepAdd + (op - Op::Add));
+            add(step, 0, 2, 0, -1);
+            ip++;
+            continue;
+         case Op::Negate:
+            step.kind = StepNegate;
+            add(step, 0, 1, 0, 0);
+            ip++;
+            continue;
+         case Op::Xor:
+         case Op::Modulo:
+         case Op::BitAnd:
+         case Op::BitOr:
+         case Op::ShiftRight:
+         case Op::ShiftLeft:
+         case Op::LogicalAnd:
+         case Op::LogicalOr:
+            step.kind = op == Op::Xor          ? StepXor
+                        : op == Op::Modulo     ? StepModulo
+                        : op == Op::BitAnd     ? StepBitAnd
+                        : op == Op::BitOr      ? StepBitOr
+                        : op == Op::ShiftRight ? StepShiftRight
+                        : op == Op::ShiftLeft  ? StepShiftLeft
+                        : op == Op::LogicalAnd ? StepLogicalAnd
+                                               : StepLogicalOr;
+            add(step, 2, 0, -1, 0);
+            ip++;
+            continue;
+         case Op::Not:
+         case Op::Complement:
+            step.kind = op == Op::Not ? StepNot : StepComplement;
+            add(step, 1, 0, 0, 0);
+            ip++;
+            continue;
+         case Op::NotFloat:
+            step.kind = StepNotFloat;
+            add(step, 0, 1, 1, -1);
+            ip++;
+            continue;
+         case Op::IntToFloat:
+            step.kind = StepIntToFloat;
+            add(step, 1, 0, -1, 1);
+            ip++;
+            continue;
+         case Op::FloatToInt:
+            step.kind = StepFloatToInt;
+            add(step, 0, 1, 1, -1);
+            ip++;
+            continue;
+         case Op::CmpEqual:
+         case Op::CmpGreater:
+         case Op::CmpGreaterOrEqual:
+         case Op::CmpLess:
+         case Op::CmpLessOrEqual:
+         case Op::CmpNotEqual:
+            step.kind = StepKind(StepCmpEqual + (op - Op::CmpEqual));
+            ip++;
+            // A test that jumps on its result: the jump is part of the step
+            // and ends the run.
+            if (ip + 1 < codeSize && (U32(code[ip]) == Op::JumpIfNot || U32(code[ip]) == Op::JumpIf))
+            {
+               step.flags |= U32(code[ip]) == Op::JumpIfNot ? StepThenJumpIfNot : StepThenJumpIf;
+               step.next = U32(code[ip + 1]);
+               add(step, 0, 2, 0, -2);
+               ip += 2;
+               jumped = true;
+               continue;
+            }
+            add(step, 0, 2, 1, -2);
+            continue;
+         case Op::JumpIfNot:
+         case Op::JumpIf:
+         case Op::JumpIfNotFloat:
+         case Op::JumpIfFloat:
+         case Op::Jump:
+         {
+            if (ip + 1 >= codeSize)
+               goto end;
+            const S32 isInt = op == Op::JumpIfNot || op == Op::JumpIf;
+            const S32 isFloat = op == Op::JumpIfNotFloat || op == Op::JumpIfFloat;
+            step.kind = op == Op::JumpIfNot        ? StepJumpIfNot
+                        : op == Op::JumpIf         ? StepJumpIf
+                        : op == Op::JumpIfNotFloat ? StepJumpIfNotFloat
+                        : op == Op::JumpIfFloat    ? StepJumpIfFloat
+                                                   : StepJump;
+            step.next = next;
+            add(step, isInt, isFloat, -isInt, -isFloat);
+            ip += 2;
+            jumped = true;
+            continue;
+         }
+         default:
+            goto end;
+         }
+      }
+   end:
+      // Short runs are left to the interpreter, which runs the common pairs
+      // together itself; loops always run here.
+      const bool loops = jumped && form.steps.last().next <= start;
+      if (covered < MinRunSteps && !loops)
+      {
+         form.steps.setSize(first);
+         return CodeBlock::PreparedForm::NoRun;
+      }
+      // A conditional jump that is not taken, and any other end, carry on
+      // in the interpreter after the last covered instruction.
+      {
+         Step step = {};
+         step.kind = StepEnd;
+         step.ip = ip;
+         step.next = ip;
+         form.steps.push_back(step);
+      }
+      if (needInts > 0xFFFF || needFloats > 0xFFFF || roomInts > 0xFFFF || roomFloats > 0xFFFF)
+      {
+         form.steps.setSize(first);
+         return CodeBlock::PreparedForm::NoRun;
+      }
+      form.runs.push_back(Run{first, U16(needInts), U16(needFloats), U16(roomInts), U16(roomFloats)});
+      return S32(form.runs.size() - 1);
+   }
+}
+
+// Runs the prepared steps from the run that starts at ip, and on through the
+// runs its jumps lead to, on the shared value stacks (gIntTop / gFloatTop).
+// Returns false when no run starts at ip, or the value stacks lack what it
+// takes or room for what it pushes: the interpreter runs the instruction
+// itself (and reports what is wrong). Otherwise *next is where the
+// interpreter carries on: after the last run, or at the instruction of a
+// step that left its work to the interpreter (an undefined variable to warn
+// of).
+bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
+{
+   if (!mPrepared)
+   {
+      mPrepared = new PreparedForm;
+      mPrepared->size = codeSize;
+      mPrepared->runAt = static_cast<S32*>(V_ALLOC(sizeof(S32) * (codeSize ? codeSize : 1)));
+      for (U32 i = 0; i < codeSize; i++)
+         mPrepared->runAt[i] = PreparedForm::NotBuilt;
+   }
+   PreparedForm& form = *mPrepared;
+   if (ip >= form.size)
+      return false;
+   S32 run = form.runAt[ip];
+   if (run == PreparedForm::NotBuilt)
+      run = form.runAt[ip] = buildRun(form, code, codeSize, functionFloats, functionFloatCount, ip);
+   if (run < 0)
+      return false;
+
+   VarCacheSlot* const varCache = static_cast<VarCacheSlot*>(cache);
+   // Runs are used in function bodies only: there is always a frame.
+   VariableTable* const frame = gEvalState.topFrame();
+   VariableTable* const globals = &gEvalState.globalVars;
+   // The variable the last select addressed (the interpreter's current
+   // variable when the runs end).
+   VariableEntry* cur = gEvalState.currentVariable;
+   U32 intTop = gIntTop;
+   U32 floatTop = gFloatTop;
+   bool entered = false;
+
+   for (;;)
+   {
+      const PreparedForm::Run& header = form.runs[U32(run)];
+      if (intTop < header.needInts || floatTop < header.needFloats ||
+          intTop + header.roomInts > ValueStackSize || floatTop + header.roomFloats > ValueStackSize)
+      {
+         // Not enough on a stack: the interpreter runs it (and reports it).
+         if (!entered)
+            return false;
+         break;
+      }
+      entered = true;
+      U32 target = 0;
+      for (const Step* s = &form.steps[header.firstStep];; s++)
+      {
+         switch (s->kind)
+         {
+         // The slot of a select holds the entry of that name it found last,
+         // valid while its table's stamp is unchanged. An undefined variable
+         // the interpreter warns of is left to the interpreter.
+#define V_STEP_SELECT(entry)                                                                          \
+   VariableTable* table = (s->flags & StepGlobal) ? globals : frame;                                  \
+   VarCacheSlot* slot = varCache + s->slot;                                                           \
+   VariableEntry* entry;                                                                              \
+   if (table->hash && slot->stamp == table->hash->stamp)                                              \
+      entry = slot->entry;                                                                            \
+   else                                                                                               \
+   {                                                                                                  \
+      entry = lookupVariable(slot, table, s->name, (s->flags & StepCreate) != 0);                     \
+      if (!entry && gConWarnUndefinedVariables)                                                       \
+      {                                                                                               \
+         *next = s->ip;                                                                               \
+         goto out;                                                                                    \
+      }                                                                                               \
+   }                                                                                                  \
+   cur = entry
+         case StepSelectLoadInt:
+         {
+            V_STEP_SELECT(entry);
+            gIntStack[intTop++] = entry ? S64(S32(entry->getIntValue())) : 0;
+            break;
+         }
+         case StepSelectLoadFloat:
+         {
+            V_STEP_SELECT(entry);
+            gFloatStack[floatTop++] = entry ? F64(entry->getFloatValue()) : 0.0;
+            break;
+         }
+         case StepSelectSaveInt:
+         {
+            V_STEP_SELECT(entry);
+            entry->setIntValue(U32(gIntStack[intTop - 1]));
+            if (s->flags & StepDrop)
+               intTop--;
+            break;
+         }
+         case StepSelectSaveFloat:
+         {
+            V_STEP_SELECT(entry);
+            entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
+            if (s->flags & StepDrop)
+               floatTop--;
+            break;
+         }
+#undef V_STEP_SELECT
+         case StepSaveInt:
+            if (cur)
+               cur->setIntValue(U32(gIntStack[intTop - 1]));
+            if (s->flags & StepDrop)
+               intTop--;
+            break;
+         case StepSaveFloat:
+            if (cur)
+               cur->setFloatValue(F32(gFloatStack[floatTop - 1]));
+            if (s->flags & StepDrop)
+               floatTop--;
+            break;
+         case StepImmInt:
+            gIntStack[intTop++] = s->intValue;
+            break;
+         case StepImmFloat:
+            gFloatStack[floatTop++] = s->floatValue;
+            break;
+         case StepPopInt:
+            intTop--;
+            break;
+         case StepPopFloat:
+            floatTop--;
+            break;
+#define V_STEP_FLOAT_BINARY(expr)                                                                     \
+   {                                                                                                  \
+      F64 a = gFloatStack[floatTop - 1];                                                              \
+      F64 b = gFloatStack[floatTop - 2];                                                              \
+      floatTop--;                                                                                     \
+      gFloatStack[floatTop - 1] = (expr);                                                             \
+      break;                                                                                          \
+   }
+         case StepAdd:
+            V_STEP_FLOAT_BINARY(a + b)
+         case StepSubtract:
+            V_STEP_FLOAT_BINARY(a - b)
+         case StepMultiply:
+            V_STEP_FLOAT_BINARY(a * b)
+         case StepDivide:
+            V_STEP_FLOAT_BINARY(a / b)
+#undef V_STEP_FLOAT_BINARY
+         case StepNegate:
+            gFloatStack[floatTop - 1] = -gFloatStack[floatTop - 1];
+            break;
+#define V_STEP_INT_BINARY(expr)                                                                       \
+   {                                                                                                  \
+      S64 a = gIntStack[intTop - 1];                                                                  \
+      S64 b = gIntStack[intTop - 2];                                                                  \
+      intTop--;                                                                                       \
+      gIntStack[intTop - 1] = (expr);                                                                 \
+      break;                                                                                          \
+   }
+         case StepXor:
+            V_STEP_INT_BINARY(a ^ b)
+         case StepModulo:
+            V_STEP_INT_BINARY(intArithmetic(Op::Modulo, a, b))
+         case StepBitAnd:
+            V_STEP_INT_BINARY(a & b)
+         case StepBitOr:
+            V_STEP_INT_BINARY(a | b)
+         case StepShiftRight:
+            V_STEP_INT_BINARY(a >> (b & 63))
+         case StepShiftLeft:
+            V_STEP_INT_BINARY(S64(U64(a) << (b & 63)))
+         case StepLogicalAnd:
+            V_STEP_INT_BINARY((a && b) ? 1 : 0)
+         case StepLogicalOr:
+            V_STEP_INT_BINARY((a || b) ? 1 : 0)
+#undef V_STEP_INT_BINARY
+         case StepNot:
+            gIntStack[intTop - 1] = gIntStack[intTop - 1] == 0 ? 1 : 0;
+            break;
+         case StepComplement:
+            gIntStack[intTop - 1] = ~gIntStack[intTop - 1];
+            break;
+         case StepNotFloat:
+            gIntStack[intTop++] = gFloatStack[--floatTop] == 0.0 ? 1 : 0;
+            break;
+         case StepIntToFloat:
+            gFloatStack[floatTop++] = F64(gIntStack[--intTop]);
+            break;
+         case StepFloatToInt:
+            gIntStack[intTop++] = floatToInt(gFloatStack[--floatTop]);
+            break;
+         case StepCmpEqual:
+         case StepCmpGreater:
+         case StepCmpGreaterOrEqual:
+         case StepCmpLess:
+         case StepCmpLessOrEqual:
+         case StepCmpNotEqual:
+         {
+            F64 a = gFloatStack[floatTop - 1];
+            F64 b = gFloatStack[floatTop - 2];
+            floatTop -= 2;
+            bool holds;
+            switch (s->kind)
+            {
+            case StepCmpEqual:
+               holds = a == b;
+               break;
+            case StepCmpGreater:
+               holds = a > b;
+               break;
+            case StepCmpGreaterOrEqual:
+               holds = a >= b;
+               break;
+            case StepCmpLess:
+               holds = a < b;
+               break;
+            case StepCmpLessOrEqual:
+               holds = a <= b;
+               break;
+            default:
+               holds = a != b;
+               break;
+            }
+            if (s->flags & StepThenJumpIfNot)
+            {
+               if (!holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else if (s->flags & StepThenJumpIf)
+            {
+               if (holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else
+               gIntStack[intTop++] = holds ? 1 : 0;
+            break;
+         }
+         case StepJumpIfNot:
+            if (gIntStack[--intTop] == 0)
+            {
+               target = s->next;
+               goto chain;
+            }
+            break;
+         case StepJumpIf:
+            if (gIntStack[--intTop] != 0)
+            {
+               target = s->next;
+               goto chain;
+            }
+            break;
+         case StepJumpIfNotFloat:
+            if (gFloatStack[--floatTop] == 0.0)
+            {
+               target = s->next;
+               goto chain;
+            }
+            break;
+         case StepJumpIfFloat:
+            if (gFloatStack[--floatTop] != 0.0)
+            {
+               target = s->next;
+               goto chain;
+            }
+            break;
+         case StepJump:
+            target = s->next;
+            goto chain;
+         case StepEnd:
+            target = s->next;
+            goto chain;
+         }
+      }
+   chain:
+      // On into the run that starts where the jump (or the end) leads.
+      *next = target;
+      if (target >= form.size)
+         break;
+      run = form.runAt[target];
+      if (run == PreparedForm::NotBuilt)
+         run = form.runAt[target] = buildRun(form, code, codeSize, functionFloats, functionFloatCount, target);
+      if (run < 0)
+         break;
+   }
+out:
+   gIntTop = intTop;
+   gFloatTop = floatTop;
+   gEvalState.currentVariable = cur;
+   return true;
+}
+
 bool CodeBlock::smFastPaths = true;
 
 void CodeBlock::stopExecution(const char* why)
@@ -520,6 +1179,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    const U32 creationBase = gCreations.size();
 
    VariableEntry*& curVar = gEvalState.currentVariable;
+   // With the fast paths, the loops of function bodies run their numeric
+   // work through the prepared form.
+   const bool usePrepared = smFastPaths && varCache;
 
    // The object being created, or null when it was registered and has been
    // deleted since.
@@ -557,6 +1219,25 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       if (floatTop >= ValueStackSize)                                                                 \
          V_FAULT("script value stack overflow");                                                      \
       gFloatStack[floatTop++] = (v);                                                                  \
+   } while (0)
+
+   // A jump back (a loop) goes on in the prepared form when a run starts
+   // where it leads.
+#define V_JUMP(target)                                                                                \
+   do                                                                                                 \
+   {                                                                                                  \
+      ip = (target);                                                                                  \
+      if (usePrepared && ip <= opIp && (!mPrepared || mPrepared->runAt[ip] != PreparedForm::NoRun))   \
+      {                                                                                               \
+         U32 preparedNext;                                                                            \
+         V_SYNC();                                                                                    \
+         if (runPrepared(ip, varCache, &preparedNext))                                                \
+         {                                                                                            \
+            intTop = gIntTop;                                                                         \
+            floatTop = gFloatTop;                                                                     \
+            ip = preparedNext;                                                                        \
+         }                                                                                            \
+      }                                                                                               \
    } while (0)
 
    // The fast paths run the instructions that follow a variable load as
@@ -869,28 +1550,28 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::JumpIfNotFloat:
          V_NEED_FLOATS(1);
          if (gFloatStack[--floatTop] == 0.0)
-            ip = U32(codeWords[ip]);
+            V_JUMP(U32(codeWords[ip]));
          else
             ip++;
          break;
       case Op::JumpIfNot:
          V_NEED_INTS(1);
          if (gIntStack[--intTop] == 0)
-            ip = U32(codeWords[ip]);
+            V_JUMP(U32(codeWords[ip]));
          else
             ip++;
          break;
       case Op::JumpIfFloat:
          V_NEED_FLOATS(1);
          if (gFloatStack[--floatTop] != 0.0)
-            ip = U32(codeWords[ip]);
+            V_JUMP(U32(codeWords[ip]));
          else
             ip++;
          break;
       case Op::JumpIf:
          V_NEED_INTS(1);
          if (gIntStack[--intTop] != 0)
-            ip = U32(codeWords[ip]);
+            V_JUMP(U32(codeWords[ip]));
          else
             ip++;
          break;
@@ -915,7 +1596,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          }
          break;
       case Op::Jump:
-         ip = U32(codeWords[ip]);
+         V_JUMP(U32(codeWords[ip]));
          break;
 
       case Op::Return:
@@ -931,9 +1612,19 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       bool holds = a cmp b;                                                                           \
       /* A loop or if test jumps on the result next: done here. */                                    \
       if (codeWords[ip] == Op::JumpIfNot)                                                             \
-         ip = holds ? ip + 2 : U32(codeWords[ip + 1]);                                                \
+      {                                                                                               \
+         if (holds)                                                                                   \
+            ip += 2;                                                                                  \
+         else                                                                                         \
+            V_JUMP(U32(codeWords[ip + 1]));                                                           \
+      }                                                                                               \
       else if (codeWords[ip] == Op::JumpIf)                                                           \
-         ip = holds ? U32(codeWords[ip + 1]) : ip + 2;                                                \
+      {                                                                                               \
+         if (holds)                                                                                   \
+            V_JUMP(U32(codeWords[ip + 1]));                                                           \
+         else                                                                                         \
+            ip += 2;                                                                                  \
+      }                                                                                               \
       else                                                                                            \
          V_PUSH_INT(holds ? 1 : 0);                                                                   \
       break;                                                                                          \
@@ -1553,6 +2244,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       }
    }
 
+#undef V_JUMP
 #undef V_FUSED_SAVE_FLOAT
 #undef V_FUSED_SAVE_INT
 #undef V_FUSED_FLOAT_TAIL

@@ -145,6 +145,40 @@ parityPlus(%tracedInt, 1.5 * 2);
 parityMask(parityPlus(%tracedInt, -0.5) * 2);
 trace(0);
 
+// Loops: their numeric work runs apart from the other instructions, with
+// the same values, texts and warnings.
+function parityLoops(%n)
+{
+   %acc = 0;
+   %x = 0.5;
+   for (%i = 0; %i < %n; %i++)
+   {
+      %acc = (%acc ^ (%i & 1023)) % 65521;
+      %x = %x * 0.999 + 0.25;
+      %m = -%i;
+      %bits = (~%i) << 2 >> 1;
+      %nz = !%i || (%i && %acc);
+   }
+   echo(%acc SPC %x SPC %i SPC %m SPC %bits SPC %nz);
+   %j = 10;
+   while (%j > 0.5)
+      %j = %j / 2;
+   echo(%j);
+   for (%f = 0; %f != 1; %f += 0.25)
+      %t = %t + %f * 2;
+   echo(%t SPC %f);
+}
+parityLoops(5);
+$Con::warnUndefinedVariables = true;
+function parityUndefinedInLoop()
+{
+   for (%i = 0; %i < 2; %i++)
+      %s = %s + %undefinedHere * 2;
+   return %s;
+}
+echo(parityUndefinedInLoop());
+$Con::warnUndefinedVariables = false;
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

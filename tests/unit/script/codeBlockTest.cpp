@@ -603,6 +603,7 @@ TEST(CodeBlockLines, BreakpointInsideEveryFusedRunStops)
       const char* result;
       U32 before;             // the opcode right before the patched word
       U32 target;             // the opcode of the patched word
+      U32 stops = 1;          // times the line runs
    };
    const Case cases[] = {
       {"function bpRunA(%a)\n{\n   return %a * 2;\n}\n", "bpRunA(5);", "10", Op::LoadImmediateFloat, Op::SelectVariable},
@@ -612,6 +613,9 @@ TEST(CodeBlockLines, BreakpointInsideEveryFusedRunStops)
       {"function bpRunE(%a)\n{\n   return %a - 1;\n}\n", "bpRunE(9);", "8", Op::FloatToString, Op::Return},
       {"function bpRunF(%a)\n{\n   return strlen(%a + 10);\n}\n", "bpRunF(90);", "3", Op::FloatToString, Op::PushString},
       {"function bpRunG(%a)\n{\n   %a++; return %a;\n}\n", "bpRunG(4);", "5", Op::LoadImmediateFloat, Op::SelectVariableCreate},
+      // inside a loop, whose numeric work runs apart from the interpreter
+      {"function bpRunH(%a) {\n   for (%i = 0; %i < 3; %i++)\n      %a = %a * 2 + 1;\n   return %a;\n}\n", "bpRunH(1);", "15",
+       Op::LoadVariableFloat, Op::Multiply, 3},
    };
    for (const Case& c : cases)
    {
@@ -638,13 +642,15 @@ TEST(CodeBlockLines, BreakpointInsideEveryFusedRunStops)
       CodeBlock* block = loadBytes(bytes, (std::string(c.call) + ".cs").c_str());
       ASSERT_NE(nullptr, block);
       block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      // Run once first: a breakpoint set afterwards stops all the same.
+      EXPECT_EQ(std::string(c.result), Con::evalString(c.call));
       ASSERT_TRUE(block->setBreakpoint(3));
       for (bool fast : {true, false})
       {
          CodeBlock::smFastPaths = fast;
          gStops = 0;
          EXPECT_EQ(std::string(c.result), Con::evalString(c.call)) << fast;
-         EXPECT_EQ(1u, gStops) << fast;
+         EXPECT_EQ(c.stops, gStops) << fast;
       }
       CodeBlock::smFastPaths = true;
       block->clearBreakpoint(3);
