@@ -191,6 +191,25 @@ namespace
          return a / b;
       }
    }
+   // The comparison operators (a is the top of the stack, b the entry below).
+   inline bool compareFloats(CodeWord op, F64 a, F64 b)
+   {
+      switch (op)
+      {
+      case Op::CmpEqual:
+         return a == b;
+      case Op::CmpGreater:
+         return a > b;
+      case Op::CmpGreaterOrEqual:
+         return a >= b;
+      case Op::CmpLess:
+         return a < b;
+      case Op::CmpLessOrEqual:
+         return a <= b;
+      default:
+         return a != b;
+      }
+   }
    inline bool isIntArithmetic(CodeWord op)
    {
       return op == Op::Xor || op == Op::Modulo || op == Op::BitAnd || op == Op::BitOr;
@@ -443,6 +462,21 @@ namespace
       StepJumpIfFloat,
       StepJump,
       StepEnd,   // the next instruction is not numeric work: back to the interpreter
+      // A load (of a variable or a constant) and the operator after it, which
+      // takes the loaded value as its top operand: the operator's opcode is
+      // in the step's op.
+      StepSelectLoadFloatThen,
+      StepImmFloatThen,
+      StepSelectLoadIntThen,
+      StepImmIntThen,
+      // The same with a comparison (and the jump on its result, by flags).
+      StepSelectLoadFloatCompare,
+      StepImmFloatCompare,
+      // A constant, then a variable and the operator after them: the
+      // variable's value is the top operand, the constant the other.
+      StepSelectFloatThenConst,
+      StepSelectIntThenConst,
+      StepSelectFloatCompareConst,
    };
 
    // Flags of a step.
@@ -459,13 +493,13 @@ namespace
    {
       StepKind kind;
       U8 flags;
-      U16 spare;
+      U16 op;          // the operator of a load-then-operator step
       U32 ip;          // the first instruction the step stands for
       U32 next;        // the jump target, or the instruction after an end
       U32 slot;        // the variable cache slot (the select's ip)
+      InternedString name;
       union
       {
-         InternedString name;
          S64 intValue;
          F64 floatValue;
       };
@@ -536,6 +570,49 @@ namespace
             roomFloats = floats_;
          form.steps.push_back(step);
          covered++;
+      };
+      // Runs the operator just added together with the load before it,
+      // when that load gives its top operand.
+      auto fuse = [&](U32 op, StepKind floatLoad, StepKind floatImm, StepKind intLoad, StepKind intImm) {
+         if (form.steps.size() < first + 2)
+            return;
+         Step& before = form.steps[form.steps.size() - 2];
+         const Step& after = form.steps.last();
+         StepKind kind;
+         if (before.kind == StepSelectLoadFloat && floatLoad != StepEnd)
+            kind = floatLoad;
+         else if (before.kind == StepImmFloat && floatImm != StepEnd)
+            kind = floatImm;
+         else if (before.kind == StepSelectLoadInt && intLoad != StepEnd)
+            kind = intLoad;
+         else if (before.kind == StepImmInt && intImm != StepEnd)
+            kind = intImm;
+         else
+            return;
+         before.kind = kind;
+         before.op = U16(op);
+         before.flags |= after.flags;
+         before.next = after.next;
+         form.steps.decrement();
+         // A constant before the variable gives the other operand.
+         if (form.steps.size() < first + 2)
+            return;
+         Step& constant = form.steps[form.steps.size() - 2];
+         StepKind withConst = kind == StepSelectLoadFloatThen      ? StepSelectFloatThenConst
+                              : kind == StepSelectLoadIntThen      ? StepSelectIntThenConst
+                              : kind == StepSelectLoadFloatCompare ? StepSelectFloatCompareConst
+                                                                   : StepEnd;
+         const bool matches = kind == StepSelectLoadIntThen ? constant.kind == StepImmInt : constant.kind == StepImmFloat;
+         if (withConst == StepEnd || !matches)
+            return;
+         Step merged = form.steps.last();
+         merged.kind = withConst;
+         merged.ip = constant.ip;
+         merged.intValue = constant.intValue;
+         if (constant.kind == StepImmFloat)
+            merged.floatValue = constant.floatValue;
+         form.steps.decrement();
+         form.steps.last() = merged;
       };
       bool jumped = false;
       while (ip < codeSize && !jumped && covered < 4096)
@@ -632,6 +709,7 @@ namespace
          case Op::Divide:
             step.kind = StepKind(StepAdd + (op - Op::Add));
             add(step, 0, 2, 0, -1);
+            fuse(op, StepSelectLoadFloatThen, StepImmFloatThen, StepEnd, StepEnd);
             ip++;
             continue;
          case Op::Negate:
@@ -656,6 +734,8 @@ namespace
                         : op == Op::LogicalAnd ? StepLogicalAnd
                                                : StepLogicalOr;
             add(step, 2, 0, -1, 0);
+            if (isIntArithmetic(op))
+               fuse(op, StepEnd, StepEnd, StepSelectLoadIntThen, StepImmIntThen);
             ip++;
             continue;
          case Op::Not:
@@ -694,11 +774,13 @@ namespace
                step.flags |= U32(code[ip]) == Op::JumpIfNot ? StepThenJumpIfNot : StepThenJumpIf;
                step.next = U32(code[ip + 1]);
                add(step, 0, 2, 0, -2);
+               fuse(op, StepSelectLoadFloatCompare, StepImmFloatCompare, StepEnd, StepEnd);
                ip += 2;
                jumped = true;
                continue;
             }
             add(step, 0, 2, 1, -2);
+            fuse(op, StepSelectLoadFloatCompare, StepImmFloatCompare, StepEnd, StepEnd);
             continue;
          case Op::JumpIfNot:
          case Op::JumpIf:
@@ -853,6 +935,97 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
             if (s->flags & StepDrop)
                floatTop--;
+            break;
+         }
+         case StepSelectLoadFloatThen:
+         {
+            V_STEP_SELECT(entry);
+            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
+            gFloatStack[floatTop - 1] = floatArithmetic(s->op, a, gFloatStack[floatTop - 1]);
+            break;
+         }
+         case StepImmFloatThen:
+            gFloatStack[floatTop - 1] = floatArithmetic(s->op, s->floatValue, gFloatStack[floatTop - 1]);
+            break;
+         case StepSelectLoadIntThen:
+         {
+            V_STEP_SELECT(entry);
+            const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
+            gIntStack[intTop - 1] = intArithmetic(s->op, a, gIntStack[intTop - 1]);
+            break;
+         }
+         case StepImmIntThen:
+            gIntStack[intTop - 1] = intArithmetic(s->op, s->intValue, gIntStack[intTop - 1]);
+            break;
+         case StepSelectLoadFloatCompare:
+         case StepImmFloatCompare:
+         {
+            F64 a;
+            if (s->kind == StepImmFloatCompare)
+               a = s->floatValue;
+            else
+            {
+               V_STEP_SELECT(entry);
+               a = entry ? F64(entry->getFloatValue()) : 0.0;
+            }
+            const bool holds = compareFloats(s->op, a, gFloatStack[--floatTop]);
+            if (s->flags & StepThenJumpIfNot)
+            {
+               if (!holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else if (s->flags & StepThenJumpIf)
+            {
+               if (holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else
+               gIntStack[intTop++] = holds ? 1 : 0;
+            break;
+         }
+         case StepSelectFloatThenConst:
+         {
+            V_STEP_SELECT(entry);
+            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
+            gFloatStack[floatTop++] = floatArithmetic(s->op, a, s->floatValue);
+            break;
+         }
+         case StepSelectIntThenConst:
+         {
+            V_STEP_SELECT(entry);
+            const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
+            gIntStack[intTop++] = intArithmetic(s->op, a, s->intValue);
+            break;
+         }
+         case StepSelectFloatCompareConst:
+         {
+            V_STEP_SELECT(entry);
+            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
+            const bool holds = compareFloats(s->op, a, s->floatValue);
+            if (s->flags & StepThenJumpIfNot)
+            {
+               if (!holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else if (s->flags & StepThenJumpIf)
+            {
+               if (holds)
+               {
+                  target = s->next;
+                  goto chain;
+               }
+            }
+            else
+               gIntStack[intTop++] = holds ? 1 : 0;
             break;
          }
 #undef V_STEP_SELECT
@@ -1026,6 +1199,9 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          case StepEnd:
             target = s->next;
             goto chain;
+         default:
+            // Every step is of a kind above.
+            __builtin_unreachable();
          }
       }
    chain:
