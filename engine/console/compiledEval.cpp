@@ -477,6 +477,9 @@ namespace
       StepSelectFloatThenConst,
       StepSelectIntThenConst,
       StepSelectFloatCompareConst,
+      // StepSelectFloatThenConst stored back into the variable and dropped
+      // (%i++, %x += 2).
+      StepSelectFloatUpdate,
    };
 
    // Flags of a step.
@@ -675,6 +678,13 @@ namespace
             }
             const S32 drop = (step.flags & StepDrop) ? -1 : 0;
             add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+            // Its variable, loaded and changed by a constant just before.
+            if (!isInt && drop && form.steps.size() >= first + 2 &&
+                form.steps[form.steps.size() - 2].kind == StepSelectFloatThenConst)
+            {
+               form.steps[form.steps.size() - 2].kind = StepSelectFloatUpdate;
+               form.steps.decrement();
+            }
             continue;
          }
          case Op::LoadImmediateInt:
@@ -1001,6 +1011,14 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             V_STEP_SELECT(entry);
             const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
             gIntStack[intTop++] = intArithmetic(s->op, a, s->intValue);
+            break;
+         }
+         case StepSelectFloatUpdate:
+         {
+            V_STEP_SELECT(entry);
+            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
+            if (entry)
+               entry->setFloatValue(F32(floatArithmetic(s->op, a, s->floatValue)));
             break;
          }
          case StepSelectFloatCompareConst:
