@@ -628,17 +628,18 @@ namespace
    }
 
    // Whether SDL could list any joystick: it finds them among the input event
-   // devices, the raw HID nodes, a device named in SDL_JOYSTICK_DEVICE, and
-   // the virtual joysticks made through SDL's own joystick support. With
-   // none of these there is nothing to enumerate, and starting that support
-   // (a scan of the system's devices that takes milliseconds) is skipped.
+   // devices, the raw HID devices the system lists, a device named in
+   // SDL_JOYSTICK_DEVICE, and the virtual joysticks made through SDL's own
+   // joystick support. With none of these there is nothing to enumerate, and
+   // starting that support (a scan of the system's devices that takes
+   // milliseconds) is skipped.
    bool joysticksPossible()
    {
       if (LinuxSDL::wasInit(SDL_INIT_JOYSTICK))
          return true;
       const char* named = std::getenv("SDL_JOYSTICK_DEVICE");
       return (named && named[0]) || folderHasEntry("/dev/input", "event", "js") ||
-             folderHasEntry("/dev", "hidraw", nullptr);
+             folderHasEntry("/sys/class/hidraw", "hidraw", nullptr);
    }
 }
 

@@ -262,7 +262,7 @@ TEST_F(InputDevices, StartsWithoutJoystickSupportWhereNoneCanBeListed)
          closedir(dir);
       return found;
    };
-   bool devices = hasNode("/dev/input", "event") || hasNode("/dev/input", "js") || hasNode("/dev", "hidraw");
+   bool devices = hasNode("/dev/input", "event") || hasNode("/dev/input", "js") || hasNode("/sys/class/hidraw", "hidraw");
 
    contest::CapturedOutput out;
    Input::startUp();
