@@ -54,7 +54,9 @@ namespace
    };
    const unsigned kImportCount = sizeof(kImports) / sizeof(kImports[0]);
 
-   pthread_mutex_t gLoadLock = PTHREAD_MUTEX_INITIALIZER;
+   // Recursive: a library's constructors, run inside dlopen, may call into
+   // another library of the list on the same thread.
+   pthread_mutex_t gLoadLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
    void* gHandles[LibraryCount];
    bool gFound[kImportCount];
 
