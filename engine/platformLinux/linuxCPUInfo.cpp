@@ -89,17 +89,22 @@ namespace
 #endif
 }
 
-U32 Processor::measureClock()
+namespace
 {
 #if VELMIRA_CPUID
-   if (U32 reported = reportedClock())
-      return reported;
-   // Count time-stamp ticks over about 1 ms of a nanosecond clock: ticks
-   // per microsecond are megahertz. Each end reads the clock between two
-   // counter reads and takes their middle; of a few tries the one with the
-   // closest counter reads counts, so a thread switch in the middle of one
-   // does not skew the figure.
-   auto sample = [](U64* ticks, U64* ns) {
+   // A time-stamp count and the nanosecond clock read together: the clock is
+   // read between two counter reads and paired with their middle; of a few
+   // tries the one with the closest counter reads counts, so a thread switch
+   // in the middle of one does not skew the pair.
+   struct ClockSample
+   {
+      U64 ticks = 0;
+      U64 ns = 0;
+   };
+
+   ClockSample takeSample()
+   {
+      ClockSample best;
       U64 bestGap = ~U64(0);
       for (int i = 0; i < 8; i++)
       {
@@ -109,19 +114,34 @@ U32 Processor::measureClock()
          if (after - before < bestGap)
          {
             bestGap = after - before;
-            *ticks = before + (after - before) / 2;
-            *ns = now;
+            best.ticks = before + (after - before) / 2;
+            best.ns = now;
          }
       }
-   };
-   U64 c0 = 0, t0 = 0, c1 = 0, t1 = 0;
-   sample(&c0, &t0);
+      return best;
+   }
+
+   // Taken while the program loads, so that a measurement at start-up spans
+   // the start-up work instead of waiting out a window of its own.
+   const ClockSample gLoadSample = takeSample();
+#endif
+}
+
+U32 Processor::measureClock()
+{
+#if VELMIRA_CPUID
+   if (U32 reported = reportedClock())
+      return reported;
+   // Count time-stamp ticks against the nanosecond clock since the program
+   // loaded, over at least 1 ms: ticks per microsecond are megahertz.
+   ClockSample start = gLoadSample.ns ? gLoadSample : takeSample();
+   ClockSample end;
    do
-      sample(&c1, &t1);
-   while (t1 - t0 < 1000000u);
-   if (t1 <= t0 || c1 <= c0)
+      end = takeSample();
+   while (end.ns - start.ns < 1000000u);
+   if (end.ns <= start.ns || end.ticks <= start.ticks)
       return 0;
-   F64 mhz = F64(c1 - c0) * 1000.0 / F64(t1 - t0) + 0.5;
+   F64 mhz = F64(end.ticks - start.ticks) * 1000.0 / F64(end.ns - start.ns) + 0.5;
    return U32(mhz) & 0xFFFF;
 #else
    return 0;
