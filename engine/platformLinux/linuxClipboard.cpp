@@ -5,6 +5,7 @@
 #include "platform/platformMemory.h"
 #include "platform/platformMutex.h"
 #include "platform/platformString.h"
+#include "platformLinux/linuxSdl.h"
 
 #include <SDL.h>
 
@@ -20,7 +21,7 @@ namespace
 
    bool videoRunning()
    {
-      return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+      return LinuxSDL::wasInit(SDL_INIT_VIDEO);
    }
 }
 

@@ -1,7 +1,10 @@
 // Platform fonts on FreeType and fontconfig.
 //
 // The font "drawing context" is a FreeType library and the fontconfig
-// configuration loaded when the game starts (FONTCONFIG_FILE is honoured).
+// configuration. The context opens when the game starts, but the library and
+// the configuration (which reads every font folder, FONTCONFIG_FILE honoured)
+// load on the first font match inside it, so a run that draws no text never
+// pays for them.
 // A face name and a size resolve through fontconfig's matching, which always
 // substitutes some installed font; the size is the cell height (ascent plus
 // descent) as the engine's fonts expect. Glyphs are rendered anti-aliased,
@@ -22,8 +25,21 @@
 
 namespace
 {
+bool gContextOpen = false;
+bool gContextLoaded = false;
 FT_Library gFreeType = nullptr;
 FcConfig* gFontConfig = nullptr;
+
+// Loads FreeType and fontconfig on the first use inside an open context.
+void loadFontContext()
+{
+   if (!gContextOpen || gContextLoaded)
+      return;
+   gContextLoaded = true;
+   if (FT_Init_FreeType(&gFreeType) != 0)
+      gFreeType = nullptr;
+   gFontConfig = FcInitLoadConfigAndFonts();
+}
 
 // The outline buffer of one glyph (rows padded to 4 bytes).
 const U32 kOutlineBufferSize = 65536;
@@ -56,6 +72,7 @@ const char* charSetLanguage(U32 charSet)
 // fontconfig match for face/size/character set; the file and face index.
 bool matchFont(const UTF8* face, U32 size, U32 charSet, char* file, U32 fileSize, S32* index)
 {
+   loadFontContext();
    if (!gFontConfig)
       return false;
    FcPattern* pattern = FcPatternCreate();
@@ -92,6 +109,7 @@ FT_Face openFace(const UTF8* face, U32 size, U32 charSet)
 {
    char file[1024];
    S32 index = 0;
+   loadFontContext();
    if (!gFreeType || !matchFont(face, size, charSet, file, sizeof(file), &index))
       return nullptr;
    FT_Face ftFace = nullptr;
@@ -291,10 +309,7 @@ GOldFont* rasterizeOldFont(const char* face, U32 size, U32 charSet)
 
 void Platform::createFontContext()
 {
-   if (!gFreeType && FT_Init_FreeType(&gFreeType) != 0)
-      gFreeType = nullptr;
-   if (!gFontConfig)
-      gFontConfig = FcInitLoadConfigAndFonts();
+   gContextOpen = true;
 }
 
 void Platform::destroyFontContext()
@@ -309,4 +324,6 @@ void Platform::destroyFontContext()
       FT_Done_FreeType(gFreeType);
       gFreeType = nullptr;
    }
+   gContextOpen = false;
+   gContextLoaded = false;
 }

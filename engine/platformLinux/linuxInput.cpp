@@ -10,6 +10,7 @@
 #include "platformLinux/linuxInputManager.h"
 #include "platformLinux/linuxKeys.h"
 #include "platformLinux/windowMessages.h"
+#include "platformLinux/linuxSdl.h"
 
 #include <SDL.h>
 
@@ -48,7 +49,7 @@ namespace
 
    bool videoRunning()
    {
-      return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+      return LinuxSDL::wasInit(SDL_INIT_VIDEO);
    }
 
    SDL_Window* gameWindow()

@@ -12,10 +12,13 @@
 #include "platform/platformMutex.h"
 #include "platform/platformString.h"
 #include "platformLinux/linuxKeys.h"
+#include "platformLinux/linuxSdl.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 
 namespace
 {
@@ -42,7 +45,7 @@ namespace
 
    bool videoRunning()
    {
-      return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+      return LinuxSDL::wasInit(SDL_INIT_VIDEO);
    }
 
    U32 povOfHat(U8 hat)
@@ -603,16 +606,56 @@ DInputManager::~DInputManager()
    disable();
 }
 
+namespace
+{
+   bool folderHasEntry(const char* folder, const char* prefix1, const char* prefix2)
+   {
+      DIR* dir = opendir(folder);
+      if (!dir)
+         return false;
+      bool found = false;
+      size_t length1 = std::strlen(prefix1);
+      size_t length2 = prefix2 ? std::strlen(prefix2) : 0;
+      while (dirent* entry = readdir(dir))
+         if (std::strncmp(entry->d_name, prefix1, length1) == 0 ||
+             (prefix2 && std::strncmp(entry->d_name, prefix2, length2) == 0))
+         {
+            found = true;
+            break;
+         }
+      closedir(dir);
+      return found;
+   }
+
+   // Whether SDL could list any joystick: it finds them among the input event
+   // devices, the raw HID devices the system lists, a device named in
+   // SDL_JOYSTICK_DEVICE, and the virtual joysticks made through SDL's own
+   // joystick support. With none of these there is nothing to enumerate, and
+   // starting that support (a scan of the system's devices that takes
+   // milliseconds) is skipped.
+   bool joysticksPossible()
+   {
+      if (LinuxSDL::wasInit(SDL_INIT_JOYSTICK))
+         return true;
+      const char* named = std::getenv("SDL_JOYSTICK_DEVICE");
+      return (named && named[0]) || folderHasEntry("/dev/input", "event", "js") ||
+             folderHasEntry("/sys/class/hidraw", "hidraw", nullptr);
+   }
+}
+
 bool DInputManager::enable()
 {
    disable();
-   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+   if (joysticksPossible())
    {
-      disable();
-      return false;
+      SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+      if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+      {
+         disable();
+         return false;
+      }
+      mLibraryLoaded = true;
    }
-   mLibraryLoaded = true;
    enumerateDevices();
    mEnabled = true;
    return true;
@@ -660,7 +703,7 @@ void DInputManager::enumerateDevices()
    addDevice(DInputDevice::MouseType, 0, -1);
    // Joysticks, then game pads; instances counted over both.
    U8 joysticks = 0;
-   S32 count = SDL_NumJoysticks();
+   S32 count = mLibraryLoaded ? SDL_NumJoysticks() : 0;
    for (S32 pass = 0; pass < 2; pass++)
       for (S32 i = 0; i < count; i++)
          if ((SDL_IsGameController(i) == SDL_TRUE) == (pass == 1))

@@ -5,6 +5,7 @@
 
 #include "game/gameInterface.h"
 #include "platform/platformString.h"
+#include "platformLinux/linuxSdl.h"
 
 #include <SDL.h>
 
@@ -56,7 +57,7 @@ namespace
    // -1 when no box could be shown.
    int showBox(const char* title, const char* text, const SDL_MessageBoxButtonData* buttons, int buttonCount)
    {
-      if (SDL_WasInit(SDL_INIT_VIDEO))
+      if (LinuxSDL::wasInit(SDL_INIT_VIDEO))
          SDL_ShowCursor(SDL_ENABLE);
       SDL_MessageBoxData data;
       std::memset(&data, 0, sizeof(data));

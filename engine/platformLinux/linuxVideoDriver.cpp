@@ -2,6 +2,7 @@
 // a run on a screen from a run without one (SDL's offscreen or dummy driver,
 // as in automated runs), for instance to end a demonstration by itself.
 #include "console/console.h"
+#include "platformLinux/linuxSdl.h"
 
 #include <SDL2/SDL.h>
 
@@ -21,7 +22,7 @@ ConsoleFunction(isVideoHeadless, bool, 1, 1,
 {
    // Before the window exists the driver SDL will choose is the one asked
    // for in its environment.
-   const char* current = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+   const char* current = LinuxSDL::wasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
    if (current)
       return isHeadlessDriver(current);
    const char* wanted = std::getenv("SDL_VIDEODRIVER");

@@ -706,24 +706,33 @@ void Platform::process()
    Sockets::processNotices();
 
    // The quit request of quit() and restartInstance() becomes a quit event.
+   bool quitting = false;
    if (Platform::isQuitRequested())
    {
       Platform::clearQuitRequest();
       postQuitEvent();
+      quitting = true;
    }
    if (!Platform::pumpMessages())
+   {
       postQuitEvent();
+      quitting = true;
+   }
 
+   // A pass that posted a quit is the last one: it does not wait.
    bool playing = gGame && gGame->isJournalPlaying();
    bool focused = gPlatformState.window && (SDL_GetWindowFlags(gameWindow()) & SDL_WINDOW_INPUT_FOCUS);
-   if (gWindowUp && gPlatformState.window && !focused && gWindowDeactivated)
+   if (!quitting)
    {
-      // Another program is in front: wait for input, at most the background
-      // sleep time.
-      SDL_WaitEventTimeout(nullptr, gBackgroundSleepTime > 0 ? gBackgroundSleepTime : 0);
+      if (gWindowUp && gPlatformState.window && !focused && gWindowDeactivated)
+      {
+         // Another program is in front: wait for input, at most the
+         // background sleep time.
+         SDL_WaitEventTimeout(nullptr, gBackgroundSleepTime > 0 ? gBackgroundSleepTime : 0);
+      }
+      else if (!playing)
+         Platform::sleep(1);
    }
-   else if (!playing)
-      Platform::sleep(1);
 
    Input::pollDevices();
 }

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 
 using namespace inputtest;
 
@@ -234,4 +237,57 @@ TEST_F(InputDevices, NoJoystickAttached)
    Input::startUp();
    EXPECT_EQ(contest::call({"isJoystickDetected"}), "0");
    EXPECT_EQ(contest::call({"getJoystickAxes", "0"}), "");
+}
+
+TEST_F(InputDevices, StartsWithoutJoystickSupportWhereNoneCanBeListed)
+{
+   // SDL lists joysticks from input event and raw HID device nodes (and its
+   // own virtual ones). With its joystick support stopped and no such node,
+   // input start-up does not start it, and lists what it would have listed.
+   SDL_JoystickClose(mStick);
+   mStick = nullptr;
+   SDL_JoystickDetachVirtual(mVirtualIndex);
+   mVirtualIndex = -1;
+   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+   ASSERT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+   auto hasNode = [](const char* folder, const char* prefix) {
+      DIR* dir = opendir(folder);
+      bool found = false;
+      while (dir && !found)
+         if (dirent* entry = readdir(dir))
+            found = std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0;
+         else
+            break;
+      if (dir)
+         closedir(dir);
+      return found;
+   };
+   bool devices = hasNode("/dev/input", "event") || hasNode("/dev/input", "js") || hasNode("/sys/class/hidraw", "hidraw");
+
+   contest::CapturedOutput out;
+   Input::startUp();
+   EXPECT_TRUE(out.saw("   keyboard0 input device created."));
+   EXPECT_TRUE(out.saw("   mouse0 input device created."));
+   EXPECT_TRUE(out.saw("   DirectInput enabled."));
+   EXPECT_TRUE(Input::isManagerEnabled());
+   if (!devices)
+   {
+      EXPECT_FALSE(out.saw("   joystick0 input device created."));
+      EXPECT_EQ(contest::call({"isJoystickDetected"}), "0");
+      EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+   }
+
+   // A device named for SDL makes start-up ask SDL, which then runs until
+   // input shuts down.
+   Input::shutDown();
+   setenv("SDL_JOYSTICK_DEVICE", "/dev/null", 1);
+   Input::startUp();
+   unsetenv("SDL_JOYSTICK_DEVICE");
+   EXPECT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+   EXPECT_TRUE(Input::isManagerEnabled());
+   Input::shutDown();
+   EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+
+   // The fixture's tear-down stops the support it started.
+   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
 }
