@@ -543,11 +543,12 @@ void CodeBlock::dropPrepared()
 
 namespace
 {
-   // Decodes the run of numeric instructions starting at start into steps;
-   // returns the run's index, or NoRun when it would cover fewer than two
-   // instructions.
+   // Runs shorter than this (in instructions) are left to the interpreter,
+   // unless they loop back.
    const U32 MinRunSteps = 5;
 
+   // Decodes the run of numeric instructions starting at start into steps;
+   // returns the run's index, or NoRun.
    S32 buildRun(CodeBlock::PreparedForm& form, const CodeWord* code, U32 codeSize, const F64* floats,
                 U32 floatCount, U32 start)
    {
@@ -1434,6 +1435,23 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       }                                                                                               \
    } while (0)
 
+   // In a function with loops, numeric work reached without a jump (after
+   // a call in the loop) goes on in the prepared form too. A run that gives
+   // its first instruction back leaves it to the cases below.
+#define V_TRY_RUN()                                                                                   \
+   if (usePrepared && mPrepared && mPrepared->runAt[opIp] != PreparedForm::NoRun)                     \
+   {                                                                                                  \
+      U32 preparedNext;                                                                               \
+      V_SYNC();                                                                                       \
+      if (runPrepared(opIp, varCache, &preparedNext) && preparedNext != opIp)                         \
+      {                                                                                               \
+         intTop = gIntTop;                                                                            \
+         floatTop = gFloatTop;                                                                        \
+         ip = preparedNext;                                                                           \
+         break;                                                                                       \
+      }                                                                                               \
+   }
+
    // The fast paths run the instructions that follow a variable load as
    // their own cases would, when the code words show them (a breakpoint
    // written over one of them ends the run: it is dispatched on its own):
@@ -1910,6 +1928,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::SelectVariable:
       case Op::SelectArrayVariable:
       {
+         if (op == Op::SelectVariable)
+            V_TRY_RUN();
          InternedString var;
          VarCacheSlot* slot = nullptr;
          if (op == Op::SelectVariable)
@@ -1944,6 +1964,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::SelectVariableCreate:
       case Op::SelectArrayVariableCreate:
       {
+         if (op == Op::SelectVariableCreate)
+            V_TRY_RUN();
          InternedString var;
          VarCacheSlot* slot = nullptr;
          if (op == Op::SelectVariableCreate)
@@ -2123,9 +2145,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
 
       // ---- constants
       case Op::LoadImmediateInt:
+         V_TRY_RUN();
          V_PUSH_INT(S64(U32(codeWords[ip++])));
          break;
       case Op::LoadImmediateFloat:
+         V_TRY_RUN();
          V_PUSH_FLOAT(curFloats[codeWords[ip++]]);
          break;
       [[unlikely]] case Op::LoadTaggedString:
@@ -2439,6 +2463,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    }
 
 #undef V_JUMP
+#undef V_TRY_RUN
 #undef V_FUSED_SAVE_FLOAT
 #undef V_FUSED_SAVE_INT
 #undef V_FUSED_FLOAT_TAIL
