@@ -1435,23 +1435,6 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       }                                                                                               \
    } while (0)
 
-   // In a function with loops, numeric work reached without a jump (after
-   // a call in the loop) goes on in the prepared form too. A run that gives
-   // its first instruction back leaves it to the cases below.
-#define V_TRY_RUN()                                                                                   \
-   if (usePrepared && mPrepared && mPrepared->runAt[opIp] != PreparedForm::NoRun)                     \
-   {                                                                                                  \
-      U32 preparedNext;                                                                               \
-      V_SYNC();                                                                                       \
-      if (runPrepared(opIp, varCache, &preparedNext) && preparedNext != opIp)                         \
-      {                                                                                               \
-         intTop = gIntTop;                                                                            \
-         floatTop = gFloatTop;                                                                        \
-         ip = preparedNext;                                                                           \
-         break;                                                                                       \
-      }                                                                                               \
-   }
-
    // The fast paths run the instructions that follow a variable load as
    // their own cases would, when the code words show them (a breakpoint
    // written over one of them ends the run: it is dispatched on its own):
@@ -1928,8 +1911,6 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::SelectVariable:
       case Op::SelectArrayVariable:
       {
-         if (op == Op::SelectVariable)
-            V_TRY_RUN();
          InternedString var;
          VarCacheSlot* slot = nullptr;
          if (op == Op::SelectVariable)
@@ -1964,8 +1945,6 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::SelectVariableCreate:
       case Op::SelectArrayVariableCreate:
       {
-         if (op == Op::SelectVariableCreate)
-            V_TRY_RUN();
          InternedString var;
          VarCacheSlot* slot = nullptr;
          if (op == Op::SelectVariableCreate)
@@ -2145,11 +2124,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
 
       // ---- constants
       case Op::LoadImmediateInt:
-         V_TRY_RUN();
          V_PUSH_INT(S64(U32(codeWords[ip++])));
          break;
       case Op::LoadImmediateFloat:
-         V_TRY_RUN();
          V_PUSH_FLOAT(curFloats[codeWords[ip++]]);
          break;
       [[unlikely]] case Op::LoadTaggedString:
@@ -2463,7 +2440,6 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    }
 
 #undef V_JUMP
-#undef V_TRY_RUN
 #undef V_FUSED_SAVE_FLOAT
 #undef V_FUSED_SAVE_INT
 #undef V_FUSED_FLOAT_TAIL
