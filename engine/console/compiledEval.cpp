@@ -50,9 +50,28 @@ namespace
    U32 formatInt(char* out, S64 value)
    {
       U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
+      // The digit count, four digits per step.
       U32 digits = 1;
-      for (U64 rest = v; rest >= 10; rest /= 10)
-         digits++;
+      for (U64 rest = v;; rest /= 10000, digits += 4)
+      {
+         if (rest < 10)
+            break;
+         if (rest < 100)
+         {
+            digits += 1;
+            break;
+         }
+         if (rest < 1000)
+         {
+            digits += 2;
+            break;
+         }
+         if (rest < 10000)
+         {
+            digits += 3;
+            break;
+         }
+      }
       char* p = out;
       if (value < 0)
          *p++ = '-';
