@@ -594,6 +594,16 @@ namespace
          form.steps.push_back(step);
          covered++;
       };
+      // A store (ip past its opcode), and the drop of its value after it.
+      auto addStore = [&](Step& step, bool isInt) {
+         if (ip < codeSize && U32(code[ip]) == (isInt ? Op::IntToNone : Op::FloatToNone))
+         {
+            step.flags |= StepDrop;
+            ip++;
+         }
+         const S32 drop = (step.flags & StepDrop) ? -1 : 0;
+         add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+      };
       // Runs the operator just added together with the load before it,
       // when that load gives its top operand.
       auto fuse = [&](U32 op, StepKind floatLoad, StepKind floatImm, StepKind intLoad, StepKind intImm) {
@@ -669,13 +679,7 @@ namespace
                const bool isInt = then == Op::SaveVariableInt;
                step.kind = isInt ? StepSelectSaveInt : StepSelectSaveFloat;
                ip += 3;
-               if (ip < codeSize && U32(code[ip]) == (isInt ? Op::IntToNone : Op::FloatToNone))
-               {
-                  step.flags |= StepDrop;
-                  ip++;
-               }
-               const S32 drop = (step.flags & StepDrop) ? -1 : 0;
-               add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+               addStore(step, isInt);
                haveSelected = true;
                continue;
             }
@@ -691,15 +695,9 @@ namespace
             const bool isInt = op == Op::SaveVariableInt;
             step.kind = isInt ? StepSaveInt : StepSaveFloat;
             ip++;
-            if (ip < codeSize && U32(code[ip]) == (isInt ? Op::IntToNone : Op::FloatToNone))
-            {
-               step.flags |= StepDrop;
-               ip++;
-            }
-            const S32 drop = (step.flags & StepDrop) ? -1 : 0;
-            add(step, isInt, !isInt, isInt ? drop : 0, isInt ? 0 : drop);
+            addStore(step, isInt);
             // Its variable, loaded and changed by a constant just before.
-            if (!isInt && drop && form.steps.size() >= first + 2 &&
+            if (!isInt && (step.flags & StepDrop) && form.steps.size() >= first + 2 &&
                 form.steps[form.steps.size() - 2].kind == StepSelectFloatThenConst)
             {
                form.steps[form.steps.size() - 2].kind = StepSelectFloatUpdate;
@@ -796,6 +794,7 @@ namespace
          case Op::CmpLessOrEqual:
          case Op::CmpNotEqual:
             step.kind = StepKind(StepCmpEqual + (op - Op::CmpEqual));
+            step.op = U16(op);
             ip++;
             // A test that jumps on its result: the jump is part of the step
             // and ends the run.
@@ -920,6 +919,16 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       {
          switch (s->kind)
          {
+         // A comparison's result: the jump after it, or an int on the stack.
+#define V_STEP_COMPARED(holds)                                                                        \
+   if ((s->flags & StepThenJumpIfNot) ? !(holds) : (s->flags & StepThenJumpIf) ? (holds) : false)     \
+   {                                                                                                  \
+      target = s->next;                                                                               \
+      goto chain;                                                                                     \
+   }                                                                                                  \
+   if (!(s->flags & (StepThenJumpIfNot | StepThenJumpIf)))                                            \
+      gIntStack[intTop++] = (holds) ? 1 : 0;                                                          \
+   break
          // The slot of a select holds the entry of that name it found last,
          // valid while its table's stamp is unchanged. An undefined variable
          // the interpreter warns of is left to the interpreter.
@@ -999,25 +1008,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
                a = entry ? F64(entry->getFloatValue()) : 0.0;
             }
             const bool holds = compareFloats(s->op, a, gFloatStack[--floatTop]);
-            if (s->flags & StepThenJumpIfNot)
-            {
-               if (!holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else if (s->flags & StepThenJumpIf)
-            {
-               if (holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else
-               gIntStack[intTop++] = holds ? 1 : 0;
-            break;
+            V_STEP_COMPARED(holds);
          }
          case StepSelectFloatThenConst:
          {
@@ -1046,25 +1037,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             V_STEP_SELECT(entry);
             const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
             const bool holds = compareFloats(s->op, a, s->floatValue);
-            if (s->flags & StepThenJumpIfNot)
-            {
-               if (!holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else if (s->flags & StepThenJumpIf)
-            {
-               if (holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else
-               gIntStack[intTop++] = holds ? 1 : 0;
-            break;
+            V_STEP_COMPARED(holds);
          }
 #undef V_STEP_SELECT
          case StepSaveInt:
@@ -1158,50 +1131,9 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          case StepCmpLessOrEqual:
          case StepCmpNotEqual:
          {
-            F64 a = gFloatStack[floatTop - 1];
-            F64 b = gFloatStack[floatTop - 2];
+            const bool holds = compareFloats(s->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
             floatTop -= 2;
-            bool holds;
-            switch (s->kind)
-            {
-            case StepCmpEqual:
-               holds = a == b;
-               break;
-            case StepCmpGreater:
-               holds = a > b;
-               break;
-            case StepCmpGreaterOrEqual:
-               holds = a >= b;
-               break;
-            case StepCmpLess:
-               holds = a < b;
-               break;
-            case StepCmpLessOrEqual:
-               holds = a <= b;
-               break;
-            default:
-               holds = a != b;
-               break;
-            }
-            if (s->flags & StepThenJumpIfNot)
-            {
-               if (!holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else if (s->flags & StepThenJumpIf)
-            {
-               if (holds)
-               {
-                  target = s->next;
-                  goto chain;
-               }
-            }
-            else
-               gIntStack[intTop++] = holds ? 1 : 0;
-            break;
+            V_STEP_COMPARED(holds);
          }
          case StepJumpIfNot:
             if (gIntStack[--intTop] == 0)
@@ -1242,6 +1174,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             __builtin_unreachable();
          }
       }
+#undef V_STEP_COMPARED
    chain:
       // On into the run that starts where the jump (or the end) leads.
       *next = target;
