@@ -290,6 +290,8 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
          alxStop(handle);
       else
          contest::call({"OpenALShutdownDriver"});
+      // A fill that finished just before may still be counting itself.
+      sleepMs(5);
       int after = fed;
       sleepMs(20);
       EXPECT_EQ(fed.load(), after);
