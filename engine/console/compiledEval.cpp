@@ -97,13 +97,61 @@ namespace
       return U32(end - out);
    }
 
+   // A number may cross a call as a number where its text reads back as
+   // exactly that number through every reader: plain digits of an integral
+   // value under a million in magnitude ("%g" and "%d" agree there, and
+   // single precision holds it exactly), so a number variable of that value
+   // reads the same as its text in every view. This tells whether an int
+   // has such a text; setFloatText, whether a float has.
+   inline bool hasExactText(S32 value)
+   {
+      return value > -1000000 && value < 1000000;
+   }
+
+   // Executions begun so far. A number result recorded by one execution is
+   // taken by its caller only when no other execution ran in between.
+   U64 gExecutionSerial = 0;
+   // Set by the Call instruction just before its script callee starts: the
+   // callee may take the numbers pushed with its arguments.
+   bool gNumberArgs = false;
+   // The result of an execution, when it was made from a number with
+   // hasExactText: its caller may take the number instead of reading the
+   // text. It is the result of the callee that just returned when it was
+   // recorded one level deeper than the caller with no execution begun
+   // since, and its text is still the current string.
+   struct NumberResult
+   {
+      U64 serial;
+      U32 depth;
+      const char* text;
+      U32 length;
+      F64 value;
+   };
+   NumberResult gNumberResult = {~U64(0), 0, nullptr, 0, 0.0};
+
+   void recordNumberResult(F64 value)
+   {
+      gNumberResult = {gExecutionSerial, gCallDepth, gStringStack.getStringValue(), gStringStack.getLength(), value};
+   }
+   // In the caller, after the callee returned.
+   inline bool takeNumberResult(F64* value)
+   {
+      if (gNumberResult.serial != gExecutionSerial || gNumberResult.depth != gCallDepth + 1 ||
+          gNumberResult.text != gStringStack.getStringValue() || gNumberResult.length != gStringStack.getLength())
+         return false;
+      gNumberResult.serial = ~U64(0);
+      *value = gNumberResult.value;
+      return true;
+   }
+
    // The number texts are written straight into the current string.
    void setIntText(S32 value)
    {
       gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), value));
    }
 
-   void setFloatText(F64 value)
+   // True when the text is exact (see hasExactText).
+   bool setFloatText(F64 value)
    {
       // "%g" writes integral values below a million as plain integers.
       if (value > -1e6 && value < 1e6)
@@ -112,12 +160,13 @@ namespace
          if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
          {
             gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), whole));
-            return;
+            return true;
          }
       }
       char text[64];
       strFormat(text, sizeof(text), "%g", value);
       gStringStack.setStringValue(text);
+      return false;
    }
 
    // strtod of the text, with plain decimal integers read directly.
@@ -1211,6 +1260,10 @@ CodeBlock::InterpreterCache::~InterpreterCache()
 const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace* thisNamespace, U32 argc,
                                  const char** argv, bool noCalls, InternedString packageName, S32 setFrame)
 {
+   // The arguments of a call from script code: number arguments may be
+   // taken as numbers (not while tracing, which prints their texts first).
+   const bool numberArgs = gNumberArgs && !gEvalState.traceOn;
+   gNumberArgs = false;
    if (gCallDepth >= MaxCallDepth)
    {
       if (!gAbort)
@@ -1232,6 +1285,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    }
 
    gCallDepth++;
+   gExecutionSerial++;
    incRefCount();
    gStringStack.resetFunctionOffset();
 
@@ -1281,8 +1335,17 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       for (U32 i = 0; i < n; i++)
       {
          InternedString var = wordIdent(codeWords[ip + 6 + i]);
-         VariableEntry* entry = var[0] == '$' ? gEvalState.globalVars.add(var) : frame->add(var);
-         entry->setStringValue(argv[i + 1]);
+         if (var[0] == '$')
+         {
+            gEvalState.globalVars.add(var)->setStringValue(argv[i + 1]);
+            continue;
+         }
+         VariableEntry* entry = frame->add(var);
+         F64 number;
+         if (numberArgs && gStringStack.argumentNumber(i + 1, &number))
+            entry->setNumberKeepingBuffer(F32(number));
+         else
+            entry->setStringValue(argv[i + 1]);
       }
       ip = ip + 6 + paramCount;
       curStrings = functionStrings;
@@ -1326,6 +1389,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    const U32 creationBase = gCreations.size();
 
    VariableEntry*& curVar = gEvalState.currentVariable;
+   // The ip of a SaveVariableString that may store the number result of the
+   // script call two words before it (see NumberResult).
+   U32 numberSaveIp = ~0u;
    // With the fast paths, the loops of function bodies run their numeric
    // work through the prepared form.
    const bool usePrepared = smFastPaths && varCache;
@@ -1366,6 +1432,20 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       if (floatTop >= ValueStackSize)                                                                 \
          V_FAULT("script value stack overflow");                                                      \
       gFloatStack[floatTop++] = (v);                                                                  \
+   } while (0)
+
+   // After the text of a number with hasExactText was made: an argument is
+   // pushed with its number, a result recorded with it.
+#define V_NUMBER_TEXT(value)                                                                          \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (codeWords[ip] == Op::PushString)                                                            \
+      {                                                                                               \
+         ip++;                                                                                        \
+         gStringStack.pushNumber(value);                                                              \
+      }                                                                                               \
+      else if (codeWords[ip] == Op::Return && !gEvalState.traceOn)                                    \
+         recordNumberResult(value);                                                                   \
    } while (0)
 
    // A jump back (a loop) goes on in the prepared form when a run starts
@@ -1953,9 +2033,18 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          // The text of a number variable ("%d", or "%g" of the single-
          // precision value, as the console types write them) is made here.
          else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindInt)
-            setIntText(S32(curVar->ival));
+         {
+            S32 value = S32(curVar->ival);
+            setIntText(value);
+            if (hasExactText(value))
+               V_NUMBER_TEXT(F64(value));
+         }
          else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindFloat)
-            setFloatText(F64(curVar->fval));
+         {
+            F64 value = F64(curVar->fval);
+            if (setFloatText(value))
+               V_NUMBER_TEXT(value);
+         }
          else
             gStringStack.setStringValue(curVar ? curVar->getStringValue() : "");
          break;
@@ -1982,7 +2071,14 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          break;
       case Op::SaveVariableString:
          if (curVar)
-            curVar->setStringValue(gStringStack.getStringValue());
+         {
+            F64 number;
+            if (opIp == numberSaveIp && curVar->kind < 0 && takeNumberResult(&number))
+               curVar->setNumberKeepingBuffer(F32(number));
+            else
+               curVar->setStringValue(gStringStack.getStringValue());
+         }
+         numberSaveIp = ~0u;
          break;
 
       // ---- objects and fields
@@ -2053,9 +2149,13 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          V_PUSH_INT(floatToInt(gFloatStack[floatTop]));
          break;
       case Op::FloatToString:
+      {
          V_NEED_FLOATS(1);
-         setFloatText(gFloatStack[--floatTop]);
+         F64 value = gFloatStack[--floatTop];
+         if (setFloatText(value) && smFastPaths)
+            V_NUMBER_TEXT(value);
          break;
+      }
       case Op::FloatToNone:
          V_NEED_FLOATS(1);
          floatTop--;
@@ -2066,9 +2166,14 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          V_PUSH_FLOAT(F64(gIntStack[intTop]));
          break;
       case Op::IntToString:
+      {
          V_NEED_INTS(1);
-         setIntText(S32(U32(gIntStack[--intTop])));
+         S32 value = S32(U32(gIntStack[--intTop]));
+         setIntText(value);
+         if (smFastPaths && hasExactText(value))
+            V_NUMBER_TEXT(F64(value));
          break;
+      }
       case Op::IntToNone:
          V_NEED_INTS(1);
          intTop--;
@@ -2200,8 +2305,29 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             if (!entry->mFunctionOffset || !entry->mCode)
                gStringStack.setStringValue("");
             else
+            {
+               gNumberArgs = smFastPaths;
                entry->mCode->interpret(entry->mFunctionOffset, fnName, entry->mNamespace, U32(callArgc),
                                        callArgv, false, entry->mPackage, -1);
+               // A number result read as a number next, or stored into a
+               // variable, is taken as it is.
+               U32 next = ip < codeSize ? U32(codeWords[ip]) : Op::Invalid;
+               F64 number;
+               if (smFastPaths && !gAbort)
+               {
+                  if (next == Op::StringToFloat && takeNumberResult(&number))
+                  {
+                     ip++;
+                     if (floatTop >= ValueStackSize)
+                        callOverflow = true;
+                     else
+                        gFloatStack[floatTop++] = number;
+                  }
+                  else if (next == Op::SelectVariableCreate && ip + 2 < codeSize &&
+                           codeWords[ip + 2] == Op::SaveVariableString)
+                     numberSaveIp = ip + 2;
+               }
+            }
          }
          else if ((entry->mMinArgs > 0 && callArgc < entry->mMinArgs) ||
                   (entry->mMaxArgs > 0 && callArgc > entry->mMaxArgs))
@@ -2392,6 +2518,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    }
 
 #undef V_JUMP
+#undef V_NUMBER_TEXT
 #undef V_FUSED_SAVE_FLOAT
 #undef V_FUSED_SAVE_INT
 #undef V_FUSED_FLOAT_TAIL

@@ -116,6 +116,20 @@ public:
       setFloatValueSlow(value);
    }
    void setStringValue(const char* value);
+   // setFloatValue of an entry that is about to take a number whose text
+   // reads back as exactly that number (a call argument or result): a kept
+   // string buffer stays for the entry's next text.
+   void setNumberKeepingBuffer(F32 value)
+   {
+      if (kind < 0)
+      {
+         fval = value;
+         pending = IntPending;
+         kind = KindFloat;
+         return;
+      }
+      setFloatValueSlow(value);
+   }
 
    // The integer view of a float: truncated toward zero (values beyond the
    // 64-bit range, and NaN, clamped first), low 32 bits.

@@ -20,6 +20,7 @@ ScriptStringStack::ScriptStringStack()
    argBuffer[0] = 0;
    startStackCapacity = InitialDepth;
    startStack = static_cast<U32*>(V_ALLOC(sizeof(U32) * startStackCapacity));
+   startNumbers = static_cast<F64*>(V_ALLOC(sizeof(F64) * startStackCapacity));
    frameCapacity = InitialDepth;
    frameOffsets = static_cast<U32*>(V_ALLOC(sizeof(U32) * frameCapacity));
    for (U32 i = 0; i <= MaxArgs; i++)
@@ -31,6 +32,7 @@ ScriptStringStack::~ScriptStringStack()
    V_FREE(buffer);
    V_FREE(argBuffer);
    V_FREE(startStack);
+   V_FREE(startNumbers);
    V_FREE(frameOffsets);
 }
 
@@ -54,6 +56,7 @@ void ScriptStringStack::growStartStack()
 {
    startStackCapacity *= 2;
    startStack = static_cast<U32*>(V_REALLOC(startStack, sizeof(U32) * startStackCapacity));
+   startNumbers = static_cast<F64*>(V_REALLOC(startNumbers, sizeof(F64) * startStackCapacity));
 }
 
 void ScriptStringStack::growFrameOffsets()

@@ -66,6 +66,14 @@ public:
       start += len + 1;
       len = 0;
    }
+   // push() of a number's text that reads back as exactly that number (see
+   // the interpreter): the number is kept beside the saved offset, so a
+   // script callee can take the argument without reading its text.
+   __attribute__((always_inline)) void pushNumber(F64 value)
+   {
+      push();
+      startNumbers[startStackSize - 1] = value;
+   }
    void rewind();
    void rewindTerminate();
    // Pops the saved string and compares it with the current one ignoring
@@ -97,11 +105,27 @@ public:
          argv[i + 1] = buffer + startStack[first + i];
       *argc = S32(count + 1);
       *outArgv = argv;
+      argsFirst = first;
+      argsCount = count;
 
       if (base < startStackSize)
          start = startStack[base];
       startStackSize = base;
       len = 0;
+   }
+
+   // The number argument i (1 for the first after the name) of the argv
+   // taken last was pushed with (pushNumber); false for a plain text. Valid
+   // until the next push.
+   bool argumentNumber(U32 i, F64* value) const
+   {
+      if (i - 1 >= argsCount)
+         return false;
+      F64 number = startNumbers[argsFirst + i - 1];
+      if (number != number)
+         return false;
+      *value = number;
+      return true;
    }
 
    // ---- native result space
@@ -146,6 +170,7 @@ private:
    {
       if (startStackSize == startStackCapacity)
          growStartStack();
+      startNumbers[startStackSize] = NoNumber;
       startStack[startStackSize++] = offset;
    }
    void pushFrameOffset(U32 offset)
@@ -166,6 +191,12 @@ private:
    // Saved string offsets and, per open frame, the saved-offset count. They
    // grow past their initial 1024 entries instead of overrunning.
    U32* startStack = nullptr;
+   // Beside each saved offset: the number its string was pushed with, or
+   // NoNumber (a NaN).
+   F64* startNumbers = nullptr;
+   static constexpr F64 NoNumber = __builtin_nan("");
+   U32 argsFirst = 0;
+   U32 argsCount = 0;
    U32 startStackSize = 0;
    U32 startStackCapacity = 0;
    U32* frameOffsets = nullptr;

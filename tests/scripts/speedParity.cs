@@ -138,6 +138,33 @@ function parityTyped()
    echo(%r SPC (%r * 3) SPC parityViews(%r));
 }
 parityTyped();
+
+// A result is the callee's own: a number result of a call the callee
+// dropped is not taken for the text it returns (same length, same place).
+function parityDropsNumber()
+{
+   parityPlus(20, 6);
+   return "ab";
+}
+function parityKeepsText(%v)
+{
+   parityPlus(%v, 1);
+   return %v @ "";
+}
+function parityGlobalParam($parityGlobal, %v)
+{
+   return $parityGlobal + %v;
+}
+function parityResults()
+{
+   %s = parityDropsNumber();
+   echo(%s SPC parityDropsNumber() + 0 SPC parityKeepsText(12) + 1 SPC (parityKeepsText(-3) * 2));
+   echo(parityGlobalParam(5, 1) SPC $parityGlobal SPC parityPlus(1, 2, 3));
+   $Con::warnUndefinedVariables = parityPlus(0, 0);
+   %t = parityPlus(1, 1) SPC parityPlus(2, 2);
+   echo(%t SPC $Con::warnUndefinedVariables);
+}
+parityResults();
 trace(1);
 %tracedInt = 6;
 %tracedInt++;
