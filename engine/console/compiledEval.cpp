@@ -590,13 +590,14 @@ struct CodeBlock::PreparedForm
    U32 size = 0;
    Vector<Step> steps;
    // A run: its first step, the stack entries it takes from below what it
-   // pushed itself (the entry depth it needs), and the most it pushes
-   // beyond the entry depth.
+   // pushed itself (the entry depth it needs), and how far the depth at
+   // entry may lie above that need so that what it pushes beyond the entry
+   // depth still fits.
    struct Run
    {
       U32 firstStep;
-      U16 needInts, needFloats;
-      U16 roomInts, roomFloats;
+      U32 needInts, needFloats;
+      U32 spanInts, spanFloats;
    };
    Vector<Run> runs;
 
@@ -903,12 +904,14 @@ namespace
          step.next = ip;
          form.steps.push_back(step);
       }
-      if (needInts > 0xFFFF || needFloats > 0xFFFF || roomInts > 0xFFFF || roomFloats > 0xFFFF)
+      const S32 stackSize = S32(CodeBlock::ValueStackSize);
+      if (needInts + roomInts > stackSize || needFloats + roomFloats > stackSize)
       {
          form.steps.setSize(first);
          return CodeBlock::PreparedForm::NoRun;
       }
-      form.runs.push_back(Run{first, U16(needInts), U16(needFloats), U16(roomInts), U16(roomFloats)});
+      form.runs.push_back(Run{first, U32(needInts), U32(needFloats), U32(stackSize - roomInts - needInts),
+                              U32(stackSize - roomFloats - needFloats)});
       return S32(form.runs.size() - 1);
    }
 }
@@ -944,6 +947,15 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    // Runs are used in function bodies only: there is always a frame.
    VariableTable* const frame = gEvalState.topFrame();
    VariableTable* const globals = &gEvalState.globalVars;
+   // The tables' stamps: no step removes an entry, so they change only when
+   // a select creates a table's hash record (then they are read again). A
+   // table without one has no stamp a slot can hold.
+   U64 frameStamp, globalStamp;
+   auto readStamps = [&]() {
+      frameStamp = frame->hash ? frame->hash->stamp : ~U64(0);
+      globalStamp = globals->hash ? globals->hash->stamp : ~U64(0);
+   };
+   readStamps();
    // The variable the last select addressed (the interpreter's current
    // variable when the runs end).
    VariableEntry* cur = gEvalState.currentVariable;
@@ -954,8 +966,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    for (;;)
    {
       const PreparedForm::Run& header = form.runs[U32(run)];
-      if (intTop < header.needInts || floatTop < header.needFloats ||
-          intTop + header.roomInts > ValueStackSize || floatTop + header.roomFloats > ValueStackSize)
+      if (intTop - header.needInts > header.spanInts || floatTop - header.needFloats > header.spanFloats)
       {
          // Not enough on a stack: the interpreter runs it (and reports it).
          if (!entered)
@@ -964,9 +975,69 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       }
       entered = true;
       U32 target = 0;
-      for (const Step* s = &form.steps[header.firstStep];; s++)
+      // Threaded: every step ends by going straight to the next one's code.
+      static const void* const kStepCode[] = {
+         &&L_StepSelectLoadInt,
+         &&L_StepSelectLoadFloat,
+         &&L_StepSelectSaveInt,
+         &&L_StepSelectSaveFloat,
+         &&L_StepSaveInt,
+         &&L_StepSaveFloat,
+         &&L_StepImmInt,
+         &&L_StepImmFloat,
+         &&L_StepPopInt,
+         &&L_StepPopFloat,
+         &&L_StepAdd,
+         &&L_StepSubtract,
+         &&L_StepMultiply,
+         &&L_StepDivide,
+         &&L_StepNegate,
+         &&L_StepXor,
+         &&L_StepModulo,
+         &&L_StepBitAnd,
+         &&L_StepBitOr,
+         &&L_StepShiftRight,
+         &&L_StepShiftLeft,
+         &&L_StepLogicalAnd,
+         &&L_StepLogicalOr,
+         &&L_StepNot,
+         &&L_StepNotFloat,
+         &&L_StepComplement,
+         &&L_StepIntToFloat,
+         &&L_StepFloatToInt,
+         &&L_StepCmpEqual,
+         &&L_StepCmpGreater,
+         &&L_StepCmpGreaterOrEqual,
+         &&L_StepCmpLess,
+         &&L_StepCmpLessOrEqual,
+         &&L_StepCmpNotEqual,
+         &&L_StepJumpIfNot,
+         &&L_StepJumpIf,
+         &&L_StepJumpIfNotFloat,
+         &&L_StepJumpIfFloat,
+         &&L_StepJump,
+         &&L_StepEnd,
+         &&L_StepSelectLoadFloatThen,
+         &&L_StepImmFloatThen,
+         &&L_StepSelectLoadIntThen,
+         &&L_StepImmIntThen,
+         &&L_StepSelectLoadFloatCompare,
+         &&L_StepImmFloatCompare,
+         &&L_StepSelectFloatThenConst,
+         &&L_StepSelectIntThenConst,
+         &&L_StepSelectFloatCompareConst,
+         &&L_StepSelectFloatUpdate,
+      };
+      static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == StepSelectFloatUpdate + 1);
+#define V_NEXT_STEP()                                                                                 \
+   do                                                                                                 \
+   {                                                                                                  \
+      s++;                                                                                            \
+      goto* kStepCode[s->kind];                                                                       \
+   } while (0)
+      const Step* s = &form.steps[header.firstStep];
+      goto* kStepCode[s->kind];
       {
-         switch (s->kind)
          {
          // A comparison's result: the jump after it, or an int on the stack.
 #define V_STEP_COMPARED(holds)                                                                        \
@@ -977,19 +1048,20 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    }                                                                                                  \
    if (!(s->flags & (StepThenJumpIfNot | StepThenJumpIf)))                                            \
       gIntStack[intTop++] = (holds) ? 1 : 0;                                                          \
-   break
+   V_NEXT_STEP()
          // The slot of a select holds the entry of that name it found last,
          // valid while its table's stamp is unchanged. An undefined variable
          // the interpreter warns of is left to the interpreter.
 #define V_STEP_SELECT(entry)                                                                          \
-   VariableTable* table = (s->flags & StepGlobal) ? globals : frame;                                  \
    VarCacheSlot* slot = varCache + s->slot;                                                           \
    VariableEntry* entry;                                                                              \
-   if (table->hash && slot->stamp == table->hash->stamp)                                              \
+   if (slot->stamp == ((s->flags & StepGlobal) ? globalStamp : frameStamp))                           \
       entry = slot->entry;                                                                            \
    else                                                                                               \
    {                                                                                                  \
-      entry = lookupVariable(slot, table, s->name, (s->flags & StepCreate) != 0);                     \
+      entry = lookupVariable(slot, (s->flags & StepGlobal) ? globals : frame, s->name,                \
+                             (s->flags & StepCreate) != 0);                                           \
+      readStamps();                                                                                   \
       if (!entry && gConWarnUndefinedVariables)                                                       \
       {                                                                                               \
          *next = s->ip;                                                                               \
@@ -997,56 +1069,56 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       }                                                                                               \
    }                                                                                                  \
    cur = entry
-         case StepSelectLoadInt:
+         L_StepSelectLoadInt:
          {
             V_STEP_SELECT(entry);
             gIntStack[intTop++] = entry ? S64(S32(entry->getIntValue())) : 0;
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectLoadFloat:
+         L_StepSelectLoadFloat:
          {
             V_STEP_SELECT(entry);
             gFloatStack[floatTop++] = entry ? F64(entry->getFloatValue()) : 0.0;
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectSaveInt:
+         L_StepSelectSaveInt:
          {
             V_STEP_SELECT(entry);
             entry->setIntValue(U32(gIntStack[intTop - 1]));
             if (s->flags & StepDrop)
                intTop--;
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectSaveFloat:
+         L_StepSelectSaveFloat:
          {
             V_STEP_SELECT(entry);
             entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
             if (s->flags & StepDrop)
                floatTop--;
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectLoadFloatThen:
+         L_StepSelectLoadFloatThen:
          {
             V_STEP_SELECT(entry);
             const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
             gFloatStack[floatTop - 1] = floatArithmetic(s->op, a, gFloatStack[floatTop - 1]);
-            break;
+            V_NEXT_STEP();
          }
-         case StepImmFloatThen:
+         L_StepImmFloatThen:
             gFloatStack[floatTop - 1] = floatArithmetic(s->op, s->floatValue, gFloatStack[floatTop - 1]);
-            break;
-         case StepSelectLoadIntThen:
+            V_NEXT_STEP();
+         L_StepSelectLoadIntThen:
          {
             V_STEP_SELECT(entry);
             const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
             gIntStack[intTop - 1] = intArithmetic(s->op, a, gIntStack[intTop - 1]);
-            break;
+            V_NEXT_STEP();
          }
-         case StepImmIntThen:
+         L_StepImmIntThen:
             gIntStack[intTop - 1] = intArithmetic(s->op, s->intValue, gIntStack[intTop - 1]);
-            break;
-         case StepSelectLoadFloatCompare:
-         case StepImmFloatCompare:
+            V_NEXT_STEP();
+         L_StepSelectLoadFloatCompare:
+         L_StepImmFloatCompare:
          {
             F64 a;
             if (s->kind == StepImmFloatCompare)
@@ -1059,29 +1131,29 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             const bool holds = compareFloats(s->op, a, gFloatStack[--floatTop]);
             V_STEP_COMPARED(holds);
          }
-         case StepSelectFloatThenConst:
+         L_StepSelectFloatThenConst:
          {
             V_STEP_SELECT(entry);
             const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
             gFloatStack[floatTop++] = floatArithmetic(s->op, a, s->floatValue);
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectIntThenConst:
+         L_StepSelectIntThenConst:
          {
             V_STEP_SELECT(entry);
             const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
             gIntStack[intTop++] = intArithmetic(s->op, a, s->intValue);
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectFloatUpdate:
+         L_StepSelectFloatUpdate:
          {
             V_STEP_SELECT(entry);
             const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
             if (entry)
                entry->setFloatValue(F32(floatArithmetic(s->op, a, s->floatValue)));
-            break;
+            V_NEXT_STEP();
          }
-         case StepSelectFloatCompareConst:
+         L_StepSelectFloatCompareConst:
          {
             V_STEP_SELECT(entry);
             const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
@@ -1089,141 +1161,139 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             V_STEP_COMPARED(holds);
          }
 #undef V_STEP_SELECT
-         case StepSaveInt:
+         L_StepSaveInt:
             if (cur)
                cur->setIntValue(U32(gIntStack[intTop - 1]));
             if (s->flags & StepDrop)
                intTop--;
-            break;
-         case StepSaveFloat:
+            V_NEXT_STEP();
+         L_StepSaveFloat:
             if (cur)
                cur->setFloatValue(F32(gFloatStack[floatTop - 1]));
             if (s->flags & StepDrop)
                floatTop--;
-            break;
-         case StepImmInt:
+            V_NEXT_STEP();
+         L_StepImmInt:
             gIntStack[intTop++] = s->intValue;
-            break;
-         case StepImmFloat:
+            V_NEXT_STEP();
+         L_StepImmFloat:
             gFloatStack[floatTop++] = s->floatValue;
-            break;
-         case StepPopInt:
+            V_NEXT_STEP();
+         L_StepPopInt:
             intTop--;
-            break;
-         case StepPopFloat:
+            V_NEXT_STEP();
+         L_StepPopFloat:
             floatTop--;
-            break;
+            V_NEXT_STEP();
 #define V_STEP_FLOAT_BINARY(expr)                                                                     \
    {                                                                                                  \
       F64 a = gFloatStack[floatTop - 1];                                                              \
       F64 b = gFloatStack[floatTop - 2];                                                              \
       floatTop--;                                                                                     \
       gFloatStack[floatTop - 1] = (expr);                                                             \
-      break;                                                                                          \
+      V_NEXT_STEP();                                                                                  \
    }
-         case StepAdd:
+         L_StepAdd:
             V_STEP_FLOAT_BINARY(a + b)
-         case StepSubtract:
+         L_StepSubtract:
             V_STEP_FLOAT_BINARY(a - b)
-         case StepMultiply:
+         L_StepMultiply:
             V_STEP_FLOAT_BINARY(a * b)
-         case StepDivide:
+         L_StepDivide:
             V_STEP_FLOAT_BINARY(a / b)
 #undef V_STEP_FLOAT_BINARY
-         case StepNegate:
+         L_StepNegate:
             gFloatStack[floatTop - 1] = -gFloatStack[floatTop - 1];
-            break;
+            V_NEXT_STEP();
 #define V_STEP_INT_BINARY(expr)                                                                       \
    {                                                                                                  \
       S64 a = gIntStack[intTop - 1];                                                                  \
       S64 b = gIntStack[intTop - 2];                                                                  \
       intTop--;                                                                                       \
       gIntStack[intTop - 1] = (expr);                                                                 \
-      break;                                                                                          \
+      V_NEXT_STEP();                                                                                  \
    }
-         case StepXor:
+         L_StepXor:
             V_STEP_INT_BINARY(a ^ b)
-         case StepModulo:
+         L_StepModulo:
             V_STEP_INT_BINARY(intArithmetic(Op::Modulo, a, b))
-         case StepBitAnd:
+         L_StepBitAnd:
             V_STEP_INT_BINARY(a & b)
-         case StepBitOr:
+         L_StepBitOr:
             V_STEP_INT_BINARY(a | b)
-         case StepShiftRight:
+         L_StepShiftRight:
             V_STEP_INT_BINARY(a >> (b & 63))
-         case StepShiftLeft:
+         L_StepShiftLeft:
             V_STEP_INT_BINARY(S64(U64(a) << (b & 63)))
-         case StepLogicalAnd:
+         L_StepLogicalAnd:
             V_STEP_INT_BINARY((a && b) ? 1 : 0)
-         case StepLogicalOr:
+         L_StepLogicalOr:
             V_STEP_INT_BINARY((a || b) ? 1 : 0)
 #undef V_STEP_INT_BINARY
-         case StepNot:
+         L_StepNot:
             gIntStack[intTop - 1] = gIntStack[intTop - 1] == 0 ? 1 : 0;
-            break;
-         case StepComplement:
+            V_NEXT_STEP();
+         L_StepComplement:
             gIntStack[intTop - 1] = ~gIntStack[intTop - 1];
-            break;
-         case StepNotFloat:
+            V_NEXT_STEP();
+         L_StepNotFloat:
             gIntStack[intTop++] = gFloatStack[--floatTop] == 0.0 ? 1 : 0;
-            break;
-         case StepIntToFloat:
+            V_NEXT_STEP();
+         L_StepIntToFloat:
             gFloatStack[floatTop++] = F64(gIntStack[--intTop]);
-            break;
-         case StepFloatToInt:
+            V_NEXT_STEP();
+         L_StepFloatToInt:
             gIntStack[intTop++] = floatToInt(gFloatStack[--floatTop]);
-            break;
-         case StepCmpEqual:
-         case StepCmpGreater:
-         case StepCmpGreaterOrEqual:
-         case StepCmpLess:
-         case StepCmpLessOrEqual:
-         case StepCmpNotEqual:
+            V_NEXT_STEP();
+         L_StepCmpEqual:
+         L_StepCmpGreater:
+         L_StepCmpGreaterOrEqual:
+         L_StepCmpLess:
+         L_StepCmpLessOrEqual:
+         L_StepCmpNotEqual:
          {
             const bool holds = compareFloats(s->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
             floatTop -= 2;
             V_STEP_COMPARED(holds);
          }
-         case StepJumpIfNot:
+         L_StepJumpIfNot:
             if (gIntStack[--intTop] == 0)
             {
                target = s->next;
                goto chain;
             }
-            break;
-         case StepJumpIf:
+            V_NEXT_STEP();
+         L_StepJumpIf:
             if (gIntStack[--intTop] != 0)
             {
                target = s->next;
                goto chain;
             }
-            break;
-         case StepJumpIfNotFloat:
+            V_NEXT_STEP();
+         L_StepJumpIfNotFloat:
             if (gFloatStack[--floatTop] == 0.0)
             {
                target = s->next;
                goto chain;
             }
-            break;
-         case StepJumpIfFloat:
+            V_NEXT_STEP();
+         L_StepJumpIfFloat:
             if (gFloatStack[--floatTop] != 0.0)
             {
                target = s->next;
                goto chain;
             }
-            break;
-         case StepJump:
+            V_NEXT_STEP();
+         L_StepJump:
             target = s->next;
             goto chain;
-         case StepEnd:
+         L_StepEnd:
             target = s->next;
             goto chain;
-         default:
-            // Every step is of a kind above.
-            __builtin_unreachable();
          }
       }
 #undef V_STEP_COMPARED
+#undef V_NEXT_STEP
    chain:
       // On into the run that starts where the jump (or the end) leads.
       *next = target;
