@@ -50,31 +50,44 @@ namespace
    U32 formatInt(char* out, S64 value)
    {
       U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
-      // The digit count, four digits per step.
-      U32 digits = 1;
-      for (U64 rest = v;; rest /= 10000, digits += 4)
-      {
-         if (rest < 10)
-            break;
-         if (rest < 100)
-         {
-            digits += 1;
-            break;
-         }
-         if (rest < 1000)
-         {
-            digits += 2;
-            break;
-         }
-         if (rest < 10000)
-         {
-            digits += 3;
-            break;
-         }
-      }
       char* p = out;
       if (value < 0)
          *p++ = '-';
+      U32 digits;
+      if (v <= 0xFFFFFFFFu)
+      {
+         // The common case in 32-bit arithmetic.
+         U32 w = U32(v);
+         // Small numbers are the most common.
+         digits = w < 10          ? 1
+                  : w < 100       ? 2
+                  : w < 1000      ? 3
+                  : w < 10000     ? 4
+                  : w < 100000    ? 5
+                  : w < 1000000   ? 6
+                  : w < 10000000  ? 7
+                  : w < 100000000 ? 8
+                  : w < 1000000000 ? 9
+                                   : 10;
+         char* end = p + digits;
+         *end = 0;
+         char* q = end;
+         while (w >= 100)
+         {
+            U32 pair = w % 100;
+            w /= 100;
+            q -= 2;
+            std::memcpy(q, kDigitPairs + pair * 2, 2);
+         }
+         if (w >= 10)
+            std::memcpy(q - 2, kDigitPairs + w * 2, 2);
+         else
+            q[-1] = char('0' + w);
+         return U32(end - out);
+      }
+      digits = 1;
+      for (U64 rest = v; rest >= 10; rest /= 10)
+         digits++;
       char* end = p + digits;
       *end = 0;
       char* q = end;
@@ -83,17 +96,12 @@ namespace
          U32 pair = U32(v % 100);
          v /= 100;
          q -= 2;
-         q[0] = kDigitPairs[pair * 2];
-         q[1] = kDigitPairs[pair * 2 + 1];
+         std::memcpy(q, kDigitPairs + pair * 2, 2);
       }
       if (v >= 10)
-      {
-         q -= 2;
-         q[0] = kDigitPairs[v * 2];
-         q[1] = kDigitPairs[v * 2 + 1];
-      }
+         std::memcpy(q - 2, kDigitPairs + v * 2, 2);
       else
-         *--q = char('0' + v);
+         q[-1] = char('0' + v);
       return U32(end - out);
    }
 
@@ -488,6 +496,27 @@ namespace
 
 namespace
 {
+   // The operators of the step families, in opcode order.
+#define V_FLOAT_ARITHMETIC(X, family) X(family, Add) X(family, Subtract) X(family, Multiply) X(family, Divide)
+#define V_INT_ARITHMETIC(X, family) X(family, Xor) X(family, Modulo) X(family, BitAnd) X(family, BitOr)
+#define V_COMPARISONS(X, family)                                                                     \
+   X(family, CmpEqual) X(family, CmpGreater) X(family, CmpGreaterOrEqual) X(family, CmpLess)          \
+   X(family, CmpLessOrEqual) X(family, CmpNotEqual)
+#define V_OPERATOR_STEPS(X)                                                                           \
+   V_FLOAT_ARITHMETIC(X, StepSelectLoadFloatThen)                                                     \
+   V_FLOAT_ARITHMETIC(X, StepImmFloatThen)                                                            \
+   V_FLOAT_ARITHMETIC(X, StepSelectFloatThenConst)                                                    \
+   V_FLOAT_ARITHMETIC(X, StepSelectFloatUpdate)                                                       \
+   V_INT_ARITHMETIC(X, StepSelectLoadIntThen)                                                         \
+   V_INT_ARITHMETIC(X, StepImmIntThen)                                                                \
+   V_INT_ARITHMETIC(X, StepSelectIntThenConst)                                                        \
+   V_COMPARISONS(X, StepSelectLoadFloatCompare)                                                       \
+   V_COMPARISONS(X, StepImmFloatCompare)                                                              \
+   V_COMPARISONS(X, StepSelectFloatCompareConst)
+   static_assert(Op::Subtract == Op::Add + 1 && Op::Multiply == Op::Add + 2 && Op::Divide == Op::Add + 3);
+   static_assert(Op::Modulo == Op::Xor + 1 && Op::BitAnd == Op::Xor + 2 && Op::BitOr == Op::Xor + 3);
+   static_assert(Op::CmpNotEqual == Op::CmpEqual + 5);
+
    enum StepKind : U8
    {
       StepSelectLoadInt,     // Select[Create] + LoadVariableInt
@@ -548,7 +577,44 @@ namespace
       // StepSelectFloatThenConst stored back into the variable and dropped
       // (%i++, %x += 2).
       StepSelectFloatUpdate,
+      // Each kind above that takes its operator from the step's op, once
+      // per operator (the operator fixed in its code): a run's steps are
+      // turned into these when it is built.
+#define V_STEP_KIND(family, op) family##op,
+      V_OPERATOR_STEPS(V_STEP_KIND)
+#undef V_STEP_KIND
+      StepKindCount
    };
+
+   // The kind of the step for its family and operator.
+   StepKind operatorStep(StepKind family, U32 op)
+   {
+      switch (family)
+      {
+      case StepSelectLoadFloatThen:
+         return StepKind(StepSelectLoadFloatThenAdd + (op - Op::Add));
+      case StepImmFloatThen:
+         return StepKind(StepImmFloatThenAdd + (op - Op::Add));
+      case StepSelectFloatThenConst:
+         return StepKind(StepSelectFloatThenConstAdd + (op - Op::Add));
+      case StepSelectFloatUpdate:
+         return StepKind(StepSelectFloatUpdateAdd + (op - Op::Add));
+      case StepSelectLoadIntThen:
+         return StepKind(StepSelectLoadIntThenXor + (op - Op::Xor));
+      case StepImmIntThen:
+         return StepKind(StepImmIntThenXor + (op - Op::Xor));
+      case StepSelectIntThenConst:
+         return StepKind(StepSelectIntThenConstXor + (op - Op::Xor));
+      case StepSelectLoadFloatCompare:
+         return StepKind(StepSelectLoadFloatCompareCmpEqual + (op - Op::CmpEqual));
+      case StepImmFloatCompare:
+         return StepKind(StepImmFloatCompareCmpEqual + (op - Op::CmpEqual));
+      case StepSelectFloatCompareConst:
+         return StepKind(StepSelectFloatCompareConstCmpEqual + (op - Op::CmpEqual));
+      default:
+         return family;
+      }
+   }
 
    // Flags of a step.
    enum : U8
@@ -598,6 +664,10 @@ struct CodeBlock::PreparedForm
       U32 firstStep;
       U32 needInts, needFloats;
       U32 spanInts, spanFloats;
+      // Where it starts, and whether a jump back there from its end finds
+      // the stacks as deep as they were at its start (a loop in one run).
+      U32 start;
+      bool balanced;
    };
    Vector<Run> runs;
 
@@ -904,6 +974,8 @@ namespace
          step.next = ip;
          form.steps.push_back(step);
       }
+      for (U32 i = first; i < form.steps.size(); i++)
+         form.steps[i].kind = operatorStep(form.steps[i].kind, form.steps[i].op);
       const S32 stackSize = S32(CodeBlock::ValueStackSize);
       if (needInts + roomInts > stackSize || needFloats + roomFloats > stackSize)
       {
@@ -911,7 +983,7 @@ namespace
          return CodeBlock::PreparedForm::NoRun;
       }
       form.runs.push_back(Run{first, U32(needInts), U32(needFloats), U32(stackSize - roomInts - needInts),
-                              U32(stackSize - roomFloats - needFloats)});
+                              U32(stackSize - roomFloats - needFloats), start, ints == 0 && floats_ == 0});
       return S32(form.runs.size() - 1);
    }
 }
@@ -1027,8 +1099,11 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          &&L_StepSelectIntThenConst,
          &&L_StepSelectFloatCompareConst,
          &&L_StepSelectFloatUpdate,
+#define V_STEP_LABEL(family, op) &&L_##family##op,
+         V_OPERATOR_STEPS(V_STEP_LABEL)
+#undef V_STEP_LABEL
       };
-      static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == StepSelectFloatUpdate + 1);
+      static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == StepKindCount);
 #define V_NEXT_STEP()                                                                                 \
    do                                                                                                 \
    {                                                                                                  \
@@ -1036,6 +1111,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       goto* kStepCode[s->kind];                                                                       \
    } while (0)
       const Step* s = &form.steps[header.firstStep];
+   again:
       goto* kStepCode[s->kind];
       {
          {
@@ -1097,69 +1173,107 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
                floatTop--;
             V_NEXT_STEP();
          }
+         // The operator steps: one body per family, with the operator taken
+         // from the step (the family's own kind) or fixed (one per operator).
+#define V_BODY_StepSelectLoadFloatThen(op)                                                            \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;                                        \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, a, gFloatStack[floatTop - 1]);                  \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepImmFloatThen(op)                                                                   \
+   {                                                                                                  \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, s->floatValue, gFloatStack[floatTop - 1]);      \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepSelectLoadIntThen(op)                                                              \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;                                       \
+      gIntStack[intTop - 1] = intArithmetic(op, a, gIntStack[intTop - 1]);                            \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepImmIntThen(op)                                                                     \
+   {                                                                                                  \
+      gIntStack[intTop - 1] = intArithmetic(op, s->intValue, gIntStack[intTop - 1]);                  \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepSelectLoadFloatCompare(op)                                                         \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;                                        \
+      const bool holds = compareFloats(op, a, gFloatStack[--floatTop]);                               \
+      V_STEP_COMPARED(holds);                                                                         \
+   }
+#define V_BODY_StepImmFloatCompare(op)                                                                \
+   {                                                                                                  \
+      const bool holds = compareFloats(op, s->floatValue, gFloatStack[--floatTop]);                   \
+      V_STEP_COMPARED(holds);                                                                         \
+   }
+#define V_BODY_StepSelectFloatThenConst(op)                                                           \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;                                        \
+      gFloatStack[floatTop++] = floatArithmetic(op, a, s->floatValue);                                \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepSelectIntThenConst(op)                                                             \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;                                       \
+      gIntStack[intTop++] = intArithmetic(op, a, s->intValue);                                        \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepSelectFloatUpdate(op)                                                              \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;                                        \
+      if (entry)                                                                                      \
+         entry->setFloatValue(F32(floatArithmetic(op, a, s->floatValue)));                            \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepSelectFloatCompareConst(op)                                                        \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;                                        \
+      const bool holds = compareFloats(op, a, s->floatValue);                                         \
+      V_STEP_COMPARED(holds);                                                                         \
+   }
          L_StepSelectLoadFloatThen:
-         {
-            V_STEP_SELECT(entry);
-            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
-            gFloatStack[floatTop - 1] = floatArithmetic(s->op, a, gFloatStack[floatTop - 1]);
-            V_NEXT_STEP();
-         }
+            V_BODY_StepSelectLoadFloatThen(s->op)
          L_StepImmFloatThen:
-            gFloatStack[floatTop - 1] = floatArithmetic(s->op, s->floatValue, gFloatStack[floatTop - 1]);
-            V_NEXT_STEP();
+            V_BODY_StepImmFloatThen(s->op)
          L_StepSelectLoadIntThen:
-         {
-            V_STEP_SELECT(entry);
-            const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
-            gIntStack[intTop - 1] = intArithmetic(s->op, a, gIntStack[intTop - 1]);
-            V_NEXT_STEP();
-         }
+            V_BODY_StepSelectLoadIntThen(s->op)
          L_StepImmIntThen:
-            gIntStack[intTop - 1] = intArithmetic(s->op, s->intValue, gIntStack[intTop - 1]);
-            V_NEXT_STEP();
+            V_BODY_StepImmIntThen(s->op)
          L_StepSelectLoadFloatCompare:
+            V_BODY_StepSelectLoadFloatCompare(s->op)
          L_StepImmFloatCompare:
-         {
-            F64 a;
-            if (s->kind == StepImmFloatCompare)
-               a = s->floatValue;
-            else
-            {
-               V_STEP_SELECT(entry);
-               a = entry ? F64(entry->getFloatValue()) : 0.0;
-            }
-            const bool holds = compareFloats(s->op, a, gFloatStack[--floatTop]);
-            V_STEP_COMPARED(holds);
-         }
+            V_BODY_StepImmFloatCompare(s->op)
          L_StepSelectFloatThenConst:
-         {
-            V_STEP_SELECT(entry);
-            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
-            gFloatStack[floatTop++] = floatArithmetic(s->op, a, s->floatValue);
-            V_NEXT_STEP();
-         }
+            V_BODY_StepSelectFloatThenConst(s->op)
          L_StepSelectIntThenConst:
-         {
-            V_STEP_SELECT(entry);
-            const S64 a = entry ? S64(S32(entry->getIntValue())) : 0;
-            gIntStack[intTop++] = intArithmetic(s->op, a, s->intValue);
-            V_NEXT_STEP();
-         }
+            V_BODY_StepSelectIntThenConst(s->op)
          L_StepSelectFloatUpdate:
-         {
-            V_STEP_SELECT(entry);
-            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
-            if (entry)
-               entry->setFloatValue(F32(floatArithmetic(s->op, a, s->floatValue)));
-            V_NEXT_STEP();
-         }
+            V_BODY_StepSelectFloatUpdate(s->op)
          L_StepSelectFloatCompareConst:
-         {
-            V_STEP_SELECT(entry);
-            const F64 a = entry ? F64(entry->getFloatValue()) : 0.0;
-            const bool holds = compareFloats(s->op, a, s->floatValue);
-            V_STEP_COMPARED(holds);
-         }
+            V_BODY_StepSelectFloatCompareConst(s->op)
+#define V_OPERATOR_STEP(family, op)                                                                   \
+   L_##family##op : V_BODY_##family(Op::op)
+         V_OPERATOR_STEPS(V_OPERATOR_STEP)
+#undef V_OPERATOR_STEP
+#undef V_BODY_StepSelectLoadFloatThen
+#undef V_BODY_StepImmFloatThen
+#undef V_BODY_StepSelectLoadIntThen
+#undef V_BODY_StepImmIntThen
+#undef V_BODY_StepSelectLoadFloatCompare
+#undef V_BODY_StepImmFloatCompare
+#undef V_BODY_StepSelectFloatThenConst
+#undef V_BODY_StepSelectIntThenConst
+#undef V_BODY_StepSelectFloatUpdate
+#undef V_BODY_StepSelectFloatCompareConst
 #undef V_STEP_SELECT
          L_StepSaveInt:
             if (cur)
@@ -1292,9 +1406,16 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             goto chain;
          }
       }
+   chain:
+      // A loop within this run goes round again: the stacks are as they
+      // were when the run was checked.
+      if (target == header.start && header.balanced)
+      {
+         s = &form.steps[header.firstStep];
+         goto again;
+      }
 #undef V_STEP_COMPARED
 #undef V_NEXT_STEP
-   chain:
       // On into the run that starts where the jump (or the end) leads.
       *next = target;
       if (target >= form.size)

@@ -196,6 +196,34 @@ function parityLoops(%n)
    echo(%t SPC %f);
 }
 parityLoops(5);
+// Every operator in every loop shape: a variable or a constant with the
+// operator after it, a constant then a variable, an update, a comparison.
+function parityOperators(%n)
+{
+   %b = 2.5;
+   %k = 12;
+   for (%i = 1; %i <= %n; %i++)
+   {
+      %x = %i * 2;
+      %f1 = (%b + %x) + (%b - %x) * 10 + (%b * %x) * 100 + (%b / %x) * 1000;
+      %f2 = (1.5 + %x) + (1.5 - %x) * 10 + (1.5 * %x) * 100 + (1.5 / %x) * 1000;
+      %f3 = (%b + 3) + (%b - 3) * 10 + (%b * 3) * 100 + (%b / 3) * 1000;
+      %b += 0.5;
+      %b -= 0.25;
+      %b *= 1.5;
+      %b /= 1.25;
+      %j = %i | 0;
+      %n1 = (%k ^ %j) + (%k % %j) * 100 + (%k & %j) * 10000 + (%k | %j) * 1000000;
+      %n2 = (29 ^ %j) + (29 % %j) * 100 + (29 & %j) * 10000 + (29 | %j) * 1000000;
+      %n3 = (%i ^ 6) + (%i % 4) * 100 + (%i & 6) * 10000 + (%i | 6) * 1000000;
+      %x = %i * 1;
+      %c1 = (%b == %x) + (%b > %x) * 2 + (%b >= %x) * 4 + (%b < %x) * 8 + (%b <= %x) * 16 + (%b != %x) * 32;
+      %c2 = (3 == %x) + (3 > %x) * 2 + (3 >= %x) * 4 + (3 < %x) * 8 + (3 <= %x) * 16 + (3 != %x) * 32;
+      %c3 = (%i == 3) + (%i > 3) * 2 + (%i >= 3) * 4 + (%i < 3) * 8 + (%i <= 3) * 16 + (%i != 3) * 32;
+      echo(%f1 SPC %f2 SPC %f3 SPC %b SPC %n1 SPC %n2 SPC %n3 SPC %c1 SPC %c2 SPC %c3);
+   }
+}
+parityOperators(4);
 $Con::warnUndefinedVariables = true;
 function parityUndefinedInLoop()
 {
