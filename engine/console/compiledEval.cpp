@@ -1132,7 +1132,12 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    VarCacheSlot* slot = varCache + s->slot;                                                           \
    VariableEntry* entry;                                                                              \
    if (slot->stamp == ((s->flags & StepGlobal) ? globalStamp : frameStamp))                           \
+   {                                                                                                  \
+      /* A slot is filled only with an entry found. */                                                \
       entry = slot->entry;                                                                            \
+      if (!entry)                                                                                     \
+         __builtin_unreachable();                                                                     \
+   }                                                                                                  \
    else                                                                                               \
    {                                                                                                  \
       entry = lookupVariable(slot, (s->flags & StepGlobal) ? globals : frame, s->name,                \

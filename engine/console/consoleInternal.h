@@ -136,14 +136,13 @@ public:
    static U32 truncateToWord(F32 value)
    {
       F64 d = F64(value);
-      S64 whole = 0;
+      if (d > -9.2e18 && d < 9.2e18)
+         return U32(U64(S64(d)));
       if (d >= 9.2e18)
-         whole = S64(9200000000000000000LL);
-      else if (d <= -9.2e18)
-         whole = -S64(9200000000000000000LL);
-      else if (d == d)
-         whole = S64(d);
-      return U32(U64(whole));
+         return U32(U64(9200000000000000000LL));
+      if (d <= -9.2e18)
+         return U32(U64(-9200000000000000000LL));
+      return 0;   // NaN
    }
 
    bool isBound() const { return kind >= 0; }
