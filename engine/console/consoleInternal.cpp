@@ -35,13 +35,6 @@ namespace
       return strCompareNoCase(a, b) < 0;
    }
 
-   // Released variable entries, linked through nextEntry. Plain data, so the
-   // pool is usable during static destruction of the evaluation state.
-   VariableEntry* gFreeEntries = nullptr;
-   U32 gFreeEntryCount = 0;
-   const U32 kMaxFreeEntries = 4096;
-   // A kept entry keeps a string buffer up to this size.
-   const U32 kKeptBufferSize = 64;
 
    // A plain decimal integer ("-" and up to 15 digits, nothing else), whose
    // value every C conversion gives exactly; false for any other text.
@@ -79,52 +72,34 @@ VariableEntry::~VariableEntry()
    freeBuffer();
 }
 
-VariableEntry* VariableEntry::create(InternedString entryName)
+VariableEntry* VariableEntry::smFreeEntries = nullptr;
+U32 VariableEntry::smFreeEntryCount = 0;
+
+VariableEntry* VariableEntry::createNew(InternedString entryName)
 {
-   VariableEntry* entry = gFreeEntries;
-   if (!entry)
-      return V_NEW VariableEntry(entryName);
-   gFreeEntries = entry->nextEntry;
-   gFreeEntryCount--;
-   entry->name = entryName;
-   entry->nextEntry = nullptr;
-   return entry;
+   return V_NEW VariableEntry(entryName);
 }
 
-void VariableEntry::destroy(VariableEntry* entry)
+void VariableEntry::destroySlow(VariableEntry* entry)
 {
-   if (!entry)
-      return;
-   if (gFreeEntryCount >= kMaxFreeEntries)
+   if (smFreeEntryCount >= MaxFreeEntries)
    {
       delete entry;
       return;
    }
-   // Back to the state of a new entry: kind string, empty text, no numbers.
-   if (entry->bufferLen > kKeptBufferSize)
-      entry->freeBuffer();
-   entry->sval[0] = 0;
-   entry->length = 0;
-   entry->kind = KindString;
-   entry->ival = 0;
-   entry->fval = 0.0f;
-   entry->dataPtr = nullptr;
-   entry->pending = 0;
-   entry->name = nullptr;
-   entry->nextEntry = gFreeEntries;
-   gFreeEntries = entry;
-   gFreeEntryCount++;
+   entry->freeBuffer();
+   entry->keep();
 }
 
 void VariableEntry::releasePool()
 {
-   while (gFreeEntries)
+   while (smFreeEntries)
    {
-      VariableEntry* next = gFreeEntries->nextEntry;
-      delete gFreeEntries;
-      gFreeEntries = next;
+      VariableEntry* next = smFreeEntries->nextEntry;
+      delete smFreeEntries;
+      smFreeEntries = next;
    }
-   gFreeEntryCount = 0;
+   smFreeEntryCount = 0;
 }
 
 void VariableEntry::freeBuffer()
@@ -418,13 +393,11 @@ void VariableTable::removeMatching(const char* pattern)
    }
 }
 
-void VariableTable::clear()
+void VariableTable::clearLarge()
 {
-   if (!hash)
-      return;
-   auto clearBucket = [this](U32 i) {
-      VariableEntry* e = hash->data[i];
-      while (e)
+   for (U32 i = 0; i < hash->size; i++)
+   {
+      for (VariableEntry* e = hash->data[i]; e;)
       {
          VariableEntry* next = e->nextEntry;
          if (context && context->currentVariable == e)
@@ -432,29 +405,14 @@ void VariableTable::clear()
          VariableEntry::destroy(e);
          e = next;
       }
-      hash->data[i] = nullptr;
-   };
-   if (hash->size <= 64)
-   {
-      // A frame holds a few variables in 15 buckets: visit only those used.
-      for (U64 mask = hash->usedMask; mask; mask &= mask - 1)
-         clearBucket(U32(__builtin_ctzll(mask)));
-   }
-   else
-   {
-      for (U32 i = 0; i < hash->size; i++)
-         clearBucket(i);
    }
    hash->usedMask = 0;
    hash->count = 0;
    hash->renewStamp();
-   if (hash->size != InitialBuckets)
-   {
-      V_FREE(hash->data);
-      hash->setSize(InitialBuckets);
-      hash->data = static_cast<VariableEntry**>(V_ALLOC(sizeof(VariableEntry*) * hash->size));
-      memFill(hash->data, 0, sizeof(VariableEntry*) * hash->size);
-   }
+   V_FREE(hash->data);
+   hash->setSize(InitialBuckets);
+   hash->data = static_cast<VariableEntry**>(V_ALLOC(sizeof(VariableEntry*) * hash->size));
+   memFill(hash->data, 0, sizeof(VariableEntry*) * hash->size);
 }
 
 bool VariableTable::exportMatching(const char* pattern, const char* fileName, bool append)
@@ -586,21 +544,10 @@ EvalContext::~EvalContext()
    reset();
 }
 
-void EvalContext::pushFrame(InternedString functionName, Namespace* ns)
+void EvalContext::pushNewFrame(InternedString functionName, Namespace* ns)
 {
-   VariableTable* frame;
-   if (!freeFrames.empty())
-   {
-      frame = freeFrames.last();
-      freeFrames.decrement();
-   }
-   else
-   {
-      frame = V_NEW VariableTable(this);
-      frame->ensureHash();
-   }
-   frame->code = nullptr;
-   frame->ip = 0;
+   VariableTable* frame = V_NEW VariableTable(this);
+   frame->ensureHash();
    frame->scopeName = functionName;
    frame->scopeNamespace = ns;
    stack.push_back(frame);
@@ -622,16 +569,10 @@ void EvalContext::pushFrameRef(S32 index)
    stack.push_back(frame);
 }
 
-void EvalContext::popFrame()
+void EvalContext::dropFrame(VariableTable* frame)
 {
-   if (stack.empty())
-      return;
-   VariableTable* frame = stack.last();
-   stack.decrement();
    if (frame->ownsHash())
    {
-      // Frees the frame's variables (and forgets the current variable when
-      // it is one of them); the emptied table waits for the next call.
       frame->clear();
       if (frame->context == this && freeFrames.size() < MaxFreeFrames)
       {

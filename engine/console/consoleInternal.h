@@ -35,8 +35,28 @@ public:
    // Entries come and go with every script call: released entries are kept
    // (with a small string buffer) for the next add instead of going back to
    // the memory manager.
-   static VariableEntry* create(InternedString entryName);
-   static void destroy(VariableEntry* entry);
+   static VariableEntry* create(InternedString entryName)
+   {
+      VariableEntry* entry = smFreeEntries;
+      if (!entry)
+         return createNew(entryName);
+      smFreeEntries = entry->nextEntry;
+      smFreeEntryCount--;
+      entry->name = entryName;
+      entry->nextEntry = nullptr;
+      return entry;
+   }
+   static void destroy(VariableEntry* entry)
+   {
+      if (!entry)
+         return;
+      if (smFreeEntryCount >= MaxFreeEntries || entry->bufferLen > KeptBufferSize)
+      {
+         destroySlow(entry);
+         return;
+      }
+      entry->keep();
+   }
    // Frees the kept entries (console shutdown).
    static void releasePool();
 
@@ -153,6 +173,34 @@ public:
    VariableEntry& operator=(const VariableEntry&) = delete;
 
 private:
+   // Released entries, linked through nextEntry (plain data, so the pool is
+   // usable during static destruction of the evaluation state); a kept
+   // entry keeps a string buffer up to KeptBufferSize.
+   static VariableEntry* smFreeEntries;
+   static U32 smFreeEntryCount;
+   enum : U32
+   {
+      MaxFreeEntries = 4096,
+      KeptBufferSize = 64,
+   };
+   static VariableEntry* createNew(InternedString entryName);
+   static void destroySlow(VariableEntry* entry);
+   // Back to the state of a new entry (kind string, empty text, no
+   // numbers), into the pool.
+   void keep()
+   {
+      sval[0] = 0;
+      length = 0;
+      kind = KindString;
+      ival = 0;
+      fval = 0.0f;
+      dataPtr = nullptr;
+      pending = 0;
+      name = nullptr;
+      nextEntry = smFreeEntries;
+      smFreeEntries = this;
+      smFreeEntryCount++;
+   }
    void setIntValueSlow(U32 value);
    void setFloatValueSlow(F32 value);
    U32 getIntValueSlow();
@@ -263,6 +311,7 @@ public:
 
 private:
    void grow();
+   void clearLarge();
 };
 
 // The evaluation state shared by the interpreter and the console API.
@@ -282,10 +331,39 @@ public:
    Vector<VariableTable*> freeFrames;
    enum { MaxFreeFrames = 256 };
 
-   void pushFrame(InternedString functionName, Namespace* ns);
+   void pushFrame(InternedString functionName, Namespace* ns)
+   {
+      if (freeFrames.empty())
+      {
+         pushNewFrame(functionName, ns);
+         return;
+      }
+      VariableTable* frame = freeFrames.last();
+      freeFrames.decrement();
+      frame->code = nullptr;
+      frame->ip = 0;
+      frame->scopeName = functionName;
+      frame->scopeNamespace = ns;
+      stack.push_back(frame);
+   }
    // A frame sharing the variables of the frame at index (0 = bottom).
    void pushFrameRef(S32 index);
-   void popFrame();
+   void popFrame()
+   {
+      if (stack.empty())
+         return;
+      VariableTable* frame = stack.last();
+      stack.decrement();
+      // Frees the frame's variables (and forgets the current variable when
+      // it is one of them); the emptied table waits for the next call.
+      if (frame->ownsHash() && frame->context == this && freeFrames.size() < MaxFreeFrames)
+      {
+         frame->clear();
+         freeFrames.push_back(frame);
+         return;
+      }
+      dropFrame(frame);
+   }
    U32 getFrameCount() const { return stack.size(); }
    VariableTable* topFrame() { return stack.empty() ? nullptr : stack.last(); }
    // Pops every frame and frees the global variables.
@@ -293,9 +371,41 @@ public:
 
    EvalContext(const EvalContext&) = delete;
    EvalContext& operator=(const EvalContext&) = delete;
+
+private:
+   void pushNewFrame(InternedString functionName, Namespace* ns);
+   void dropFrame(VariableTable* frame);
 };
 
 extern EvalContext gEvalState;
+
+inline void VariableTable::clear()
+{
+   if (!hash)
+      return;
+   if (hash->size != InitialBuckets)
+   {
+      clearLarge();
+      return;
+   }
+   // A frame holds a few variables in 15 buckets: visit only those used.
+   for (U64 mask = hash->usedMask; mask; mask &= mask - 1)
+   {
+      VariableEntry** bucket = &hash->data[__builtin_ctzll(mask)];
+      for (VariableEntry* e = *bucket; e;)
+      {
+         VariableEntry* next = e->nextEntry;
+         if (context && context->currentVariable == e)
+            context->currentVariable = nullptr;
+         VariableEntry::destroy(e);
+         e = next;
+      }
+      *bucket = nullptr;
+   }
+   hash->usedMask = 0;
+   hash->count = 0;
+   hash->renewStamp();
+}
 
 // $Con::warnUndefinedVariables: warn when an undefined variable is read.
 extern bool gConWarnUndefinedVariables;
