@@ -41,79 +41,18 @@ namespace
 
    // ---- fast number texts ("%d" and "%g" for the common cases)
 
-   const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
-   // "%d" of the value (two digits per step), written straight into out;
-   // returns the length.
-   U32 formatInt(char* out, S64 value)
-   {
-      U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
-      char* p = out;
-      if (value < 0)
-         *p++ = '-';
-      U32 digits;
-      if (v <= 0xFFFFFFFFu)
-      {
-         // The common case in 32-bit arithmetic.
-         U32 w = U32(v);
-         // Small numbers are the most common.
-         digits = w < 10          ? 1
-                  : w < 100       ? 2
-                  : w < 1000      ? 3
-                  : w < 10000     ? 4
-                  : w < 100000    ? 5
-                  : w < 1000000   ? 6
-                  : w < 10000000  ? 7
-                  : w < 100000000 ? 8
-                  : w < 1000000000 ? 9
-                                   : 10;
-         char* end = p + digits;
-         *end = 0;
-         char* q = end;
-         while (w >= 100)
-         {
-            U32 pair = w % 100;
-            w /= 100;
-            q -= 2;
-            std::memcpy(q, kDigitPairs + pair * 2, 2);
-         }
-         if (w >= 10)
-            std::memcpy(q - 2, kDigitPairs + w * 2, 2);
-         else
-            q[-1] = char('0' + w);
-         return U32(end - out);
-      }
-      digits = 1;
-      for (U64 rest = v; rest >= 10; rest /= 10)
-         digits++;
-      char* end = p + digits;
-      *end = 0;
-      char* q = end;
-      while (v >= 100)
-      {
-         U32 pair = U32(v % 100);
-         v /= 100;
-         q -= 2;
-         std::memcpy(q, kDigitPairs + pair * 2, 2);
-      }
-      if (v >= 10)
-         std::memcpy(q - 2, kDigitPairs + v * 2, 2);
-      else
-         q[-1] = char('0' + v);
-      return U32(end - out);
-   }
-
    // A number may cross a call as a number where its text reads back as
    // exactly that number through every reader: plain digits of an integral
    // value under a million in magnitude ("%g" and "%d" agree there, and
    // single precision holds it exactly), so a number variable of that value
-   // reads the same as its text in every view. This tells whether an int
-   // has such a text; setFloatText, whether a float has.
+   // reads the same as its text in every view.
    inline bool hasExactText(S32 value)
    {
       return value > -1000000 && value < 1000000;
+   }
+   inline bool hasExactText(F64 value)
+   {
+      return value > -1e6 && value < 1e6 && F64(S64(value)) == value && !(value == 0 && std::signbit(value));
    }
 
    // Executions begun so far. A number result recorded by one execution is
@@ -155,11 +94,10 @@ namespace
    // The number texts are written straight into the current string.
    void setIntText(S32 value)
    {
-      gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), value));
+      gStringStack.setCurrentLength(ScriptStringStack::formatInt(gStringStack.reserveCurrent(24), value));
    }
 
-   // True when the text is exact (see hasExactText).
-   bool setFloatText(F64 value)
+   void setFloatText(F64 value)
    {
       // "%g" writes integral values below a million as plain integers.
       if (value > -1e6 && value < 1e6)
@@ -167,14 +105,13 @@ namespace
          S64 whole = S64(value);
          if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
          {
-            gStringStack.setCurrentLength(formatInt(gStringStack.reserveCurrent(24), whole));
-            return true;
+            gStringStack.setCurrentLength(ScriptStringStack::formatInt(gStringStack.reserveCurrent(24), whole));
+            return;
          }
       }
       char text[64];
       strFormat(text, sizeof(text), "%g", value);
       gStringStack.setStringValue(text);
-      return false;
    }
 
    // strtod of the text, with plain decimal integers read directly.
@@ -1533,6 +1470,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          InternedString var = wordIdent(codeWords[ip + 6 + i]);
          if (var[0] == '$')
          {
+            if (numberArgs)
+               gStringStack.writeArgumentText(i + 1);
             gEvalState.globalVars.add(var)->setStringValue(argv[i + 1]);
             continue;
          }
@@ -1630,17 +1569,20 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       gFloatStack[floatTop++] = (v);                                                                  \
    } while (0)
 
-   // After the text of a number with hasExactText was made: an argument is
-   // pushed with its number, a result recorded with it.
-#define V_NUMBER_TEXT(value)                                                                          \
+   // The text of a number (made by makeText): with hasExactText, an
+   // argument is pushed as its number (the text is written when read), a
+   // result recorded with it.
+#define V_NUMBER_TEXT(value, exact, makeText)                                                         \
    do                                                                                                 \
    {                                                                                                  \
-      if (codeWords[ip] == Op::PushString)                                                            \
+      if ((exact) && codeWords[ip] == Op::PushString)                                                 \
       {                                                                                               \
          ip++;                                                                                        \
          gStringStack.pushNumber(value);                                                              \
+         break;                                                                                       \
       }                                                                                               \
-      else if (codeWords[ip] == Op::Return && !gEvalState.traceOn)                                    \
+      makeText;                                                                                       \
+      if ((exact) && codeWords[ip] == Op::Return && !gEvalState.traceOn)                              \
          recordNumberResult(value);                                                                   \
    } while (0)
 
@@ -1757,6 +1699,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          S32 objArgc;
          const char** objArgv;
          gStringStack.takeArgs(nullptr, &objArgc, &objArgv);
+         gStringStack.writeArgumentTexts();
          if (noCalls)
          {
             ip = objectFailIp;
@@ -2230,16 +2173,13 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          // precision value, as the console types write them) is made here.
          else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindInt)
          {
-            S32 value = S32(curVar->ival);
-            setIntText(value);
-            if (hasExactText(value))
-               V_NUMBER_TEXT(F64(value));
+            const S32 value = S32(curVar->ival);
+            V_NUMBER_TEXT(F64(value), hasExactText(value), setIntText(value));
          }
          else if (smFastPaths && curVar && curVar->kind == VariableEntry::KindFloat)
          {
-            F64 value = F64(curVar->fval);
-            if (setFloatText(value))
-               V_NUMBER_TEXT(value);
+            const F64 value = F64(curVar->fval);
+            V_NUMBER_TEXT(value, hasExactText(value), setFloatText(value));
          }
          else
             gStringStack.setStringValue(curVar ? curVar->getStringValue() : "");
@@ -2347,9 +2287,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::FloatToString:
       {
          V_NEED_FLOATS(1);
-         F64 value = gFloatStack[--floatTop];
-         if (setFloatText(value) && smFastPaths)
-            V_NUMBER_TEXT(value);
+         const F64 value = gFloatStack[--floatTop];
+         V_NUMBER_TEXT(value, smFastPaths && hasExactText(value), setFloatText(value));
          break;
       }
       case Op::FloatToNone:
@@ -2364,10 +2303,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::IntToString:
       {
          V_NEED_INTS(1);
-         S32 value = S32(U32(gIntStack[--intTop]));
-         setIntText(value);
-         if (smFastPaths && hasExactText(value))
-            V_NUMBER_TEXT(F64(value));
+         const S32 value = S32(U32(gIntStack[--intTop]));
+         V_NUMBER_TEXT(F64(value), smFastPaths && hasExactText(value), setIntText(value));
          break;
       }
       case Op::IntToNone:
@@ -2462,6 +2399,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          {
             // The words after the opcode hold no variable look-ups: their
             // cache slots remember the object.
+            gStringStack.writeArgumentText(1);
             callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr,
                                                          varCache ? varCache + opIp + 1 : nullptr,
                                                          varCache ? varCache + opIp + 2 : nullptr, callArgv[1])
@@ -2496,6 +2434,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             break;
          }
 
+         // A script callee takes number arguments as numbers (unless it
+         // traces them); everything else reads their texts.
+         if (entry->mKind != ScriptFunctionKind || gEvalState.traceOn)
+            gStringStack.writeArgumentTexts();
          if (entry->mKind == ScriptFunctionKind)
          {
             if (!entry->mFunctionOffset || !entry->mCode)

@@ -10,6 +10,72 @@
 
 ScriptStringStack gStringStack;
 
+namespace
+{
+   const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+}
+
+// Two digits per step.
+U32 ScriptStringStack::formatInt(char* out, S64 value)
+{
+   U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
+   char* p = out;
+   if (value < 0)
+      *p++ = '-';
+   U32 digits;
+   if (v <= 0xFFFFFFFFu)
+   {
+      // The common case in 32-bit arithmetic.
+      U32 w = U32(v);
+      // Small numbers are the most common.
+      digits = w < 10          ? 1
+               : w < 100       ? 2
+               : w < 1000      ? 3
+               : w < 10000     ? 4
+               : w < 100000    ? 5
+               : w < 1000000   ? 6
+               : w < 10000000  ? 7
+               : w < 100000000 ? 8
+               : w < 1000000000 ? 9
+                                : 10;
+      char* end = p + digits;
+      *end = 0;
+      char* q = end;
+      while (w >= 100)
+      {
+         U32 pair = w % 100;
+         w /= 100;
+         q -= 2;
+         std::memcpy(q, kDigitPairs + pair * 2, 2);
+      }
+      if (w >= 10)
+         std::memcpy(q - 2, kDigitPairs + w * 2, 2);
+      else
+         q[-1] = char('0' + w);
+      return U32(end - out);
+   }
+   digits = 1;
+   for (U64 rest = v; rest >= 10; rest /= 10)
+      digits++;
+   char* end = p + digits;
+   *end = 0;
+   char* q = end;
+   while (v >= 100)
+   {
+      U32 pair = U32(v % 100);
+      v /= 100;
+      q -= 2;
+      std::memcpy(q, kDigitPairs + pair * 2, 2);
+   }
+   if (v >= 10)
+      std::memcpy(q - 2, kDigitPairs + v * 2, 2);
+   else
+      q[-1] = char('0' + v);
+   return U32(end - out);
+}
+
 ScriptStringStack::ScriptStringStack()
 {
    bufferSize = InitialBufferSize;
@@ -21,6 +87,7 @@ ScriptStringStack::ScriptStringStack()
    startStackCapacity = InitialDepth;
    startStack = static_cast<U32*>(V_ALLOC(sizeof(U32) * startStackCapacity));
    startNumbers = static_cast<F64*>(V_ALLOC(sizeof(F64) * startStackCapacity));
+   startUnwritten = static_cast<U8*>(V_ALLOC(startStackCapacity));
    frameCapacity = InitialDepth;
    frameOffsets = static_cast<U32*>(V_ALLOC(sizeof(U32) * frameCapacity));
    for (U32 i = 0; i <= MaxArgs; i++)
@@ -33,6 +100,7 @@ ScriptStringStack::~ScriptStringStack()
    V_FREE(argBuffer);
    V_FREE(startStack);
    V_FREE(startNumbers);
+   V_FREE(startUnwritten);
    V_FREE(frameOffsets);
 }
 
@@ -57,6 +125,7 @@ void ScriptStringStack::growStartStack()
    startStackCapacity *= 2;
    startStack = static_cast<U32*>(V_REALLOC(startStack, sizeof(U32) * startStackCapacity));
    startNumbers = static_cast<F64*>(V_REALLOC(startNumbers, sizeof(F64) * startStackCapacity));
+   startUnwritten = static_cast<U8*>(V_REALLOC(startUnwritten, startStackCapacity));
 }
 
 void ScriptStringStack::growFrameOffsets()

@@ -66,14 +66,25 @@ public:
       start += len + 1;
       len = 0;
    }
-   // push() of a number's text that reads back as exactly that number (see
-   // the interpreter): the number is kept beside the saved offset, so a
-   // script callee can take the argument without reading its text.
+   // push() of the text of an integral number under a million in
+   // magnitude (its "%d" and "%g" text): the number is kept beside the saved
+   // offset, so that a script callee takes the argument as a number, and
+   // its text is written into the room kept for it only when something
+   // reads it (writeArgumentTexts, or a pop).
    __attribute__((always_inline)) void pushNumber(F64 value)
    {
-      push();
+      pushStart(start);
+      if (start + NumberTextSize + 1 > bufferSize)
+         validateBufferSize(start + NumberTextSize + 1);
       startNumbers[startStackSize - 1] = value;
+      startUnwritten[startStackSize - 1] = 1;
+      start += NumberTextSize;
+      buffer[start] = 0;
+      len = 0;
    }
+   // "%d" of the value, written into out (room for 21 characters); returns
+   // the length.
+   static U32 formatInt(char* out, S64 value);
    void rewind();
    void rewindTerminate();
    // Pops the saved string and compares it with the current one ignoring
@@ -114,6 +125,21 @@ public:
       len = 0;
    }
 
+   // Writes the texts of the argv taken last that were pushed as numbers
+   // and not written yet (all of them, or argument i: 1 for the first
+   // after the name). Before anything but a script callee reads argv, and
+   // before the next push.
+   void writeArgumentTexts()
+   {
+      for (U32 i = argsFirst; i < argsFirst + argsCount; i++)
+         if (startUnwritten[i])
+            writeNumberText(i);
+   }
+   void writeArgumentText(U32 i)
+   {
+      if (i - 1 < argsCount && startUnwritten[argsFirst + i - 1])
+         writeNumberText(argsFirst + i - 1);
+   }
    // The number argument i (1 for the first after the name) of the argv
    // taken last was pushed with (pushNumber); false for a plain text. Valid
    // until the next push.
@@ -171,6 +197,7 @@ private:
       if (startStackSize == startStackCapacity)
          growStartStack();
       startNumbers[startStackSize] = NoNumber;
+      startUnwritten[startStackSize] = 0;
       startStack[startStackSize++] = offset;
    }
    void pushFrameOffset(U32 offset)
@@ -183,9 +210,19 @@ private:
    {
       // An unbalanced pop keeps the stack at its bottom rather than reading
       // below it.
-      return startStackSize ? startStack[--startStackSize] : 0;
+      if (!startStackSize)
+         return 0;
+      startStackSize--;
+      if (startUnwritten[startStackSize])
+         writeNumberText(startStackSize);
+      return startStack[startStackSize];
    }
    void growStartStack();
+   void writeNumberText(U32 index)
+   {
+      formatInt(buffer + startStack[index], S64(startNumbers[index]));
+      startUnwritten[index] = 0;
+   }
    void growFrameOffsets();
 
    // Saved string offsets and, per open frame, the saved-offset count. They
@@ -195,6 +232,10 @@ private:
    // NoNumber (a NaN).
    F64* startNumbers = nullptr;
    static constexpr F64 NoNumber = __builtin_nan("");
+   // Beside each saved offset: 1 while the text of a number pushed there
+   // is not written yet ("-999999" and its end take NumberTextSize).
+   U8* startUnwritten = nullptr;
+   enum { NumberTextSize = 8 };
    U32 argsFirst = 0;
    U32 argsCount = 0;
    U32 startStackSize = 0;

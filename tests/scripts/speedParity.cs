@@ -76,8 +76,10 @@ echo("[" @ parityAsk("ParityObj") @ "]");
 echo(parityAsk("ParityOther"));
 %id = ParityOther.getId();
 echo(parityAsk(%id) $= parityAsk("ParityOther"));
+echo(parityAsk(%id + 0) $= parityAsk("ParityOther"));
 ParityOther.delete();
 echo("[" @ parityAsk(%id) @ "]");
+echo("[" @ parityAsk(%id + 0) @ "]");
 for (%r = 0; %r < 3; %r++)
 {
    new ScriptObject(ParityObj) { tag = %r; };

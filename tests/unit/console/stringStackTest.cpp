@@ -97,6 +97,49 @@ TEST_F(Fixture, CallFramesTakeTheFirstTwentyArguments)
    EXPECT_GE(stack.argBufferSize, 600u);
 }
 
+// Arguments pushed as numbers: their texts are written when argv is read
+// as text, or when a pop reads them; a plain push in the same place carries
+// no number.
+TEST_F(Fixture, NumberArgumentsGetTheirTextsWhenRead)
+{
+   stack.pushFrame();
+   stack.pushNumber(-999999);
+   stack.setStringValue("x");
+   stack.push();
+   stack.pushNumber(42);
+   S32 argc = 0;
+   const char** argv = nullptr;
+   stack.takeArgs("fn", &argc, &argv);
+   ASSERT_EQ(argc, 4);
+   F64 number = 0;
+   EXPECT_TRUE(stack.argumentNumber(1, &number));
+   EXPECT_EQ(number, -999999);
+   EXPECT_FALSE(stack.argumentNumber(2, &number));
+   EXPECT_TRUE(stack.argumentNumber(3, &number));
+   EXPECT_EQ(number, 42);
+   EXPECT_FALSE(stack.argumentNumber(4, &number));
+   stack.writeArgumentText(3);
+   EXPECT_STREQ(argv[3], "42");
+   stack.writeArgumentTexts();
+   EXPECT_STREQ(argv[1], "-999999");
+   EXPECT_STREQ(argv[2], "x");
+
+   stack.pushFrame();
+   stack.setStringValue("y");
+   stack.push();
+   stack.push();
+   stack.takeArgs("fn", &argc, &argv);
+   EXPECT_FALSE(stack.argumentNumber(1, &number));
+   EXPECT_FALSE(stack.argumentNumber(2, &number));
+
+   // A pop of a number pushed (as a crafted code could) reads its text.
+   stack.setStringValue("");
+   stack.pushNumber(7);
+   stack.setStringValue("z");
+   stack.rewind();
+   EXPECT_STREQ(stack.getStringValue(), "7");
+}
+
 TEST_F(Fixture, NestedCallsLeaveTheFirstResultIntact)
 {
    // f(1) @ f(1): the second call's arguments are built above the first
