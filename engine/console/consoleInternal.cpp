@@ -396,16 +396,7 @@ void VariableTable::removeMatching(const char* pattern)
 void VariableTable::clearLarge()
 {
    for (U32 i = 0; i < hash->size; i++)
-   {
-      for (VariableEntry* e = hash->data[i]; e;)
-      {
-         VariableEntry* next = e->nextEntry;
-         if (context && context->currentVariable == e)
-            context->currentVariable = nullptr;
-         VariableEntry::destroy(e);
-         e = next;
-      }
-   }
+      clearBucket(hash->data[i]);
    hash->usedMask = 0;
    hash->count = 0;
    hash->renewStamp();

@@ -312,6 +312,9 @@ public:
 private:
    void grow();
    void clearLarge();
+   // Frees the entries of one bucket (forgetting the current variable when
+   // it is one of them).
+   void clearBucket(VariableEntry*& bucket);
 };
 
 // The evaluation state shared by the interpreter and the console API.
@@ -390,21 +393,23 @@ inline void VariableTable::clear()
    }
    // A frame holds a few variables in 15 buckets: visit only those used.
    for (U64 mask = hash->usedMask; mask; mask &= mask - 1)
-   {
-      VariableEntry** bucket = &hash->data[__builtin_ctzll(mask)];
-      for (VariableEntry* e = *bucket; e;)
-      {
-         VariableEntry* next = e->nextEntry;
-         if (context && context->currentVariable == e)
-            context->currentVariable = nullptr;
-         VariableEntry::destroy(e);
-         e = next;
-      }
-      *bucket = nullptr;
-   }
+      clearBucket(hash->data[__builtin_ctzll(mask)]);
    hash->usedMask = 0;
    hash->count = 0;
    hash->renewStamp();
+}
+
+inline void VariableTable::clearBucket(VariableEntry*& bucket)
+{
+   for (VariableEntry* e = bucket; e;)
+   {
+      VariableEntry* next = e->nextEntry;
+      if (context && context->currentVariable == e)
+         context->currentVariable = nullptr;
+      VariableEntry::destroy(e);
+      e = next;
+   }
+   bucket = nullptr;
 }
 
 // $Con::warnUndefinedVariables: warn when an undefined variable is read.

@@ -17,19 +17,44 @@ namespace
                               "8081828384858687888990919293949596979899";
 }
 
-// Two digits per step.
+namespace
+{
+   // The digits of v, written backwards from end (two per step); returns
+   // where they start.
+   template <class T>
+   char* writeDigits(char* end, T v)
+   {
+      char* q = end;
+      while (v >= 100)
+      {
+         const U32 pair = U32(v % 100);
+         v /= 100;
+         q -= 2;
+         std::memcpy(q, kDigitPairs + pair * 2, 2);
+      }
+      if (v >= 10)
+      {
+         q -= 2;
+         std::memcpy(q, kDigitPairs + v * 2, 2);
+      }
+      else
+         *--q = char('0' + v);
+      return q;
+   }
+}
+
 U32 ScriptStringStack::formatInt(char* out, S64 value)
 {
    U64 v = value < 0 ? U64(0) - U64(value) : U64(value);
    char* p = out;
    if (value < 0)
       *p++ = '-';
-   U32 digits;
+   U32 digits = 1;
    if (v <= 0xFFFFFFFFu)
    {
-      // The common case in 32-bit arithmetic.
-      U32 w = U32(v);
-      // Small numbers are the most common.
+      // The common case, in 32-bit arithmetic; small numbers are the most
+      // common.
+      const U32 w = U32(v);
       digits = w < 10          ? 1
                : w < 100       ? 2
                : w < 1000      ? 3
@@ -40,40 +65,17 @@ U32 ScriptStringStack::formatInt(char* out, S64 value)
                : w < 100000000 ? 8
                : w < 1000000000 ? 9
                                 : 10;
-      char* end = p + digits;
-      *end = 0;
-      char* q = end;
-      while (w >= 100)
-      {
-         U32 pair = w % 100;
-         w /= 100;
-         q -= 2;
-         std::memcpy(q, kDigitPairs + pair * 2, 2);
-      }
-      if (w >= 10)
-         std::memcpy(q - 2, kDigitPairs + w * 2, 2);
-      else
-         q[-1] = char('0' + w);
-      return U32(end - out);
+      p[digits] = 0;
+      writeDigits(p + digits, w);
    }
-   digits = 1;
-   for (U64 rest = v; rest >= 10; rest /= 10)
-      digits++;
-   char* end = p + digits;
-   *end = 0;
-   char* q = end;
-   while (v >= 100)
-   {
-      U32 pair = U32(v % 100);
-      v /= 100;
-      q -= 2;
-      std::memcpy(q, kDigitPairs + pair * 2, 2);
-   }
-   if (v >= 10)
-      std::memcpy(q - 2, kDigitPairs + v * 2, 2);
    else
-      q[-1] = char('0' + v);
-   return U32(end - out);
+   {
+      for (U64 rest = v; rest >= 10; rest /= 10)
+         digits++;
+      p[digits] = 0;
+      writeDigits(p + digits, v);
+   }
+   return U32(p + digits - out);
 }
 
 ScriptStringStack::ScriptStringStack()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -95,6 +97,20 @@ TEST_F(Fixture, CallFramesTakeTheFirstTwentyArguments)
    char* big = stack.resultBuffer(600);
    EXPECT_EQ(big, stack.argBuffer);
    EXPECT_GE(stack.argBufferSize, 600u);
+}
+
+TEST(ScriptStringStackText, FormatIntWritesWhatPrintfWrites)
+{
+   const S64 values[] = {0, 7, -7, 9, 10, 99, 100, 999999, -999999, 1000000, 2147483647, -2147483647 - 1,
+                         4294967295LL, 4294967296LL, 9223372036854775807LL, -9223372036854775807LL - 1};
+   for (S64 value : values)
+   {
+      char text[32];
+      char expected[32];
+      std::snprintf(expected, sizeof(expected), "%lld", static_cast<long long>(value));
+      EXPECT_EQ(ScriptStringStack::formatInt(text, value), strlen(expected)) << expected;
+      EXPECT_STREQ(text, expected);
+   }
 }
 
 // Arguments pushed as numbers: their texts are written when argv is read
