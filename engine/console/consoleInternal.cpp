@@ -1031,7 +1031,12 @@ bool Namespace::attachParent(Namespace* parent)
       }
    }
    mRefCountToParent++;
-   ns->mParent = parent;
+   if (ns->mParent != parent)
+   {
+      ns->mParent = parent;
+      // Every namespace's look-up table below this one holds its old chain.
+      trashCache();
+   }
    return true;
 }
 
@@ -1050,7 +1055,10 @@ bool Namespace::detachParent(Namespace* parent)
    {
       mRefCountToParent--;
       if (mRefCountToParent == 0)
+      {
          ns->mParent = nullptr;
+         trashCache();
+      }
    }
    return true;
 }

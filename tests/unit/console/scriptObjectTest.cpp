@@ -119,6 +119,23 @@ TEST_F(SimFixture, SuperClassLinkThatConflictsKeepsTheEarlierParent)
              (std::vector<std::string>{"ObjTestKnight", "ObjTestSoldier", "ScriptObject"}));
 }
 
+// A name used again under another class finds that class's methods (and
+// never those of the class the name was linked to before).
+TEST_F(SimFixture, MethodsFollowANameLinkedAgainUnderAnotherClass)
+{
+   contest::CapturedOutput captured;
+   Con::evalString("function ObjTestFirst::hello(%this) { return \"first\"; }"
+                   "function ObjTestSecond::hello(%this) { return \"second\"; }"
+                   "new ScriptObject(ObjTestAgain) { class = ObjTestFirst; };"
+                   "echo(ObjTestAgain.hello());"
+                   "ObjTestAgain.delete();"
+                   "new ScriptObject(ObjTestAgain) { class = ObjTestSecond; };"
+                   "echo(ObjTestAgain.hello());"
+                   "ObjTestAgain.delete();",
+                   false, "relink.cs");
+   EXPECT_EQ(captured.texts(), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(SimFixture, ScriptCallbacksRunWhileTheChainIsLinked)
 {
    Con::addNativeMethod("ObjTestCallbackClass", "onAdd", recordCallback, "", 2, 2);
