@@ -449,7 +449,9 @@ namespace
    V_INT_ARITHMETIC(X, StepSelectIntThenConst)                                                        \
    V_COMPARISONS(X, StepSelectLoadFloatCompare)                                                       \
    V_COMPARISONS(X, StepImmFloatCompare)                                                              \
-   V_COMPARISONS(X, StepSelectFloatCompareConst)
+   V_COMPARISONS(X, StepSelectFloatCompareConst)                                                      \
+   V_FLOAT_ARITHMETIC(X, StepFloatOperatorThenSave)                                                   \
+   V_INT_ARITHMETIC(X, StepIntOperatorThenSave)
    static_assert(Op::Subtract == Op::Add + 1 && Op::Multiply == Op::Add + 2 && Op::Divide == Op::Add + 3);
    static_assert(Op::Modulo == Op::Xor + 1 && Op::BitAnd == Op::Xor + 2 && Op::BitOr == Op::Xor + 3);
    static_assert(Op::CmpNotEqual == Op::CmpEqual + 5);
@@ -514,6 +516,10 @@ namespace
       // StepSelectFloatThenConst stored back into the variable and dropped
       // (%i++, %x += 2).
       StepSelectFloatUpdate,
+      // An operator on the two values on top of the stack, and
+      // StepSelectSave* of its result (%x = %x * 2 + %y).
+      StepFloatOperatorThenSave,
+      StepIntOperatorThenSave,
       // Each kind above that takes its operator from the step's op, once
       // per operator (the operator fixed in its code): a run's steps are
       // turned into these when it is built.
@@ -522,6 +528,8 @@ namespace
 #undef V_STEP_KIND
       StepKindCount
    };
+
+   static_assert(StepDivide == StepAdd + 3 && StepBitOr == StepXor + 3, "operator steps in opcode order");
 
    // The kind of the step for its family and operator.
    StepKind operatorStep(StepKind family, U32 op)
@@ -548,6 +556,10 @@ namespace
          return StepKind(StepImmFloatCompareCmpEqual + (op - Op::CmpEqual));
       case StepSelectFloatCompareConst:
          return StepKind(StepSelectFloatCompareConstCmpEqual + (op - Op::CmpEqual));
+      case StepFloatOperatorThenSave:
+         return StepKind(StepFloatOperatorThenSaveAdd + (op - Op::Add));
+      case StepIntOperatorThenSave:
+         return StepKind(StepIntOperatorThenSaveXor + (op - Op::Xor));
       default:
          return family;
       }
@@ -738,6 +750,22 @@ namespace
                ip += 3;
                addStore(step, isInt);
                haveSelected = true;
+               // The operator that made the value, just before: one step.
+               if (form.steps.size() >= first + 2)
+               {
+                  Step& before = form.steps[form.steps.size() - 2];
+                  const bool floatOperator = before.kind >= StepAdd && before.kind <= StepDivide;
+                  const bool intOperator = before.kind >= StepXor && before.kind <= StepBitOr;
+                  if (isInt ? intOperator : floatOperator)
+                  {
+                     Step merged = form.steps.last();
+                     merged.kind = isInt ? StepIntOperatorThenSave : StepFloatOperatorThenSave;
+                     merged.op = U16(isInt ? Op::Xor + (before.kind - StepXor) : Op::Add + (before.kind - StepAdd));
+                     merged.ip = before.ip;
+                     form.steps.decrement();
+                     form.steps.last() = merged;
+                  }
+               }
                continue;
             }
             break;
@@ -1036,6 +1064,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          &&L_StepSelectIntThenConst,
          &&L_StepSelectFloatCompareConst,
          &&L_StepSelectFloatUpdate,
+         &&L_StepFloatOperatorThenSave,
+         &&L_StepIntOperatorThenSave,
 #define V_STEP_LABEL(family, op) &&L_##family##op,
          V_OPERATOR_STEPS(V_STEP_LABEL)
 #undef V_STEP_LABEL
@@ -1182,6 +1212,28 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       const bool holds = compareFloats(op, a, s->floatValue);                                         \
       V_STEP_COMPARED(holds);                                                                         \
    }
+#define V_BODY_StepFloatOperatorThenSave(op)                                                          \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const F64 result = floatArithmetic(op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);   \
+      entry->setFloatValue(F32(result));                                                              \
+      if (s->flags & StepDrop)                                                                        \
+         floatTop -= 2;                                                                               \
+      else                                                                                            \
+         gFloatStack[--floatTop - 1] = result;                                                        \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepIntOperatorThenSave(op)                                                            \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      const S64 result = intArithmetic(op, gIntStack[intTop - 1], gIntStack[intTop - 2]);             \
+      entry->setIntValue(U32(result));                                                                \
+      if (s->flags & StepDrop)                                                                        \
+         intTop -= 2;                                                                                 \
+      else                                                                                            \
+         gIntStack[--intTop - 1] = result;                                                            \
+      V_NEXT_STEP();                                                                                  \
+   }
          L_StepSelectLoadFloatThen:
             V_BODY_StepSelectLoadFloatThen(s->op)
          L_StepImmFloatThen:
@@ -1202,6 +1254,10 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             V_BODY_StepSelectFloatUpdate(s->op)
          L_StepSelectFloatCompareConst:
             V_BODY_StepSelectFloatCompareConst(s->op)
+         L_StepFloatOperatorThenSave:
+            V_BODY_StepFloatOperatorThenSave(s->op)
+         L_StepIntOperatorThenSave:
+            V_BODY_StepIntOperatorThenSave(s->op)
 #define V_OPERATOR_STEP(family, op)                                                                   \
    L_##family##op : V_BODY_##family(Op::op)
          V_OPERATOR_STEPS(V_OPERATOR_STEP)
@@ -1216,6 +1272,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
 #undef V_BODY_StepSelectIntThenConst
 #undef V_BODY_StepSelectFloatUpdate
 #undef V_BODY_StepSelectFloatCompareConst
+#undef V_BODY_StepFloatOperatorThenSave
+#undef V_BODY_StepIntOperatorThenSave
 #undef V_STEP_SELECT
          L_StepSaveInt:
             if (cur)

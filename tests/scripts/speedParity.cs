@@ -222,7 +222,18 @@ function parityOperators(%n)
       %c1 = (%b == %x) + (%b > %x) * 2 + (%b >= %x) * 4 + (%b < %x) * 8 + (%b <= %x) * 16 + (%b != %x) * 32;
       %c2 = (3 == %x) + (3 > %x) * 2 + (3 >= %x) * 4 + (3 < %x) * 8 + (3 <= %x) * 16 + (3 != %x) * 32;
       %c3 = (%i == 3) + (%i > 3) * 2 + (%i >= 3) * 4 + (%i < 3) * 8 + (%i <= 3) * 16 + (%i != 3) * 32;
+      %g1 = (%x + 1) + (%b * %i);
+      %g2 = (%x + 1) - (%b * %i);
+      %g3 = (%x + 1) * (%b * %i);
+      %g4 = (%x + 1) / (%b * %i);
+      %g5 = (%g6 = (%x + 1) - (%b + %i)) * 2;
+      %m1 = (%j | 1) ^ (%k & 7);
+      %m2 = (%j | 8) % ((%k & 7) | 1);
+      %m3 = (%j | 1) & (%k | 4);
+      %m4 = (%j & 1) | (%k & 6);
+      %m5 = (%m6 = (%j | 16) % ((%k & 3) | 2)) * 2;
       echo(%f1 SPC %f2 SPC %f3 SPC %b SPC %n1 SPC %n2 SPC %n3 SPC %c1 SPC %c2 SPC %c3);
+      echo(%g1 SPC %g2 SPC %g3 SPC %g4 SPC %g5 SPC %g6 SPC %m1 SPC %m2 SPC %m3 SPC %m4 SPC %m5 SPC %m6);
    }
 }
 parityOperators(4);
