@@ -183,6 +183,14 @@ namespace
       return entry;
    }
 
+   // The same for a step of the prepared form (out of line: the steps are
+   // many, and the interpreter's own look-ups stay inline).
+   __attribute__((noinline)) VariableEntry* lookupStepVariable(VarCacheSlot* slot, VariableTable* table,
+                                                               InternedString var, bool create)
+   {
+      return lookupVariable(slot, table, var, create);
+   }
+
    // The operators of the instructions that the fast paths run together
    // with the variable load before them: the same expressions as their own
    // cases in the interpreter (a is the top of the stack, b the entry below).
@@ -1107,7 +1115,7 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    }                                                                                                  \
    else                                                                                               \
    {                                                                                                  \
-      entry = lookupVariable(slot, (s->flags & StepGlobal) ? globals : frame, s->name,                \
+      entry = lookupStepVariable(slot, (s->flags & StepGlobal) ? globals : frame, s->name,            \
                              (s->flags & StepCreate) != 0);                                           \
       readStamps();                                                                                   \
       if (!entry && gConWarnUndefinedVariables)                                                       \
