@@ -1020,7 +1020,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       }
       entered = true;
       U32 target = 0;
-      // Threaded: every step ends by going straight to the next one's code.
+      // Threaded: every step ends by going straight to the next one's code
+      // (the table in the order of StepKind).
       static const void* const kStepCode[] = {
          &&L_StepSelectLoadInt,
          &&L_StepSelectLoadFloat,
@@ -1089,7 +1090,6 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
    again:
       goto* kStepCode[s->kind];
       {
-         {
          // A comparison's result: the jump after it, or an int on the stack.
 #define V_STEP_COMPARED(holds)                                                                        \
    if ((s->flags & StepThenJumpIfNot) ? !(holds) : (s->flags & StepThenJumpIf) ? (holds) : false)     \
@@ -1153,8 +1153,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
                floatTop--;
             V_NEXT_STEP();
          }
-         // The operator steps: one body per family, with the operator taken
-         // from the step (the family's own kind) or fixed (one per operator).
+         // The operator steps: one body per family, one kind per operator
+         // (the operator fixed in its code).
 #define V_BODY_StepSelectLoadFloatThen(op)                                                            \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
@@ -1242,30 +1242,22 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          gIntStack[--intTop - 1] = result;                                                            \
       V_NEXT_STEP();                                                                                  \
    }
+         // A family's own kind never stays in a built run (operatorStep);
+         // were it there, the interpreter would run its instructions.
          L_StepSelectLoadFloatThen:
-            V_BODY_StepSelectLoadFloatThen(s->op)
          L_StepImmFloatThen:
-            V_BODY_StepImmFloatThen(s->op)
          L_StepSelectLoadIntThen:
-            V_BODY_StepSelectLoadIntThen(s->op)
          L_StepImmIntThen:
-            V_BODY_StepImmIntThen(s->op)
          L_StepSelectLoadFloatCompare:
-            V_BODY_StepSelectLoadFloatCompare(s->op)
          L_StepImmFloatCompare:
-            V_BODY_StepImmFloatCompare(s->op)
          L_StepSelectFloatThenConst:
-            V_BODY_StepSelectFloatThenConst(s->op)
          L_StepSelectIntThenConst:
-            V_BODY_StepSelectIntThenConst(s->op)
          L_StepSelectFloatUpdate:
-            V_BODY_StepSelectFloatUpdate(s->op)
          L_StepSelectFloatCompareConst:
-            V_BODY_StepSelectFloatCompareConst(s->op)
          L_StepFloatOperatorThenSave:
-            V_BODY_StepFloatOperatorThenSave(s->op)
          L_StepIntOperatorThenSave:
-            V_BODY_StepIntOperatorThenSave(s->op)
+            *next = s->ip;
+            goto out;
 #define V_OPERATOR_STEP(family, op)                                                                   \
    L_##family##op : V_BODY_##family(Op::op)
          V_OPERATOR_STEPS(V_OPERATOR_STEP)
@@ -1412,7 +1404,6 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          L_StepEnd:
             target = s->next;
             goto chain;
-         }
       }
    chain:
       // A loop within this run goes round again: the stacks are as they
@@ -1440,6 +1431,11 @@ out:
    gEvalState.currentVariable = cur;
    return true;
 }
+
+#undef V_OPERATOR_STEPS
+#undef V_FLOAT_ARITHMETIC
+#undef V_INT_ARITHMETIC
+#undef V_COMPARISONS
 
 bool CodeBlock::smFastPaths = true;
 
