@@ -1964,9 +1964,14 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          }
          if (gCreations.size() > creationBase)
          {
-            // An object ended without having been added is freed.
+            // An object ended without having been added is freed (and is
+            // no longer the selected object).
             if (newObject && !newObjectId && !newObject->isProperlyAdded())
+            {
+               if (curObject == newObject)
+                  curObject = nullptr;
                delete newObject;
+            }
             newObject = gCreations.last().object;
             newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;

@@ -330,6 +330,30 @@ TEST(CompiledFile, ObjectSelectedBeforeACallIsNotUsedAfterIt)
    Sim::stopSim();
 }
 
+// A file may select an object being created and end the creation before
+// registering it: the unregistered object is freed, and nothing is left
+// selected.
+TEST(CompiledFile, ObjectEndedUnregisteredIsNotUsedAfterIt)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   {
+      contest::CapturedOutput out;
+      const std::string strings = std::string("\0ScriptObject\0x\0v\0", 18);
+      CodeBlock* block = loadBytes(buildFile(strings,
+                                             {Op::PushFrame, Op::LoadIdentifier, 0, Op::PushString, Op::CreateObject,
+                                              0, 0, 8, Op::SelectNewObject, Op::SelectField, 0, Op::EndObject, 1,
+                                              Op::LoadImmediateString, 16, Op::SaveFieldString, Op::Return},
+                                             {{1, {2}}, {0, {5}}, {14, {10}}}));
+      ASSERT_NE(nullptr, block);
+      const SimId nextId = Sim::peekNextObjectId();
+      block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+      EXPECT_EQ(nextId, Sim::peekNextObjectId());
+      EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   }
+   Sim::stopSim();
+}
+
 TEST(CompiledFile, EveryTruncationAndByteChangeIsSafe)
 {
    contest::CapturedOutput out;
