@@ -1153,8 +1153,9 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
                floatTop--;
             V_NEXT_STEP();
          }
-         // The operator steps: one body per family, one kind per operator
-         // (the operator fixed in its code).
+         // The operator steps: one body per family, with the operator taken
+         // from the step (the family's own kind, which a built run never
+         // keeps: see operatorStep) or fixed (one kind per operator).
 #define V_BODY_StepSelectLoadFloatThen(op)                                                            \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
@@ -1242,22 +1243,30 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          gIntStack[--intTop - 1] = result;                                                            \
       V_NEXT_STEP();                                                                                  \
    }
-         // A family's own kind never stays in a built run (operatorStep);
-         // were it there, the interpreter would run its instructions.
          L_StepSelectLoadFloatThen:
+            V_BODY_StepSelectLoadFloatThen(s->op)
          L_StepImmFloatThen:
+            V_BODY_StepImmFloatThen(s->op)
          L_StepSelectLoadIntThen:
+            V_BODY_StepSelectLoadIntThen(s->op)
          L_StepImmIntThen:
+            V_BODY_StepImmIntThen(s->op)
          L_StepSelectLoadFloatCompare:
+            V_BODY_StepSelectLoadFloatCompare(s->op)
          L_StepImmFloatCompare:
+            V_BODY_StepImmFloatCompare(s->op)
          L_StepSelectFloatThenConst:
+            V_BODY_StepSelectFloatThenConst(s->op)
          L_StepSelectIntThenConst:
+            V_BODY_StepSelectIntThenConst(s->op)
          L_StepSelectFloatUpdate:
+            V_BODY_StepSelectFloatUpdate(s->op)
          L_StepSelectFloatCompareConst:
+            V_BODY_StepSelectFloatCompareConst(s->op)
          L_StepFloatOperatorThenSave:
+            V_BODY_StepFloatOperatorThenSave(s->op)
          L_StepIntOperatorThenSave:
-            *next = s->ip;
-            goto out;
+            V_BODY_StepIntOperatorThenSave(s->op)
 #define V_OPERATOR_STEP(family, op)                                                                   \
    L_##family##op : V_BODY_##family(Op::op)
          V_OPERATOR_STEPS(V_OPERATOR_STEP)
