@@ -460,6 +460,20 @@ namespace
    V_COMPARISONS(X, StepSelectFloatCompareConst)                                                      \
    V_FLOAT_ARITHMETIC(X, StepFloatOperatorThenSave)                                                   \
    V_INT_ARITHMETIC(X, StepIntOperatorThenSave)
+   // The steps with two operators, for each pair of operators.
+#define V_FLOAT_PAIRS_WITH(X, family, first)                                                          \
+   X(family, first, Add) X(family, first, Subtract) X(family, first, Multiply) X(family, first, Divide)
+#define V_INT_PAIRS_WITH(X, family, first)                                                            \
+   X(family, first, Xor) X(family, first, Modulo) X(family, first, BitAnd) X(family, first, BitOr)
+#define V_OPERATOR_PAIR_STEPS(X)                                                                      \
+   V_FLOAT_PAIRS_WITH(X, StepFloatAccumulate, Add)                                                    \
+   V_FLOAT_PAIRS_WITH(X, StepFloatAccumulate, Subtract)                                               \
+   V_FLOAT_PAIRS_WITH(X, StepFloatAccumulate, Multiply)                                               \
+   V_FLOAT_PAIRS_WITH(X, StepFloatAccumulate, Divide)                                                 \
+   V_INT_PAIRS_WITH(X, StepIntAccumulate, Xor)                                                        \
+   V_INT_PAIRS_WITH(X, StepIntAccumulate, Modulo)                                                     \
+   V_INT_PAIRS_WITH(X, StepIntAccumulate, BitAnd)                                                     \
+   V_INT_PAIRS_WITH(X, StepIntAccumulate, BitOr)
    static_assert(Op::Subtract == Op::Add + 1 && Op::Multiply == Op::Add + 2 && Op::Divide == Op::Add + 3);
    static_assert(Op::Modulo == Op::Xor + 1 && Op::BitAnd == Op::Xor + 2 && Op::BitOr == Op::Xor + 3);
    static_assert(Op::CmpNotEqual == Op::CmpEqual + 5);
@@ -528,22 +542,34 @@ namespace
       // StepSelectSave* of its result (%x = %x * 2 + %y).
       StepFloatOperatorThenSave,
       StepIntOperatorThenSave,
+      // StepSelectLoad*Then and then Step*OperatorThenSave into the same
+      // variable (%acc = (%acc ^ %i) % 65521): its first operator in op, the
+      // second in intValue while the run is built.
+      StepFloatAccumulate,
+      StepIntAccumulate,
       // Each kind above that takes its operator from the step's op, once
       // per operator (the operator fixed in its code): a run's steps are
       // turned into these when it is built.
 #define V_STEP_KIND(family, op) family##op,
       V_OPERATOR_STEPS(V_STEP_KIND)
 #undef V_STEP_KIND
+#define V_STEP_KIND(family, first, second) family##first##second,
+      V_OPERATOR_PAIR_STEPS(V_STEP_KIND)
+#undef V_STEP_KIND
       StepKindCount
    };
 
    static_assert(StepDivide == StepAdd + 3 && StepBitOr == StepXor + 3, "operator steps in opcode order");
 
-   // The kind of the step for its family and operator.
-   StepKind operatorStep(StepKind family, U32 op)
+   // The kind of the step for its family and operator (and second operator).
+   StepKind operatorStep(StepKind family, U32 op, U32 second)
    {
       switch (family)
       {
+      case StepFloatAccumulate:
+         return StepKind(StepFloatAccumulateAddAdd + (op - Op::Add) * 4 + (second - Op::Add));
+      case StepIntAccumulate:
+         return StepKind(StepIntAccumulateXorXor + (op - Op::Xor) * 4 + (second - Op::Xor));
       case StepSelectLoadFloatThen:
          return StepKind(StepSelectLoadFloatThenAdd + (op - Op::Add));
       case StepImmFloatThen:
@@ -772,6 +798,22 @@ namespace
                      merged.ip = before.ip;
                      form.steps.decrement();
                      form.steps.last() = merged;
+                     // The same variable loaded and changed by an operator
+                     // just before: one step.
+                     if (form.steps.size() >= first + 2)
+                     {
+                        const Step& load = form.steps[form.steps.size() - 2];
+                        if (load.kind == (isInt ? StepSelectLoadIntThen : StepSelectLoadFloatThen) &&
+                            load.name == merged.name && ((load.flags ^ merged.flags) & StepGlobal) == 0)
+                        {
+                           Step accumulate = load;
+                           accumulate.kind = isInt ? StepIntAccumulate : StepFloatAccumulate;
+                           accumulate.flags = U8(load.flags | (merged.flags & StepDrop));
+                           accumulate.intValue = S64(merged.op);
+                           form.steps.decrement();
+                           form.steps.last() = accumulate;
+                        }
+                     }
                   }
                }
                continue;
@@ -948,7 +990,7 @@ namespace
          form.steps.push_back(step);
       }
       for (U32 i = first; i < form.steps.size(); i++)
-         form.steps[i].kind = operatorStep(form.steps[i].kind, form.steps[i].op);
+         form.steps[i].kind = operatorStep(form.steps[i].kind, form.steps[i].op, U32(form.steps[i].intValue));
       const S32 stackSize = S32(CodeBlock::ValueStackSize);
       if (needInts + roomInts > stackSize || needFloats + roomFloats > stackSize)
       {
@@ -1075,8 +1117,13 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          &&L_StepSelectFloatUpdate,
          &&L_StepFloatOperatorThenSave,
          &&L_StepIntOperatorThenSave,
+         &&L_StepFloatAccumulate,
+         &&L_StepIntAccumulate,
 #define V_STEP_LABEL(family, op) &&L_##family##op,
          V_OPERATOR_STEPS(V_STEP_LABEL)
+#undef V_STEP_LABEL
+#define V_STEP_LABEL(family, first, second) &&L_##family##first##second,
+         V_OPERATOR_PAIR_STEPS(V_STEP_LABEL)
 #undef V_STEP_LABEL
       };
       static_assert(sizeof(kStepCode) / sizeof(kStepCode[0]) == StepKindCount);
@@ -1243,6 +1290,42 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
          gIntStack[--intTop - 1] = result;                                                            \
       V_NEXT_STEP();                                                                                  \
    }
+         // The variable must exist (it is loaded first): otherwise the
+         // interpreter runs the instructions, which create it.
+#define V_BODY_StepFloatAccumulate(first, second)                                                     \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      if (!entry)                                                                                     \
+      {                                                                                               \
+         *next = s->ip;                                                                               \
+         goto out;                                                                                    \
+      }                                                                                               \
+      const F64 partial = floatArithmetic(first, F64(entry->getFloatValue()), gFloatStack[floatTop - 1]); \
+      const F64 result = floatArithmetic(second, partial, gFloatStack[floatTop - 2]);                 \
+      entry->setFloatValue(F32(result));                                                              \
+      if (s->flags & StepDrop)                                                                        \
+         floatTop -= 2;                                                                               \
+      else                                                                                            \
+         gFloatStack[--floatTop - 1] = result;                                                        \
+      V_NEXT_STEP();                                                                                  \
+   }
+#define V_BODY_StepIntAccumulate(first, second)                                                       \
+   {                                                                                                  \
+      V_STEP_SELECT(entry);                                                                           \
+      if (!entry)                                                                                     \
+      {                                                                                               \
+         *next = s->ip;                                                                               \
+         goto out;                                                                                    \
+      }                                                                                               \
+      const S64 partial = intArithmetic(first, S64(S32(entry->getIntValue())), gIntStack[intTop - 1]); \
+      const S64 result = intArithmetic(second, partial, gIntStack[intTop - 2]);                       \
+      entry->setIntValue(U32(result));                                                                \
+      if (s->flags & StepDrop)                                                                        \
+         intTop -= 2;                                                                                 \
+      else                                                                                            \
+         gIntStack[--intTop - 1] = result;                                                            \
+      V_NEXT_STEP();                                                                                  \
+   }
          L_StepSelectLoadFloatThen:
             V_BODY_StepSelectLoadFloatThen(s->op)
          L_StepImmFloatThen:
@@ -1267,9 +1350,17 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
             V_BODY_StepFloatOperatorThenSave(s->op)
          L_StepIntOperatorThenSave:
             V_BODY_StepIntOperatorThenSave(s->op)
+         L_StepFloatAccumulate:
+            V_BODY_StepFloatAccumulate(s->op, U32(s->intValue))
+         L_StepIntAccumulate:
+            V_BODY_StepIntAccumulate(s->op, U32(s->intValue))
 #define V_OPERATOR_STEP(family, op)                                                                   \
    L_##family##op : V_BODY_##family(Op::op)
          V_OPERATOR_STEPS(V_OPERATOR_STEP)
+#undef V_OPERATOR_STEP
+#define V_OPERATOR_STEP(family, first, second)                                                        \
+   L_##family##first##second : V_BODY_##family(Op::first, Op::second)
+         V_OPERATOR_PAIR_STEPS(V_OPERATOR_STEP)
 #undef V_OPERATOR_STEP
 #undef V_BODY_StepSelectLoadFloatThen
 #undef V_BODY_StepImmFloatThen
@@ -1283,6 +1374,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
 #undef V_BODY_StepSelectFloatCompareConst
 #undef V_BODY_StepFloatOperatorThenSave
 #undef V_BODY_StepIntOperatorThenSave
+#undef V_BODY_StepFloatAccumulate
+#undef V_BODY_StepIntAccumulate
 #undef V_STEP_SELECT
          L_StepSaveInt:
             if (cur)
@@ -1442,6 +1535,9 @@ out:
 }
 
 #undef V_OPERATOR_STEPS
+#undef V_OPERATOR_PAIR_STEPS
+#undef V_FLOAT_PAIRS_WITH
+#undef V_INT_PAIRS_WITH
 #undef V_FLOAT_ARITHMETIC
 #undef V_INT_ARITHMETIC
 #undef V_COMPARISONS

@@ -237,12 +237,100 @@ function parityOperators(%n)
    }
 }
 parityOperators(4);
+// A variable loaded, changed by two operators and stored back, for every
+// pair of operators.
+function parityAccumulators(%n)
+{
+   %y = 1.5;
+   %z = 0.75;
+   %p = 6;
+   %q = 5;
+   %fAddAdd = 1.25;
+   %fAddSub = 1.25;
+   %fAddMul = 1.25;
+   %fAddDiv = 1.25;
+   %fSubAdd = 1.25;
+   %fSubSub = 1.25;
+   %fSubMul = 1.25;
+   %fSubDiv = 1.25;
+   %fMulAdd = 1.25;
+   %fMulSub = 1.25;
+   %fMulMul = 1.25;
+   %fMulDiv = 1.25;
+   %fDivAdd = 1.25;
+   %fDivSub = 1.25;
+   %fDivMul = 1.25;
+   %fDivDiv = 1.25;
+   %iXorXor = 7;
+   %iXorMod = 7;
+   %iXorAnd = 7;
+   %iXorOr = 7;
+   %iModXor = 7;
+   %iModMod = 7;
+   %iModAnd = 7;
+   %iModOr = 7;
+   %iAndXor = 7;
+   %iAndMod = 7;
+   %iAndAnd = 7;
+   %iAndOr = 7;
+   %iOrXor = 7;
+   %iOrMod = 7;
+   %iOrAnd = 7;
+   %iOrOr = 7;
+   for (%k = 0; %k < %n; %k++)
+   {
+      %fresh = (%fresh ^ %p) % %q;
+      if (%k > 0)
+         %late = (%late ^ %p) % %q;
+      %fAddAdd = (%fAddAdd + %y) + %z;
+      %fAddSub = (%fAddSub + %y) - %z;
+      %fAddMul = (%fAddMul + %y) * %z;
+      %fAddDiv = (%fAddDiv + %y) / %z;
+      %fSubAdd = (%fSubAdd - %y) + %z;
+      %fSubSub = (%fSubSub - %y) - %z;
+      %fSubMul = (%fSubMul - %y) * %z;
+      %fSubDiv = (%fSubDiv - %y) / %z;
+      %fMulAdd = (%fMulAdd * %y) + %z;
+      %fMulSub = (%fMulSub * %y) - %z;
+      %fMulMul = (%fMulMul * %y) * %z;
+      %fMulDiv = (%fMulDiv * %y) / %z;
+      %fDivAdd = (%fDivAdd / %y) + %z;
+      %fDivSub = (%fDivSub / %y) - %z;
+      %fDivMul = (%fDivMul / %y) * %z;
+      %fDivDiv = (%fDivDiv / %y) / %z;
+      %iXorXor = (%iXorXor ^ %p) ^ %q;
+      %iXorMod = (%iXorMod ^ %p) % %q;
+      %iXorAnd = (%iXorAnd ^ %p) & %q;
+      %iXorOr = (%iXorOr ^ %p) | %q;
+      %iModXor = (%iModXor % %p) ^ %q;
+      %iModMod = (%iModMod % %p) % %q;
+      %iModAnd = (%iModAnd % %p) & %q;
+      %iModOr = (%iModOr % %p) | %q;
+      %iAndXor = (%iAndXor & %p) ^ %q;
+      %iAndMod = (%iAndMod & %p) % %q;
+      %iAndAnd = (%iAndAnd & %p) & %q;
+      %iAndOr = (%iAndOr & %p) | %q;
+      %iOrXor = (%iOrXor | %p) ^ %q;
+      %iOrMod = (%iOrMod | %p) % %q;
+      %iOrAnd = (%iOrAnd | %p) & %q;
+      %iOrOr = (%iOrOr | %p) | %q;
+   }
+   echo(%fresh SPC %late);
+   echo(%fAddAdd SPC %fAddSub SPC %fAddMul SPC %fAddDiv SPC %fSubAdd SPC %fSubSub SPC %fSubMul SPC %fSubDiv);
+   echo(%fMulAdd SPC %fMulSub SPC %fMulMul SPC %fMulDiv SPC %fDivAdd SPC %fDivSub SPC %fDivMul SPC %fDivDiv);
+   echo(%iXorXor SPC %iXorMod SPC %iXorAnd SPC %iXorOr SPC %iModXor SPC %iModMod SPC %iModAnd SPC %iModOr);
+   echo(%iAndXor SPC %iAndMod SPC %iAndAnd SPC %iAndOr SPC %iOrXor SPC %iOrMod SPC %iOrAnd SPC %iOrOr);
+}
+parityAccumulators(3);
 $Con::warnUndefinedVariables = true;
 function parityUndefinedInLoop()
 {
    for (%i = 0; %i < 2; %i++)
+   {
       %s = %s + %undefinedHere * 2;
-   return %s;
+      %u = (%u ^ %i) % 7;
+   }
+   return %s SPC %u;
 }
 echo(parityUndefinedInLoop());
 $Con::warnUndefinedVariables = false;
