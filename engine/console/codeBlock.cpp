@@ -172,15 +172,9 @@ void CodeBlock::removeFromCodeList()
    clearAllBreaks();
 }
 
-void CodeBlock::incRefCount()
+void CodeBlock::destroy()
 {
-   refCount++;
-}
-
-void CodeBlock::decRefCount()
-{
-   if (refCount > 0 && --refCount == 0)
-      delete this;
+   delete this;
 }
 
 void CodeBlock::allocateCode(U32 words, U32 pairs)

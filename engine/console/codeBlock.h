@@ -67,9 +67,13 @@ public:
    void addToCodeList();
    void removeFromCodeList();
 
-   void incRefCount();
+   void incRefCount() { refCount++; }
    // Destroys the block when the count drops from 1 to 0.
-   void decRefCount();
+   void decRefCount()
+   {
+      if (refCount > 0 && --refCount == 0)
+         destroy();
+   }
 
    // ---- compiling and loading
    // Compiles the text and runs it; the result is the text the top-level
@@ -156,6 +160,7 @@ private:
    // on first run; dropped whenever code words change (breakpoints) and
    // rebuilt from the byte code, which stays as it is.
    PreparedForm* mPrepared = nullptr;
+   void destroy();
    void dropPrepared();
    bool runPrepared(U32 ip, void* varCache, U32* next);
 

@@ -1642,7 +1642,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             gEvalState.globalVars.add(var)->setStringValue(argv[i + 1]);
             continue;
          }
-         VariableEntry* entry = frame->add(var);
+         VariableEntry* entry = frame->addParameter(var);
          F64 number;
          if (numberArgs && gStringStack.argumentNumber(i + 1, &number))
             entry->setNumberKeepingBuffer(F32(number));
@@ -1674,7 +1674,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
 
    CodeBlock* const savedBlock = smCurrentCodeBlock;
    smCurrentCodeBlock = this;
-   if (name && savedBlock != this)
+   if (savedBlock != this && name)
    {
       writeGlobal(gConFileVar, name);
       writeGlobal(gConRootVar, modPath);
@@ -2891,7 +2891,7 @@ done:
       printTrace(false, packageName, thisNamespace, functionName, 0, nullptr, gStringStack.getStringValue());
 
    smCurrentCodeBlock = savedBlock;
-   if (savedBlock && savedBlock->name && savedBlock != this)
+   if (savedBlock != this && savedBlock && savedBlock->name)
    {
       writeGlobal(gConFileVar, savedBlock->name);
       writeGlobal(gConRootVar, savedBlock->modPath);

@@ -265,6 +265,25 @@ public:
       return nullptr;
    }
    VariableEntry* add(InternedString name);
+   // add, inline for a table that has its buckets and room for one more
+   // (a call binding its parameters).
+   VariableEntry* addParameter(InternedString name)
+   {
+      VariableHash* h = hash;
+      if (!h || h->size * 2 < h->count + 1)
+         return add(name);
+      const U32 bucket = h->bucketOf(name);
+      for (VariableEntry* e = h->data[bucket]; e; e = e->nextEntry)
+         if (e->name == name)
+            return e;
+      h->count++;
+      VariableEntry* entry = VariableEntry::create(name);
+      if (bucket < 64)
+         h->usedMask |= U64(1) << bucket;
+      entry->nextEntry = h->data[bucket];
+      h->data[bucket] = entry;
+      return entry;
+   }
    void setText(InternedString name, const char* text);
    // The text of the variable; "" (and found false) when it does not exist.
    const char* getText(InternedString name, bool* found = nullptr);
