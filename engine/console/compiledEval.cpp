@@ -52,7 +52,10 @@ namespace
    }
    inline bool hasExactText(F64 value)
    {
-      return value > -1e6 && value < 1e6 && F64(S64(value)) == value && !(value == 0 && std::signbit(value));
+      if (!(std::fabs(value) < 1e6))
+         return false;
+      const S64 whole = S64(value);
+      return F64(whole) == value && (whole != 0 || !std::signbit(value));
    }
 
    // Executions begun so far. A number result recorded by one execution is
@@ -81,7 +84,7 @@ namespace
       gNumberResult = {gExecutionSerial, gCallDepth, gStringStack.getStringValue(), gStringStack.getLength(), value};
    }
    // In the caller, after the callee returned.
-   inline bool takeNumberResult(F64* value)
+   __attribute__((always_inline)) inline bool takeNumberResult(F64* value)
    {
       if (gNumberResult.serial != gExecutionSerial || gNumberResult.depth != gCallDepth + 1 ||
           gNumberResult.text != gStringStack.getStringValue() || gNumberResult.length != gStringStack.getLength())
@@ -1736,21 +1739,26 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       gFloatStack[floatTop++] = (v);                                                                  \
    } while (0)
 
-   // The text of a number (made by makeText): with hasExactText, an
-   // argument is pushed as its number (the text is written when read), a
-   // result recorded with it.
+   // The text of a number (made by makeText): with hasExactText (its
+   // "%d" text), an argument is pushed as its number (the text is written
+   // when read), a result recorded with it.
 #define V_NUMBER_TEXT(value, exact, makeText)                                                         \
    do                                                                                                 \
    {                                                                                                  \
-      if ((exact) && codeWords[ip] == Op::PushString)                                                 \
+      if (exact)                                                                                      \
       {                                                                                               \
-         ip++;                                                                                        \
-         gStringStack.pushNumber(value);                                                              \
+         if (codeWords[ip] == Op::PushString)                                                         \
+         {                                                                                            \
+            ip++;                                                                                     \
+            gStringStack.pushNumber(value);                                                           \
+            break;                                                                                    \
+         }                                                                                            \
+         setIntText(S32(value));                                                                      \
+         if (codeWords[ip] == Op::Return && !gEvalState.traceOn)                                      \
+            recordNumberResult(value);                                                                \
          break;                                                                                       \
       }                                                                                               \
       makeText;                                                                                       \
-      if ((exact) && codeWords[ip] == Op::Return && !gEvalState.traceOn)                              \
-         recordNumberResult(value);                                                                   \
    } while (0)
 
    // A jump back (a loop) goes on in the prepared form when a run starts
