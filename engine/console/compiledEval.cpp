@@ -1754,8 +1754,12 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             break;                                                                                    \
          }                                                                                            \
          setIntText(S32(value));                                                                      \
-         if (codeWords[ip] == Op::Return && !gEvalState.traceOn)                                      \
-            recordNumberResult(value);                                                                \
+         if (codeWords[ip] == Op::Return)                                                             \
+         {                                                                                            \
+            if (!gEvalState.traceOn)                                                                  \
+               recordNumberResult(value);                                                             \
+            goto done;                                                                                \
+         }                                                                                            \
          break;                                                                                       \
       }                                                                                               \
       makeText;                                                                                       \
