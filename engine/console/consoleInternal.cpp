@@ -126,8 +126,9 @@ void VariableEntry::resolvePending()
    S64 whole;
    if (plainDecimal(sval, whole))
    {
-      // Exact in a double, so both views equal the C conversions'.
-      fval = F32(F64(whole));
+      // Exact in a double, so both views equal the C conversions' ("-0"
+      // reads as negative zero).
+      fval = whole == 0 && sval[0] == '-' ? -0.0f : F32(F64(whole));
       ival = U32(whole > 2147483647 ? 2147483647 : (whole < -2147483647 - 1 ? -2147483647 - 1 : whole));
       return;
    }

@@ -165,6 +165,11 @@ function parityResults()
    $Con::warnUndefinedVariables = parityPlus(0, 0);
    %t = parityPlus(1, 1) SPC parityPlus(2, 2);
    echo(%t SPC $Con::warnUndefinedVariables);
+   // Results at the edges of the numbers that cross as numbers: read as
+   // text, taken as numbers, stored, passed on.
+   %edge = parityPlus(999999, 1);
+   echo(parityPlus(-0.0, -0.0) SPC parityPlus(0.5, 0.25) * 1 SPC %edge SPC parityPlus(-999998, -1) * 1 SPC
+        parityViews(parityPlus(999998, 1)));
 }
 parityResults();
 trace(1);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,17 @@ TEST(ConsoleVariables, TextSetsTheNumberViewsByCLibraryRules)
 
    e->setStringValue("true");
    EXPECT_EQ(e->getIntValue(), 0u);
+
+   // strtod keeps the sign of a negative zero.
+   for (const char* zero : {"-0", "-000"})
+   {
+      e->setStringValue(zero);
+      EXPECT_EQ(e->getFloatValue(), 0.0f) << zero;
+      EXPECT_TRUE(std::signbit(e->getFloatValue())) << zero;
+      EXPECT_EQ(e->getIntValue(), 0u) << zero;
+   }
+   e->setStringValue("0");
+   EXPECT_FALSE(std::signbit(e->getFloatValue()));
 
    e->setIntValue(3000000000u);
    EXPECT_EQ(e->kind, VariableEntry::KindInt);
