@@ -310,22 +310,11 @@ void VariableTable::grow()
 VariableEntry* VariableTable::add(InternedString name)
 {
    ensureHash();
-   U32 bucket = hash->bucketOf(name);
-   for (VariableEntry* e = hash->data[bucket]; e; e = e->nextEntry)
-      if (e->name == name)
-         return e;
-   hash->count++;
-   if (hash->size * 2 < hash->count)
-   {
+   // A new entry that would pass twice the bucket count grows the table
+   // first.
+   if (hash->size * 2 < hash->count + 1 && !find(name))
       grow();
-      bucket = hash->bucketOf(name);
-   }
-   VariableEntry* entry = VariableEntry::create(name);
-   if (bucket < 64)
-      hash->usedMask |= U64(1) << bucket;
-   entry->nextEntry = hash->data[bucket];
-   hash->data[bucket] = entry;
-   return entry;
+   return addToBuckets(name);
 }
 
 void VariableTable::setText(InternedString name, const char* text)

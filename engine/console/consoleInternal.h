@@ -269,20 +269,9 @@ public:
    // (a call binding its parameters).
    VariableEntry* addParameter(InternedString name)
    {
-      VariableHash* h = hash;
-      if (!h || h->size * 2 < h->count + 1)
+      if (!hash || hash->size * 2 < hash->count + 1)
          return add(name);
-      const U32 bucket = h->bucketOf(name);
-      for (VariableEntry* e = h->data[bucket]; e; e = e->nextEntry)
-         if (e->name == name)
-            return e;
-      h->count++;
-      VariableEntry* entry = VariableEntry::create(name);
-      if (bucket < 64)
-         h->usedMask |= U64(1) << bucket;
-      entry->nextEntry = h->data[bucket];
-      h->data[bucket] = entry;
-      return entry;
+      return addToBuckets(name);
    }
    void setText(InternedString name, const char* text);
    // The text of the variable; "" (and found false) when it does not exist.
@@ -329,6 +318,22 @@ public:
    VariableTable& operator=(const VariableTable&) = delete;
 
 private:
+   // The entry of that name, made when missing (the buckets have room).
+   VariableEntry* addToBuckets(InternedString name)
+   {
+      VariableHash* h = hash;
+      const U32 bucket = h->bucketOf(name);
+      for (VariableEntry* e = h->data[bucket]; e; e = e->nextEntry)
+         if (e->name == name)
+            return e;
+      h->count++;
+      VariableEntry* entry = VariableEntry::create(name);
+      if (bucket < 64)
+         h->usedMask |= U64(1) << bucket;
+      entry->nextEntry = h->data[bucket];
+      h->data[bucket] = entry;
+      return entry;
+   }
    void grow();
    void clearLarge();
    // Frees the entries of one bucket (forgetting the current variable when
