@@ -8,7 +8,7 @@ function Panel::onAdd(%this)
    echo("added " @ %this.getName());
 }
 
-new GuiControl(Outer)
+new GuiControl(OuterPanel)
 {
    class = Panel;
    Position = "0 0";
@@ -29,16 +29,16 @@ new GuiControl(Outer)
    };
 };
 
-Outer.resize(0, 0, 155, 10);
+OuterPanel.resize(0, 0, 155, 10);
 echo(RelChild.getPosition() @ " / " @ RelChild.getExtent());
 echo(WideChild.getPosition() @ " / " @ WideChild.getExtent());
-echo(RelChild.getParent() == Outer.getId());
-echo(Outer.getCenter());
-Outer.setCenter(100, 100);
-echo(Outer.getPosition());
+echo(RelChild.getParent() == OuterPanel.getId());
+echo(OuterPanel.getCenter());
+OuterPanel.setCenter(100, 100);
+echo(OuterPanel.getPosition());
 echo(RelChild.getGlobalPosition());
-echo(Outer.pointInControl(23, 95) SPC Outer.pointInControl(178, 95));
-echo(Outer.isAwake() SPC Outer.isVisible() SPC Outer.isActive());
+echo(OuterPanel.pointInControl(23, 95) SPC OuterPanel.pointInControl(178, 95));
+echo(OuterPanel.isAwake() SPC OuterPanel.isVisible() SPC OuterPanel.isActive());
 RelChild.setExtent(3, 1);
 echo(RelChild.getExtent() SPC RelChild.getMinExtent());
-echo(Outer.HorizSizing SPC RelChild.HorizSizing SPC WideChild.VertSizing);
+echo(OuterPanel.HorizSizing SPC RelChild.HorizSizing SPC WideChild.VertSizing);
