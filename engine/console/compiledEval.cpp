@@ -1271,63 +1271,53 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
       const bool holds = compareFloats(op, a, s->floatValue);                                         \
       V_STEP_COMPARED(holds);                                                                         \
    }
+#define V_STEP_STORE_RESULT(stack, top, result)                                                       \
+   {                                                                                                  \
+      if (s->flags & StepDrop)                                                                        \
+         top -= 2;                                                                                    \
+      else                                                                                            \
+         stack[--top - 1] = result;                                                                   \
+      V_NEXT_STEP();                                                                                  \
+   }
 #define V_BODY_StepFloatOperatorThenSave(op)                                                          \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
       const F64 result = floatArithmetic(op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);   \
       entry->setFloatValue(F32(result));                                                              \
-      if (s->flags & StepDrop)                                                                        \
-         floatTop -= 2;                                                                               \
-      else                                                                                            \
-         gFloatStack[--floatTop - 1] = result;                                                        \
-      V_NEXT_STEP();                                                                                  \
+      V_STEP_STORE_RESULT(gFloatStack, floatTop, result);                                             \
    }
 #define V_BODY_StepIntOperatorThenSave(op)                                                            \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
       const S64 result = intArithmetic(op, gIntStack[intTop - 1], gIntStack[intTop - 2]);             \
       entry->setIntValue(U32(result));                                                                \
-      if (s->flags & StepDrop)                                                                        \
-         intTop -= 2;                                                                                 \
-      else                                                                                            \
-         gIntStack[--intTop - 1] = result;                                                            \
-      V_NEXT_STEP();                                                                                  \
+      V_STEP_STORE_RESULT(gIntStack, intTop, result);                                                 \
    }
          // The variable must exist (it is loaded first): otherwise the
          // interpreter runs the instructions, which create it.
+#define V_STEP_NEED_ENTRY(entry)                                                                      \
+   if (!entry)                                                                                        \
+   {                                                                                                  \
+      *next = s->ip;                                                                                  \
+      goto out;                                                                                       \
+   }
 #define V_BODY_StepFloatAccumulate(first, second)                                                     \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
-      if (!entry)                                                                                     \
-      {                                                                                               \
-         *next = s->ip;                                                                               \
-         goto out;                                                                                    \
-      }                                                                                               \
-      const F64 partial = floatArithmetic(first, F64(entry->getFloatValue()), gFloatStack[floatTop - 1]); \
+      V_STEP_NEED_ENTRY(entry);                                                                       \
+      const F64 partial = floatArithmetic(first, F64(entry->getFloatValue()), gFloatStack[floatTop - 1]);\
       const F64 result = floatArithmetic(second, partial, gFloatStack[floatTop - 2]);                 \
       entry->setFloatValue(F32(result));                                                              \
-      if (s->flags & StepDrop)                                                                        \
-         floatTop -= 2;                                                                               \
-      else                                                                                            \
-         gFloatStack[--floatTop - 1] = result;                                                        \
-      V_NEXT_STEP();                                                                                  \
+      V_STEP_STORE_RESULT(gFloatStack, floatTop, result);                                             \
    }
 #define V_BODY_StepIntAccumulate(first, second)                                                       \
    {                                                                                                  \
       V_STEP_SELECT(entry);                                                                           \
-      if (!entry)                                                                                     \
-      {                                                                                               \
-         *next = s->ip;                                                                               \
-         goto out;                                                                                    \
-      }                                                                                               \
-      const S64 partial = intArithmetic(first, S64(S32(entry->getIntValue())), gIntStack[intTop - 1]); \
+      V_STEP_NEED_ENTRY(entry);                                                                       \
+      const S64 partial = intArithmetic(first, S64(S32(entry->getIntValue())), gIntStack[intTop - 1]);\
       const S64 result = intArithmetic(second, partial, gIntStack[intTop - 2]);                       \
       entry->setIntValue(U32(result));                                                                \
-      if (s->flags & StepDrop)                                                                        \
-         intTop -= 2;                                                                                 \
-      else                                                                                            \
-         gIntStack[--intTop - 1] = result;                                                            \
-      V_NEXT_STEP();                                                                                  \
+      V_STEP_STORE_RESULT(gIntStack, intTop, result);                                                 \
    }
          L_StepSelectLoadFloatThen:
             V_BODY_StepSelectLoadFloatThen(s->op)
@@ -1379,6 +1369,8 @@ bool CodeBlock::runPrepared(U32 ip, void* cache, U32* next)
 #undef V_BODY_StepIntOperatorThenSave
 #undef V_BODY_StepFloatAccumulate
 #undef V_BODY_StepIntAccumulate
+#undef V_STEP_STORE_RESULT
+#undef V_STEP_NEED_ENTRY
 #undef V_STEP_SELECT
          L_StepSaveInt:
             if (cur)
