@@ -932,6 +932,7 @@ void CodeBlock::clearBreakpoint(U32 line)
 
 void CodeBlock::rewriteOpcode(U32 ip, U32 opcode)
 {
+   mRewriteCount++;
    if (code[ip] != Op::Breakpoint)
       code[ip] = opcode;
    // The opcode a pair at this ip saved is what a breakpoint there runs and

@@ -20,6 +20,8 @@ struct CodeBlockDebugHooks
    void (*executionStopped)(CodeBlock* block, U32 line) = nullptr;
 };
 
+struct DirectCall;
+
 class CodeBlock
 {
 public:
@@ -94,6 +96,25 @@ public:
                          const char** argv, bool noCalls, InternedString packageName,
                          S32 setFrame);
 
+   struct DirectBody;
+   // Function bodies whose whole work is numbers in local variables, calls
+   // and returns run as direct bodies: decoded once from the byte code, run
+   // without the interpreter's dispatch and without the string stack for
+   // their calls. What a direct body cannot do at run time (a callee that
+   // is not direct, a debugger or trace switched on, its code words
+   // changed) it leaves to the interpreter, which resumes the body in its
+   // frame. The frames of running direct bodies are made (with the
+   // variables they hold) just before anything else runs, so every reader
+   // of locals by name sees what the interpreter would show.
+   DirectBody* directBody(U32 functionIp);
+   // Runs a direct body of this block (the call: who, with what, and the
+   // result).
+   void runDirect(DirectBody& body, DirectCall& call);
+   // The interpreter resuming a function body at ip in the frame on top
+   // (after a direct body gave up): no frame, binding or call count of its
+   // own.
+   const char* resumeBody(U32 ip, InternedString functionName, Namespace* ns, InternedString packageName);
+
    // ---- lines and breakpoints
    // "<name> (<line>)" of the statement holding ip, in a buffer the next call
    // overwrites.
@@ -141,6 +162,8 @@ private:
    void rewriteOpcode(U32 ip, U32 opcode);
 
    bool mTopLevelRan = false;
+   // Instructions rewritten so far (see rewriteOpcode).
+   U32 mRewriteCount = 0;
 
    // The interpreter's per-instruction cache for function bodies (the
    // variable each SelectVariable found last, the interned object name each
@@ -160,8 +183,14 @@ private:
    // on first run; dropped whenever code words change (breakpoints) and
    // rebuilt from the byte code, which stays as it is.
    PreparedForm* mPrepared = nullptr;
+   // Direct bodies of this block running now, and the prepared forms
+   // dropped meanwhile (freed when the last of them ends).
+   U32 mDirectRunning = 0;
+   PreparedForm* mRetiredForms = nullptr;
    void destroy();
    void dropPrepared();
+   void freeRetiredForms();
+   PreparedForm& preparedForm();
    bool runPrepared(U32 ip, void* varCache, U32* next);
 
    static CodeBlock* smCodeBlockList;

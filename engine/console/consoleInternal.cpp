@@ -317,6 +317,14 @@ VariableEntry* VariableTable::add(InternedString name)
    return addToBuckets(name);
 }
 
+void VariableTable::adopt(VariableEntry* entry)
+{
+   ensureHash();
+   if (hash->size * 2 < hash->count + 1 && !find(entry->name))
+      grow();
+   addToBuckets(entry->name, entry);
+}
+
 void VariableTable::setText(InternedString name, const char* text)
 {
    add(name)->setStringValue(text);

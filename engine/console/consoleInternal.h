@@ -265,6 +265,10 @@ public:
       return nullptr;
    }
    VariableEntry* add(InternedString name);
+   // Takes the entry (made with VariableEntry::create, named, and not in
+   // any table) as its variable of that name, which it has none of yet; the
+   // table owns it from now.
+   void adopt(VariableEntry* entry);
    // add, inline for a table that has its buckets and room for one more
    // (a call binding its parameters).
    VariableEntry* addParameter(InternedString name)
@@ -318,8 +322,9 @@ public:
    VariableTable& operator=(const VariableTable&) = delete;
 
 private:
-   // The entry of that name, made when missing (the buckets have room).
-   VariableEntry* addToBuckets(InternedString name)
+   // The entry of that name, made when missing (or the one given: see
+   // adopt); the buckets have room.
+   VariableEntry* addToBuckets(InternedString name, VariableEntry* made = nullptr)
    {
       VariableHash* h = hash;
       const U32 bucket = h->bucketOf(name);
@@ -327,7 +332,7 @@ private:
          if (e->name == name)
             return e;
       h->count++;
-      VariableEntry* entry = VariableEntry::create(name);
+      VariableEntry* entry = made ? made : VariableEntry::create(name);
       if (bucket < 64)
          h->usedMask |= U64(1) << bucket;
       entry->nextEntry = h->data[bucket];
@@ -507,6 +512,8 @@ public:
 
    // The entry of that name here or along the parent chain; null when none.
    NamespaceEntry* lookupEntry(InternedString name);
+   // Changes whenever a look-up may give another entry than before.
+   static U32 cacheSequence() { return smCacheSequence; }
    // The entry of that name among this namespace's own entries.
    NamespaceEntry* findOwnEntry(InternedString name);
 

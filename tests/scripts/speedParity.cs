@@ -340,6 +340,59 @@ function parityUndefinedInLoop()
 echo(parityUndefinedInLoop());
 $Con::warnUndefinedVariables = false;
 
+// Bodies of numbers and calls only: the texts of numbers crossing them, text
+// arguments and results, callees of every other kind, frames that appear by
+// name as soon as anything else runs, tracing switched on inside them, a
+// callee defined again, method receivers that change, undefined locals.
+// (Each runs twice: a call site's first run resolves its function.)
+function parityLeaf(%a, %b) { return %a * 1000 + %b; }
+function parityPass(%v) { return %v; }
+function parityTwice(%x) { return parityLeaf(%x, %x + 0.5) + parityPass(%x); }
+function parityStore(%x) { %kept = parityPass(%x); %n = parityLeaf(1, 2); return %kept; }
+echo(parityPass(1234567 + 0) SPC parityPass(1 / 3) SPC parityPass(-0.0) SPC parityPass("12abc") SPC parityPass());
+echo(parityTwice(3) SPC parityTwice(999.5) SPC parityTwice(-1e7) SPC parityTwice("2x"));
+echo(parityStore(0.25) SPC parityStore("text") SPC parityStore(1e6) SPC parityLeaf("1e3", "x"));
+function parityNative(%x) { return getWord(%x, 1) + 1; }
+echo(parityNative("4 5 6") SPC parityNative(7));
+function parityDeep3(%n) { backtrace(); return %n + 1; }
+function parityDeep2(%n) { return parityDeep3(%n * 2) + 1; }
+function parityDeep1(%n) { %before = %n - 1; return parityDeep2(%n + 1) + %before; }
+echo(parityDeep1(1));
+echo(parityDeep1(2));
+function parityEvalLocal(%p) { %q = %p * 2; return eval("return %q + %p;"); }
+echo(parityEvalLocal(21) SPC parityEvalLocal(1));
+function parityTraceInner(%x) { trace(1); return %x + 1; }
+function parityTraceOuter(%x) { return parityTraceInner(%x) * 2; }
+echo(parityTraceOuter(5));
+trace(0);
+echo(parityTraceOuter(6));
+trace(0);
+function parityDefined() { return 1; }
+function parityUses() { return parityDefined() + 10; }
+echo(parityUses());
+eval("function parityDefined() { return 2.5; }");
+echo(parityUses());
+function ParityCounter::bump(%this, %v) { return %v + 1; }
+function ParityCounterToo::bump(%this, %v) { return %v + 100; }
+function parityBumps(%n)
+{
+   %v = 0;
+   for (%i = 0; %i < %n; %i++)
+      %v = ParityCounterObj.bump(%v);
+   return %v;
+}
+new ScriptObject(ParityCounterObj) { class = ParityCounter; };
+echo(parityBumps(3));
+ParityCounterObj.delete();
+echo("[" @ parityBumps(2) @ "]");
+new ScriptObject(ParityCounterObj) { class = ParityCounterToo; };
+echo(parityBumps(2));
+ParityCounterObj.delete();
+$Con::warnUndefinedVariables = true;
+function parityUndefinedDirect(%a) { return %a + %nothing; }
+echo(parityUndefinedDirect(1));
+$Con::warnUndefinedVariables = false;
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
@@ -348,4 +401,3 @@ function parityRunaway(%n)
 }
 parityRunaway(0);
 echo("after runaway");
-

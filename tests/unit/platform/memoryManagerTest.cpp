@@ -646,9 +646,17 @@ TEST(MemoryManagerGlobal, OperatorsGoThroughTheProcessManager)
 TEST(MemoryManagerGlobal, DumpListsTaggedBlocks)
 {
    void* p = V_ALLOC(24);
-   const std::string expected = std::string("32 bytes at ") + __FILE__ + "(" + std::to_string(__LINE__ - 1) + ")";
+   const std::string where = std::string(" bytes at ") + __FILE__ + "(" + std::to_string(__LINE__ - 1) + ")";
    std::vector<std::string> lines = liveLines(*MemoryManager::global());
-   EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+   // At least the rounded size: a reused free block too small to split
+   // stays whole.
+   auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() > where.size() && l.compare(l.size() - where.size(), where.size(), where) == 0;
+   });
+   ASSERT_NE(line, lines.end());
+   const unsigned long size = std::stoul(*line);
+   EXPECT_GE(size, 32u);
+   EXPECT_EQ(0u, size % 16);
    V_FREE(p);
 }
 

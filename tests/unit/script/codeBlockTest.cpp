@@ -687,6 +687,49 @@ TEST(CodeBlockLines, BreakpointInsideEveryFusedRunStops)
    CodeBlock::smDebugHooks.executionStopped = nullptr;
 }
 
+// A breakpoint set while a function of numbers and calls only is running
+// (by a native its callee calls) stops on its line when that function goes
+// on, and the result is as without it.
+namespace
+{
+   CodeBlock* gLiveBlock = nullptr;
+   bool gLiveSetsBreak = false;
+   S32 liveSetCallback(SimObject*, S32, const char** argv)
+   {
+      if (gLiveSetsBreak)
+      {
+         EXPECT_TRUE(gLiveBlock->setBreakpoint(4));
+      }
+      return S32(strtol(argv[1], nullptr, 10)) + 1;
+   }
+}
+
+TEST(CodeBlockLines, BreakpointSetWhileItsFunctionRunsStops)
+{
+   contest::CapturedOutput out;
+   Con::addNativeFunction("bpLiveSet", liveSetCallback, "", 2, 2);
+   CodeBlock::smDebugHooks.executionStopped = countStop;
+   gLiveBlock = loadBytes(compileBytes("function bpLive(%a)\n{\n   %b = bpLiveInner(%a) + 1;\n   return %b * 2;\n}\n"
+                                       "function bpLiveInner(%a) { return bpLiveSet(%a); }\n"),
+                          "bplive.cs");
+   ASSERT_NE(nullptr, gLiveBlock);
+   gLiveBlock->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   gStops = 0;
+   // The first runs resolve the calls.
+   EXPECT_EQ(std::string("14"), Con::evalString("bpLive(5);"));
+   EXPECT_EQ(std::string("14"), Con::evalString("bpLive(5);"));
+   gLiveSetsBreak = true;
+   EXPECT_EQ(std::string("16"), Con::evalString("bpLive(6);"));
+   EXPECT_EQ(1u, gStops);
+   gLiveSetsBreak = false;
+   gLiveBlock->clearBreakpoint(4);
+   gStops = 0;
+   EXPECT_EQ(std::string("18"), Con::evalString("bpLive(7);"));
+   EXPECT_EQ(0u, gStops);
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   CodeBlock::smDebugHooks.executionStopped = nullptr;
+}
+
 TEST(CompiledFile, AddWithoutItsStackEntryRegistersNothing)
 {
    contest::ensureConsole();

@@ -149,6 +149,37 @@ TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
    run("InterpRunaway.delete();");
 }
 
+// Recursion through functions of numbers and calls only, each level keeping
+// two values pending, meets the value stack limit before the call limit: the
+// same console error at the same line with the fast paths on and off, and
+// every stack as it was; one value pending meets the call limit.
+TEST(ScriptInterpreter, PendingValuesInDeepRecursionStopTheSameBothWays)
+{
+   contest::ensureConsole();
+   run("function interpPending(%n) { return (interpPending(%n + 1) + 1) + 1; }\n"
+       "function interpOnePending(%n) { return interpOnePending(%n + 1) + 1; }\n");
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      Balance balance;
+      EXPECT_EQ((std::vector<std::string>{"interp.cs (1): script value stack overflow; script stopped."}),
+                run("interpPending(0); echo(\"not reached\");"))
+         << fast;
+      balance.check();
+      EXPECT_EQ((std::vector<std::string>{
+                   "CodeBlock::interpret - more than 1000 nested script calls (calling interpOnePending); script stopped."}),
+                run("interpOnePending(0); echo(\"not reached\");"))
+         << fast;
+      balance.check();
+      std::string text = "%r = 1";
+      for (int i = 0; i < 1000; i++)
+         text += " - 1";
+      text += "; echo(%r);";
+      EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
+   }
+   CodeBlock::smFastPaths = true;
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
