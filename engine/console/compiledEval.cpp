@@ -2719,10 +2719,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    gStringStack.resetFunctionOffset();
    PreparedForm* const form = mPrepared;
 
+   // (A direct body leaves nothing on the string stack: an interpreter
+   // resuming it unwinds what it left itself.)
    const U32 entryIntTop = gIntTop;
    const U32 entryFloatTop = gFloatTop;
-   const U32 entryStringFrames = gStringStack.frameCount();
-   const U32 entryStringSaves = gStringStack.savedCount();
    U32 intTop = gIntTop;
    U32 floatTop = gFloatTop;
 
@@ -2792,53 +2792,95 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       gIntStack[intTop++] = (value);                                                                  \
    } while (0)
 
-   for (;; o++)
+   // Threaded: each operation ends by going straight to the next one's code
+   // (the table in the order of DirectKind).
+   static const void* const kDirectCode[] = {
+      &&L_DirectLoadFloat,
+      &&L_DirectLoadInt,
+      &&L_DirectStoreFloat,
+      &&L_DirectStoreInt,
+      &&L_DirectImmFloat,
+      &&L_DirectImmInt,
+      &&L_DirectFloatOperator,
+      &&L_DirectIntOperator,
+      &&L_DirectNegate,
+      &&L_DirectNot,
+      &&L_DirectNotFloat,
+      &&L_DirectComplement,
+      &&L_DirectIntToFloat,
+      &&L_DirectFloatToInt,
+      &&L_DirectPopInt,
+      &&L_DirectPopFloat,
+      &&L_DirectCompare,
+      &&L_DirectCompareJump,
+      &&L_DirectJumpIfNot,
+      &&L_DirectJumpIf,
+      &&L_DirectJumpIfNotFloat,
+      &&L_DirectJumpIfFloat,
+      &&L_DirectJump,
+      &&L_DirectArgFloat,
+      &&L_DirectArgInt,
+      &&L_DirectCallBegin,
+      &&L_DirectInvoke,
+      &&L_DirectReturnFloat,
+      &&L_DirectReturnInt,
+      &&L_DirectReturnLocal,
+      &&L_DirectReturnText,
+      &&L_DirectConstLocalOperator,
+      &&L_DirectConstLocalArg,
+      &&L_DirectConstLocalCompareJump,
+   };
+#define D_NEXT()                                                                                      \
+   do                                                                                                 \
+   {                                                                                                  \
+      o++;                                                                                            \
+      goto* kDirectCode[o->kind];                                                                     \
+   } while (0)
+   goto* kDirectCode[o->kind];
    {
-      switch (o->kind)
-      {
-      case DirectLoadFloat:
+      L_DirectLoadFloat:
       {
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          D_PUSH_FLOAT(entry ? F64(entry->getFloatValue()) : 0.0);
-         continue;
+         D_NEXT();
       }
-      case DirectLoadInt:
+      L_DirectLoadInt:
       {
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          D_PUSH_INT(entry ? S64(S32(entry->getIntValue())) : 0);
-         continue;
+         D_NEXT();
       }
-      case DirectStoreFloat:
+      L_DirectStoreFloat:
       {
          D_LOCAL(entry, o->a, true);
          entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
          if (o->flags & DirectDrop)
             floatTop--;
-         continue;
+         D_NEXT();
       }
-      case DirectStoreInt:
+      L_DirectStoreInt:
       {
          D_LOCAL(entry, o->a, true);
          entry->setIntValue(U32(gIntStack[intTop - 1]));
          if (o->flags & DirectDrop)
             intTop--;
-         continue;
+         D_NEXT();
       }
-      case DirectImmFloat:
+      L_DirectImmFloat:
          D_PUSH_FLOAT(o->floatValue);
-         continue;
-      case DirectImmInt:
+         D_NEXT();
+      L_DirectImmInt:
          D_PUSH_INT(o->intValue);
-         continue;
-      case DirectFloatOperator:
+         D_NEXT();
+      L_DirectFloatOperator:
       {
          const F64 a = gFloatStack[floatTop - 1];
          const F64 b = gFloatStack[floatTop - 2];
          floatTop--;
          gFloatStack[floatTop - 1] = floatArithmetic(o->op, a, b);
-         continue;
+         D_NEXT();
       }
-      case DirectIntOperator:
+      L_DirectIntOperator:
       {
          const S64 a = gIntStack[intTop - 1];
          const S64 b = gIntStack[intTop - 2];
@@ -2863,75 +2905,75 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             break;
          }
          gIntStack[intTop - 1] = result;
-         continue;
+         D_NEXT();
       }
-      case DirectNegate:
+      L_DirectNegate:
          gFloatStack[floatTop - 1] = -gFloatStack[floatTop - 1];
-         continue;
-      case DirectNot:
+         D_NEXT();
+      L_DirectNot:
          gIntStack[intTop - 1] = gIntStack[intTop - 1] == 0 ? 1 : 0;
-         continue;
-      case DirectComplement:
+         D_NEXT();
+      L_DirectComplement:
          gIntStack[intTop - 1] = ~gIntStack[intTop - 1];
-         continue;
-      case DirectNotFloat:
+         D_NEXT();
+      L_DirectNotFloat:
       {
          const F64 a = gFloatStack[--floatTop];
          D_PUSH_INT(a == 0.0 ? 1 : 0);
-         continue;
+         D_NEXT();
       }
-      case DirectIntToFloat:
+      L_DirectIntToFloat:
       {
          const S64 a = gIntStack[--intTop];
          D_PUSH_FLOAT(F64(a));
-         continue;
+         D_NEXT();
       }
-      case DirectFloatToInt:
+      L_DirectFloatToInt:
       {
          const F64 a = gFloatStack[--floatTop];
          D_PUSH_INT(floatToInt(a));
-         continue;
+         D_NEXT();
       }
-      case DirectPopInt:
+      L_DirectPopInt:
          intTop--;
-         continue;
-      case DirectPopFloat:
+         D_NEXT();
+      L_DirectPopFloat:
          floatTop--;
-         continue;
-      case DirectCompare:
+         D_NEXT();
+      L_DirectCompare:
       {
          const bool holds = compareFloats(o->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
          floatTop -= 2;
          D_PUSH_INT(holds ? 1 : 0);
-         continue;
+         D_NEXT();
       }
-      case DirectCompareJump:
+      L_DirectCompareJump:
       {
          const bool holds = compareFloats(o->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
          floatTop -= 2;
          if (holds == ((o->flags & DirectOnTrue) != 0))
             o = ops + o->a - 1;
-         continue;
+         D_NEXT();
       }
-      case DirectJumpIfNot:
+      L_DirectJumpIfNot:
          if (gIntStack[--intTop] == 0)
             o = ops + o->a - 1;
-         continue;
-      case DirectJumpIf:
+         D_NEXT();
+      L_DirectJumpIf:
          if (gIntStack[--intTop] != 0)
             o = ops + o->a - 1;
-         continue;
-      case DirectJumpIfNotFloat:
+         D_NEXT();
+      L_DirectJumpIfNotFloat:
          if (gFloatStack[--floatTop] == 0.0)
             o = ops + o->a - 1;
-         continue;
-      case DirectJumpIfFloat:
+         D_NEXT();
+      L_DirectJumpIfFloat:
          if (gFloatStack[--floatTop] != 0.0)
             o = ops + o->a - 1;
-         continue;
-      case DirectJump:
+         D_NEXT();
+      L_DirectJump:
          o = ops + o->a - 1;
-         continue;
+         D_NEXT();
 #define D_FLOAT_ARGUMENT(index, value)                                                                \
    {                                                                                                  \
       DirectArg& arg = gDirectArgs[index];                                                            \
@@ -2944,11 +2986,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          arg.text = arg.buffer;                                                                       \
       }                                                                                               \
    }
-      case DirectArgFloat:
+      L_DirectArgFloat:
       {
          const F64 value = gFloatStack[--floatTop];
          D_FLOAT_ARGUMENT(o->a, value);
-         continue;
+         D_NEXT();
       }
       // The constant is pushed, then the local (each with its own check).
 #define D_CONST_LOCAL(value)                                                                          \
@@ -2958,29 +3000,29 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    if (floatTop + 1 >= ValueStackSize)                                                                \
       D_FAULT(o->ip, "script value stack overflow");                                                  \
    const F64 value = entry ? F64(entry->getFloatValue()) : 0.0
-      case DirectConstLocalOperator:
+      L_DirectConstLocalOperator:
       {
          D_CONST_LOCAL(local);
          gFloatStack[floatTop++] = floatArithmetic(o->op, local, o->floatValue);
-         continue;
+         D_NEXT();
       }
-      case DirectConstLocalArg:
+      L_DirectConstLocalArg:
       {
          D_CONST_LOCAL(local);
          const F64 value = floatArithmetic(o->op, local, o->floatValue);
          D_FLOAT_ARGUMENT(o->b, value);
-         continue;
+         D_NEXT();
       }
-      case DirectConstLocalCompareJump:
+      L_DirectConstLocalCompareJump:
       {
          D_CONST_LOCAL(local);
          if (compareFloats(o->op, local, o->floatValue) == ((o->flags & DirectOnTrue) != 0))
             o = ops + o->b - 1;
-         continue;
+         D_NEXT();
       }
 #undef D_CONST_LOCAL
 #undef D_FLOAT_ARGUMENT
-      case DirectArgInt:
+      L_DirectArgInt:
       {
          const S32 value = S32(U32(gIntStack[--intTop]));
          DirectArg& arg = gDirectArgs[o->a];
@@ -2992,9 +3034,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             arg.buffer[ScriptStringStack::formatInt(arg.buffer, value)] = 0;
             arg.text = arg.buffer;
          }
-         continue;
+         D_NEXT();
       }
-      case DirectCallBegin:
+      L_DirectCallBegin:
       {
          // Who is called is known before the arguments (they are numbers,
          // locals and texts: nothing that changes it). Anything but a
@@ -3069,9 +3111,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             resumeIp = o->ip;
             goto resume;
          }
-         continue;
+         D_NEXT();
       }
-      case DirectInvoke:
+      L_DirectInvoke:
       {
          DirectSite& site = body.sites[o->a];
          for (U32 i = 0; site.textArgs && i < site.argc; i++)
@@ -3167,9 +3209,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             call.number = inner.number;
             goto finish;
          }
-         continue;
+         D_NEXT();
       }
-      case DirectReturnFloat:
+      L_DirectReturnFloat:
       {
          const F64 value = gFloatStack[--floatTop];
          if (hasExactText(value))
@@ -3181,7 +3223,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             setFloatText(value);
          goto finish;
       }
-      case DirectReturnInt:
+      L_DirectReturnInt:
       {
          const S32 value = S32(U32(gIntStack[--intTop]));
          if (hasExactText(value))
@@ -3193,7 +3235,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             setIntText(value);
          goto finish;
       }
-      case DirectReturnLocal:
+      L_DirectReturnLocal:
       {
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          if (!entry)
@@ -3226,11 +3268,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             gStringStack.setStringValue(entry->getStringValue());
          goto finish;
       }
-      case DirectReturnText:
+      L_DirectReturnText:
          gStringStack.setStringValue(o->text);
          goto finish;
-      }
    }
+#undef D_NEXT
 
 resume:
    // The interpreter runs the rest of the body in this frame.
@@ -3262,14 +3304,6 @@ unwind:
       intTop = entryIntTop;
    if (floatTop > entryFloatTop)
       floatTop = entryFloatTop;
-   while (gStringStack.frameCount() > entryStringFrames)
-   {
-      S32 dropArgc;
-      const char** dropArgv;
-      gStringStack.takeArgs(nullptr, &dropArgc, &dropArgv);
-   }
-   while (gStringStack.savedCount() > entryStringSaves)
-      gStringStack.rewind();
    gStringStack.setStringValue("");
    call.isNumber = false;
 

@@ -1,0 +1,33 @@
+// Script text compiled and run as a game runs it: without the step budget of
+// script_run, whose breakpoints on every line keep the interpreter from
+// running function bodies directly (see CodeBlock::runDirect). A script that
+// loops for ever ends the run at the fuzzer's time limit.
+#include "fuzzHarness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+   fuzz::startEngine();
+   fuzz::disarmScriptFunctions();
+   fuzz::freshWorld();
+   std::string text = fuzz::asText(data, size);
+   Con::evalString(text.c_str(), false, "fuzz.cs");
+   Sim::stopSim();
+   fuzz::endInput();
+   return 0;
+}
+
+void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
+{
+   for (const auto& [name, text] : fuzz::testScripts(seeds))
+      seeds.add(name, text);
+   // Functions of numbers and calls, called often enough to run directly,
+   // and their ways back to the interpreter.
+   seeds.add("direct.cs", "function f(%n) { if (%n < 2) return %n; return f(%n - 1) + f(%n - 2); }\n"
+                          "function g(%a, %b) { %c = %a * %b; return f(%c) + getWord(\"1 2\", 1); }\n"
+                          "function C::m(%this, %v) { return %v + 1; }\n"
+                          "new ScriptObject(O) { class = C; };\n"
+                          "function h(%n) { %v = 0; for (%i = 0; %i < %n; %i++) %v = O.m(%v); return %v; }\n"
+                          "echo(f(10) SPC g(2, 3) SPC g(1.5, \"x\") SPC h(5) SPC h(-1));\n"
+                          "function d(%n) { return (d(%n + 1) + 1) + 1; }\n"
+                          "d(0);\n");
+}
