@@ -1860,6 +1860,16 @@ namespace
       {
          const U32 op = word(ip);
          auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
+         // One instruction that takes what it needs from the stacks and
+         // leaves them changed by the deltas.
+         auto simple = [&](DirectKind kind, S32 needInts, S32 needFloats, S32 intDelta, S32 floatDelta) -> U32 {
+            if (!need(needInts, needFloats))
+               return 0;
+            ops.push_back(makeOp(kind, ip, 0, 0, U16(op)));
+            ints += intDelta;
+            floats_ += floatDelta;
+            return ip + 1;
+         };
          switch (op)
          {
          case Op::SelectVariable:
@@ -1921,11 +1931,7 @@ namespace
          case Op::Subtract:
          case Op::Multiply:
          case Op::Divide:
-            if (!need(0, 2))
-               return 0;
-            ops.push_back(makeOp(DirectFloatOperator, ip, 0, 0, U16(op)));
-            floats_--;
-            return ip + 1;
+            return simple(DirectFloatOperator, 0, 2, 0, -1);
          case Op::Xor:
          case Op::Modulo:
          case Op::BitAnd:
@@ -1934,55 +1940,23 @@ namespace
          case Op::ShiftLeft:
          case Op::LogicalAnd:
          case Op::LogicalOr:
-            if (!need(2, 0))
-               return 0;
-            ops.push_back(makeOp(DirectIntOperator, ip, 0, 0, U16(op)));
-            ints--;
-            return ip + 1;
+            return simple(DirectIntOperator, 2, 0, -1, 0);
          case Op::Negate:
-            if (!need(0, 1))
-               return 0;
-            ops.push_back(makeOp(DirectNegate, ip));
-            return ip + 1;
+            return simple(DirectNegate, 0, 1, 0, 0);
          case Op::Not:
+            return simple(DirectNot, 1, 0, 0, 0);
          case Op::Complement:
-            if (!need(1, 0))
-               return 0;
-            ops.push_back(makeOp(op == Op::Not ? DirectNot : DirectComplement, ip));
-            return ip + 1;
+            return simple(DirectComplement, 1, 0, 0, 0);
          case Op::NotFloat:
-            if (!need(0, 1))
-               return 0;
-            ops.push_back(makeOp(DirectNotFloat, ip));
-            floats_--;
-            ints++;
-            return ip + 1;
+            return simple(DirectNotFloat, 0, 1, 1, -1);
          case Op::IntToFloat:
-            if (!need(1, 0))
-               return 0;
-            ops.push_back(makeOp(DirectIntToFloat, ip));
-            ints--;
-            floats_++;
-            return ip + 1;
+            return simple(DirectIntToFloat, 1, 0, -1, 1);
          case Op::FloatToInt:
-            if (!need(0, 1))
-               return 0;
-            ops.push_back(makeOp(DirectFloatToInt, ip));
-            floats_--;
-            ints++;
-            return ip + 1;
+            return simple(DirectFloatToInt, 0, 1, 1, -1);
          case Op::IntToNone:
-            if (!need(1, 0))
-               return 0;
-            ops.push_back(makeOp(DirectPopInt, ip));
-            ints--;
-            return ip + 1;
+            return simple(DirectPopInt, 1, 0, -1, 0);
          case Op::FloatToNone:
-            if (!need(0, 1))
-               return 0;
-            ops.push_back(makeOp(DirectPopFloat, ip));
-            floats_--;
-            return ip + 1;
+            return simple(DirectPopFloat, 0, 1, 0, -1);
          case Op::CmpEqual:
          case Op::CmpGreater:
          case Op::CmpGreaterOrEqual:
