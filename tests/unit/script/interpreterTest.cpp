@@ -60,6 +60,26 @@ namespace
       return out;
    }
 
+   // "name=text" of each variable asked for in the frame at depth (0: the
+   // caller's; "-" when it has no such variable), as a debugger reads
+   // frames by name.
+   const char* frameVarsCallback(SimObject*, S32 argc, const char** argv)
+   {
+      static std::string text;
+      text.clear();
+      const U32 depth = U32(atoi(argv[1]));
+      const U32 count = gEvalState.getFrameCount();
+      VariableTable* frame = depth < count ? gEvalState.stack[count - 1 - depth] : nullptr;
+      text += frame && frame->scopeName ? frame->scopeName : "?";
+      for (S32 i = 2; i < argc; i++)
+      {
+         bool found = false;
+         const char* value = frame ? frame->getText(gStringTable->intern(argv[i]), &found) : "";
+         text += std::string(" ") + argv[i] + "=" + (found ? value : "-");
+      }
+      return text.c_str();
+   }
+
    void registerNatives()
    {
       static bool done = false;
@@ -71,6 +91,7 @@ namespace
       Con::addNativeFunction("interpHalf", halfCallback, "", 1, 1);
       Con::addNativeFunction("interpInPlace", inPlaceCallback, "", 2, 2);
       Con::addNativeFunction("interpLong", longCallback, "", 1, 1);
+      Con::addNativeFunction("interpFrameVars", frameVarsCallback, "", 3, 10);
    }
 
    // Stack depths that every script run must give back.
@@ -157,7 +178,9 @@ TEST(ScriptInterpreter, PendingValuesInDeepRecursionStopTheSameBothWays)
 {
    contest::ensureConsole();
    run("function interpPending(%n) { return (interpPending(%n + 1) + 1) + 1; }\n"
-       "function interpOnePending(%n) { return interpOnePending(%n + 1) + 1; }\n");
+       "function interpOnePending(%n) { return interpOnePending(%n + 1) + 1; }\n"
+       // (each level goes back to the interpreter for the native call)
+       "function interpViaNative(%n) { return interpViaNative(%n + 1) + getWord(\"1 2\", 1); }\n");
    for (bool fast : {true, false})
    {
       CodeBlock::smFastPaths = fast;
@@ -171,11 +194,71 @@ TEST(ScriptInterpreter, PendingValuesInDeepRecursionStopTheSameBothWays)
                 run("interpOnePending(0); echo(\"not reached\");"))
          << fast;
       balance.check();
+      EXPECT_EQ((std::vector<std::string>{
+                   "CodeBlock::interpret - more than 1000 nested script calls (calling interpViaNative); script stopped."}),
+                run("interpViaNative(0); echo(\"not reached\");"))
+         << fast;
+      balance.check();
       std::string text = "%r = 1";
       for (int i = 0; i < 1000; i++)
          text += " - 1";
       text += "; echo(%r);";
       EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
+   }
+   CodeBlock::smFastPaths = true;
+}
+
+// Functions of numbers and calls keep their locals in their own slots; when
+// anything else runs (here a native reading frames by name) every frame of
+// theirs is there with the variables the interpreter's would hold: set ones,
+// parameters, ones a load created, and not ones never touched.
+TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
+{
+   contest::ensureConsole();
+   registerNatives();
+   run("function interpOuterFrame(%a, %unused)\n"
+       "{\n"
+       "   %b = %a * 2;\n"
+       "   %created++;\n"
+       "   %r = interpInnerFrame(%b, 7);\n"
+       "   return %r;\n"
+       "}\n"
+       "function interpInnerFrame(%p, %q)\n"
+       "{\n"
+       "   %s = %p + %q;\n"
+       "   $interpFrames = interpFrameVars(0, \"%p\", \"%q\", \"%s\") @ \"|\" @\n"
+       "                   interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
+       "   return %s;\n"
+       "}\n"
+       // The same with a callee of numbers and calls that reads them.
+       "function interpOuterDirect(%a, %unused)\n"
+       "{\n"
+       "   %b = %a * 2;\n"
+       "   %created++;\n"
+       "   %r = interpInnerDirect(%b, 7);\n"
+       "   return %r;\n"
+       "}\n"
+       "function interpInnerDirect(%p, %q)\n"
+       "{\n"
+       "   %s = %p + %q;\n"
+       "   return interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
+       "}\n");
+   for (bool fast : {true, false})
+   {
+      CodeBlock::smFastPaths = fast;
+      // Twice: the first run resolves the calls.
+      for (int pass = 0; pass < 2; pass++)
+      {
+         Con::writeVariable("$interpFrames", "");
+         EXPECT_EQ(std::vector<std::string>{"17"}, run("echo(interpOuterFrame(5, \"u\"));")) << fast;
+         EXPECT_STREQ("interpInnerFrame %p=10 %q=7 %s=17|interpOuterFrame %a=5 %unused=u %b=10 %created=1 %r=- "
+                      "%never=-",
+                      Con::readVariable("$interpFrames"))
+            << fast << pass;
+         EXPECT_EQ(std::vector<std::string>{"interpOuterDirect %a=5 %unused=u %b=10 %created=1 %r=- %never=-"},
+                   run("echo(interpOuterDirect(5, \"u\"));"))
+            << fast << pass;
+      }
    }
    CodeBlock::smFastPaths = true;
 }
