@@ -1576,9 +1576,7 @@ out:
 #undef V_OPERATOR_PAIR_STEPS
 #undef V_FLOAT_PAIRS_WITH
 #undef V_INT_PAIRS_WITH
-#undef V_FLOAT_ARITHMETIC
 #undef V_INT_ARITHMETIC
-#undef V_COMPARISONS
 
 // ---------------------------------------------------------------------------
 // Direct bodies.
@@ -1634,6 +1632,18 @@ namespace
       DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
       DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
       DirectConstLocalCompareJump,   // ImmFloat + LoadFloat + CompareJump
+      // The operator and comparison kinds above, one for each operator (what
+      // a built body holds: see specialize).
+#define D_OPERATOR_KINDS(X)                                                                           \
+   V_FLOAT_ARITHMETIC(X, DirectFloatOperator)                                                         \
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalOperator)                                                    \
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalArg)                                                         \
+   V_COMPARISONS(X, DirectCompareJump)                                                                \
+   V_COMPARISONS(X, DirectConstLocalCompareJump)
+#define D_KIND(family, op) family##op,
+      D_OPERATOR_KINDS(D_KIND)
+#undef D_KIND
+      DirectKindCount
    };
    enum : U8
    {
@@ -2493,7 +2503,34 @@ namespace
                return false;
             *target = U32(firstOp[*target - start]);
          }
+         for (U32 i = 0; i < ops.size(); i++)
+            specialize(ops[i]);
          return true;
+      }
+
+      // The kind of an operator or comparison for its operator.
+      static void specialize(DirectOp& o)
+      {
+         switch (o.kind)
+         {
+         case DirectFloatOperator:
+            o.kind = DirectKind(DirectFloatOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectConstLocalOperator:
+            o.kind = DirectKind(DirectConstLocalOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectConstLocalArg:
+            o.kind = DirectKind(DirectConstLocalArgAdd + (o.op - Op::Add));
+            break;
+         case DirectCompareJump:
+            o.kind = DirectKind(DirectCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         case DirectConstLocalCompareJump:
+            o.kind = DirectKind(DirectConstLocalCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         default:
+            break;
+         }
       }
    };
 }
@@ -2803,7 +2840,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
+#define D_LABEL(family, op) &&L_##family##op,
+      D_OPERATOR_KINDS(D_LABEL)
+#undef D_LABEL
    };
+   static_assert(sizeof(kDirectCode) / sizeof(kDirectCode[0]) == DirectKindCount);
 #define D_NEXT()                                                                                      \
    do                                                                                                 \
    {                                                                                                  \
@@ -2846,14 +2887,27 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectImmInt:
          D_PUSH_INT(o->intValue);
          D_NEXT();
+      // The operators and comparisons: one body each, with the operator
+      // taken from the operation (the family's own kind, which a built body
+      // never holds: see specialize) or fixed (one kind per operator).
+#define D_BODY_DirectFloatOperator(op)                                                                \
+   {                                                                                                  \
+      const F64 a = gFloatStack[floatTop - 1];                                                        \
+      const F64 b = gFloatStack[floatTop - 2];                                                        \
+      floatTop--;                                                                                     \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, a, b);                                          \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectCompareJump(op)                                                                  \
+   {                                                                                                  \
+      const bool holds = compareFloats(op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);     \
+      floatTop -= 2;                                                                                  \
+      if (holds == ((o->flags & DirectOnTrue) != 0))                                                  \
+         o = ops + o->a - 1;                                                                          \
+      D_NEXT();                                                                                       \
+   }
       L_DirectFloatOperator:
-      {
-         const F64 a = gFloatStack[floatTop - 1];
-         const F64 b = gFloatStack[floatTop - 2];
-         floatTop--;
-         gFloatStack[floatTop - 1] = floatArithmetic(o->op, a, b);
-         D_NEXT();
-      }
+         D_BODY_DirectFloatOperator(o->op)
       L_DirectIntOperator:
       {
          const S64 a = gIntStack[intTop - 1];
@@ -2922,13 +2976,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_NEXT();
       }
       L_DirectCompareJump:
-      {
-         const bool holds = compareFloats(o->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
-         floatTop -= 2;
-         if (holds == ((o->flags & DirectOnTrue) != 0))
-            o = ops + o->a - 1;
-         D_NEXT();
-      }
+         D_BODY_DirectCompareJump(o->op)
       L_DirectJumpIfNot:
          if (gIntStack[--intTop] == 0)
             o = ops + o->a - 1;
@@ -2974,26 +3022,41 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    if (floatTop + 1 >= ValueStackSize)                                                                \
       D_FAULT(o->ip, "script value stack overflow");                                                  \
    const F64 value = entry ? F64(entry->getFloatValue()) : 0.0
+#define D_BODY_DirectConstLocalOperator(op)                                                           \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      gFloatStack[floatTop++] = floatArithmetic(op, local, o->floatValue);                            \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectConstLocalArg(op)                                                                \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      const F64 value = floatArithmetic(op, local, o->floatValue);                                    \
+      D_FLOAT_ARGUMENT(o->b, value);                                                                  \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectConstLocalCompareJump(op)                                                        \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      if (compareFloats(op, local, o->floatValue) == ((o->flags & DirectOnTrue) != 0))                \
+         o = ops + o->b - 1;                                                                          \
+      D_NEXT();                                                                                       \
+   }
       L_DirectConstLocalOperator:
-      {
-         D_CONST_LOCAL(local);
-         gFloatStack[floatTop++] = floatArithmetic(o->op, local, o->floatValue);
-         D_NEXT();
-      }
+         D_BODY_DirectConstLocalOperator(o->op)
       L_DirectConstLocalArg:
-      {
-         D_CONST_LOCAL(local);
-         const F64 value = floatArithmetic(o->op, local, o->floatValue);
-         D_FLOAT_ARGUMENT(o->b, value);
-         D_NEXT();
-      }
+         D_BODY_DirectConstLocalArg(o->op)
       L_DirectConstLocalCompareJump:
-      {
-         D_CONST_LOCAL(local);
-         if (compareFloats(o->op, local, o->floatValue) == ((o->flags & DirectOnTrue) != 0))
-            o = ops + o->b - 1;
-         D_NEXT();
-      }
+         D_BODY_DirectConstLocalCompareJump(o->op)
+#define D_OPERATOR_LABEL(family, opname)                                                              \
+   L_##family##opname : D_BODY_##family(Op::opname)
+      D_OPERATOR_KINDS(D_OPERATOR_LABEL)
+#undef D_OPERATOR_LABEL
+#undef D_BODY_DirectFloatOperator
+#undef D_BODY_DirectCompareJump
+#undef D_BODY_DirectConstLocalOperator
+#undef D_BODY_DirectConstLocalArg
+#undef D_BODY_DirectConstLocalCompareJump
 #undef D_CONST_LOCAL
 #undef D_FLOAT_ARGUMENT
       L_DirectArgInt:
@@ -3064,12 +3127,13 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          if (calleeEntry && form == mPrepared)
          {
             // The callee's direct body as found last, while its entry still
-            // holds the same code and that block the same prepared form.
+            // holds the same code (a native entry holds none) and that block
+            // the same prepared form (serials are never reused).
             CodeBlock* const code = calleeEntry->mCode;
             if (calleeEntry == site.lastEntry && code == site.lastCode &&
-                calleeEntry->mFunctionOffset == site.lastOffset && calleeEntry->mKind == ScriptFunctionKind &&
-                code->mPrepared && code->mPrepared->serial == site.lastForm && smFastPaths &&
-                !gEvalState.traceOn && !smDebugHooks.pushStackFrame)
+                calleeEntry->mFunctionOffset == site.lastOffset && code->mPrepared &&
+                code->mPrepared->serial == site.lastForm && smFastPaths && !gEvalState.traceOn &&
+                !smDebugHooks.pushStackFrame)
                callee = site.lastBody;
             else if ((callee = directCallee(calleeEntry)) != nullptr)
             {
@@ -3313,6 +3377,10 @@ done:
       freeRetiredForms();
    decRefCount();
 }
+
+#undef D_OPERATOR_KINDS
+#undef V_FLOAT_ARITHMETIC
+#undef V_COMPARISONS
 
 bool CodeBlock::smFastPaths = true;
 
