@@ -1587,11 +1587,13 @@ out:
 // between numbers, drops, jumps, the return of a number, of a local or of a
 // constant text, and calls whose arguments are numbers, locals or constant
 // texts and whose result is taken as a number, stored into a local, dropped
-// or returned. Each operation does what its instructions do in the
-// interpreter, on the same value stacks and in a real call frame; what a
-// direct body leaves out is the dispatch, the string stack frames of its
-// calls and the texts that nothing reads (number arguments, and number
-// results that the caller takes as numbers).
+// or returned (a loop without calls is left to the prepared runs). Each
+// operation does what its instructions do in the interpreter, on the same
+// value stacks and the same variable entries; what a direct body leaves out
+// is the dispatch, the string stack frames of its calls, the texts that
+// nothing reads (number arguments, and number results that the caller takes
+// as numbers) and its frame's by-name table until something else runs (see
+// DirectActivation).
 
 namespace
 {
