@@ -102,21 +102,23 @@ namespace
       gStringStack.setCurrentLength(ScriptStringStack::formatInt(gStringStack.reserveCurrent(24), value));
    }
 
-   void setFloatText(F64 value)
+   // "%g" of the value into out (room for 32 characters); returns the
+   // length.
+   U32 formatFloatText(char* out, F64 value)
    {
       // "%g" writes integral values below a million as plain integers.
       if (value > -1e6 && value < 1e6)
       {
          S64 whole = S64(value);
          if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
-         {
-            gStringStack.setCurrentLength(ScriptStringStack::formatInt(gStringStack.reserveCurrent(24), whole));
-            return;
-         }
+            return ScriptStringStack::formatInt(out, whole);
       }
-      char text[64];
-      strFormat(text, sizeof(text), "%g", value);
-      gStringStack.setStringValue(text);
+      return U32(strFormat(out, 32, "%g", value));
+   }
+
+   void setFloatText(F64 value)
+   {
+      gStringStack.setCurrentLength(formatFloatText(gStringStack.reserveCurrent(32), value));
    }
 
    // strtod of the text, with plain decimal integers read directly.
@@ -2644,21 +2646,6 @@ namespace
       return entry;
    }
 
-   // "%g" of the value, as setFloatText writes it.
-   void formatFloatText(char* out, U32 size, F64 value)
-   {
-      if (value > -1e6 && value < 1e6)
-      {
-         S64 whole = S64(value);
-         if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
-         {
-            out[ScriptStringStack::formatInt(out, whole)] = 0;
-            return;
-         }
-      }
-      strFormat(out, size, "%g", value);
-   }
-
    // A local's value as an argument, as LoadVariableString + PushString
    // give it: a number whose text reads back exactly, or its text.
    void localArgument(VariableEntry* entry, DirectArg& arg)
@@ -2696,7 +2683,7 @@ namespace
             arg.number = value;
             return;
          }
-         formatFloatText(arg.buffer, sizeof(arg.buffer), value);
+         formatFloatText(arg.buffer, value);
          arg.text = arg.buffer;
          return;
       }
@@ -3006,7 +2993,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          arg.number = value;                                                                          \
       else                                                                                            \
       {                                                                                               \
-         formatFloatText(arg.buffer, sizeof(arg.buffer), value);                                      \
+         formatFloatText(arg.buffer, value);                                      \
          arg.text = arg.buffer;                                                                       \
       }                                                                                               \
    }
@@ -3277,6 +3264,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       }
       L_DirectReturnLocal:
       {
+         // What localArgument gives, written straight into the current
+         // string (kept apart: the base case of a recursion returns here).
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          if (!entry)
             gStringStack.setStringValue("");
