@@ -432,6 +432,17 @@ public:
 
 private:
    U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
+   // The candidate search of the collision check and the casts: every contact
+   // of this object over elapsed with a physics record of a gathered
+   // candidate that receives collisions, in candidate order, handed in status
+   // to onContact. onContact returns false to end the search at once (this
+   // object is gone), and the search then returns false; a candidate that
+   // onContact clears in the candidate list is left for the next.
+   template <typename OnContact>
+   bool searchCandidateContacts(F32 elapsed, const RectF& swept, k2dCollisionStatus& status, OnContact&& onContact);
+   // The index of the earliest of the kept contacts (the last of equals);
+   // there is at least one.
+   U32 earliestCollisionResult() const;
    U32 castGather(F32 span);
    void setupWorldLimitBoundaries();
    void placeWorldLimitBoundaries();

@@ -49,6 +49,43 @@ U32 k2dSceneObject::gatherCollisionCandidates(F32 elapsed, RectF& swept)
                                                               &swept);
 }
 
+template <typename OnContact>
+bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2dCollisionStatus& status,
+                                             OnContact&& onContact)
+{
+   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
+   {
+      k2dSceneObject* candidate = mCollisionCandidates[i];
+      if (!candidate || candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive ||
+          candidate->mSafeDeletePending)
+         continue;
+      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
+      for (U32 r = 0; r < records.size(); r++)
+      {
+         status.sourceObject = this;
+         status.sourcePhysics = &mPhysics;
+         status.destinationObject = candidate;
+         status.destinationPhysics = records[r];
+         if (!k2dPhysics::calculateCollision(elapsed, status))
+            continue;
+         if (!onContact(status))
+            return false;
+         if (!mCollisionCandidates[i])
+            break;
+      }
+   }
+   return true;
+}
+
+U32 k2dSceneObject::earliestCollisionResult() const
+{
+   U32 best = 0;
+   for (U32 i = 1; i < mCollisionResults.size(); i++)
+      if (mCollisionResults[i].collisionTime <= mCollisionResults[best].collisionTime)
+         best = i;
+   return best;
+}
+
 bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_checkCollisionSend);
@@ -73,60 +110,42 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    for (U32 i = 0; i < mCollisionCandidates.size(); i++)
       ids.push_back(mCollisionCandidates[i]->getId());
 
-   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
-   {
-      k2dSceneObject* candidate = mCollisionCandidates[i];
-      if (!candidate || candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive ||
-          candidate->mSafeDeletePending)
-         continue;
-      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
-      for (U32 r = 0; r < records.size(); r++)
+   bool selfAlive = searchCandidateContacts(elapsed, swept, status, [&](k2dCollisionStatus& contact) {
+      if (!contact.destinationObject->mIsTrigger)
       {
-         status.sourceObject = this;
-         status.sourcePhysics = &mPhysics;
-         status.destinationObject = candidate;
-         status.destinationPhysics = records[r];
-         if (!k2dPhysics::calculateCollision(elapsed, status))
-            continue;
-         if (!candidate->mIsTrigger)
-         {
-            mCollisionResults.push_back(status);
-            continue;
-         }
-         U32 removals = Sim::removalCount();
-         processCollisionStatus(status, stats);
-         if (Sim::removalCount() == removals)
-            continue;
-         // A script deleted something: this object may be gone, and so may
-         // any candidate or kept contact.
-         if (!isAlive(this, selfId))
-            return false;
-         for (U32 k = 0; k < mCollisionCandidates.size(); k++)
-            if (mCollisionCandidates[k] && !isAlive(mCollisionCandidates[k], ids[k]))
-               mCollisionCandidates[k] = nullptr;
-         for (U32 k = 0; k < mCollisionResults.size();)
-         {
-            k2dSceneObject* other = mCollisionResults[k].destinationObject;
-            bool kept = false;
-            for (U32 c = 0; c < mCollisionCandidates.size(); c++)
-               kept = kept || mCollisionCandidates[c] == other;
-            if (kept)
-               k++;
-            else
-               mCollisionResults.erase(k);
-         }
-         if (!mCollisionCandidates[i])
-            break;
+         mCollisionResults.push_back(contact);
+         return true;
       }
-   }
+      U32 removals = Sim::removalCount();
+      processCollisionStatus(contact, stats);
+      if (Sim::removalCount() == removals)
+         return true;
+      // A script deleted something: this object may be gone, and so may
+      // any candidate or kept contact.
+      if (!isAlive(this, selfId))
+         return false;
+      for (U32 k = 0; k < mCollisionCandidates.size(); k++)
+         if (mCollisionCandidates[k] && !isAlive(mCollisionCandidates[k], ids[k]))
+            mCollisionCandidates[k] = nullptr;
+      for (U32 k = 0; k < mCollisionResults.size();)
+      {
+         k2dSceneObject* other = mCollisionResults[k].destinationObject;
+         bool kept = false;
+         for (U32 c = 0; c < mCollisionCandidates.size(); c++)
+            kept = kept || mCollisionCandidates[c] == other;
+         if (kept)
+            k++;
+         else
+            mCollisionResults.erase(k);
+      }
+      return true;
+   });
+   if (!selfAlive)
+      return false;
    mCollisionCandidates.clear();
    if (mCollisionResults.empty())
       return false;
-   U32 best = 0;
-   for (U32 i = 1; i < mCollisionResults.size(); i++)
-      if (mCollisionResults[i].collisionTime <= mCollisionResults[best].collisionTime)
-         best = i;
-   status = mCollisionResults[best];
+   status = mCollisionResults[earliestCollisionResult()];
    mCollisionResults.clear();
    processCollisionStatus(status, stats);
    return true;
@@ -221,22 +240,10 @@ U32 k2dSceneObject::castGather(F32 span)
       return 0;
    }
    k2dCollisionStatus status;
-   status.sourceObject = this;
-   status.sourcePhysics = &mPhysics;
-   for (U32 i = 0; i < mCollisionCandidates.size(); i++)
-   {
-      k2dSceneObject* candidate = mCollisionCandidates[i];
-      if (candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive || candidate->mSafeDeletePending)
-         continue;
-      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
-      for (U32 r = 0; r < records.size(); r++)
-      {
-         status.destinationObject = candidate;
-         status.destinationPhysics = records[r];
-         if (k2dPhysics::calculateCollision(span, status))
-            mCollisionResults.push_back(status);
-      }
-   }
+   searchCandidateContacts(span, swept, status, [&](k2dCollisionStatus& contact) {
+      mCollisionResults.push_back(contact);
+      return true;
+   });
    mCollisionCandidates.clear();
    return mCollisionResults.size();
 }
@@ -245,13 +252,7 @@ bool k2dSceneObject::castCollision(F32 span, k2dCollisionStatus& status)
 {
    bool found = castGather(span) > 0;
    if (found)
-   {
-      U32 best = 0;
-      for (U32 i = 1; i < mCollisionResults.size(); i++)
-         if (mCollisionResults[i].collisionTime <= mCollisionResults[best].collisionTime)
-            best = i;
-      status = mCollisionResults[best];
-   }
+      status = mCollisionResults[earliestCollisionResult()];
    mCollisionResults.clear();
    return found;
 }
