@@ -675,149 +675,83 @@ void GuiCanvas::routeMouseDown(const ControlEvent& event)
    }
 }
 
-void GuiCanvas::routeMouseUp(const ControlEvent& event)
+// The control under the cursor is found again for every event but a left
+// press, which hit-tests the layers itself (above).
+template <typename Result>
+void GuiCanvas::routeMouseEvent(Result (GuiControl::*handler)(const ControlEvent&), const ControlEvent& event,
+                                MouseRouting routing)
 {
-   mLeftMouseButtonDown = false;
-   if (GuiControl* captor = mMouseCapturedControl)
+   if (mMouseCapturedControl)
    {
-      captor->onMouseUp(event);
+      if (routing == ToCaptorAfterHover)
+         updateCaptureHover(event);
+      if (GuiControl* captor = mMouseCapturedControl)
+         (captor->*handler)(event);
       return;
    }
    trackMouseControl(event);
    if (GuiControl* over = mMouseControl)
-      over->onMouseUp(event);
+      (over->*handler)(event);
+}
+
+void GuiCanvas::routeMouseUp(const ControlEvent& event)
+{
+   mLeftMouseButtonDown = false;
+   routeMouseEvent(&GuiControl::onMouseUp, event, ToCaptor);
 }
 
 void GuiCanvas::routeMouseMove(const ControlEvent& event)
 {
-   if (mMouseCapturedControl)
-   {
-      updateCaptureHover(event);
-      if (GuiControl* captor = mMouseCapturedControl)
-         captor->onMouseMove(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMouseMove(event);
+   routeMouseEvent(&GuiControl::onMouseMove, event, ToCaptorAfterHover);
 }
 
 void GuiCanvas::routeMouseDragged(const ControlEvent& event)
 {
-   if (mMouseCapturedControl)
-   {
-      updateCaptureHover(event);
-      if (GuiControl* captor = mMouseCapturedControl)
-         captor->onMouseDragged(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMouseDragged(event);
+   routeMouseEvent(&GuiControl::onMouseDragged, event, ToCaptorAfterHover);
 }
 
 void GuiCanvas::routeRightMouseDown(const ControlEvent& event)
 {
    mRightMouseButtonDown = true;
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onRightMouseDown(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onRightMouseDown(event);
+   routeMouseEvent(&GuiControl::onRightMouseDown, event, ToCaptor);
 }
 
 void GuiCanvas::routeRightMouseUp(const ControlEvent& event)
 {
    mRightMouseButtonDown = false;
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onRightMouseUp(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onRightMouseUp(event);
+   routeMouseEvent(&GuiControl::onRightMouseUp, event, ToCaptor);
 }
 
 void GuiCanvas::routeRightMouseDragged(const ControlEvent& event)
 {
-   if (mMouseCapturedControl)
-   {
-      updateCaptureHover(event);
-      if (GuiControl* captor = mMouseCapturedControl)
-         captor->onRightMouseDragged(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onRightMouseDragged(event);
+   routeMouseEvent(&GuiControl::onRightMouseDragged, event, ToCaptorAfterHover);
 }
 
 void GuiCanvas::routeMiddleMouseDown(const ControlEvent& event)
 {
    mMiddleMouseButtonDown = true;
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onMiddleButtonDown(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMiddleButtonDown(event);
+   routeMouseEvent(&GuiControl::onMiddleButtonDown, event, ToCaptor);
 }
 
 void GuiCanvas::routeMiddleMouseUp(const ControlEvent& event)
 {
    mMiddleMouseButtonDown = false;
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onMiddleButtonUp(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMiddleButtonUp(event);
+   routeMouseEvent(&GuiControl::onMiddleButtonUp, event, ToCaptor);
 }
 
 void GuiCanvas::routeMiddleMouseDragged(const ControlEvent& event)
 {
-   if (mMouseCapturedControl)
-   {
-      updateCaptureHover(event);
-      if (GuiControl* captor = mMouseCapturedControl)
-         captor->onMiddleButtonDragged(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMiddleButtonDragged(event);
+   routeMouseEvent(&GuiControl::onMiddleButtonDragged, event, ToCaptorAfterHover);
 }
 
 void GuiCanvas::routeMouseWheelUp(const ControlEvent& event)
 {
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onMouseWheelUp(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMouseWheelUp(event);
+   routeMouseEvent(&GuiControl::onMouseWheelUp, event, ToCaptor);
 }
 
 void GuiCanvas::routeMouseWheelDown(const ControlEvent& event)
 {
-   if (GuiControl* captor = mMouseCapturedControl)
-   {
-      captor->onMouseWheelDown(event);
-      return;
-   }
-   trackMouseControl(event);
-   if (GuiControl* over = mMouseControl)
-      over->onMouseWheelDown(event);
+   routeMouseEvent(&GuiControl::onMouseWheelDown, event, ToCaptor);
 }
 
 // ---------------------------------------------------------------------------

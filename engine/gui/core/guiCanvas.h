@@ -124,6 +124,14 @@ public:
 private:
    // Shared by dispatchMouseMove and relative motion: drag or move.
    void routeMotion();
+   // One mouse event to the control that has the mouse captured, else to the
+   // control under the cursor. Moves and drags first update the captor's
+   // hover state (which may release the capture).
+   // The handler's result, where it has one, is not used.
+   enum MouseRouting { ToCaptor, ToCaptorAfterHover };
+   template <typename Result>
+   void routeMouseEvent(Result (GuiControl::*handler)(const ControlEvent&), const ControlEvent& event,
+                        MouseRouting routing);
    void clearAcceleratorsAndCollect(bool onlyTop);
    static U32 realClockMs();
 

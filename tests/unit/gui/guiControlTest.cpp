@@ -53,6 +53,20 @@ namespace
          clicks.push_back(e.mouseClickCount);
          note("mdown");
       }
+      void onRightMouseUp(const ControlEvent&) override { note("rup"); }
+      void onRightMouseDragged(const ControlEvent&) override { note("rdrag"); }
+      void onMiddleButtonUp(const ControlEvent&) override { note("mup"); }
+      void onMiddleButtonDragged(const ControlEvent&) override { note("mdrag"); }
+      bool onMouseWheelUp(const ControlEvent&) override
+      {
+         note("wheelup");
+         return false;
+      }
+      bool onMouseWheelDown(const ControlEvent&) override
+      {
+         note("wheeldown");
+         return false;
+      }
       void onLoseFirstResponder() override
       {
          lostFocus++;
@@ -389,6 +403,62 @@ TEST_F(GuiFixture, WheelStepsClimbAndHiddenControlsSwallowThem)
    wheel.controlKind = SI_ZAXIS;
    wheel.value = 1.0f;
    EXPECT_FALSE(canvas->dispatchInputEvent(&wheel));
+}
+
+// Every mouse event but a left press goes to the control that has the mouse
+// captured, else to the control under the cursor; the press and release of
+// the right and middle buttons keep the canvas's button state.
+TEST_F(GuiFixture, MouseEventsGoToTheCaptorElseTheControlUnderTheCursor)
+{
+   GuiControl* content = make(nullptr, RectI(0, 0, 640, 480), "GlassProfile");
+   ProbeCtrl* a = probe("a", RectI(0, 0, 100, 100));
+   ProbeCtrl* b = probe("b", RectI(200, 0, 100, 100));
+   content->addObject(a);
+   content->addObject(b);
+   canvas->setContent(content);
+   moveTo(210, 10);
+
+   typedef void (GuiCanvas::*Route)(const ControlEvent&);
+   struct Case
+   {
+      Route route;
+      const char* handler;
+   } cases[] = {
+      {&GuiCanvas::routeMouseUp, "up"},
+      {&GuiCanvas::routeMouseMove, "move"},
+      {&GuiCanvas::routeMouseDragged, "drag"},
+      {&GuiCanvas::routeRightMouseDown, "rdown"},
+      {&GuiCanvas::routeRightMouseUp, "rup"},
+      {&GuiCanvas::routeRightMouseDragged, "rdrag"},
+      {&GuiCanvas::routeMiddleMouseDown, "mdown"},
+      {&GuiCanvas::routeMiddleMouseUp, "mup"},
+      {&GuiCanvas::routeMiddleMouseDragged, "mdrag"},
+      {&GuiCanvas::routeMouseWheelUp, "wheelup"},
+      {&GuiCanvas::routeMouseWheelDown, "wheeldown"},
+   };
+   const ControlEvent& event = canvas->getLastEvent();
+   for (bool captured : {false, true})
+   {
+      if (captured)
+         a->captureMouse();
+      for (const Case& c : cases)
+      {
+         log.clear();
+         (canvas->*c.route)(event);
+         ASSERT_FALSE(log.empty()) << c.handler;
+         EXPECT_EQ(log.back(), std::string(captured ? "a." : "b.") + c.handler);
+      }
+      a->releaseMouse();
+   }
+
+   canvas->routeRightMouseDown(event);
+   canvas->routeMiddleMouseDown(event);
+   EXPECT_TRUE(canvas->isRightButtonDown());
+   EXPECT_TRUE(canvas->isMiddleButtonDown());
+   canvas->routeRightMouseUp(event);
+   canvas->routeMiddleMouseUp(event);
+   EXPECT_FALSE(canvas->isRightButtonDown());
+   EXPECT_FALSE(canvas->isMiddleButtonDown());
 }
 
 TEST_F(GuiFixture, CaptureKeepsTheFirstCaptorAndIgnoresStrangersReleases)
