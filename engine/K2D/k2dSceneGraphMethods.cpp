@@ -98,23 +98,14 @@ ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear
 
 ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [gravitic?]) - Apply a continuous force.")
 {
-   U32 units = K2D::countStringUnits(argv[2]);
    k2dVector force;
-   bool gravitic = false;
-   if (units == 2)
-   {
-      force = K2D::unitsToVector2(argv[2], 0);
-      if (argc > 3)
-         gravitic = strToBool(argv[3]);
-   }
-   else if (units == 1 && argc >= 4)
-      force.set(strToFloat(argv[2]), strToFloat(argv[3]));
-   else
+   S32 next = 0;
+   if (!K2D::pointArgument(argc, argv, 2, force, next))
    {
       Con::warn("k2dSceneGraph::setConstantForce() - Invalid number of parameters!");
       return;
    }
-   object->setConstantForce(force, gravitic);
+   object->setConstantForce(force, next < argc && strToBool(argv[next]));
 }
 
 ConsoleMethod(k2dSceneGraph, setConstantForcePolar, void, 4, 5,

@@ -49,24 +49,13 @@ namespace
    }
 
    // Reads one point given as one argument of two numbers or as two
-   // arguments; advances the index. False when neither form fits.
+   // arguments of one number each; advances the index. False when neither
+   // form fits.
    bool readPoint(S32 argc, const char** argv, S32& index, Point2F& point)
    {
-      if (index >= argc)
+      if (index + 1 < argc && units(argv[index]) == 1 && units(argv[index + 1]) != 1)
          return false;
-      if (units(argv[index]) == 2)
-      {
-         point.set(unitF32(argv[index], 0), unitF32(argv[index], 1));
-         index += 1;
-         return true;
-      }
-      if (units(argv[index]) == 1 && index + 1 < argc && units(argv[index + 1]) == 1)
-      {
-         point.set(F32(std::atof(argv[index])), F32(std::atof(argv[index + 1])));
-         index += 2;
-         return true;
-      }
-      return false;
+      return K2D::pointArgument(argc, argv, index, point, index);
    }
 
    // Two points: one argument of four numbers, two of two, or four of one.

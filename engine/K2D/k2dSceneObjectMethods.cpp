@@ -24,35 +24,6 @@ namespace
 {
    // ---- argument forms
 
-   // A point at argv[first]: one argument of two units, or two single
-   // numbers. next is the index after the point. False for any other form.
-   bool readPoint(S32 argc, const char** argv, S32 first, k2dVector& point, S32& next)
-   {
-      if (first >= argc)
-         return false;
-      U32 units = K2D::countStringUnits(argv[first]);
-      if (units == 2)
-      {
-         point = K2D::unitsToVector2(argv[first], 0);
-         next = first + 1;
-         return true;
-      }
-      if (units == 1 && first + 1 < argc)
-      {
-         point.set(strToFloat(argv[first]), strToFloat(argv[first + 1]));
-         next = first + 2;
-         return true;
-      }
-      return false;
-   }
-
-   // A point that must be the last argument.
-   bool readOnlyPoint(S32 argc, const char** argv, k2dVector& point)
-   {
-      S32 next = 0;
-      return readPoint(argc, argv, 2, point, next) && next == argc;
-   }
-
    void invalid(const char* method)
    {
       Con::warn("k2dSceneObject::%s() - Invalid number of parameters!", method);
@@ -271,7 +242,7 @@ ConsoleMethod(k2dSceneObject, getAreaMax, const char*, 2, 2, "Gets the current a
 ConsoleMethod(k2dSceneObject, setPosition, void, 3, 4, "(x / y) - Sets the objects position.")
 {
    k2dVector p;
-   if (!readOnlyPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       invalid("setPosition");
       return;
@@ -365,7 +336,7 @@ ConsoleMethod(k2dSceneObject, getFlip, const char*, 2, 2, "Gets the Flip for eac
 ConsoleMethod(k2dSceneObject, setSortPoint, void, 3, 4, "(X / Y) - Sets the layer draw order sorting point.")
 {
    k2dVector p;
-   if (!readOnlyPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       invalid("setSortPoint");
       return;
@@ -488,7 +459,7 @@ ConsoleMethod(k2dSceneObject, getAutoMountRotation, F32, 2, 2, "Gets the objects
 ConsoleMethod(k2dSceneObject, getLocalPoint, const char*, 3, 4, "(X / Y) - Returns local-point for object.")
 {
    k2dVector p;
-   if (!readOnlyPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       invalid("getLocalPoint");
       return "";
@@ -500,7 +471,7 @@ ConsoleMethod(k2dSceneObject, getLocalPoint, const char*, 3, 4, "(X / Y) - Retur
 ConsoleMethod(k2dSceneObject, getWorldPoint, const char*, 3, 4, "(X / Y) - Returns world-point from object.")
 {
    k2dVector p;
-   if (!readOnlyPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       invalid("getWorldPoint");
       return "";
@@ -512,7 +483,7 @@ ConsoleMethod(k2dSceneObject, getWorldPoint, const char*, 3, 4, "(X / Y) - Retur
 ConsoleMethod(k2dSceneObject, getIsPointInObject, bool, 3, 4, "(X / Y) - Returns whether point intersects with object.")
 {
    k2dVector p;
-   if (!readOnlyPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       invalid("getIsPointInObject");
       return false;
@@ -552,7 +523,7 @@ ConsoleMethod(k2dSceneObject, setPositionTarget, void, 3, 8,
 {
    k2dVector target;
    S32 next = 0;
-   if (!readPoint(argc, argv, 2, target, next) || argc - next > 4)
+   if (!K2D::pointArgument(argc, argv, 2, target, next) || argc - next > 4)
    {
       invalid("setPositionTarget");
       return;
@@ -586,7 +557,7 @@ ConsoleMethod(k2dSceneObject, moveTo, void, 4, 9,
 {
    k2dVector target;
    S32 next = 0;
-   if (!readPoint(argc, argv, 2, target, next) || next >= argc || argc - next > 5)
+   if (!K2D::pointArgument(argc, argv, 2, target, next) || next >= argc || argc - next > 5)
    {
       invalid("moveTo");
       return;
@@ -638,7 +609,7 @@ ConsoleMethod(k2dSceneObject, setImpulseForce, void, 3, 5,
 {
    k2dVector force;
    S32 next = 0;
-   if (!readPoint(argc, argv, 2, force, next) || argc - next > 1)
+   if (!K2D::pointArgument(argc, argv, 2, force, next) || argc - next > 1)
    {
       invalid("setImpulseForce");
       return;
@@ -695,7 +666,7 @@ ConsoleMethod(k2dSceneObject, setConstantForce, void, 3, 5,
 {
    k2dVector force;
    S32 next = 0;
-   if (!readPoint(argc, argv, 2, force, next) || argc - next > 1)
+   if (!K2D::pointArgument(argc, argv, 2, force, next) || argc - next > 1)
    {
       invalid("setConstantForce");
       return;
@@ -825,7 +796,7 @@ ConsoleMethod(k2dSceneObject, getDamping, F32, 2, 2, "Gets Object Damping.")
 ConsoleMethod(k2dSceneObject, setLinearVelocity, void, 3, 4, "Sets Objects Linear Velocity.")
 {
    k2dVector v;
-   if (!readOnlyPoint(argc, argv, v))
+   if (!K2D::onlyPointArgument(argc, argv, v))
    {
       Con::warn("k2dSceneObject::setLinearVelocity - Invalid number of parameters!");
       return;
@@ -1412,7 +1383,7 @@ ConsoleMethod(k2dSceneObject, mount, S32, 3, 10,
    }
    k2dVector offset(0.0f, 0.0f);
    S32 next = 3;
-   if (argc > 3 && !readPoint(argc, argv, 3, offset, next))
+   if (argc > 3 && !K2D::pointArgument(argc, argv, 3, offset, next))
    {
       invalid("mount");
       return -1;
@@ -1490,7 +1461,7 @@ ConsoleMethod(k2dSceneObject, getMountedParent, S32, 2, 2, "Get Parent we're mou
 ConsoleMethod(k2dSceneObject, addLinkPoint, S32, 2, 4, "([offsetX / offsetY]) - Adds a Link-Point.")
 {
    k2dVector offset(0.0f, 0.0f);
-   if (argc > 2 && !readOnlyPoint(argc, argv, offset))
+   if (argc > 2 && !K2D::onlyPointArgument(argc, argv, offset))
    {
       invalid("addLinkPoint");
       return -1;
@@ -1512,7 +1483,7 @@ ConsoleMethod(k2dSceneObject, setLinkPoint, void, 4, 5, "(mountID, offsetX / off
 {
    k2dVector offset;
    S32 next = 0;
-   if (!readPoint(argc, argv, 3, offset, next) || next != argc)
+   if (!K2D::pointArgument(argc, argv, 3, offset, next) || next != argc)
    {
       invalid("setLinkPoint");
       return;

@@ -17,23 +17,6 @@ namespace
       return F32(std::atof(text));
    }
 
-   // One argument "x y", or two arguments of which the first holds one unit.
-   bool readPoint(S32 argc, const char** argv, Point2F& out)
-   {
-      const U32 units = K2D::countStringUnits(argv[2]);
-      if (argc == 3 && units == 2)
-      {
-         out = K2D::unitsToVector2(argv[2], 0);
-         return true;
-      }
-      if (argc == 4 && units == 1)
-      {
-         out.set(num(argv[2]), num(argv[3]));
-         return true;
-      }
-      return false;
-   }
-
    // "x1 y1 x2 y2"; "x1 y1", "x2 y2"; or x1, y1, x2, y2. The corners come
    // back ordered, the smaller x and y first.
    bool readCorners(S32 argc, const char** argv, Point2F& a, Point2F& b)
@@ -319,24 +302,11 @@ ConsoleMethod(k2dSceneWindow, mount, void, 3, 7,
    }
    k2dVector offset(0.0f, 0.0f);
    S32 next = 3;
-   if (argc > 3)
+   // At most two arguments follow the offset.
+   if (argc > 3 && (!K2D::pointArgument(argc, argv, 3, offset, next) || argc - next > 2))
    {
-      const U32 units = K2D::countStringUnits(argv[3]);
-      if (units == 2 && argc < 7)
-      {
-         offset = K2D::unitsToVector2(argv[3], 0);
-         next = 4;
-      }
-      else if (units == 1 && argc > 4)
-      {
-         offset.set(num(argv[3]), num(argv[4]));
-         next = 5;
-      }
-      else
-      {
-         Con::warn("k2dSceneWindow::mount() - Invalid number of parameters!");
-         return;
-      }
+      Con::warn("k2dSceneWindow::mount() - Invalid number of parameters!");
+      return;
    }
    const F32 force = next < argc ? num(argv[next]) : 0.0f;
    const bool sendToMount = next + 1 < argc ? strToBool(argv[next + 1]) : true;
@@ -521,7 +491,7 @@ ConsoleMethod(k2dSceneWindow, setDebugBanner, void, 4, 12,
 ConsoleMethod(k2dSceneWindow, setMousePosition, void, 3, 4, "Sets Current Mouse Position.")
 {
    Point2F p;
-   if (!readPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       Con::warn("k2dSceneWindow::setMousePosition() - Invalid number of parameters!");
       return;
@@ -538,7 +508,7 @@ ConsoleMethod(k2dSceneWindow, getWorldPoint, const char*, 3, 4,
               "(X / Y) - Returns World coordinate of Window coordinate.")
 {
    Point2F p;
-   if (!readPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getWorldPoint() - Invalid number of parameters!");
       return "";
@@ -550,7 +520,7 @@ ConsoleMethod(k2dSceneWindow, getWindowPoint, const char*, 3, 4,
               "(X / Y) - Returns Window coordinate of World coordinate.")
 {
    Point2F p;
-   if (!readPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getWindowPoint() - Invalid number of parameters!");
       return "";
@@ -562,7 +532,7 @@ ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
               "(X / Y) - Returns Canvas coordinate of Window coordinate.")
 {
    Point2F p;
-   if (!readPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getCanvasPoint() - Invalid number of parameters!");
       return "";
@@ -576,7 +546,7 @@ ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
 ConsoleMethod(k2dSceneWindow, getIsWindowPoint, bool, 3, 4, "(X / Y) - Checks if World coordinate is inside Window.")
 {
    Point2F p;
-   if (!readPoint(argc, argv, p))
+   if (!K2D::onlyPointArgument(argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getIsWindowPoint() - Invalid number of parameters!");
       return false;

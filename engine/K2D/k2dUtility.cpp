@@ -134,6 +134,32 @@ namespace K2D
       return text;
    }
 
+   bool pointArgument(S32 argc, const char** argv, S32 first, Point2F& point, S32& next)
+   {
+      if (first >= argc)
+         return false;
+      U32 units = countStringUnits(argv[first]);
+      if (units == 2)
+      {
+         point = unitsToVector2(argv[first], 0);
+         next = first + 1;
+         return true;
+      }
+      if (units == 1 && first + 1 < argc)
+      {
+         point.set(strToFloat(argv[first]), strToFloat(argv[first + 1]));
+         next = first + 2;
+         return true;
+      }
+      return false;
+   }
+
+   bool onlyPointArgument(S32 argc, const char** argv, Point2F& point)
+   {
+      S32 next = 0;
+      return pointArgument(argc, argv, 2, point, next) && next == argc;
+   }
+
    k2dVector transformPoint(const k2dRotationMatrix& m, const k2dVector& point, const k2dVector& offset)
    {
       return point.transformedBy(m) + offset;

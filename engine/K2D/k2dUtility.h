@@ -79,6 +79,14 @@ namespace K2D
    Point3F unitsToVector3(const char* text, U32 first);
    const char* skipSeparators(const char* text);
 
+   // ---- point arguments of script methods
+   // A point at argv[first]: one argument of two units, or a single number
+   // and the argument after it. next is the index after the point. False,
+   // with point and next untouched, for any other form.
+   bool pointArgument(S32 argc, const char** argv, S32 first, Point2F& point, S32& next);
+   // A point at argv[2] that is the last argument.
+   bool onlyPointArgument(S32 argc, const char** argv, Point2F& point);
+
    // ---- transforms
    k2dVector transformPoint(const k2dRotationMatrix& m, const k2dVector& point, const k2dVector& offset);
    k2dVector inverseTransformPoint(const k2dRotationMatrix& m, const k2dVector& point, const k2dVector& offset);

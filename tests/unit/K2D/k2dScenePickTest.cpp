@@ -180,6 +180,10 @@ TEST_F(SceneFixture, K2DPickScriptMethodsTakeEveryArgumentForm)
    contest::CapturedOutput out;
    EXPECT_EQ(simtest::callMethod(graph, "pickLine", {"0 0 400"}), "");
    EXPECT_TRUE(out.saw("k2dSceneGraph::pickLine() - Invalid number of parameters!"));
+   // A point of two arguments takes one number from each.
+   out.clear();
+   EXPECT_EQ(simtest::callMethod(graph, "pickPoint", {"100", "0 1"}), "");
+   EXPECT_TRUE(out.saw("k2dSceneGraph::pickPoint() - Invalid number of parameters!"));
    EXPECT_EQ(simtest::callMethod(graph, "pickPoint", {"100 0", "-1", "-1", "0", "NoSuchObject"}), "");
    EXPECT_TRUE(out.saw("k2dSceneGraph::pickPoint() - Couldn't find/Invalid object 'NoSuchObject'."));
 

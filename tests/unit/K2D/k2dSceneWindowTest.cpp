@@ -458,6 +458,14 @@ TEST_F(SceneWindowTest, ScriptInterface)
    EXPECT_EQ(window->getMountForce(), 10.0f);
    EXPECT_EQ(target->findMountNode(window->getMountNodeId())->localOffset, Point2F(2, 3));
    EXPECT_EQ(window->getCurrentCamera().area(), RectF(10, 10, 11, 11));
+   // The offset as two numbers; at most a force and the jump flag follow it.
+   eval("TestWindow.mount(MountTarget, 4, 5, 20);");
+   EXPECT_EQ(window->getMountForce(), 20.0f);
+   EXPECT_EQ(target->findMountNode(window->getMountNodeId())->localOffset, Point2F(4, 5));
+   out.clear();
+   eval("TestWindow.mount(MountTarget, \"2 3\", 10, false, 1);");
+   EXPECT_TRUE(out.saw("k2dSceneWindow::mount() - Invalid number of parameters!"));
+   EXPECT_EQ(window->getMountForce(), 20.0f);
    out.clear();
    eval("TestWindow.mount(NoSuchObject);");
    EXPECT_TRUE(out.saw("k2dSceneWindow::mount() - Couldn't find/Invalid object 'NoSuchObject'."));

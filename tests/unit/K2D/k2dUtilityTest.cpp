@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using k2dtest::SceneFixture;
 
@@ -39,6 +40,43 @@ TEST(K2DUtility, StringUnits)
    // A unit longer than the shared buffer is cut to fit, not overrun.
    std::string longUnit(5000, 'x');
    EXPECT_EQ(std::string(K2D::getStringUnit(longUnit.c_str(), 0)).size(), 1023u);
+}
+
+// The point argument of the script methods: one argument of two units, or a
+// single number and the argument after it.
+TEST(K2DUtility, PointArguments)
+{
+   struct Case
+   {
+      std::vector<const char*> args;   // from argv[2] on
+      bool read;
+      F32 x, y;
+      S32 next;
+   } cases[] = {
+      {{"1 2"}, true, 1, 2, 3},
+      {{"1 2", "7"}, true, 1, 2, 3},
+      {{"1", "2"}, true, 1, 2, 4},
+      {{"1", "2", "7"}, true, 1, 2, 4},
+      {{"1"}, false, 0, 0, -1},
+      {{"1 2 3"}, false, 0, 0, -1},
+      {{""}, false, 0, 0, -1},
+      {{}, false, 0, 0, -1},
+   };
+   for (const Case& c : cases)
+   {
+      std::vector<const char*> argv = {"object", "method"};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      const S32 argc = S32(argv.size());
+      Point2F point(-5, -5);
+      S32 next = -1;
+      EXPECT_EQ(K2D::pointArgument(argc, argv.data(), 2, point, next), c.read) << argc;
+      if (c.read)
+         EXPECT_EQ(point, Point2F(c.x, c.y)) << argc;
+      else
+         EXPECT_EQ(point, Point2F(-5, -5)) << argc;
+      EXPECT_EQ(next, c.next) << argc;
+      EXPECT_EQ(K2D::onlyPointArgument(argc, argv.data(), point), c.read && next == argc) << argc;
+   }
 }
 
 TEST(K2DUtility, ComparisonsAndPolarVectors)
