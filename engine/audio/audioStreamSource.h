@@ -56,11 +56,57 @@ protected:
    bool mDetached = false;
 };
 
-class VorbisStreamSource : public AudioStreamSource
+// The base of the stream sources that decode a file of the resource manager:
+// the file, the buffer queue and its end-of-data count-down. A source fills
+// its buffers from readPiece, which reads the next piece of the data and
+// marks the end of the data when it has read the last.
+class FileStreamSource : public AudioStreamSource
 {
 public:
    enum { BufferCount = 16, BufferSize = 32768 };
 
+   explicit FileStreamSource(const char* filename) : AudioStreamSource(filename) {}
+
+   // Buffers still queued after the end of the data (for tests).
+   S32 getEndCountdown() const { return mEndCountdown; }
+   bool isAtEnd() const { return mEndOfData; }
+
+protected:
+   // Reads the next piece of at most BufferSize bytes into out: its byte
+   // count, 0 (with the end of the data marked) when nothing is left or the
+   // read failed.
+   virtual U32 readPiece(char* out) = 0;
+   // Back to the start of the data (looping).
+   virtual void rewind() = 0;
+
+   // The start of open: the source emptied and the file opened; false when
+   // the stream is detached or the file does not open.
+   bool openFile();
+   // The end of open: the buffers made, filled and queued, no AL looping.
+   bool queueFirstBuffers(char* block);
+   // Fills and queues up to BufferCount buffers through block; false on an
+   // AL error.
+   bool fillAndQueue(char* block);
+   // Refills each processed buffer through block (rewinding first when
+   // looping at the end) and counts down the buffers queued after the end of
+   // the data; false when not open or finished, on an AL error, or, unless
+   // looping, once the last buffer has played (the stream has finished).
+   bool refillProcessed(char* block);
+   // Releases the file and the buffers.
+   void releaseFileAndBuffers();
+
+   U32 mBuffers[BufferCount] = {};
+   Stream* mStream = nullptr;
+   bool mEndOfData = false;
+   S32 mFormat = 0;
+   S32 mRate = 0;
+   S32 mEndCountdown = 0;
+   bool mBuffersMade = false;
+};
+
+class VorbisStreamSource : public FileStreamSource
+{
+public:
    explicit VorbisStreamSource(const char* filename);
    ~VorbisStreamSource() override;
 
@@ -71,38 +117,22 @@ public:
    F32 GetTotalTime() override;
    bool seekToTime(F32 seconds) override;
 
-   // Buffers still queued after the end of the data (for tests).
-   S32 getEndCountdown() const { return mEndCountdown; }
-   bool isAtEnd() const { return mEndOfData; }
-
 private:
    // Decodes up to BufferSize bytes into out; the byte count.
    S32 decode(char* out);
-   // Fills and queues up to BufferCount buffers (the start of open and
-   // seekToTime); false on an AL error.
-   bool fillAndQueue();
-   void rewind();
-   void drainProcessed();
+   U32 readPiece(char* out) override;
+   void rewind() override;
 
-   U32 mBuffers[BufferCount] = {};
-   Stream* mStream = nullptr;
-   bool mEndOfData = false;
-   S32 mFormat = 0;
-   S32 mRate = 0;
    S64 mTotalBytes = 0;
    S64 mBytesLeft = 0;
-   S32 mEndCountdown = 0;
-   bool mBuffersMade = false;
    bool mReaderOpen = false;
    S32 mBytesPerFrame = 2;
    OggVorbisFile mReader;
 };
 
-class WavStreamSource : public AudioStreamSource
+class WavStreamSource : public FileStreamSource
 {
 public:
-   enum { BufferCount = 16, BufferSize = 32768 };
-
    explicit WavStreamSource(const char* filename);
    ~WavStreamSource() override;
 
@@ -114,20 +144,12 @@ public:
    bool seekToTime(F32 seconds) override;
 
 private:
-   // Reads the next piece into out; its byte count (0 on a read failure).
-   U32 readPiece(char* out);
-   void rewind();
+   U32 readPiece(char* out) override;
+   void rewind() override;
 
-   U32 mBuffers[BufferCount] = {};
-   Stream* mStream = nullptr;
-   bool mEndOfData = false;
-   S32 mFormat = 0;
-   U32 mRate = 0;
    U32 mDataSize = 0;
    U32 mBytesLeft = 0;
    U32 mDataStart = 0;
-   S32 mEndCountdown = 0;
-   bool mBuffersMade = false;
 };
 
 class OggMixedStreamSource : public AudioStreamSource

@@ -11,7 +11,7 @@ namespace
    char gRefillBlock[VorbisStreamSource::BufferSize];
 }
 
-VorbisStreamSource::VorbisStreamSource(const char* filename) : AudioStreamSource(filename) {}
+VorbisStreamSource::VorbisStreamSource(const char* filename) : FileStreamSource(filename) {}
 
 VorbisStreamSource::~VorbisStreamSource()
 {
@@ -36,48 +36,23 @@ S32 VorbisStreamSource::decode(char* out)
    return total - total % mBytesPerFrame;
 }
 
-bool VorbisStreamSource::fillAndQueue()
+U32 VorbisStreamSource::readPiece(char* out)
 {
-   S32 filled = 0;
-   for (S32 i = 0; i < BufferCount; i++)
+   if (mBytesLeft <= BufferSize)
+      mEndOfData = true;
+   S32 got = decode(out);
+   if (got <= 0)
    {
-      if (mBytesLeft <= BufferSize)
-         mEndOfData = true;
-      S32 got = decode(gFillBlock);
-      if (got <= 0)
-      {
-         mEndOfData = true;
-         break;
-      }
-      mBytesLeft -= got;
-      gAL.alBufferData(mBuffers[i], mFormat, gFillBlock, got, mRate);
-      if (gAL.alGetError() != AL_NO_ERROR)
-         return false;
-      filled++;
-      if (mEndOfData)
-         break;
+      mEndOfData = true;
+      return 0;
    }
-   if (filled > 0)
-   {
-      gAL.alSourceQueueBuffers(mSource, filled, reinterpret_cast<ALuint*>(mBuffers));
-      if (gAL.alGetError() != AL_NO_ERROR)
-         return false;
-   }
-   mEndCountdown = filled;
-   return true;
+   mBytesLeft -= got;
+   return U32(got);
 }
 
 bool VorbisStreamSource::open()
 {
-   mEndOfData = false;
-   mFinished = false;
-   if (mDetached)
-      return false;
-   gAL.alSourceStop(mSource);
-   gAL.alSourcei(mSource, AL_BUFFER, 0);
-
-   mStream = gResourceManager ? gResourceManager->openFile(mFilename) : nullptr;
-   if (!mStream)
+   if (!openFile())
       return false;
    if (mReader.open(mStream) < 0)
       return false;
@@ -94,18 +69,7 @@ bool VorbisStreamSource::open()
    const S64 samples = mReader.pcmTotal();
    mTotalBytes = samples > 0 ? samples * mBytesPerFrame : 0;
    mBytesLeft = mTotalBytes;
-
-   gAL.alGetError();
-   gAL.alGenBuffers(BufferCount, reinterpret_cast<ALuint*>(mBuffers));
-   if (gAL.alGetError() != AL_NO_ERROR)
-      return false;
-   mBuffersMade = true;
-
-   if (!fillAndQueue())
-      return false;
-   gAL.alSourcei(mSource, AL_LOOPING, AL_FALSE);
-   mOpen = true;
-   return true;
+   return queueFirstBuffers(gFillBlock);
 }
 
 void VorbisStreamSource::rewind()
@@ -117,52 +81,8 @@ void VorbisStreamSource::rewind()
 
 bool VorbisStreamSource::refill()
 {
-   if (!mOpen || mFinished)
+   if (!refillProcessed(gRefillBlock))
       return false;
-   if (mEndOfData && mSettings.isLooping)
-      rewind();
-
-   gAL.alGetError();
-   ALint processed = 0;
-   gAL.alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
-   while (processed-- > 0)
-   {
-      ALuint buffer = 0;
-      gAL.alSourceUnqueueBuffers(mSource, 1, &buffer);
-      if (gAL.alGetError() != AL_NO_ERROR)
-         return false;
-      if (!mEndOfData)
-      {
-         if (mBytesLeft <= BufferSize)
-            mEndOfData = true;
-         S32 got = decode(gRefillBlock);
-         if (got > 0)
-         {
-            mBytesLeft -= got;
-            gAL.alBufferData(buffer, mFormat, gRefillBlock, got, mRate);
-            gAL.alSourceQueueBuffers(mSource, 1, &buffer);
-            if (gAL.alGetError() != AL_NO_ERROR)
-               return false;
-         }
-         else
-         {
-            // Nothing more to decode: the data has ended early.
-            mEndOfData = true;
-            mEndCountdown--;
-         }
-         if (mEndOfData && mSettings.isLooping)
-            rewind();
-      }
-      else
-      {
-         mEndCountdown--;
-      }
-      if (mEndCountdown <= 0 && mEndOfData && !mSettings.isLooping)
-      {
-         mFinished = true;
-         return false;
-      }
-   }
 
    // A source that ran dry while data remains (or still has buffers to
    // play) is started again; one whose data has all been played has ended.
@@ -211,7 +131,7 @@ bool VorbisStreamSource::seekToTime(F32 seconds)
       mBytesLeft = 0;
    mFinished = false;
    gAL.alGetError();
-   if (!fillAndQueue())
+   if (!fillAndQueue(gFillBlock))
       return false;
    gAL.alSourcei(mSource, AL_LOOPING, AL_FALSE);
    gAL.alSourcePlay(mSource);
@@ -227,18 +147,7 @@ void VorbisStreamSource::close()
    if (mReaderOpen)
       mReader.clear();
    mReaderOpen = false;
-   if (mStream && gResourceManager)
-      gResourceManager->disposeStream(mStream);
-   mStream = nullptr;
-   if (mBuffersMade)
-   {
-      gAL.alSourceStop(mSource);
-      gAL.alSourcei(mSource, AL_BUFFER, 0);
-      gAL.alDeleteBuffers(BufferCount, reinterpret_cast<ALuint*>(mBuffers));
-      for (U32& b : mBuffers)
-         b = 0;
-      mBuffersMade = false;
-   }
+   releaseFileAndBuffers();
 }
 
 F32 VorbisStreamSource::GetElapsedTime()
