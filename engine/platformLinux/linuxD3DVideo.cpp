@@ -2,38 +2,23 @@
 // with window-system names prefixed "wd3d". Its libraries are looked for by
 // name; where they are absent (always, on this system) no device is detected.
 #include "console/console.h"
-#include "game/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
+#include "platformLinux/linuxDisplaySteps.h"
 #include "platformLinux/linuxVideo.h"
 #include "qgl/qgl.h"
-
-#include <cstring>
 
 namespace
 {
    const char* const WrapperGL = "opengl2d3d.dll";
    const char* const WrapperGLU = "glu2d3d.dll";
-
-   const char* glText(GLenum name)
-   {
-      const char* text = reinterpret_cast<const char*>(glGetString(name));
-      return text ? text : "";
-   }
-
-   void alertDisplayChange(DisplayChangeResult result)
-   {
-      Platform::alertBox("Display Change Failed",
-                         result == DisplayChangeRestart   ? "You must restart your machine to get the specified mode."
-                         : result == DisplayChangeBadMode ? "The specified mode is not supported by this device."
-                                                          : "Hardware failed to switch to the specified mode.");
-   }
 }
 
-D3DDevice::D3DDevice() : mSavedGamma(false)
+using namespace DisplaySteps;
+
+D3DDevice::D3DDevice()
 {
-   std::memset(mSavedRamp, 0, sizeof(mSavedRamp));
    mDeviceName = "D3D";
    enumerateResolutions();
 }
@@ -66,28 +51,8 @@ DisplayDevice* D3DDevice::detect()
 bool D3DDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
 {
    bool flushed = false;
-   if (gPlatformState.renderingContext)
-   {
-      Con::print("Killing the texture manager...");
-      if (gGame)
-         gGame->flushTextures();
-      flushed = true;
-      Con::print("Making the rendering context not current...");
-      if (!wglMakeCurrent(nullptr, nullptr))
-         return false;
-      Con::print("Deleting the rendering context ...");
-      if (!wglDeleteContext(gPlatformState.renderingContext))
-         return false;
-      gPlatformState.renderingContext = nullptr;
-   }
-   if (gPlatformState.window)
-   {
-      Con::print("Releasing the device context...");
-      gPlatformState.deviceContext = nullptr;
-      Con::print("Destroying the window...");
-      Platform::destroyWindow(gPlatformState.window);
-      gPlatformState.window = nullptr;
-   }
+   if (!releaseForActivation("Deleting the rendering context ...", flushed))
+      return false;
 
    if (isGLLibraryLoaded())
       unloadGLLibraries();
@@ -99,12 +64,7 @@ bool D3DDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
 
    mSavedGamma = Platform::getGammaRamp(mSavedRamp);
    printGLDriverLines();
-   if (flushed)
-   {
-      Con::print("Resurrecting the texture manager...");
-      if (gGame)
-         gGame->restoreTextures();
-   }
+   restoreTextures(flushed);
    bindGLExtensions();
 
    Con::writeVariable("pref::Video::displayDevice", "D3D");
@@ -136,11 +96,7 @@ void D3DDevice::shutdown()
 {
    if (mSavedGamma)
       Platform::setGammaRamp(mSavedRamp);
-   wglMakeCurrent(nullptr, nullptr);
-   if (gPlatformState.renderingContext)
-      wglDeleteContext(gPlatformState.renderingContext);
-   gPlatformState.renderingContext = nullptr;
-   gPlatformState.deviceContext = nullptr;
+   dropContext();
    if (Video::isFullScreen() || (gSixteenBitDisplay && gPlatformState.desktopBpp != 16))
       Platform::restoreDesktopSettings();
    unloadGLLibraries();
@@ -209,53 +165,17 @@ bool D3DDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, b
       return true;
    Con::print("Setting screen mode to %dx%dx%d (%s)...", S32(width), S32(height), S32(bpp), fs ? "fs" : "w");
 
+   // The window and its context are always rebuilt.
    bool flushed = false;
-   if (gPlatformState.renderingContext)
-   {
-      if (!Video::texturesFlushedForSwitch())
-      {
-         Con::print("Killing the texture manager...");
-         if (gGame)
-            gGame->flushTextures();
-         flushed = true;
-      }
-      Con::print("Making the rendering context not current...");
-      if (!wglMakeCurrent(nullptr, nullptr))
-         return false;
-      Con::print("Deleting the rendering context...");
-      if (!wglDeleteContext(gPlatformState.renderingContext))
-         return false;
-      gPlatformState.renderingContext = nullptr;
-   }
-   if (gPlatformState.deviceContext)
-   {
-      Con::print("Releasing the device context...");
-      gPlatformState.deviceContext = nullptr;
-   }
-   if (gPlatformState.window)
-   {
-      Con::print("Destroying the window...");
-      Platform::destroyWindow(gPlatformState.window);
-      gPlatformState.window = nullptr;
-   }
+   if (!releaseContext("Deleting the rendering context...", !Video::texturesFlushedForSwitch(), true, flushed))
+      return false;
+   releaseWindow();
 
    void* curtain = nullptr;
    if (fs)
    {
-      Con::print("Changing the display settings to %dx%dx%d...", S32(width), S32(height), S32(bpp));
-      curtain = Platform::createCurtainWindow(width, height);
-      DisplayChangeResult result = Platform::changeDisplaySettings(width, height, bpp);
-      if (result != DisplayChangeOk)
-      {
-         Video::setFullScreenFlag(false);
-         Con::writeBoolVariable("pref::Video::fullScreen", false);
-         Platform::restoreDesktopSettings();
-         Con::error("D3DDevice::setScreenMode - ChangeDisplaySettings failed.");
-         alertDisplayChange(result);
-         Platform::destroyWindow(curtain);
+      if (!changeToFullScreen("D3DDevice", width, height, bpp, curtain))
          return false;
-      }
-      Video::setFullScreenFlag(true);
    }
    else if (gSixteenBitDisplay && gPlatformState.desktopBpp != 16)
    {
@@ -274,13 +194,8 @@ bool D3DDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, b
       }
       Video::setFullScreenFlag(false);
    }
-   else if (Video::isFullScreen())
-   {
-      Con::print("Changing to the desktop display settings (%dx%dx%d)...", S32(gPlatformState.desktopWidth),
-                 S32(gPlatformState.desktopHeight), S32(gPlatformState.desktopBpp));
-      Platform::restoreDesktopSettings();
-      Video::setFullScreenFlag(false);
-   }
+   else
+      leaveFullScreen();
    Con::writeBoolVariable("pref::Video::fullScreen", Video::isFullScreen());
 
    Con::print("Creating a new %swindow...", Video::isFullScreen() ? "full-screen " : "");
@@ -290,14 +205,8 @@ bool D3DDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, b
       Platform::destroyWindow(curtain);
       return false;
    }
-   if (!fs)
-   {
-      S32 x = gPlatformState.workAreaWidth > width ? S32(gPlatformState.workAreaWidth - width) / 2 : 0;
-      S32 y = gPlatformState.workAreaHeight > height ? S32(gPlatformState.workAreaHeight - height) / 2 : 0;
-      if (!Platform::placeWindow(gPlatformState.window, x, y, width, height))
-         return false;
-      Platform::fadeInWindow(gPlatformState.window, 200);
-   }
+   if (!fs && !centreWindow(width, height))
+      return false;
 
    Con::print("Acquiring a new device context...");
    gPlatformState.deviceContext = gPlatformState.window;
@@ -308,59 +217,18 @@ bool D3DDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, b
       Platform::destroyWindow(curtain);
       return false;
    }
-   Con::print("Pixel format set:");
-   Con::print("  %d color bits, %d depth bits, %d stencil bits", format.cColorBits, format.cDepthBits,
-              format.cStencilBits);
-
-   Con::print("Creating a new rendering context...");
-   gPlatformState.renderingContext = wglCreateContext(gPlatformState.deviceContext);
-   if (!gPlatformState.renderingContext)
-   {
-      Platform::destroyWindow(curtain);
+   printPixelFormat(format);
+   if (!createContext(curtain))
       return false;
-   }
-   Con::print("Making the new rendering context current...");
-   if (!wglMakeCurrent(gPlatformState.deviceContext, gPlatformState.renderingContext))
-   {
-      Platform::destroyWindow(curtain);
-      return false;
-   }
-   if (flushed)
-   {
-      Con::print("Resurrecting the texture manager...");
-      if (gGame)
-         gGame->restoreTextures();
-   }
+   restoreTextures(flushed);
 
-   Video::setCurrentMode(VideoMode(width, height, bpp), Video::isFullScreen());
-   Platform::storeWindowExtent(width, height);
-   char modeText[48];
-   strFormat(modeText, sizeof(modeText), "%d %d %d", S32(width), S32(height), S32(bpp));
-   Con::writeVariable(fullScreen ? "pref::Video::resolution" : "pref::Video::windowedRes", modeText);
+   storeMode(width, height, bpp, Video::isFullScreen(),
+             fullScreen ? "pref::Video::resolution" : "pref::Video::windowedRes");
    Platform::destroyWindow(curtain);
-   Platform::showWindow(gPlatformState.window, false);
-   Platform::focusWindow(gPlatformState.window);
+   bringWindowForward();
    if (repaint)
       Con::evalString("resetCanvas();");
    return true;
-}
-
-void D3DDevice::swapBuffers()
-{
-   wglSwapBuffers(gPlatformState.deviceContext);
-}
-
-const char* D3DDevice::getDriverInfo()
-{
-   return glDriverInfoText();
-}
-
-bool D3DDevice::getGammaCorrection(F32& gamma)
-{
-   U16 ramp[3 * 256];
-   if (!Platform::getGammaRamp(ramp))
-      return false;
-   return estimateGamma(ramp, gamma);
 }
 
 bool D3DDevice::setGammaCorrection(F32)

@@ -8,12 +8,9 @@
 #include "platform/platformCPU.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
+#include "platformLinux/linuxDisplaySteps.h"
 #include "platformLinux/linuxVideo.h"
 #include "qgl/qgl.h"
-
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -78,50 +75,6 @@ namespace
       V_FREE(text);
    }
 
-   const char* glText(GLenum name)
-   {
-      const char* text = reinterpret_cast<const char*>(glGetString(name));
-      return text ? text : "";
-   }
-
-   // Releasing the context and the window before a rebuild; false when the
-   // context could not be released.
-   bool releaseContext(const char* deleteMessage, bool flush, bool& flushed, bool deleteIt)
-   {
-      if (!gPlatformState.renderingContext)
-         return true;
-      if (flush)
-      {
-         Con::print("Killing the texture manager...");
-         if (gGame)
-            gGame->flushTextures();
-         flushed = true;
-      }
-      Con::print("Making the rendering context not current...");
-      if (!wglMakeCurrent(nullptr, nullptr))
-         return false;
-      Con::print("%s", deleteMessage);
-      if (deleteIt && !wglDeleteContext(gPlatformState.renderingContext))
-         return false;
-      gPlatformState.renderingContext = nullptr;
-      return true;
-   }
-
-   void releaseWindow()
-   {
-      if (gPlatformState.deviceContext)
-      {
-         Con::print("Releasing the device context...");
-         gPlatformState.deviceContext = nullptr;
-      }
-      if (gPlatformState.window)
-      {
-         Con::print("Destroying the window...");
-         Platform::destroyWindow(gPlatformState.window);
-         gPlatformState.window = nullptr;
-      }
-   }
-
    bool isNT5()
    {
       // This platform is never the NT 5 family.
@@ -129,117 +82,13 @@ namespace
    }
 }
 
-// ---------------------------------------------------------------------------
-// Shared helpers
-
-void buildGammaRamp(F32 gamma, U16* ramp)
-{
-   for (S32 i = 0; i < 256; i++)
-   {
-      F64 value = std::pow(F64(i) * 0.00390625, F64(gamma)) * 65535.0;
-      if (!(value >= 0.0))
-         value = 0.0;
-      if (value > 65535.0)
-         value = 65535.0;
-      ramp[i] = ramp[256 + i] = ramp[512 + i] = U16(U32(value));
-   }
-}
-
-bool estimateGamma(const U16* ramp, F32& gamma)
-{
-   F64 sum = 0.0;
-   S32 count = 0;
-   for (S32 i = 1; i < 256; i++)
-   {
-      U16 v = ramp[i];
-      if (v == 0 || v == 65535)
-         continue;
-      sum += std::log(F64(v) / 65535.0) / std::log(F64(i) * 0.00390625);
-      count++;
-   }
-   gamma = count > 0 ? F32(sum / count) : 0.0f;
-   return true;
-}
-
-const char* glDriverInfoText()
-{
-   const char* vendor = glText(GL_VENDOR);
-   const char* renderer = glText(GL_RENDERER);
-   const char* version = glText(GL_VERSION);
-   const char* extensions = glText(GL_EXTENSIONS);
-   U32 size = U32(strLength(vendor) + strLength(renderer) + strLength(version) + strLength(extensions) + 4);
-   char* out = Con::resultBuffer(size);
-   strFormat(out, size, "%s\t%s\t%s\t%s", vendor, renderer, version, extensions);
-   return out;
-}
-
-void printGLDriverLines()
-{
-   Con::print("OpenGL driver information:");
-   if (const GLubyte* text = glGetString(GL_VENDOR))
-      Con::print("  Vendor: %s", reinterpret_cast<const char*>(text));
-   if (const GLubyte* text = glGetString(GL_RENDERER))
-      Con::print("  Renderer: %s", reinterpret_cast<const char*>(text));
-   if (const GLubyte* text = glGetString(GL_VERSION))
-      Con::print("  Version: %s", reinterpret_cast<const char*>(text));
-}
-
-bool closestMode(const Vector<VideoMode>& list, U32 width, U32 height, U32 bpp, bool countDepth, VideoMode& out)
-{
-   if (list.empty())
-      return false;
-   for (U32 i = 0; i < list.size(); i++)
-      if (list[i] == VideoMode(width, height, bpp))
-      {
-         out = list[i];
-         return true;
-      }
-   S64 best = -1;
-   for (U32 i = 0; i < list.size(); i++)
-   {
-      const VideoMode& m = list[i];
-      S64 distance = std::llabs(S64(m.h) - S64(height)) + std::llabs(S64(m.w) - S64(width)) +
-                     ((countDepth && m.bpp != bpp) ? 1 : 0);
-      if (best < 0 || distance < best)
-      {
-         best = distance;
-         out = m;
-      }
-   }
-   return true;
-}
-
-// ---------------------------------------------------------------------------
-// WinDisplayDevice
-
-WinDisplayDevice::WinDisplayDevice() : mRestoreGamma(false)
-{
-}
-
-void WinDisplayDevice::enumerateResolutions()
-{
-   mResolutionList.clear();
-   Vector<VideoMode> modes;
-   Platform::enumerateDisplaySettings(modes);
-   for (U32 i = 0; i < modes.size(); i++)
-   {
-      const VideoMode& m = modes[i];
-      if (m.w < 640 || m.h < 480 || (m.bpp != 16 && m.bpp != 32))
-         continue;
-      bool known = false;
-      for (U32 j = 0; j < mResolutionList.size() && !known; j++)
-         known = mResolutionList[j] == m;
-      if (!known)
-         mResolutionList.push_back(m);
-   }
-}
+using namespace DisplaySteps;
 
 // ---------------------------------------------------------------------------
 // OpenGLDevice
 
-OpenGLDevice::OpenGLDevice() : mSavedGamma(false)
+OpenGLDevice::OpenGLDevice()
 {
-   std::memset(mSavedRamp, 0, sizeof(mSavedRamp));
    enumerateResolutions();
 }
 
@@ -329,7 +178,7 @@ bool OpenGLDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
 {
    Con::print("Activating the OpenGL display device...");
    bool flushed = false;
-   if (!releaseContext("Deleting the rendering context ...", true, flushed, true))
+   if (!releaseContext("Deleting the rendering context ...", true, true, flushed))
       return false;
    releaseWindow();
 
@@ -364,12 +213,7 @@ bool OpenGLDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
    mSavedGamma = Platform::getGammaRamp(mSavedRamp);
 
    printGLDriverLines();
-   if (flushed)
-   {
-      Con::print("Resurrecting the texture manager...");
-      if (gGame)
-         gGame->restoreTextures();
-   }
+   restoreTextures(flushed);
    bindGLExtensions();
    Con::writeVariable("pref::Video::displayDevice", "OpenGL");
 
@@ -482,24 +326,9 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
    bool rebuild = bpp != current.bpp || (safeMode && (Video::isFullScreen() != fs || fs));
    if (rebuild)
    {
-      if (gPlatformState.renderingContext)
-      {
-         if (!Video::texturesFlushedForSwitch())
-         {
-            Con::print("Killing the texture manager...");
-            if (gGame)
-               gGame->flushTextures();
-            flushed = true;
-         }
-         Con::print("Making the rendering context not current...");
-         if (!wglMakeCurrent(nullptr, nullptr))
-            return false;
-         Con::print("Deleting the rendering context...");
-         if (Con::readBoolVariable("pref::Video::deleteContext", true) &&
-             !wglDeleteContext(gPlatformState.renderingContext))
-            return false;
-         gPlatformState.renderingContext = nullptr;
-      }
+      if (!releaseContext("Deleting the rendering context...", !Video::texturesFlushedForSwitch(),
+                          Con::readBoolVariable("pref::Video::deleteContext", true), flushed))
+         return false;
       releaseWindow();
    }
    else if (Video::isFullScreen() != fs && gPlatformState.window)
@@ -515,31 +344,11 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
       Platform::showWindow(gPlatformState.window, true);
    if (fs)
    {
-      Con::print("Changing the display settings to %dx%dx%d...", S32(width), S32(height), S32(bpp));
-      curtain = Platform::createCurtainWindow(width, height);
-      DisplayChangeResult result = Platform::changeDisplaySettings(width, height, bpp);
-      if (result != DisplayChangeOk)
-      {
-         Video::setFullScreenFlag(false);
-         Con::writeBoolVariable("pref::Video::fullScreen", false);
-         Platform::restoreDesktopSettings();
-         Con::error("OpenGLDevice::setScreenMode - ChangeDisplaySettings failed.");
-         Platform::alertBox("Display Change Failed",
-                            result == DisplayChangeRestart ? "You must restart your machine to get the specified mode."
-                            : result == DisplayChangeBadMode ? "The specified mode is not supported by this device."
-                                                             : "Hardware failed to switch to the specified mode.");
-         Platform::destroyWindow(curtain);
+      if (!changeToFullScreen("OpenGLDevice", width, height, bpp, curtain))
          return false;
-      }
-      Video::setFullScreenFlag(true);
    }
-   else if (Video::isFullScreen())
-   {
-      Con::print("Changing to the desktop display settings (%dx%dx%d)...", S32(gPlatformState.desktopWidth),
-                 S32(gPlatformState.desktopHeight), S32(gPlatformState.desktopBpp));
-      Platform::restoreDesktopSettings();
-      Video::setFullScreenFlag(false);
-   }
+   else
+      leaveFullScreen();
    Con::writeBoolVariable("pref::Video::fullScreen", Video::isFullScreen());
 
    bool created = false;
@@ -559,11 +368,8 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
 
    if (!fs)
    {
-      S32 x = gPlatformState.workAreaWidth > width ? S32(gPlatformState.workAreaWidth - width) / 2 : 0;
-      S32 y = gPlatformState.workAreaHeight > height ? S32(gPlatformState.workAreaHeight - height) / 2 : 0;
-      if (!Platform::placeWindow(gPlatformState.window, x, y, width, height))
+      if (!centreWindow(width, height))
          return false;
-      Platform::fadeInWindow(gPlatformState.window, 200);
    }
    else if (windowExisted)
    {
@@ -591,72 +397,32 @@ bool OpenGLDevice::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen
          Platform::destroyWindow(curtain);
          return false;
       }
-      Con::print("Pixel format set:");
-      Con::print("  %d color bits, %d depth bits, %d stencil bits", chosen.cColorBits, chosen.cDepthBits,
-                 chosen.cStencilBits);
+      printPixelFormat(chosen);
    }
 
    if (!gPlatformState.renderingContext)
    {
-      Con::print("Creating a new rendering context...");
-      gPlatformState.renderingContext = wglCreateContext(gPlatformState.deviceContext);
-      if (!gPlatformState.renderingContext)
-      {
-         Platform::destroyWindow(curtain);
+      if (!createContext(curtain))
          return false;
-      }
-      Con::print("Making the new rendering context current...");
-      if (!wglMakeCurrent(gPlatformState.deviceContext, gPlatformState.renderingContext))
-      {
-         Platform::destroyWindow(curtain);
-         return false;
-      }
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      if (flushed)
-      {
-         Con::print("Resurrecting the texture manager...");
-         if (gGame)
-            gGame->restoreTextures();
-      }
+      restoreTextures(flushed);
    }
    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
    if (acquired && gGLCaps.swapControl)
       setVerticalSync(!Con::readBoolVariable("pref::Video::disableVerticalSync"));
 
-   Video::setCurrentMode(VideoMode(width, height, bpp), Video::isFullScreen());
-   Platform::storeWindowExtent(width, height);
-   char modeText[48];
-   strFormat(modeText, sizeof(modeText), "%d %d %d", S32(width), S32(height), S32(bpp));
-   Con::writeVariable(fullScreen ? "pref::Video::resolution" : "pref::Video::windowedRes", modeText);
+   storeMode(width, height, bpp, Video::isFullScreen(),
+             fullScreen ? "pref::Video::resolution" : "pref::Video::windowedRes");
 
    Platform::destroyWindow(curtain);
-   Platform::showWindow(gPlatformState.window, false);
-   Platform::focusWindow(gPlatformState.window);
+   bringWindowForward();
    if (fs && !Platform::placeWindow(gPlatformState.window, 0, 0, width, height))
       return false;
 
    if (repaint)
       Con::evalString("resetCanvas();");
    return true;
-}
-
-void OpenGLDevice::swapBuffers()
-{
-   wglSwapBuffers(gPlatformState.deviceContext);
-}
-
-const char* OpenGLDevice::getDriverInfo()
-{
-   return glDriverInfoText();
-}
-
-bool OpenGLDevice::getGammaCorrection(F32& gamma)
-{
-   U16 ramp[3 * 256];
-   if (!Platform::getGammaRamp(ramp))
-      return false;
-   return estimateGamma(ramp, gamma);
 }
 
 bool OpenGLDevice::setGammaCorrection(F32 gamma)

@@ -2,10 +2,10 @@
 // the Glide libraries, rendering through the board's GL driver. The libraries
 // are looked for by name; where they are absent no device is detected.
 #include "console/console.h"
-#include "game/gameInterface.h"
 #include "platform/platform.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
+#include "platformLinux/linuxDisplaySteps.h"
 #include "platformLinux/linuxVideo.h"
 #include "qgl/qgl.h"
 
@@ -44,21 +44,9 @@ namespace
    {
       return reinterpret_cast<F>(glLibraryLoader().lookup(library, name));
    }
-
-   void alertDisplayChange(DisplayChangeResult result)
-   {
-      Platform::alertBox("Display Change Failed",
-                         result == DisplayChangeRestart   ? "You must restart your machine to get the specified mode."
-                         : result == DisplayChangeBadMode ? "The specified mode is not supported by this device."
-                                                          : "Hardware failed to switch to the specified mode.");
-   }
-
-   const char* glText(GLenum name)
-   {
-      const char* text = reinterpret_cast<const char*>(glGetString(name));
-      return text ? text : "";
-   }
 }
+
+using namespace DisplaySteps;
 
 Voodoo2Device::Voodoo2Device()
 {
@@ -142,28 +130,8 @@ DisplayDevice* Voodoo2Device::detect()
 bool Voodoo2Device::activate(U32 width, U32 height, U32, bool)
 {
    bool flushed = false;
-   if (gPlatformState.renderingContext)
-   {
-      Con::print("Killing the texture manager...");
-      if (gGame)
-         gGame->flushTextures();
-      flushed = true;
-      Con::print("Making the rendering context not current...");
-      if (!wglMakeCurrent(nullptr, nullptr))
-         return false;
-      Con::print("Deleting the rendering context...");
-      if (!wglDeleteContext(gPlatformState.renderingContext))
-         return false;
-      gPlatformState.renderingContext = nullptr;
-   }
-   if (gPlatformState.window)
-   {
-      Con::print("Releasing the device context...");
-      gPlatformState.deviceContext = nullptr;
-      Con::print("Destroying the window...");
-      Platform::destroyWindow(gPlatformState.window);
-      gPlatformState.window = nullptr;
-   }
+   if (!releaseForActivation("Deleting the rendering context...", flushed))
+      return false;
 
    if (isGLLibraryLoaded())
       unloadGLLibraries();
@@ -185,9 +153,7 @@ bool Voodoo2Device::activate(U32 width, U32 height, U32, bool)
       wglDescribePixelFormat(dc, format, sizeof(chosen), &chosen);
    if (!format || !wglSetPixelFormat(dc, format, &chosen))
       return false;
-   Con::print("Pixel format set:");
-   Con::print("  %d color bits, %d depth bits, %d stencil bits", chosen.cColorBits, chosen.cDepthBits,
-              chosen.cStencilBits);
+   printPixelFormat(chosen);
 
    VideoMode current = Video::getCurrentResolution();
    current.bpp = 16;
@@ -214,14 +180,8 @@ bool Voodoo2Device::activate(U32 width, U32 height, U32, bool)
       Con::writeBoolVariable("pref::OpenGL::noDrawArraysAlpha", true);
    }
 
-   if (flushed)
-   {
-      Con::print("Resurrecting the texture manager...");
-      if (gGame)
-         gGame->restoreTextures();
-   }
-   Platform::showWindow(gPlatformState.window, false);
-   Platform::focusWindow(gPlatformState.window);
+   restoreTextures(flushed);
+   bringWindowForward();
    bindGLExtensions();
    Con::writeBoolVariable("SwapIntervalSupported", false);
    Con::writeVariable("pref::Video::displayDevice", "Voodoo2");
@@ -231,11 +191,7 @@ bool Voodoo2Device::activate(U32 width, U32 height, U32, bool)
 
 void Voodoo2Device::shutdown()
 {
-   wglMakeCurrent(nullptr, nullptr);
-   if (gPlatformState.renderingContext)
-      wglDeleteContext(gPlatformState.renderingContext);
-   gPlatformState.renderingContext = nullptr;
-   gPlatformState.deviceContext = nullptr;
+   dropContext();
    Platform::restoreDesktopSettings();
 }
 
@@ -251,21 +207,10 @@ bool Voodoo2Device::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScree
       return true;
 
    Con::print("Setting screen mode to %dx%dx16 (fs)...", S32(width), S32(height));
+   // The textures are flushed even when the video layer already did.
    bool flushed = false;
-   if (gPlatformState.renderingContext)
-   {
-      Con::print("Killing the texture manager...");
-      if (gGame)
-         gGame->flushTextures();
-      flushed = true;
-      Con::print("Making the rendering context not current...");
-      if (!wglMakeCurrent(nullptr, nullptr))
-         return false;
-      Con::print("Deleting the rendering context...");
-      if (!wglDeleteContext(gPlatformState.renderingContext))
-         return false;
-      gPlatformState.renderingContext = nullptr;
-   }
+   if (!releaseContext("Deleting the rendering context...", true, true, flushed))
+      return false;
    gPlatformState.deviceContext = nullptr;
 
    Con::print("Changing the display settings to %dx%dx16...", S32(width), S32(height));
@@ -292,31 +237,11 @@ bool Voodoo2Device::setScreenMode(U32 width, U32 height, U32 bpp, bool fullScree
 
    Con::print("Acquiring a new device context...");
    gPlatformState.deviceContext = gPlatformState.window;
-   Con::print("Creating a new rendering context...");
-   gPlatformState.renderingContext = wglCreateContext(gPlatformState.deviceContext);
-   if (!gPlatformState.renderingContext)
-   {
-      Platform::destroyWindow(curtain);
+   if (!createContext(curtain))
       return false;
-   }
-   Con::print("Making the new rendering context current...");
-   if (!wglMakeCurrent(gPlatformState.deviceContext, gPlatformState.renderingContext))
-   {
-      Platform::destroyWindow(curtain);
-      return false;
-   }
-   if (flushed)
-   {
-      Con::print("Resurrecting the texture manager...");
-      if (gGame)
-         gGame->restoreTextures();
-   }
+   restoreTextures(flushed);
 
-   Video::setCurrentMode(VideoMode(width, height, 16), true);
-   Platform::storeWindowExtent(width, height);
-   char modeText[48];
-   strFormat(modeText, sizeof(modeText), "%d %d %d", S32(width), S32(height), 16);
-   Con::writeVariable("pref::Video::resolution", modeText);
+   storeMode(width, height, 16, true, "pref::Video::resolution");
    Platform::destroyWindow(curtain);
    if (repaint)
       Con::evalString("resetCanvas();");

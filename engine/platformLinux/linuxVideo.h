@@ -6,15 +6,22 @@
 #include "platform/platformVideo.h"
 
 // The base of the OpenGL and Direct3D-wrapper devices: its resolution list
-// is the desktop's modes.
+// is the desktop's modes, its gamma is read from the display's ramp, and it
+// keeps the ramp found at activation to put back at shutdown. The steps the
+// devices share are in linuxDisplaySteps.h.
 class WinDisplayDevice : public DisplayDevice
 {
 public:
    WinDisplayDevice();
    void enumerateResolutions() override;
+   void swapBuffers() override;
+   const char* getDriverInfo() override;
+   bool getGammaCorrection(F32& gamma) override;
 
 protected:
    bool mRestoreGamma;
+   bool mSavedGamma;
+   U16 mSavedRamp[3 * 256];
 };
 
 class OpenGLDevice : public WinDisplayDevice
@@ -28,9 +35,6 @@ public:
    void shutdown() override;
    bool setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, bool forceIfSame = false,
                       bool repaint = true) override;
-   void swapBuffers() override;
-   const char* getDriverInfo() override;
-   bool getGammaCorrection(F32& gamma) override;
    bool setGammaCorrection(F32 gamma) override;
    bool setVerticalSync(bool on) override;
 
@@ -39,10 +43,6 @@ public:
    static void profileCard(const char* vendor, const char* renderer);
    // The first full-screen activation profiles the card; tests reset it.
    static void resetFirstFullScreen();
-
-private:
-   bool mSavedGamma;
-   U16 mSavedRamp[3 * 256];
 };
 
 class D3DDevice : public WinDisplayDevice
@@ -55,15 +55,8 @@ public:
    void shutdown() override;
    bool setScreenMode(U32 width, U32 height, U32 bpp, bool fullScreen, bool forceIfSame = false,
                       bool repaint = true) override;
-   void swapBuffers() override;
-   const char* getDriverInfo() override;
-   bool getGammaCorrection(F32& gamma) override;
    bool setGammaCorrection(F32 gamma) override;
    bool setVerticalSync(bool on) override;
-
-private:
-   bool mSavedGamma;
-   U16 mSavedRamp[3 * 256];
 };
 
 class Voodoo2Device : public DisplayDevice
@@ -86,8 +79,8 @@ public:
    bool setVerticalSync(bool on) override;
 };
 
-// Shared by the devices: the gamma ramp of a gamma value, the gamma of a
-// ramp, and the driver information text.
+// Shared by the devices (linuxDisplaySteps.cpp): the gamma ramp of a gamma
+// value, the gamma of a ramp, and the driver information text.
 void buildGammaRamp(F32 gamma, U16* ramp);
 bool estimateGamma(const U16* ramp, F32& gamma);
 const char* glDriverInfoText();

@@ -133,7 +133,8 @@ TEST(DisplayOffscreen, CreateCanvasOpensTheWindowAndProfilesTheCard)
    }
 
    // The matching profile set the preferences and ran its script.
-   const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+   // A copy: GL's text goes with the context the mode changes below rebuild.
+   const std::string vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
    EXPECT_EQ(std::string(Con::readVariable("pref::Video::profiledVendor")), vendor);
    EXPECT_FALSE(Con::readBoolVariable("pref::Video::safeModeOn"));
    EXPECT_TRUE(Con::readBoolVariable("pref::OpenGL::disableEXTCompiledVertexArray"));

@@ -12,9 +12,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -115,6 +117,10 @@ namespace
          {"wd3dMakeCurrent", reinterpret_cast<GLGenericFunction>(&yes2)},
          {"wd3dDeleteContext", reinterpret_cast<GLGenericFunction>(&yes1)},
          {"wd3dGetProcAddress", reinterpret_cast<GLGenericFunction>(&getProcAddress)},
+         {"wglCreateContext", reinterpret_cast<GLGenericFunction>(&createContext)},
+         {"wglMakeCurrent", reinterpret_cast<GLGenericFunction>(&yes2)},
+         {"wglDeleteContext", reinterpret_cast<GLGenericFunction>(&yes1)},
+         {"wglGetProcAddress", reinterpret_cast<GLGenericFunction>(&getProcAddress)},
          {"glGetString", reinterpret_cast<GLGenericFunction>(&glString)},
          {"glGetIntegerv", reinterpret_cast<GLGenericFunction>(&getIntegerv)},
       };
@@ -124,6 +130,25 @@ namespace
    void fakeClose(void*)
    {
    }
+
+   // The lines of a device's window and context steps, in order.
+   std::vector<std::string> deviceSteps(const contest::CapturedOutput& out)
+   {
+      static const char* const starts[] = {"Killing",  "Making",   "Deleting",     "Releasing",
+                                           "Destroying", "Creating", "Acquiring", "Pixel format",
+                                           "Changing", "Setting screen mode", "Resurrecting"};
+      std::vector<std::string> lines;
+      for (const std::string& text : out.texts())
+      {
+         bool step = text.find(" color bits, ") != std::string::npos;
+         for (const char* start : starts)
+            step = step || text.rfind(start, 0) == 0;
+         if (step)
+            lines.push_back(text);
+      }
+      return lines;
+   }
+
    const GLLibraryLoader gLoader = {&fakeOpen, &fakeLookup, &fakeClose};
 
    class WrapperDevices : public ::testing::Test
@@ -259,4 +284,86 @@ TEST_F(WrapperDevices, WrapperIsDetectedAndTakesASmallerWindowedMode)
    Video::releaseDevices();
    gDrivers.missing = {"wglDescribePixelFormat"};
    EXPECT_EQ(D3DDevice::detect(), nullptr);
+}
+
+// The wrapper and the Voodoo 2 device tear down and rebuild the game window
+// and its context with the messages of their own steps, in order.
+TEST_F(WrapperDevices, TeardownAndRebuildSteps)
+{
+   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+   gDrivers.present = {"opengl2d3d.dll", "glu2d3d.dll", "glide2x", "glide3x", "3dfxvgl", "glu32"};
+   Vector<VideoMode> modes;
+   modes.push_back(VideoMode(640, 480, 16));
+   modes.push_back(VideoMode(640, 480, 32));
+   modes.push_back(VideoMode(800, 600, 16));
+   modes.push_back(VideoMode(800, 600, 32));
+   VideoMode desktop(1024, 768, 32);
+   Platform::overrideDisplaySettings(&modes, &desktop);
+   VideoMode queried;
+   Platform::queryDesktopMode(queried);
+
+   typedef std::vector<std::string> Lines;
+   auto join = [](std::initializer_list<Lines> parts) {
+      Lines all;
+      for (const Lines& part : parts)
+         all.insert(all.end(), part.begin(), part.end());
+      return all;
+   };
+   auto teardown = [](const char* deleteLine) {
+      return Lines{"Killing the texture manager...", "Making the rendering context not current...", deleteLine};
+   };
+   const Lines release = {"Releasing the device context...", "Destroying the window..."};
+   const Lines pixelFormat = {"Pixel format set:", "  16 color bits, 16 depth bits, 0 stencil bits"};
+   const Lines context = {"Acquiring a new device context...", "Creating a new rendering context...",
+                          "Making the new rendering context current..."};
+   const Lines window = {"Creating a new window...", "Acquiring a new device context...", pixelFormat[0],
+                         pixelFormat[1], context[1], context[2]};
+   const Lines resurrect = {"Resurrecting the texture manager..."};
+
+   DisplayDevice* wrapper = D3DDevice::detect();
+   ASSERT_NE(wrapper, nullptr);
+   Video::addDevice(wrapper);
+   gDrivers.memory = 4;
+   DisplayDevice* voodoo = Voodoo2Device::detect();
+   ASSERT_NE(voodoo, nullptr);
+   struct Step
+   {
+      const char* what;
+      std::function<bool()> run;
+      Lines lines;
+   } steps[] = {
+      {"wrapper activation", [&] { return wrapper->activate(800, 600, 32, false); },
+       join({{"Setting screen mode to 800x600x32 (w)..."}, window})},
+      // The wrapper always rebuilds its window and context.
+      {"wrapper mode change", [&] { return wrapper->setScreenMode(640, 480, 32, false); },
+       join({{"Setting screen mode to 640x480x32 (w)..."}, teardown("Deleting the rendering context..."), release,
+             window, resurrect})},
+      {"wrapper reactivation", [&] { return wrapper->activate(800, 600, 32, false); },
+       join({teardown("Deleting the rendering context ..."), release, {"Setting screen mode to 800x600x32 (w)..."},
+             window, resurrect})},
+      // Its shutdown drops the context and keeps the window, which the
+      // Voodoo 2 activation then releases.
+      {"wrapper shutdown", [&] { wrapper->shutdown(); return true; }, {}},
+      {"Voodoo 2 activation", [&] { return voodoo->activate(800, 600, 16, true); },
+       join({release, {"Creating a new full-screen window..."}, pixelFormat,
+             {"Setting screen mode to 800x600x16 (fs)...", "Changing the display settings to 800x600x16..."},
+             context})},
+      // Voodoo 2 mode changes keep the window.
+      {"Voodoo 2 mode change", [&] { return voodoo->setScreenMode(640, 480, 16, true); },
+       join({{"Setting screen mode to 640x480x16 (fs)..."}, teardown("Deleting the rendering context..."),
+             {"Changing the display settings to 640x480x16..."}, context, resurrect})},
+      {"Voodoo 2 reactivation", [&] { return voodoo->activate(800, 600, 16, true); },
+       join({teardown("Deleting the rendering context..."), release, {"Creating a new full-screen window..."},
+             pixelFormat,
+             {"Setting screen mode to 800x600x16 (fs)...", "Changing the display settings to 800x600x16..."},
+             context, resurrect})},
+   };
+   for (const Step& step : steps)
+   {
+      contest::CapturedOutput out;
+      EXPECT_TRUE(step.run()) << step.what;
+      EXPECT_EQ(deviceSteps(out), step.lines) << step.what;
+   }
+   voodoo->shutdown();
+   delete voodoo;
 }
