@@ -192,7 +192,8 @@ void CodeBlock::allocateCode(U32 words, U32 pairs)
 // ---------------------------------------------------------------------------
 // Compiling
 
-const char* CodeBlock::runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame)
+const char* CodeBlock::runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame,
+                                 bool* compiled)
 {
    Compiler::gIdentWriter = Compiler::writeIdentInMemory;
    Compiler::releaseAll();
@@ -201,7 +202,10 @@ const char* CodeBlock::runSource(InternedString fileName, const char* text, bool
    if (name)
       addToCodeList();
 
+   ScriptScanner::clearSyntaxErrorFlag();
    parseText(fileName, text);
+   if (compiled)
+      *compiled = !ScriptScanner::syntaxErrorFlag();
    StmtNode* root = ScriptParser::gStatementList;
    if (!root)
    {

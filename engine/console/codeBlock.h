@@ -81,7 +81,10 @@ public:
    // Compiles the text and runs it; the result is the text the top-level
    // code leaves. Takes ownership of this block: it is destroyed when
    // nothing was parsed, and later when no execution or function uses it.
-   const char* runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame);
+   // A syntax error ends the text: the items before it still run, and
+   // *compiled (when given) is false.
+   const char* runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame,
+                         bool* compiled = nullptr);
    // Compiles the text into a compiled file at compiledPath.
    bool compile(const char* compiledPath, InternedString fileName, const char* text);
    // The same into any stream (the version word first).

@@ -121,13 +121,14 @@ S32 DemoGame::runMain(S32 argc, const char** argv)
       Con::writeVariable(name, argv[i]);
    }
 
-   if (!startGame(argc, argv))
+   S32 failureExitCode = 0;
+   if (!startGame(argc, argv, &failureExitCode))
    {
       Platform::alertBox("Error", "Failed to initialize game, shutting down.");
       shutdownGame();
       stopLibraries();
       closeJournal();
-      return 0;
+      return failureExitCode;
    }
 
    while (mRunning)

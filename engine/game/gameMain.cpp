@@ -4,6 +4,7 @@
 #include "game/gameMain.h"
 
 #include "audio/redbook.h"
+#include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
@@ -94,7 +95,7 @@ void stopLibraries()
    Sockets::shutdown();
 }
 
-bool startGame(S32 argc, const char** argv)
+bool startGame(S32 argc, const char** argv, S32* failureExitCode)
 {
    Con::writeFloatVariable("Video::texResidentPercentage", -1.0f);
    Con::writeIntVariable("Video::textureCacheMisses", -1);
@@ -113,11 +114,13 @@ bool startGame(S32 argc, const char** argv)
 
    SimChunk::initChunkMappings();
 
-   return loadMainScript(argc, argv);
+   return loadMainScript(argc, argv, failureExitCode);
 }
 
-bool loadMainScript(S32 argc, const char** argv)
+bool loadMainScript(S32 argc, const char** argv, S32* failureExitCode)
 {
+   if (failureExitCode)
+      *failureExitCode = 0;
    FileStream file;
    const char* name = nullptr;
    if (argc > 1 && argv[1] && argv[1][0] && file.openPath(argv[1], File::Read))
@@ -138,9 +141,18 @@ bool loadMainScript(S32 argc, const char** argv)
       size = 0;
    file.closeFile();
    text[size] = 0;
-   Con::evalString(text, false, name);
+   // Evaluated as the console evaluates text, in a frame of its own.
+   bool compiled = true;
+   CodeBlock* block = V_NEW CodeBlock();
+   block->runSource(gStringTable->intern(name), text, false, -1, &compiled);
    V_FREE(text);
-   return true;
+   if (compiled)
+      return true;
+   // Nothing past the error ran, so nothing can end the run from script:
+   // the game does not start, and the program says it failed.
+   if (failureExitCode)
+      *failureExitCode = 1;
+   return false;
 }
 
 void shutdownGame()

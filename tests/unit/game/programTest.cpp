@@ -100,6 +100,47 @@ TEST(Program, MissingEntryScriptReportsBothErrorsAndExits)
    EXPECT_EQ(err[1], "Error: Failed to initialize game, shutting down.");
 }
 
+TEST(Program, EntryScriptThatDoesNotCompileEndsTheRunWithAnError)
+{
+   // A typo in the entry script: the parse error, then the start-up failure;
+   // onExit (defined before the error) runs and the exit code says it failed.
+   struct Case
+   {
+      const char* script;
+      int errorLine;
+   };
+   const Case cases[] = {
+      {"function onExit() { echo(\"onExit ran\"); }\nenableWinConsole(true);\n%x = ;\n", 3},
+      {"function onExit() { echo(\"onExit ran\"); }\nenableWinConsole(true);\n"
+       "datablock ScriptObject(Foo) {};\n",
+       3},
+   };
+   for (const Case& c : cases)
+   {
+      testutil::ScopedTempDir dir;
+      testutil::writeFile("main.cs", c.script);
+      proctest::Result r = proctest::run(dir.path(), {}, "", 15000);
+      ASSERT_FALSE(r.timedOut) << c.script;
+      EXPECT_NE(r.exitCode, 0) << c.script;
+      EXPECT_NE(r.err.find("main.cs Line: " + std::to_string(c.errorLine) + " - parse error"), std::string::npos)
+         << r.err;
+      EXPECT_TRUE(hasLine(r.err, "Error: Failed to initialize game, shutting down.")) << r.err;
+      EXPECT_TRUE(hasLine(r.out, "onExit ran")) << r.out;
+   }
+
+   // A script that compiles starts the game, even when a script it runs
+   // does not compile: its main loop runs the events it scheduled.
+   testutil::ScopedTempDir dir;
+   testutil::writeFile("main.cs", "enableWinConsole(true);\nexec(\"broken.cs\");\necho(\"running\");\n"
+                                  "schedule(300, 0, \"echo\", \"still running\");\nschedule(400, 0, \"quit\");\n");
+   testutil::writeFile("broken.cs", "%x = ;\n");
+   proctest::Result r = proctest::run(dir.path(), {}, "", 20000);
+   ASSERT_FALSE(r.timedOut);
+   EXPECT_EQ(r.exitCode, 0);
+   EXPECT_TRUE(hasLine(r.out, "still running")) << r.out;
+   EXPECT_EQ(r.err.find("Failed to initialize game"), std::string::npos) << r.err;
+}
+
 TEST(Program, StartUpLogsProcessorAndMathInit)
 {
    testutil::ScopedTempDir dir;
