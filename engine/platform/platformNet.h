@@ -56,6 +56,11 @@ namespace Sockets
       DefaultPort = 28000,
       MaxDatagramSize = 1500,   // bytes of one datagram or one stream receive
       MaxAddressText = 256,     // formatAddress writes at most this much
+      // Output one stream may have waiting for its socket to take it.
+      MaxWaitingOutput = 64 << 20,
+      // Accepted connections announced to the game and not yet claimed or
+      // closed; further ones are closed as they arrive.
+      MaxOfferedConnections = 64,
    };
 
    // What the layer needs of the game object: its event queue and its
@@ -136,8 +141,21 @@ namespace Sockets
    // events through processNotices
    S32 openListenPort(U16 port);
    S32 openConnectTo(const char* addressText);
+   // Sends on a stream of this layer: what the socket does not take now
+   // waits, in order, and goes out as the socket drains (also bytes sent
+   // while the connect is under way). WouldBlock when the bytes would take
+   // the stream's waiting output past MaxWaitingOutput: then none of them
+   // is sent.
    SocketStatus sendToConnection(S32 handle, const U8* bytes, U32 length);
+   // Closes a stream. Output still waiting is sent first (the socket then
+   // closes by itself; no more notices come for it).
    void closeConnection(S32 handle);
+   // Bytes waiting to be sent on a stream.
+   U32 waitingOutput(S32 handle);
+   // An accepted connection (announced by an accept event) is taken by an
+   // owner; false when the handle is no such connection.
+   bool claimConnection(S32 handle);
+   U32 offeredConnectionCount();
 
    // Delivers the stream notices and finished host look-ups as events, in
    // arrival order; once per main-loop pass (where the window messages are

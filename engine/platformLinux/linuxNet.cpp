@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "game/gameInterface.h"
 #include "platform/event.h"
+#include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -39,6 +40,10 @@ namespace
       MaxAcceptsPerPass = 16,
       ListenBacklog = 4,
       DatagramBufferSize = 32768,
+      // A stream its owner closed while output was still waiting is kept
+      // open to send it; after this long without the peer taking a byte it
+      // is closed anyway.
+      DrainTimeoutMs = 30000,
    };
 
    // ---- module state
@@ -54,13 +59,26 @@ namespace
       WatchListening,   // accept notices
       WatchConnecting,  // connect-done, then read and close notices
       WatchStream,      // read and close notices
+      WatchDraining,    // closed by its owner: sends its waiting output, then closes; no notices
    };
    struct Watch
    {
       S32 handle;
       WatchKind kind;
+      // Output the socket did not take yet, from outputStart on, in order.
+      std::string output;
+      std::size_t outputStart = 0;
+      // When the peer last took bytes (or the drain began).
+      U32 lastProgress = 0;
+
+      std::size_t waiting() const { return output.size() - outputStart; }
    };
    std::vector<Watch> gWatches;
+
+   // Accepted connections announced to the game that nobody has claimed or
+   // closed yet.
+   std::vector<S32> gOffered;
+   bool gOfferLimitReported = false;
 
    // One connect whose host name is being looked up.
    struct HostLookup
@@ -218,7 +236,10 @@ namespace
             return;
          }
       }
-      gWatches.push_back({handle, kind});
+      Watch w;
+      w.handle = handle;
+      w.kind = kind;
+      gWatches.push_back(std::move(w));
    }
 
    void unwatch(S32 handle)
@@ -239,6 +260,73 @@ namespace
          if (w.handle == handle)
             return &w;
       return nullptr;
+   }
+
+   bool forgetOffer(S32 handle)
+   {
+      for (std::size_t i = 0; i < gOffered.size(); i++)
+      {
+         if (gOffered[i] == handle)
+         {
+            gOffered.erase(gOffered.begin() + i);
+            return true;
+         }
+      }
+      return false;
+   }
+
+   // Sends waiting output until the socket takes no more. False when the
+   // stream failed (the output is dropped: the peer is gone).
+   bool flushOutput(Watch& w)
+   {
+      while (w.waiting() > 0)
+      {
+         ssize_t n = send(w.handle, w.output.data() + w.outputStart, w.waiting(), MSG_NOSIGNAL);
+         if (n < 0)
+         {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+               break;
+            w.output.clear();
+            w.outputStart = 0;
+            return false;
+         }
+         if (n == 0)
+            break;
+         w.outputStart += std::size_t(n);
+         w.lastProgress = Platform::getRealMilliseconds();
+      }
+      if (w.waiting() == 0)
+      {
+         w.output.clear();
+         w.outputStart = 0;
+      }
+      else if (w.outputStart >= w.output.size() / 2)
+      {
+         w.output.erase(0, w.outputStart);
+         w.outputStart = 0;
+      }
+      return true;
+   }
+
+   // A closed stream's turn: send more of its output, drop what arrives,
+   // and close it once everything went out, the peer failed or stopped
+   // taking bytes for too long.
+   void serviceDrain(S32 handle, short revents)
+   {
+      Watch* w = findWatch(handle);
+      if (!w)
+         return;
+      if (revents & (POLLIN | POLLHUP | POLLERR))
+      {
+         char discard[4096];
+         while (recv(handle, discard, sizeof(discard), 0) > 0)
+         {
+         }
+      }
+      bool alive = flushOutput(*w);
+      if (!alive || w->waiting() == 0 ||
+          U32(Platform::getRealMilliseconds() - w->lastProgress) >= U32(DrainTimeoutMs))
+         Sockets::closeHandle(handle);
    }
 
    void postNotify(StreamState state, S32 handle)
@@ -384,6 +472,19 @@ namespace
          S32 handle = Sockets::acceptConnection(listenHandle, &peer);
          if (handle == -1)
             return;
+         // Connections the game has not answered yet are limited: beyond
+         // the limit a new one is closed at once.
+         if (gOffered.size() >= Sockets::MaxOfferedConnections)
+         {
+            close(handle);
+            if (!gOfferLimitReported)
+               Con::warn("Sockets - %d incoming connections are waiting to be adopted; further ones are closed.",
+                         S32(Sockets::MaxOfferedConnections));
+            gOfferLimitReported = true;
+            continue;
+         }
+         gOfferLimitReported = false;
+         gOffered.push_back(handle);
          Sockets::setBlockingMode(handle, false);
          watch(handle, WatchStream);
          ConnectedAcceptEventData record;
@@ -441,7 +542,16 @@ void Sockets::shutdown()
       gLookups = next;
    }
    stopLookupWorker();
+   // Streams closed by their owners that were still sending are closed now;
+   // the others stay with their owners.
+   std::vector<S32> draining;
+   for (const Watch& w : gWatches)
+      if (w.kind == WatchDraining)
+         draining.push_back(w.handle);
+   for (S32 handle : draining)
+      close(handle);
    gWatches.clear();
+   gOffered.clear();
    if (gIpxSocket != -1)
    {
       closeHandle(gIpxSocket);
@@ -797,6 +907,7 @@ SocketStatus Sockets::closeHandle(S32 handle)
    if (handle == -1)
       return SocketStatus::InvalidHandle;
    unwatch(handle);
+   forgetOffer(handle);
    if (close(handle) < 0)
       return lastError();
    return SocketStatus::Ok;
@@ -876,19 +987,76 @@ S32 Sockets::openConnectTo(const char* addressText)
    return handle;
 }
 
+namespace
+{
+   // Sends what the socket takes now and keeps the rest, in order, for the
+   // notices to send as the socket drains.
+   SocketStatus sendOrQueue(S32 handle, const U8* bytes, U32 length)
+   {
+      Watch* w = handle == -1 ? nullptr : findWatch(handle);
+      if (!w || (w->kind != WatchConnecting && w->kind != WatchStream))
+         return Sockets::sendStream(handle, bytes, length);
+      if (U64(w->waiting()) + length > U64(Sockets::MaxWaitingOutput))
+         return SocketStatus::WouldBlock;
+      std::size_t sent = 0;
+      if (w->waiting() == 0 && w->kind == WatchStream)
+      {
+         ssize_t n = send(handle, bytes, length, MSG_NOSIGNAL);
+         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Sockets::lastError();
+         sent = n > 0 ? std::size_t(n) : 0;
+      }
+      if (sent < length)
+      {
+         if (w->waiting() == 0)
+            w->lastProgress = Platform::getRealMilliseconds();
+         w->output.append(reinterpret_cast<const char*>(bytes) + sent, length - sent);
+      }
+      return SocketStatus::Ok;
+   }
+}
+
 SocketStatus Sockets::sendToConnection(S32 handle, const U8* bytes, U32 length)
 {
    if (journalPlaying())
       return SocketStatus(S32(journalRead()));
-   SocketStatus status = sendStream(handle, bytes, length);
+   SocketStatus status = sendOrQueue(handle, bytes, length);
    journalWrite(U32(status));
    return status;
+}
+
+U32 Sockets::waitingOutput(S32 handle)
+{
+   Watch* w = handle == -1 ? nullptr : findWatch(handle);
+   return w ? U32(w->waiting()) : 0;
+}
+
+bool Sockets::claimConnection(S32 handle)
+{
+   return forgetOffer(handle);
+}
+
+U32 Sockets::offeredConnectionCount()
+{
+   return U32(gOffered.size());
 }
 
 void Sockets::closeConnection(S32 handle)
 {
    if (journalPlaying())
       return;
+   // Output still waiting goes out first, as it would from the system's
+   // own buffer: the socket closes once it is sent.
+   if (Watch* w = handle == -1 ? nullptr : findWatch(handle))
+   {
+      if (w->kind == WatchStream && w->waiting() > 0)
+      {
+         forgetOffer(handle);
+         w->kind = WatchDraining;
+         w->lastProgress = Platform::getRealMilliseconds();
+         return;
+      }
+   }
    for (HostLookup** link = &gLookups; *link; link = &(*link)->next)
    {
       if ((*link)->socket == handle)
@@ -928,11 +1096,23 @@ void Sockets::processNotices()
    std::vector<pollfd> fds(gWatches.size());
    for (std::size_t i = 0; i < gWatches.size(); i++)
    {
-      fds[i].fd = gWatches[i].handle;
-      fds[i].events = gWatches[i].kind == WatchConnecting ? POLLOUT : POLLIN;
+      const Watch& w = gWatches[i];
+      fds[i].fd = w.handle;
+      fds[i].events = w.kind == WatchConnecting ? POLLOUT : POLLIN;
+      if (w.kind == WatchDraining || (w.kind == WatchStream && w.waiting() > 0))
+         fds[i].events |= POLLOUT;
       fds[i].revents = 0;
    }
-   if (poll(fds.data(), fds.size(), 0) <= 0)
+   // A draining stream whose peer takes nothing is still closed in time.
+   bool anyReady = poll(fds.data(), fds.size(), 0) > 0;
+   for (const pollfd& fd : fds)
+   {
+      Watch* w = findWatch(fd.fd);
+      if (w && w->kind == WatchDraining && !fd.revents &&
+          U32(Platform::getRealMilliseconds() - w->lastProgress) >= U32(DrainTimeoutMs))
+         closeHandle(fd.fd);
+   }
+   if (!anyReady)
       return;
 
    for (const pollfd& fd : fds)
@@ -966,11 +1146,19 @@ void Sockets::processNotices()
          }
          w->kind = WatchStream;
          postNotify(StreamState::Connected, handle);
+         // What was sent while the connect was under way goes out now.
+         flushOutput(*w);
          drainStream(handle);
          break;
       }
       case WatchStream:
-         drainStream(handle);
+         if ((fd.revents & POLLOUT) && w->waiting() > 0)
+            flushOutput(*w);
+         if (fd.revents & (POLLIN | POLLHUP | POLLERR))
+            drainStream(handle);
+         break;
+      case WatchDraining:
+         serviceDrain(handle, fd.revents);
          break;
       }
    }

@@ -12,6 +12,7 @@
 #include "platform/platformString.h"
 
 #include <cstring>
+#include <string>
 
 IMPLEMENT_CONOBJECT(TCPObject);
 
@@ -24,6 +25,36 @@ namespace
    U32 bucketOf(S32 handle)
    {
       return U32(handle) & (TCPObject::HandleBuckets - 1);
+   }
+
+   // The accepted connection whose onConnectRequest is running: the only
+   // handle a new object may take as its creation argument, and only once.
+   S32 gOfferedHandle = -1;
+   bool gOfferTaken = false;
+
+   // A creation argument that is exactly a decimal integer.
+   bool parseHandle(const char* text, S32* handle)
+   {
+      if (!text || !*text)
+         return false;
+      const char* p = text;
+      if (*p == '-')
+         p++;
+      if (!*p)
+         return false;
+      S64 value = 0;
+      for (; *p; p++)
+      {
+         if (*p < '0' || *p > '9' || value > 0x7fffffff)
+            return false;
+         value = value * 10 + (*p - '0');
+      }
+      if (text[0] == '-')
+         value = -value;
+      if (value > 0x7fffffff || value < -0x7fffffffLL - 1)
+         return false;
+      *handle = S32(value);
+      return true;
    }
 }
 
@@ -46,7 +77,20 @@ bool TCPObject::acceptArguments(S32 argc, const char** argv)
       return true;
    if (argc == 1)
    {
-      takeHandle(strToInt(argv[0]));
+      // Only a connection just announced by onConnectRequest and not taken
+      // by another object: any other number could be a socket (or file)
+      // that belongs to something else, which the object would then use and
+      // close.
+      S32 handle = -1;
+      if (!parseHandle(argv[0], &handle) || handle == -1 || handle != gOfferedHandle || gOfferTaken)
+      {
+         Con::error("TCPObject - '%s' is not a connection offered by onConnectRequest (or it was taken already).",
+                    argv[0]);
+         return false;
+      }
+      gOfferTaken = true;
+      Sockets::claimConnection(handle);
+      takeHandle(handle);
       return true;
    }
    Con::error("TCPObject - takes at most one creation argument, a socket handle; %d were given.", argc);
@@ -146,9 +190,17 @@ void TCPObject::listen(U16 port)
    takeHandle(Sockets::openListenPort(port));
 }
 
-void TCPObject::send(const U8* bytes, U32 count)
+bool TCPObject::send(const U8* bytes, U32 count)
 {
-   Sockets::sendToConnection(mHandle, bytes, count);
+   SocketStatus status = Sockets::sendToConnection(mHandle, bytes, count);
+   if (status == SocketStatus::WouldBlock)
+   {
+      Con::error("TCPObject::send - %u bytes would pass the %u bytes that may wait to be sent on this connection; "
+                 "none of them was sent.",
+                 count, U32(Sockets::MaxWaitingOutput));
+      return false;
+   }
+   return status == SocketStatus::Ok;
 }
 
 void TCPObject::disconnect()
@@ -324,12 +376,28 @@ void TCPObject::onDisconnect()
 
 void TCPObject::dispatchAcceptEvent(const ConnectedAcceptEventData* event)
 {
+   S32 handle = S32(event->connectionTag);
    TCPObject* object = findByHandle(S32(event->portTag));
-   if (!object)
-      return;
-   TransportAddress peer;
-   std::memcpy(&peer, event->address, sizeof(peer));
-   object->onConnectRequest(peer, S32(event->connectionTag));
+   if (object && handle != -1)
+   {
+      TransportAddress peer;
+      std::memcpy(&peer, event->address, sizeof(peer));
+      // The callback may adopt the connection; it is offered for that long.
+      S32 outerHandle = gOfferedHandle;
+      bool outerTaken = gOfferTaken;
+      gOfferedHandle = handle;
+      gOfferTaken = false;
+      object->onConnectRequest(peer, handle);
+      bool taken = gOfferTaken;
+      gOfferedHandle = outerHandle;
+      gOfferTaken = outerTaken;
+      if (taken)
+         return;
+   }
+   // Nobody listens there any more, or nobody adopted it: a connection left
+   // open would hold a descriptor for ever.
+   if (handle != -1)
+      Sockets::closeConnection(handle);
 }
 
 void TCPObject::dispatchReceiveEvent(const ConnectedReceiveEventData* event)
@@ -393,10 +461,15 @@ void TCPObject::dispatchNotifyEvent(const ConnectedNotifyEventData* event)
 // ---------------------------------------------------------------------------
 // Script methods
 
-ConsoleMethod(TCPObject, send, void, 3, 0, "(...)Parameters are transmitted as strings, one at a time.")
+ConsoleMethod(TCPObject, send, bool, 3, 0, "(...)Parameters are transmitted as strings, one at a time.")
 {
+   if (argc == 3)
+      return object->send(reinterpret_cast<const U8*>(argv[2]), U32(strLength(argv[2])));
+   // Several arguments go as one piece: all of them are sent, or none.
+   std::string bytes;
    for (S32 i = 2; i < argc; i++)
-      object->send(reinterpret_cast<const U8*>(argv[i]), U32(strLength(argv[i])));
+      bytes.append(argv[i]);
+   return object->send(reinterpret_cast<const U8*>(bytes.data()), U32(bytes.size()));
 }
 
 ConsoleMethod(TCPObject, listen, void, 3, 3, "(int port)Start listening on the specified ports for connections.")

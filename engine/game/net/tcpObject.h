@@ -45,8 +45,10 @@ public:
 
    DECLARE_CONOBJECT(TCPObject);
 
-   // None, or one: a socket handle in decimal that the new object takes over
-   // (a connection announced by onConnectRequest).
+   // None, or one: a socket handle in decimal that the new object takes over.
+   // Only the connection whose onConnectRequest is running can be taken, and
+   // by one object; a connection nobody takes there is closed when the
+   // callback returns.
    bool acceptArguments(S32 argc, const char** argv) override;
    // Links a namespace of the object's name under the class's and files the
    // object in "TCPGroup".
@@ -70,7 +72,11 @@ public:
    // ---- script operations
    void connect(const char* addressText);
    void listen(U16 port);
-   void send(const U8* bytes, U32 count);
+   // Sends the bytes, or keeps what the socket cannot take now to send in
+   // order as it drains. False when they cannot be sent: no connection, or
+   // more would wait than the socket layer allows (a console error; none of
+   // the bytes is sent).
+   bool send(const U8* bytes, U32 count);
    // Closes the stream, if any; the object leaves the handle table.
    void disconnect();
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 using namespace tcptest;
 using nettest::TcpClient;
 
@@ -36,10 +40,6 @@ namespace
       TCPObject::dispatchNotifyEvent(&event);
    }
 
-   std::string handleText(S32 handle)
-   {
-      return std::to_string(handle);
-   }
 }
 
 TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
@@ -152,8 +152,8 @@ TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
    ASSERT_EQ(log.size(), 1u);
    std::string expectedAddress = "IP:127.0.0.1:" + std::to_string(nettest::boundPort(third.fd())) + " ";
    EXPECT_EQ(log[0].rfind(expectedAddress, 0), 0u) << log[0];
-   S32 unadopted = std::stoi(log[0].substr(expectedAddress.size()));
-   Sockets::closeConnection(unadopted);
+   // Nobody adopted it: it is closed once the callback has returned.
+   EXPECT_TRUE(third.waitClosed(20000));
 }
 
 TEST_F(NetworkTCPObject, FailedConnectsReportAndLeaveNoHandle)
@@ -251,6 +251,174 @@ TEST_F(NetworkTCPObject, DeletionClosesTheStream)
    EXPECT_TRUE(server.waitPeerClosed());
 }
 
+TEST_F(NetworkTCPObject, SendKeepsWhatTheSocketCannotTakeInOrder)
+{
+   StepServer server;
+   Con::evalString(
+      "function repeatText(%piece, %n) { %s = %piece; while (strlen(%s) < %n) %s = %s @ %s; return getSubStr(%s, 0, %n); }\n"
+      "function Sender::onConnected(%this)\n"
+      "{\n"
+      "   tcpLog(\"big \" @ %this.send(repeatText(\"0123456789abcdef\", 20971520)));\n"
+      "   for (%i = 0; %i < 10; %i++)\n"
+      "      %this.send(repeatText(getSubStr(\"ABCDEFGHIJ\", %i, 1), 100000));\n"
+      "   tcpLog(\"end \" @ %this.send(\"E\", \"N\", \"D\"));\n"
+      "   %this.disconnect();\n"
+      "}\n");
+   Con::evalString(("new TCPObject(Sender); Sender.connect(\"127.0.0.1:" + std::to_string(server.port()) + "\");").c_str());
+   ASSERT_TRUE(server.accept());
+   ASSERT_TRUE(pumpUntilLogged(2, 60000));
+   EXPECT_EQ(takeLog(), (Log{"big 1", "end 1"}));
+
+   // A slow reader: small reads with pauses, while the game runs on. The
+   // object disconnected at once; what waited still arrives, then the close.
+   std::atomic<bool> done{false};
+   std::thread reader([&] { done = server.waitPeerClosed(120000, 16384, 1); });
+   ASSERT_TRUE(nettest::pumpUntil([&] { return done.load(); }, [this] { pass(); }, 120000));
+   reader.join();
+   const std::string& got = server.received();
+   const size_t big = 20u << 20;
+   ASSERT_EQ(got.size(), big + 10 * 100000 + 3);
+   for (size_t i = 0; i < big; i += 4093)
+      ASSERT_EQ(got[i], "0123456789abcdef"[i % 16]) << "at " << i;
+   for (size_t k = 0; k < 10; k++)
+   {
+      size_t at = big + k * 100000;
+      ASSERT_EQ(got.find_first_not_of(char('A' + k), at), at + 100000) << "piece " << k;
+   }
+   EXPECT_EQ(got.substr(got.size() - 3), "END");
+}
+
+TEST_F(NetworkTCPObject, SendPastTheWaitingLimitIsRefusedWhole)
+{
+   StepServer server;
+   contest::CapturedOutput out;
+   Con::evalString(
+      "function repeatText(%piece, %n) { %s = %piece; while (strlen(%s) < %n) %s = %s @ %s; return getSubStr(%s, 0, %n); }\n"
+      "function Pusher::onConnected(%this)\n"
+      "{\n"
+      "   %piece = repeatText(\"x\", 20971520);\n"
+      "   for (%i = 0; %i < 6; %i++)\n"
+      "      if (!%this.send(%piece)) break;\n"
+      "   tcpLog(\"taken \" @ %i);\n"
+      "}\n");
+   Con::evalString(("new TCPObject(Pusher); Pusher.connect(\"127.0.0.1:" + std::to_string(server.port()) + "\");").c_str());
+   ASSERT_TRUE(server.accept());
+   // Nobody reads yet: the waiting output reaches its limit.
+   ASSERT_TRUE(pumpUntilLogged(1, 60000));
+   Log log = takeLog();
+   ASSERT_EQ(log.size(), 1u);
+   int taken = std::stoi(log[0].substr(6));
+   EXPECT_GE(taken, 3);
+   EXPECT_LT(taken, 6);
+   EXPECT_TRUE(sawEnding(out, "TCPObject::send - 20971520 bytes would pass the 67108864 bytes that may wait to be "
+                              "sent on this connection; none of them was sent."));
+
+   // Everything taken arrives, nothing of the refused piece; then sending
+   // works again.
+   size_t expected = size_t(taken) * (20u << 20);
+   ASSERT_TRUE(nettest::pumpUntil([&] { return server.received().size() >= expected; }, [&] {
+      pass();
+      server.readAvailable();
+   }, 60000));
+   Con::evalString("tcpLog(Pusher.send(\"!\"));");
+   ASSERT_TRUE(nettest::pumpUntil([&] { return server.received().size() >= expected + 1; }, [&] {
+      pass();
+      server.readAvailable();
+   }));
+   EXPECT_EQ(server.received().size(), expected + 1);
+   EXPECT_EQ(server.received().back(), '!');
+   EXPECT_EQ(takeLog(), (Log{"1"}));
+}
+
+TEST_F(NetworkTCPObject, UnadoptedConnectionsAreClosedAtOnce)
+{
+   U16 port = nettest::freeTcpPort();
+   Con::evalString("function Door::onConnectRequest(%this, %address, %handle) { $Knocks++; }\n"
+                   "$Knocks = 0;");
+   Con::evalString(("new TCPObject(Door); Door.listen(" + std::to_string(port) + ");").c_str());
+   int before = nettest::openDescriptorCount();
+   for (int i = 0; i < 200; i++)
+   {
+      TcpClient client;
+      ASSERT_TRUE(client.connectTo(port)) << i;
+      ASSERT_TRUE(pumpUntil([i] { return Con::readIntVariable("Knocks") > i; })) << i;
+      EXPECT_TRUE(client.waitClosed(20000)) << i;
+   }
+   EXPECT_EQ(nettest::openDescriptorCount(), before);
+   EXPECT_EQ(Sockets::offeredConnectionCount(), 0u);
+}
+
+TEST_F(NetworkTCPObject, ConnectionsWaitingForTheGameAreCapped)
+{
+   U16 port = nettest::freeTcpPort();
+   Con::evalString("function Door::onConnectRequest(%this, %address, %handle) { $Knocks++; }\n"
+                   "$Knocks = 0;");
+   Con::evalString(("new TCPObject(Door); Door.listen(" + std::to_string(port) + ");").c_str());
+   int before = nettest::openDescriptorCount();
+   contest::CapturedOutput out;
+
+   // The socket layer accepts, but the game does not get to the events.
+   const int clients = Sockets::MaxOfferedConnections + 20;
+   std::vector<std::unique_ptr<TcpClient>> waiting;
+   for (int i = 0; i < clients; i++)
+   {
+      waiting.push_back(std::make_unique<TcpClient>());
+      ASSERT_TRUE(waiting.back()->connectTo(port)) << i;
+      for (int k = 0; k < 4; k++)
+         Sockets::processNotices();
+   }
+   EXPECT_EQ(Sockets::offeredConnectionCount(), U32(Sockets::MaxOfferedConnections));
+   for (int i = Sockets::MaxOfferedConnections; i < clients; i++)
+      EXPECT_TRUE(waiting[size_t(i)]->waitClosed(20000)) << i;
+   EXPECT_TRUE(out.saw("Sockets - 64 incoming connections are waiting to be adopted; further ones are closed."));
+
+   // Once the game hears of them, the unadopted ones are closed too.
+   mGame.processEvents();
+   EXPECT_EQ(Con::readIntVariable("Knocks"), S32(Sockets::MaxOfferedConnections));
+   EXPECT_EQ(Sockets::offeredConnectionCount(), 0u);
+   for (int i = 0; i < Sockets::MaxOfferedConnections; i++)
+      EXPECT_TRUE(waiting[size_t(i)]->waitClosed(20000)) << i;
+   waiting.clear();
+   EXPECT_EQ(nettest::openDescriptorCount(), before);
+}
+
+TEST_F(NetworkTCPObject, OnlyTheOfferedConnectionCanBeTakenAndOnlyOnce)
+{
+   U16 port = nettest::freeTcpPort();
+   int pipeEnds[2];
+   ASSERT_EQ(pipe(pipeEnds), 0);
+   contest::CapturedOutput out;
+   Con::writeIntVariable("OtherDescriptor", pipeEnds[0]);
+   Con::evalString(
+      "function Gate::onConnectRequest(%this, %address, %handle)\n"
+      "{\n"
+      "   $Offered = %handle;\n"
+      "   tcpLog(\"foreign \" @ isObject(new TCPObject(Foreign, $OtherDescriptor)));\n"
+      "   tcpLog(\"padded \" @ isObject(new TCPObject(Padded, %handle @ \"x\")));\n"
+      "   tcpLog(\"first \" @ isObject(new TCPObject(Taker, %handle)));\n"
+      "   tcpLog(\"second \" @ isObject(new TCPObject(Thief, %handle)));\n"
+      "}\n");
+   Con::evalString(("new TCPObject(Gate); Gate.listen(" + std::to_string(port) + ");").c_str());
+   TcpClient client;
+   ASSERT_TRUE(client.connectTo(port));
+   ASSERT_TRUE(pumpUntilLogged(4));
+   EXPECT_EQ(takeLog(), (Log{"foreign 0", "padded 0", "first 1", "second 0"}));
+   EXPECT_TRUE(out.saw("TCPObject - '" + std::to_string(pipeEnds[0]) +
+                       "' is not a connection offered by onConnectRequest (or it was taken already)."));
+   // After the callback the number is no longer on offer.
+   EXPECT_STREQ(Con::evalString("return isObject(new TCPObject(Late, $Offered));"), "0");
+
+   // The pipe was not touched; the taken connection works.
+   ASSERT_EQ(write(pipeEnds[1], "p", 1), 1);
+   char c = 0;
+   EXPECT_EQ(read(pipeEnds[0], &c, 1), 1);
+   close(pipeEnds[0]);
+   close(pipeEnds[1]);
+   ASSERT_TRUE(client.sendText("hello\n"));
+   ASSERT_TRUE(pumpUntilLogged(1));
+   EXPECT_EQ(takeLog(), (Log{"Taker onLine hello"}));
+}
+
 // ---------------------------------------------------------------------------
 // Line cutting, fed event by event
 
@@ -295,7 +463,7 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
    {
       SCOPED_TRACE(c.name);
       handle++;
-      Con::evalString(("new TCPObject(Lines, " + handleText(handle) + ");").c_str());
+      adoptFakeHandle("TCPObject", "Lines", handle);
       TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("Lines"));
       ASSERT_NE(object, nullptr);
       ASSERT_EQ(object->getHandle(), handle);
@@ -316,7 +484,7 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
 TEST_F(TCPObjectLines, EveryStateChangeReachesItsCallback)
 {
    S32 handle = FakeHandle + 1;
-   Con::evalString(("new TCPObject(States, " + handleText(handle) + ");").c_str());
+   adoptFakeHandle("TCPObject", "States", handle);
    TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("States"));
    ASSERT_NE(object, nullptr);
    notify(handle, StreamState::DNSResolved);
@@ -334,15 +502,15 @@ TEST_F(TCPObjectLines, EveryStateChangeReachesItsCallback)
    ASSERT_TRUE(Sockets::parseAddress("IP:10.1.2.3:4567", &peer));
    std::memcpy(accept.address, &peer, sizeof(peer));
    accept.portTag = U32(handle);
-   accept.connectionTag = 4242;
+   accept.connectionTag = U32(FakeHandle + 100);
    TCPObject::dispatchAcceptEvent(&accept);
    accept.portTag = U32(handle + 1);   // nobody listens there: ignored
    TCPObject::dispatchAcceptEvent(&accept);
-   EXPECT_EQ(takeLog(), (Log{"States onConnectRequest IP:10.1.2.3:4567 4242"}));
+   EXPECT_EQ(takeLog(), (Log{"States onConnectRequest IP:10.1.2.3:4567 " + std::to_string(FakeHandle + 100)}));
 
    // A callback that is not defined is skipped without a message.
    contest::CapturedOutput out;
-   Con::evalString(("new TCPObject(Quiet, " + handleText(handle + 2) + ");").c_str());
+   adoptFakeHandle("TCPObject", "Quiet", handle + 2);
    Con::evalString("function Quiet::onConnected(%this) {}");
    notify(handle + 2, StreamState::Connected);
    EXPECT_TRUE(out.messages().empty());
@@ -353,9 +521,9 @@ TEST_F(TCPObjectLines, HandlesSharingTheirLowBitsAreFoundApart)
    S32 a = FakeHandle + 5;
    S32 b = a + TCPObject::HandleBuckets;
    S32 c = b + TCPObject::HandleBuckets;
-   Con::evalString(("new TCPObject(LowA, " + handleText(a) + "); new TCPObject(LowB, " + handleText(b) +
-                    "); new TCPObject(LowC, " + handleText(c) + ");")
-                      .c_str());
+   adoptFakeHandle("TCPObject", "LowA", a);
+   adoptFakeHandle("TCPObject", "LowB", b);
+   adoptFakeHandle("TCPObject", "LowC", c);
    feed(b, "to b\n");
    feed(a, "to a\n");
    feed(c, "to c\n");
@@ -380,7 +548,7 @@ TEST_F(TCPObjectLines, BytesForNoObjectAreReported)
    EXPECT_EQ(logCount(), 0u);
 
    // An event without bytes is ignored.
-   Con::evalString(("new TCPObject(Empty, " + handleText(FakeHandle + 78) + ");").c_str());
+   adoptFakeHandle("TCPObject", "Empty", FakeHandle + 78);
    out.clear();
    feed(FakeHandle + 78, "");
    EXPECT_TRUE(out.messages().empty());
@@ -414,7 +582,7 @@ TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
 {
    contest::CapturedOutput out;
    S32 handle = FakeHandle + 9;
-   Con::evalString(("new TCPObject(Flood, " + handleText(handle) + ");").c_str());
+   adoptFakeHandle("TCPObject", "Flood", handle);
    Con::evalString("function Flood::onLine(%this, %line) { tcpLog(strlen(%line)); }");
    TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("Flood"));
 
@@ -452,7 +620,7 @@ TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
 TEST_F(TCPObjectLines, ACallbackMayDeleteItsObject)
 {
    S32 handle = FakeHandle + 11;
-   Con::evalString(("new TCPObject(SelfDelete, " + handleText(handle) + ");").c_str());
+   adoptFakeHandle("TCPObject", "SelfDelete", handle);
    Con::evalString(
       "function SelfDelete::onLine(%this, %line) { tcpLog(%line); if (%line $= \"stop\") %this.delete(); }\n"
       "function SelfDelete::onDisconnect(%this) { tcpLog(\"closed\"); }\n");
@@ -463,7 +631,7 @@ TEST_F(TCPObjectLines, ACallbackMayDeleteItsObject)
    EXPECT_EQ(TCPObject::findByHandle(handle), nullptr);
 
    // Deleting itself while its last partial line is delivered at the close.
-   Con::evalString(("new TCPObject(SelfDelete, " + handleText(handle) + ");").c_str());
+   adoptFakeHandle("TCPObject", "SelfDelete", handle);
    feed(handle, "stop");
    notify(handle, StreamState::Disconnected);
    EXPECT_EQ(takeLog(), (Log{"stop"}));
@@ -471,7 +639,7 @@ TEST_F(TCPObjectLines, ACallbackMayDeleteItsObject)
 
    // A callback that moves its object to another stream: the rest of the
    // old stream's bytes are not fed to the new one.
-   Con::evalString(("new TCPObject(Mover, " + handleText(handle) + ");").c_str());
+   adoptFakeHandle("TCPObject", "Mover", handle);
    Con::evalString("function Mover::onLine(%this, %line) { tcpLog(%line); %this.listen(0); }");
    feed(handle, "first\nsecond\n");
    EXPECT_EQ(takeLog(), (Log{"first"}));
@@ -481,9 +649,8 @@ TEST_F(TCPObjectLines, CallbacksPerObjectName)
 {
    // The object's name is a namespace under the class: a method written for
    // the name serves that object alone; the class's methods stay reachable.
-   Con::evalString(("new TCPObject(Named, " + handleText(FakeHandle + 20) + "); new TCPObject(Other, " +
-                    handleText(FakeHandle + 21) + ");")
-                      .c_str());
+   adoptFakeHandle("TCPObject", "Named", FakeHandle + 20);
+   adoptFakeHandle("TCPObject", "Other", FakeHandle + 21);
    Con::evalString("function Named::onLine(%this, %line) { tcpLog(\"named \" @ %line); }");
    feed(FakeHandle + 20, "x\n");
    feed(FakeHandle + 21, "y\n");

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tcptest
@@ -169,21 +170,24 @@ namespace tcptest
       const std::string& received() const { return mReceived; }
 
       // True when the peer closes its end within timeoutMs (what it sent
-      // meanwhile is kept).
-      bool waitPeerClosed(int timeoutMs = 20000)
+      // meanwhile is kept). A slow reader takes at most readSize bytes at a
+      // time and pauses pauseMs after each read.
+      bool waitPeerClosed(int timeoutMs = 20000, size_t readSize = 4096, int pauseMs = 0)
       {
          nettest::Clock::time_point end = nettest::Clock::now() + std::chrono::milliseconds(timeoutMs);
+         std::vector<char> buffer(readSize);
          while (mPeer >= 0 && nettest::Clock::now() < end)
          {
             pollfd p = {mPeer, POLLIN, 0};
             if (poll(&p, 1, 10) != 1)
                continue;
-            char buffer[4096];
-            ssize_t n = recv(mPeer, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (pauseMs > 0)
+               std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            ssize_t n = recv(mPeer, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n == 0)
                return true;
             if (n > 0)
-               mReceived.append(buffer, size_t(n));
+               mReceived.append(buffer.data(), size_t(n));
          }
          return false;
       }
@@ -220,6 +224,28 @@ namespace tcptest
       std::memcpy(event.data, bytes.data(), bytes.size());
       event.header.size = U16(ConnectedReceiveEventData::HeaderSize + bytes.size());
       return event;
+   }
+
+   // A new object of a TCPObject class (named name) on a handle no socket
+   // has, made the way scripts adopt a connection: inside the connect-request
+   // callback of a listening object ("HandleGiver", made on first use), for
+   // objects that tests feed with events by hand.
+   inline SimObject* adoptFakeHandle(const std::string& className, const std::string& name, S32 handle)
+   {
+      Con::evalString(("if (!isObject(HandleGiver)) { new TCPObject(HandleGiver); HandleGiver.listen(0); }\n"
+                       "function HandleGiver::onConnectRequest(%this, %address, %handle)\n"
+                       "{ $HandleGiverMade = new " + className + "(\"" + name + "\", %handle); }\n"
+                       "$HandleGiverMade = 0;")
+                         .c_str());
+      TCPObject* giver = dynamic_cast<TCPObject*>(Sim::findObject("HandleGiver"));
+      if (!giver || giver->getHandle() == -1)
+         return nullptr;
+      ConnectedAcceptEventData accept;
+      std::memset(accept.address, 0, sizeof(accept.address));
+      accept.portTag = U32(giver->getHandle());
+      accept.connectionTag = U32(handle);
+      TCPObject::dispatchAcceptEvent(&accept);
+      return Sim::findObject(Con::readVariable("HandleGiverMade"));
    }
 
    inline ConnectedNotifyEventData notifyEvent(S32 handle, StreamState state)
