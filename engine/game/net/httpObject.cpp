@@ -152,7 +152,10 @@ bool HTTPObject::buildRequest(const char* address, const char* path, const char*
 
    char host[Sockets::MaxAddressText];
    hostOf(address, host, sizeof(host));
-   S32 written = std::snprintf(out, MaxRequestText + 1, "GET %s HTTP/1.1\r\nHost: %s\r\n\r\n", encoded, host);
+   // The server is asked to close the connection after its answer: an
+   // answer without chunked coding ends only when the connection does.
+   S32 written = std::snprintf(out, MaxRequestText + 1, "GET %s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n",
+                               encoded, host);
    if (written < 0 || U32(written) > MaxRequestText)
    {
       out[0] = 0;

@@ -65,19 +65,19 @@ TEST(HTTPObjectRequest, IsTheGetTextWithTheEncodedTargetAndTheHost)
       const char* expected;
    };
    const Case cases[] = {
-      {"www.example.com:80", "/list.php", "a=1&b=2", "GET /list.php?a=1%26b=2 HTTP/1.1\r\nHost: www.example.com\r\n\r\n"},
-      {"example.com", "/", nullptr, "GET / HTTP/1.1\r\nHost: example.com\r\n\r\n"},
-      {"example.com:8080", "/a b-c_d~e", nullptr, "GET /a%20b%2Dc%5Fd%7Ee HTTP/1.1\r\nHost: example.com\r\n\r\n"},
+      {"www.example.com:80", "/list.php", "a=1&b=2", "GET /list.php?a=1%26b=2 HTTP/1.1\r\nHost: www.example.com\r\nConnection: close\r\n\r\n"},
+      {"example.com", "/", nullptr, "GET / HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n"},
+      {"example.com:8080", "/a b-c_d~e", nullptr, "GET /a%20b%2Dc%5Fd%7Ee HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n"},
       // An empty query still gives the "?".
-      {"example.com:80", "/x", "", "GET /x? HTTP/1.1\r\nHost: example.com\r\n\r\n"},
+      {"example.com:80", "/x", "", "GET /x? HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\n\r\n"},
       // The socket layer's "IP:" form names the bare address.
-      {"IP:10.0.0.5:28001", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\n\r\n"},
-      {"ip:10.0.0.5", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\n\r\n"},
-      {"10.0.0.5:80", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\n\r\n"},
+      {"IP:10.0.0.5:28001", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\nConnection: close\r\n\r\n"},
+      {"ip:10.0.0.5", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\nConnection: close\r\n\r\n"},
+      {"10.0.0.5:80", "/x", nullptr, "GET /x HTTP/1.1\r\nHost: 10.0.0.5\r\nConnection: close\r\n\r\n"},
       // The whole encoded set, and what is left alone.
-      {"h", "/\"#$%&'+", nullptr, "GET /%22%23%24%25%26%27%2B HTTP/1.1\r\nHost: h\r\n\r\n"},
-      {"h", "/!()*,./:;<=>?@[\\]^`{|}", nullptr, "GET /!()*,./:;<=>?@[\\]^`{|} HTTP/1.1\r\nHost: h\r\n\r\n"},
-      {"h", "/\t\x01\x7f\x80\xc3\xa9\xff", nullptr, "GET /%09%01\x7f%80%C3%A9%FF HTTP/1.1\r\nHost: h\r\n\r\n"},
+      {"h", "/\"#$%&'+", nullptr, "GET /%22%23%24%25%26%27%2B HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"},
+      {"h", "/!()*,./:;<=>?@[\\]^`{|}", nullptr, "GET /!()*,./:;<=>?@[\\]^`{|} HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"},
+      {"h", "/\t\x01\x7f\x80\xc3\xa9\xff", nullptr, "GET /%09%01\x7f%80%C3%A9%FF HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"},
    };
    for (const Case& c : cases)
    {
@@ -92,7 +92,7 @@ TEST(HTTPObjectRequest, ATargetThatDoesNotFitIsRefusedNotShortened)
    // not, and neither does the request around the longest encoded target.
    std::string host = "h";
    std::string prefix = "GET ";
-   std::string suffix = " HTTP/1.1\r\nHost: h\r\n\r\n";
+   std::string suffix = " HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
    U32 longestTarget = HTTPObject::MaxRequestText - U32(prefix.size() + suffix.size());
    std::string path(longestTarget, 'p');
    EXPECT_EQ(request("h", path.c_str(), nullptr), prefix + path + suffix);
@@ -168,8 +168,7 @@ namespace
          mHandle++;
          if (SimObject* old = Sim::lookupObject("Page"))
             old->dispose();
-         Con::evalString(("new HTTPObject(Page, " + std::to_string(mHandle) + ");").c_str());
-         return dynamic_cast<HTTPObject*>(Sim::lookupObject("Page"));
+         return dynamic_cast<HTTPObject*>(adoptFakeHandle("HTTPObject", "Page", mHandle));
       }
 
       S32 mHandle = FakeHandle;
@@ -319,7 +318,7 @@ TEST_F(NetworkHTTPObject, SendsTheRequestBytesAndReadsAPlainAnswer)
    ASSERT_TRUE(pumpUntilLogged(2));
    EXPECT_EQ(takeLog(), (Log{"Web onDNSResolved", "<connected>"}));
    ASSERT_TRUE(server.accept());
-   EXPECT_EQ(requestAt(server), "GET /list.php?a=1%26b=2 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+   EXPECT_EQ(requestAt(server), "GET /list.php?a=1%26b=2 HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
 
    HTTPObject* web = dynamic_cast<HTTPObject*>(Sim::lookupObject("Web"));
    // A header line split across two reads, then a body line split across two.
@@ -340,13 +339,13 @@ TEST_F(NetworkHTTPObject, SendsTheRequestBytesAndReadsAPlainAnswer)
    Con::evalString(("Web.get(\"IP:127.0.0.1:" + port + "\", \"/a b\", \"\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(1));
    ASSERT_TRUE(server.accept());
-   EXPECT_EQ(requestAt(server), "GET /a%20b? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+   EXPECT_EQ(requestAt(server), "GET /a%20b? HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 
    // post with an empty query: the path without "?".
    Con::evalString(("Web.post(\"127.0.0.1:" + port + "\", \"/form.php\", \"\", \"\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(2));
    ASSERT_TRUE(server.accept());
-   EXPECT_EQ(requestAt(server), "GET /form.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+   EXPECT_EQ(requestAt(server), "GET /form.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 TEST_F(NetworkHTTPObject, DecodesAChunkedAnswerUntilTheSizeZeroChunk)
@@ -357,7 +356,7 @@ TEST_F(NetworkHTTPObject, DecodesAChunkedAnswerUntilTheSizeZeroChunk)
                       .c_str());
    ASSERT_TRUE(pumpUntilLogged(1));
    ASSERT_TRUE(server.accept());
-   EXPECT_EQ(requestAt(server), "GET /chunks HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+   EXPECT_EQ(requestAt(server), "GET /chunks HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
    takeLog();
    HTTPObject* web = dynamic_cast<HTTPObject*>(Sim::lookupObject("Web"));
 
@@ -399,16 +398,17 @@ TEST_F(NetworkHTTPObject, DecodesAChunkedAnswerUntilTheSizeZeroChunk)
 
 namespace
 {
-   // Python's http.server on 127.0.0.1, answering /plain with a body of known
-   // lines and /chunked with a chunked answer, and writing down each request
-   // line and Host header it got.
+   // Python's http.server on 127.0.0.1 speaking HTTP/1.1, answering /plain
+   // with a body of known lines, /chunked with a chunked answer and
+   // /keepalive with a plain answer on a connection it keeps open unless
+   // asked not to, and writing down each request line and the headers it got.
    const char* const PythonServer = R"PY(
 import http.server, sys
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     def do_GET(self):
         with open("requests.txt", "a") as f:
-            f.write(self.requestline + "|" + str(self.headers.get("Host")) + "|" + str(len(self.headers)) + "\n")
+            f.write(self.requestline + "|" + str(self.headers.get("Host")) + "|" + str(self.headers.get("Connection")) + "|" + str(len(self.headers)) + "\n")
         if self.path.startswith("/chunked"):
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
@@ -416,6 +416,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for piece in [b"first li", b"ne\r\nsecond line\r\n", b"x" * 3000 + b"\n", b"third"]:
                 self.wfile.write(b"%X\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
+        elif self.path.startswith("/keepalive"):
+            # An HTTP/1.1 answer that leaves the connection open unless the
+            # request asked for it to be closed.
+            body = b"kept\nalive"
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         else:
             body = b"alpha\nbeta\r\n\r\ngamma"
             self.send_response(200)
@@ -498,19 +506,27 @@ TEST_F(NetworkHTTPObject, FetchesFromPythonsHttpServer)
    ASSERT_TRUE(pumpUntilLogged(6));
    EXPECT_EQ(takeLog(), (Log{"<connected>", "alpha", "beta", "", "gamma", "<closed>"}));
 
-   // A chunked answer on a connection the server keeps open.
+   // A chunked answer; the server closes after it, as asked.
    Con::evalString(("Web.get(\"IP:" + address + "\", \"/chunked\");").c_str());
-   ASSERT_TRUE(pumpUntilLogged(5));
+   ASSERT_TRUE(pumpUntilLogged(6));
    Log log = takeLog();
-   EXPECT_EQ(log, (Log{"<connected>", "first line", "second line", std::string(3000, 'x'), "third"}));
+   EXPECT_EQ(log, (Log{"<connected>", "first line", "second line", std::string(3000, 'x'), "third", "<closed>"}));
    HTTPObject* web = dynamic_cast<HTTPObject*>(Sim::lookupObject("Web"));
    EXPECT_EQ(web->getParseState(), U32(HTTPObject::ParseFinished));
 
-   // What the server read: the request lines and the one Host header.
+   // A server that would keep the connection alive after a plain answer
+   // closes it, so the last line and the close arrive.
+   Con::evalString(("Web.get(\"" + address + "\", \"/keepalive\");").c_str());
+   ASSERT_TRUE(pumpUntilLogged(4));
+   EXPECT_EQ(takeLog(), (Log{"<connected>", "kept", "alive", "<closed>"}));
+
+   // What the server read: the request lines, the Host header and the
+   // request to close.
    std::string seen = testutil::readFile("requests.txt");
-   EXPECT_EQ(seen, "GET /plain HTTP/1.1|127.0.0.1|1\n"
-                   "GET /plain?x=1%202 HTTP/1.1|127.0.0.1|1\n"
-                   "GET /chunked HTTP/1.1|127.0.0.1|1\n");
+   EXPECT_EQ(seen, "GET /plain HTTP/1.1|127.0.0.1|close|2\n"
+                   "GET /plain?x=1%202 HTTP/1.1|127.0.0.1|close|2\n"
+                   "GET /chunked HTTP/1.1|127.0.0.1|close|2\n"
+                   "GET /keepalive HTTP/1.1|127.0.0.1|close|2\n");
 }
 
 TEST_F(NetworkHTTPObject, ARequestStartedFromOnConnectedReplacesTheFirst)
@@ -532,5 +548,5 @@ TEST_F(NetworkHTTPObject, ARequestStartedFromOnConnectedReplacesTheFirst)
    EXPECT_EQ(server.received(), "");
    ASSERT_TRUE(pumpUntilLogged(2));
    ASSERT_TRUE(server.accept());
-   EXPECT_EQ(requestAt(server), "GET /second HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+   EXPECT_EQ(requestAt(server), "GET /second HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
