@@ -480,11 +480,13 @@ void NetConnection::onDataPacket(BitStream* stream)
 {
    clearLastError();
    readRateBlocks(stream);
+   SimObjectPtr<NetConnection> self(this);
    if (!stream->isValid())
       setLastError("Invalid packet.");
    else
       readPacketBody(stream);
-   if (mLastError[0])
+   // What the events did may have deleted the connection.
+   if (self && mLastError[0])
       onPacketError(mLastError);
 }
 

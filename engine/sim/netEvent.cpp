@@ -240,6 +240,10 @@ namespace
 
 void NetConnection::readEvents(BitStream* stream)
 {
+   // An event's handler may delete this connection (a remote command that
+   // drops its client): reading stops there, nothing more of it is touched.
+   SimObjectPtr<NetConnection> self(this);
+
    // Unordered part: handled at once.
    for (;;)
    {
@@ -256,7 +260,7 @@ void NetConnection::readEvents(BitStream* stream)
          return;
       event->handle(this);
       event->decRef();
-      if (mLastError[0])
+      if (!self || mLastError[0])
          return;
    }
 
@@ -312,7 +316,7 @@ void NetConnection::readEvents(BitStream* stream)
       mNextReceiveSequence++;
       note->event->handle(this);
       releaseNote(note);
-      if (mLastError[0])
+      if (!self || mLastError[0])
          break;
    }
 }

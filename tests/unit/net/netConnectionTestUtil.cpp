@@ -99,6 +99,7 @@ namespace nettest
    IMPLEMENT_CO_NETEVENT(ToClientEvent, NetEvent::ToClientOnly);
 
    S32 TestEvent::live = 0;
+   U32 TestEvent::disposeAt = ~0u;
 
    TestEvent::~TestEvent()
    {
@@ -112,6 +113,8 @@ namespace nettest
          log.ordered.push_back(mValue);
       else
          log.unordered.push_back(mValue);
+      if (mValue == disposeAt)
+         connection->dispose();
    }
 
    void TestEvent::onDelivered(NetConnection* connection, bool delivered)

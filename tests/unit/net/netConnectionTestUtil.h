@@ -107,6 +107,8 @@ namespace nettest
 
       U32 mValue = 0;
       static S32 live;   // TestEvent objects alive
+      // Handling an event of this value deletes its connection (~0u: none).
+      static U32 disposeAt;
       TestEvent(const TestEvent&) = delete;
       ~TestEvent() override;
    };

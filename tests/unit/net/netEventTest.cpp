@@ -215,6 +215,45 @@ TEST_F(NetConnectionLocal, EventsAndNotesAreFreedWithTheConnection)
    EXPECT_EQ(0u, NetEventNote::poolBlockCount());
 }
 
+TEST_F(NetConnectionLocal, AnEventMayDeleteItsConnection)
+{
+   // The handler of one event deletes the receiving connection: the events
+   // after it in the packet are not read, and nothing touches the freed
+   // connection (the sanitizer pass would see it).
+   struct Case
+   {
+      const char* what;
+      U32 disposeAt;
+      std::vector<U32> unorderedHandled, orderedHandled;
+   };
+   const Case cases[] = {
+      {"an unordered event", 1, {0, 1}, {}},
+      {"an ordered event", 11, {0, 1, 2}, {10, 11}},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      makePair();
+      SimObjectPtr<TestConnection> receiver(server);
+      const ConnectionLog* log = &connectionLog(server);
+      for (U32 i = 0; i < 3; i++)
+      {
+         client->queueEvent(new TestEvent(i, NetEvent::GuaranteeUnordered));
+         client->queueEvent(new TestEvent(10 + i, NetEvent::GuaranteeOrdered));
+      }
+      TestEvent::disposeAt = c.disposeAt;
+      client->checkPacketSend(true);
+      TestEvent::disposeAt = ~0u;
+      EXPECT_TRUE(receiver.isNull());
+      EXPECT_EQ(c.unorderedHandled, log->unordered);
+      EXPECT_EQ(c.orderedHandled, log->ordered);
+      // The other end goes on without its peer.
+      run(5);
+      client->dispose();
+      resetConnectionLogs();
+   }
+}
+
 TEST_F(NetConnectionLocal, MalformedEventSectionsSetTheLastError)
 {
    makePair();
