@@ -13,6 +13,7 @@
 #include "platform/platformMutex.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -643,7 +644,8 @@ namespace
 
 F32 linearToGain(F32 linear)
 {
-   if (linear <= 0.0f)
+   // Not a number is silence: it must never index the table.
+   if (!(linear > 0.0f))
       return 0.0f;
    if (linear >= 1.0f)
       return 1.0f;
@@ -655,7 +657,7 @@ F32 linearToGain(F32 linear)
 
 F32 gainToLinear(F32 gain)
 {
-   if (gain <= 0.0f)
+   if (!(gain > 0.0f))
       return 0.0f;
    if (gain >= 1.0f)
       return 1.0f;
@@ -776,6 +778,13 @@ AUDIOHANDLE alxCreateSource(const SoundSettings* settings, const char* filename,
    if (!gContext || !settings || !filename || !*filename)
       return 0;
    const SoundSettings& s = *settings;
+   // A description changed by a script after it was added may hold a volume
+   // that is not a number; such a sound is not made.
+   if (!std::isfinite(s.volume))
+   {
+      Con::error("alxCreateSource: the sound's volume is not a number; \"%s\" is not played.", filename);
+      return 0;
+   }
 
    F32 score = s.volume;
    if (transform && s.is3D)
@@ -1017,7 +1026,7 @@ U32 alxGetWaveLen(U32 buffer)
 bool alxSetChannelVolume(U32 channel, F32 volume)
 {
    Locker lock;
-   if (channel >= Audio::NumAudioTypes)
+   if (channel >= Audio::NumAudioTypes || !std::isfinite(volume))
       return false;
    gChannelVolume[channel] = clamp01(volume);
    for (U32 i = 0; i < gSourceCount; i++)
@@ -1043,6 +1052,9 @@ F32 alxGetChannelVolume(U32 channel)
 void alxSourcef(AUDIOHANDLE handle, S32 param, F32 value)
 {
    Locker lock;
+   // Values that are not numbers are refused (the script functions say so).
+   if (!std::isfinite(value))
+      return;
    U32 slot = findSlot(handle);
    if (slot != Audio::MaxSources)
    {
@@ -1072,6 +1084,8 @@ void alxSourcef(AUDIOHANDLE handle, S32 param, F32 value)
 void alxSource3f(AUDIOHANDLE handle, S32 param, F32 x, F32 y, F32 z)
 {
    Locker lock;
+   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+      return;
    U32 slot = findSlot(handle);
    if (slot != Audio::MaxSources)
    {

@@ -321,11 +321,44 @@ void AudioDescription::registerFields()
    declareField("type", TypeS32, Offset(mSettings.type, AudioDescription));
 }
 
+namespace
+{
+   // A field that is not a number (or infinite) is refused: it takes its
+   // default, with a message naming the datablock and the field.
+   void reportRefused(const AudioDescription* block, const char* field, const char* fallback)
+   {
+      const char* name = block->getName();
+      Con::error("AudioDescription: %s of '%s' is not a number; %s is used.", field,
+                 name && *name ? name : block->getIdString(), fallback);
+   }
+
+   void refuseNonFinite(const AudioDescription* block, const char* field, F32& value, F32 fallback)
+   {
+      if (std::isfinite(value))
+         return;
+      char text[32];
+      strFormat(text, sizeof(text), "%g", fallback);
+      reportRefused(block, field, text);
+      value = fallback;
+   }
+}
+
 bool AudioDescription::onAdd()
 {
    if (!Parent::onAdd())
       return false;
    SoundSettings& s = mSettings;
+   const SoundSettings defaults;
+   refuseNonFinite(this, "volume", s.volume, defaults.volume);
+   refuseNonFinite(this, "referenceDistance", s.referenceDistance, defaults.referenceDistance);
+   refuseNonFinite(this, "maxDistance", s.maxDistance, defaults.maxDistance);
+   refuseNonFinite(this, "coneOutsideVolume", s.coneOutsideVolume, defaults.coneOutsideVolume);
+   refuseNonFinite(this, "environmentLevel", s.environmentLevel, defaults.environmentLevel);
+   if (!std::isfinite(s.coneVector.x) || !std::isfinite(s.coneVector.y) || !std::isfinite(s.coneVector.z))
+   {
+      reportRefused(this, "coneVector", "0 0 1");
+      s.coneVector = defaults.coneVector;
+   }
    s.volume = s.volume < 0.0f ? 0.0f : (s.volume > 1.0f ? 1.0f : s.volume);
    if (s.loopCount < 0)
       s.loopCount = -1;

@@ -11,6 +11,7 @@
 #include "math/mMatrix.h"
 #include "platform/platformString.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,6 +71,18 @@ namespace
    AUDIOHANDLE handleArg(const char* text) { return AUDIOHANDLE(std::strtoul(text ? text : "0", nullptr, 10)); }
 
    F32 floatArg(const char* text) { return F32(std::atof(text ? text : "0")); }
+
+   // A number argument that is not a number or infinite (0/0 in a script
+   // gives one) is refused with the function's message: handed on it would
+   // poison volumes and gains.
+   bool finiteArg(const char* text, F32* value, const char* message)
+   {
+      *value = floatArg(text);
+      if (std::isfinite(*value))
+         return true;
+      Con::error(message, text ? text : "");
+      return false;
+   }
 
    // Three floats from argv[first]: one "x y z" word, or three words; false
    // for any other count.
@@ -164,7 +177,14 @@ ConsoleFunction(alxCreateSource, S32, 2, 6,
    }
    if (AudioDescription* description = dynamic_cast<AudioDescription*>(object))
    {
-      if (argc <= 3)
+      // A description names no sound file of its own: the file is the
+      // second argument.
+      if (argc == 2)
+      {
+         Con::error("alxCreateSource: description '%s' needs a file name: (description, filename)", argv[1]);
+         return 0;
+      }
+      if (argc == 3)
          return S32(alxCreateSource(description, argv[2], nullptr, nullptr));
       MatrixF transform;
       transform.setPosition(Point3F(floatArg(argv[3]), argc > 4 ? floatArg(argv[4]) : 0.0f,
@@ -183,7 +203,10 @@ ConsoleFunction(alxSourcef, void, 4, 4, "(handle, ALenum, value)")
       Con::error("cAudio_alxSourcef: invalid enum name '%s'", argv[2]);
       return;
    }
-   alxSourcef(handleArg(argv[1]), e, floatArg(argv[3]));
+   F32 value;
+   if (!finiteArg(argv[3], &value, "cAudio_alxSourcef: invalid value '%s'"))
+      return;
+   alxSourcef(handleArg(argv[1]), e, value);
 }
 
 ConsoleFunction(alxSource3f, void, 3, 6, "(handle, ALenum, x, y, z) or (handle, ALenum, \"x y z\")")
@@ -198,6 +221,11 @@ ConsoleFunction(alxSource3f, void, 3, 6, "(handle, ALenum, x, y, z) or (handle, 
    if (!pointArgs(argc, argv, 3, x, y, z))
    {
       Con::error("cAudio_alxSource3f: wrong number of args");
+      return;
+   }
+   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+   {
+      Con::error("cAudio_alxSource3f: invalid value '%g %g %g'", x, y, z);
       return;
    }
    alxSource3f(handleArg(argv[1]), e, x, y, z);
@@ -303,11 +331,14 @@ ConsoleFunction(alxListenerf, void, 3, 3, "(ALenum, value)")
       Con::error("alxListenerf: invalid enum name '%s'", argv[1]);
       return;
    }
+   F32 value;
+   if (!finiteArg(argv[2], &value, "alxListenerf: invalid value '%s'"))
+      return;
    alxLock();
    if (e == AL_GAIN_LINEAR)
-      gAL.alListenerf(AL_GAIN, linearToGain(floatArg(argv[2])));
+      gAL.alListenerf(AL_GAIN, linearToGain(value));
    else
-      gAL.alListenerf(e, floatArg(argv[2]));
+      gAL.alListenerf(e, value);
    alxUnlock();
 }
 
@@ -323,6 +354,11 @@ ConsoleFunction(alListener3f, void, 3, 5, "(ALenum, \"x y z\") or (ALenum, x, y,
    if (!pointArgs(argc, argv, 2, x, y, z))
    {
       Con::error("alListener3f: wrong number of arguments");
+      return;
+   }
+   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+   {
+      Con::error("alListener3f: invalid value '%g %g %g'", x, y, z);
       return;
    }
    alxLock();
@@ -395,7 +431,9 @@ ConsoleFunction(alxGetChannelVolume, F32, 2, 2, "(int channel_id)")
 ConsoleFunction(alxSetChannelVolume, bool, 3, 3, "(int channel_id, float volume)")
 {
    S32 channel = S32(std::strtol(argv[1], nullptr, 10));
-   F32 volume = floatArg(argv[2]);
+   F32 volume;
+   if (!finiteArg(argv[2], &volume, "alxSetChannelVolume: invalid volume '%s'"))
+      return false;
    volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
    if (channel < 0 || channel >= Audio::NumAudioTypes)
    {
@@ -432,11 +470,12 @@ ConsoleFunction(alxGetStreamDuration, F32, 2, 2, "(handle) Length of a streamed 
 ConsoleFunction(alxSeekToStreamPosition, bool, 3, 3, "(handle, seconds) Moves a streamed sound.")
 {
    AUDIOHANDLE handle = handleArg(argv[1]);
-   if (handle == 0)
+   F32 seconds;
+   if (handle == 0 || !finiteArg(argv[2], &seconds, "alxSeekToStreamPosition: invalid time '%s'"))
       return false;
    alxLock();
    AudioStreamSource* stream = alxFindStreamSource(handle);
-   bool result = stream ? stream->seekToTime(floatArg(argv[2])) : false;
+   bool result = stream ? stream->seekToTime(seconds) : false;
    alxUnlock();
    return result;
 }

@@ -8,6 +8,8 @@
 #include "math/mMatrix.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -367,4 +369,116 @@ TEST_F(SoundLayer, UnstartedStreamIsCulledAndLetsGoOfItsSource)
    EXPECT_FALSE(alxIsPlaying(created));
    alxUnpauseAll();
    EXPECT_TRUE(alxIsPlaying(created));
+}
+
+TEST_F(SoundLayer, ValuesThatAreNotNumbersAreRefused)
+{
+   // A fade written the usual way: the gain is the elapsed time over the
+   // duration, so a duration of 0 gives 0/0 at its first step. Channel and
+   // listener volumes are faded the same way.
+   restest::ConsoleCapture capture;
+   contest::call({"eval",
+                  "datablock AudioDescription(FadeDesc) { volume = 1; isLooping = true; type = 2; };"
+                  "datablock AudioProfile(FadeProfile) { filename = \"loop.wav\"; description = FadeDesc; };"
+                  "function fadeStep(%h, %elapsed, %duration)"
+                  "{"
+                  "   %v = 1 - %elapsed / %duration;"
+                  "   alxSourcef(%h, \"AL_GAIN_LINEAR\", %v);"
+                  "   alxSourcef(%h, \"AL_GAIN\", %v);"
+                  "   alxSourcef(%h, \"AL_PITCH\", %v);"
+                  "   alxSetChannelVolume(2, %v);"
+                  "   alxListenerf(\"AL_GAIN_LINEAR\", %v);"
+                  "   alxSource3f(%h, \"AL_POSITION\", %v, 0, 0);"
+                  "   return %v;"
+                  "}"
+                  "$FadeHandle = alxPlay(FadeProfile);"
+                  "$FadeValue = fadeStep($FadeHandle, 0, 0);"});
+   const std::string h = contest::call({"eval", "return $FadeHandle;"});
+   ASSERT_NE(h, "0");
+   const std::string value = contest::call({"eval", "return $FadeValue;"});
+   ASSERT_FALSE(std::isfinite(std::atof(value.c_str()))) << value;
+   for (const char* message : {"cAudio_alxSourcef: invalid value '", "alxSetChannelVolume: invalid volume '",
+                               "alxListenerf: invalid value '", "cAudio_alxSource3f: invalid value '"})
+      EXPECT_TRUE(capture.contains(message)) << message << "\n" << capture.all();
+
+   // Nothing changed, and the sound goes on.
+   AUDIOHANDLE handle = AUDIOHANDLE(std::stoul(h));
+   EXPECT_EQ(contest::call({"alxGetSourcef", h, "AL_GAIN_LINEAR"}), "1");
+   EXPECT_EQ(contest::call({"alxGetSourcef", h, "AL_PITCH"}), "1");
+   EXPECT_EQ(contest::call({"alxGetChannelVolume", "2"}), "1");
+   EXPECT_EQ(contest::call({"alxGetListenerf", "AL_GAIN_LINEAR"}), "1");
+   EXPECT_EQ(sourceGain(handle), 1.0f);
+   EXPECT_TRUE(alxIsPlaying(handle));
+
+   // Infinities are refused alike; finite values are clamped as before.
+   struct Case
+   {
+      const char* value;
+      const char* channelResult;
+      const char* channelVolume;
+   };
+   const Case cases[] = {{"inf", "0", "1"}, {"-inf", "0", "1"}, {"nan", "0", "1"}, {"7", "1", "1"}, {"-3", "1", "0"}};
+   for (const Case& c : cases)
+   {
+      EXPECT_EQ(contest::call({"alxSetChannelVolume", "2", c.value}), c.channelResult) << c.value;
+      EXPECT_EQ(contest::call({"alxGetChannelVolume", "2"}), c.channelVolume) << c.value;
+      contest::call({"alxSetChannelVolume", "2", "1"});
+   }
+   contest::call({"alxSourcef", h, "AL_GAIN_LINEAR", "inf"});
+   EXPECT_EQ(contest::call({"alxGetSourcef", h, "AL_GAIN_LINEAR"}), "1");
+   EXPECT_FALSE(capture.contains("alxSeekToStreamPosition"));
+   EXPECT_EQ(contest::call({"alxSeekToStreamPosition", h, "nan"}), "0");
+   EXPECT_TRUE(capture.contains("alxSeekToStreamPosition: invalid time 'nan'"));
+
+   // The layer itself refuses them too, and the gain curve reads them as
+   // silence.
+   EXPECT_FALSE(alxSetChannelVolume(2, NAN));
+   alxSourcef(handle, AL_GAIN_LINEAR, NAN);
+   EXPECT_EQ(sourceGain(handle), 1.0f);
+   EXPECT_EQ(linearToGain(NAN), 0.0f);
+   EXPECT_EQ(gainToLinear(NAN), 0.0f);
+}
+
+TEST_F(SoundLayer, DescriptionsRefuseValuesThatAreNotNumbers)
+{
+   restest::ConsoleCapture capture;
+   contest::call({"eval", "$Zero = 0;"
+                          "datablock AudioDescription(BadDesc) { volume = $Zero / $Zero; is3D = true;"
+                          " referenceDistance = 1 / $Zero; maxDistance = -1 / $Zero; coneOutsideVolume = $Zero / $Zero;"
+                          " environmentLevel = $Zero / $Zero; coneVector = ($Zero / $Zero) SPC 0 SPC 1; };"
+                          "datablock AudioProfile(BadProfile) { filename = \"blip.wav\"; description = BadDesc; };"});
+   AudioDescription* desc = dynamic_cast<AudioDescription*>(Sim::findObject("BadDesc"));
+   ASSERT_NE(desc, nullptr);
+   const SoundSettings& s = *desc->getSettings();
+   EXPECT_EQ(s.volume, 1.0f);
+   EXPECT_EQ(s.referenceDistance, 1.0f);
+   EXPECT_EQ(s.maxDistance, 100.0f);
+   EXPECT_EQ(s.coneOutsideVolume, 1.0f);
+   EXPECT_EQ(s.environmentLevel, 0.0f);
+   EXPECT_EQ(s.coneVector, Point3F(0.0f, 0.0f, 1.0f));
+   for (const char* field : {"volume", "referenceDistance", "maxDistance", "coneOutsideVolume", "environmentLevel"})
+      EXPECT_TRUE(capture.contains(std::string("AudioDescription: ") + field + " of 'BadDesc' is not a number; "))
+         << field << "\n" << capture.all();
+   EXPECT_TRUE(capture.contains("AudioDescription: coneVector of 'BadDesc' is not a number; 0 0 1 is used."));
+   EXPECT_NE(contest::call({"alxPlay", "BadProfile"}), "0");
+
+   // Changed by a script after it was added, the volume is refused when a
+   // sound is made from it.
+   contest::call({"eval", "BadDesc.volume = $Zero / $Zero;"});
+   EXPECT_EQ(contest::call({"alxPlay", "BadProfile"}), "0");
+   EXPECT_TRUE(capture.contains("alxCreateSource: the sound's volume is not a number; \"blip.wav\" is not played."));
+}
+
+TEST_F(SoundLayer, CreateSourceReadsOnlyItsArguments)
+{
+   restest::ConsoleCapture capture;
+   contest::call({"eval", "datablock AudioDescription(OnlyDesc) { volume = 1; };"});
+   // A call with a file name, then one without: the second does not play
+   // the first one's file.
+   contest::call({"eval", "$WithFile = alxCreateSource(OnlyDesc, \"blip.wav\"); $WithoutFile = alxCreateSource(OnlyDesc);"});
+   EXPECT_NE(contest::call({"eval", "return $WithFile;"}), "0");
+   EXPECT_EQ(contest::call({"eval", "return $WithoutFile;"}), "0");
+   EXPECT_TRUE(capture.contains("alxCreateSource: description 'OnlyDesc' needs a file name: (description, filename)"));
+   // With the file name and a position the description form still works.
+   EXPECT_NE(contest::call({"alxCreateSource", "OnlyDesc", "blip.wav", "1", "2", "3"}), "0");
 }
