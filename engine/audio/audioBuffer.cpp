@@ -174,41 +174,26 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
    }
    if (data)
    {
-      // A stream with more than two channels decodes to more bytes a frame
-      // than the buffer holds; the first two channels of each frame are kept.
-      const S32 srcFrame = channels > 2 ? channels * 2 : S32(bytesPerFrame);
+      // A stream with more than two channels keeps the first two of each
+      // frame (the reader drops the others).
       U8 piece[4096];
       while (filled < size)
       {
          S32 want = S32(size - filled < S64(sizeof(piece)) ? size - filled : S64(sizeof(piece)));
-         if (srcFrame != bytesPerFrame)
-            want = S32(sizeof(piece)) / srcFrame * srcFrame;
-         S32 got = reader.read(piece, want);
+         S32 got = reader.readStereo(piece, want);
          if (got <= 0)
             break;
-         const S64 adds = srcFrame == bytesPerFrame ? got : S64(got / srcFrame) * 4;
-         if (filled + adds > capacity)
+         if (filled + got > capacity)
          {
-            S64 grown = capacity * 2 > filled + adds ? capacity * 2 : filled + adds;
+            S64 grown = capacity * 2 > filled + got ? capacity * 2 : filled + got;
             if (grown > size)
                grown = size;
             data = static_cast<U8*>(V_REALLOC(data, U32(grown)));
             capacity = grown;
          }
-         if (srcFrame == bytesPerFrame)
-         {
-            S64 n = got < size - filled ? got : size - filled;
-            std::memcpy(data + filled, piece, size_t(n));
-            filled += n;
-         }
-         else
-         {
-            for (S32 f = 0; f + srcFrame <= got && filled + 4 <= capacity; f += srcFrame)
-            {
-               std::memcpy(data + filled, piece + f, 4);
-               filled += 4;
-            }
-         }
+         S64 n = got < capacity - filled ? got : capacity - filled;
+         std::memcpy(data + filled, piece, size_t(n));
+         filled += n;
       }
    }
    reader.clear();

@@ -127,6 +127,23 @@ bool FileStreamSource::refillProcessed(char* block)
          return false;
       }
    }
+
+   // A source that ran dry while data remains (a hitch kept the updates
+   // away longer than its queue lasted) is started again now that it is
+   // fed; one whose data has all been played has ended.
+   ALint state = AL_STOPPED;
+   gAL.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+   if (state != AL_STOPPED)
+      return true;
+   ALint queued = 0;
+   gAL.alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+   if (queued > 0)
+      gAL.alSourcePlay(mSource);
+   else if (mEndOfData && !mSettings.isLooping)
+   {
+      mFinished = true;
+      return false;
+   }
    return true;
 }
 

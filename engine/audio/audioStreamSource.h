@@ -89,8 +89,9 @@ protected:
    bool fillAndQueue(char* block);
    // Refills each processed buffer through block (rewinding first when
    // looping at the end) and counts down the buffers queued after the end of
-   // the data; false when not open or finished, on an AL error, or, unless
-   // looping, once the last buffer has played (the stream has finished).
+   // the data; a source that starved while data remains is started again.
+   // False when not open or finished, on an AL error, or, unless looping,
+   // once the last buffer has played (the stream has finished).
    bool refillProcessed(char* block);
    // Releases the file and the buffers.
    void releaseFileAndBuffers();

@@ -27,12 +27,15 @@ namespace
          U32 before = stream->tell();
          bool met = stream->readBytes(piece, out + delivered);
          U32 after = stream->tell();
-         // The stream answers only whether the request was met; the
-         // position tells how much of a final partial block arrived.
-         U32 got = met ? piece : (after > before ? after - before : 0);
+         // The position tells how much arrived: a file stream answers true
+         // at its end even when it delivered less than asked, and the rest
+         // of the block is whatever the buffer held before.
+         U32 got = after > before ? after - before : 0;
          if (got > piece)
             got = piece;
          delivered += got;
+         if (got < piece)
+            met = false;
          if (!met)
          {
             if (stream->getStatus() != Stream::StreamEOS && delivered == 0 && errno == 0)
@@ -166,4 +169,27 @@ S32 OggVorbisFile::read(void* buffer, S32 size)
       return OV_EINVAL;
    // Little-endian, 16-bit, signed.
    return S32(ov_read(mFile, static_cast<char*>(buffer), size, 0, 2, 1, &mSection));
+}
+
+S32 OggVorbisFile::readStereo(void* buffer, S32 size)
+{
+   const S32 channels = this->channels();
+   if (channels <= 2)
+      return read(buffer, size);
+   // The decoder hands out whole frames; each keeps its first 4 bytes.
+   U8 piece[12288];
+   const S32 frameBytes = channels * 2;
+   S32 frames = size / 4;
+   if (frames > S32(sizeof(piece)) / frameBytes)
+      frames = S32(sizeof(piece)) / frameBytes;
+   if (frames <= 0)
+      return 0;
+   S32 got = read(piece, frames * frameBytes);
+   if (got <= 0)
+      return got;
+   U8* out = static_cast<U8*>(buffer);
+   S32 written = 0;
+   for (S32 at = 0; at + frameBytes <= got; at += frameBytes, written += 4)
+      std::memcpy(out + written, piece + at, 4);
+   return written;
 }

@@ -36,6 +36,9 @@ public:
    // Interleaved signed 16-bit little-endian samples, at most size bytes;
    // the byte count, 0 at the end, Hole, or another negative error.
    S32 read(void* buffer, S32 size);
+   // As read, but of at most two channels: a stream with more keeps the
+   // first two of every frame (so its frames are 4 bytes, as stereo).
+   S32 readStereo(void* buffer, S32 size);
 
    OggVorbisFile(const OggVorbisFile&) = delete;
    OggVorbisFile& operator=(const OggVorbisFile&) = delete;

@@ -25,7 +25,7 @@ S32 VorbisStreamSource::decode(char* out)
    while (total < BufferSize)
    {
       S32 want = BufferSize - total < 4096 ? BufferSize - total : 4096;
-      S32 got = mReader.read(out + total, want);
+      S32 got = mReader.readStereo(out + total, want);
       if (got == OggVorbisFile::Hole)
          continue;
       if (got <= 0)
@@ -60,9 +60,9 @@ bool VorbisStreamSource::open()
 
    mRate = mReader.rate();
    const S32 channels = mReader.channels();
-   // The decoder gives interleaved frames of every channel; only mono and
-   // stereo fit the AL formats used here.
-   if (channels < 1 || channels > 2 || mRate <= 0)
+   // Mono or stereo; a stream with more channels plays its first two, as
+   // a whole-file buffer does.
+   if (channels < 1 || mRate <= 0)
       return false;
    mFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
    mBytesPerFrame = channels == 1 ? 2 : 4;
@@ -81,26 +81,7 @@ void VorbisStreamSource::rewind()
 
 bool VorbisStreamSource::refill()
 {
-   if (!refillProcessed(gRefillBlock))
-      return false;
-
-   // A source that ran dry while data remains (or still has buffers to
-   // play) is started again; one whose data has all been played has ended.
-   ALint state = AL_STOPPED;
-   gAL.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
-   if (state == AL_STOPPED)
-   {
-      ALint queued = 0;
-      gAL.alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
-      if (queued > 0)
-         gAL.alSourcePlay(mSource);
-      else if (mEndOfData && !mSettings.isLooping)
-      {
-         mFinished = true;
-         return false;
-      }
-   }
-   return true;
+   return refillProcessed(gRefillBlock);
 }
 
 bool VorbisStreamSource::seekToTime(F32 seconds)

@@ -300,3 +300,71 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
       EXPECT_EQ(alxGetStreamFreeBuffer(handle), 0u);
    }
 }
+
+TEST_F(AudioFixture, AStarvedStreamResumesWhileDataRemains)
+{
+   ASSERT_TRUE(startDriver());
+   // 44.1 kHz stereo: the 16 queued buffers hold about 3 s.
+   std::vector<int16_t> samples = audiotest::sineSamples(440.0, 5.0, 44100, 2);
+   testutil::writeFile("music.wav", audiotest::wavOf(samples, 2, 44100));
+   ASSERT_TRUE(audiotest::writeOgg("music.ogg", samples, 2, 44100));
+   for (const char* name : {"music.wav", "music.ogg"})
+   {
+      SCOPED_TRACE(name);
+      SoundSettings s = streamed(false);
+      AUDIOHANDLE handle = alxCreateSource(&s, name, nullptr, nullptr);
+      ASSERT_NE(handle, 0u);
+      ASSERT_EQ(alxPlay(handle), handle);
+      const S32 source = alxFindSource(handle);
+      // A hitch: no update for longer than the queue lasts.
+      for (int i = 0; i < 100 && sourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; i++)
+         sleepMs(50);
+      ASSERT_EQ(sourceInt(source, AL_SOURCE_STATE), AL_STOPPED);
+      // The next update refills the queue and starts the source again.
+      updateSoundSources();
+      EXPECT_EQ(sourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+      EXPECT_GT(sourceInt(source, AL_BUFFERS_QUEUED), 0);
+      EXPECT_EQ(alxFindSource(handle), source);
+      alxStop(handle);
+   }
+}
+
+TEST_F(AudioFixture, OggStreamWithMoreThanTwoChannelsPlaysItsFirstTwo)
+{
+   ASSERT_TRUE(startDriver());
+   // Six channels; the first two carry the tone. The one buffer holds
+   // exactly the file's frames, four bytes each (nothing read past the
+   // file's end).
+   const int kCh = 6;
+   std::vector<int16_t> tone = audiotest::sineSamples(300.0, 0.25, 22050, 1);
+   std::vector<int16_t> samples;
+   for (int16_t v : tone)
+      for (int c = 0; c < kCh; c++)
+         samples.push_back(c < 2 ? v : int16_t(0));
+   ASSERT_TRUE(audiotest::writeOgg("six.ogg", samples, kCh, 22050));
+   SoundSettings s = streamed(false);
+   AUDIOHANDLE handle = alxCreateSource(&s, "six.ogg", nullptr, nullptr);
+   ASSERT_NE(handle, 0u);
+   auto* stream = dynamic_cast<VorbisStreamSource*>(alxFindStreamSource(handle));
+   ASSERT_NE(stream, nullptr);
+   ASSERT_TRUE(stream->mOpen);
+   EXPECT_NEAR(stream->GetTotalTime(), 0.25f, 0.01f);
+   const S32 source = alxFindSource(handle);
+   ASSERT_EQ(sourceInt(source, AL_BUFFERS_QUEUED), 1);
+   ASSERT_EQ(alxPlay(handle), handle);
+   // Once played, the buffer comes off the queue: two channels, four bytes
+   // a frame.
+   for (int i = 0; i < 200 && sourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; i++)
+      sleepMs(10);
+   alxLock();
+   ALuint buffer = 0;
+   ASSERT_EQ(sourceInt(source, AL_BUFFERS_PROCESSED), 1);
+   gAL.alSourceUnqueueBuffers(ALuint(source), 1, &buffer);
+   ALint channels = 0, size = 0;
+   gAL.alGetBufferi(buffer, AL_CHANNELS, &channels);
+   gAL.alGetBufferi(buffer, AL_SIZE, &size);
+   alxUnlock();
+   EXPECT_EQ(channels, 2);
+   EXPECT_EQ(size, ALint(tone.size() * 4));
+   alxStop(handle);
+}

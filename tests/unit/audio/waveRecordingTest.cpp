@@ -115,6 +115,18 @@ TEST(AudioWaveChild, Run)
       runUpdates(4600);
       EXPECT_TRUE(alxIsPlaying(h));
    }
+   else if (scenario == "wavstall")
+   {
+      contest::call({"eval", "datablock AudioDescription(MusicDesc) { isStreaming = true; };"});
+      AUDIOHANDLE h = AUDIOHANDLE(std::stoul(contest::call({"alxCreateSource", "MusicDesc", "music.wav"})));
+      ASSERT_NE(h, 0u);
+      ASSERT_EQ(alxPlay(h), h);
+      runUpdates(500);
+      // A loading hitch: no sound update for 4 s, longer than the queue.
+      sleepMs(4000);
+      runUpdates(5000);
+      EXPECT_FALSE(alxIsPlaying(h));
+   }
    contest::call({"OpenALShutdownDriver"});
    ResourceManager::destroy();
    Sim::stopSim();
@@ -161,4 +173,25 @@ TEST_F(WaveRecording, LoopingOggStreamPlaysWithoutAGapAtTheLoop)
       size_t from = found[0].first + size_t(at * kRate);
       EXPECT_NEAR(audiotest::measuredFrequency(played, from, kRate / 4, kRate), 440.0, 12.0) << "at " << at;
    }
+}
+
+TEST_F(WaveRecording, WavStreamResumesAfterAStallAndPlaysEverything)
+{
+   // 6 s at 44.1 kHz stereo: the queue holds about 3 s, so the 4 s stall
+   // runs it dry about 3.5 s in.
+   testutil::writeFile(mDir + "/music.wav",
+                       audiotest::wavOf(audiotest::sineSamples(660.0, 6.0, 44100, 2, 0.7), 2, 44100));
+   ASSERT_TRUE(audiotest::runChildScenario("wavstall", mConf, mDir)) << testutil::readFile(mDir + "/child.log");
+   std::vector<int16_t> played = audiotest::readRecordedWav(mWave);
+   const int peak = audiotest::peakOf(played, 0, played.size());
+   ASSERT_GT(peak, 3000);
+   auto found = bursts(played, peak / 10);
+   // Before the stall, a gap, then the rest: nothing of the music is lost.
+   ASSERT_EQ(found.size(), 2u);
+   double before = double(found[0].second - found[0].first) / kRate;
+   double after = double(found[1].second - found[1].first) / kRate;
+   double gap = double(found[1].first - found[0].second) / kRate;
+   EXPECT_GT(gap, 0.3);
+   EXPECT_NEAR(before + after, 6.0, 0.1);
+   EXPECT_NEAR(audiotest::measuredFrequency(played, found[1].first + kRate / 10, kRate / 2, kRate), 660.0, 15.0);
 }
