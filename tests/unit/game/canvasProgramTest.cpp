@@ -51,8 +51,10 @@ TEST(CanvasProgram, OpensTheWindowAndRefusesASecondCopy)
    // without a message.
    {
       std::string lock = runtime + "/velmira-VelmiraTest.lock";
-      std::string command = "exec 9>" + lock + "; flock -n 9 && sleep 2";
-      FILE* holder = popen(command.c_str(), "r");
+      // The holder keeps the lock until its input closes (pclose), however
+      // long the second copy takes to start on a busy machine.
+      std::string command = "exec 9>" + lock + "; flock -n 9 && read line";
+      FILE* holder = popen(command.c_str(), "w");
       ASSERT_NE(holder, nullptr);
       usleep(300000);
       proctest::Result second = proctest::run(dir.path(), {"second.cs"}, "", 20000);
