@@ -254,10 +254,50 @@ S32 k2dSceneGraph::getSceneObject(U32 index)
       Con::warn("k2dSceneGraph::getSceneObject() - Cannot retrieve specified object index (%d)!", S32(index));
       return 0;
    }
+   // Walk from the nearest of the list's two ends and the place the last
+   // call arrived at, so that asking for every index in turn is linear.
+   if (!mListKeysOrdered)
+      renumberObjectList();
    k2dSceneObject* object = mListHead->mSceneNext;
-   for (U32 i = 0; i < index; i++)
+   U32 at = 0;
+   U32 distance = index;
+   if (mObjectCount - 1 - index < distance)
+   {
+      object = mListHead->mScenePrev;
+      at = mObjectCount - 1;
+      distance = at - index;
+   }
+   if (mCursorObject && (index >= mCursorIndex ? index - mCursorIndex : mCursorIndex - index) < distance)
+   {
+      object = mCursorObject;
+      at = mCursorIndex;
+   }
+   for (; at < index; at++)
       object = object->mSceneNext;
+   for (; at > index; at--)
+      object = object->mScenePrev;
+   mCursorObject = object;
+   mCursorIndex = index;
    return S32(object->getId());
+}
+
+U32 k2dSceneGraph::nextSerialiseId()
+{
+   // Ids 0 and 1 are never handed out (1 is every writer's "not written").
+   static U32 counter = 2;
+   if (++counter < 2)
+      counter = 2;
+   mSerialiseIdCounter = counter;
+   return counter;
+}
+
+void k2dSceneGraph::renumberObjectList()
+{
+   mNextListKey = 0;
+   for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
+      o->mSceneListKey = mNextListKey++;
+   mListKeysOrdered = true;
+   mCursorObject = nullptr;
 }
 
 k2dSceneObject* k2dSceneGraph::firstObject() const
@@ -312,6 +352,11 @@ void k2dSceneGraph::linkObject(k2dSceneObject* object)
    mListHead->mScenePrev->mSceneNext = object;
    mListHead->mScenePrev = object;
    mObjectCount++;
+   // Appended: the key rises above every other (a wrap leaves the keys to
+   // be renumbered).
+   object->mSceneListKey = mNextListKey++;
+   if (mNextListKey == 0)
+      mListKeysOrdered = false;
 }
 
 void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
@@ -323,6 +368,14 @@ void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
    for (U32 i = 0; i < walks.size(); i++)
       if (walks[i]->graph == this && walks[i]->next == object)
          walks[i]->next = object->mSceneNext;
+   // getSceneObject's place: its object gives way to the next one at the
+   // same index; an object before it moves it one index down.
+   if (mCursorObject == object)
+      mCursorObject = object->mSceneNext != mListHead ? object->mSceneNext : nullptr;
+   else if (mCursorObject && mListKeysOrdered && object->mSceneListKey < mCursorObject->mSceneListKey)
+      mCursorIndex--;
+   else if (!mListKeysOrdered)
+      mCursorObject = nullptr;
    object->mScenePrev->mSceneNext = object->mSceneNext;
    object->mSceneNext->mScenePrev = object->mScenePrev;
    object->mSceneNext = object;
@@ -340,6 +393,9 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
    after->mSceneNext->mScenePrev = object;
    after->mSceneNext = object;
    mObjectCount++;
+   // Placed inside the list: the keys no longer follow it.
+   mListKeysOrdered = false;
+   mCursorObject = nullptr;
 }
 
 bool k2dSceneGraph::groupContainsObject(SimObject* object) const

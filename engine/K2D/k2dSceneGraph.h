@@ -220,8 +220,10 @@ public:
    // Mounts the objects of a level script that just ran, by their
    // "mountID"/"mountToID" fields.
    void performPostInit();
-   // The serialise id counter, advanced for every save or copy.
-   U32 nextSerialiseId() { return ++mSerialiseIdCounter; }
+   // A new serialise id for a save or copy, taken from one counter shared
+   // by every scene graph, so that an id never names two saves, whichever
+   // graphs an object has been in. The graph keeps the last id it took.
+   U32 nextSerialiseId();
    U32 getSerialiseIdCounter() const { return mSerialiseIdCounter; }
    S32 getDrawOrderCounter() const { return mDrawOrderCounter; }
    static void clearLoadingSceneGraph();
@@ -238,6 +240,7 @@ private:
    void linkObject(k2dSceneObject* object);
    void unlinkObject(k2dSceneObject* object);
    bool groupContainsObject(SimObject* object) const;
+   void renumberObjectList();
 
    bool mInitialised;
    U32 mObjectCount;
@@ -280,6 +283,13 @@ private:
    Vector<k2dSceneObject*> mDrawLayerLists[32];
    k2dNamespaceChain mNamespaceChain;
    bool mNamespacesLinked;
+   // Where getSceneObject last arrived (index and object; none after a
+   // change it cannot follow), and the list keys that give the order of any
+   // two objects while mListKeysOrdered holds.
+   k2dSceneObject* mCursorObject = nullptr;
+   U32 mCursorIndex = 0;
+   U32 mNextListKey = 0;
+   bool mListKeysOrdered = true;
    // ==== drawing and picking state
    S32 mLayerSortMode[LayerCount] = {};
    // ==== end of drawing and picking state

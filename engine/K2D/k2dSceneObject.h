@@ -349,6 +349,7 @@ public:
    Point2F mPickNormal;
    U32 mTimerEventId;
    k2dSceneObject* mSceneNext;
+   U32 mSceneListKey = 0;   // rises along the scene's object list (see k2dSceneGraph::getSceneObject)
    k2dSceneObject* mScenePrev;
    // The scene window camera that follows this object, if any.
    k2dSceneCamera* mCameraWindow;

@@ -14,6 +14,7 @@
 #include "core/bitStream.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
+#include "platform/platform.h"
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 
@@ -405,7 +406,8 @@ bool k2dSceneObject::saveCopy(const char* fileName)
    if (!Con::expandScriptPath(path, sizeof(path), fileName))
       std::snprintf(path, sizeof(path), "%s", fileName);
    FileStream stream;
-   if (!gResourceManager->openForSafeWriting(stream, path))
+   // Like every writer of the engine: relative paths without "..", only.
+   if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
    {
       Con::warn("k2dSceneObject::saveCopy() - Could not open File '%s' for Copy.", path);
       return false;
@@ -637,7 +639,7 @@ bool k2dSceneGraph::saveScene(const char* fileName)
    if (!Con::expandScriptPath(path, sizeof(path), fileName))
       std::snprintf(path, sizeof(path), "%s", fileName);
    FileStream stream;
-   if (!gResourceManager->openForSafeWriting(stream, path))
+   if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
    {
       Con::warn("k2dSceneGraph::saveScene() - Could not open File '%s' for Scene-Save.", path);
       return false;

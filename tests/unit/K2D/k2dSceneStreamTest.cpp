@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,139 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
          EXPECT_TRUE(left == nullptr || left == target) << c.label << " " << (left ? left->getClassName() : "");
       }
    }
+}
+
+TEST_F(SceneFiles, K2DObjectsMovedBetweenGraphsAreSavedWhole)
+{
+   // Whatever the first graph wrote last (a scene, a copy, a clone), an
+   // object moved into a second graph is written whole by that graph's next
+   // save, and the file loads back.
+   const char* const firstWrites[] = {"saveScene", "saveCopy", "clone"};
+   for (const char* first : firstWrites)
+   {
+      k2dSceneGraph* from = makeBareGraph();
+      k2dSceneObject* kept = makeObject(from, 1, 2);
+      k2dSceneObject* moved = makeObject(from, 30, 40);
+      moved->setLayer(7);
+      ASSERT_TRUE(from->saveScene("moves/from.scn")) << first;
+      if (std::string(first) == "saveCopy")
+         ASSERT_TRUE(moved->saveCopy("moves/copy.k2o"));
+      else if (std::string(first) == "clone")
+      {
+         k2dSceneObject* twin = nullptr;
+         ASSERT_TRUE(moved->clone(twin, false));
+      }
+
+      k2dSceneGraph* to = makeBareGraph();
+      from->removeFromScene(moved);
+      to->addToScene(moved);
+      ASSERT_TRUE(to->saveScene("moves/to.scn")) << first;
+      // ... and again after moving it back beside an object the first graph
+      // wrote before.
+      to->removeFromScene(moved);
+      from->addToScene(moved);
+      ASSERT_TRUE(from->saveScene("moves/back.scn")) << first;
+
+      for (const char* file : {"moves/to.scn", "moves/back.scn"})
+      {
+         gResourceManager->forget(file);
+         k2dSceneGraph* loaded = makeBareGraph();
+         ASSERT_TRUE(loaded->loadScene(file)) << first << " " << file;
+         bool found = false;
+         for (k2dSceneObject* o : listOf(loaded))
+            if (o->getPosition() == Point2F(30, 40))
+            {
+               found = true;
+               EXPECT_EQ(o->getLayer(), 7) << first << " " << file;
+            }
+         EXPECT_TRUE(found) << first << " " << file;
+         loaded->dispose();
+      }
+      (void)kept;
+      from->dispose();
+      to->dispose();
+   }
+}
+
+TEST_F(SceneFiles, K2DSceneAndCopyWritersRefuseUnsafePaths)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* object = makeObject(graph, 1, 1);
+   const std::string outside = (std::filesystem::temp_directory_path() / "velmira-unsafe.scn").string();
+   std::filesystem::remove(outside);
+   for (const std::string& path : {outside, std::string("../escaped.scn"), std::string("a/../../escaped.scn")})
+   {
+      contest::CapturedOutput out;
+      EXPECT_FALSE(graph->saveScene(path.c_str())) << path;
+      EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '" + path + "' for Scene-Save.")) << path;
+      EXPECT_FALSE(object->saveCopy(path.c_str())) << path;
+      EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Could not open File '" + path + "' for Copy.")) << path;
+   }
+   EXPECT_FALSE(std::filesystem::exists(outside));
+   EXPECT_FALSE(std::filesystem::exists("../escaped.scn"));
+   EXPECT_TRUE(graph->saveScene("inside/ok.scn"));
+}
+
+TEST_F(SceneFiles, K2DGetSceneObjectFollowsObjectsComingAndGoing)
+{
+   // Walked by index while objects are added, removed, deleted and mounted
+   // (which moves an object inside the list), every answer is the object at
+   // that index of the list at the time of the call.
+   k2dSceneGraph* graph = makeBareGraph();
+   std::vector<k2dSceneObject*> made;
+   for (int i = 0; i < 60; i++)
+      made.push_back(makeObject(graph, F32(i), 0));
+   auto idAt = [&](U32 index) { return S32(listOf(graph)[index]->getId()); };
+   U32 checks = 0;
+   for (U32 i = 0; i < graph->getChildCount(); i++)
+   {
+      ASSERT_EQ(graph->getSceneObject(i), idAt(i)) << i;
+      checks++;
+      switch (i % 7)
+      {
+      case 1:   // an object before the walk's place leaves
+         graph->removeFromScene(listOf(graph)[i / 2]);
+         break;
+      case 2:   // the object just visited is deleted
+         listOf(graph)[i]->dispose();
+         break;
+      case 3:   // one joins at the end
+         made.push_back(makeObject(graph, 100, F32(i)));
+         break;
+      case 4:   // one after the place leaves
+         if (i + 3 < graph->getChildCount())
+            graph->removeFromScene(listOf(graph)[i + 3]);
+         break;
+      case 5:   // a mount moves an object to just after its parent
+      {
+         std::vector<k2dSceneObject*> list = listOf(graph);
+         if (i + 2 < list.size())
+         {
+            ASSERT_NE(list.back()->mount(list[i / 3], k2dVector(0, 0), 0, false, false, false, false), -1);
+         }
+         break;
+      }
+      default:
+         break;
+      }
+      // Going back and forth answers as well.
+      if (i % 11 == 10)
+      {
+         for (U32 back : {i / 2, U32(0), graph->getChildCount() - 1, i})
+         {
+            if (back < graph->getChildCount())
+            {
+               ASSERT_EQ(graph->getSceneObject(back), idAt(back)) << "back to " << back;
+            }
+         }
+      }
+   }
+   EXPECT_GT(checks, 40u);
+   contest::CapturedOutput out;
+   const U32 count = graph->getChildCount();
+   EXPECT_EQ(graph->getSceneObject(count), 0);
+   EXPECT_TRUE(out.saw("k2dSceneGraph::getSceneObject() - Cannot retrieve specified object index (" +
+                       std::to_string(count) + ")!"));
 }
 
 //-----------------------------------------------------------------------------
