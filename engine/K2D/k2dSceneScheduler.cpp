@@ -101,6 +101,7 @@ U32 SceneTimeScheduler::schedule(F32 time, SimObject* destination, SceneTimeEven
    event->destination = destination;
    event->hasDestination = destination != nullptr;
    event->id = gNextEventId++;
+   event->nextUpdate = mUpdating && !(time > mUpdateTime);
    SceneTimeEvent** link = &mEvents;
    while (*link && !((*link)->time > time))
       link = &(*link)->next;
@@ -183,10 +184,18 @@ void SceneTimeScheduler::update()
    const SimId selfId = getId();
    const SimId graphId = graph->getId();
    const F32 now = graph->getSceneTime();
-   while (mEvents && !(mEvents->time > now))
+   mUpdating = true;
+   mUpdateTime = now;
+   for (;;)
    {
-      SceneTimeEvent* event = mEvents;
-      mEvents = event->next;
+      // The first due call that was not scheduled during this update.
+      SceneTimeEvent** link = &mEvents;
+      while (*link && !((*link)->time > now) && (*link)->nextUpdate)
+         link = &(*link)->next;
+      if (!*link || (*link)->time > now)
+         break;
+      SceneTimeEvent* event = *link;
+      *link = event->next;
       event->next = nullptr;
       event->process();
       event->deleteSelf();
@@ -194,6 +203,9 @@ void SceneTimeScheduler::update()
       if (Sim::objectById(selfId) != this)
          return;
    }
+   mUpdating = false;
+   for (SceneTimeEvent* e = mEvents; e; e = e->next)
+      e->nextUpdate = false;
    postUpdate(U32(gIntervalMs));
    gRunCounter++;
    if ((gRunCounter & 1024u) == 0)

@@ -2,6 +2,9 @@
 // clock. Calls wait while the scene is paused and run when its scene time
 // reaches them; equal times run in the order they were scheduled. A sim
 // event that re-posts itself every interval of sim time wakes the scheduler.
+// A call scheduled by a running call for a scene time already reached runs
+// at the next update, so a call that reschedules itself with no delay runs
+// once per update.
 #pragma once
 
 #include "console/simEvents.h"
@@ -24,6 +27,9 @@ public:
    SimObjectPtr<SimObject> destination;
    // Scheduled as a method call: dropped when the object is gone by then.
    bool hasDestination = false;
+   // Scheduled by a call of the running update for a time it has reached:
+   // waits for the next update.
+   bool nextUpdate = false;
 
    SceneTimeEvent(const SceneTimeEvent&) = delete;
    SceneTimeEvent& operator=(const SceneTimeEvent&) = delete;
@@ -94,6 +100,9 @@ private:
 
    SceneTimeEvent* mEvents = nullptr;
    SimObjectPtr<SimObject> mSceneGraph;
+   // While update runs the due calls: the scene time they are due by.
+   bool mUpdating = false;
+   F32 mUpdateTime = 0.0f;
 };
 
 class SchedulerUpdateEvent : public SimEvent

@@ -6,6 +6,12 @@
 // each destination object's events are chained so that unregistering an
 // object drops its events without scanning the queue. Every operation holds
 // the queue's re-entrant mutex, which is also held while events run.
+//
+// An event posted while events run, for a time not after the running one's
+// (a delay of 0 or less), waits for the next pass: it is parked when it
+// comes up and queued again, due at the time the pass reached, when the
+// pass ends. A zero-delay event that posts itself again therefore runs once
+// per pass instead of keeping the pass from ending.
 #include "console/simEvents.h"
 
 #include "console/console.h"
@@ -36,8 +42,14 @@ namespace
          U32 time;
          U64 order;
          SimEvent* event;
+         U32 pass;   // the pass it was posted in for a time already reached, else 0
       };
       std::vector<HeapEntry> heap;
+      // Passes under way (passes nest when an event advances the clock), the
+      // number of the outermost one, and the events it parked.
+      U32 passDepth = 0;
+      U32 passNumber = 0;
+      std::vector<HeapEntry> parked;
       std::unordered_map<U32, SimEvent*> bySequence;
       std::unordered_map<SimObject*, SimEvent*> byObject;   // first event of each destination
    };
@@ -97,10 +109,30 @@ public:
       place(entry, index);
    }
 
-   static void push(SimEvent* event)
+   // Heap index of a parked event.
+   static const U32 Parked = 0xFFFFFFFFu;
+
+   static void pushHeap(const Entry& entry)
    {
-      gQueue.heap.push_back(Entry{event->mTime, event->mOrder, event});
+      gQueue.heap.push_back(entry);
       siftUp(U32(gQueue.heap.size() - 1));
+   }
+
+   static void removeHeapAt(U32 index)
+   {
+      Entry last = gQueue.heap.back();
+      gQueue.heap.pop_back();
+      if (index < gQueue.heap.size())
+      {
+         place(last, index);
+         siftDown(index);
+         siftUp(last.event->mHeapIndex);
+      }
+   }
+
+   static void push(SimEvent* event, U32 pass)
+   {
+      pushHeap(Entry{event->mTime, event->mOrder, event, pass});
 
       gQueue.bySequence[event->mSequenceCount] = event;
 
@@ -115,15 +147,17 @@ public:
    // Takes a queued event out of the heap and both indexes.
    static void unlink(SimEvent* event)
    {
-      U32 index = event->mHeapIndex;
-      Entry last = gQueue.heap.back();
-      gQueue.heap.pop_back();
-      if (last.event != event)
+      if (event->mHeapIndex == Parked)
       {
-         place(last, index);
-         siftDown(index);
-         siftUp(last.event->mHeapIndex);
+         for (std::size_t i = 0; i < gQueue.parked.size(); i++)
+            if (gQueue.parked[i].event == event)
+            {
+               gQueue.parked.erase(gQueue.parked.begin() + std::ptrdiff_t(i));
+               break;
+            }
       }
+      else
+         removeHeapAt(event->mHeapIndex);
 
       gQueue.bySequence.erase(event->mSequenceCount);
 
@@ -160,6 +194,28 @@ public:
       event->mOrder = gQueue.nextOrder++;
    }
 
+   // Takes the first event of the heap aside until the pass ends.
+   static void parkFront()
+   {
+      Entry front = gQueue.heap.front();
+      removeHeapAt(0);
+      front.event->mHeapIndex = Parked;
+      gQueue.parked.push_back(front);
+   }
+
+   // Queues the parked events again, due now, in their posting order.
+   static void unparkAll()
+   {
+      std::vector<Entry> parked;
+      parked.swap(gQueue.parked);
+      for (Entry& entry : parked)
+      {
+         entry.time = entry.event->mTime = gQueue.currentTime;
+         entry.pass = 0;
+         pushHeap(entry);
+      }
+   }
+
    static U32 timeOf(const SimEvent* event) { return event->mTime; }
    static U32 startOf(const SimEvent* event) { return event->mStartTime; }
    static SimObject* destinationOf(const SimEvent* event) { return event->mDestObject; }
@@ -189,6 +245,8 @@ void SimEventQueue::stop()
       MutexLocker lock(gQueue.mutex);
       std::vector<EventQueueState::HeapEntry> events;
       events.swap(gQueue.heap);
+      events.insert(events.end(), gQueue.parked.begin(), gQueue.parked.end());
+      gQueue.parked.clear();
       gQueue.bySequence.clear();
       gQueue.byObject.clear();
       for (const EventQueueState::HeapEntry& entry : events)
@@ -215,7 +273,9 @@ U32 Sim::queueEvent(SimObject* destination, SimEvent* event, U32 time)
    if (gQueue.nextSequence == 0)
       gQueue.nextSequence = 1;
    QueueAccess::setQueued(event, destination, time, sequence);
-   QueueAccess::push(event);
+   // Posted by a running event for a time the pass has reached: next pass.
+   const bool reached = gQueue.passDepth > 0 && !(time > gQueue.currentTime);
+   QueueAccess::push(event, reached ? gQueue.passNumber : 0);
    return sequence;
 }
 
@@ -288,8 +348,15 @@ void Sim::runEventsUntil(U32 targetTime)
       return;
    MutexLocker lock(gQueue.mutex);
    gQueue.targetTime = targetTime;
+   if (gQueue.passDepth++ == 0 && ++gQueue.passNumber == 0)
+      gQueue.passNumber = 1;
    while (!gQueue.heap.empty() && gQueue.heap.front().time <= targetTime)
    {
+      if (gQueue.heap.front().pass == gQueue.passNumber)
+      {
+         QueueAccess::parkFront();
+         continue;
+      }
       SimEvent* event = gQueue.heap.front().event;
       QueueAccess::unlink(event);
       gQueue.currentTime = QueueAccess::timeOf(event);
@@ -299,6 +366,8 @@ void Sim::runEventsUntil(U32 targetTime)
       delete event;
    }
    gQueue.currentTime = targetTime;
+   if (--gQueue.passDepth == 0)
+      QueueAccess::unparkAll();
 }
 
 void Sim::advanceBy(U32 milliseconds)
@@ -327,7 +396,7 @@ U32 Sim::pendingEventCount()
    if (!gQueue.mutex)
       return 0;
    MutexLocker lock(gQueue.mutex);
-   return U32(gQueue.heap.size());
+   return U32(gQueue.heap.size() + gQueue.parked.size());
 }
 
 const char* Sim::executeOnMainThread(S32 argc, const char** argv)

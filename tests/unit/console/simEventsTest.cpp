@@ -110,13 +110,48 @@ TEST_F(SimEventTest, ScheduleFromScript)
    Sim::advanceBy(10);
    EXPECT_EQ(gEventLog.back(), "f@10 c");
 
-   // A call scheduled with delay 0 from inside a scheduled call runs in the
-   // same advance.
+   // A call scheduled with delay 0 from inside a scheduled call waits for
+   // the next advance, and runs at the time the last one reached.
    gEventLog.clear();
    contest::call({"schedule", "3", "0", "objTestReschedule"});
    Sim::advanceBy(5);
-   EXPECT_EQ(gEventLog, (std::vector<std::string>{"outer@13", "f@13 inner"}));
+   EXPECT_EQ(gEventLog, (std::vector<std::string>{"outer@13"}));
    EXPECT_EQ(contest::call({"getSimTime"}), "15");
+   EXPECT_EQ(Sim::pendingEventCount(), 1u);
+   Sim::advanceBy(0);
+   EXPECT_EQ(gEventLog, (std::vector<std::string>{"outer@13", "f@15 inner"}));
+}
+
+TEST_F(SimEventTest, ZeroDelayReschedulingRunsOncePerAdvance)
+{
+   // A script loop that reschedules itself with delay 0 (and one with a
+   // negative delay) beside a later event of the same advance, which must
+   // still run; a delay-0 event waiting for the next pass can be cancelled.
+   Con::evalString("$objTestTicks = 0; $objTestBack = 0;"
+                   "function objTestTick() { $objTestTicks++; $objTestTickId = schedule(0, 0, objTestTick); }"
+                   "function objTestBackwards() { $objTestBack++; schedule(-20, 0, objTestBackwards); }"
+                   "function objTestPostNever() { $objTestNever = schedule(0, 0, objTestRecord, \"never\"); }"
+                   "function objTestCancelNever() { cancel($objTestNever); objTestRecord(\"cancelled\"); }");
+   Sim::advanceBy(1000);
+   contest::call({"schedule", "0", "0", "objTestTick"});
+   contest::call({"schedule", "0", "0", "objTestBackwards"});
+   contest::call({"schedule", "1", "0", "objTestPostNever"});
+   contest::call({"schedule", "7", "0", "objTestCancelNever"});
+   for (int pass = 0; pass < 4; pass++)
+      Sim::advanceBy(10);
+   EXPECT_STREQ(Con::readVariable("$objTestTicks"), "4");
+   EXPECT_STREQ(Con::readVariable("$objTestBack"), "4");
+   EXPECT_EQ(gEventLog, (std::vector<std::string>{"f@1007 cancelled"}));
+
+   // Between passes the waiting call is pending, due at the time reached.
+   std::string tick = Con::readVariable("$objTestTickId");
+   EXPECT_EQ(contest::call({"isEventPending", tick}), "1");
+   EXPECT_EQ(contest::call({"getEventTimeLeft", tick}), "0");
+   EXPECT_EQ(Sim::pendingEventCount(), 2u);
+   contest::call({"cancel", tick});
+   Sim::advanceBy(10);
+   EXPECT_STREQ(Con::readVariable("$objTestTicks"), "4");
+   EXPECT_STREQ(Con::readVariable("$objTestBack"), "5");
 }
 
 TEST_F(SimEventTest, NegativeDelaysRunAtTheCurrentTime)
