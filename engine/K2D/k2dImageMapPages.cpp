@@ -21,12 +21,24 @@ namespace
    typedef k2dImageMapDatablock::SourceFrame SourceFrame;
 
    // The packing tree, shared by every image map and rebuilt per trial.
+   //
+   // An insertion takes the first free leaf, in the order of a walk that
+   // visits a node's first child before its second, that is wide and tall
+   // enough. Two things spare that walk without changing the leaf it finds:
+   // - each node keeps the largest width and the largest height of the free
+   //   leaves below it (upper bounds: 0 when none), so that subtrees where no
+   //   leaf can fit are passed over;
+   // - an insertion only changes the subtree of the leaf it took, so no leaf
+   //   before that one fits anything at least as wide and as tall; such an
+   //   insertion (frames come flattest first) resumes the walk there.
    struct PackNode
    {
       U32 id;
       bool used;
       U32 x, y, width, height;
       S32 first, second;
+      S32 parent;
+      U32 freeWidth, freeHeight;
    };
 
    Vector<PackNode>& packTree()
@@ -34,6 +46,13 @@ namespace
       static Vector<PackNode> nodes;
       return nodes;
    }
+
+   // Where the last insertion found its leaf, and the size it asked for.
+   struct ResumePoint
+   {
+      S32 node;
+      U32 width, height;
+   } gResume = {-1, 0, 0};
 
    // Frames that did not fit on the current page.
    Vector<SourceFrame>& leftovers()
@@ -46,34 +65,87 @@ namespace
    {
       Vector<PackNode>& nodes = packTree();
       nodes.setSizeNoShrink(1);
-      nodes[0] = {0, false, 0, 0, width, height, -1, -1};
+      nodes[0] = {0, false, 0, 0, width, height, -1, -1, -1, width, height};
+      gResume = {-1, 0, 0};
    }
 
-   // The node id of a free rectangle of w x h, or -1. A node with children
-   // tries its first child, then its second; a free leaf large enough is
-   // split and the search continues in its first part.
-   S32 insert(U32 w, U32 h)
+   // Recomputes the free extents from a node towards the root, as far as
+   // they change (above that point they were computed from the same values).
+   void updateFreeExtents(Vector<PackNode>& nodes, S32 index)
    {
-      Vector<PackNode>& nodes = packTree();
+      while (index >= 0)
+      {
+         PackNode& node = nodes[U32(index)];
+         U32 w = node.used ? 0 : node.width;
+         U32 h = node.used ? 0 : node.height;
+         if (node.first >= 0)
+         {
+            const PackNode& a = nodes[U32(node.first)];
+            const PackNode& b = nodes[U32(node.second)];
+            w = std::max(a.freeWidth, b.freeWidth);
+            h = std::max(a.freeHeight, b.freeHeight);
+         }
+         if (w == node.freeWidth && h == node.freeHeight)
+            return;
+         node.freeWidth = w;
+         node.freeHeight = h;
+         index = node.parent;
+      }
+   }
+
+   // The first free leaf of w x h or larger in the subtree of root, or -1.
+   S32 findLeaf(Vector<PackNode>& nodes, S32 root, U32 w, U32 h)
+   {
       static Vector<S32> stack;
       stack.clear();
-      stack.push_back(0);
+      stack.push_back(root);
       while (!stack.empty())
       {
          S32 index = stack.last();
          stack.decrement();
-         PackNode node = nodes[U32(index)];
+         const PackNode& node = nodes[U32(index)];
+         if (node.freeWidth < w || node.freeHeight < h)
+            continue;
          if (node.first >= 0)
          {
             stack.push_back(node.second);
             stack.push_back(node.first);
             continue;
          }
-         if (node.used || node.width < w || node.height < h)
-            continue;
+         if (!node.used && node.width >= w && node.height >= h)
+            return index;
+      }
+      return -1;
+   }
+
+   // The node id of a free rectangle of w x h, or -1. The leaf found is
+   // split until a part of exactly w x h remains, first parts first.
+   S32 insert(U32 w, U32 h)
+   {
+      Vector<PackNode>& nodes = packTree();
+      S32 start = 0;
+      if (gResume.node >= 0 && w >= gResume.width && h >= gResume.height)
+         start = gResume.node;
+      S32 leaf = findLeaf(nodes, start, w, h);
+      // Then the subtrees that follow in the walk's order.
+      for (S32 at = start; leaf < 0;)
+      {
+         while (nodes[U32(at)].parent >= 0 && nodes[U32(nodes[U32(at)].parent)].second == at)
+            at = nodes[U32(at)].parent;
+         if (nodes[U32(at)].parent < 0)
+            return -1;
+         at = nodes[U32(nodes[U32(at)].parent)].second;
+         leaf = findLeaf(nodes, at, w, h);
+      }
+      gResume = {leaf, w, h};
+
+      for (S32 index = leaf;;)
+      {
+         PackNode node = nodes[U32(index)];
          if (node.width == w && node.height == h)
          {
             nodes[U32(index)].used = true;
+            updateFreeExtents(nodes, index);
             return S32(node.id);
          }
          U32 dw = node.width - w;
@@ -82,21 +154,20 @@ namespace
          PackNode a, b;
          if (dw > dh)
          {
-            a = {first, false, node.x, node.y, w, node.height, -1, -1};
-            b = {first + 1, false, node.x + w, node.y, dw, node.height, -1, -1};
+            a = {first, false, node.x, node.y, w, node.height, -1, -1, index, w, node.height};
+            b = {first + 1, false, node.x + w, node.y, dw, node.height, -1, -1, index, dw, node.height};
          }
          else
          {
-            a = {first, false, node.x, node.y, node.width, h, -1, -1};
-            b = {first + 1, false, node.x, node.y + h, node.width, dh, -1, -1};
+            a = {first, false, node.x, node.y, node.width, h, -1, -1, index, node.width, h};
+            b = {first + 1, false, node.x, node.y + h, node.width, dh, -1, -1, index, node.width, dh};
          }
          nodes.push_back(a);
          nodes.push_back(b);
          nodes[U32(index)].first = S32(first);
          nodes[U32(index)].second = S32(first + 1);
-         stack.push_back(S32(first));
+         index = S32(first);
       }
-      return -1;
    }
 
    U32 nextPowerOfTwo(U32 value)

@@ -511,3 +511,92 @@ TEST_F(ImageMapTest, ScriptQueriesAndCallbacks)
    EXPECT_EQ(k2dImageMapDatablock::getErrorCode(), 2);
    EXPECT_EQ(Con::evalString("return ImSheet.getFrameCount();"), std::string("0"));
 }
+
+TEST_F(ImageMapTest, PackingLayoutOfManyMixedFrames)
+{
+   // A keyed sheet of 300 frames of mixed sizes (bands of frames, each band
+   // led by its tallest frame), packed on pages of several limits, with and
+   // without padding and preferPerf. The layouts are held against digests
+   // of the placement the packing rules give, so that a faster search can
+   // never move a frame.
+   const ColorI key(255, 0, 255, 255);
+   struct Frame
+   {
+      U32 x, y, w, h;
+   };
+   std::vector<Frame> frames;
+   U32 seed = 12345;
+   auto next = [&](U32 range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % range;
+   };
+   U32 y = 1, sheetWidth = 0;
+   while (frames.size() < 300)
+   {
+      U32 bandHeight = 4 + next(29);
+      U32 x = 0;
+      for (U32 i = 0; i < 12 && frames.size() < 300; i++)
+      {
+         U32 w = 2 + next(30);
+         U32 h = i == 0 ? bandHeight : 1 + next(bandHeight);
+         frames.push_back({x, y, w, h});
+         x += w + 1;
+      }
+      sheetWidth = std::max(sheetWidth, x);
+      y += bandHeight + 1;
+   }
+   auto paint = [&](U32 px, U32 py) -> ColorI {
+      for (const Frame& f : frames)
+         if (px >= f.x && px < f.x + f.w && py >= f.y && py < f.y + f.h)
+            return ColorI(U8(f.w * 7), U8(f.h * 7), U8((f.x + f.y) & 255), 255);
+      return key;
+   };
+   writePng("game/mixed.png", sheetWidth, y, paint);
+
+   struct Case
+   {
+      S32 limit;
+      bool pad, preferPerf;
+      U32 pages;
+      U64 digest;
+   } cases[] = {
+      {128, false, false, 5, 0x44b95c9eeab689beull}, {128, true, false, 6, 0x76b3c4ca6704110bull},
+      {256, false, true, 2, 0x9951202647e817b4ull},  {256, true, false, 2, 0x281ad973db7cfcf9ull},
+      {512, false, false, 1, 0x88dd2f028f588775ull}, {64, true, true, 22, 0xe7776e124f2c8e3cull},
+   };
+   for (const Case& c : cases)
+   {
+      Con::evalString(("$pref::K2D::imageMapFixedMaxTextureSize = " + std::to_string(c.limit) + ";").c_str());
+      k2dImageMapDatablock map;
+      ASSERT_TRUE(compileLoose(map, [&](k2dImageMapDatablock& m) {
+         m.mImageName = gStringTable->intern("game/mixed");
+         m.mImageMode = k2dImageMapDatablock::ModeKey;
+         m.mFilterPad = c.pad;
+         m.mPreferPerf = c.preferPerf;
+      })) << c.limit;
+      ASSERT_EQ(map.getFrameCount(), 300u);
+      // FNV-1a over every page's size and every frame's place.
+      U64 digest = 14695981039346656037ull;
+      auto mix = [&](U64 v) {
+         digest ^= v;
+         digest *= 1099511628211ull;
+      };
+      for (U32 p = 0; p < map.getPageCount(); p++)
+      {
+         mix(map.getPage(p).width);
+         mix(map.getPage(p).height);
+         mix(map.getPage(p).frameCount);
+      }
+      for (U32 i = 0; i < map.getFrameCount(); i++)
+      {
+         const k2dImageMapFrame& f = map.getImageMapFrame(i);
+         mix(f.texturePage);
+         mix(U32(f.pageX));
+         mix(U32(f.pageY));
+         mix(U32(f.pageWidth));
+         mix(U32(f.pageHeight));
+      }
+      EXPECT_EQ(map.getPageCount(), c.pages) << c.limit;
+      EXPECT_EQ(digest, c.digest) << c.limit;
+   }
+}
