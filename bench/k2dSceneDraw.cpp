@@ -1,7 +1,7 @@
 // The scene graph's draw of 20,000 objects on 32 layers sorted by "Y Axis"
-// (container query, per-layer sort, one immediate-mode quad per object
-// through the GL entry table), side by side with a bare GL program drawing
-// the same quads, already in draw order, from one vertex array with one call.
+// (container query, per-layer sort, each object's quad through the quad
+// batch), side by side with a bare GL program drawing the same quads, already
+// in draw order, from one vertex array with one call.
 // Offscreen (SDL_VIDEODRIVER=offscreen with Mesa); every frame ends with
 // glFinish so both sides pay for the rasterisation.
 #include "K2D/k2dSceneGraph.h"
@@ -26,7 +26,8 @@
 #include <vector>
 
 // A scene object drawn as one flat quad in its blend colour, as the
-// engine's sprite classes draw theirs (blend state, quad, overlays).
+// engine's sprite classes draw theirs (a quad through the quad batch with
+// the object's blend state, then the overlays).
 class k2dBenchQuad : public k2dSceneObject
 {
    typedef k2dSceneObject Parent;
@@ -36,11 +37,7 @@ public:
 
    void renderObject(const RectF& viewPort, const RectF& viewIntersection) override
    {
-      applyBlendState();
-      glBegin(GL_QUADS);
-      for (U32 i = 0; i < 4; i++)
-         glVertex2f(mWorldCorners[i].x, mWorldCorners[i].y);
-      glEnd();
+      drawQuadBatched(nullptr, 0);
       Parent::renderObject(viewPort, viewIntersection);
    }
 };

@@ -2,8 +2,10 @@
 // 800x600 world, updated (scene frame) and drawn (scene draw + swap) per
 // frame into an offscreen GL context, side by side with LÖVE 11.4 running the
 // same scene from ../shared/bench/love-sprites (its own timing: update + draw
-// + present over FRAMES frames after loading). Prints ms per frame of each
-// and the ratio.
+// + present over FRAMES frames after loading). The two sides take turns over
+// several rounds, so that a machine whose load changes treats both alike;
+// prints each side's best round in ms per frame, the ratio of the two, and
+// the ratio of each round.
 #include "K2D/k2dImageMapDatablock.h"
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dStaticSprite.h"
@@ -24,6 +26,7 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +38,8 @@
 namespace
 {
    const int SpriteCount = 10000;
-   const int Frames = 300;
+   const int Frames = 100;
+   const int Rounds = 5;
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
@@ -186,12 +190,22 @@ int main(int argc, char** argv)
 
    gGraph = makeScene();
    engineMs(gGraph, 30);   // warm up
-   double engine = engineMs(gGraph, Frames);
-   double love = loveMs(work);
+   double engine = 0.0, love = 0.0;
+   std::string rounds;
+   for (int round = 0; round < Rounds; round++)
+   {
+      const double e = engineMs(gGraph, Frames);
+      const double l = loveMs(work);
+      engine = round == 0 ? e : std::min(engine, e);
+      love = round == 0 ? l : std::min(love, l);
+      char text[32];
+      std::snprintf(text, sizeof(text), "%s%.2f", round ? " " : "", l > 0.0 ? e / l : 0.0);
+      rounds += text;
+   }
    if (love > 0.0)
-      std::printf("%d bouncing static sprites, 800x600 offscreen, %d frames of update + draw + swap: engine %.2f "
-                  "ms/frame, LOVE 11.4 %.2f ms/frame, ratio engine/LOVE %.2f\n",
-                  SpriteCount, Frames, engine, love, engine / love);
+      std::printf("%d bouncing static sprites, 800x600 offscreen, best of %d rounds of %d frames of update + draw + "
+                  "swap: engine %.2f ms/frame, LOVE 11.4 %.2f ms/frame, ratio engine/LOVE %.2f (rounds: %s)\n",
+                  SpriteCount, Rounds, Frames, engine, love, engine / love, rounds.c_str());
    else
       std::printf("%d bouncing static sprites, 800x600 offscreen, %d frames: engine %.2f ms/frame; LOVE (love) did "
                   "not run\n",

@@ -1,62 +1,110 @@
-// The quad batch: quads of image-map frames drawn from one vertex store and
-// one shared index table, one draw call per texture run.
+// The quad batch: quads written into one vertex store as they are added,
+// grouped into runs of equal GL state, and drawn with one call per run.
+//
+// The runs are drawn as GL_QUADS from the vertex array: the primitive an
+// object drawing its quad alone in immediate mode gives GL, so the driver
+// splits every quad into the same two triangles either way and the pictures
+// match to the bit (quads sent as triangles of an index table of our own are
+// split along the driver's diagonal only by chance).
 #include "K2D/k2dQuadBatch.h"
 
 #include "K2D/k2dImageMapDatablock.h"
+#include "core/color.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
 namespace
 {
-   U16 gIndexTable[k2dQuadBatch::IndexCount];
-   bool gIndexTableFilled = false;
-
    Vector<k2dQuadBatch*>& batchList()
    {
       static Vector<k2dQuadBatch*> list;
       return list;
    }
 
-   TextureRef* pageTextureOf(const k2dQuadBatch::QuadEntry& quad)
+   // Applies a run's state, touching only what differs from the last run.
+   void applyState(const k2dQuadBatch::QuadState& state, const k2dQuadBatch::QuadState* last)
    {
-      const k2dImageMapFrame& frame = quad.imageMap->getClampedFrame(quad.frame);
-      if (frame.texturePage >= quad.imageMap->getPageCount())
-         return nullptr;
-      return quad.imageMap->getPage(frame.texturePage).texture;
-   }
-}
-
-k2dQuadBatch::k2dQuadBatch()
-{
-   if (!gIndexTableFilled)
-   {
-      for (U32 k = 0; k < MaxQuadsPerDraw; k++)
+      if (!last || last->textured != state.textured)
       {
-         U16* i = gIndexTable + k * 6;
-         U16 base = U16(4 * k);
-         i[0] = base;
-         i[1] = U16(base + 1);
-         i[2] = U16(base + 2);
-         i[3] = U16(base + 1);
-         i[4] = U16(base + 2);
-         i[5] = U16(base + 3);
+         if (state.textured)
+            glEnable(GL_TEXTURE_2D);
+         else
+            glDisable(GL_TEXTURE_2D);
       }
-      gIndexTableFilled = true;
+      if (state.textured && (!last || !last->textured || last->texture != state.texture))
+      {
+         glBindTexture(GL_TEXTURE_2D, state.texture);
+         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      }
+      if (!last || last->blending != state.blending)
+      {
+         if (state.blending)
+            glEnable(GL_BLEND);
+         else
+            glDisable(GL_BLEND);
+      }
+      if (state.blending && (!last || !last->blending || last->srcFactor != state.srcFactor ||
+                             last->dstFactor != state.dstFactor))
+         glBlendFunc(GLenum(state.srcFactor), GLenum(state.dstFactor));
    }
 }
 
-const U16* k2dQuadBatch::indexTable()
+k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0)
 {
-   return gIndexTable;
+}
+
+k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending,
+                                                 S32 srcFactor, S32 dstFactor)
+{
+   QuadState state = {true, 0, blending, srcFactor, dstFactor};
+   if (imageMap && imageMap->getFrameCount())
+   {
+      const k2dImageMapFrame& f = imageMap->getClampedFrame(frame);
+      if (f.texturePage < imageMap->getPageCount())
+      {
+         const TextureRef* texture = imageMap->getPage(f.texturePage).texture;
+         state.texture = texture ? texture->getGLName() : 0;
+      }
+   }
+   return state;
+}
+
+void k2dQuadBatch::addQuad(const QuadState& state, const Point2F* corners, const k2dTextureArea& area,
+                           const ColorF& colour)
+{
+   if (mVertexCount == MaxVertices)
+      flush(true);
+   if (mRuns.empty() || !(mRuns.last().state == state))
+      mRuns.push_back({state, mVertexCount, 0, true});
+   Run& run = mRuns.last();
+   Vertex* v = mVertices + mVertexCount;
+   const F32 r = colour.red, g = colour.green, b = colour.blue, a = colour.alpha;
+   if (run.oneColour && run.vertexCount)
+   {
+      const Vertex& first = mVertices[run.firstVertex];
+      run.oneColour = first.r == r && first.g == g && first.b == b && first.a == a;
+   }
+   v[0] = {corners[0].x, corners[0].y, area.x0, area.y0, r, g, b, a};
+   v[1] = {corners[1].x, corners[1].y, area.x1, area.y0, r, g, b, a};
+   v[2] = {corners[2].x, corners[2].y, area.x1, area.y1, r, g, b, a};
+   v[3] = {corners[3].x, corners[3].y, area.x0, area.y1, r, g, b, a};
+   mVertexCount += 4;
+   run.vertexCount += 4;
 }
 
 void k2dQuadBatch::addQuad(const Point2F* corners, k2dImageMapDatablock* imageMap, U32 frame)
 {
-   mQuads.push_back({corners, imageMap, frame});
+   if (!corners || !imageMap || imageMap->getFrameCount() == 0)
+      return;
+   const QuadState state = frameState(imageMap, frame, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+   addQuad(state, corners, imageMap->getClampedFrame(frame).textureArea, ColorF(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void k2dQuadBatch::registerBatch(k2dQuadBatch* batch)
 {
+   for (k2dQuadBatch* listed : batchList())
+      if (listed == batch)
+         return;
    batchList().push_back(batch);
 }
 
@@ -75,66 +123,49 @@ k2dQuadBatch& k2dQuadBatch::staticBatch()
 
 void k2dQuadBatch::flush(bool clear)
 {
-   if (mQuads.empty())
+   if (mVertexCount == 0)
       return;
 
-   glEnable(GL_TEXTURE_2D);
-   glEnable(GL_BLEND);
-   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
    glEnableClientState(GL_VERTEX_ARRAY);
    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+   glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[0].x);
+   glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[0].u);
+   glColorPointer(4, GL_FLOAT, sizeof(Vertex), &mVertices[0].r);
 
-   // The index table draws at most MaxQuadsPerDraw quads per call; longer
-   // lists are drawn in slices of that size.
-   for (U32 first = 0; first < mQuads.size(); first += MaxQuadsPerDraw)
-   {
-      U32 count = mQuads.size() - first;
-      drawQuads(first, count < MaxQuadsPerDraw ? count : MaxQuadsPerDraw);
-   }
-
-   glDisableClientState(GL_VERTEX_ARRAY);
-   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-   glDisable(GL_TEXTURE_2D);
-   glDisable(GL_BLEND);
-
-   if (clear)
-      mQuads.clear();
-   mRuns.clear();
-}
-
-void k2dQuadBatch::drawQuads(U32 first, U32 count)
-{
-   mRuns.clear();
-   U32 vertex = 0;
-   for (U32 q = first; q < first + count; q++)
-   {
-      const QuadEntry& quad = mQuads[q];
-      if (!quad.imageMap || quad.imageMap->getFrameCount() == 0 || !quad.corners)
-         continue;
-      TextureRef* texture = pageTextureOf(quad);
-      // A quad on another page starts a new run, so each quad is drawn
-      // with its own page.
-      if (mRuns.empty() || mRuns.last().texture != texture)
-         mRuns.push_back({texture, 0, 0, 0, 0});
-      const k2dTextureArea& area = quad.imageMap->getClampedFrame(quad.frame).textureArea;
-      const Point2F* c = quad.corners;
-      mVertices[vertex++] = {c[0].x, c[0].y, area.x0, area.y0};
-      mVertices[vertex++] = {c[3].x, c[3].y, area.x0, area.y1};
-      mVertices[vertex++] = {c[1].x, c[1].y, area.x1, area.y0};
-      mVertices[vertex++] = {c[2].x, c[2].y, area.x1, area.y1};
-      mRuns.last().vertexCount += 4;
-      mRuns.last().triangleCount += 2;
-   }
-
-   U32 start = 0;
+   const QuadState* last = nullptr;
+   bool colourArray = false;
    for (const Run& run : mRuns)
    {
-      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[start].x);
-      glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[start].u);
-      glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture->getGLName() : 0);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      glDrawElements(GL_TRIANGLES, GLsizei(run.triangleCount * 3), GL_UNSIGNED_SHORT, gIndexTable);
-      start += run.vertexCount;
+      applyState(run.state, last);
+      last = &run.state;
+      if (run.oneColour)
+      {
+         if (colourArray)
+            glDisableClientState(GL_COLOR_ARRAY);
+         colourArray = false;
+         glColor4fv(&mVertices[run.firstVertex].r);
+      }
+      else if (!colourArray)
+      {
+         glEnableClientState(GL_COLOR_ARRAY);
+         colourArray = true;
+      }
+      glDrawArrays(GL_QUADS, GLint(run.firstVertex), GLsizei(run.vertexCount));
+      mDrawCalls++;
+   }
+
+   if (colourArray)
+      glDisableClientState(GL_COLOR_ARRAY);
+   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+   glDisableClientState(GL_VERTEX_ARRAY);
+   glDisable(GL_TEXTURE_2D);
+   // The colour of the last quad stays current, as after drawing it alone.
+   const Vertex& end = mVertices[mVertexCount - 1];
+   glColor4f(end.r, end.g, end.b, end.a);
+
+   if (clear)
+   {
+      mRuns.clear();
+      mVertexCount = 0;
    }
 }

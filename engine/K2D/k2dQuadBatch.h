@@ -1,8 +1,13 @@
-// k2dQuadBatch: collects textured quads showing image-map frames and draws
-// them with GL vertex arrays, one draw call per texture run. Batches sit in
-// one global list that the scene render flushes after each layer. A flush
-// draws all its quads with the page texture of the first quad, so callers
-// flush between quads of different pages.
+// k2dQuadBatch: collects textured quads of scene objects and draws them with
+// GL vertex arrays, one draw call per run of quads that share a texture and a
+// blend state. Every object that draws textured quads feeds the batch instead
+// of drawing them itself; the picture is the same as drawing each quad in
+// immediate mode in the order the quads were added.
+//
+// Batches sit in one global list. The scene render flushes them after each
+// layer, and k2dSceneObject::applyBlendState flushes them before an object
+// draws GL of its own, so direct drawing always lands over the quads added
+// before it.
 #pragma once
 
 #include "core/tVector.h"
@@ -11,54 +16,85 @@
 
 class k2dImageMapDatablock;
 class TextureRef;
+struct ColorF;
+struct k2dTextureArea;
 
 class k2dQuadBatch
 {
 public:
-   // Vertices of the store and quads the shared index table can draw.
-   static const U32 MaxVertices = 4092;
-   static const U32 MaxQuadsPerDraw = 228;
-   static const U32 IndexCount = MaxQuadsPerDraw * 6;
+   // Quads the vertex store holds (a full store is drawn and refilled).
+   static const U32 MaxQuadsPerDraw = 4096;
+   static const U32 MaxVertices = MaxQuadsPerDraw * 4;
 
+   // A vertex of the store: position, texture coordinates and colour (the
+   // colour immediate mode would have set for the quad).
    struct Vertex
    {
       F32 x, y, u, v;
+      F32 r, g, b, a;
    };
-   struct QuadEntry
+
+   // The GL state a quad is drawn with. Quads with equal state that follow
+   // one another form one run and one draw call.
+   struct QuadState
    {
-      const Point2F* corners;
-      k2dImageMapDatablock* imageMap;
-      U32 frame;
+      bool textured;     // GL_TEXTURE_2D on (texture 0 draws as GL would)
+      U32 texture;       // GL texture name
+      bool blending;     // GL_BLEND on, with the two factors
+      S32 srcFactor;
+      S32 dstFactor;
+
+      bool operator==(const QuadState& o) const
+      {
+         return textured == o.textured && texture == o.texture && blending == o.blending &&
+                (!blending || (srcFactor == o.srcFactor && dstFactor == o.dstFactor));
+      }
    };
+
    struct Run
    {
-      TextureRef* texture;
-      U32 reserved0;
+      QuadState state;
+      U32 firstVertex;
       U32 vertexCount;
-      U32 reserved1;
-      U32 triangleCount;
+      // Every quad of the run has the first one's colour: the run is drawn
+      // in that current colour, without the colour array.
+      bool oneColour;
    };
 
    k2dQuadBatch();
    virtual ~k2dQuadBatch() = default;
 
-   // The corners (four, in scene-object render order) must stay valid until
-   // the next flush.
+   // Adds one quad over four corners (scene-object render order: corner 0
+   // to 3 around the quad) with texture coordinates (x0, y0) at corner 0,
+   // (x1, y0) at 1, (x1, y1) at 2, (x0, y1) at 3. The corners are copied.
+   void addQuad(const QuadState& state, const Point2F* corners, const k2dTextureArea& area, const ColorF& colour);
+   // An image-map frame's quad (the frame index clamped to the last frame)
+   // drawn with alpha blending in opaque white; an image map without frames
+   // adds nothing.
    void addQuad(const Point2F* corners, k2dImageMapDatablock* imageMap, U32 frame);
+
+   // Draws what was added. With clear the batch is emptied (a flush without
+   // clear draws the same quads again at the next flush).
    void flush(bool clear);
-   U32 getQuadCount() const { return mQuads.size(); }
+   bool isEmpty() const { return mVertexCount == 0; }
+   U32 getQuadCount() const { return mVertexCount / 4; }
    U32 getRunCount() const { return mRuns.size(); }
+   // Draw calls made by this batch since it was created.
+   U32 getDrawCallCount() const { return mDrawCalls; }
 
    static void registerBatch(k2dQuadBatch* batch);
    static void flushAll(bool clear);
    // The system's batch, entered in the list by the static sprite class.
    static k2dQuadBatch& staticBatch();
-   static const U16* indexTable();
+
+   // The state and colour a frame of an image map is drawn with, for a
+   // caller that blends (or not) as a scene object does.
+   static QuadState frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending, S32 srcFactor,
+                               S32 dstFactor);
 
 private:
-   void drawQuads(U32 first, U32 count);
-
-   Vector<QuadEntry> mQuads;
-   Vertex mVertices[MaxVertices];
    Vector<Run> mRuns;
+   U32 mVertexCount;
+   U32 mDrawCalls;
+   Vertex mVertices[MaxVertices];
 };

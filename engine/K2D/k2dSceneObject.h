@@ -15,6 +15,7 @@
 #include "core/color.h"
 #include "math/mRect.h"
 
+class k2dImageMapDatablock;
 class k2dSceneCamera;
 class k2dSceneGraph;
 class k2dSceneObjectDatablock;
@@ -235,13 +236,19 @@ public:
       DebugSortPoint = 0x80,
    };
    // Draws the object into the current view. The base draws the debug
-   // overlays only; derived classes draw their picture first (texture,
-   // applyBlendState, quads) and then call the base for the overlays.
+   // overlays only; derived classes draw their picture first (textured
+   // quads through drawQuadBatched; anything else after applyBlendState)
+   // and then call the base for the overlays.
    // viewIntersection is the part of the view the object's world box covers.
    virtual void renderObject(const RectF& viewPort, const RectF& viewIntersection);
    // Blending on: GL_BLEND with the object's factors and colour; off: no
-   // blending and opaque white.
+   // blending and opaque white. Quads waiting in the quad batch are drawn
+   // first, so what the object draws itself lands over them.
    void applyBlendState() const;
+   // Adds the object's quad (its render corners) to the quad batch, drawn
+   // with its blend state: a frame of an image map (index clamped to the
+   // last frame), or, without an image map, untextured in the blend colour.
+   void drawQuadBatched(k2dImageMapDatablock* imageMap, U32 frame) const;
    // GL_BLEND off and the colour opaque white.
    static void resetBlendState();
    void setBlendingStatus(bool on) { mBlendingEnabled = on; }

@@ -3,6 +3,8 @@
 // debug overlays that outline an object's geometry.
 #include "K2D/k2dSceneObject.h"
 
+#include "K2D/k2dImageMapDatablock.h"
+#include "K2D/k2dQuadBatch.h"
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
 #include "platform/platformString.h"
@@ -122,6 +124,7 @@ bool k2dSceneObject::setDstBlendFactor(S32 factor)
 
 void k2dSceneObject::applyBlendState() const
 {
+   k2dQuadBatch::flushAll(true);
    if (mBlendingEnabled)
    {
       glEnable(GL_BLEND);
@@ -134,6 +137,24 @@ void k2dSceneObject::applyBlendState() const
       glDisable(GL_BLEND);
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
    }
+}
+
+void k2dSceneObject::drawQuadBatched(k2dImageMapDatablock* imageMap, U32 frame) const
+{
+   static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
+   static const k2dTextureArea kUntextured = {0, 0, 0, 0, 0, 0};
+   static const ColorF kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+   k2dQuadBatch::QuadState state;
+   const k2dTextureArea* area = &kUntextured;
+   if (imageMap)
+   {
+      state = k2dQuadBatch::frameState(imageMap, frame, mBlendingEnabled, mSrcBlendFactor, mDstBlendFactor);
+      if (imageMap->getFrameCount())
+         area = &imageMap->getClampedFrame(frame).textureArea;
+   }
+   else
+      state = {false, 0, mBlendingEnabled, mSrcBlendFactor, mDstBlendFactor};
+   k2dQuadBatch::staticBatch().addQuad(state, mWorldCorners, *area, mBlendingEnabled ? mBlendColor : kWhite);
 }
 
 void k2dSceneObject::resetBlendState()
@@ -156,6 +177,8 @@ void k2dSceneObject::renderObject(const RectF& viewPort, const RectF& viewInters
    if ((mask & ~U32(DebugStatistics)) == 0)
       return;
 
+   // The overlays go over the object's batched picture.
+   k2dQuadBatch::flushAll(true);
    glDisable(GL_BLEND);
    const k2dVector& size = mPhysics.getSize();
    const F32 markRadius = std::min(size.x * 0.2f, size.y * 0.2f);

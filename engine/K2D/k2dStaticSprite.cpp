@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
-#include "qgl/qgl.h"
 
 #include <cstdlib>
 
@@ -141,22 +140,7 @@ void k2dStaticSprite::renderObject(const RectF& viewPort, const RectF& viewInter
 {
    if (!hasValidImageMap() || mImageMap->getFrameCount() == 0)
       return;
-   glEnable(GL_TEXTURE_2D);
-   const k2dTextureArea& area = mImageMap->bindImageMapFrameArea(mFrame);
-   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-   applyBlendState();
-   const k2dVector* c = mWorldCorners;
-   glBegin(GL_QUADS);
-   glTexCoord2f(area.x0, area.y0);
-   glVertex2f(c[0].x, c[0].y);
-   glTexCoord2f(area.x1, area.y0);
-   glVertex2f(c[1].x, c[1].y);
-   glTexCoord2f(area.x1, area.y1);
-   glVertex2f(c[2].x, c[2].y);
-   glTexCoord2f(area.x0, area.y1);
-   glVertex2f(c[3].x, c[3].y);
-   glEnd();
-   glDisable(GL_TEXTURE_2D);
+   drawQuadBatched(mImageMap.get(), mFrame);
    Parent::renderObject(viewPort, viewIntersection);
 }
 

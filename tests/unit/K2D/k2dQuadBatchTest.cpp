@@ -1,0 +1,302 @@
+// Sprites drawn through the quad batch, read back from a real GL context
+// (SDL's offscreen driver with Mesa): a scene of sprites on several texture
+// pages, with blends, colours, flips, rotations and layers, mixed with
+// objects that draw their own GL and with debug overlays, must give exactly
+// the picture of drawing every object alone in immediate mode, while the
+// batch draws it in far fewer calls.
+#include "k2dTestUtil.h"
+#include "testUtil.h"
+#include "unit/offscreenTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+
+#include "K2D/k2dImageMapDatablock.h"
+#include "K2D/k2dQuadBatch.h"
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dStaticSprite.h"
+#include "core/resManager.h"
+#include "game/demoGame.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// An object that draws its own flat quad in immediate mode, between sprites.
+class k2dBatchTestFlat : public k2dSceneObject
+{
+   typedef k2dSceneObject Parent;
+
+public:
+   DECLARE_CONOBJECT(k2dBatchTestFlat);
+
+   void renderObject(const RectF& viewPort, const RectF& viewIntersection) override
+   {
+      applyBlendState();
+      glBegin(GL_QUADS);
+      for (U32 i = 0; i < 4; i++)
+         glVertex2f(mWorldCorners[i].x, mWorldCorners[i].y);
+      glEnd();
+      Parent::renderObject(viewPort, viewIntersection);
+   }
+};
+
+IMPLEMENT_CONOBJECT(k2dBatchTestFlat);
+
+namespace
+{
+   const int kSize = 160;
+
+   struct QuadBatchTest : public k2dtest::SceneFixture
+   {
+      void SetUp() override
+      {
+         SceneFixture::SetUp();
+         if (!gl.ready())
+            GTEST_SKIP() << "no offscreen GL context";
+         renderingAllowed = true;
+         TextureManager::create();
+         GBitmap::registerResourceTypes();
+         std::filesystem::create_directories("game");
+         // Cells of 16 x 16 in distinct colours, with a dark diagonal so that
+         // flips and texture coordinates show.
+         offscreen::writePng("game/cells.png", 128, 128, [](U32 x, U32 y) {
+            if (x % 16 == y % 16)
+               return ColorI(20, 20, 20, 255);
+            return ColorI(U8(30 * (x / 16) + 20), U8(30 * (y / 16) + 10), U8(x * 2), U8(128 + (x + y) % 128));
+         });
+         ASSERT_TRUE(gResourceManager->setModPaths("game"));
+         // Pages of 64 texels: four frames of a row on each page.
+         Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 64;"
+                         "datablock k2dImageMapDatablock(BatchNearest) { imageName = \"game/cells\"; "
+                         "cellWidth = 16; cellHeight = 16; filterMode = NONE; filterPad = 0; };"
+                         "datablock k2dImageMapDatablock(BatchSmooth) { imageName = \"game/cells\"; "
+                         "cellWidth = 16; cellHeight = 16; filterMode = SMOOTH; filterPad = 1; };"
+                         "$pref::K2D::imageMapFixedMaxTextureSize = 0;");
+         nearest = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject("BatchNearest"));
+         smooth = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject("BatchSmooth"));
+         ASSERT_TRUE(nearest && smooth);
+         ASSERT_GE(nearest->getPageCount(), 4u);
+         graph = makeBareGraph();
+
+         glViewport(0, 0, kSize, kSize);
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glOrtho(0, kSize, kSize, 0, -1, 1);
+         glMatrixMode(GL_MODELVIEW);
+         glLoadIdentity();
+      }
+
+      void TearDown() override
+      {
+         // The objects (and the texture locks they hold) go before the
+         // textures.
+         Sim::stopSim();
+         if (gl.ready())
+         {
+            TextureManager::preDestroy();
+            TextureManager::destroy();
+         }
+      }
+
+      std::vector<U8> readBack()
+      {
+         std::vector<U8> pixels(size_t(kSize) * kSize * 4);
+         glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+         return pixels;
+      }
+
+      void clear()
+      {
+         glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+         glClear(GL_COLOR_BUFFER_BIT);
+      }
+
+      // What drawing every object alone gives: each layer far to near,
+      // objects in y order (the layers sort by "Y Axis"), a sprite as one
+      // immediate-mode quad with its page bound, then its overlays.
+      void drawOneByOne(const std::vector<k2dSceneObject*>& objects)
+      {
+         std::vector<k2dSceneObject*> order = objects;
+         std::sort(order.begin(), order.end(), [](k2dSceneObject* a, k2dSceneObject* b) {
+            return a->getLayer() != b->getLayer() ? a->getLayer() > b->getLayer()
+                                                  : a->getPosition().y < b->getPosition().y;
+         });
+         const RectF view(0, 0, kSize, kSize);
+         for (k2dSceneObject* object : order)
+         {
+            k2dStaticSprite* sprite = dynamic_cast<k2dStaticSprite*>(object);
+            if (!sprite)
+            {
+               object->renderObject(view, view);
+               continue;
+            }
+            k2dImageMapDatablock* map = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(sprite->getImageMap()));
+            glEnable(GL_TEXTURE_2D);
+            const k2dTextureArea& area = map->bindImageMapFrameArea(sprite->getFrame());
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            sprite->applyBlendState();
+            const k2dVector* c = sprite->getWorldCorners();
+            glBegin(GL_QUADS);
+            glTexCoord2f(area.x0, area.y0);
+            glVertex2f(c[0].x, c[0].y);
+            glTexCoord2f(area.x1, area.y0);
+            glVertex2f(c[1].x, c[1].y);
+            glTexCoord2f(area.x1, area.y1);
+            glVertex2f(c[2].x, c[2].y);
+            glTexCoord2f(area.x0, area.y1);
+            glVertex2f(c[3].x, c[3].y);
+            glEnd();
+            glDisable(GL_TEXTURE_2D);
+            sprite->k2dSceneObject::renderObject(view, view);
+         }
+         k2dSceneObject::resetBlendState();
+      }
+
+      testutil::ScopedTempDir dir;
+      qgltest::GLTestContext gl{kSize, kSize};
+      simtest::ScopedResourceManager resources;
+      k2dImageMapDatablock* nearest = nullptr;
+      k2dImageMapDatablock* smooth = nullptr;
+      k2dSceneGraph* graph = nullptr;
+   };
+
+   // A small fixed generator, so the scene is the same on every run.
+   struct Lcg
+   {
+      U32 state = 7;
+      U32 next(U32 range)
+      {
+         state = state * 1664525u + 1013904223u;
+         return (state >> 8) % range;
+      }
+      F32 unit() { return F32(next(10000)) / 10000.0f; }
+   };
+}
+
+TEST_F(QuadBatchTest, BatchedSceneMatchesDrawingOneByOne)
+{
+   static const S32 kBlends[][2] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ONE, GL_ONE},
+      {GL_DST_COLOR, GL_ZERO},
+      {GL_SRC_ALPHA, GL_ONE},
+   };
+   Lcg random;
+   std::vector<k2dSceneObject*> objects;
+   U32 sprites = 0;
+   for (U32 i = 0; i < 160; i++)
+   {
+      // Distinct sort keys: the draw order within a layer is y order.
+      const F32 x = F32(random.next(170)) - 5.0f;
+      const F32 y = F32((i * 37) % 150) + 5.0f + F32(i) * 0.001f;
+      k2dSceneObject* object;
+      if (i % 23 == 11)
+         object = makeObject<k2dBatchTestFlat>(graph, x, y);
+      else
+      {
+         k2dStaticSprite* sprite = makeObject<k2dStaticSprite>(graph, x, y);
+         ASSERT_TRUE(sprite->setImageMap(i % 3 ? "BatchNearest" : "BatchSmooth", random.next(64)));
+         object = sprite;
+         sprites++;
+      }
+      object->setSize(Point2F(8.0f + F32(random.next(40)), 8.0f + F32(random.next(40))));
+      object->setRotation(i % 4 ? F32(random.next(360)) + random.unit() : 0.0f);
+      object->setFlipX(random.next(2) == 1);
+      object->setFlipY(random.next(2) == 1);
+      object->setLayer(random.next(4));
+      object->setBlendingStatus(random.next(4) != 0);
+      const S32* blend = kBlends[random.next(4)];
+      object->setSrcBlendFactor(blend[0]);
+      object->setDstBlendFactor(blend[1]);
+      object->setBlendColour(ColorF(random.unit(), random.unit(), random.unit(), 0.3f + 0.7f * random.unit()));
+      if (i == 40 || i == 90)
+         object->setDebugOn(k2dSceneObject::DebugBoundingBox);
+      object->updateSpatialConfig(true);
+      object->mHasIntegrated = true;
+      objects.push_back(object);
+   }
+   for (U32 layer = 0; layer < 4; layer++)
+      graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
+
+   clear();
+   drawOneByOne(objects);
+   const std::vector<U8> expected = readBack();
+
+   k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
+   const U32 callsBefore = batch.getDrawCallCount();
+   k2dDebugStats stats;
+   clear();
+   graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, &stats);
+   const std::vector<U8> drawn = readBack();
+   const U32 calls = batch.getDrawCallCount() - callsBefore;
+
+   EXPECT_EQ(stats.actualRenders, objects.size());
+   EXPECT_TRUE(batch.isEmpty());
+   ASSERT_EQ(drawn.size(), expected.size());
+   size_t differing = 0, first = drawn.size();
+   for (size_t i = 0; i < drawn.size(); i++)
+      if (drawn[i] != expected[i])
+      {
+         differing++;
+         first = std::min(first, i);
+      }
+   const size_t at = first / 4 * 4;
+   EXPECT_EQ(differing, 0u) << "first difference at x " << (first / 4) % kSize << ", y " << (first / 4) / kSize
+                            << " (from the bottom): drawn " << int(drawn[at]) << " " << int(drawn[at + 1]) << " "
+                            << int(drawn[at + 2]) << ", one by one " << int(expected[at]) << " "
+                            << int(expected[at + 1]) << " " << int(expected[at + 2]);
+   // Runs break at every change of page or blend, but sprites in a row on one
+   // page with one blend share a call.
+   EXPECT_GT(calls, 0u);
+   EXPECT_LT(calls, sprites);
+}
+
+TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
+{
+   k2dQuadBatch batch;
+   const Point2F corners[4] = {{0, 0}, {kSize, 0}, {kSize, kSize}, {0, kSize}};
+   const k2dTextureArea& area = nearest->getClampedFrame(0).textureArea;
+   const ColorF white(1, 1, 1, 1);
+   const k2dQuadBatch::QuadState page0 = k2dQuadBatch::frameState(nearest, 0, false, GL_ONE, GL_ZERO);
+   U32 other = 1;
+   while (other < nearest->getFrameCount() &&
+          nearest->getImageMapFrame(other).texturePage == nearest->getImageMapFrame(0).texturePage)
+      other++;
+   const k2dQuadBatch::QuadState page1 = k2dQuadBatch::frameState(nearest, other, false, GL_ONE, GL_ZERO);
+   k2dQuadBatch::QuadState blended = page1;
+   blended.blending = true;
+   blended.srcFactor = GL_SRC_ALPHA;
+   blended.dstFactor = GL_ONE;
+   ASSERT_NE(page0.texture, page1.texture);
+
+   // Factors do not matter while blending is off; a page or a blend change
+   // starts a run; a return to earlier state starts another.
+   k2dQuadBatch::QuadState otherFactors = page0;
+   otherFactors.srcFactor = GL_DST_COLOR;
+   for (const k2dQuadBatch::QuadState& s : {page0, otherFactors, page1, page1, blended, page0})
+      batch.addQuad(s, corners, area, white);
+   EXPECT_EQ(batch.getQuadCount(), 6u);
+   EXPECT_EQ(batch.getRunCount(), 4u);
+   batch.flush(true);
+   EXPECT_EQ(batch.getDrawCallCount(), 4u);
+   EXPECT_TRUE(batch.isEmpty());
+   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
+   // More quads than the store holds: the full store is drawn as it fills,
+   // and the rest at the flush.
+   for (U32 i = 0; i < k2dQuadBatch::MaxQuadsPerDraw + 10; i++)
+      batch.addQuad(page0, corners, area, white);
+   EXPECT_EQ(batch.getQuadCount(), 10u);
+   EXPECT_EQ(batch.getDrawCallCount(), 5u);
+   batch.flush(true);
+   EXPECT_EQ(batch.getDrawCallCount(), 6u);
+   // An empty flush draws nothing.
+   batch.flush(true);
+   EXPECT_EQ(batch.getDrawCallCount(), 6u);
+}
