@@ -48,6 +48,7 @@ namespace
 {
    const int ObjectCount = 20000;
    const int Frames = 200;
+   const int Rounds = 5;
    const int Width = 800;
    const int Height = 600;
 
@@ -226,15 +227,23 @@ int main(int argc, char** argv)
    makeArrays(quads);
    setView();
 
-   // Warm both paths, then measure them side by side.
+   // Warm both paths, then measure them side by side, taking turns over
+   // several rounds so that a change in the machine's load treats both
+   // alike; each side's best round counts.
    msPerFrame(sceneFrame, 10);
    msPerFrame(bareFrame, 10);
-   const double scene = msPerFrame(sceneFrame, Frames);
-   const double bare = msPerFrame(bareFrame, Frames);
-   std::printf("%d objects on 32 layers, \"Y Axis\" sort, %dx%d offscreen, %d frames: scene draw %.3f ms "
-               "(%u drawn, %u sorted), bare GL vertex array %.3f ms, ratio %.2f\n",
-               ObjectCount, Width, Height, Frames, scene, gStats.actualRenders, gStats.sortedObjects, bare,
-               scene / bare);
+   double scene = 0.0, bare = 0.0;
+   for (int round = 0; round < Rounds; round++)
+   {
+      const double s = msPerFrame(sceneFrame, Frames / Rounds);
+      const double b = msPerFrame(bareFrame, Frames / Rounds);
+      scene = round == 0 ? s : std::min(scene, s);
+      bare = round == 0 ? b : std::min(bare, b);
+   }
+   std::printf("%d objects on 32 layers, \"Y Axis\" sort, %dx%d offscreen, best of %d rounds of %d frames: scene "
+               "draw %.3f ms (%u drawn, %u sorted), bare GL vertex array %.3f ms, ratio %.2f\n",
+               ObjectCount, Width, Height, Rounds, Frames / Rounds, scene, gStats.actualRenders,
+               gStats.sortedObjects, bare, scene / bare);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
