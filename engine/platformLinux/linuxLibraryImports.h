@@ -78,6 +78,7 @@ VELMIRA_IMPORT(JPEG, jpeg_write_scanlines)
 
 VELMIRA_IMPORT_LIBRARY(GIF, "libgif.so.7")
 VELMIRA_IMPORT(GIF, DGifCloseFile)
+VELMIRA_IMPORT(GIF, DGifExtensionToGCB)
 VELMIRA_IMPORT(GIF, DGifGetExtension)
 VELMIRA_IMPORT(GIF, DGifGetExtensionNext)
 VELMIRA_IMPORT(GIF, DGifGetImageDesc)

@@ -474,6 +474,9 @@ bool GBitmap::readGif(Stream& stream)
       return false;
 
    bool ok = false;
+   // The transparent colour index of the graphic control extension before
+   // the image; -1 when the image has none.
+   S32 transparentIndex = -1;
    GifRecordType record;
    for (;;)
    {
@@ -485,6 +488,10 @@ bool GBitmap::readGif(Stream& stream)
          GifByteType* block = nullptr;
          if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
             break;
+         GraphicsControlBlock control;
+         if (code == GRAPHICS_EXT_FUNC_CODE && block &&
+             DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            transparentIndex = control.TransparentColor;
          bool failed = false;
          while (block)
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
@@ -529,8 +536,9 @@ bool GBitmap::readGif(Stream& stream)
          V_FREE(indices);
          break;
       }
-      S32 background = gif->SBackGroundColor;
-      S32 fmt = background != 0 ? RGBA : RGB;
+      // Only the transparent index makes texels transparent; the screen's
+      // background colour has no say in the image's own texels.
+      S32 fmt = transparentIndex >= 0 ? RGBA : RGB;
       freePixels();
       allocatePixels(screenW, screenH, false, fmt);
       for (U32 y = 0; y < h; y++)
@@ -547,11 +555,7 @@ bool GBitmap::readGif(Stream& stream)
             else
                out[0] = out[1] = out[2] = 0;
             if (fmt == RGBA)
-            {
-               if (index == background)
-                  out[0] = out[1] = out[2] = 0;
-               out[3] = 0;
-            }
+               out[3] = index == transparentIndex ? 0 : 255;
          }
       V_FREE(indices);
       ok = true;

@@ -488,6 +488,59 @@ bool GBitmap::readBm8(Stream& stream)
 // ---------------------------------------------------------------------------
 // ".bmp"
 
+namespace
+{
+   // Skips count bytes of a stream that may not seek (an archive entry).
+   bool skipBytes(Stream& stream, U32 count)
+   {
+      U8 scratch[256];
+      while (count > 0)
+      {
+         U32 n = count < sizeof(scratch) ? count : U32(sizeof(scratch));
+         if (!stream.read(n, scratch))
+            return false;
+         count -= n;
+      }
+      return true;
+   }
+
+   // One channel of a 32-bit texel by its mask, scaled to 8 bits; 255 for
+   // a channel without a mask when it is the alpha (opaque), else 0.
+   struct MaskedChannel
+   {
+      U32 mask = 0;
+      U32 shift = 0;
+      U32 bits = 0;
+
+      explicit MaskedChannel(U32 m) : mask(m)
+      {
+         if (!mask)
+            return;
+         while (!((mask >> shift) & 1u))
+            shift++;
+         while (shift + bits < 32 && ((mask >> (shift + bits)) & 1u))
+            bits++;
+      }
+
+      U8 of(U32 texel) const
+      {
+         if (!mask)
+            return 0;
+         U32 value = (texel & mask) >> shift;
+         if (bits >= 8)
+            return U8(value >> (bits - 8));
+         return U8(value * 255u / ((1u << bits) - 1u));
+      }
+   };
+
+   enum BmpCompression : U32
+   {
+      BmpRgb = 0,
+      BmpBitFields = 3,
+      BmpAlphaBitFields = 6,
+   };
+}
+
 bool GBitmap::readBmp(Stream& stream)
 {
    freePixels();
@@ -511,11 +564,59 @@ bool GBitmap::readBmp(Stream& stream)
    stream.read(&yr);
    stream.read(&colorsUsed);
    stream.read(&important);
-   if (stream.getStatus() != Stream::StreamOk || w <= 0 || h <= 0 || !acceptableSize(U32(w), U32(h)))
+   // A negative height stores the rows top first.
+   bool topDown = h < 0;
+   U32 rows = topDown ? U32(-S64(h)) : U32(h);
+   if (stream.getStatus() != Stream::StreamOk || w <= 0 || h == 0 || !acceptableSize(U32(w), rows))
    {
       Con::error("GBitmap::readBmp - bad header (%dx%d).", w, h);
       return false;
    }
+   if (headerSize < 40)
+   {
+      Con::error("GBitmap::readBmp - a %u-byte information header is not read.", headerSize);
+      return false;
+   }
+   bool bitFields = bits == 32 && (compression == BmpBitFields || compression == BmpAlphaBitFields);
+   if (bits != 8 && bits != 24 && bits != 32)
+   {
+      Con::error("GBitmap::readBmp - %u bits per pixel are not read.", U32(bits));
+      return false;
+   }
+   if (compression != BmpRgb && !bitFields)
+   {
+      Con::error("GBitmap::readBmp - compression %u is not read.", compression);
+      return false;
+   }
+
+   // Bit fields give the colour masks: the larger headers hold them (red,
+   // green, blue, then alpha from 56 bytes on); after a 40-byte header they
+   // follow it. Without bit fields the fourth byte of a texel is unused.
+   U32 consumed = 54;
+   U32 masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+   U32 headerMasks = headerSize >= 56 ? 4 : headerSize >= 52 ? 3 : 0;
+   for (U32 i = 0; i < headerMasks; i++)
+   {
+      U32 mask = 0;
+      stream.read(&mask);
+      if (bitFields)
+         masks[i] = mask;
+   }
+   consumed += headerMasks * 4;
+   if (!skipBytes(stream, headerSize - 40 - headerMasks * 4))
+   {
+      Con::error("GBitmap::readBmp - the file ends early.");
+      return false;
+   }
+   consumed += headerSize - 40 - headerMasks * 4;
+   if (bitFields && headerSize == 40)
+   {
+      U32 count = compression == BmpAlphaBitFields ? 4 : 3;
+      for (U32 i = 0; i < count; i++)
+         stream.read(&masks[i]);
+      consumed += count * 4;
+   }
+
    GPalette* palette = nullptr;
    S32 fmt = RGB;
    if (bits == 8)
@@ -530,43 +631,56 @@ bool GBitmap::readBmp(Stream& stream)
          stream.read(4, entry);
          palette->colors[i].set(entry[2], entry[1], entry[0], 255);
       }
+      consumed += count * 4;
       fmt = Palettized;
    }
-   else if (bits != 24)
-   {
-      Con::error("GBitmap::readBmp - %u bits per pixel are not read.", U32(bits));
-      return false;
-   }
-   allocatePixels(U32(w), U32(h), false, fmt);
-   U32 row = U32(w) * bytesPerPixel;
-   U32 padded = (row + 3) & ~3u;
-   U8 pad[4];
-   for (U32 i = 0; i < U32(h); i++)
-   {
-      stream.read(row, getTexelAddress(0, U32(h) - 1 - i));
-      if (padded > row)
-         stream.read(padded - row, pad);
-   }
-   if (stream.getStatus() != Stream::StreamOk && stream.getStatus() != Stream::StreamEOS)
+   else if (bits == 32 && masks[3])
+      fmt = RGBA;
+   // The texels start at the data offset; where the offset points into
+   // what was read (a writer that leaves it 0), they follow directly.
+   if (dataOffset > consumed && !skipBytes(stream, dataOffset - consumed))
    {
       delete palette;
-      freePixels();
+      Con::error("GBitmap::readBmp - the file ends early.");
       return false;
    }
-   if (stream.getStatus() == Stream::StreamEOS)
+
+   U32 fileBytes = bits / 8;
+   U32 row = U32(w) * fileBytes;
+   U32 padded = (row + 3) & ~3u;
+   allocatePixels(U32(w), rows, false, fmt);
+   U8* line = static_cast<U8*>(V_ALLOC(padded));
+   MaskedChannel channels[4] = {MaskedChannel(masks[0]), MaskedChannel(masks[1]), MaskedChannel(masks[2]),
+                                MaskedChannel(masks[3])};
+   for (U32 i = 0; i < rows && stream.read(padded, line); i++)
+   {
+      U8* out = getTexelAddress(0, topDown ? i : rows - 1 - i);
+      if (fileBytes == 1)
+         std::memcpy(out, line, row);
+      else if (fileBytes == 3)
+         for (U32 x = 0; x < U32(w); x++)
+         {
+            out[x * 3] = line[x * 3 + 2];
+            out[x * 3 + 1] = line[x * 3 + 1];
+            out[x * 3 + 2] = line[x * 3];
+         }
+      else
+         for (U32 x = 0; x < U32(w); x++)
+         {
+            const U8* in = line + x * 4;
+            U32 texel = U32(in[0]) | (U32(in[1]) << 8) | (U32(in[2]) << 16) | (U32(in[3]) << 24);
+            for (U32 c = 0; c < bytesPerPixel; c++)
+               out[x * bytesPerPixel + c] = channels[c].of(texel);
+         }
+   }
+   V_FREE(line);
+   if (stream.getStatus() != Stream::StreamOk)
    {
       delete palette;
       freePixels();
       Con::error("GBitmap::readBmp - the file ends early.");
       return false;
    }
-   if (bytesPerPixel == 3)
-      for (U32 i = 0; i < U32(w) * U32(h); i++)
-      {
-         U8 t = pixels[i * 3];
-         pixels[i * 3] = pixels[i * 3 + 2];
-         pixels[i * 3 + 2] = t;
-      }
    if (palette)
       setPalette(palette);
    return true;

@@ -168,6 +168,41 @@ namespace
       return copy;
    }
 
+   // Drivers without paletted textures (most of today's) get a palette
+   // bitmap as RGB texels (a palette of type 0) or RGBA, every level; a
+   // bitmap without a palette reads its indices as grey.
+   bool needsPaletteExpansion(const GBitmap* bitmap)
+   {
+      return bitmap->format == GBitmap::Palettized && !gGLCaps.palettedTexture;
+   }
+
+   GBitmap* expandedPaletteCopy(const GBitmap* bitmap)
+   {
+      const GPalette* palette = bitmap->getPalette();
+      S32 format = palette && palette->type != 0 ? GBitmap::RGBA : GBitmap::RGB;
+      GBitmap* copy = new GBitmap(bitmap->width, bitmap->height, bitmap->numMipLevels > 1, format);
+      if (copy->numMipLevels > bitmap->numMipLevels)
+         copy->numMipLevels = bitmap->numMipLevels;
+      U32 bpp = copy->bytesPerPixel;
+      for (U32 level = 0; level < copy->numMipLevels; level++)
+      {
+         const U8* in = bitmap->getMipAddress(level);
+         U8* out = copy->getMipAddress(level);
+         size_t count = size_t(bitmap->getMipWidth(level)) * bitmap->getMipHeight(level);
+         for (size_t i = 0; i < count; i++, out += bpp)
+         {
+            U8 index = in[i];
+            ColorI colour = palette ? palette->colors[index] : ColorI(index, index, index, 255);
+            out[0] = colour.red;
+            out[1] = colour.green;
+            out[2] = colour.blue;
+            if (bpp == 4)
+               out[3] = colour.alpha;
+         }
+      }
+      return copy;
+   }
+
    void sendPalette(const GBitmap* bitmap)
    {
       if (bitmap->format != GBitmap::Palettized || !bitmap->getPalette())
@@ -198,7 +233,9 @@ namespace
 
 bool TextureManager::glUsable()
 {
-   return renderingAllowed || smResurrecting;
+   // Before the first window there is no GL to call (fonts and bitmaps made
+   // by scripts at start-up): nothing is sent to it then.
+   return (renderingAllowed || smResurrecting) && isGLLibraryLoaded();
 }
 
 void TextureManager::create()
@@ -379,12 +416,14 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
       return false;
    glGenTextures(1, &entry->texGLName);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
-   GLFormats formats = chooseFormats(bitmap);
+   GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
+   const GBitmap* texels = expanded ? expanded : bitmap;
+   GLFormats formats = chooseFormats(texels);
 
-   GBitmap* source = bitmap;
+   const GBitmap* source = texels;
    GBitmap* enlarged = nullptr;
    if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
-      source = enlarged = enlargedCopy(bitmap);
+      source = enlarged = enlargedCopy(texels);
 
    U32 lastLevel = singleLevelKind(entry->type) ? firstLevel : source->numMipLevels - 1;
    sendPalette(source);
@@ -424,6 +463,7 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
    delete enlarged;
+   delete expanded;
    return entry->texGLName != 0;
 }
 
@@ -435,11 +475,13 @@ bool TextureManager::refresh(TextureEntry* entry)
       glGenTextures(1, &entry->texGLName);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
    GBitmap* bitmap = entry->bitmap;
-   GLFormats formats = chooseFormats(bitmap);
-   GBitmap* source = bitmap;
+   GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
+   const GBitmap* texels = expanded ? expanded : bitmap;
+   GLFormats formats = chooseFormats(texels);
+   const GBitmap* source = texels;
    GBitmap* enlarged = nullptr;
    if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
-      source = enlarged = enlargedCopy(bitmap);
+      source = enlarged = enlargedCopy(texels);
    sendPalette(source);
    U32 lastLevel = singleLevelKind(entry->type) ? 0 : source->numMipLevels - 1;
    for (U32 level = 0; level <= lastLevel; level++)
@@ -454,6 +496,7 @@ bool TextureManager::refresh(TextureEntry* entry)
                          formats.pixelType, source->getMipAddress(level));
    }
    delete enlarged;
+   delete expanded;
    return true;
 }
 
@@ -476,9 +519,14 @@ GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
       {
          char path[512];
          std::snprintf(path, sizeof(path), "%s%s", buffer, extensions[i]);
-         GBitmap* bitmap = dynamic_cast<GBitmap*>(gResourceManager->createInstance(path));
+         // A file of another kind under the name is made and freed again.
+         ResourceInstance* instance = gResourceManager->createInstance(path);
+         GBitmap* bitmap = dynamic_cast<GBitmap*>(instance);
          if (!bitmap)
+         {
+            delete instance;
             continue;
+         }
          if (!usePaletted && std::strcmp(extensions[i], ".jpg") == 0 && bitmap->format == GBitmap::RGB)
          {
             std::snprintf(path, sizeof(path), "%s.alpha.jpg", buffer);
@@ -780,6 +828,13 @@ void ChunkedTexture::cutChunks(const GBitmap* source)
          GBitmap* chunk = new GBitmap(w, h, false, source->format);
          for (U32 y = 0; y < h; y++)
             std::memcpy(chunk->getTexelAddress(0, y), source->getTexelAddress(256 * c, 256 * r + y), size_t(w) * bpp);
+         // A chunk of a palette bitmap draws with that bitmap's colours.
+         if (source->getPalette())
+         {
+            GPalette* palette = new GPalette;
+            *palette = *source->getPalette();
+            chunk->setPalette(palette);
+         }
          chunks[c + r * columns] = TextureManager::createTexture(nullptr, chunk, BitmapTexture, true);
       }
 }

@@ -6,6 +6,7 @@
 
 #include "core/memStream.h"
 #include "qgl/gBitmap.h"
+#include "unit/qgl/imageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@
 #include <string>
 #include <vector>
 
+using namespace imagefix;
+
 namespace
 {
-   typedef std::vector<U8> Bytes;
 
    // --- fixture writers ------------------------------------------------------
 
@@ -94,85 +96,21 @@ namespace
       return out;
    }
 
-   int gifWriteToVector(GifFileType* gif, const GifByteType* data, int length)
+   // A 4 x 3 screen with a 2 x 2 image at (left, top), each row the indices
+   // 1 2, in the colours black, red, green and blue.
+   Bytes writeGif(int background, int left = 1, int top = 1, int w = 2, int h = 2, int transparent = -1)
    {
-      Bytes* out = static_cast<Bytes*>(gif->UserData);
-      out->insert(out->end(), data, data + length);
-      return length;
-   }
-
-   // A 4 x 3 screen with a 2 x 2 image at (1, 1); a graphic control
-   // extension comes first.
-   Bytes writeGif(int background, int left = 1, int top = 1, int w = 2, int h = 2)
-   {
-      Bytes out;
-      int error = 0;
-      GifFileType* gif = EGifOpen(&out, gifWriteToVector, &error);
-      GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-      ColorMapObject* map = GifMakeMapObject(4, colors);
-      EGifPutScreenDesc(gif, 4, 3, 2, background, map);
-      GifByteType control[4] = {0, 0, 0, 0};
-      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-      EGifPutImageDesc(gif, left, top, w, h, false, nullptr);
-      std::vector<GifPixelType> line = {1, 2, 3, 1};
+      imagefix::GifImage image;
+      image.background = background;
+      image.left = left;
+      image.top = top;
+      image.w = w;
+      image.h = h;
+      image.transparent = transparent;
       for (int y = 0; y < h; y++)
-         EGifPutLine(gif, line.data(), w);
-      EGifCloseFile(gif, &error);
-      GifFreeMapObject(map);
-      return out;
-   }
-
-   void put16(Bytes& b, U16 v)
-   {
-      b.push_back(U8(v));
-      b.push_back(U8(v >> 8));
-   }
-   void put32(Bytes& b, U32 v)
-   {
-      for (int i = 0; i < 4; i++)
-         b.push_back(U8(v >> (8 * i)));
-   }
-
-   Bytes writeBmp(S32 w, S32 h, U16 bits, const Bytes& rowsBottomUp, U32 colorsUsed = 0)
-   {
-      Bytes b;
-      put16(b, 0x4D42);
-      put32(b, 0);
-      put16(b, 0);
-      put16(b, 0);
-      put32(b, 54);
-      put32(b, 40);
-      put32(b, U32(w));
-      put32(b, U32(h));
-      put16(b, 1);
-      put16(b, bits);
-      for (int i = 0; i < 4; i++)
-         put32(b, 0);
-      put32(b, colorsUsed);
-      put32(b, 0);
-      if (bits == 8)
-         for (U32 i = 0; i < (colorsUsed ? colorsUsed : 256); i++)
-         {
-            b.push_back(U8(i));          // blue
-            b.push_back(U8(255 - i));    // green
-            b.push_back(U8(i / 2));      // red
-            b.push_back(0);
-         }
-      b.insert(b.end(), rowsBottomUp.begin(), rowsBottomUp.end());
-      return b;
-   }
-
-   void putPalette(Bytes& b, U32 type)
-   {
-      put32(b, 1);
-      put32(b, type);
-      for (U32 i = 0; i < 256; i++)
-      {
-         b.push_back(U8(i));
-         b.push_back(U8(i));
-         b.push_back(U8(255 - i));
-         b.push_back(255);
-      }
+         for (int x = 0; x < w; x++)
+            image.indices.push_back(GifPixelType(x % 2 == 0 ? 1 : 2));
+      return imagefix::writeGif(image);
    }
 
    bool readWith(GBitmap& bitmap, const std::string& kind, Bytes bytes)
@@ -311,6 +249,17 @@ TEST(BitmapFormats, DecodeTable)
    Bytes bmp24Rows = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,    // bottom row: red green blue + pad
                       1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};          // top row
    Bytes bmp8Rows = {1, 2, 3, 0, 4, 5, 6, 0};
+   Bytes bmp32Rows = {1, 2, 3, 4, 10, 20, 30, 40};
+   BmpLayout v5Alpha;
+   v5Alpha.compression = 3;
+   v5Alpha.headerSize = 124;
+   v5Alpha.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+   v5Alpha.dataOffset = 14 + 124 + 10;
+   BmpLayout fields565;
+   fields565.compression = 3;
+   fields565.masks = {0xF800u, 0x07E0u, 0x001Fu};
+   BmpLayout rle;
+   rle.compression = 1;
 
    Bytes bm8;
    put32(bm8, 4);
@@ -384,10 +333,25 @@ TEST(BitmapFormats, DecodeTable)
       {"jpeg cmyk", "jpg", writeCmykJpeg(), false, 0, 0, 0, 0, 0, {}},
       {"jpeg garbage", "jpg", Bytes(100, 0x5A), false, 0, 0, 0, 0, 0, {}},
       {"gif rgb", "gif", writeGif(0), true, GBitmap::RGB, 4, 3, 2, 1, {0, 255, 0}},
-      {"gif rgba", "gif", writeGif(1), true, GBitmap::RGBA, 4, 3, 1, 1, {0, 0, 0, 0}},
+      // The screen's background index has no say in the image's texels.
+      {"gif background 1", "gif", writeGif(1), true, GBitmap::RGB, 4, 3, 1, 1, {255, 0, 0}},
+      // The control extension's transparent index (2) is clear; the rest opaque.
+      {"gif transparent texel", "gif", writeGif(1, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 2, 1, {0, 255, 0, 0}},
+      {"gif opaque texel", "gif", writeGif(0, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 1, 2, {255, 0, 0, 255}},
       {"gif outside screen", "gif", writeGif(0, 3, 2), false, 0, 0, 0, 0, 0, {}},
       {"bmp 24", "bmp", writeBmp(3, 2, 24, bmp24Rows), true, GBitmap::RGB, 3, 2, 0, 1, {255, 0, 0}},
       {"bmp 8", "bmp", writeBmp(3, 2, 8, bmp8Rows, 8), true, GBitmap::Palettized, 3, 2, 1, 0, {2, 250, 5}},
+      // A negative height stores the top row first.
+      {"bmp top-down", "bmp", writeBmp(3, -2, 24, bmp24Rows), true, GBitmap::RGB, 3, 2, 0, 0, {255, 0, 0}},
+      // 32 bits without masks: blue, green, red and an unused byte.
+      {"bmp 32", "bmp", writeBmp(2, 1, 32, bmp32Rows), true, GBitmap::RGB, 2, 1, 1, 0, {30, 20, 10}},
+      // Bit fields with an alpha mask, in a 124-byte header, texels past a gap.
+      {"bmp 32 alpha", "bmp", writeBmp(2, 1, 32, bmp32Rows, 0, v5Alpha), true, GBitmap::RGBA, 2, 1, 1, 0,
+       {30, 20, 10, 40}},
+      // Bit fields after a 40-byte header: 5-6-5 masks in the low half.
+      {"bmp 32 fields", "bmp", writeBmp(1, 1, 32, {0x1F, 0xF8, 0, 0}, 0, fields565), true, GBitmap::RGB, 1, 1, 0, 0,
+       {255, 0, 255}},
+      {"bmp rle", "bmp", writeBmp(3, 2, 8, bmp8Rows, 8, rle), false, 0, 0, 0, 0, 0, {}},
       {"bmp short", "bmp", writeBmp(3, 2, 24, Bytes(5, 0)), false, 0, 0, 0, 0, 0, {}},
       {"bmp huge", "bmp", writeBmp(100000, 100000, 24, {}), false, 0, 0, 0, 0, 0, {}},
       {"bm8", "bm8", bm8, true, GBitmap::Palettized, 2, 2, 1, 1, {10, 10, 245, 255}},

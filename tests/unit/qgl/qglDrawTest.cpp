@@ -4,7 +4,11 @@
 // projection values.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/qgl/glTestContext.h"
+#include "unit/qgl/imageFixtures.h"
+#include "unit/console/simTestUtil.h"
+#include "testUtil.h"
 
+#include "core/resManager.h"
 #include "game/demoGame.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gDynamicTexture.h"
@@ -92,6 +96,65 @@ namespace
       int x, y;
       ColorI color;
    };
+}
+
+TEST_F(QglDrawTest, ImageFilesDrawTheirColours)
+{
+   // 2 x 2 images of red, green / blue, white, drawn 1:1 over grey: palette
+   // files come out in their colours where GL has no paletted textures, a
+   // GIF is opaque whatever its background index, and transparent only at
+   // its control extension's transparent index.
+   using namespace imagefix;
+   testutil::ScopedTempDir dir;
+   const std::vector<ColorI> colours = {kRed, kGreen, kBlue, kWhite};
+   const Bytes indices = {0, 1, 2, 3};
+   BmpLayout withColours;
+   withColours.colours = colours;
+   Bytes eight = writeBmp(2, 2, 8, {2, 3, 0, 0, 0, 1, 0, 0}, 0, withColours);   // rows bottom first, padded
+   testutil::writeFile("game/eight.bmp", std::string(eight.begin(), eight.end()));
+   Bytes bm8 = writeBm8(2, 2, indices, 0, colours);
+   testutil::writeFile("game/indexed.bm8", std::string(bm8.begin(), bm8.end()));
+   GifImage gif;
+   gif.screenW = gif.screenH = gif.w = gif.h = 2;
+   gif.left = gif.top = 0;
+   gif.indices = {0, 1, 2, 3};
+   gif.colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+   gif.background = 1;
+   Bytes opaque = writeGif(gif);
+   testutil::writeFile("game/opaque.gif", std::string(opaque.begin(), opaque.end()));
+   gif.transparent = 3;
+   Bytes clear = writeGif(gif);
+   testutil::writeFile("game/clear.gif", std::string(clear.begin(), clear.end()));
+
+   simtest::ScopedResourceManager resources;
+   GBitmap::registerResourceTypes();
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);   // as the display device leaves it
+   const ColorI grey(64, 64, 64);
+   struct Case
+   {
+      const char* file;
+      ColorI lowerRight;
+   };
+   for (const Case& c : {Case{"game/eight.bmp", kWhite}, Case{"game/indexed.bm8", kWhite},
+                         Case{"game/opaque.gif", kWhite}, Case{"game/clear.gif", grey}})
+   {
+      SCOPED_TRACE(c.file);
+      TextureRef texture(c.file);
+      ASSERT_FALSE(texture.isNull());
+      texture.setNearestFilter();
+      glClearColor(0.25f, 0.25f, 0.25f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      qgl::drawBitmap(texture, Point2I(10, 10));
+      const Probe probes[] = {{10, 10, kRed}, {11, 10, kGreen}, {10, 11, kBlue}, {11, 11, c.lowerRight}};
+      for (const Probe& p : probes)
+      {
+         ColorI got = pixel(p.x, p.y);
+         EXPECT_NEAR(got.red, p.color.red, 2) << p.x << "," << p.y << ": " << text(got);
+         EXPECT_NEAR(got.green, p.color.green, 2) << p.x << "," << p.y << ": " << text(got);
+         EXPECT_NEAR(got.blue, p.color.blue, 2) << p.x << "," << p.y << ": " << text(got);
+      }
+   }
 }
 
 TEST_F(QglDrawTest, BlitsLandOnTheirPixels)

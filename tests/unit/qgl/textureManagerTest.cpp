@@ -34,6 +34,17 @@ namespace
       testutil::writeFile(path, std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()));
    }
 
+   // A resource of another kind, counting how many were freed.
+   int gOthersFreed = 0;
+   struct OtherResource : ResourceInstance
+   {
+      ~OtherResource() override { gOthersFreed++; }
+   };
+   ResourceInstance* makeOther(Stream&)
+   {
+      return new OtherResource;
+   }
+
    // A bitmap whose texel (x, y) is (x, y, x ^ y) (and alpha 255).
    GBitmap* patterned(U32 w, U32 h, S32 format = GBitmap::RGB)
    {
@@ -185,6 +196,15 @@ TEST_F(TextureManagerTest, FolderFallbacksAndAlphaCompanions)
    ASSERT_NE(odd, nullptr);
    EXPECT_EQ(odd->format, GBitmap::RGB);   // companion of another size discarded
    delete odd;
+
+   // A file of another kind under the name is no bitmap, and what was made
+   // of it is freed again.
+   gResourceManager->addCreateFunction(".other", makeOther);
+   testutil::writeFile("game/level.other", "not a bitmap");
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   gOthersFreed = 0;
+   EXPECT_EQ(TextureManager::loadBitmapByName("game/level.other", false), nullptr);
+   EXPECT_EQ(gOthersFreed, 2);   // the bare name is tried first and last
 }
 
 TEST_F(TextureManagerTest, EnlargementAndMipReductionAsUploaded)

@@ -1,0 +1,149 @@
+// Image files written at test time: GIF through giflib, BMP and the engine's
+// own ".bm8" by hand.
+#pragma once
+
+#include "core/color.h"
+#include "platform/types.h"
+
+#include <gif_lib.h>
+
+#include <vector>
+
+namespace imagefix
+{
+   typedef std::vector<U8> Bytes;
+
+   inline void put16(Bytes& b, U16 v)
+   {
+      b.push_back(U8(v));
+      b.push_back(U8(v >> 8));
+   }
+
+   inline void put32(Bytes& b, U32 v)
+   {
+      for (int i = 0; i < 4; i++)
+         b.push_back(U8(v >> (8 * i)));
+   }
+
+   inline int gifWriteToVector(GifFileType* gif, const GifByteType* data, int length)
+   {
+      Bytes* out = static_cast<Bytes*>(gif->UserData);
+      out->insert(out->end(), data, data + length);
+      return length;
+   }
+
+   // A GIF of one image on its screen, with the screen's colour map; a
+   // graphic control extension comes first, naming a transparent index
+   // unless it is -1.
+   struct GifImage
+   {
+      int screenW = 4, screenH = 3, background = 0;
+      int left = 1, top = 1, w = 2, h = 2;
+      std::vector<GifPixelType> indices;   // w x h, rows top first
+      std::vector<GifColorType> colours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+      int transparent = -1;
+   };
+
+   inline Bytes writeGif(const GifImage& image)
+   {
+      Bytes out;
+      int error = 0;
+      GifFileType* gif = EGifOpen(&out, gifWriteToVector, &error);
+      ColorMapObject* map = GifMakeMapObject(int(image.colours.size()), image.colours.data());
+      EGifPutScreenDesc(gif, image.screenW, image.screenH, 8, image.background, map);
+      GifByteType control[4] = {GifByteType(image.transparent >= 0 ? 1 : 0), 0, 0,
+                                GifByteType(image.transparent >= 0 ? image.transparent : 0)};
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+      EGifPutImageDesc(gif, image.left, image.top, image.w, image.h, false, nullptr);
+      std::vector<GifPixelType> rows = image.indices;
+      for (int y = 0; y < image.h; y++)
+         EGifPutLine(gif, rows.data() + y * image.w, image.w);
+      EGifCloseFile(gif, &error);
+      GifFreeMapObject(map);
+      return out;
+   }
+
+   // The information header is 40 bytes unless headerSize says more (its
+   // masks then in place, the rest zero); the texels follow at dataOffset
+   // when it is given, else right after the colour table. An 8-bit file's
+   // colour table holds the colours given, else colorsUsed (or 256) made-up
+   // entries: blue i, green 255 - i, red i / 2.
+   struct BmpLayout
+   {
+      U32 compression = 0;
+      U32 headerSize = 40;
+      std::vector<U32> masks;   // after a 40-byte header, or inside a larger one
+      U32 dataOffset = 0;
+      std::vector<ColorI> colours;
+   };
+
+   inline Bytes writeBmp(S32 w, S32 h, U16 bits, const Bytes& rows, U32 colorsUsed = 0, const BmpLayout& layout = {})
+   {
+      Bytes b;
+      if (!layout.colours.empty())
+         colorsUsed = U32(layout.colours.size());
+      put16(b, 0x4D42);
+      put32(b, 0);
+      put16(b, 0);
+      put16(b, 0);
+      put32(b, layout.dataOffset ? layout.dataOffset : 54);
+      put32(b, layout.headerSize);
+      put32(b, U32(w));
+      put32(b, U32(h));
+      put16(b, 1);
+      put16(b, bits);
+      put32(b, layout.compression);
+      for (int i = 0; i < 3; i++)
+         put32(b, 0);
+      put32(b, colorsUsed);
+      put32(b, 0);
+      for (U32 m : layout.masks)
+         put32(b, m);
+      while (b.size() < 14 + layout.headerSize)
+         b.push_back(0);
+      if (bits == 8)
+         for (U32 i = 0; i < (colorsUsed ? colorsUsed : 256); i++)
+         {
+            ColorI c = layout.colours.empty() ? ColorI(U8(i / 2), U8(255 - i), U8(i)) : layout.colours[i];
+            b.push_back(c.blue);
+            b.push_back(c.green);
+            b.push_back(c.red);
+            b.push_back(0);
+         }
+      while (b.size() < layout.dataOffset)
+         b.push_back(0xEE);
+      b.insert(b.end(), rows.begin(), rows.end());
+      return b;
+   }
+
+   // A palette in the engine's stream form: the colours given, else made-up
+   // ones (i, i, 255 - i).
+   inline void putPalette(Bytes& b, U32 type, const std::vector<ColorI>& colours = {})
+   {
+      put32(b, 1);
+      put32(b, type);
+      for (U32 i = 0; i < 256; i++)
+      {
+         ColorI c = i < colours.size() ? colours[i] : colours.empty() ? ColorI(U8(i), U8(i), U8(255 - i)) : ColorI();
+         b.push_back(c.red);
+         b.push_back(c.green);
+         b.push_back(c.blue);
+         b.push_back(c.alpha);
+      }
+   }
+
+   // A one-level ".bm8" of w x h indices (rows top first).
+   inline Bytes writeBm8(U32 w, U32 h, const Bytes& indices, U32 paletteType, const std::vector<ColorI>& colours = {})
+   {
+      Bytes b;
+      put32(b, U32(indices.size()));
+      put32(b, w);
+      put32(b, h);
+      put32(b, 1);
+      put32(b, 1);
+      put32(b, 0);
+      putPalette(b, paletteType, colours);
+      b.insert(b.end(), indices.begin(), indices.end());
+      return b;
+   }
+}
