@@ -135,6 +135,16 @@ bool loadMainScript(S32 argc, const char** argv, S32* failureExitCode)
       return false;
    }
 
+   // Font caches go to a "fonts" folder beside the entry script unless the
+   // game names another.
+   char fontFolder[1024];
+   const char* slash = strFindLastChar(name, '/');
+   if (slash)
+      strFormat(fontFolder, sizeof(fontFolder), "%.*s/fonts", S32(slash - name), name);
+   else
+      strCopy(fontFolder, "fonts");
+   GFont::setDefaultCacheFolder(Platform::isSafeWritePath(fontFolder) ? fontFolder : "fonts");
+
    U32 size = file.length();
    char* text = static_cast<char*>(V_ALLOC(size + 1));
    if (!file.readBytes(size, text))

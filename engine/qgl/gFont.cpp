@@ -7,8 +7,10 @@
 #include "core/stringTable.h"
 #include "core/unicode.h"
 #include "platform/platformMemory.h"
+#include "platform/platform.h"
 #include "platform/platformMutex.h"
 #include "platform/platformString.h"
+#include "platform/profiler.h"
 #include "qgl/gBitmap.h"
 
 #include <zlib.h>
@@ -26,6 +28,11 @@ U32 gSheetCounter = 0;
 const U32 kMapCodes = 65536;
 const U32 kMaxGlyphs = 65536;
 const U32 kMaxSheets = 4096;
+// Sizes a cache may name: a glyph row never exceeds a sheet, so a larger size
+// is no font this cache can hold.
+const S32 kMaxFontSize = 1024;
+
+char gDefaultCacheFolder[1024] = "fonts";
 
 U32 swapBytes(U32 v)
 {
@@ -95,8 +102,19 @@ void GFont::registerResourceType()
 
 void GFont::cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet)
 {
-   std::snprintf(buffer, size, "%s/%s %d (%s).uft", folder ? folder : "", face ? face : "", fontSize,
-                 getCharSetName(charSet));
+   if (!folder || !*folder)
+      folder = gDefaultCacheFolder;
+   strFormat(buffer, size, "%s/%s %d (%s).uft", folder, face ? face : "", fontSize, getCharSetName(charSet));
+}
+
+const char* GFont::defaultCacheFolder()
+{
+   return gDefaultCacheFolder;
+}
+
+void GFont::setDefaultCacheFolder(const char* folder)
+{
+   strFormat(gDefaultCacheFolder, sizeof(gDefaultCacheFolder), "%s", folder && *folder ? folder : "fonts");
 }
 
 void GFont::attachPlatformFont()
@@ -137,8 +155,18 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    Resource<GFont> handle(obj);
    if (handle && handle.get())
    {
-      handle->setCachePath(path);
-      return handle;
+      GFont* cached = handle.get();
+      if (cached->holds(face, size, charSet))
+      {
+         cached->setCachePath(path);
+         return handle;
+      }
+      // A cache of some other font under this name (a copied or damaged
+      // file) is built anew and replaced when the new font is written.
+      Con::error("GFont::findOrCreate - '%s' holds the font '%s %d' (%s); the cache is built anew.", path,
+                 cached->getFace(), cached->getSize(), getCharSetName(cached->getCharSet()));
+      handle.release();
+      gResourceManager->forget(path);
    }
    handle.release();
 
@@ -155,8 +183,19 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    font->mHeight = S32(platformFont->lineHeight());
    font->mBaseline = font->mAscent = S32(platformFont->baseline());
    font->mDescent = font->mHeight - font->mBaseline;
-   gResourceManager->insertInstance(path, font);
+   if (!gResourceManager->insertInstance(path, font))
+   {
+      // The other font's cache is still held elsewhere.
+      Con::error("GFont::findOrCreate - '%s' is in use by another font.", path);
+      delete font;
+      return Resource<GFont>();
+   }
    return Resource<GFont>(gResourceManager->acquire(path));
+}
+
+bool GFont::holds(const char* face, U32 size, S32 charSet) const
+{
+   return strCompareNoCase(getFace(), face ? face : "") == 0 && mSize == S32(size) && mCharSet == charSet;
 }
 
 void GFont::addSheet()
@@ -182,6 +221,7 @@ bool GFont::isValidChar(UTF16 code)
 
 const GlyphInfo& GFont::lookupGlyph(UTF16 code)
 {
+   PROFILE_SCOPE(NewFontGetCharInfo);
    static GlyphInfo none = {S16(0xFFFF), 0, 0, 0, 0, 0, 0, 0, nullptr};
    if (mCharMap[code] == NoGlyph && !addGlyph(code))
       return none;
@@ -368,10 +408,10 @@ U32 GFont::mappedCount() const
    return count;
 }
 
-bool GFont::write(Stream& stream)
+bool GFont::write(Stream& stream, const char* faceName)
 {
    stream.write(U32(FileVersion));
-   stream.writePString(getFace());
+   stream.writePString(faceName ? faceName : getFace());
    stream.write(mSize);
    stream.write(mCharSet);
    stream.write(mHeight);
@@ -429,15 +469,21 @@ bool GFont::write(Stream& stream)
    return stream.getStatus() == Stream::StreamOk;
 }
 
-bool GFont::writeToFile(const char* path)
+bool GFont::writeToFile(const char* path, const char* faceName)
 {
    FileStream stream;
+   if (!Platform::isSafeWritePath(path))
+   {
+      Con::error("GFont::writeToFile - refusing to write '%s': only files inside the game's folders are written.",
+                 path ? path : "");
+      return false;
+   }
    if (!gResourceManager->openForSafeWriting(stream, path))
       return false;
-   bool ok = write(stream);
+   bool ok = write(stream, faceName);
    if (!gResourceManager->finishSafeWriting(stream, path, ok))
       return false;
-   if (ok)
+   if (ok && !faceName)
       mDirty = false;
    return ok;
 }
@@ -461,6 +507,11 @@ bool GFont::read(Stream& stream)
    stream.read(&mDescent);
    if (mCharSet < 0 || mCharSet > 18)
       mCharSet = 0;
+   if (mSize <= 0 || mSize > kMaxFontSize)
+   {
+      Con::error("GFont::read - invalid font size %d.", mSize);
+      return false;
+   }
    U32 glyphCount = 0;
    if (!stream.read(&glyphCount) || glyphCount > kMaxGlyphs)
    {
@@ -495,6 +546,14 @@ bool GFont::read(Stream& stream)
       GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap;
       if (!bitmap->readPng(stream))
       {
+         delete bitmap;
+         return false;
+      }
+      // Glyphs are added into sheets of this one shape only.
+      if (bitmap->width != SheetSize || bitmap->height != SheetSize || bitmap->format != GBitmap::Alpha)
+      {
+         Con::error("GFont::read - sheet %u is %ux%u in format %d, not a %ux%u alpha sheet.", i, bitmap->width,
+                    bitmap->height, bitmap->format, SheetSize, SheetSize);
          delete bitmap;
          return false;
       }
@@ -611,7 +670,7 @@ bool GFont::exportStrip(const char* path, U32 padding, U32 kerning)
       cursor += g.width + 2 * pad + kern;
    }
    FileStream stream;
-   if (!gResourceManager->openForSafeWriting(stream, path))
+   if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
    {
       Con::error("GFont::exportStrip - failed to open '%s' for writing.", path);
       return false;
@@ -619,6 +678,34 @@ bool GFont::exportStrip(const char* path, U32 padding, U32 kerning)
    bool ok = strip.savePng(stream);
    return gResourceManager->finishSafeWriting(stream, path, ok) && ok;
 }
+
+namespace
+{
+// The coverage of a strip saved in some other format (an image tool may save
+// the exported grey strip as colour): the alpha of RGBA texels, the grey
+// level of RGB ones. Sheets stay 8-bit alpha, the one shape glyphs are drawn
+// from and added to.
+GBitmap* coverageOf(GBitmap* strip)
+{
+   if (strip->format == GBitmap::Alpha)
+      return strip;
+   GBitmap* coverage = new (__FILE__, U32(__LINE__)) GBitmap(strip->width, strip->height, false, GBitmap::Alpha);
+   const U32 bpp = strip->bytesPerPixel;
+   const U8* in = strip->getMipAddress(0);
+   U8* out = coverage->getMipAddress(0);
+   for (std::size_t i = 0, n = std::size_t(strip->width) * strip->height; i < n; ++i, in += bpp)
+   {
+      if (strip->format == GBitmap::RGBA)
+         out[i] = in[3];
+      else if (bpp >= 3)
+         out[i] = U8((U32(in[0]) * 77 + U32(in[1]) * 150 + U32(in[2]) * 29) >> 8);
+      else
+         out[i] = in[0];
+   }
+   delete strip;
+   return coverage;
+}
+} // namespace
 
 bool GFont::importStrip(const char* path, U32 padding, U32 kerning)
 {
@@ -629,6 +716,7 @@ bool GFont::importStrip(const char* path, U32 padding, U32 kerning)
       Con::error("GFont::importStrip - could not load file '%s'!", path);
       return false;
    }
+   strip = coverageOf(strip);
    const S32 pad = S32(padding), kern = S32(kerning);
    for (U32 i = 0; i < mSheets.size(); ++i)
       delete mSheets[i];

@@ -26,13 +26,22 @@ public:
    static void registerResourceType();
    // The next number of the counter that names every font sheet.
    static U32 nextSheetNumber();
-   // The cache path of a face, size and character set.
+   // The cache path of a face, size and character set; an empty folder
+   // stands for the default cache folder.
    static void cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet);
+   // The folder of the caches when $GUI::fontCacheDirectory is empty: a
+   // folder inside the game's folders, "fonts" until the game start-up
+   // names the one beside the entry script.
+   static const char* defaultCacheFolder();
+   static void setDefaultCacheFolder(const char* folder);
 
    bool read(Stream& stream);
-   bool write(Stream& stream);
-   // Writes the font to path through a temporary file renamed into place.
-   bool writeToFile(const char* path);
+   // The face field holds faceName when given (a copy under another name),
+   // else the font's own face.
+   bool write(Stream& stream, const char* faceName = nullptr);
+   // Writes the font to path through a temporary file renamed into place;
+   // only paths inside the game's folders are written.
+   bool writeToFile(const char* path, const char* faceName = nullptr);
 
    bool isValidChar(UTF16 code);
    const GlyphInfo& lookupGlyph(UTF16 code);
@@ -63,6 +72,9 @@ public:
    const GlyphInfo& getGlyph(U32 i) const { return mGlyphs[i]; }
    U32 getMapEntry(UTF16 code) const { return mCharMap[code]; }
    bool hasPlatformFont() const { return mPlatformFont != nullptr; }
+   // Whether this is the font of that face (case ignored), size and
+   // character set.
+   bool holds(const char* face, U32 size, S32 charSet) const;
    // Gives a font read from a file its platform font, so it keeps growing.
    void attachPlatformFont();
    bool isDirty() const { return mDirty; }

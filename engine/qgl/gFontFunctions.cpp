@@ -197,8 +197,9 @@ ConsoleFunction(duplicateCachedFont, void, 4, 4,
       Con::error(" o Couldn't find font : %s", path);
       return;
    }
+   // The copy names its own face, so it is found under its new name.
    Con::print("      o Writing duplicate font '%s' to disk...", path);
-   if (!font->writeToFile(path))
+   if (!font->writeToFile(path, argv[3]))
       Con::error("      o Could not open '%s' for write!", path);
 }
 

@@ -4,6 +4,7 @@
 #include "core/unicode.h"
 #include "math/mMathFn.h"
 #include "platform/platformString.h"
+#include "platform/profiler.h"
 #include "qgl/gFont.h"
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
@@ -353,6 +354,7 @@ namespace qgl
    {
       if (!text || count == 0)
          return 0;
+      PROFILE_SCOPE(DrawText);
       MatrixF rotation;
       MathOps::eulerToMatrix(Point3F(0.0f, 0.0f, angle * M_PI_F / 180.0f), rotation);
       ColorI current = gModulation;
@@ -458,6 +460,7 @@ namespace qgl
    {
       if (!text)
          return 0;
+      PROFILE_SCOPE(DrawText_UTF8);
       U32 length = U32(strLength(text));
       // An even count keeps the vertex scratch that follows 4-byte aligned.
       DrawScratch<UTF16> units((length + 2) & ~1u);

@@ -8,6 +8,7 @@
 #include "core/resManager.h"
 #include "game/demoGame.h"
 #include "platform/platformString.h"
+#include "platform/profiler.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
 #include "qgl/gOldFont.h"
@@ -326,6 +327,138 @@ TEST_F(GFontTest, DamagedCachesAreRefusedAndRebuilt)
    EXPECT_NE(reread.getMapEntry('Z'), GFont::NoGlyph);
 }
 
+TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
+{
+   std::string good;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 14, "game/cache", 0);
+      ASSERT_TRUE(font);
+      font->isValidChar('A');
+      ASSERT_TRUE(font->writeToFile("game/cache/good.uft"));
+      good = slurp("game/cache/good.uft");
+   }
+   gResourceManager->purge();
+
+   // Sheets other than 256 x 256 single-channel, and absurd sizes, are
+   // refused: glyphs are only ever added into sheets of that one shape.
+   size_t png = good.find("\x89PNG");
+   size_t pngEnd = good.find("IEND", png);
+   ASSERT_NE(pngEnd, std::string::npos);
+   pngEnd += 8;
+   auto withSheet = [&](const GBitmap& sheet) {
+      std::vector<U8> buffer(1 << 20);
+      MemStream out(U32(buffer.size()), buffer.data(), false, true);
+      EXPECT_TRUE(sheet.savePng(out));
+      return good.substr(0, png) + std::string(reinterpret_cast<char*>(buffer.data()), out.tell()) +
+             good.substr(pngEnd);
+   };
+   GBitmap small(16, 16, false, GBitmap::Alpha);
+   GBitmap colour(256, 256, false, GBitmap::RGBA);
+   std::string huge = good;
+   const S32 billion = 1000000000;
+   std::memcpy(&huge[4 + 1 + 5], &billion, 4);
+   struct Case
+   {
+      const char* name;
+      std::string bytes;
+      const char* message;
+   };
+   const Case cases[] = {
+      {"16x16 sheet", withSheet(small), "GFont::read - sheet 0 is 16x16 in format 4, not a 256x256 alpha sheet."},
+      {"RGBA sheet", withSheet(colour), "GFont::read - sheet 0 is 256x256 in format 3, not a 256x256 alpha sheet."},
+      {"size of a billion", huge, "GFont::read - invalid font size 1000000000."},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      contest::CapturedOutput out;
+      MemStream stream(U32(c.bytes.size()), const_cast<char*>(c.bytes.data()));
+      GFont font;
+      EXPECT_FALSE(font.read(stream));
+      EXPECT_TRUE(out.saw(c.message));
+   }
+
+   // A good cache found under the name of another size, face or character
+   // set is built anew for the name, and replaced once it has glyphs.
+   struct Misnamed
+   {
+      const char* face;
+      int size;
+      S32 charSet;
+   };
+   for (const Misnamed& m : {Misnamed{"Arial", 16, 0}, Misnamed{"Courier", 14, 0}, Misnamed{"Arial", 14, 2}})
+   {
+      SCOPED_TRACE(std::string(m.face) + " " + std::to_string(m.size) + " " + std::to_string(m.charSet));
+      char path[512];
+      GFont::cachePathOf(path, sizeof(path), "game/cache", m.face, m.size, m.charSet);
+      {
+         std::ofstream(path, std::ios::binary) << good;
+      }
+      gResourceManager->setModPaths("game");
+      {
+         contest::CapturedOutput out;
+         Resource<GFont> font = GFont::findOrCreate(m.face, U32(m.size), "game/cache", m.charSet);
+         ASSERT_TRUE(font);
+         EXPECT_TRUE(out.saw(std::string("GFont::findOrCreate - '") + path +
+                             "' holds the font 'Arial 14' (ansi); the cache is built anew."));
+         EXPECT_EQ(font->getGlyphCount(), 0u);
+         EXPECT_EQ(font->getSize(), m.size);
+         font->isValidChar('Z');
+      }
+      gResourceManager->purge();
+      GFont reread;
+      FileStream in;
+      ASSERT_TRUE(in.openPath(path, 0));
+      ASSERT_TRUE(reread.read(in));
+      EXPECT_TRUE(reread.holds(m.face, U32(m.size), m.charSet));
+   }
+}
+
+TEST_F(GFontTest, CachesAndStripsAreWrittenOnlyInsideTheGame)
+{
+   Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+   Resource<GFont> font = GFont::findOrCreate("Arial", 18, "game/cache", 0);
+   ASSERT_TRUE(font);
+   font->isValidChar('A');
+   std::string outside = dir.path() + "/outside.uft";
+   {
+      contest::CapturedOutput out;
+      EXPECT_FALSE(font->writeToFile(outside.c_str()));
+      EXPECT_TRUE(out.saw("GFont::writeToFile - refusing to write '" + outside +
+                          "': only files inside the game's folders are written."));
+      std::string strip = dir.path() + "/strip.png";
+      contest::call({"exportCachedFont", "Arial", "18", strip.c_str(), "0", "0"});
+      EXPECT_TRUE(out.saw("GFont::exportStrip - failed to open '" + strip + "' for writing."));
+      EXPECT_FALSE(Platform::isPlainFile(strip.c_str()));
+      contest::call({"duplicateCachedFont", "Arial", "18", "../escaped"});
+      EXPECT_TRUE(out.saw("      o Could not open 'game/cache/../escaped 18 (ansi).uft' for write!"));
+   }
+   EXPECT_FALSE(Platform::isPlainFile(outside.c_str()));
+   EXPECT_FALSE(Platform::isPlainFile("game/escaped 18 (ansi).uft"));
+
+   // Without a cache folder the caches go to the default one, inside the
+   // game's folders: "fonts" until the game names the one beside its
+   // entry script.
+   ASSERT_STREQ(GFont::defaultCacheFolder(), "fonts");
+   {
+      Resource<GFont> unnamed = GFont::findOrCreate("Arial", 12, "", 0);
+      ASSERT_TRUE(unnamed);
+      EXPECT_STREQ(unnamed->getCachePath(), "fonts/Arial 12 (ansi).uft");
+      unnamed->isValidChar('A');
+   }
+   GFont::setDefaultCacheFolder("game/fonts");
+   {
+      Resource<GFont> unnamed = GFont::findOrCreate("Arial", 13, nullptr, 0);
+      ASSERT_TRUE(unnamed);
+      EXPECT_STREQ(unnamed->getCachePath(), "game/fonts/Arial 13 (ansi).uft");
+      unnamed->isValidChar('A');
+   }
+   GFont::setDefaultCacheFolder(nullptr);
+   gResourceManager->purge();
+   EXPECT_TRUE(Platform::isPlainFile("fonts/Arial 12 (ansi).uft"));
+   EXPECT_TRUE(Platform::isPlainFile("game/fonts/Arial 13 (ansi).uft"));
+}
+
 TEST_F(GFontTest, DrawTextAppliesColourCodesAndBatchesSheets)
 {
    const int W = 160, H = 120;
@@ -384,6 +517,10 @@ TEST_F(GFontTest, DrawTextAppliesColourCodesAndBatchesSheets)
    EXPECT_EQ(qgl::drawText(*font, Point2I(0, 0), "\t"), 3 * font->lookupGlyph(' ').xAdvance);
    EXPECT_EQ(qgl::drawTextLimited(*font, Point2I(0, 0), "II", 0), 0);
    EXPECT_EQ(qgl::drawTextLimited(*font, Point2I(0, 0), "II", 1), I.xAdvance);
+
+   // Text drawing and glyph look-ups are profiler blocks of their own names.
+   for (const char* block : {"DrawText", "DrawText_UTF8", "NewFontGetCharInfo"})
+      EXPECT_NE(ProfilerMarker::find(block), nullptr) << block;
 }
 
 TEST_F(GFontTest, ScriptFunctionsPopulateWriteAndReport)
@@ -435,14 +572,24 @@ TEST_F(GFontTest, ScriptFunctionsPopulateWriteAndReport)
    FileStream in;
    ASSERT_TRUE(in.openPath(copy.c_str(), 0));
    ASSERT_TRUE(reread.read(in));
-   EXPECT_STREQ(reread.getFace(), "Arial");
+   // The copy names its own face, so it is found under its new name.
+   EXPECT_STREQ(reread.getFace(), "Copy");
    EXPECT_EQ(reread.mappedCount(), font->mappedCount());
+   Resource<GFont> copied = GFont::findOrCreate("Copy", 18, "game/cache", 0);
+   ASSERT_TRUE(copied);
+   EXPECT_EQ(copied->mappedCount(), font->mappedCount());
 }
 
 TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
 {
+   // The strip as exported (grey), and as an image tool may save it again
+   // (RGB): either way the sheets hold the coverage as 8-bit alpha.
    Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
-   Resource<GFont> font = GFont::findOrCreate("Arial", 18, "game/cache", 0);
+   for (bool asRgb : {false, true})
+   {
+   SCOPED_TRACE(asRgb ? "rgb strip" : "grey strip");
+   Resource<GFont> font = GFont::findOrCreate("Arial", asRgb ? 19 : 18, "game/cache", 0);
+   const char* size = asRgb ? "19" : "18";
    ASSERT_TRUE(font);
    for (UTF16 c : {UTF16('A'), UTF16('g'), UTF16(' '), UTF16('W')})
       font->isValidChar(c);
@@ -455,14 +602,29 @@ TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
       coverage.emplace_back(g.bitmap ? std::vector<U8>(g.bitmap, g.bitmap + g.width * g.height) : std::vector<U8>());
    }
    contest::CapturedOutput out;
-   contest::call({"exportCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   contest::call({"exportCachedFont", "Arial", size, "game/strip.png", "2", "1"});
    ASSERT_TRUE(Platform::isPlainFile("game/strip.png"));
-   contest::call({"importCachedFont", "Arial", "18", "game/nothing-here", "2", "1"});
+   if (asRgb)
+   {
+      GBitmap grey;
+      FileStream in;
+      ASSERT_TRUE(in.openPath("game/strip.png", 0));
+      ASSERT_TRUE(grey.readPng(in));
+      in.closeFile();
+      ASSERT_EQ(grey.format, GBitmap::Alpha);
+      GBitmap rgb(grey.width, grey.height, false, GBitmap::RGB);
+      for (U32 i = 0; i < grey.width * grey.height; ++i)
+         std::memset(rgb.pixels + i * 3, grey.pixels[i], 3);
+      FileStream outFile;
+      ASSERT_TRUE(outFile.openPath("game/strip.png", 1));
+      ASSERT_TRUE(rgb.savePng(outFile));
+   }
+   contest::call({"importCachedFont", "Arial", size, "game/nothing-here", "2", "1"});
    EXPECT_TRUE(out.saw("GFont::importStrip - could not load file 'game/nothing-here'!"));
    EXPECT_EQ(font->getGlyph(0).width, before[0].width); // unchanged
    gResourceManager->setModPaths("game");
    out.clear();
-   contest::call({"importCachedFont", "Arial", "18", "game/strip.png", "2", "1"});
+   contest::call({"importCachedFont", "Arial", size, "game/strip.png", "2", "1"});
    for (const std::string& t : out.texts())
       ADD_FAILURE() << t;
    ASSERT_EQ(font->getGlyphCount(), before.size());
@@ -482,9 +644,11 @@ TEST_F(GFontTest, ExportThenImportRebuildsTheSheetsWithPaddedCells)
       // (the export's cursor starts there) and padding down.
       GBitmap* sheet = font->getSheet(U16(g.sheet)).getBitmap();
       ASSERT_NE(sheet, nullptr);
+      ASSERT_EQ(sheet->format, GBitmap::Alpha);
       for (S32 y = 0; y < before[i].height; ++y)
          for (S32 x = 0; x < before[i].width; ++x)
             ASSERT_EQ(*sheet->getTexelAddress(g.x + 3 + x, g.y + 2 + y), coverage[i][y * before[i].width + x]);
+   }
    }
 }
 
