@@ -148,6 +148,7 @@ namespace Input
    // The game window the locked mouse is held in and the cursor warped to;
    // null: the window that has the keyboard focus.
    void setGameWindow(SDL_Window* window);
+   SDL_Window* getGameWindow();
 }
 
 namespace Platform

@@ -219,18 +219,30 @@ bool Video::setDisplayDevice(const char* name, U32 width, U32 height, U32 bpp, b
       preferredMode(fullScreen, w, h, b);
       return setDisplayDevice(other, w, h, b, fullScreen);
    };
+   // A redirect to a device this machine lacks (no preference written yet,
+   // so OpenGL counts as not allowed) would leave no device at all: the
+   // device asked for is activated instead, and its card profiling writes
+   // the preferences.
+   auto redirectAbsent = [&](DisplayDevice* other, const char* otherName) {
+      if (other)
+         return false;
+      Con::print("Video::setDisplayDevice - no \"%s\" display device; using \"%s\" as asked.", otherName, name);
+      return true;
+   };
 
    if (openGL && !allowOpenGL)
    {
-      if (wantsOpenGL)
+      if (wantsOpenGL && !redirectAbsent(d3d, "D3D"))
          return redirectTo("D3D");
-      removeDevice(openGL);
+      if (!wantsOpenGL)
+         removeDevice(openGL);
    }
    else if (d3d && !allowD3D)
    {
-      if (wantsD3D)
+      if (wantsD3D && !redirectAbsent(openGL, "OpenGL"))
          return redirectTo("OpenGL");
-      removeDevice(d3d);
+      if (!wantsD3D)
+         removeDevice(d3d);
    }
    else if (d3d && wantsOpenGL && !Con::readBoolVariable("pref::Video::preferOpenGL") &&
             !Con::readBoolVariable("pref::Video::appliedPref"))

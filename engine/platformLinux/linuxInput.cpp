@@ -372,6 +372,11 @@ void Input::setGameWindow(SDL_Window* window)
    gGameWindow = window;
 }
 
+SDL_Window* Input::getGameWindow()
+{
+   return gGameWindow;
+}
+
 U8 Platform::getModifierBits()
 {
    return gModifierBits;

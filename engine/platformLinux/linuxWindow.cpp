@@ -255,7 +255,9 @@ void Platform::destroyWindow(void* window)
 {
    if (!window)
       return;
-   if (window == gPlatformState.window)
+   // Every window made by createGameWindow was handed to the input code,
+   // the display devices' test windows too: it forgets the one that goes.
+   if (window == gPlatformState.window || window == Input::getGameWindow())
       Input::setGameWindow(nullptr);
    SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }

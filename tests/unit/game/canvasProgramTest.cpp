@@ -67,3 +67,38 @@ TEST(CanvasProgram, OpensTheWindowAndRefusesASecondCopy)
    else
       unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(CanvasProgram, FreshScriptOpensAWindowWithoutAnyPreference)
+{
+   // A first game: no preference names or allows a display device. The
+   // policy would send OpenGL to D3D, which no Linux machine has, so OpenGL
+   // itself opens the window, with one line saying so. Fonts made before the
+   // window go to the cache folder beside the script and call no GL.
+   testutil::ScopedTempDir dir;
+   const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+   const std::string savedDriver = oldDriver ? oldDriver : "";
+   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+   testutil::writeFile("game/main.cs",
+                       "enableWinConsole(true);\n"
+                       "populateFontCacheString(\"Arial\", 14, \"Hello\");\n"
+                       "echo(\"created=\" @ createCanvas(\"x\"));\n"
+                       "echo(\"device=\" @ $pref::Video::displayDevice @ \" allowed=\" @ $pref::Video::allowOpenGL);\n"
+                       "quit();\n");
+   proctest::Result r = proctest::run(dir.path(), {"game/main.cs"}, "", 20000);
+   oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
+   oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+
+   ASSERT_FALSE(r.timedOut);
+   EXPECT_EQ(r.exitCode, 0) << r.err;
+   EXPECT_TRUE(hasLine(r.out, "Video::setDisplayDevice - no \"D3D\" display device; using \"OpenGL\" as asked."))
+      << r.out;
+   EXPECT_TRUE(hasLine(r.out, "created=1")) << r.out;
+   // The card profiling wrote the preferences.
+   EXPECT_TRUE(hasLine(r.out, "device=OpenGL allowed=1")) << r.out;
+   EXPECT_EQ(r.out.find("display device not found"), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("Could not load this GL function"), std::string::npos) << r.out;
+   EXPECT_FALSE(testutil::readFile(dir.path() + "/game/fonts/Arial 14 (ansi).uft").empty());
+}

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using proctest::hasLine;
@@ -388,5 +390,36 @@ TEST(Program, DemoRunsHeadlessAndQuits)
    EXPECT_EQ(r.out.find("k2dStaticSprite::"), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("ImageMap("), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;
+}
+
+TEST(Program, DemoPlaysItselfAndQuitsWithNoDisplayAtAll)
+{
+   // No X server, no Wayland, no driver asked for (a server, a container):
+   // SDL falls back to its offscreen driver, which the demo recognises.
+   if (access("/dev/dri/card0", R_OK | W_OK) == 0)
+      GTEST_SKIP() << "this machine has a display device SDL may use without a window system";
+   testutil::ScopedTempDir dir;
+   struct Saved
+   {
+      const char* name;
+      std::string value;
+      bool set;
+   };
+   std::vector<Saved> saved;
+   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"})
+   {
+      const char* v = std::getenv(name);
+      saved.push_back({name, v ? v : "", v != nullptr});
+      unsetenv(name);
+   }
+   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+   proctest::Result r = proctest::run(VELMIRA_DEMO_DIR, {}, "", 60000);
+   for (const Saved& s : saved)
+      s.set ? setenv(s.name, s.value.c_str(), 1) : unsetenv(s.name);
+
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+   EXPECT_NE(r.out.find("A window shows the scene"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;
 }

@@ -231,6 +231,30 @@ TEST(DisplayOffscreen, CreateCanvasOpensTheWindowAndProfilesTheCard)
    Sim::stopSim();
 }
 
+TEST(DisplayOffscreen, ActivationThatFailsLeavesTheInputCodeNoWindow)
+{
+   // The OpenGL detection opens and closes a test window of its own; when
+   // no game window follows (a mode the device refuses), the input code
+   // must not keep the closed one.
+   contest::ensureConsole();
+   testutil::ScopedTempDir dir;
+   setEnv("SDL_VIDEODRIVER", "offscreen");
+   setEnv("XDG_RUNTIME_DIR", dir.path());
+   Sim::startSim();
+   Con::writeVariable("pref::Video::displayDevice", "");
+   Con::writeBoolVariable("pref::Video::allowOpenGL", true);
+   Con::writeBoolVariable("pref::Video::fullScreen", false);
+   Con::writeVariable("pref::Video::windowedRes", "320 240 32");
+   contest::CapturedOutput out;
+   contest::call({"createCanvas", "Too small"});
+   EXPECT_TRUE(out.saw("   Accelerated OpenGL display device detected."));
+   EXPECT_TRUE(out.saw("OpenGLDevice::setScreenMode -- can't go smaller than 640x480!"));
+   EXPECT_EQ(gPlatformState.window, nullptr);
+   EXPECT_EQ(Input::getGameWindow(), nullptr);
+   tearDownDisplay();
+   Sim::stopSim();
+}
+
 TEST(DisplayOffscreen, NonMatchingProfileLeavesTheDefaults)
 {
    contest::ensureConsole();

@@ -141,6 +141,33 @@ TEST_F(VideoLayerTest, DevicePolicyRedirectsAndRemoves)
    EXPECT_EQ(contest::call({"getDisplayDeviceList"}), "D3D");
 }
 
+TEST_F(VideoLayerTest, RedirectToAnAbsentDeviceFallsBackToTheOneAskedFor)
+{
+   // Only OpenGL exists and no preference allows it yet (a fresh game): the
+   // redirect to D3D has nowhere to go, so OpenGL itself is activated, with
+   // the mode asked for, and one line says so.
+   add("OpenGL");
+   {
+      contest::CapturedOutput out;
+      EXPECT_TRUE(Video::setDisplayDevice("OpenGL", 640, 480, 32, false));
+      EXPECT_TRUE(out.saw("Video::setDisplayDevice - no \"D3D\" display device; using \"OpenGL\" as asked."));
+      EXPECT_FALSE(out.saw("display device not found"));
+   }
+   ASSERT_EQ(gCalls.size(), 1u);
+   EXPECT_EQ(gCalls[0].device, "OpenGL");
+   EXPECT_EQ(gCalls[0].w, 640u);
+   EXPECT_EQ(contest::call({"getDisplayDeviceList"}), "OpenGL");
+
+   // The same for a D3D-only list that does not allow D3D.
+   Video::releaseDevices();
+   add("D3D");
+   Con::writeBoolVariable("pref::Video::allowOpenGL", true);
+   gCalls.clear();
+   EXPECT_TRUE(Video::setDisplayDevice("D3D", 800, 600, 32, true));
+   ASSERT_EQ(gCalls.size(), 1u);
+   EXPECT_EQ(gCalls[0].device, "D3D");
+}
+
 TEST_F(VideoLayerTest, ResolutionListHonoursClipHighAndOnly16)
 {
    RecordingDevice* d = add("OpenGL");
