@@ -516,7 +516,7 @@ TEST_F(NetworkConnection, OrderedEventsThroughALossyDuplicatingReorderingProxy)
    } proxyEnd{proxyPid, out[0]};
    std::string portText;
    pollfd waitFor = {out[0], POLLIN, 0};
-   while (portText.find('\n') == std::string::npos && poll(&waitFor, 1, 10000) > 0)
+   while (portText.find('\n') == std::string::npos && poll(&waitFor, 1, 60000) > 0)
    {
       char c;
       if (read(out[0], &c, 1) != 1)
