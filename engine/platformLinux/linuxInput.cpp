@@ -39,6 +39,17 @@ namespace
    const U32 AsciiTableSize = 129;
    AsciiEntry gAsciiTable[AsciiTableSize][3];   // [code][0 shifted, 1 plain, 2 AltGr]
    bool gAsciiTableBuilt = false;
+   // Whether the table was built from the current keyboard layout (SDL's
+   // key mapping, known once its video runs) rather than the US layout.
+   bool gAsciiTableFromLayout = false;
+
+   // The characters the window system typed with the key being translated
+   // (SDL's text input that came with the key press), at most two UTF-16
+   // units; and per virtual key the character its last make gave, which
+   // its break repeats.
+   U16 gTypedUnits[2];
+   U32 gTypedCount = 0;
+   U16 gCharacterOfKey[256];
 
    enum
    {
@@ -88,13 +99,57 @@ namespace
          SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
    }
 
+   bool layoutKnown()
+   {
+      return videoRunning();
+   }
+
+   // The numeric pad's keys (codes 70 to 86) type their digits and
+   // operators in key events (digits with num lock on), but the table gives
+   // them no character, so their key names stay their own ("numpad5", not
+   // "5", which would bind the main row's key when read back).
+   bool isNumericPadCode(U32 code)
+   {
+      return code >= KEY_NUMPAD0 && code <= KEY_NUMPADENTER;
+   }
+
+   // The character the current layout gives a key without modifiers, from
+   // SDL's key mapping: 0 for keys that type none (and for delete).
+   U16 layoutPlainCharacter(U32 scan)
+   {
+      S32 sdl = LinuxKeys::sdlScancodeOfScan(scan);
+      if (sdl < 0)
+         return 0;
+      SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(sdl));
+      if ((key & SDLK_SCANCODE_MASK) || key <= 0 || key >= 0xD800 || key == SDLK_DELETE)
+         return 0;
+      return U16(key);
+   }
+
+   // The upper case of a Latin letter; 0 for any other character.
+   U16 upperCaseLetter(U16 c)
+   {
+      if (c >= 'a' && c <= 'z')
+         return U16(c - 32);
+      if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+         return U16(c - 32);
+      return 0;
+   }
+
    void buildAsciiTable()
    {
       std::memset(gAsciiTable, 0, sizeof(gAsciiTable));
+      // The current layout's plain characters, where SDL's video runs, and
+      // whether they are all the US layout's.
+      U16 layout[AsciiTableSize] = {};
+      bool fromLayout = layoutKnown();
+      bool likeUs = true;
+      // First the US layout's characters, as the window system's
+      // translation gives them for the virtual key of each scan code.
       for (U32 code = 9; code < AsciiTableSize; code++)
       {
          U8 scan = LinuxKeys::scanOfKeyCode(code);
-         if (!scan)
+         if (!scan || isNumericPadCode(code))
             continue;
          U8 vk = LinuxKeys::virtualKeyOfScan(scan);
          if (!vk)
@@ -111,13 +166,35 @@ namespace
          state[VK_MENU] = 0x80;
          if (LinuxKeys::translate(vk, state, out) > 0)
             gAsciiTable[code][AsciiAltGr].character = out[0];
+         if (fromLayout)
+         {
+            layout[code] = layoutPlainCharacter(scan);
+            if (layout[code] != gAsciiTable[code][AsciiPlain].character)
+               likeUs = false;
+         }
       }
+      // Another layout: its own plain characters; the shifted ones of its
+      // letters; no shifted or AltGr character SDL's mapping cannot tell
+      // (keys that type control characters keep theirs).
+      if (fromLayout && !likeUs)
+         for (U32 code = 9; code < AsciiTableSize; code++)
+         {
+            U16 plain = layout[code];
+            if (gAsciiTable[code][AsciiPlain].character < 0x20 && gAsciiTable[code][AsciiPlain].character != 0)
+               continue;
+            gAsciiTable[code][AsciiPlain].character = plain;
+            gAsciiTable[code][AsciiShifted].character = plain == ' ' ? U16(' ') : upperCaseLetter(plain);
+            gAsciiTable[code][AsciiAltGr].character = 0;
+         }
       gAsciiTableBuilt = true;
+      gAsciiTableFromLayout = fromLayout;
    }
 
+   // Built at input start-up, and again once the layout can be read, after
+   // it changed, and when SDL's video (and with it the layout) has gone.
    void ensureAsciiTable()
    {
-      if (!gAsciiTableBuilt)
+      if (!gAsciiTableBuilt || gAsciiTableFromLayout != layoutKnown())
          buildAsciiTable();
    }
 
@@ -153,6 +230,8 @@ namespace
       return flags;
    }
 
+   void queueText(const char* text);
+
    bool queueKey(const SDL_KeyboardEvent& key)
    {
       bool numLock = (key.keysym.mod & KMOD_NUM) != 0;
@@ -177,6 +256,16 @@ namespace
       if (!down)
          lParam |= 1u << 31;
       pushMessage(message, info.virtualKey, S64(lParam));
+      // The text the layout typed with this press (dead keys, AltGr and
+      // compose included) follows the key in SDL's queue: its character
+      // messages follow the key message, as the window system's translation
+      // would post them.
+      SDL_Event next;
+      if (down && videoRunning() &&
+          SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+          next.type == SDL_TEXTINPUT &&
+          SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+         queueText(next.text.text);
       return true;
    }
 
@@ -265,6 +354,47 @@ namespace
          default: break;
          }
       }
+   }
+
+   // The characters a key press or release types (at most 3 in out; the
+   // count). The layout's text that came with the press gives them, and the
+   // release repeats the press's character. Without such text the US
+   // translation stands where no layout is known (no video); with a
+   // layout, only its control characters do (backspace, return, control
+   // with a letter of that layout), since a key that typed no text (a dead
+   // key) types nothing.
+   S32 keyCharacters(U32 virtualKey, U32 scan, bool make, U16* out)
+   {
+      if (make && gTypedCount > 0)
+      {
+         for (U32 i = 0; i < gTypedCount; i++)
+            out[i] = gTypedUnits[i];
+         gCharacterOfKey[virtualKey] = gTypedUnits[gTypedCount - 1];
+         return S32(gTypedCount);
+      }
+      if (!make && gCharacterOfKey[virtualKey])
+      {
+         out[0] = gCharacterOfKey[virtualKey];
+         gCharacterOfKey[virtualKey] = 0;
+         return 1;
+      }
+      if (!layoutKnown())
+         return LinuxKeys::translate(virtualKey, gKeyboardState, out);
+      S32 count = LinuxKeys::translate(virtualKey, gKeyboardState, out);
+      if (count <= 0 || out[0] >= 0x20)
+         return 0;
+      // Control with a letter: the control character of the letter the
+      // layout puts on that key.
+      if (virtualKey >= 'A' && virtualKey <= 'Z')
+      {
+         U16 letter = layoutPlainCharacter(scan);
+         if (letter < 'a' || letter > 'z')
+            return 0;
+         out[0] = U16(letter - 'a' + 1);
+      }
+      if (make)
+         gCharacterOfKey[virtualKey] = out[0];
+      return 1;
    }
 
    // Virtual keys whose key code comes from the virtual-key table; the
@@ -390,6 +520,7 @@ void Platform::setModifierBits(U8 bits)
 void Platform::resetKeyboardState()
 {
    std::memset(gKeyboardState, 0, sizeof(gKeyboardState));
+   std::memset(gCharacterOfKey, 0, sizeof(gCharacterOfKey));
    for (bool& down : gMouseButtonDown)
       down = false;
    gCapsLock = videoRunning() && (SDL_GetModState() & KMOD_CAPS) != 0;
@@ -410,6 +541,10 @@ bool Input::queueSdlInputEvent(const SDL_Event& event)
    case SDL_TEXTINPUT:
       queueText(event.text.text);
       return true;
+   case SDL_KEYMAPCHANGED:
+      // Another layout: the character table is built anew when next used.
+      gAsciiTableBuilt = false;
+      return false;
    case SDL_MOUSEMOTION:
       pushMessage(WM_MOUSEMOVE, mouseKeyFlags(event.motion.state), packPoint(event.motion.x, event.motion.y));
       return true;
@@ -474,7 +609,23 @@ void Platform::translateQueuedInput()
 {
    WinMessage msg;
    while (WindowMessages::pop(msg))
+   {
+      // The character messages right after a key press are the characters
+      // it typed; character messages alone post nothing.
+      gTypedCount = 0;
+      if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+      {
+         WinMessage next;
+         while (WindowMessages::peek(next) && (next.message == WM_CHAR || next.message == WM_SYSCHAR))
+         {
+            WindowMessages::pop(next);
+            if (gTypedCount < 2)
+               gTypedUnits[gTypedCount++] = U16(next.wParam);
+         }
+      }
       translateMessage(msg);
+      gTypedCount = 0;
+   }
 }
 
 // ---------------------------------------------------------------------------
@@ -542,7 +693,7 @@ void Platform::postKeyEvent(U32 lParam, U32 virtualKey, U32 message)
       gKeyboardState[virtualKey] &= U8(~0x80);
 
    U16 chars[3] = {0, 0, 0};
-   S32 count = LinuxKeys::translate(virtualKey, gKeyboardState, chars);
+   S32 count = keyCharacters(virtualKey, scan, make, chars);
    U16 character = 0;
    if (count >= 2)
       character = chars[1];

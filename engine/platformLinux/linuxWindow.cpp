@@ -105,6 +105,14 @@ bool WindowMessages::pop(WinMessage& msg)
    return true;
 }
 
+bool WindowMessages::peek(WinMessage& msg)
+{
+   if (gWindowMessages.empty())
+      return false;
+   msg = gWindowMessages.front();
+   return true;
+}
+
 void WindowMessages::clear()
 {
    gWindowMessages.clear();

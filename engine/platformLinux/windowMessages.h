@@ -61,6 +61,8 @@ namespace WindowMessages
 {
    void push(const WinMessage& msg);
    bool pop(WinMessage& msg);
+   // The oldest message, left in the queue; false when it is empty.
+   bool peek(WinMessage& msg);
    void clear();
 }
 

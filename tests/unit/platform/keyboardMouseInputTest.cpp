@@ -280,6 +280,47 @@ TEST_F(KeyboardMouseInput, TextInputBecomesCharacterMessagesThatPostNothing)
    EXPECT_TRUE(take().empty());
 }
 
+TEST_F(KeyboardMouseInput, KeyPressesCarryTheTextTheLayoutTyped)
+{
+   // SDL's text input that came with a press is the press's character,
+   // whatever the US layout would put there: a German layout types 'y' on
+   // the key in the Z position, AltGr with Q types '@', a dead key then E
+   // types one e with circumflex, num lock's pad types a digit. The release
+   // repeats the press's character; the character messages post nothing of
+   // their own.
+   struct Case
+   {
+      SDL_Scancode scancode;
+      const char* text;
+      U16 code;
+      U16 character;
+   };
+   const Case cases[] = {
+      {SDL_SCANCODE_Z, "y", KEY_Z, 'y'},
+      {SDL_SCANCODE_Y, "z", KEY_A + 24, 'z'},
+      {SDL_SCANCODE_MINUS, "\xC3\x9F", 60, 0xDF},
+      {SDL_SCANCODE_Q, "@", KEY_A + 16, '@'},
+      {SDL_SCANCODE_E, "\xC3\xAA", KEY_A + 4, 0xEA},
+      {SDL_SCANCODE_KP_5, "5", KEY_NUMPAD0 + 5, '5'},
+      {SDL_SCANCODE_4, "\xE2\x82\xAC", KEY_0 + 4, 0x20AC},
+      {SDL_SCANCODE_A, "\xF0\x9F\x98\x80", KEY_A, 0xDE00},   // two units: the second, as the window system gives
+   };
+   for (const Case& c : cases)
+   {
+      ASSERT_TRUE(Input::queueSdlInputEvent(keyEvent(c.scancode, true, false, KMOD_NUM)));
+      SDL_Event text{};
+      text.type = SDL_TEXTINPUT;
+      std::strcpy(text.text.text, c.text);
+      ASSERT_TRUE(Input::queueSdlInputEvent(text));
+      Input::translateQueuedMessages();
+      inject(keyEvent(c.scancode, false, false, KMOD_NUM));
+      std::vector<InputEventData> events = take();
+      ASSERT_EQ(events.size(), 2u) << c.text;
+      expectKey(events[0], c.code, SI_MAKE, 0, c.character);
+      expectKey(events[1], c.code, SI_BREAK, 0, c.character);
+   }
+}
+
 TEST_F(KeyboardMouseInput, MouseButtonsAreCodes256To258)
 {
    const Uint8 buttons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
@@ -377,7 +418,10 @@ TEST_F(KeyboardMouseInput, CharacterTableAndKeyCodeLookUp)
    EXPECT_EQ(Input::getAscii(24, 1), '!');
    EXPECT_EQ(Input::getAscii(59, 1), '~');
    EXPECT_EQ(Input::getAscii(KEY_SPACE, 0), ' ');
-   EXPECT_EQ(Input::getAscii(70, 0), '0');
+   // The numeric pad's keys have no character of their own.
+   for (U32 code = KEY_NUMPAD0; code <= KEY_NUMPADENTER; code++)
+      for (U32 kind = 0; kind < 3; kind++)
+         EXPECT_EQ(Input::getAscii(code, kind), 0) << code << " " << kind;
    EXPECT_EQ(Input::getAscii(33, 3), 0);
    EXPECT_EQ(Input::getAscii(129, 0), 0);
    EXPECT_EQ(Input::getAscii(5, 0), 0);   // entries 0 to 8 stay empty

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 #include <cstdlib>
 #include <functional>
 #include <spawn.h>
@@ -184,6 +185,8 @@ namespace
       // Window input, then the direct-input devices taking over, on the
       // window the test opened.
       void directInputTakesOver();
+      // Typing on a German layout.
+      void charactersFollowTheLayout();
 
       SDL_Window* mWindow = nullptr;
       RecordingGame game;
@@ -267,6 +270,7 @@ TEST_F(XInput, KeysMouseAndDirectInputFromAnotherClient)
    EXPECT_EQ(y, centreY);
    Input::setMouseLocked(false);
 
+   charactersFollowTheLayout();
    directInputTakesOver();
 }
 
@@ -303,6 +307,62 @@ TEST_F(XInput, ClipboardRoundTripWithAnotherClient)
 // take the keyboard focus from each other.
 namespace
 {
+void XInput::charactersFollowTheLayout()
+{
+   // The server keeps a layout while a client is connected (this test's
+   // window is); the US layout comes back however the test ends.
+   struct UsLayoutAgain
+   {
+      ~UsLayoutAgain() { run({"setxkbmap", "us"}); }
+   } restore;
+   ASSERT_EQ(run({"setxkbmap", "de"}), 0);
+   pumpFor(200);
+   focus();
+
+   // The German keys typed in a person's way: y and z (swapped against the
+   // US keys), sharp s, AltGr with q (at sign), the circumflex dead key
+   // then e, a numeric pad digit (xdotool turns num lock on for it). The
+   // pad's key keeps its own key code (numpad5) while it types its digit.
+   ASSERT_EQ(run({"xdotool", "key", "y", "z", "ssharp", "keydown", "ISO_Level3_Shift", "key", "q", "keyup",
+                  "ISO_Level3_Shift", "key", "dead_circumflex", "e", "KP_5"}),
+             0);
+   // What arrived, as code/action/character, for a failure's message.
+   auto seen = [&] {
+      std::string out;
+      for (const InputEventData& e : game.inputs)
+         out += " " + std::to_string(e.controlCode) + "/" + std::to_string(e.action) + "/" +
+                std::to_string(e.character);
+      return out;
+   };
+   std::vector<U16> typed;
+   std::vector<U16> padCodes;
+   auto collect = [&] {
+      typed.clear();
+      padCodes.clear();
+      for (const InputEventData& e : game.inputs)
+         if (e.action == SI_MAKE && e.character)
+         {
+            typed.push_back(e.character);
+            if (e.controlCode >= KEY_NUMPAD0 && e.controlCode <= KEY_NUMPADENTER)
+               padCodes.push_back(e.controlCode);
+         }
+      return typed.size() >= 6;
+   };
+   ASSERT_TRUE(pumpUntil(collect)) << typed.size() << seen();
+   EXPECT_EQ(typed, (std::vector<U16>{'y', 'z', 0xDF, '@', 0xEA, '5'}));
+   EXPECT_EQ(padCodes, (std::vector<U16>{KEY_NUMPAD0 + 5})) << seen();
+
+   // The character table follows the layout: the key in the US Y place is
+   // German z, the one right of zero types sharp s; the pad has none.
+   EXPECT_EQ(Input::getAscii(KEY_A + 24, 0), 'z');
+   EXPECT_EQ(Input::getAscii(KEY_Z, 0), 'y');
+   EXPECT_EQ(Input::getAscii(KEY_Z, 1), 'Y');
+   EXPECT_EQ(Input::getAscii(60, 0), 0xDF);
+   EXPECT_EQ(Input::getAscii(KEY_NUMPAD0 + 5, 0), 0);
+   EXPECT_EQ(Input::getKeyCode('y'), KEY_Z);
+   game.inputs.clear();
+}
+
 void XInput::directInputTakesOver()
 {
    resetInputState();

@@ -416,6 +416,28 @@ TEST_F(ActionMaps, SaveWritesTheInputMapFile)
    EXPECT_TRUE(out.saw("Unable to open file '../outside.cs' for writing."));
 }
 
+TEST_F(ActionMaps, NumericPadBindingsSurviveSaveAndExec)
+{
+   // The numeric pad's keys type digits and operators, but their bindings
+   // keep the pad's names: a saved map read back binds the same keys, not
+   // the main row's.
+   testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
+   const char* names[] = {"numpad0", "numpad5", "numpad9", "numpadmult", "numpadadd",
+                          "numpadminus", "numpaddecimal", "numpaddivide", "numpadenter"};
+   std::string script;
+   for (const char* name : names)
+      script += std::string("testMap.bind(keyboard, ") + name + ", on_" + name + ");";
+   Con::evalString(script.c_str());
+   Con::evalString("testMap.save(\"keys.cs\"); testMap.delete(); exec(\"keys.cs\");");
+   std::string saved = testutil::readFile("keys.cs");
+   for (const char* name : names)
+   {
+      EXPECT_NE(saved.find(std::string("\"") + name + "\""), std::string::npos) << name << "\n" << saved;
+      EXPECT_EQ(eval(std::string("testMap.getBinding(on_") + name + ")"), std::string("keyboard\t") + name);
+   }
+}
+
 TEST_F(ActionMaps, DeletingAMapFreesItsBindings)
 {
    Con::evalString("testMap.bindCmd(keyboard, a, \"echo(1);\", \"echo(2);\"); testMap.bind(keyboard, b, record);"
