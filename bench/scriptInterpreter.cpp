@@ -3,6 +3,12 @@
 // (<name>.lua). Both run in the same session; the table printed first gives
 // the times and their ratio (engine / Lua), and the engine's time with its
 // fast paths off. The engine's runs are also registered as benchmarks.
+//
+// Times are the processor time of the work alone, best of three: the
+// engine's is the process CPU time around the evaluation of the script (its
+// text already read), Lua's the os.clock() difference around dofile in the
+// lua5.4 process (start-up not counted). CPU time rather than wall time, so
+// that other work on a busy machine does not count against either side.
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -12,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,15 +41,24 @@ namespace
       return s.str();
    }
 
-   // Milliseconds of one engine run; result receives $benchResult.
+   // Milliseconds of processor time used by this process so far.
+   double cpuMilliseconds()
+   {
+      timespec t = {};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+   }
+
+   // Milliseconds (processor time) of one engine run; result receives
+   // $benchResult.
    double runEngine(const std::string& name, std::string* result)
    {
       std::string text = readText(scriptPath(name, ".cs"));
       std::string fileName = "bench/" + name + ".cs";
       Con::writeVariable("$benchResult", "");
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = cpuMilliseconds();
       Con::evalString(text.c_str(), false, fileName.c_str());
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const double ms = cpuMilliseconds() - t0;
       if (result)
          *result = Con::readVariable("$benchResult");
       return ms;
