@@ -1,0 +1,1762 @@
+// The direct bodies: function bodies decoded once and run without the
+// interpreter (CodeBlock::directBody, CodeBlock::runDirect).
+//
+// A function body is direct when every instruction that can run in it is
+// one of: a local variable selected and loaded or stored as a number (or
+// changed by an operator), constants, arithmetic, comparisons, conversions
+// between numbers, drops, jumps, the return of a number, of a local or of a
+// constant text, and calls whose arguments are numbers, locals or constant
+// texts and whose result is taken as a number, stored into a local, dropped
+// or returned (a loop without calls is left to the prepared runs). Each
+// operation does what its instructions do in the interpreter, on the same
+// value stacks and the same variable entries; what a direct body leaves out
+// is the dispatch, the string stack frames of its calls, the texts that
+// nothing reads (number arguments, and number results that the caller takes
+// as numbers) and its frame's by-name table until something else runs (see
+// DirectActivation).
+
+#include "console/executionState.h"
+
+#include "console/codeBlock.h"
+#include "console/compiler.h"
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "console/simBase.h"
+#include "console/simObject.h"
+#include "console/stringStack.h"
+
+using namespace ScriptExec;
+
+namespace
+{
+   enum DirectKind : U8
+   {
+      DirectLoadFloat,       // Select[Create] + LoadVariableFloat (a: local)
+      DirectLoadInt,
+      DirectStoreFloat,      // the variable's SaveVariableFloat [+ FloatToNone]
+      DirectStoreInt,
+      DirectImmFloat,
+      DirectImmInt,
+      DirectFloatOperator,   // Add .. Divide (op)
+      DirectIntOperator,     // Xor .. LogicalOr (op)
+      DirectNegate,
+      DirectNot,
+      DirectNotFloat,
+      DirectComplement,
+      DirectIntToFloat,
+      DirectFloatToInt,
+      DirectPopInt,
+      DirectPopFloat,
+      DirectCompare,         // a comparison (op) whose result is pushed
+      DirectCompareJump,     // one that jumps on it (to op a)
+      DirectJumpIfNot,
+      DirectJumpIf,
+      DirectJumpIfNotFloat,
+      DirectJumpIfFloat,
+      DirectJump,
+      DirectArgFloat,        // FloatToString + PushString of argument a
+      DirectArgInt,
+      DirectCallBegin,       // the PushFrame of call site a
+      DirectInvoke,          // its Call and what takes the result
+      DirectReturnFloat,     // FloatToString + Return
+      DirectReturnInt,
+      DirectReturnLocal,     // Select + LoadVariableString + Return
+      DirectReturnText,      // LoadImmediateString / LoadIdentifier + Return
+      // Fused: a constant, then a local, then what uses both.
+      DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
+      DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
+      DirectConstLocalCompareJump,   // ImmFloat + LoadFloat + CompareJump
+      // The operator and comparison kinds above, one for each operator (what
+      // a built body holds: see specialize).
+#define D_OPERATOR_KINDS(X)                                                                           \
+   V_FLOAT_ARITHMETIC(X, DirectFloatOperator)                                                         \
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalOperator)                                                    \
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalArg)                                                         \
+   V_COMPARISONS(X, DirectCompareJump)                                                                \
+   V_COMPARISONS(X, DirectConstLocalCompareJump)
+#define D_KIND(family, op) family##op,
+      D_OPERATOR_KINDS(D_KIND)
+#undef D_KIND
+      DirectKindCount
+   };
+   enum : U8
+   {
+      DirectCreate = 1,   // the select creates the variable
+      DirectDrop = 2,     // a store drops its value
+      DirectOnTrue = 4,   // a compare-jump jumps when the comparison holds
+   };
+
+   struct DirectOp
+   {
+      DirectKind kind;
+      U8 flags;
+      U16 op;
+      U32 ip;   // the first instruction it stands for
+      U32 a;    // local, jump target (an op index), argument or call site
+      U32 b;    // the jump target or argument of a fused operation
+      union
+      {
+         S64 intValue;
+         F64 floatValue;
+         const char* text;
+      };
+   };
+
+   // An argument that is not a number expression: a local's text (as
+   // LoadVariableString gives it) or a constant text.
+   struct DirectArgSpec
+   {
+      bool isLocal;
+      U8 flags;   // DirectCreate
+      U32 local;
+      const char* text;
+   };
+
+   // What takes the result of a call.
+   enum DirectTake : U8
+   {
+      TakeFloat,    // StringToFloat
+      TakeInt,      // StringToInt
+      TakeNone,     // StringToNone
+      TakeStore,    // SelectVariableCreate + SaveVariableString + StringToNone
+      TakeReturn,   // Return
+   };
+
+   struct DirectSite
+   {
+      InternedString functionName;
+      NamespaceEntry* entry;   // of a function call
+      U32 callKind;
+      U32 argc;               // arguments after the name
+      U32 firstSpec;          // its arguments' specs (argc of them) in DirectBody::specs
+      bool textArgs;          // some are locals or texts (not number expressions)
+      DirectTake take;
+      U32 local;              // TakeStore
+      U32 callIp;
+      U32 afterIp;            // the instruction that takes the result
+      VarCacheSlot receiver[3];   // method calls: see lookupCallObject
+      // The callee found last: its entry, where its code was, and its direct
+      // body, valid while that block keeps the same prepared form.
+      NamespaceEntry* lastEntry;
+      CodeBlock* lastCode;
+      U32 lastOffset;
+      U64 lastForm;
+      CodeBlock::DirectBody* lastBody;
+      // A method call: the object a constant receiver named (while no id or
+      // name table changed: Sim::tableChangeCount + 1), and the entry its
+      // namespace gave (while no namespace changed: cacheSequence + 1).
+      U64 objectStamp;
+      SimObject* object;
+      Namespace* lookupNs;
+      U64 lookupStamp;
+      NamespaceEntry* lookupEntry;
+   };
+
+   // The widest body decoded (locals, and stack depth relative to the
+   // body's start).
+   const U32 MaxDirectLocals = 64;
+   const S32 MaxDirectDepth = 64;
+}
+
+struct CodeBlock::DirectBody
+{
+   Vector<DirectOp> ops;
+   Vector<DirectSite> sites;
+   Vector<DirectArgSpec> specs;
+   Vector<InternedString> locals;
+   Vector<InternedString> params;
+   Vector<S32> paramLocal;   // the local of each parameter
+};
+
+U64 CodeBlock::PreparedForm::smFormSerials = 0;
+
+CodeBlock::PreparedForm::~PreparedForm()
+{
+   V_FREE(runAt);
+   V_FREE(directAt);
+   for (U32 i = 0; i < directBodies.size(); i++)
+      delete directBodies[i];
+}
+
+namespace
+{
+   // Decodes a function body into a direct body; null when it is not one.
+   class DirectBuilder
+   {
+   public:
+      DirectBuilder(const CodeWord* code, U32 codeSize, const char* strings, U32 stringsSize, const F64* floats,
+                    U32 floatCount)
+         : code(code), codeSize(codeSize), strings(strings), stringsSize(stringsSize), floats(floats),
+           floatCount(floatCount)
+      {
+      }
+
+      CodeBlock::DirectBody* build(U32 functionIp)
+      {
+         if (functionIp + 6 > codeSize)
+            return nullptr;
+         const U32 paramCount = U32(code[functionIp + 5]);
+         end = U32(code[functionIp + 4]);
+         start = functionIp + 6 + paramCount;
+         if (paramCount > codeSize || start > end || end > codeSize)
+            return nullptr;
+         body = new CodeBlock::DirectBody;
+         unresolved = false;
+         if (!decode(functionIp, paramCount))
+         {
+            delete body;
+            return nullptr;
+         }
+         return body;
+      }
+
+      // The body was refused at an instruction that rewrites itself on its
+      // first run (it may be direct after that).
+      bool unresolved = false;
+
+   private:
+      struct Group
+      {
+         S32 index;
+         U32 startIp, nextIp;
+         bool fallsThrough;
+         S32 startInts, startFloats;   // stack depths at its start
+         S32 ints, floats;             // and at its end
+         Vector<DirectOp> ops;
+      };
+
+      const CodeWord* code;
+      U32 codeSize;
+      const char* strings;
+      U32 stringsSize;
+      const F64* floats;
+      U32 floatCount;
+      U32 start = 0, end = 0;
+      CodeBlock::DirectBody* body = nullptr;
+      Vector<Group*> groups;
+      Vector<S32> owner;   // per instruction of the body: the group holding it, -1
+      Vector<U8> forced;   // per instruction: a group must start there
+
+      U32 word(U32 ip) const { return ip < end ? U32(code[ip]) : Op::Invalid; }
+
+      // The local of that name (a '%' variable); -1 for anything else.
+      S32 localOf(U32 ip)
+      {
+         if (ip >= end)
+            return -1;
+         InternedString name = wordIdent(code[ip]);
+         if (!name || name[0] != '%')
+            return -1;
+         for (U32 i = 0; i < body->locals.size(); i++)
+            if (body->locals[i] == name)
+               return S32(i);
+         if (body->locals.size() >= MaxDirectLocals)
+            return -1;
+         body->locals.push_back(name);
+         return S32(body->locals.size() - 1);
+      }
+
+      static DirectOp makeOp(DirectKind kind, U32 ip, U32 a = 0, U8 flags = 0, U16 op = 0)
+      {
+         DirectOp o = {};
+         o.kind = kind;
+         o.ip = ip;
+         o.a = a;
+         o.flags = flags;
+         o.op = op;
+         return o;
+      }
+
+      // One numeric instruction (or a select with its load, store or
+      // operator and store) at ip; the next ip, or 0 when it is none.
+      // Stores are refused inside argument lists (inArgs).
+      U32 decodeNumeric(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
+      {
+         const U32 op = word(ip);
+         auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
+         // One instruction that takes what it needs from the stacks and
+         // leaves them changed by the deltas.
+         auto simple = [&](DirectKind kind, S32 needInts, S32 needFloats, S32 intDelta, S32 floatDelta) -> U32 {
+            if (!need(needInts, needFloats))
+               return 0;
+            ops.push_back(makeOp(kind, ip, 0, 0, U16(op)));
+            ints += intDelta;
+            floats_ += floatDelta;
+            return ip + 1;
+         };
+         switch (op)
+         {
+         case Op::SelectVariable:
+         case Op::SelectVariableCreate:
+         {
+            const S32 local = localOf(ip + 1);
+            if (local < 0)
+               return 0;
+            const U8 create = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            const U32 then = word(ip + 2);
+            if (then == Op::LoadVariableFloat || then == Op::LoadVariableInt)
+            {
+               const bool isInt = then == Op::LoadVariableInt;
+               ops.push_back(makeOp(isInt ? DirectLoadInt : DirectLoadFloat, ip, U32(local), create));
+               (isInt ? ints : floats_)++;
+               // An operator assignment: the operator and the store into
+               // the same variable.
+               const U32 oper = word(ip + 3);
+               if (create && !inArgs && word(ip + 4) == (isInt ? Op::SaveVariableInt : Op::SaveVariableFloat) &&
+                   (isInt ? isIntArithmetic(oper) : isFloatArithmetic(oper)) && need(isInt ? 2 : 0, isInt ? 0 : 2))
+               {
+                  ops.push_back(makeOp(isInt ? DirectIntOperator : DirectFloatOperator, ip + 3, 0, 0, U16(oper)));
+                  (isInt ? ints : floats_)--;
+                  return decodeStore(ip + 4, U32(local), isInt, ints, floats_, ops);
+               }
+               return ip + 3;
+            }
+            if (create && !inArgs && (then == Op::SaveVariableFloat || then == Op::SaveVariableInt))
+            {
+               const bool isInt = then == Op::SaveVariableInt;
+               if (!need(isInt, !isInt))
+                  return 0;
+               return decodeStore(ip + 2, U32(local), isInt, ints, floats_, ops);
+            }
+            return 0;
+         }
+         case Op::LoadImmediateFloat:
+         {
+            const U32 index = word(ip + 1);
+            if (ip + 1 >= end || index >= floatCount)
+               return 0;
+            DirectOp o = makeOp(DirectImmFloat, ip);
+            o.floatValue = floats[index];
+            ops.push_back(o);
+            floats_++;
+            return ip + 2;
+         }
+         case Op::LoadImmediateInt:
+         {
+            if (ip + 1 >= end)
+               return 0;
+            DirectOp o = makeOp(DirectImmInt, ip);
+            o.intValue = S64(U32(code[ip + 1]));
+            ops.push_back(o);
+            ints++;
+            return ip + 2;
+         }
+         case Op::Add:
+         case Op::Subtract:
+         case Op::Multiply:
+         case Op::Divide:
+            return simple(DirectFloatOperator, 0, 2, 0, -1);
+         case Op::Xor:
+         case Op::Modulo:
+         case Op::BitAnd:
+         case Op::BitOr:
+         case Op::ShiftRight:
+         case Op::ShiftLeft:
+         case Op::LogicalAnd:
+         case Op::LogicalOr:
+            return simple(DirectIntOperator, 2, 0, -1, 0);
+         case Op::Negate:
+            return simple(DirectNegate, 0, 1, 0, 0);
+         case Op::Not:
+            return simple(DirectNot, 1, 0, 0, 0);
+         case Op::Complement:
+            return simple(DirectComplement, 1, 0, 0, 0);
+         case Op::NotFloat:
+            return simple(DirectNotFloat, 0, 1, 1, -1);
+         case Op::IntToFloat:
+            return simple(DirectIntToFloat, 1, 0, -1, 1);
+         case Op::FloatToInt:
+            return simple(DirectFloatToInt, 0, 1, 1, -1);
+         case Op::IntToNone:
+            return simple(DirectPopInt, 1, 0, -1, 0);
+         case Op::FloatToNone:
+            return simple(DirectPopFloat, 0, 1, 0, -1);
+         case Op::CmpEqual:
+         case Op::CmpGreater:
+         case Op::CmpGreaterOrEqual:
+         case Op::CmpLess:
+         case Op::CmpLessOrEqual:
+         case Op::CmpNotEqual:
+            // A comparison that jumps on its result ends a group (see
+            // decodeGroup); this one pushes it.
+            if (!need(0, 2) || word(ip + 1) == Op::JumpIfNot || word(ip + 1) == Op::JumpIf)
+               return 0;
+            ops.push_back(makeOp(DirectCompare, ip, 0, 0, U16(op)));
+            floats_ -= 2;
+            ints++;
+            return ip + 1;
+         default:
+            return 0;
+         }
+      }
+
+      // A constant, a local and what uses both in one operation (the
+      // operator or comparison takes the local as its top operand).
+      static void fuse(Vector<DirectOp>& ops)
+      {
+         U32 out = 0;
+         for (U32 i = 0; i < ops.size(); i++)
+         {
+            const DirectOp o = ops[i];
+            if (o.kind == DirectImmFloat && i + 2 < ops.size() && ops[i + 1].kind == DirectLoadFloat &&
+                (ops[i + 2].kind == DirectFloatOperator || ops[i + 2].kind == DirectCompareJump))
+            {
+               const DirectOp& use = ops[i + 2];
+               DirectOp f = ops[i + 1];   // a: the local; flags: DirectCreate
+               f.ip = o.ip;
+               f.floatValue = o.floatValue;
+               f.op = use.op;
+               if (use.kind == DirectCompareJump)
+               {
+                  f.kind = DirectConstLocalCompareJump;
+                  f.flags |= use.flags & DirectOnTrue;
+                  f.b = use.a;
+               }
+               else if (i + 3 < ops.size() && ops[i + 3].kind == DirectArgFloat)
+               {
+                  f.kind = DirectConstLocalArg;
+                  f.b = ops[i + 3].a;
+                  i++;
+               }
+               else
+                  f.kind = DirectConstLocalOperator;
+               ops[out++] = f;
+               i += 2;
+               continue;
+            }
+            ops[out++] = o;
+         }
+         ops.setSize(out);
+      }
+
+      // The jump target of an operation (an ip while decoding, an operation
+      // index after), or null when it does not jump.
+      static U32* jumpTarget(DirectOp& o)
+      {
+         switch (o.kind)
+         {
+         case DirectCompareJump:
+         case DirectJumpIfNot:
+         case DirectJumpIf:
+         case DirectJumpIfNotFloat:
+         case DirectJumpIfFloat:
+         case DirectJump:
+            return &o.a;
+         case DirectConstLocalCompareJump:
+            return &o.b;
+         default:
+            return nullptr;
+         }
+      }
+
+      // SaveVariableFloat / Int at ip into the local, with the drop after it.
+      U32 decodeStore(U32 ip, U32 local, bool isInt, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         U8 flags = 0;
+         U32 next = ip + 1;
+         if (word(next) == (isInt ? Op::IntToNone : Op::FloatToNone))
+         {
+            flags = DirectDrop;
+            next++;
+            (isInt ? ints : floats_)--;
+         }
+         ops.push_back(makeOp(isInt ? DirectStoreInt : DirectStoreFloat, ip, local, flags));
+         return next;
+      }
+
+      // A call from its PushFrame at ip through what takes its result.
+      U32 decodeCall(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool& fallsThrough)
+      {
+         DirectSite site = {};
+         site.firstSpec = body->specs.size();
+         ops.push_back(makeOp(DirectCallBegin, ip, body->sites.size()));
+         U32 p = ip + 1;
+         for (;;)
+         {
+            const U32 op = word(p);
+            if (op == Op::Call)
+               break;
+            if (op == Op::CallResolve)
+               unresolved = true;
+            if (site.argc >= ScriptStringStack::MaxArgs)
+               return 0;
+            DirectArgSpec spec = {};
+            if ((op == Op::LoadImmediateString || op == Op::LoadIdentifier) && word(p + 2) == Op::PushString)
+            {
+               const U32 value = word(p + 1);
+               if (op == Op::LoadImmediateString ? value >= stringsSize : !wordIdent(code[p + 1]))
+                  return 0;
+               spec.text = op == Op::LoadImmediateString ? strings + value : wordIdent(code[p + 1]);
+               body->specs.push_back(spec);
+               site.textArgs = true;
+               p += 3;
+            }
+            else if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) &&
+                     word(p + 2) == Op::LoadVariableString && word(p + 3) == Op::PushString)
+            {
+               const S32 local = localOf(p + 1);
+               if (local < 0)
+                  return 0;
+               spec.isLocal = true;
+               spec.local = U32(local);
+               spec.flags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+               body->specs.push_back(spec);
+               site.textArgs = true;
+               p += 4;
+            }
+            else
+            {
+               // A number expression: its value goes as the argument.
+               const S32 ints0 = ints, floats0 = floats_;
+               while (word(p) != Op::FloatToString && word(p) != Op::IntToString)
+               {
+                  p = decodeNumeric(p, ints, floats_, ops, true);
+                  if (!p || ints + floats_ > MaxDirectDepth)
+                     return 0;
+               }
+               const bool isInt = word(p) == Op::IntToString;
+               if (word(p + 1) != Op::PushString || ints != ints0 + (isInt ? 1 : 0) ||
+                   floats_ != floats0 + (isInt ? 0 : 1))
+                  return 0;
+               (isInt ? ints : floats_)--;
+               ops.push_back(makeOp(isInt ? DirectArgInt : DirectArgFloat, p, site.argc));
+               // Its place among the specs: not a text.
+               spec.text = nullptr;
+               body->specs.push_back(spec);
+               p += 2;
+            }
+            site.argc++;
+         }
+         if (p + 3 >= end)
+            return 0;
+         site.functionName = wordIdent(code[p + 1]);
+         site.callKind = U32(code[p + 3]);
+         site.callIp = p;
+         if (!site.functionName)
+            return 0;
+         if (site.callKind == FunctionCall)
+         {
+            site.entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(code[p + 2]));
+            if (!site.entry)
+               return 0;
+         }
+         else if (site.callKind == MethodCall)
+         {
+            // The receiver is a text: a local or a constant.
+            if (site.argc == 0 || !(body->specs[site.firstSpec].isLocal || body->specs[site.firstSpec].text))
+               return 0;
+         }
+         else
+            return 0;
+         DirectOp call = makeOp(DirectInvoke, p, body->sites.size());
+         p += 4;
+         site.afterIp = p;
+         fallsThrough = true;
+         switch (word(p))
+         {
+         case Op::StringToFloat:
+            site.take = TakeFloat;
+            floats_++;
+            p++;
+            break;
+         case Op::StringToInt:
+            site.take = TakeInt;
+            ints++;
+            p++;
+            break;
+         case Op::StringToNone:
+            site.take = TakeNone;
+            p++;
+            break;
+         case Op::SelectVariableCreate:
+         {
+            const S32 local = localOf(p + 1);
+            if (local < 0 || word(p + 2) != Op::SaveVariableString || word(p + 3) != Op::StringToNone)
+               return 0;
+            site.take = TakeStore;
+            site.local = U32(local);
+            p += 4;
+            break;
+         }
+         case Op::Return:
+            site.take = TakeReturn;
+            fallsThrough = false;
+            p++;
+            break;
+         default:
+            return 0;
+         }
+         ops.push_back(call);
+         body->sites.push_back(site);
+         return p;
+      }
+
+      // The group of instructions at ip: straight-line work that ends with
+      // a jump, a return, a call or before the next jump target.
+      bool decodeGroup(Group& g, Vector<U32>& targets)
+      {
+         U32 ip = g.startIp;
+         S32 ints = g.startInts, floats_ = g.startFloats;
+         g.fallsThrough = true;
+         for (;;)
+         {
+            if (ip >= end || ints + floats_ > MaxDirectDepth)
+               return false;
+            // Another group starts here: fall into it.
+            if (ip != g.startIp && (owner[ip - start] >= 0 || forced[ip - start]))
+               break;
+            const U32 op = word(ip);
+            U32 next = decodeNumeric(ip, ints, floats_, g.ops, false);
+            if (next)
+            {
+               ip = next;
+               continue;
+            }
+            switch (op)
+            {
+            case Op::CmpEqual:
+            case Op::CmpGreater:
+            case Op::CmpGreaterOrEqual:
+            case Op::CmpLess:
+            case Op::CmpLessOrEqual:
+            case Op::CmpNotEqual:
+            {
+               if (floats_ < 2 || ip + 2 >= end)
+                  return false;
+               DirectOp o = makeOp(DirectCompareJump, ip, U32(code[ip + 2]),
+                                   word(ip + 1) == Op::JumpIf ? DirectOnTrue : 0, U16(op));
+               g.ops.push_back(o);
+               floats_ -= 2;
+               targets.push_back(U32(code[ip + 2]));
+               ip += 3;
+               g.nextIp = ip;
+               break;
+            }
+            case Op::JumpIfNot:
+            case Op::JumpIf:
+            case Op::JumpIfNotFloat:
+            case Op::JumpIfFloat:
+            case Op::Jump:
+            {
+               const bool isInt = op == Op::JumpIfNot || op == Op::JumpIf;
+               const bool isFloat = op == Op::JumpIfNotFloat || op == Op::JumpIfFloat;
+               if (ip + 1 >= end || ints < S32(isInt) || floats_ < S32(isFloat))
+                  return false;
+               const DirectKind kind = op == Op::JumpIfNot        ? DirectJumpIfNot
+                                       : op == Op::JumpIf         ? DirectJumpIf
+                                       : op == Op::JumpIfNotFloat ? DirectJumpIfNotFloat
+                                       : op == Op::JumpIfFloat    ? DirectJumpIfFloat
+                                                                  : DirectJump;
+               g.ops.push_back(makeOp(kind, ip, U32(code[ip + 1])));
+               ints -= isInt;
+               floats_ -= isFloat;
+               targets.push_back(U32(code[ip + 1]));
+               ip += 2;
+               g.nextIp = ip;
+               g.fallsThrough = op != Op::Jump;
+               break;
+            }
+            case Op::PushFrame:
+            {
+               bool fallsThrough = true;
+               next = decodeCall(ip, ints, floats_, g.ops, fallsThrough);
+               if (!next)
+                  return false;
+               // The instructions of the call belong to this group.
+               for (U32 i = ip; i < next; i++)
+                  if (!claim(i, g))
+                     return false;
+               ip = next;
+               if (!fallsThrough)
+               {
+                  g.fallsThrough = false;
+                  g.nextIp = ip;
+                  break;
+               }
+               continue;
+            }
+            case Op::FloatToString:
+            case Op::IntToString:
+            {
+               const bool isInt = op == Op::IntToString;
+               if (word(ip + 1) != Op::Return || (isInt ? ints : floats_) < 1)
+                  return false;
+               g.ops.push_back(makeOp(isInt ? DirectReturnInt : DirectReturnFloat, ip));
+               ip += 2;
+               g.nextIp = ip;
+               g.fallsThrough = false;
+               break;
+            }
+            case Op::SelectVariable:
+            case Op::SelectVariableCreate:
+            {
+               const S32 local = localOf(ip + 1);
+               if (local < 0 || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
+                  return false;
+               g.ops.push_back(makeOp(DirectReturnLocal, ip, U32(local), op == Op::SelectVariableCreate ? DirectCreate : 0));
+               ip += 4;
+               g.nextIp = ip;
+               g.fallsThrough = false;
+               break;
+            }
+            case Op::LoadImmediateString:
+            case Op::LoadIdentifier:
+            {
+               if (word(ip + 2) != Op::Return)
+                  return false;
+               const U32 value = word(ip + 1);
+               DirectOp o = makeOp(DirectReturnText, ip);
+               if (op == Op::LoadImmediateString ? value >= stringsSize : !wordIdent(code[ip + 1]))
+                  return false;
+               o.text = op == Op::LoadImmediateString ? strings + value : wordIdent(code[ip + 1]);
+               g.ops.push_back(o);
+               ip += 3;
+               g.nextIp = ip;
+               g.fallsThrough = false;
+               break;
+            }
+            default:
+               unresolved = unresolved || op == Op::CallResolve || op == Op::LoadTaggedString;
+               return false;
+            }
+            break;
+         }
+         if (g.fallsThrough && ip != g.nextIp)
+            g.nextIp = ip;
+         fuse(g.ops);
+         // Every instruction up to the end belongs to this group.
+         for (U32 i = g.startIp; i < g.nextIp; i++)
+            if (!claim(i, g))
+               return false;
+         g.ints = ints;
+         g.floats = floats_;
+         return true;
+      }
+
+      bool claim(U32 ip, const Group& g)
+      {
+         S32& slot = owner[ip - start];
+         if (slot >= 0 && slot != g.index)
+            return false;
+         slot = g.index;
+         return true;
+      }
+
+      bool decode(U32 functionIp, U32 paramCount)
+      {
+         for (U32 i = 0; i < paramCount; i++)
+         {
+            InternedString name = wordIdent(code[functionIp + 6 + i]);
+            if (!name || name[0] != '%')
+               return false;
+            body->params.push_back(name);
+         }
+         owner.setSize(end - start);
+         forced.setSize(end - start);
+         for (U32 i = 0; i < forced.size(); i++)
+            forced[i] = 0;
+         // A jump into the middle of a group makes its target start a group
+         // of its own, and the body is decoded again.
+         bool ok = false;
+         for (U32 attempt = 0; attempt < 64; attempt++)
+         {
+            const DecodeResult result = decodeGroups();
+            if (result == Again)
+            {
+               clearGroups();
+               continue;
+            }
+            ok = result == Done && assemble();
+            break;
+         }
+         clearGroups();
+         if (!ok)
+            return false;
+         // Every parameter has a local (it is bound even when the body
+         // never names it).
+         body->paramLocal.setSize(body->params.size());
+         for (U32 i = 0; i < body->params.size(); i++)
+         {
+            body->paramLocal[i] = -1;
+            for (U32 k = 0; k < body->locals.size(); k++)
+               if (body->locals[k] == body->params[i])
+                  body->paramLocal[i] = S32(k);
+            if (body->paramLocal[i] < 0)
+            {
+               if (body->locals.size() >= MaxDirectLocals)
+                  return false;
+               body->locals.push_back(body->params[i]);
+               body->paramLocal[i] = S32(body->locals.size() - 1);
+            }
+         }
+         return true;
+      }
+
+      void clearGroups()
+      {
+         for (U32 i = 0; i < groups.size(); i++)
+            delete groups[i];
+         groups.clear();
+         body->sites.clear();
+         body->specs.clear();
+      }
+
+      enum DecodeResult
+      {
+         Done,
+         Again,
+         Refused,
+      };
+
+      // Groups from the body's start and every jump target, with the stack
+      // depths they start with (the same from every way in).
+      DecodeResult decodeGroups()
+      {
+         for (U32 i = 0; i < owner.size(); i++)
+            owner[i] = -1;
+         struct Pending
+         {
+            U32 ip;
+            S32 ints, floats;
+         };
+         Vector<Pending> work;
+         work.push_back(Pending{start, 0, 0});
+         while (!work.empty())
+         {
+            Pending p = work.last();
+            work.decrement();
+            if (p.ip < start || p.ip >= end)
+               return Refused;
+            const S32 at = owner[p.ip - start];
+            if (at >= 0)
+            {
+               const Group& known = *groups[U32(at)];
+               if (known.startIp == p.ip)
+               {
+                  if (known.startInts != p.ints || known.startFloats != p.floats)
+                     return Refused;
+                  continue;
+               }
+               if (forced[p.ip - start])
+                  return Refused;
+               forced[p.ip - start] = 1;
+               return Again;
+            }
+            Group* g = new Group;
+            g->index = S32(groups.size());
+            g->startIp = p.ip;
+            g->nextIp = p.ip;
+            g->ints = p.ints;
+            g->floats = p.floats;
+            g->startInts = p.ints;
+            g->startFloats = p.floats;
+            groups.push_back(g);
+            owner[p.ip - start] = g->index;
+            Vector<U32> targets;
+            if (!decodeGroup(*g, targets))
+               return Refused;
+            // Its successors: the jump targets with the depths after the
+            // jump, and what follows when it falls through.
+            for (U32 i = 0; i < targets.size(); i++)
+               work.push_back(Pending{targets[i], g->ints, g->floats});
+            if (g->fallsThrough)
+               work.push_back(Pending{g->nextIp, g->ints, g->floats});
+         }
+         return Done;
+      }
+
+      // The groups in code order into the body's operations.
+      bool assemble()
+      {
+         // A loop without calls runs faster in the interpreter's prepared
+         // runs: such a body stays with the interpreter.
+         if (body->sites.empty())
+            for (U32 i = 0; i < groups.size(); i++)
+               for (U32 k = 0; k < groups[i]->ops.size(); k++)
+               {
+                  const U32* target = jumpTarget(groups[i]->ops[k]);
+                  if (target && *target <= groups[i]->ops[k].ip)
+                     return false;
+               }
+         Vector<S32> firstOp;
+         firstOp.setSize(end - start);
+         for (U32 i = 0; i < firstOp.size(); i++)
+            firstOp[i] = -1;
+         Vector<DirectOp>& ops = body->ops;
+         for (U32 ip = start; ip < end; ip++)
+         {
+            const S32 at = owner[ip - start];
+            if (at < 0 || groups[U32(at)]->startIp != ip)
+               continue;
+            const Group& g = *groups[U32(at)];
+            firstOp[ip - start] = S32(ops.size());
+            for (U32 i = 0; i < g.ops.size(); i++)
+               ops.push_back(g.ops[i]);
+            // A group that falls through ends where the next one in code
+            // order starts (decodeGroup stops there).
+            if (g.fallsThrough && (g.nextIp >= end || owner[g.nextIp - start] < 0 ||
+                                   groups[U32(owner[g.nextIp - start])]->startIp != g.nextIp))
+               return false;
+         }
+         for (U32 i = 0; i < ops.size(); i++)
+         {
+            U32* target = jumpTarget(ops[i]);
+            if (!target)
+               continue;
+            if (*target < start || *target >= end || firstOp[*target - start] < 0)
+               return false;
+            *target = U32(firstOp[*target - start]);
+         }
+         for (U32 i = 0; i < ops.size(); i++)
+            specialize(ops[i]);
+         return true;
+      }
+
+      // The kind of an operator or comparison for its operator.
+      static void specialize(DirectOp& o)
+      {
+         switch (o.kind)
+         {
+         case DirectFloatOperator:
+            o.kind = DirectKind(DirectFloatOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectConstLocalOperator:
+            o.kind = DirectKind(DirectConstLocalOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectConstLocalArg:
+            o.kind = DirectKind(DirectConstLocalArgAdd + (o.op - Op::Add));
+            break;
+         case DirectCompareJump:
+            o.kind = DirectKind(DirectCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         case DirectConstLocalCompareJump:
+            o.kind = DirectKind(DirectConstLocalCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         default:
+            break;
+         }
+      }
+   };
+}
+
+CodeBlock::DirectBody* CodeBlock::directBody(U32 functionIp)
+{
+   PreparedForm& form = preparedForm();
+   if (functionIp >= form.size)
+      return nullptr;
+   if (!form.directAt)
+   {
+      form.directAt = static_cast<S32*>(V_ALLOC(sizeof(S32) * form.size));
+      for (U32 i = 0; i < form.size; i++)
+         form.directAt[i] = PreparedForm::NotBuilt;
+   }
+   S32 index = form.directAt[functionIp];
+   if (index >= 0)
+      return form.directBodies[U32(index)];
+   // A body refused at an instruction that rewrites itself is tried again
+   // once any instruction of the block has been rewritten.
+   const S32 unresolvedMark = PreparedForm::Unresolved - S32(mRewriteCount & 0x3fffffff);
+   if (index == PreparedForm::NotBuilt || (index <= PreparedForm::Unresolved && index != unresolvedMark))
+   {
+      DirectBuilder builder(code, codeSize, functionStrings, functionStringsSize, functionFloats, functionFloatCount);
+      DirectBody* body = builder.build(functionIp);
+      if (body)
+      {
+         form.directBodies.push_back(body);
+         index = S32(form.directBodies.size() - 1);
+      }
+      else
+         index = builder.unresolved ? unresolvedMark : PreparedForm::NoRun;
+      form.directAt[functionIp] = index;
+   }
+   return index >= 0 ? form.directBodies[U32(index)] : nullptr;
+}
+
+const char* CodeBlock::resumeBody(U32 ip, InternedString functionName, Namespace* ns, InternedString packageName)
+{
+   static const char* const noArguments[1] = {nullptr};
+   gResumeBody = true;
+   return interpret(ip, functionName, ns, 0, const_cast<const char**>(noArguments), false, packageName, -1);
+}
+
+namespace
+{
+   // A direct body running. Its call frame is made only when something
+   // other than direct bodies is about to run while it is live (the
+   // interpreter resuming a body, which may call anything that reads
+   // frames by name): until then its variables live in its slots alone,
+   // and no reader of frames can run.
+   struct DirectActivation
+   {
+      DirectActivation* below;
+      const CodeBlock::DirectBody* body;
+      VariableEntry** slots;
+      InternedString functionName;
+      Namespace* ns;
+      CodeBlock* code;
+      U32 callIp;            // the call it is making
+      VariableTable* frame;  // null until made
+      U64 frameStamp;
+   };
+   DirectActivation* gDirectTop = nullptr;
+
+   // Makes the frames of the frameless activations on top, oldest first:
+   // each gets the variables its slots hold, as the interpreter's frame
+   // would hold them.
+   void makeDirectFrames(DirectActivation* a)
+   {
+      if (!a || a->frame)
+         return;
+      makeDirectFrames(a->below);
+      gEvalState.pushFrame(a->functionName, a->ns);
+      VariableTable* frame = gEvalState.topFrame();
+      frame->code = a->code;
+      frame->ip = a->callIp;
+      for (U32 i = 0; i < a->body->locals.size(); i++)
+         if (a->slots[i])
+            frame->adopt(a->slots[i]);
+      a->frame = frame;
+      a->frameStamp = frame->hash ? frame->hash->stamp : 0;
+   }
+
+   // The variable of a direct body's local that its slot does not hold
+   // yet: made when asked, else looked up by name in its frame (when it has
+   // one); an undefined one is warned of as the interpreter's select does.
+   __attribute__((noinline)) VariableEntry* findDirectLocal(DirectActivation& a, U32 index, bool create)
+   {
+      InternedString name = a.body->locals[index];
+      VariableEntry* entry;
+      if (a.frame)
+         entry = create ? a.frame->add(name) : a.frame->find(name);
+      else
+         entry = create ? VariableEntry::create(name) : nullptr;
+      a.slots[index] = entry;
+      if (!entry && gConWarnUndefinedVariables)
+         Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", name);
+      return entry;
+   }
+
+   // A local's value as an argument, as LoadVariableString + PushString
+   // give it: a number whose text reads back exactly, or its text.
+   void localArgument(VariableEntry* entry, DirectArg& arg)
+   {
+      arg.isNumber = false;
+      if (!entry)
+      {
+         arg.text = "";
+         return;
+      }
+      if (entry->kind == VariableEntry::KindString)
+      {
+         arg.text = entry->sval;
+         return;
+      }
+      if (entry->kind == VariableEntry::KindInt)
+      {
+         const S32 value = S32(entry->ival);
+         if (hasExactText(value))
+         {
+            arg.isNumber = true;
+            arg.number = F64(value);
+            return;
+         }
+         arg.buffer[ScriptStringStack::formatInt(arg.buffer, value)] = 0;
+         arg.text = arg.buffer;
+         return;
+      }
+      if (entry->kind == VariableEntry::KindFloat)
+      {
+         const F64 value = F64(entry->fval);
+         if (hasExactText(value))
+         {
+            arg.isNumber = true;
+            arg.number = value;
+            return;
+         }
+         formatFloatText(arg.buffer, value);
+         arg.text = arg.buffer;
+         return;
+      }
+      arg.text = entry->getStringValue();
+   }
+
+   // The text of an argument (a method call's receiver).
+   const char* argumentText(DirectArg& arg)
+   {
+      if (!arg.isNumber)
+         return arg.text;
+      arg.buffer[ScriptStringStack::formatInt(arg.buffer, S64(arg.number))] = 0;
+      return arg.buffer;
+   }
+}
+
+void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
+{
+   call.isNumber = false;
+   if (gCallDepth >= MaxCallDepth)
+   {
+      if (!gAbort)
+         Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
+                    S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
+      gAbort = true;
+      gStringStack.setStringValue("");
+      return;
+   }
+   gCallDepth++;
+   gExecutionSerial++;
+   incRefCount();
+   mDirectRunning++;
+   gStringStack.resetFunctionOffset();
+   PreparedForm* const form = mPrepared;
+
+   // (A direct body leaves nothing on the string stack: an interpreter
+   // resuming it unwinds what it left itself.)
+   const U32 entryIntTop = gIntTop;
+   const U32 entryFloatTop = gFloatTop;
+   U32 intTop = gIntTop;
+   U32 floatTop = gFloatTop;
+
+   VariableEntry* slots[MaxDirectLocals];
+   const U32 localCount = body.locals.size();
+   for (U32 i = 0; i < localCount; i++)
+      slots[i] = nullptr;
+   const U32 bound = call.argc < body.params.size() ? call.argc : body.params.size();
+   for (U32 i = 0; i < bound; i++)
+   {
+      VariableEntry*& entry = slots[body.paramLocal[i]];
+      if (!entry)
+         entry = VariableEntry::create(body.params[i]);
+      const DirectArg& arg = call.args[i];
+      if (arg.isNumber)
+         entry->setNumberKeepingBuffer(F32(arg.number));
+      else
+         entry->setStringValue(arg.text);
+   }
+   DirectActivation activation = {gDirectTop, &body, slots, call.functionName, call.ns, this, 0, nullptr, 0};
+   gDirectTop = &activation;
+
+   CodeBlock* const savedBlock = smCurrentCodeBlock;
+   smCurrentCodeBlock = this;
+   if (savedBlock != this && name)
+   {
+      writeGlobal(gConFileVar, name);
+      writeGlobal(gConRootVar, modPath);
+   }
+
+   const DirectOp* const ops = body.ops.address();
+   const DirectOp* o = ops;
+   U32 resumeIp = 0;
+   // The call being made (from its begin to its call).
+   NamespaceEntry* calleeEntry = nullptr;
+   DirectBody* callee = nullptr;
+   SimObject* calleeObject = nullptr;
+
+#define D_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
+#define D_FAULT(faultIp, what)                                                                        \
+   do                                                                                                 \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      Con::error("%s: %s; script stopped.", fileLine(faultIp), what);                                 \
+      gAbort = true;                                                                                  \
+      goto unwind;                                                                                    \
+   } while (0)
+#define D_LOCAL(entry, index, create)                                                                 \
+   VariableEntry* entry = slots[index];                                                               \
+   if (!entry)                                                                                        \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      entry = findDirectLocal(activation, index, (create) != 0);                                      \
+   }
+#define D_PUSH_FLOAT(value)                                                                           \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      gFloatStack[floatTop++] = (value);                                                              \
+   } while (0)
+#define D_PUSH_INT(value)                                                                             \
+   do                                                                                                 \
+   {                                                                                                  \
+      if (intTop >= ValueStackSize)                                                                   \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      gIntStack[intTop++] = (value);                                                                  \
+   } while (0)
+
+   // Threaded: each operation ends by going straight to the next one's code
+   // (the table in the order of DirectKind).
+   static const void* const kDirectCode[] = {
+      &&L_DirectLoadFloat,
+      &&L_DirectLoadInt,
+      &&L_DirectStoreFloat,
+      &&L_DirectStoreInt,
+      &&L_DirectImmFloat,
+      &&L_DirectImmInt,
+      &&L_DirectFloatOperator,
+      &&L_DirectIntOperator,
+      &&L_DirectNegate,
+      &&L_DirectNot,
+      &&L_DirectNotFloat,
+      &&L_DirectComplement,
+      &&L_DirectIntToFloat,
+      &&L_DirectFloatToInt,
+      &&L_DirectPopInt,
+      &&L_DirectPopFloat,
+      &&L_DirectCompare,
+      &&L_DirectCompareJump,
+      &&L_DirectJumpIfNot,
+      &&L_DirectJumpIf,
+      &&L_DirectJumpIfNotFloat,
+      &&L_DirectJumpIfFloat,
+      &&L_DirectJump,
+      &&L_DirectArgFloat,
+      &&L_DirectArgInt,
+      &&L_DirectCallBegin,
+      &&L_DirectInvoke,
+      &&L_DirectReturnFloat,
+      &&L_DirectReturnInt,
+      &&L_DirectReturnLocal,
+      &&L_DirectReturnText,
+      &&L_DirectConstLocalOperator,
+      &&L_DirectConstLocalArg,
+      &&L_DirectConstLocalCompareJump,
+#define D_LABEL(family, op) &&L_##family##op,
+      D_OPERATOR_KINDS(D_LABEL)
+#undef D_LABEL
+   };
+   static_assert(sizeof(kDirectCode) / sizeof(kDirectCode[0]) == DirectKindCount);
+#define D_NEXT()                                                                                      \
+   do                                                                                                 \
+   {                                                                                                  \
+      o++;                                                                                            \
+      goto* kDirectCode[o->kind];                                                                     \
+   } while (0)
+   goto* kDirectCode[o->kind];
+   {
+      L_DirectLoadFloat:
+      {
+         D_LOCAL(entry, o->a, o->flags & DirectCreate);
+         D_PUSH_FLOAT(entry ? F64(entry->getFloatValue()) : 0.0);
+         D_NEXT();
+      }
+      L_DirectLoadInt:
+      {
+         D_LOCAL(entry, o->a, o->flags & DirectCreate);
+         D_PUSH_INT(entry ? S64(S32(entry->getIntValue())) : 0);
+         D_NEXT();
+      }
+      L_DirectStoreFloat:
+      {
+         D_LOCAL(entry, o->a, true);
+         entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectStoreInt:
+      {
+         D_LOCAL(entry, o->a, true);
+         entry->setIntValue(U32(gIntStack[intTop - 1]));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      L_DirectImmFloat:
+         D_PUSH_FLOAT(o->floatValue);
+         D_NEXT();
+      L_DirectImmInt:
+         D_PUSH_INT(o->intValue);
+         D_NEXT();
+      // The operators and comparisons: one body each, with the operator
+      // taken from the operation (the family's own kind, which a built body
+      // never holds: see specialize) or fixed (one kind per operator).
+#define D_BODY_DirectFloatOperator(op)                                                                \
+   {                                                                                                  \
+      const F64 a = gFloatStack[floatTop - 1];                                                        \
+      const F64 b = gFloatStack[floatTop - 2];                                                        \
+      floatTop--;                                                                                     \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, a, b);                                          \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectCompareJump(op)                                                                  \
+   {                                                                                                  \
+      const bool holds = compareFloats(op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);     \
+      floatTop -= 2;                                                                                  \
+      if (holds == ((o->flags & DirectOnTrue) != 0))                                                  \
+         o = ops + o->a - 1;                                                                          \
+      D_NEXT();                                                                                       \
+   }
+      L_DirectFloatOperator:
+         D_BODY_DirectFloatOperator(o->op)
+      L_DirectIntOperator:
+      {
+         const S64 a = gIntStack[intTop - 1];
+         const S64 b = gIntStack[intTop - 2];
+         intTop--;
+         S64 result;
+         switch (o->op)
+         {
+         case Op::ShiftRight:
+            result = a >> (b & 63);
+            break;
+         case Op::ShiftLeft:
+            result = S64(U64(a) << (b & 63));
+            break;
+         case Op::LogicalAnd:
+            result = (a && b) ? 1 : 0;
+            break;
+         case Op::LogicalOr:
+            result = (a || b) ? 1 : 0;
+            break;
+         default:
+            result = intArithmetic(o->op, a, b);
+            break;
+         }
+         gIntStack[intTop - 1] = result;
+         D_NEXT();
+      }
+      L_DirectNegate:
+         gFloatStack[floatTop - 1] = -gFloatStack[floatTop - 1];
+         D_NEXT();
+      L_DirectNot:
+         gIntStack[intTop - 1] = gIntStack[intTop - 1] == 0 ? 1 : 0;
+         D_NEXT();
+      L_DirectComplement:
+         gIntStack[intTop - 1] = ~gIntStack[intTop - 1];
+         D_NEXT();
+      L_DirectNotFloat:
+      {
+         const F64 a = gFloatStack[--floatTop];
+         D_PUSH_INT(a == 0.0 ? 1 : 0);
+         D_NEXT();
+      }
+      L_DirectIntToFloat:
+      {
+         const S64 a = gIntStack[--intTop];
+         D_PUSH_FLOAT(F64(a));
+         D_NEXT();
+      }
+      L_DirectFloatToInt:
+      {
+         const F64 a = gFloatStack[--floatTop];
+         D_PUSH_INT(floatToInt(a));
+         D_NEXT();
+      }
+      L_DirectPopInt:
+         intTop--;
+         D_NEXT();
+      L_DirectPopFloat:
+         floatTop--;
+         D_NEXT();
+      L_DirectCompare:
+      {
+         const bool holds = compareFloats(o->op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);
+         floatTop -= 2;
+         D_PUSH_INT(holds ? 1 : 0);
+         D_NEXT();
+      }
+      L_DirectCompareJump:
+         D_BODY_DirectCompareJump(o->op)
+      L_DirectJumpIfNot:
+         if (gIntStack[--intTop] == 0)
+            o = ops + o->a - 1;
+         D_NEXT();
+      L_DirectJumpIf:
+         if (gIntStack[--intTop] != 0)
+            o = ops + o->a - 1;
+         D_NEXT();
+      L_DirectJumpIfNotFloat:
+         if (gFloatStack[--floatTop] == 0.0)
+            o = ops + o->a - 1;
+         D_NEXT();
+      L_DirectJumpIfFloat:
+         if (gFloatStack[--floatTop] != 0.0)
+            o = ops + o->a - 1;
+         D_NEXT();
+      L_DirectJump:
+         o = ops + o->a - 1;
+         D_NEXT();
+#define D_FLOAT_ARGUMENT(index, value)                                                                \
+   {                                                                                                  \
+      DirectArg& arg = gDirectArgs[index];                                                            \
+      arg.isNumber = hasExactText(value);                                                             \
+      if (arg.isNumber)                                                                               \
+         arg.number = value;                                                                          \
+      else                                                                                            \
+      {                                                                                               \
+         formatFloatText(arg.buffer, value);                                      \
+         arg.text = arg.buffer;                                                                       \
+      }                                                                                               \
+   }
+      L_DirectArgFloat:
+      {
+         const F64 value = gFloatStack[--floatTop];
+         D_FLOAT_ARGUMENT(o->a, value);
+         D_NEXT();
+      }
+      // The constant is pushed, then the local (each with its own check).
+#define D_CONST_LOCAL(value)                                                                          \
+   if (floatTop >= ValueStackSize)                                                                    \
+      D_FAULT(o->ip, "script value stack overflow");                                                  \
+   D_LOCAL(entry, o->a, o->flags & DirectCreate);                                                     \
+   if (floatTop + 1 >= ValueStackSize)                                                                \
+      D_FAULT(o->ip, "script value stack overflow");                                                  \
+   const F64 value = entry ? F64(entry->getFloatValue()) : 0.0
+#define D_BODY_DirectConstLocalOperator(op)                                                           \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      gFloatStack[floatTop++] = floatArithmetic(op, local, o->floatValue);                            \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectConstLocalArg(op)                                                                \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      const F64 value = floatArithmetic(op, local, o->floatValue);                                    \
+      D_FLOAT_ARGUMENT(o->b, value);                                                                  \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectConstLocalCompareJump(op)                                                        \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      if (compareFloats(op, local, o->floatValue) == ((o->flags & DirectOnTrue) != 0))                \
+         o = ops + o->b - 1;                                                                          \
+      D_NEXT();                                                                                       \
+   }
+      L_DirectConstLocalOperator:
+         D_BODY_DirectConstLocalOperator(o->op)
+      L_DirectConstLocalArg:
+         D_BODY_DirectConstLocalArg(o->op)
+      L_DirectConstLocalCompareJump:
+         D_BODY_DirectConstLocalCompareJump(o->op)
+#define D_OPERATOR_LABEL(family, opname)                                                              \
+   L_##family##opname : D_BODY_##family(Op::opname)
+      D_OPERATOR_KINDS(D_OPERATOR_LABEL)
+#undef D_OPERATOR_LABEL
+#undef D_BODY_DirectFloatOperator
+#undef D_BODY_DirectCompareJump
+#undef D_BODY_DirectConstLocalOperator
+#undef D_BODY_DirectConstLocalArg
+#undef D_BODY_DirectConstLocalCompareJump
+#undef D_CONST_LOCAL
+#undef D_FLOAT_ARGUMENT
+      L_DirectArgInt:
+      {
+         const S32 value = S32(U32(gIntStack[--intTop]));
+         DirectArg& arg = gDirectArgs[o->a];
+         arg.isNumber = hasExactText(value);
+         if (arg.isNumber)
+            arg.number = F64(value);
+         else
+         {
+            arg.buffer[ScriptStringStack::formatInt(arg.buffer, value)] = 0;
+            arg.text = arg.buffer;
+         }
+         D_NEXT();
+      }
+      L_DirectCallBegin:
+      {
+         // Who is called is known before the arguments (they are numbers,
+         // locals and texts: nothing that changes it). Anything but a
+         // direct callee, and any change of this block's code, is left to
+         // the interpreter from here.
+         DirectSite& site = body.sites[o->a];
+         calleeObject = nullptr;
+         if (site.callKind == FunctionCall)
+            calleeEntry = site.entry;
+         else
+         {
+            const DirectArgSpec& spec = body.specs[site.firstSpec];
+            D_SYNC();
+            if (!spec.isLocal && site.objectStamp == U64(Sim::tableChangeCount()) + 1)
+               calleeObject = site.object;
+            else
+            {
+               DirectArg receiver;
+               if (spec.isLocal)
+               {
+                  D_LOCAL(entry, spec.local, spec.flags & DirectCreate);
+                  localArgument(entry, receiver);
+               }
+               else
+               {
+                  receiver.isNumber = false;
+                  receiver.text = spec.text;
+               }
+               calleeObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
+                                               argumentText(receiver));
+               // A constant text names the same object while no id or name
+               // table changes.
+               if (!spec.isLocal)
+               {
+                  site.objectStamp = U64(Sim::tableChangeCount()) + 1;
+                  site.object = calleeObject;
+               }
+            }
+            Namespace* objectNs = calleeObject ? calleeObject->getNamespace() : nullptr;
+            if (objectNs && objectNs == site.lookupNs && site.lookupStamp == U64(Namespace::cacheSequence()) + 1)
+               calleeEntry = site.lookupEntry;
+            else
+            {
+               calleeEntry = objectNs ? objectNs->lookupEntry(site.functionName) : nullptr;
+               site.lookupNs = objectNs;
+               site.lookupStamp = U64(Namespace::cacheSequence()) + 1;
+               site.lookupEntry = calleeEntry;
+            }
+         }
+         callee = nullptr;
+         if (calleeEntry && form == mPrepared)
+         {
+            // The callee's direct body as found last, while its entry still
+            // holds the same code (a native entry holds none) and that block
+            // the same prepared form (serials are never reused).
+            CodeBlock* const code = calleeEntry->mCode;
+            if (calleeEntry == site.lastEntry && code == site.lastCode &&
+                calleeEntry->mFunctionOffset == site.lastOffset && code->mPrepared &&
+                code->mPrepared->serial == site.lastForm && smFastPaths && !gEvalState.traceOn &&
+                !smDebugHooks.pushStackFrame)
+               callee = site.lastBody;
+            else if ((callee = directCallee(calleeEntry)) != nullptr)
+            {
+               site.lastEntry = calleeEntry;
+               site.lastCode = code;
+               site.lastOffset = calleeEntry->mFunctionOffset;
+               site.lastForm = code->mPrepared->serial;
+               site.lastBody = callee;
+            }
+         }
+         if (!callee)
+         {
+            resumeIp = o->ip;
+            goto resume;
+         }
+         D_NEXT();
+      }
+      L_DirectInvoke:
+      {
+         DirectSite& site = body.sites[o->a];
+         for (U32 i = 0; site.textArgs && i < site.argc; i++)
+         {
+            const DirectArgSpec& spec = body.specs[site.firstSpec + i];
+            if (spec.isLocal)
+            {
+               D_LOCAL(entry, spec.local, spec.flags & DirectCreate);
+               localArgument(entry, gDirectArgs[i]);
+            }
+            else if (spec.text)
+            {
+               gDirectArgs[i].isNumber = false;
+               gDirectArgs[i].text = spec.text;
+            }
+         }
+         activation.callIp = site.callIp;
+         if (activation.frame)
+         {
+            activation.frame->code = this;
+            activation.frame->ip = site.callIp;
+         }
+         SimObject* const savedThis = gEvalState.thisObject;
+         const SimId savedThisId = savedThis ? savedThis->getId() : 0;
+         const U32 removalsBefore = savedThisId ? Sim::removalCount() : 0;
+         if (calleeObject)
+            gEvalState.thisObject = calleeObject;
+         D_SYNC();
+         DirectCall inner = {site.functionName, calleeEntry->mNamespace, calleeEntry->mPackage, site.argc,
+                             gDirectArgs, false, false, 0.0};
+         calleeEntry->mCode->runDirect(*callee, inner);
+         intTop = gIntTop;
+         floatTop = gFloatTop;
+         gEvalState.thisObject =
+            savedThisId && Sim::removalCount() != removalsBefore && Sim::findObject(savedThisId) != savedThis
+               ? nullptr
+               : savedThis;
+         if (gAbort)
+            goto unwind;
+         // Entries found stay valid while the frame loses none (a
+         // debugger may delete some while a callee runs in the interpreter).
+         if (activation.frame && (activation.frame->hash ? activation.frame->hash->stamp : 0) != activation.frameStamp)
+         {
+            activation.frameStamp = activation.frame->hash ? activation.frame->hash->stamp : 0;
+            for (U32 i = 0; i < localCount; i++)
+               slots[i] = nullptr;
+         }
+         if (form != mPrepared)
+         {
+            // This block's code changed meanwhile (a breakpoint): the
+            // interpreter takes the result from here.
+            if (inner.isNumber)
+               setIntText(S32(inner.number));
+            resumeIp = site.afterIp;
+            goto resume;
+         }
+         switch (site.take)
+         {
+         case TakeFloat:
+         {
+            const F64 value = inner.isNumber ? inner.number : textToFloat(gStringStack.getStringValue());
+            if (floatTop >= ValueStackSize)
+               D_FAULT(site.callIp, "script value stack overflow");
+            gFloatStack[floatTop++] = value;
+            break;
+         }
+         case TakeInt:
+         {
+            const S64 value = inner.isNumber ? S64(U32(S32(inner.number)))
+                                             : S64(textToWord(gStringStack.getStringValue()));
+            if (intTop >= ValueStackSize)
+               D_FAULT(site.callIp, "script value stack overflow");
+            gIntStack[intTop++] = value;
+            break;
+         }
+         case TakeNone:
+            break;
+         case TakeStore:
+         {
+            D_LOCAL(entry, site.local, true);
+            if (inner.isNumber && entry->kind < 0)
+               entry->setNumberKeepingBuffer(F32(inner.number));
+            else
+            {
+               if (inner.isNumber)
+                  setIntText(S32(inner.number));
+               entry->setStringValue(gStringStack.getStringValue());
+            }
+            break;
+         }
+         case TakeReturn:
+            call.isNumber = inner.isNumber;
+            call.number = inner.number;
+            goto finish;
+         }
+         D_NEXT();
+      }
+      L_DirectReturnFloat:
+      {
+         const F64 value = gFloatStack[--floatTop];
+         if (hasExactText(value))
+         {
+            call.isNumber = true;
+            call.number = value;
+         }
+         else
+            setFloatText(value);
+         goto finish;
+      }
+      L_DirectReturnInt:
+      {
+         const S32 value = S32(U32(gIntStack[--intTop]));
+         if (hasExactText(value))
+         {
+            call.isNumber = true;
+            call.number = F64(value);
+         }
+         else
+            setIntText(value);
+         goto finish;
+      }
+      L_DirectReturnLocal:
+      {
+         // What localArgument gives, written straight into the current
+         // string (kept apart: the base case of a recursion returns here).
+         D_LOCAL(entry, o->a, o->flags & DirectCreate);
+         if (!entry)
+            gStringStack.setStringValue("");
+         else if (entry->kind == VariableEntry::KindString)
+            gStringStack.setStringValueN(entry->sval, entry->length);
+         else if (entry->kind == VariableEntry::KindInt)
+         {
+            const S32 value = S32(entry->ival);
+            if (hasExactText(value))
+            {
+               call.isNumber = true;
+               call.number = F64(value);
+            }
+            else
+               setIntText(value);
+         }
+         else if (entry->kind == VariableEntry::KindFloat)
+         {
+            const F64 value = F64(entry->fval);
+            if (hasExactText(value))
+            {
+               call.isNumber = true;
+               call.number = value;
+            }
+            else
+               setFloatText(value);
+         }
+         else
+            gStringStack.setStringValue(entry->getStringValue());
+         goto finish;
+      }
+      L_DirectReturnText:
+         gStringStack.setStringValue(o->text);
+         goto finish;
+   }
+#undef D_NEXT
+
+resume:
+   // The interpreter runs the rest of the body in this frame.
+   D_SYNC();
+   activation.callIp = resumeIp;
+   makeDirectFrames(&activation);
+   resumeBody(resumeIp, call.functionName, call.ns, call.packageName);
+   intTop = gIntTop;
+   floatTop = gFloatTop;
+   call.isNumber = false;
+   if (gAbort)
+      goto unwind;
+   goto done;
+
+finish:
+   // A number result is written as its text where something reads it.
+   if (call.isNumber && (call.forInterpreter || gEvalState.traceOn))
+   {
+      setIntText(S32(call.number));
+      if (!gEvalState.traceOn)
+         recordNumberResult(call.number);
+      if (call.forInterpreter)
+         call.isNumber = false;
+   }
+   goto done;
+
+unwind:
+   if (intTop > entryIntTop)
+      intTop = entryIntTop;
+   if (floatTop > entryFloatTop)
+      floatTop = entryFloatTop;
+   gStringStack.setStringValue("");
+   call.isNumber = false;
+
+done:
+#undef D_SYNC
+#undef D_FAULT
+#undef D_LOCAL
+#undef D_PUSH_FLOAT
+#undef D_PUSH_INT
+   gIntTop = intTop;
+   gFloatTop = floatTop;
+   if (smDebugHooks.popStackFrame)
+      smDebugHooks.popStackFrame();
+   gDirectTop = activation.below;
+   if (activation.frame)
+      gEvalState.popFrame();
+   else
+      for (U32 i = 0; i < localCount; i++)
+         VariableEntry::destroy(slots[i]);
+   if (gEvalState.traceOn)
+      printTrace(false, call.packageName, call.ns, call.functionName, 0, nullptr, gStringStack.getStringValue());
+
+   smCurrentCodeBlock = savedBlock;
+   if (savedBlock != this && savedBlock && savedBlock->name)
+   {
+      writeGlobal(gConFileVar, savedBlock->name);
+      writeGlobal(gConRootVar, savedBlock->modPath);
+   }
+   gCallDepth--;
+   if (gCallDepth == 0)
+      gAbort = false;
+   if (--mDirectRunning == 0 && mRetiredForms)
+      freeRetiredForms();
+   decRefCount();
+}
+
+#undef D_OPERATOR_KINDS
