@@ -462,8 +462,8 @@ TEST_F(SceneFixture, K2DTriggersAreProcessedAtOnceWithoutResponse)
    graph->processFrame(0.25f);   // meets the trigger at 0.02 s, the wall at 0.2 s
    std::string hits = Con::readVariable("$K2DHits");
    EXPECT_EQ(hits, simtest::idOf(trigger) + " " + simtest::idOf(wall) + " ");
-   // The trigger did not stop it; the wall's contact clamped it, and the
-   // response comes before the move to the contact time.
-   EXPECT_EQ(sender->getPosition().x, 0.0f);
+   // The trigger did not stop it; it moved to the wall's face (x 25) and
+   // the contact then clamped it.
+   EXPECT_NEAR(sender->getPosition().x, 20.0f, 1e-3);
    EXPECT_NEAR(sender->getPhysics().getLinearVelocity().x, 0.0f, 1e-4);
 }
