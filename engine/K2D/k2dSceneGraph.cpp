@@ -521,6 +521,7 @@ void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
       return;
    }
    object->notifyMountedChildren();
+   object->detachGui();
    // A camera following the object lets go of it where it is.
    if (object->mCameraWindow)
       object->mCameraWindow->dismountMe(object);

@@ -547,6 +547,17 @@ void k2dSceneObjectGroup::addObject(SimObject* object)
 
 void k2dSceneObjectGroup::detachObject(SimObject* object)
 {
+   // A member that is neither a scene object nor a group names no group: it
+   // leaves as it would any set, so the group never keeps it past its
+   // deletion.
+   const bool namesItsGroup =
+      dynamic_cast<k2dSceneObject*>(object) != nullptr || dynamic_cast<k2dSceneObjectGroup*>(object) != nullptr;
+   if (!namesItsGroup)
+   {
+      if (isMember(object))
+         k2dSceneObjectSet::detachObject(object);
+      return;
+   }
    if (groupOf(object) != this)
       return;
    setGroupOf(object, nullptr);
