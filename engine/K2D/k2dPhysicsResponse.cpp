@@ -185,17 +185,25 @@ bool k2dPhysics::resolveOverlap(k2dCollisionStatus& status)
       return (!ownerA || idA == 0 || Sim::objectById(idA) == ownerA) &&
              (!ownerB || idB == 0 || Sim::objectById(idB) == ownerB);
    };
-   // Each side that moves takes half the overlap (and a little more); when
-   // only one can move it takes all of it, so an object pressed against a
-   // wall or a floor does not stay inside it.
+   // The overlap is the mean of the contacts' (two contacts on a face
+   // measure the same depth; moving by each in turn would part the bodies by
+   // twice the overlap). Each side that moves takes half of it (and a little
+   // more); when only one can move it takes all of it, so an object pressed
+   // against a wall or a floor does not stay inside it.
    const bool movesA = status.sourceSendsPhysics && A && !A->isStatic();
    const bool movesB = status.destinationReceivesPhysics && B && !B->isStatic();
-   const F32 share = movesA && movesB ? 0.50005f : 1.0001f;
-   for (U32 i = 0; i < status.contactCount && i < 2; i++)
+   const U32 count = status.contactCount < 2 ? status.contactCount : 2;
+   if (count == 0)
    {
-      k2dVector s = (status.destinationContacts[i] - status.sourceContacts[i]) * share;
-      if (K2D::nearZero(s.lenSquared()))
-         continue;
+      status.handled = true;
+      return true;
+   }
+   k2dVector overlap(0.0f, 0.0f);
+   for (U32 i = 0; i < count; i++)
+      overlap = overlap + (status.destinationContacts[i] - status.sourceContacts[i]);
+   const k2dVector s = overlap * ((movesA && movesB ? 0.50005f : 1.0001f) / F32(count));
+   if (K2D::notNearZero(s.lenSquared()))
+   {
       if (movesA)
       {
          A->setPosition(A->getPosition() + s);

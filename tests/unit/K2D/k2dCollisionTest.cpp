@@ -420,7 +420,14 @@ TEST_F(SceneFixture, K2DUnlimitedIterationsEndWhenNothingMoves)
    pinned->getPhysics().setLinearVelocity(k2dVector(1, 0));
    graph->processFrame(0.1f);   // returns
    graph->processFrame(0.1f);
-   SUCCEED();
+   // Pushed out of the walls the shallower way, clamped against them, not
+   // sent anywhere else.
+   const k2dPhysics& p = pinned->getPhysics();
+   for (k2dSceneObject* wall : {left, right})
+      EXPECT_GE(std::fabs(p.getPosition().x - wall->getPosition().x), 10.0f - 0.01f);
+   EXPECT_LT(std::fabs(p.getPosition().x), 20.0f);
+   EXPECT_EQ(p.getPosition().y, 0.0f);
+   EXPECT_EQ(p.getLinearVelocity(), Point2F(0, 0));
 }
 
 TEST(K2DCollision, ContactHistoryIsBoundedAndSkipsNearContacts)

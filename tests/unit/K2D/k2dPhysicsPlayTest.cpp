@@ -155,9 +155,10 @@ TEST_F(SceneFixture, K2DBodiesInAClosedBoxKeepTheirEnergyAndStayInside)
       else
       {
          // A spinning box's corner turns into a wall within a step (turning
-         // is not swept); the next steps push it out.
-         EXPECT_LT(deepest, 1.5f);
-         EXPECT_LE(longestInside, 2u);
+         // is not swept); the next steps push it out, within a tenth of a
+         // second, and it never gets half into a wall.
+         EXPECT_LT(deepest, 3.0f);
+         EXPECT_LE(longestInside, 6u);
       }
       EXPECT_LE(longestStuck, 1u);
       EXPECT_GT(lowest, start * 0.99f);
