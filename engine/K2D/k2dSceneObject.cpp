@@ -535,7 +535,7 @@ bool k2dSceneObject::moveFreely(F32 dt)
 bool k2dSceneObject::moveAfterContact(F32 dt)
 {
    F32 allowed = dt;
-   if (dt > 0.0f && mCollisionPhysicsSend && !mPhysics.getPhysicsSuppress() && castCollisionList(dt))
+   if (dt > 0.0f && mCollisionPhysicsSend && !mPhysics.getPhysicsSuppress() && castGather(dt) > 0)
    {
       for (const k2dCollisionStatus& contact : mCollisionResults)
       {
