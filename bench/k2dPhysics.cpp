@@ -1,7 +1,11 @@
 // The whole physics update of one 60 Hz step with 10,000 bodies, half of them
 // in contact (2,500 touching pairs of boxes pressed together by a constant
 // force) and half moving freely, side by side with Box2D 2.4.1 stepping the
-// same bodies and shapes under the same forces.
+// same bodies and shapes, of the same mass and moment of inertia, under the
+// same forces. They do not solve the same way: the scene answers each contact
+// with one impulse when one of its objects meets it in its move (one contact
+// iteration per object per step), Box2D solves all contacts together with its
+// iterative solver (8 velocity and 3 position iterations here).
 // After warm-up a step allocates nothing: the memory manager's live blocks
 // and block layout are compared before and after the measured steps.
 #include "K2D/k2dSceneGraph.h"
@@ -68,6 +72,9 @@ namespace
          object->addToSim();
          object->setPosition(Point2F(b.x, b.y));
          object->setSize(Point2F(2.0f * Half, 2.0f * Half));
+         // Mass 1 (and inertia 2/3), as the Box2D bodies: the mass of a
+         // polygon is half its doubled area times the density.
+         object->getPhysics().setDensity(0.25f);
          object->mCollisionActiveSend = true;
          object->mCollisionActiveReceive = true;
          object->getPhysics().setCollisionResponse(k2dPhysics::ResponseRigid);
@@ -99,9 +106,10 @@ namespace
       return shape;
    }
 
-   double engineMs(const std::vector<Body>& bodies, U32* contacts, bool* noAllocation)
+   double engineMs(const std::vector<Body>& bodies, U32* contacts, bool* noAllocation, float* mass)
    {
       k2dSceneGraph* graph = makeScene(bodies);
+      *mass = graph->getListHead()->mScenePrev->getPhysics().getMass();   // the last body added
       *contacts = 0;
       HeapShape before = heapShape();
       auto start = std::chrono::steady_clock::now();
@@ -157,9 +165,10 @@ namespace
       return world;
    }
 
-   double box2dMs(const std::vector<Body>& bodies, U32* contacts)
+   double box2dMs(const std::vector<Body>& bodies, U32* contacts, float* mass)
    {
       b2World* world = makeWorld(bodies);
+      *mass = world->GetBodyList() ? world->GetBodyList()->GetMass() : 0.0f;
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < Steps; i++)
          stepWorld(world);
@@ -203,13 +212,19 @@ int main(int argc, char** argv)
    std::vector<Body> bodies = makeBodies();
    U32 engineContacts = 0, box2dContacts = 0;
    bool noAllocation = false;
-   double engine = engineMs(bodies, &engineContacts, &noAllocation);
-   double reference = box2dMs(bodies, &box2dContacts);
-   std::printf("%d bodies, half in contact, %d steps of 1/60 s: scene physics step %.3f ms (%.0f contacts processed "
-               "per step; heap %s across the steps), Box2D step %.3f ms (%u touching contacts), ratio %.2f\n",
-               BodyCount, Steps, engine, double(engineContacts) / Steps,
-               MemoryManager::global() ? (noAllocation ? "unchanged" : "CHANGED") : "not tracked", reference,
-               box2dContacts, engine / reference);
+   float engineMass = 0.0f, box2dMass = 0.0f;
+   double engine = engineMs(bodies, &engineContacts, &noAllocation, &engineMass);
+   double reference = box2dMs(bodies, &box2dContacts, &box2dMass);
+   std::printf("%d bodies (%d in touching pairs), %d steps of 1/60 s, body mass %.3f here and %.3f in Box2D\n",
+               BodyCount, BodyCount / 2, Steps, engineMass, box2dMass);
+   std::printf("  scene physics: one impulse per contact, met in each object's own move (one contact iteration "
+               "per object): %.3f ms per step (%.0f contacts processed per step; heap %s across the steps)\n",
+               engine, double(engineContacts) / Steps,
+               MemoryManager::global() ? (noAllocation ? "unchanged" : "CHANGED") : "not tracked");
+   std::printf("  Box2D 2.4.1: all contacts together, iterative solver (8 velocity, 3 position iterations): "
+               "%.3f ms per step (%u touching contacts)\n",
+               reference, box2dContacts);
+   std::printf("  ratio scene / Box2D: %.2f\n", engine / reference);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
+#include "console/simBase.h"
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 
@@ -95,30 +96,38 @@ bool k2dPhysics::ownerFlip(bool& flipX, bool& flipY) const
    return true;
 }
 
-void k2dPhysics::raiseOwnerCallback(const char* name)
+bool k2dPhysics::raiseOwnerCallback(const char* name)
 {
-   if (mOwner)
-      Con::executeArgs(mOwner, 1, name);
+   if (!mOwner)
+      return true;
+   SimObject* owner = mOwner;
+   const SimId id = owner->getId();
+   const U32 removals = Sim::removalCount();
+   Con::executeArgs(owner, 1, name);
+   // Objects never registered cannot be deleted by scripts.
+   return Sim::removalCount() == removals || id == 0 || Sim::objectById(id) == owner;
 }
 
 //-----------------------------------------------------------------------------
 // Spatial.
 
-void k2dPhysics::setPosition(const k2dVector& position)
+bool k2dPhysics::setPosition(const k2dVector& position)
 {
    mPosition = position;
    mChanged = true;
    if (mPositionTarget.active && !mPositionTargetBusy)
-      positionTargetStep(0.0f);
+      return positionTargetStep(0.0f);
+   return true;
 }
 
-void k2dPhysics::setRotation(F32 degrees)
+bool k2dPhysics::setRotation(F32 degrees)
 {
    mRotation = wrapDegrees(degrees);
    K2D::rotationMatrix(mRotation, mRotationMatrix, mInverseRotationMatrix);
    mChanged = true;
    if (mRotationTarget.active && !mRotationTargetBusy)
-      rotationTargetStep(0.0f, 0.0f);
+      return rotationTargetStep(0.0f, 0.0f);
+   return true;
 }
 
 void k2dPhysics::setSize(const k2dVector& size)
@@ -466,6 +475,15 @@ void k2dPhysics::setAngularVelocity(F32 velocity)
    mAngularVelocity = w;
 }
 
+k2dVector k2dPhysics::getPointVelocity(const k2dVector& worldPoint) const
+{
+   // Radians per second, positive the other way round from the angular
+   // velocity's degrees (y grows downwards).
+   const F32 w = -mAngularVelocity * F32(M_PI) / 180.0f;
+   const k2dVector r = worldPoint - mPosition;
+   return k2dVector(mLinearVelocity.x + r.y * w, mLinearVelocity.y - r.x * w);
+}
+
 void k2dPhysics::setMinLinearVelocity(F32 v)
 {
    mMinLinearVelocity = v < mMaxLinearVelocity ? v : mMaxLinearVelocity;
@@ -510,10 +528,10 @@ void k2dPhysics::setRotationTarget(F32 degrees, bool autoStop, bool callback, bo
    mRotationTarget.margin = margin;
 }
 
-void k2dPhysics::positionTargetStep(F32 dt)
+bool k2dPhysics::positionTargetStep(F32 dt)
 {
    if (!mPositionTarget.active || mPositionTargetBusy)
-      return;
+      return true;
    mPositionTargetBusy = true;
    const k2dVector target = mPositionTarget.target;
    F32 d;
@@ -529,7 +547,7 @@ void k2dPhysics::positionTargetStep(F32 dt)
       if (!K2D::atLeast(f, 0.0f) || !K2D::atMost(f, 1.0f))
       {
          mPositionTargetBusy = false;
-         return;
+         return true;
       }
       d = (old + s * f - target).len();
    }
@@ -540,16 +558,18 @@ void k2dPhysics::positionTargetStep(F32 dt)
          setLinearVelocity(k2dVector(0.0f, 0.0f));
       if (mPositionTarget.snap)
          setPosition(target);
-      if (mPositionTarget.callback)
-         raiseOwnerCallback("onPositionTarget");
+      // A handler that deletes the object ends its work here.
+      if (mPositionTarget.callback && !raiseOwnerCallback("onPositionTarget"))
+         return false;
    }
    mPositionTargetBusy = false;
+   return true;
 }
 
-void k2dPhysics::rotationTargetStep(F32 rate, F32 dt)
+bool k2dPhysics::rotationTargetStep(F32 rate, F32 dt)
 {
    if (!mRotationTarget.active || mRotationTargetBusy)
-      return;
+      return true;
    mRotationTargetBusy = true;
    const F32 c = mRotation, m = mRotationTarget.margin, T = mRotationTarget.target;
    bool reached;
@@ -582,10 +602,11 @@ void k2dPhysics::rotationTargetStep(F32 rate, F32 dt)
       }
       if (mRotationTarget.snap)
          setRotation(T);
-      if (mRotationTarget.callback)
-         raiseOwnerCallback("onRotationTarget");
+      if (mRotationTarget.callback && !raiseOwnerCallback("onRotationTarget"))
+         return false;
    }
    mRotationTargetBusy = false;
+   return true;
 }
 
 //-----------------------------------------------------------------------------
@@ -633,16 +654,15 @@ void k2dPhysics::updateGrossVelocity(F32 dt)
    }
 }
 
-void k2dPhysics::updateSpatials(F32 dt)
+bool k2dPhysics::updateSpatials(F32 dt)
 {
    PROFILE_SCOPE(K2D_k2dPhysics_updateSpatials);
    if (mAngularVelocityActive || mAutoRotationActive)
    {
       F32 rate = mAutoRotationActive ? mAutoRotation : mAngularVelocity;
-      if (mRotationTarget.active)
-         rotationTargetStep(rate, dt);
-      else
-         setRotation(mRotation + rate * dt);
+      bool alive = mRotationTarget.active ? rotationTargetStep(rate, dt) : setRotation(mRotation + rate * dt);
+      if (!alive)
+         return false;
    }
    if (mLinearVelocityActive)
    {
@@ -650,13 +670,13 @@ void k2dPhysics::updateSpatials(F32 dt)
       {
          F32 speed = mLinearVelocity.len();
          k2dVector offset = k2dVector(0.0f, -dt * speed).transformedBy(mRotationMatrix);
-         setPosition(mPosition + offset);
+         return setPosition(mPosition + offset);
       }
-      else if (mPositionTarget.active)
-         positionTargetStep(dt);
-      else
-         setPosition(mPosition + mLinearVelocity * dt);
+      if (mPositionTarget.active)
+         return positionTargetStep(dt);
+      return setPosition(mPosition + mLinearVelocity * dt);
    }
+   return true;
 }
 
 //-----------------------------------------------------------------------------

@@ -99,8 +99,12 @@ public:
    InternedString getReferenceName() const { return mReferenceName; }
 
    // ---- spatial
-   void setPosition(const k2dVector& position);
-   void setRotation(F32 degrees);
+   // setPosition, setRotation, updateSpatials and the target steps run the
+   // owner's "onPositionTarget" / "onRotationTarget" when a target is
+   // reached. They return false when that script deleted the owner, and with
+   // it this record: the caller then touches nothing of either.
+   bool setPosition(const k2dVector& position);
+   bool setRotation(F32 degrees);
    void setSize(const k2dVector& size);
    const k2dVector& getPosition() const { return mPosition; }
    F32 getRotation() const { return mRotation; }
@@ -190,6 +194,9 @@ public:
    F32 getMaxAngularVelocity() const { return mMaxAngularVelocity; }
    bool getLinearVelocityActive() const { return mLinearVelocityActive; }
    bool getAngularVelocityActive() const { return mAngularVelocityActive; }
+   // The velocity of a world point moving with the record (its linear
+   // velocity and its turning about the centre).
+   k2dVector getPointVelocity(const k2dVector& worldPoint) const;
    const k2dVector& getNetForce() const { return mNetForce; }
    F32 getNetAngularForce() const { return mNetAngularForce; }
    void clearNetForces();
@@ -205,16 +212,18 @@ public:
    // ---- movement over a time step
    void updateNetVelocity(F32 dt);
    void updateGrossVelocity(F32 dt);
-   void updateSpatials(F32 dt);
-   void positionTargetStep(F32 dt);
-   void rotationTargetStep(F32 rate, F32 dt);
+   bool updateSpatials(F32 dt);
+   bool positionTargetStep(F32 dt);
+   bool rotationTargetStep(F32 rate, F32 dt);
 
    // ---- collision detection and response
    // Fills the status for the pair it names (sourcePhysics and
    // destinationPhysics); true when they touch within the span.
    static bool calculateCollision(F32 elapsed, k2dCollisionStatus& status);
-   static void resolveCollision(k2dCollisionStatus& status);
-   static void resolveOverlap(k2dCollisionStatus& status);
+   // Both return false when a target callback run by the separation deleted
+   // the owner of either record: the status's records must not be touched.
+   static bool resolveCollision(k2dCollisionStatus& status);
+   static bool resolveOverlap(k2dCollisionStatus& status);
    static void resolveForwardCollision(k2dCollisionStatus& status);
    static void mergeContacts(k2dCollisionStatus& status);
    static void mirrorCollisionStatus(const k2dCollisionStatus& status, k2dCollisionStatus& mirrored);
@@ -254,7 +263,8 @@ public:
 
 private:
    bool ownerFlip(bool& flipX, bool& flipY) const;
-   void raiseOwnerCallback(const char* name);
+   // False when the script deleted the owner.
+   bool raiseOwnerCallback(const char* name);
 
    bool mInitialised = false;
    bool mChanged = true;

@@ -1,9 +1,15 @@
 // Collision detection between two physics records over a span of time:
 // swept circles, circle against polygon, and polygons by separating axes with
 // motion, with their contact points. Normals point from the destination
-// towards the source (the circle/polygon routines orient them outwards from
-// the polygon). Polygons hold at most K2D::MaxPolygonVertices points, which
-// bounds the scratch storage below.
+// towards the source in every pairing. Polygons hold at most
+// K2D::MaxPolygonVertices points, which bounds the scratch storage below.
+//
+// Only the source moves in a test. Objects move one after another in a
+// scene's step, so while the source moves every other object stands where it
+// is: sweeping against where the destination would be had it moved as well
+// lets the source stop inside it when it has already moved this step, or is
+// held by something else, and puts the destination's contact point where the
+// destination is not (which turns the response's impulse into a spin).
 #include "K2D/k2dPhysics.h"
 
 #include "K2D/k2dSceneObject.h"
@@ -124,7 +130,7 @@ static bool circleCircle(const k2dPhysics& src, const k2dPhysics& dst, F32 elaps
    status.collided = false;
    const F32 rs = src.getCollisionCircleRadius(), rd = dst.getCollisionCircleRadius();
    k2dVector D = dst.getPosition() - src.getPosition();
-   k2dVector M = (src.getLinearVelocity() - dst.getLinearVelocity()) * elapsed;
+   k2dVector M = src.getLinearVelocity() * elapsed;
    F32 R = rs + rd;
    F32 dLen = D.len();
    F32 gap = dLen - R;
@@ -164,7 +170,7 @@ static bool circleCircle(const k2dPhysics& src, const k2dPhysics& dst, F32 elaps
       return false;
    F32 t = s / src.getLinearVelocity().len();
    k2dVector sp = src.getPosition() + src.getLinearVelocity() * t;
-   k2dVector dp = dst.getPosition() + dst.getLinearVelocity() * t;
+   k2dVector dp = dst.getPosition();
    k2dVector d = dp - sp;
    k2dVector dir = d;
    dir.normalise();
@@ -198,76 +204,85 @@ static bool circlePolygonRoutines(const k2dPhysics& circle, const k2dPhysics& po
    const F32 r = circle.getCollisionCircleRadius();
    const k2dVector base = polygon.getPosition();
 
-   // Overlap at the start.
-   F32 best = r * r;
-   bool found = false;
-   k2dVector contact, normal;
-   for (U32 i = 0; i < n; i++)
+   // Overlap at the start. A centre inside the polygon is pushed out
+   // through the nearest edge: the contact is the nearest point on that edge,
+   // the normal its outward normal and the circle's point the one deepest
+   // inside along it, so the separation always leads out of the polygon.
+   bool inside = n >= 3;
+   for (U32 i = 0; i < n && inside; i++)
    {
       const k2dVector& a = P[(i + n - 1) % n];
       const k2dVector& b = P[i];
-      k2dVector e = a - b, w = C - b;
-      F32 we = w.dot(e);
-      if (we < 0.0f)
-      {
-         if (w.lenSquared() < best)
-         {
-            contact = b;
-            normal = vertexNormal(P, n, i);
-            best = w.lenSquared();
-            found = true;
-         }
-      }
-      else if (we <= e.lenSquared())
-      {
-         F32 e2 = e.lenSquared();
-         F32 f = e2 > 0.0f ? we / e2 : 0.0f;
-         k2dVector q = b + e * f;
-         if ((q - C).lenSquared() < best)
-         {
-            contact = q;
-            normal = k2dVector(-e.y, e.x);
-            best = (q - C).lenSquared();
-            found = true;
-         }
-      }
+      if ((C.y - b.y) * (a.x - b.x) - (a.y - b.y) * (C.x - b.x) > 0.0f)
+         inside = false;
    }
-   if (!found && n >= 3)
+   bool found = false;
+   k2dVector contact, normal, surface;
+   if (inside)
    {
-      bool inside = true;
-      for (U32 i = 0; i < n && inside; i++)
+      F32 nearest = -1.0f;
+      for (U32 i = 0; i < n; i++)
       {
          const k2dVector& a = P[(i + n - 1) % n];
          const k2dVector& b = P[i];
-         if ((C.y - b.y) * (a.x - b.x) - (a.y - b.y) * (C.x - b.x) > 0.0f)
-            inside = false;
-      }
-      if (inside)
-      {
-         // Deep inside: the nearest edge gives the contact and the normal.
-         F32 nearest = -1.0f;
-         for (U32 i = 0; i < n; i++)
+         k2dVector q = nearestOnSegment(b, a, C);
+         F32 d2 = (q - C).lenSquared();
+         if (nearest < 0.0f || d2 < nearest)
          {
-            const k2dVector& a = P[(i + n - 1) % n];
-            const k2dVector& b = P[i];
-            k2dVector q = nearestOnSegment(b, a, C);
-            F32 d2 = (q - C).lenSquared();
-            if (nearest < 0.0f || d2 < nearest)
+            nearest = d2;
+            contact = q;
+            normal = k2dVector(-(a - b).y, (a - b).x);
+         }
+      }
+      normal.normalise();
+      surface = C - normal * r;
+      found = true;
+   }
+   else
+   {
+      F32 best = r * r;
+      for (U32 i = 0; i < n; i++)
+      {
+         const k2dVector& a = P[(i + n - 1) % n];
+         const k2dVector& b = P[i];
+         k2dVector e = a - b, w = C - b;
+         F32 we = w.dot(e);
+         if (we < 0.0f)
+         {
+            if (w.lenSquared() < best)
             {
-               nearest = d2;
-               contact = q;
-               normal = k2dVector(-(a - b).y, (a - b).x);
+               contact = b;
+               normal = vertexNormal(P, n, i);
+               best = w.lenSquared();
+               found = true;
             }
          }
-         found = true;
+         else if (we <= e.lenSquared())
+         {
+            F32 e2 = e.lenSquared();
+            F32 f = e2 > 0.0f ? we / e2 : 0.0f;
+            k2dVector q = b + e * f;
+            if ((q - C).lenSquared() < best)
+            {
+               contact = q;
+               normal = k2dVector(-e.y, e.x);
+               best = (q - C).lenSquared();
+               found = true;
+            }
+         }
+      }
+      if (found)
+      {
+         normal.normalise();
+         // The point of the circle's surface towards the contact.
+         k2dVector toContact = contact - C;
+         toContact.normalise();
+         surface = C + toContact * r;
       }
    }
    if (found)
    {
-      normal.normalise();
-      k2dVector toContact = contact - C;
-      toContact.normalise();
-      status.sourceContacts[0] = base + C + toContact * r;
+      status.sourceContacts[0] = base + surface;
       status.destinationContacts[0] = base + contact;
       status.normal = normal;
       status.contactCount = 1;
@@ -280,7 +295,6 @@ static bool circlePolygonRoutines(const k2dPhysics& circle, const k2dPhysics& po
 
    // Swept.
    F32 T = 1.0f;
-   found = false;
    const F32 m2 = motion.lenSquared();
    for (U32 i = 0; i < n; i++)
    {
@@ -295,18 +309,43 @@ static bool circlePolygonRoutines(const k2dPhysics& circle, const k2dPhysics& po
          T = root;
          found = true;
       }
-      F32 g = motion.dot(e), h = e.dot(w), E = e.lenSquared();
-      if (E > 0.0f &&
-          smallestRoot(E * -m2 + g * g, E * 2.0f * motion.dot(w) - 2.0f * g * h, E * (r * r - w.lenSquared()) + h * h,
-                       T, root))
+      // The edge: the first time in [0, T] at which the centre's distance
+      // from the edge's line is the radius, with the centre then beside the
+      // edge. The signed distance changes linearly with time, which gives the
+      // roots of the squared form without its loss of precision: on an edge
+      // a hundred units long that form cannot tell a circle touching the
+      // edge from one a step away.
+      const F32 E = e.lenSquared();
+      if (E > 0.0f)
       {
-         F32 k = g * root - h;
-         if (k >= 0.0f && k <= E)
+         const F32 length = std::sqrt(E);
+         const k2dVector outward(-e.y / length, e.x / length);
+         const F32 distance = (C - b).dot(outward), rate = motion.dot(outward);
+         if (rate != 0.0f)
          {
-            contact = b + e * (k / E);
-            normal = k2dVector(-e.y, e.x);
-            T = root;
-            found = true;
+            F32 t0 = (r - distance) / rate, t1 = (-r - distance) / rate;
+            if (t0 > t1)
+            {
+               F32 t = t0;
+               t0 = t1;
+               t1 = t;
+            }
+            // Touching from outside and moving in, which the overlap test
+            // (by its own rounding) saw as just clear: the contact is now.
+            if (t0 < 0.0f && t1 > 0.0f && distance > 0.0f && rate < 0.0f)
+               t0 = 0.0f;
+            const F32 t = (t0 >= 0.0f && t0 <= T) ? t0 : t1;
+            if (t >= 0.0f && t <= T)
+            {
+               const F32 f = (C + motion * t - b).dot(e) / E;
+               if (f >= 0.0f && f <= 1.0f)
+               {
+                  contact = b + e * f;
+                  normal = k2dVector(-e.y, e.x);
+                  T = t;
+                  found = true;
+               }
+            }
          }
       }
    }
@@ -329,10 +368,21 @@ static bool circlePolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 elap
    return circlePolygonRoutines(src, dst, src.getLinearVelocity() * elapsed, elapsed, status);
 }
 
+// The shared routines see the circle as the source; here the polygon is, so
+// the circle moves against the polygon's motion in its frame, the contact
+// points (found in the polygon's frame at its start) move with the polygon to
+// the time of contact and change sides, and the normal turns to point from
+// the circle (the destination) towards the polygon.
 static bool polygonCircle(const k2dPhysics& src, const k2dPhysics& dst, F32 elapsed, k2dCollisionStatus& status)
 {
-   return circlePolygonRoutines(dst, src, (dst.getLinearVelocity() - src.getLinearVelocity()) * elapsed, elapsed,
-                                status);
+   if (!circlePolygonRoutines(dst, src, -src.getLinearVelocity() * elapsed, elapsed, status))
+      return false;
+   const k2dVector advance = src.getLinearVelocity() * (status.collisionTime > 0.0f ? status.collisionTime : 0.0f);
+   k2dVector circlePoint = status.sourceContacts[0] + advance;
+   status.sourceContacts[0] = status.destinationContacts[0] + advance;
+   status.destinationContacts[0] = circlePoint;
+   status.normal = -status.normal;
+   return true;
 }
 
 //-----------------------------------------------------------------------------
@@ -353,7 +403,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
    for (U32 i = 0; i < ns; i++)
       gSourceTurned[i] = sp[i].transformedBy(src.getRotationMatrix()).transformedBy(dstInv);
    const k2dVector q = (src.getPosition() - dst.getPosition()).transformedBy(dstInv);
-   const k2dVector u = (src.getLinearVelocity() - dst.getLinearVelocity()).transformedBy(dstInv);
+   const k2dVector u = src.getLinearVelocity().transformedBy(dstInv);
 
    F32 bestValue = 0.0f;
    k2dVector bestAxis;
@@ -464,7 +514,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
    PROFILE_SCOPE(K2D_k2dPhysics_findContactPoints);
    k2dVector A[2], B[2];
    U32 na = supportPoints(src, normal, value, A);
-   U32 nb = supportPoints(dst, -normal, value, B);
+   U32 nb = supportPoints(dst, -normal, 0.0f, B);
    if (na == 0 || nb == 0)
       return false;
    if (na == 1 && nb == 1)

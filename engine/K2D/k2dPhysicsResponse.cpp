@@ -4,6 +4,7 @@
 
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
+#include "console/simBase.h"
 #include "platform/profiler.h"
 
 #include <cmath>
@@ -27,8 +28,8 @@ namespace
       F32 wA = -A.getAngularVelocity() * toRadians;
       F32 wB = -B.getAngularVelocity() * toRadians;
       const k2dVector vA = A.getLinearVelocity(), vB = B.getLinearVelocity();
-      k2dVector cA(vA.x + rA.y * wA, vA.y - rA.x * wA);
-      k2dVector cB(vB.x + rB.y * wB, vB.y - rB.x * wB);
+      const k2dVector cA = A.getPointVelocity(status.sourceContacts[i]);
+      const k2dVector cB = B.getPointVelocity(status.destinationContacts[i]);
       k2dVector r = cB - cA;
       F32 K = r.dot(m);
       if (K > 0.0f)
@@ -37,25 +38,33 @@ namespace
       t.normalise();
       F32 kA = rA.x * m.y - rA.y * m.x;
       F32 kB = rB.x * m.y - rB.y * m.x;
-      F32 denominator = A.getInverseMass() + B.getInverseMass() + kA * kA * A.getInverseInertia() +
-                        kB * kB * B.getInverseInertia();
+      // A body that cannot move in this contact (immovable, massless, or not
+      // taking part in its physics) has infinite mass here: the other takes
+      // the whole impulse, so nothing is lost against a wall.
+      const bool fixedA = A.isStatic() || !status.sourceSendsPhysics;
+      const bool fixedB = B.isStatic() || !status.destinationReceivesPhysics;
+      const F32 massA = fixedA ? 0.0f : A.getInverseMass(), inertiaA = fixedA ? 0.0f : A.getInverseInertia();
+      const F32 massB = fixedB ? 0.0f : B.getInverseMass(), inertiaB = fixedB ? 0.0f : B.getInverseInertia();
+      F32 denominator = massA + massB + kA * kA * inertiaA + kB * kB * inertiaB;
       if (!(denominator > 0.0f))
          return;
       F32 j = K / denominator;
       F32 e = A.getRestitution(), mu = A.getFriction();
       k2dVector J = m * (-(1.0f + e) * j) + t * (mu * j);
-      if (sourceSide && !A.isStatic())
+      if (sourceSide && !fixedA)
       {
-         A.setLinearVelocity(vA - J * A.getInverseMass());
-         A.setAngularVelocity((wA + (rA.x * J.y - rA.y * J.x) * A.getInverseInertia()) * 180.0f / -F32(M_PI));
+         A.setLinearVelocity(vA - J * massA);
+         A.setAngularVelocity((wA + (rA.x * J.y - rA.y * J.x) * inertiaA) * 180.0f / -F32(M_PI));
       }
-      if (destinationSide && !B.isStatic())
+      if (destinationSide && !fixedB)
       {
-         B.setLinearVelocity(vB + J * B.getInverseMass());
-         B.setAngularVelocity((wB - (rB.x * J.y - rB.y * J.x) * B.getInverseInertia()) * 180.0f / -F32(M_PI));
+         B.setLinearVelocity(vB + J * massB);
+         B.setAngularVelocity((wB - (rB.x * J.y - rB.y * J.x) * inertiaB) * 180.0f / -F32(M_PI));
       }
    }
 
+   // n is the normal as seen from the record's own side: pointing from the
+   // other body towards it.
    void respondBounce(k2dPhysics& record, const k2dVector& n)
    {
       k2dVector v = record.getLinearVelocity();
@@ -86,7 +95,7 @@ namespace
          if (sourceSide)
             respondBounce(*status.sourcePhysics, n);
          if (destinationSide)
-            respondBounce(*status.destinationPhysics, n);
+            respondBounce(*status.destinationPhysics, -n);
          break;
       case k2dPhysics::ResponseClamp:
          status.handled = true;
@@ -147,33 +156,69 @@ void k2dPhysics::mirrorCollisionStatus(const k2dCollisionStatus& status, k2dColl
    }
 }
 
-void k2dPhysics::resolveCollision(k2dCollisionStatus& status)
+bool k2dPhysics::resolveCollision(k2dCollisionStatus& status)
 {
    if (!status.collided)
-      return;
-   if (status.overlapped)
-      resolveOverlap(status);
+      return true;
+   if (status.overlapped && !resolveOverlap(status))
+      return false;
    resolveForwardCollision(status);
    if (status.sourcePhysics && status.sourcePhysics->getContactHistoryEnabled())
       status.sourcePhysics->addContactHistory(status);
+   return true;
 }
 
-void k2dPhysics::resolveOverlap(k2dCollisionStatus& status)
+bool k2dPhysics::resolveOverlap(k2dCollisionStatus& status)
 {
    PROFILE_SCOPE(K2D_k2dPhysics_resolveOverlap);
    k2dPhysics* A = status.sourcePhysics;
    k2dPhysics* B = status.destinationPhysics;
-   for (U32 i = 0; i < status.contactCount && i < 2; i++)
+   // Moving a record may reach its position target, whose script may delete
+   // either owner (and its record with it).
+   SimObject* const ownerA = A ? A->getOwner() : nullptr;
+   SimObject* const ownerB = B ? B->getOwner() : nullptr;
+   const SimId idA = ownerA ? ownerA->getId() : 0, idB = ownerB ? ownerB->getId() : 0;
+   const U32 removals = Sim::removalCount();
+   auto bothAlive = [&]() {
+      if (Sim::removalCount() == removals)
+         return true;
+      return (!ownerA || idA == 0 || Sim::objectById(idA) == ownerA) &&
+             (!ownerB || idB == 0 || Sim::objectById(idB) == ownerB);
+   };
+   // The overlap is the mean of the contacts' (two contacts on a face
+   // measure the same depth; moving by each in turn would part the bodies by
+   // twice the overlap). Each side that moves takes half of it (and a little
+   // more); when only one can move it takes all of it, so an object pressed
+   // against a wall or a floor does not stay inside it.
+   const bool movesA = status.sourceSendsPhysics && A && !A->isStatic();
+   const bool movesB = status.destinationReceivesPhysics && B && !B->isStatic();
+   const U32 count = status.contactCount < 2 ? status.contactCount : 2;
+   if (count == 0)
    {
-      k2dVector s = (status.destinationContacts[i] - status.sourceContacts[i]) * 0.50005f;
-      if (K2D::nearZero(s.lenSquared()))
-         continue;
-      if (status.sourceSendsPhysics && A && !A->isStatic())
+      status.handled = true;
+      return true;
+   }
+   k2dVector overlap(0.0f, 0.0f);
+   for (U32 i = 0; i < count; i++)
+      overlap = overlap + (status.destinationContacts[i] - status.sourceContacts[i]);
+   const k2dVector s = overlap * ((movesA && movesB ? 0.50005f : 1.0001f) / F32(count));
+   if (K2D::notNearZero(s.lenSquared()))
+   {
+      if (movesA)
+      {
          A->setPosition(A->getPosition() + s);
-      if (status.destinationReceivesPhysics && B && !B->isStatic())
+         if (!bothAlive())
+            return false;
+      }
+      if (movesB)
+      {
          B->setPosition(B->getPosition() - s);
+         if (!bothAlive())
+            return false;
+      }
    }
    status.handled = true;
+   return true;
 }
 
 void k2dPhysics::resolveForwardCollision(k2dCollisionStatus& status)

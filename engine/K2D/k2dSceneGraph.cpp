@@ -25,7 +25,8 @@ namespace
    // Only the last fixed step's counters reach a frame's statistics.
    k2dDebugStats gScratchStats;
 
-   // The pass in progress: objects unlinked meanwhile move the walk on.
+   // The pass in progress: objects unlinked meanwhile move the walk on; a
+   // graph removed meanwhile clears graph, which ends the walk.
    struct PassWalk
    {
       k2dSceneGraph* graph = nullptr;
@@ -156,6 +157,11 @@ namespace
 
 void k2dSceneGraph::onRemove()
 {
+   // A step under way (this removal comes from one of its scripts) ends.
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+      if (walks[i]->graph == this)
+         walks[i]->graph = nullptr;
    Con::executeArgs(this, 1, "onRemove");
    releaseGroups(this, this);
    Parent::onRemove();
@@ -515,6 +521,7 @@ void k2dSceneGraph::removeFromScene(k2dSceneObject* object)
       return;
    }
    object->notifyMountedChildren();
+   object->detachGui();
    // A camera following the object lets go of it where it is.
    if (object->mCameraWindow)
       object->mCameraWindow->dismountMe(object);
@@ -705,9 +712,11 @@ void k2dSceneGraph::processFrame(F32 elapsed)
       for (U32 i = 1; i < n; i++)
       {
          gScratchStats.reset();
-         integrateStep(fixedStep, &gScratchStats);
+         if (!integrateStep(fixedStep, &gScratchStats))
+            return;
       }
-      integrateStep(fixedStep, &mDebugStats);
+      if (!integrateStep(fixedStep, &mDebugStats))
+         return;
       mDebugStats.physicsIterations = n;
       mFramesBeforeLastStep = 0;
       mFramesWithoutStep = 0;
@@ -720,7 +729,8 @@ void k2dSceneGraph::processFrame(F32 elapsed)
          mCarriedTime = T - fixedStep;
          if (K2D::nearZero(mCarriedTime))
             mCarriedTime = 0.0f;
-         integrateStep(fixedStep, &mDebugStats);
+         if (!integrateStep(fixedStep, &mDebugStats))
+            return;
          mDebugStats.physicsIterations = 1;
          mFramesBeforeLastStep = mFramesWithoutStep;
          mFramesWithoutStep = 0;
@@ -736,7 +746,8 @@ void k2dSceneGraph::processFrame(F32 elapsed)
    }
    else
    {
-      integrateStep(T, &mDebugStats);
+      if (!integrateStep(T, &mDebugStats))
+         return;
       mCarriedTime = 0.0f;
       mDebugStats.physicsIterations = 1;
       steppedTime = T;
@@ -758,12 +769,12 @@ void k2dSceneGraph::processFrame(F32 elapsed)
       Con::executeArgs(this, 1, "onUpdateScene");
 }
 
-void k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
+bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
 {
    PROFILE_SCOPE(K2D_k2dSceneGraph_integrateStep);
    mSceneTime += step;
    if (mObjectCount == 0)
-      return;
+      return true;
    mStepCounter++;
 
    auto eligible = [](k2dSceneObject* object) {
@@ -799,9 +810,13 @@ void k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
                object->integrateObject(time, step, stats);
             else
                object->completeIntegration(time, step, stats);
+            if (!walk.graph)
+               break;
          }
          object = walk.next;
       }
+      if (!walk.graph)
+         break;
    }
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
@@ -810,4 +825,5 @@ void k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
          walks.erase(i);
          break;
       }
+   return walk.graph != nullptr;
 }

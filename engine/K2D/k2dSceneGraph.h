@@ -77,7 +77,8 @@ public:
    U32 getSafeDeleteQueueSize() const { return mSafeDeleteQueue.size(); }
 
    void processFrame(F32 elapsed);
-   void integrateStep(F32 step, k2dDebugStats* stats);
+   // False when a script run by the step deleted this scene graph.
+   bool integrateStep(F32 step, k2dDebugStats* stats);
 
    void setConstantForce(const k2dVector& force, bool gravitic);
    const k2dVector& getConstantForce() const { return mConstantForce; }

@@ -33,7 +33,7 @@ k2dSceneObject::k2dSceneObject()
      mSceneOrderKey(0), mLayerMask(1), mGroupMask(1), mWorldMinX(0.0f), mWorldMinY(0.0f), mWorldMaxX(0.0f),
      mWorldMaxY(0.0f), mSceneGraph(nullptr), mBinReferences(nullptr), mLastQueryKey(0), mBinRange{0, 0, 0, 0},
      mHasIntegrated(false), mSafeDeleteReady(true), mSceneObjectGroup(nullptr), mSerialiseId(1),
-     mStreamTag(0x4F534432)
+     mStreamTag(0x4F534432), mContactAdvance(0.0f)
 {
    mPhysics.setupForOwner(this, nullptr);
    setupWorldLimitBoundaries();
@@ -293,8 +293,14 @@ void k2dSceneObject::setArea(const Point2F& a, const Point2F& b)
 {
    Point2F lo(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y);
    Point2F hi(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y);
+   // A target reached on the way may run a script that deletes the object.
+   Watch self(this);
    setRotation(0.0f);
+   if (!self.alive())
+      return;
    setPosition(lo + (hi - lo) * 0.5f);
+   if (!self.alive())
+      return;
    setSize(hi - lo);
 }
 
@@ -487,19 +493,19 @@ void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats
 {
    (void)sceneTime;
    bool suspended = mSceneGraph && mSceneGraph->getSuspensionCount() > 0;
-   const SimId selfId = getId();
    if (mHasIntegrated && !suspended)
    {
-      const U32 removals = Sim::removalCount();
+      Watch self(this);
       updateLocalPhysics(dt, stats);
-      // Script callbacks of the collision response may have deleted it.
-      if (Sim::removalCount() != removals && !isAlive(this, selfId))
+      // Script callbacks of the collision response or of a target may have
+      // deleted it.
+      if (!self.alive())
          return;
    }
    if (mAutoMountRotationActive)
       mMountRotation = std::fmod(mMountRotation + mAutoMountRotation * dt, 360.0f);
-   if (mMountParent)
-      updateMount(dt);
+   if (mMountParent && !updateMount(dt))
+      return;
    if (mWorldLimitMode != WorldLimitOff && !suspended && !updateWorldLimit(dt))
       return;
    mHasIntegrated = true;
@@ -517,13 +523,49 @@ void k2dSceneObject::completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* s
    (void)stats;
 }
 
+bool k2dSceneObject::moveFreely(F32 dt)
+{
+   mPhysics.updateGrossVelocity(dt);
+   if (!mPhysics.updateSpatials(dt))
+      return false;
+   updateSpatialConfig(false);
+   return true;
+}
+
+bool k2dSceneObject::moveAfterContact(F32 dt)
+{
+   F32 allowed = dt;
+   if (dt > 0.0f && mCollisionPhysicsSend && !mPhysics.getPhysicsSuppress() && castGather(dt) > 0)
+   {
+      for (const k2dCollisionStatus& contact : mCollisionResults)
+      {
+         const k2dSceneObject* other = contact.destinationObject;
+         if (!other || other->mIsTrigger)
+            continue;
+         // What the object's contact points move away from or along does not
+         // stop it.
+         bool into = false;
+         for (U32 i = 0; i < contact.contactCount && i < 2; i++)
+            into = into || mPhysics.getPointVelocity(contact.sourceContacts[i]).dot(contact.normal) < 0.0f;
+         if (!into)
+            continue;
+         const F32 t = contact.collisionTime > 0.0f ? contact.collisionTime : 0.0f;
+         if (t < allowed)
+            allowed = t;
+      }
+      mCollisionResults.clear();
+   }
+   if (!(allowed > 0.0f))
+      return true;
+   return moveFreely(allowed);
+}
+
 void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_updateLocalPhysics);
    updateSpatialConfig(false);
    if (mCollisionActiveSend && !mCollisionSuppress)
    {
-      const SimId selfId = getId();
       F32 remaining = dt;
       const U32 limit = mPhysics.getCollisionMaxIterations();
       U32 counter = limit;
@@ -535,23 +577,29 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
          k2dCollisionStatus status;
          k2dVector before = mPhysics.getPosition();
          F32 remainingBefore = remaining;
-         const U32 removals = Sim::removalCount();
+         mContactAdvance = 0.0f;
+         Watch self(this);
          bool handled = checkCollisionSend(remaining, status, stats) && status.handled;
-         if (Sim::removalCount() != removals && !isAlive(this, selfId))
+         if (!self.alive())
             return;
-         if (!handled || mPhysics.isStatic() || K2D::nearZero(status.collisionTime))
+         // The response has already moved the object to the moment of
+         // contact when it took part (processCollisionStatus).
+         const F32 advanced = mContactAdvance;
+         if (!handled || mPhysics.isStatic())
          {
-            mPhysics.updateGrossVelocity(remaining);
-            mPhysics.updateSpatials(remaining);
-            updateSpatialConfig(false);
+            moveFreely(remaining - advanced);
+            return;
+         }
+         if (K2D::nearZero(status.collisionTime))
+         {
+            moveAfterContact(remaining - advanced);
             return;
          }
          if (status.collisionTime > 0.0f)
          {
             F32 t = status.collisionTime;
-            mPhysics.updateGrossVelocity(t);
-            mPhysics.updateSpatials(t);
-            updateSpatialConfig(false);
+            if (advanced <= 0.0f && !moveFreely(t))
+               return;
             remaining -= t;
          }
          if (limit != 0)
@@ -567,7 +615,5 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
       } while (remaining > 0.0f);
       return;
    }
-   mPhysics.updateGrossVelocity(dt);
-   mPhysics.updateSpatials(dt);
-   updateSpatialConfig(false);
+   moveFreely(dt);
 }

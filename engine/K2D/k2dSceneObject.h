@@ -179,12 +179,29 @@ public:
    S32 mount(k2dSceneObject* parent, const k2dVector& offset, F32 force, bool trackRotation, bool sendToMount,
              bool owned, bool inheritAttributes);
    bool dismount();
-   void updateMount(F32 dt);
+   // False when a position or rotation target's script deleted the object.
+   bool updateMount(F32 dt);
    k2dSceneObject* getMountParent() const { return mMountParent; }
 
    // True when the object is still the one registered under the id (ids of
    // 0 belong to objects never registered, which scripts cannot delete).
    static bool isAlive(const k2dSceneObject* object, SimId id);
+   // Watches an object across calls that may run script: alive() is false
+   // once a script deleted it.
+   class Watch
+   {
+   public:
+      explicit Watch(const k2dSceneObject* object)
+         : mObject(object), mId(object ? object->getId() : 0), mRemovals(Sim::removalCount())
+      {
+      }
+      bool alive() const { return Sim::removalCount() == mRemovals || isAlive(mObject, mId); }
+
+   private:
+      const k2dSceneObject* mObject;
+      SimId mId;
+      U32 mRemovals;
+   };
 
    // ---- mounted children and reference numbers
    void addMountedChild(k2dSceneObject* child);
@@ -437,8 +454,23 @@ public:
 
    k2dRotationMatrix mMountRotationMatrix;
    Vector<SimId> mCollisionCandidateIds;
+   // The overlapping contacts of a check, processed one after another.
+   Vector<k2dCollisionStatus> mOverlapContacts;
+   Vector<SimId> mOverlapContactIds;
+   // How far into the current contact iteration the responses moved this
+   // object (to the moment of contact) before changing its velocity.
+   F32 mContactAdvance;
 
 private:
+   // Moves the object over dt as a free mover does; false when a target's
+   // script deleted it.
+   bool moveFreely(F32 dt);
+   // After a response at the moment of contact (touching or overlapping) the
+   // object moves on with its new velocity for the rest of the step, but not
+   // into anything it would collide with: the move ends where the first such
+   // contact begins. Nothing is reported; the next step's check handles those
+   // contacts. False when a target's script deleted the object.
+   bool moveAfterContact(F32 dt);
    U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
    // The candidate search of the collision check and the casts: every contact
    // of this object over elapsed with a physics record of a gathered

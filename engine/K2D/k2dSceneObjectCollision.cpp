@@ -145,6 +145,58 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    mCollisionCandidates.clear();
    if (mCollisionResults.empty())
       return false;
+
+   // Contacts that already overlap at the start of the span, or touch at
+   // its start, all happen now: each is processed, in the order found, so
+   // that no such contact (a wall the object is being pushed into) waits
+   // behind another.
+   auto now = [](const k2dCollisionStatus& contact) {
+      return contact.overlapped || K2D::nearZero(contact.collisionTime);
+   };
+   bool overlaps = false;
+   for (U32 i = 0; i < mCollisionResults.size() && !overlaps; i++)
+      overlaps = now(mCollisionResults[i]);
+   if (overlaps)
+   {
+      Vector<k2dCollisionStatus>& contacts = mOverlapContacts;
+      Vector<SimId>& contactIds = mOverlapContactIds;
+      contacts.clear();
+      contactIds.clear();
+      for (U32 i = 0; i < mCollisionResults.size(); i++)
+         if (now(mCollisionResults[i]))
+         {
+            contacts.push_back(mCollisionResults[i]);
+            contactIds.push_back(mCollisionResults[i].destinationObject->getId());
+         }
+      mCollisionResults.clear();
+      const U32 removals = Sim::removalCount();
+      bool handled = false;
+      k2dCollisionStatus last;
+      for (U32 i = 0; i < contacts.size(); i++)
+      {
+         k2dCollisionStatus contact = contacts[i];
+         if (i > 0)
+         {
+            // A script run by an earlier contact may have deleted this one's
+            // object, and the earlier contacts moved things and changed
+            // velocities: the contact is measured again and dropped when it
+            // no longer happens now.
+            if (Sim::removalCount() != removals && !isAlive(contact.destinationObject, contactIds[i]))
+               continue;
+            if (!k2dPhysics::calculateCollision(elapsed, contact) || !now(contact))
+               continue;
+         }
+         processCollisionStatus(contact, stats);
+         if (Sim::removalCount() != removals && !isAlive(this, selfId))
+            return false;
+         handled = handled || contact.handled;
+         last = contact;
+      }
+      status = last;
+      status.handled = handled;
+      return true;
+   }
+
    status = mCollisionResults[earliestCollisionResult()];
    mCollisionResults.clear();
    processCollisionStatus(status, stats);
@@ -197,7 +249,20 @@ void k2dSceneObject::processCollisionStatus(k2dCollisionStatus& status, k2dDebug
    status.destinationReceivesPhysics =
       D->mCollisionPhysicsReceive && !status.destinationPhysics->getPhysicsSuppress() && !rigidlyMounted(D);
    if ((status.sourceSendsPhysics || status.destinationReceivesPhysics) && !S->mIsTrigger && !D->mIsTrigger)
+   {
+      // A sender that takes part first moves to the moment of contact and
+      // only then takes its new velocity, so fast movers reach what they hit.
+      const F32 t = status.collisionTime;
+      if (status.sourceSendsPhysics && t > 0.0f && !status.sourcePhysics->isStatic() &&
+          status.sourcePhysics == &S->mPhysics)
+      {
+         const bool moved = S->moveFreely(t);
+         if (!moved || !bothAlive())
+            return;
+         S->mContactAdvance += t;
+      }
       k2dPhysics::resolveCollision(status);
+   }
 }
 
 void k2dSceneObject::resolveCustomCollision(k2dCollisionStatus& status)
@@ -415,14 +480,17 @@ void k2dSceneObject::processWorldLimitContact(k2dCollisionStatus& status, const 
       mPhysics.setCollisionResponse(mWorldLimitMode == WorldLimitRigid    ? k2dPhysics::ResponseRigid
                                     : mWorldLimitMode == WorldLimitBounce ? k2dPhysics::ResponseBounce
                                                                           : k2dPhysics::ResponseClamp);
-      // Only this object's mode is used: the boundary never receives.
-      k2dPhysics::resolveOverlap(status);
+      // Only this object's mode is used: the boundary never receives. The
+      // separation may reach a target whose script deletes the object.
+      if (!k2dPhysics::resolveOverlap(status))
+         return;
       k2dPhysics::resolveForwardCollision(status);
       mPhysics.setCollisionResponse(previous);
       break;
    }
    case WorldLimitSticky:
-      k2dPhysics::resolveOverlap(status);
+      if (!k2dPhysics::resolveOverlap(status))
+         return;
       mPhysics.setAtRest();
       break;
    case WorldLimitKill:

@@ -175,10 +175,13 @@ namespace
    }
 
    // ---- spatial
+   // Moving or turning may reach a target whose script deletes the object.
    SO_SET(setPositionField)
    {
+      k2dSceneObject::Watch watch(self(object));
       self(object)->setPosition(toPoint(text));
-      self(object)->updateSpatialConfig(true);
+      if (watch.alive())
+         self(object)->updateSpatialConfig(true);
       return false;
    }
    SO_GET(getPositionField)
@@ -199,8 +202,10 @@ namespace
    }
    SO_SET(setRotationField)
    {
+      k2dSceneObject::Watch watch(self(object));
       self(object)->setRotation(toF32(text));
-      self(object)->updateSpatialConfig(true);
+      if (watch.alive())
+         self(object)->updateSpatialConfig(true);
       return false;
    }
    SO_GET(getRotationField)

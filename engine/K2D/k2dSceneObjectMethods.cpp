@@ -132,6 +132,17 @@ namespace
    {
       object->updateSpatialConfig(true);
    }
+
+   // Moves or turns the object through change, then refreshes it: reaching
+   // a target on the way may run a script that deletes the object.
+   template <class Change>
+   void changeAndRefresh(k2dSceneObject* object, Change change)
+   {
+      k2dSceneObject::Watch watch(object);
+      change();
+      if (watch.alive())
+         refresh(object);
+   }
 }
 
 
@@ -247,8 +258,7 @@ ConsoleMethod(k2dSceneObject, setPosition, void, 3, 4, "(x / y) - Sets the objec
       invalid("setPosition");
       return;
    }
-   object->setPosition(p);
-   refresh(object);
+   changeAndRefresh(object, [&] { object->setPosition(p); });
 }
 
 ConsoleMethod(k2dSceneObject, getPosition, const char*, 2, 2, "Gets the current position.")
@@ -258,14 +268,12 @@ ConsoleMethod(k2dSceneObject, getPosition, const char*, 2, 2, "Gets the current 
 
 ConsoleMethod(k2dSceneObject, setPositionX, void, 3, 3, "Sets Objects Position X-Component.")
 {
-   object->setPosition(Point2F(strToFloat(argv[2]), object->getPosition().y));
-   refresh(object);
+   changeAndRefresh(object, [&] { object->setPosition(Point2F(strToFloat(argv[2]), object->getPosition().y)); });
 }
 
 ConsoleMethod(k2dSceneObject, setPositionY, void, 3, 3, "Sets Objects Position Y-Component.")
 {
-   object->setPosition(Point2F(object->getPosition().x, strToFloat(argv[2])));
-   refresh(object);
+   changeAndRefresh(object, [&] { object->setPosition(Point2F(object->getPosition().x, strToFloat(argv[2]))); });
 }
 
 ConsoleMethod(k2dSceneObject, getPositionX, F32, 2, 2, "Gets Objects Position X-Component.")
@@ -280,8 +288,7 @@ ConsoleMethod(k2dSceneObject, getPositionY, F32, 2, 2, "Gets Objects Position Y-
 
 ConsoleMethod(k2dSceneObject, setRotation, void, 3, 3, "(rotation) - Sets the objects rotation.")
 {
-   object->setRotation(strToFloat(argv[2]));
-   refresh(object);
+   changeAndRefresh(object, [&] { object->setRotation(strToFloat(argv[2])); });
 }
 
 ConsoleMethod(k2dSceneObject, getRotation, F32, 2, 2, "Gets the current rotation.")
@@ -1389,12 +1396,17 @@ ConsoleMethod(k2dSceneObject, mount, S32, 3, 10,
       return -1;
    }
    F32 force = optFloat(argc, argv, next, 0.0f);
+   // Sending the object to its mount may reach a target whose script deletes
+   // either object.
+   k2dSceneObject::Watch watch(object), watchParent(parent);
    S32 id = object->mount(parent, offset, force, optFlag(argc, argv, next + 1, true), optFlag(argc, argv, next + 2, true),
                           optFlag(argc, argv, next + 3, true), optFlag(argc, argv, next + 4, true));
    if (id != -1)
    {
-      object->updateSpatialConfig(true);
-      parent->updateSpatialConfig(true);
+      if (watch.alive())
+         object->updateSpatialConfig(true);
+      if (watchParent.alive())
+         parent->updateSpatialConfig(true);
    }
    return id;
 }

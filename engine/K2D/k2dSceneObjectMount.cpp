@@ -179,8 +179,11 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, const k2dVector& offset, F32 f
    U32 before = parent->mMountNodes.size();
    S32 id = parent->addLinkPoint(offset);
    bool existed = parent->mMountNodes.size() == before;
+   // Sending the object to its mount may reach a target whose script
+   // deletes the parent.
+   Watch watchParent(parent);
    S32 result = mount(parent, id, force, trackRotation, sendToMount, owned, inheritAttributes);
-   if (result == -1 || existed)
+   if ((result == -1 || existed) && watchParent.alive())
       parent->removeMountNode(id);
    return result;
 }
@@ -217,7 +220,7 @@ void k2dSceneObject::onMountParentRemoved(k2dSceneObject* parent)
    }
 }
 
-void k2dSceneObject::updateMount(F32 dt)
+bool k2dSceneObject::updateMount(F32 dt)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_updateMount);
    k2dSceneObject* parent = mMountParent;
@@ -226,13 +229,16 @@ void k2dSceneObject::updateMount(F32 dt)
    {
       // A script removed the link point the object followed.
       dismount();
-      return;
+      return true;
    }
    mMountOffset = node->localOffset;
    k2dVector target = node->worldPosition;
    k2dVector p = mPhysics.getPosition();
    k2dVector d = target - p;
    bool differs = K2D::notNearEqual(p.x, target.x) || K2D::notNearEqual(p.y, target.y);
+   // Reaching a target may run a script that deletes this object or its
+   // parent.
+   Watch self(this), watchParent(parent);
    if (K2D::nearZero(mMountForce) || (differs && d.lenSquared() < K2D::Epsilon))
       setPosition(target);
    else
@@ -247,11 +253,19 @@ void k2dSceneObject::updateMount(F32 dt)
             setPosition(target);
       }
    }
+   if (!self.alive())
+      return false;
+   if (!watchParent.alive())
+      return true;   // the parent's removal has dismounted the object
    if (mMountTrackRotation)
    {
       F32 a = parent->mPhysics.getRotation() + parent->mMountRotation + mMountRotationOffset;
       if (K2D::notNearEqual(a, mPhysics.getRotation()))
          setRotation(a);
+      if (!self.alive())
+         return false;
+      if (!watchParent.alive())
+         return true;
    }
    if (mMountInheritAttributes)
    {
@@ -261,6 +275,7 @@ void k2dSceneObject::updateMount(F32 dt)
       mPaused = parent->mPaused;
    }
    updateSpatialConfig(false);
+   return true;
 }
 
 void k2dSceneObject::resolveMountToID()

@@ -14,6 +14,44 @@
 IMPLEMENT_CONOBJECT(k2dSceneObjectSet);
 IMPLEMENT_CONOBJECT(k2dSceneObjectGroup);
 
+namespace
+{
+   // A set's scene objects as collected, watched across the scripts that
+   // moving or turning them may run (a position or rotation target reached
+   // on the way): an object deleted meanwhile is skipped, and the caller
+   // stops when the set itself goes.
+   class LivingMembers
+   {
+   public:
+      explicit LivingMembers(k2dSceneObjectSet* set)
+         : mSet(set), mSetId(set->getId()), mRemovals(Sim::removalCount())
+      {
+         set->collectSceneObjects(mObjects);
+         for (k2dSceneObject* object : mObjects)
+            mIds.push_back(object->getId());
+      }
+      U32 size() const { return mObjects.size(); }
+      // The i-th object, or null once a script deleted it.
+      k2dSceneObject* at(U32 i) const
+      {
+         if (Sim::removalCount() == mRemovals || k2dSceneObject::isAlive(mObjects[i], mIds[i]))
+            return mObjects[i];
+         return nullptr;
+      }
+      bool setAlive() const
+      {
+         return Sim::removalCount() == mRemovals || mSetId == 0 || Sim::objectById(mSetId) == mSet;
+      }
+
+   private:
+      k2dSceneObjectSet* mSet;
+      SimId mSetId;
+      U32 mRemovals;
+      Vector<k2dSceneObject*> mObjects;
+      Vector<SimId> mIds;
+   };
+}
+
 //-----------------------------------------------------------------------------
 // k2dSceneObjectSet
 
@@ -84,13 +122,18 @@ Point2F k2dSceneObjectSet::getPosition() const
 
 void k2dSceneObjectSet::setPosition(F32 x, F32 y)
 {
-   Vector<k2dSceneObject*> objects;
-   collectSceneObjects(objects);
+   LivingMembers objects(this);
    Point2F centre = getPosition();
-   for (k2dSceneObject* object : objects)
+   for (U32 i = 0; i < objects.size(); i++)
    {
+      k2dSceneObject* object = objects.at(i);
+      if (!object)
+         continue;
       object->setPosition(object->getPosition() - centre + Point2F(x, y));
-      object->updateSpatialConfig(true);
+      if (!objects.setAlive())
+         return;
+      if (objects.at(i))
+         object->updateSpatialConfig(true);
    }
    calculateBounds();
 }
@@ -104,43 +147,67 @@ void k2dSceneObjectSet::setSize(F32 width, F32 height)
    if (objects.empty() || !(W > 0.0f) || !(H > 0.0f))
       return;
    Point2F centre = getPosition();
+   LivingMembers members(this);
    Vector<Point2F> offsets;
-   for (k2dSceneObject* object : objects)
+   for (U32 i = 0; i < members.size(); i++)
    {
+      k2dSceneObject* object = members.at(i);
+      offsets.push_back(Point2F(0.0f, 0.0f));
+      if (!object)
+         continue;
       Point2F size = object->getSize();
       F32 rotation = object->getRotation();
       Point2F newSize(width * size.x / W, height * size.y / H);
       if (K2D::nearEqual(rotation, 90.0f) || K2D::nearEqual(rotation, 270.0f))
          newSize.set(height * size.x / H, width * size.y / W);
       Point2F offset = object->getPosition() - centre;
-      offsets.push_back(Point2F(offset.x / W, offset.y / H));
+      offsets[i] = Point2F(offset.x / W, offset.y / H);
       object->setPosition(centre);
+      if (!members.setAlive())
+         return;
+      if (!members.at(i))
+         continue;
       object->setSize(newSize);
       object->updateSpatialConfig(true);
    }
    calculateBounds();
    Point2F newCentre = getPosition();
-   for (U32 i = 0; i < objects.size(); i++)
+   for (U32 i = 0; i < members.size(); i++)
    {
-      objects[i]->setPosition(newCentre + Point2F(offsets[i].x * width, offsets[i].y * height));
-      objects[i]->updateSpatialConfig(true);
+      k2dSceneObject* object = members.at(i);
+      if (!object)
+         continue;
+      object->setPosition(newCentre + Point2F(offsets[i].x * width, offsets[i].y * height));
+      if (!members.setAlive())
+         return;
+      if (members.at(i))
+         object->updateSpatialConfig(true);
    }
    calculateBounds();
 }
 
 void k2dSceneObjectSet::setRotation(F32 radians)
 {
-   Vector<k2dSceneObject*> objects;
-   collectSceneObjects(objects);
+   LivingMembers objects(this);
    Point2F centre = getPosition();
-   for (k2dSceneObject* object : objects)
+   for (U32 i = 0; i < objects.size(); i++)
    {
+      k2dSceneObject* object = objects.at(i);
+      if (!object)
+         continue;
       k2dVector offset = object->getPosition() - centre;
       F32 d = offset.len();
       F32 theta = std::atan2(offset.x, offset.y) - radians;
       object->setPosition(centre + Point2F(d * std::sin(theta), d * std::cos(theta)));
+      if (!objects.setAlive())
+         return;
+      if (!objects.at(i))
+         continue;
       object->setRotation(object->getRotation() + radians * 180.0f / F32(M_PI));
-      object->updateSpatialConfig(true);
+      if (!objects.setAlive())
+         return;
+      if (objects.at(i))
+         object->updateSpatialConfig(true);
    }
    mRotation += radians * 180.0f / F32(M_PI);
    calculateBounds();
@@ -148,30 +215,40 @@ void k2dSceneObjectSet::setRotation(F32 radians)
 
 void k2dSceneObjectSet::setFlipX()
 {
-   Vector<k2dSceneObject*> objects;
-   collectSceneObjects(objects);
+   LivingMembers objects(this);
    Point2F centre = getPosition();
-   for (k2dSceneObject* object : objects)
+   for (U32 i = 0; i < objects.size(); i++)
    {
+      k2dSceneObject* object = objects.at(i);
+      if (!object)
+         continue;
       object->setFlip(!object->getFlipX(), object->getFlipY());
       Point2F p = object->getPosition();
       object->setPosition(Point2F(centre.x - (p.x - centre.x), p.y));
-      object->updateSpatialConfig(true);
+      if (!objects.setAlive())
+         return;
+      if (objects.at(i))
+         object->updateSpatialConfig(true);
    }
    mFlipX = !mFlipX;
 }
 
 void k2dSceneObjectSet::setFlipY()
 {
-   Vector<k2dSceneObject*> objects;
-   collectSceneObjects(objects);
+   LivingMembers objects(this);
    Point2F centre = getPosition();
-   for (k2dSceneObject* object : objects)
+   for (U32 i = 0; i < objects.size(); i++)
    {
+      k2dSceneObject* object = objects.at(i);
+      if (!object)
+         continue;
       object->setFlip(object->getFlipX(), !object->getFlipY());
       Point2F p = object->getPosition();
       object->setPosition(Point2F(p.x, centre.y - (p.y - centre.y)));
-      object->updateSpatialConfig(true);
+      if (!objects.setAlive())
+         return;
+      if (objects.at(i))
+         object->updateSpatialConfig(true);
    }
    mFlipY = !mFlipY;
 }
@@ -470,6 +547,17 @@ void k2dSceneObjectGroup::addObject(SimObject* object)
 
 void k2dSceneObjectGroup::detachObject(SimObject* object)
 {
+   // A member that is neither a scene object nor a group names no group: it
+   // leaves as it would any set, so the group never keeps it past its
+   // deletion.
+   const bool namesItsGroup =
+      dynamic_cast<k2dSceneObject*>(object) != nullptr || dynamic_cast<k2dSceneObjectGroup*>(object) != nullptr;
+   if (!namesItsGroup)
+   {
+      if (isMember(object))
+         k2dSceneObjectSet::detachObject(object);
+      return;
+   }
    if (groupOf(object) != this)
       return;
    setGroupOf(object, nullptr);

@@ -448,7 +448,16 @@ void SimObject::setFieldText(InternedString fieldName, const char* index, const 
                else
                   memMove(buffer, readied, readiedLength + 1);
             }
-            bool store = field->setCallback ? field->setCallback(this, buffer) : true;
+            bool store = true;
+            if (field->setCallback)
+            {
+               // A set callback may run script that deletes this object.
+               const SimId id = mId;
+               const U32 removals = Sim::removalCount();
+               store = field->setCallback(this, buffer);
+               if (Sim::removalCount() != removals && id != 0 && Sim::objectById(id) != this)
+                  return;
+            }
             if (store)
             {
                void* storage = reinterpret_cast<U8*>(this) + field->offset;

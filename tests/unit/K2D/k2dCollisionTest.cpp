@@ -8,6 +8,7 @@
 #include "console/simBase.h"
 #include "math/mRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -157,6 +158,74 @@ TEST(K2DCollision, PolygonContactPoints)
    EXPECT_TRUE(box.castLine(k2dVector(10, 10), k2dVector(14, 10), normal, time));
    EXPECT_NEAR(time, 0.5f, 1e-5);
    EXPECT_NEAR(normal.x, -1.0f, 1e-5);
+}
+
+TEST(K2DCollision, CirclesAndPolygonsPointFromTheDestinationAndSeparateOutwards)
+{
+   // Every pairing of a circle (radius 1) with a box (half-size 2 at the
+   // origin, the destination or the source): the normal points from the
+   // destination towards the source, each side's contact lies on its own
+   // shape, and separating an overlap (only the source moves) leaves the
+   // pair apart, also when the circle's centre has crossed into the box.
+   struct Case
+   {
+      const char* what;
+      bool circleIsSource;
+      k2dVector circle, velocity;   // the velocity is the source's
+      k2dVector normal;             // expected, from destination to source
+      bool overlapped;
+   };
+   const Case cases[] = {
+      {"circle moving into the box", true, {4, 0}, {-10, 0}, {1, 0}, false},
+      {"box moving into the circle", false, {4, 0}, {10, 0}, {-1, 0}, false},
+      {"box moving up into the circle", false, {0, -4}, {0, -10}, {0, 1}, false},
+      {"circle overlapping the box's face", true, {2.5f, 0.3f}, {0, 0}, {1, 0}, true},
+      {"box overlapping the circle", false, {2.5f, 0.3f}, {0, 0}, {-1, 0}, true},
+      {"circle's centre inside the box", true, {1.5f, 0.3f}, {0, 0}, {1, 0}, true},
+      {"circle's centre inside the box, near the top", true, {0.2f, -1.7f}, {0, 0}, {0, -1}, true},
+      {"box over the circle's centre", false, {1.5f, 0.3f}, {0, 0}, {-1, 0}, true},
+   };
+   contest::ensureConsole();
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      k2dPhysics circle, box;
+      setupRecord(circle, k2dPhysics::DetectCircle, c.circle.x, c.circle.y, 2);
+      circle.setCollisionCircleSuperscribed(false);
+      setupRecord(box, k2dPhysics::DetectPolygon, 0, 0, 4);
+      k2dPhysics& source = c.circleIsSource ? circle : box;
+      k2dPhysics& destination = c.circleIsSource ? box : circle;
+      source.setLinearVelocity(c.velocity);
+      k2dCollisionStatus status = pairStatus(source, destination);
+      ASSERT_TRUE(k2dPhysics::calculateCollision(0.5f, status));
+      EXPECT_EQ(status.overlapped, c.overlapped);
+      ASSERT_EQ(status.contactCount, 1u);
+      EXPECT_NEAR(status.normal.x, c.normal.x, 1e-4);
+      EXPECT_NEAR(status.normal.y, c.normal.y, 1e-4);
+      // The circle's contact on its rim (where it is at the time of
+      // contact), the box's on its outline.
+      const F32 t = status.collisionTime > 0.0f ? status.collisionTime : 0.0f;
+      const k2dVector circleAt = circle.getPosition() + circle.getLinearVelocity() * t;
+      const k2dVector boxAt = box.getPosition() + box.getLinearVelocity() * t;
+      const k2dVector onCircle = c.circleIsSource ? status.sourceContacts[0] : status.destinationContacts[0];
+      const k2dVector onBox = c.circleIsSource ? status.destinationContacts[0] : status.sourceContacts[0];
+      EXPECT_NEAR((onCircle - circleAt).len(), 1.0f, 1e-3);
+      const k2dVector local = onBox - boxAt;
+      EXPECT_NEAR(std::max(std::fabs(local.x), std::fabs(local.y)), 2.0f, 1e-3);
+      if (!c.overlapped)
+         continue;
+      status.sourceSendsPhysics = true;
+      status.destinationReceivesPhysics = false;
+      EXPECT_TRUE(k2dPhysics::resolveOverlap(status));
+      // Apart along the expected normal: the circle's rim at or beyond the
+      // box's face.
+      const k2dVector centre = circle.getPosition() - box.getPosition();
+      const F32 along = std::fabs(centre.x * c.normal.x + centre.y * c.normal.y);
+      EXPECT_GE(along, 3.0f - 1e-3f);
+      EXPECT_LT(along, 3.01f);
+      status = pairStatus(source, destination);
+      EXPECT_FALSE(k2dPhysics::calculateCollision(0.5f, status) && status.overlapped);
+   }
 }
 
 TEST(K2DCollision, ResponseModes)
@@ -420,7 +489,14 @@ TEST_F(SceneFixture, K2DUnlimitedIterationsEndWhenNothingMoves)
    pinned->getPhysics().setLinearVelocity(k2dVector(1, 0));
    graph->processFrame(0.1f);   // returns
    graph->processFrame(0.1f);
-   SUCCEED();
+   // Pushed out of the walls the shallower way, clamped against them, not
+   // sent anywhere else.
+   const k2dPhysics& p = pinned->getPhysics();
+   for (k2dSceneObject* wall : {left, right})
+      EXPECT_GE(std::fabs(p.getPosition().x - wall->getPosition().x), 10.0f - 0.01f);
+   EXPECT_LT(std::fabs(p.getPosition().x), 20.0f);
+   EXPECT_EQ(p.getPosition().y, 0.0f);
+   EXPECT_EQ(p.getLinearVelocity(), Point2F(0, 0));
 }
 
 TEST(K2DCollision, ContactHistoryIsBoundedAndSkipsNearContacts)
@@ -462,8 +538,8 @@ TEST_F(SceneFixture, K2DTriggersAreProcessedAtOnceWithoutResponse)
    graph->processFrame(0.25f);   // meets the trigger at 0.02 s, the wall at 0.2 s
    std::string hits = Con::readVariable("$K2DHits");
    EXPECT_EQ(hits, simtest::idOf(trigger) + " " + simtest::idOf(wall) + " ");
-   // The trigger did not stop it; the wall's contact clamped it, and the
-   // response comes before the move to the contact time.
-   EXPECT_EQ(sender->getPosition().x, 0.0f);
+   // The trigger did not stop it; it moved to the wall's face (x 25) and
+   // the contact then clamped it.
+   EXPECT_NEAR(sender->getPosition().x, 20.0f, 1e-3);
    EXPECT_NEAR(sender->getPhysics().getLinearVelocity().x, 0.0f, 1e-4);
 }

@@ -80,8 +80,16 @@ TEST_F(SceneFixture, K2DAttachedControlFollowsItsObject)
    EXPECT_EQ(o->mAttachedGuiWindow, view);
    graph->processFrame(0.01f);
 
-   // A deleted object releases its references.
+   // Leaving the scene lets go of the control, which stays in the window.
    GuiControl* second = simtest::make<GuiControl>();
+   o->attachGui(second, view, false);
+   graph->removeFromScene(o);
+   EXPECT_EQ(o->mAttachedGuiControl, nullptr);
+   EXPECT_EQ(o->mAttachedGuiWindow, nullptr);
+   EXPECT_EQ(second->getParent(), view);
+
+   // A deleted object releases its references.
+   graph->addToScene(o);
    o->attachGui(second, view, false);
    o->dispose();
    second->dispose();

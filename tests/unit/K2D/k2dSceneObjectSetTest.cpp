@@ -162,9 +162,15 @@ TEST_F(SceneFixture, K2DGroupsAreExclusiveAndAcyclic)
    EXPECT_TRUE(other->isMember(a));
    EXPECT_FALSE(other->isMember(object));
 
-   // A deleted member leaves its group.
+   // A deleted member leaves its group, also one that is no scene object.
    object->dispose();
    EXPECT_FALSE(b->isMember(object));
+   SimObject* plain = simtest::make<SimObject>();
+   b->addObject(plain);
+   EXPECT_TRUE(b->isMember(plain));
+   plain->dispose();
+   EXPECT_FALSE(b->isMember(plain));
+   b->calculateBounds();
 
    other->removeFromScene(a);
    EXPECT_EQ(loose->getSceneGraph(), nullptr);
