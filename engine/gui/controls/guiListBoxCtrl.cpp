@@ -222,7 +222,9 @@ void GuiListBoxCtrl::selectRange(S32 start, S32 stop)
    S32 last = getItemCount() - 1;
    start = std::max(std::min(start, last), 0);
    stop = std::max(std::min(stop, last), 0);
-   for (S32 i = std::min(start, stop); i <= std::max(start, stop); i++)
+   // Each onSelect may delete the list (or empty it).
+   HandlerGuard guard(this);
+   for (S32 i = std::min(start, stop); i <= std::max(start, stop) && !guard.gone() && i < getItemCount(); i++)
       addSelection(mItems[size_t(i)], i);
 }
 
@@ -369,6 +371,10 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
    if (i >= getItemCount())
       return;
    LBItem* q = mItems[size_t(i)];
+   // The selection callbacks may delete the list, or the item clicked: each
+   // step after one checks both.
+   HandlerGuard guard(this);
+   auto itemGone = [&]() { return guard.gone() || i >= getItemCount() || mItems[size_t(i)] != q; };
    if (mMultipleSelections)
    {
       if (event.modifier & (SI_LCTRL | SI_RCTRL))
@@ -394,8 +400,14 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
             clearSelection();
          addSelection(q, i);
       }
+      if (itemGone())
+         return;
       if (q == mPrevClickItem && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
+      {
          Con::executeArgs(this, 1, "onDoubleClick");
+         if (itemGone())
+            return;
+      }
       mPrevClickItem = q;
       return;
    }
@@ -403,8 +415,14 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
    if (before != -1 && before != i)
       clearSelection();
    setCurSel(i);
+   if (itemGone())
+      return;
    if (before == i && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
+   {
       Con::executeArgs(this, 1, "onDoubleClick");
+      if (itemGone())
+         return;
+   }
    mPrevClickItem = q;
    if (before == i && event.mouseClickCount > 1 && mAltCommand && *mAltCommand)
       Con::evalString(mAltCommand);

@@ -215,8 +215,9 @@ void GuiTextListCtrl::cellChosen(Point2I cell)
    char id[16];
    std::snprintf(id, sizeof(id), "%d", mList[size_t(cell.y)].id);
    std::string text = mList[size_t(cell.y)].text;
+   HandlerGuard guard(this);
    Con::executeArgs(this, 3, "onSelect", id, text.c_str());
-   if (mCommand && *mCommand)
+   if (!guard.gone() && mCommand && *mCommand)
       Con::evalString(mCommand);
 }
 
@@ -227,6 +228,8 @@ bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
    const S32 n = rowCount(), h = mCellExtent.y;
    S32 s = mChosenCell.y;
    S32 delta = 0;
+   // Return and Delete run script that may delete the list.
+   HandlerGuard guard(this);
    switch (event.keyCode)
    {
    case KEY_RETURN:
@@ -269,6 +272,8 @@ bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
       break;
    default: return Parent::onKeyDown(event);
    }
+   if (guard.gone())
+      return true;
    mChosenCell.y = s;
    if (GuiScrollCtrl* parent = dynamic_cast<GuiScrollCtrl*>(getParent()))
       parent->scrollByAmount(0, delta);

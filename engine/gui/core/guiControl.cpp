@@ -65,6 +65,17 @@ namespace
    {
       return dynamic_cast<GuiControl*>(object);
    }
+
+   // The children as weak references: a handler run for one child may
+   // delete or remove it or its siblings.
+   std::vector<SimObjectPtr<GuiControl>> childrenOf(GuiControl* control)
+   {
+      std::vector<SimObjectPtr<GuiControl>> children;
+      children.reserve(control->size());
+      for (SimObject* child : *control)
+         children.push_back(static_cast<GuiControl*>(child));
+      return children;
+   }
 }
 
 // ---------------------------------------------------------------------------
@@ -171,7 +182,10 @@ void GuiControl::onRemove()
    forgetFocus();
    Parent::onRemove();
    if (GuiControl* parent = getParent())
+   {
+      SimObject::HandlerGuard guard(parent);
       parent->onChildRemoved(this);
+   }
 }
 
 void GuiControl::raiseCallback(const char* name)
@@ -229,21 +243,28 @@ void GuiControl::addObject(SimObject* object)
    GuiControl* control = asControl(object);
    if (!control || control->getGroup() == this)
       return;
+   // The child's onWake and this control's onChildAdded may run script that
+   // deletes either.
+   SimObject::HandlerGuard self(this);
+   SimObject::HandlerGuard child(control);
    Parent::addObject(control);
    if (control->getGroup() != this)
       return;
    if (mAwake)
       control->awaken();
+   if (self.gone() || child.gone() || control->getGroup() != this)
+      return;
    onChildAdded(control);
 }
 
 void GuiControl::detachObject(SimObject* object)
 {
-   if (mAwake)
-   {
-      if (GuiControl* control = asControl(object))
+   // An awake child sleeps as it leaves, also when this control is still
+   // waking (a child's onWake script may delete the dialog being pushed):
+   // its focus, capture and accelerators must not outlive it.
+   if (GuiControl* control = asControl(object))
+      if (control->mAwake || control->hasAwakeChild())
          control->sleep();
-   }
    Parent::detachObject(object);
 }
 
@@ -261,18 +282,19 @@ void GuiControl::awaken()
 {
    if (mAwake)
       return;
+   // onWake callbacks (of the children and its own) may delete the control.
+   SimObject::HandlerGuard guard(this);
    // A child whose wake fails is deleted: walk a copy of the list.
-   std::vector<SimObjectPtr<GuiControl>> children;
-   children.reserve(size());
-   for (SimObject* child : *this)
-      children.push_back(static_cast<GuiControl*>(child));
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
    for (U32 i = 0; i < children.size(); i++)
    {
       GuiControl* child = children[i];
       if (child && !child->mAwake)
          child->awaken();
    }
-   if (!mAwake && !onWake())
+   if (guard.gone())
+      return;
+   if (!mAwake && !onWake() && !guard.gone())
    {
       Con::error("GuiControl::awaken: failed onWake for obj: %s", getName() ? getName() : "");
       dispose();
@@ -281,19 +303,28 @@ void GuiControl::awaken()
 
 void GuiControl::sleep()
 {
-   if (!mAwake)
+   // Children can be awake under a control that is not yet: one whose
+   // wake a child's script interrupted.
+   if (!mAwake && !hasAwakeChild())
       return;
-   std::vector<SimObjectPtr<GuiControl>> children;
-   children.reserve(size());
-   for (SimObject* child : *this)
-      children.push_back(static_cast<GuiControl*>(child));
+   SimObject::HandlerGuard guard(this);
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
    for (U32 i = 0; i < children.size(); i++)
    {
       GuiControl* child = children[i];
-      if (child && child->mAwake)
+      if (child && (child->mAwake || child->hasAwakeChild()))
          child->sleep();
    }
-   onSleep();
+   if (mAwake)
+      onSleep();
+}
+
+bool GuiControl::hasAwakeChild() const
+{
+   for (SimObject* child : *this)
+      if (static_cast<GuiControl*>(child)->mAwake || static_cast<GuiControl*>(child)->hasAwakeChild())
+         return true;
+   return false;
 }
 
 void GuiControl::preRenderAll()
@@ -452,15 +483,32 @@ void GuiControl::resize(const Point2I& newPosition, const Point2I& newExtent)
       mPosition = newPosition;
       return;
    }
+   // Resize callbacks of this control, its children or its parent may run
+   // script that deletes any of them.
+   SimObject::HandlerGuard self(this);
    requestRedraw();
    Point2I oldExtent = mExtent;
-   // Children are told in order; a child's handler may not remove siblings.
-   for (U32 i = 0; i < size(); i++)
-      static_cast<GuiControl*>(at(i))->onParentResized(oldExtent, actual);
+   // Children are told in order, over a copy of the list.
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+   for (U32 i = 0; i < children.size(); i++)
+   {
+      GuiControl* child = children[i];
+      if (!child || child->getGroup() != this)
+         continue;
+      SimObject::HandlerGuard guard(child);
+      child->onParentResized(oldExtent, actual);
+      if (self.gone())
+         return;
+   }
    mPosition = newPosition;
    mExtent = actual;
    if (GuiControl* parent = getParent())
+   {
+      SimObject::HandlerGuard guard(parent);
       parent->noteChildResized(this);
+      if (self.gone())
+         return;
+   }
    requestRedraw();
 }
 
@@ -830,8 +878,11 @@ void GuiControl::setFirstResponder()
    {
       if (GuiControl* parent = getParent())
       {
+         // A focus callback up the chain may delete this control.
+         SimObject::HandlerGuard guard(this);
          parent->setFirstResponder(this);
-         requestRedraw();
+         if (!guard.gone())
+            requestRedraw();
       }
    }
 }

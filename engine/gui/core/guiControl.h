@@ -169,6 +169,8 @@ public:
    void awaken();
    // Puts the subtree to sleep (children first).
    void sleep();
+   // True when a control below this one is awake.
+   bool hasAwakeChild() const;
    // preRender on every awake control, children before parents.
    void preRenderAll();
    S32 getLayer() const { return mLayer; }
