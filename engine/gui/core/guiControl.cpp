@@ -145,13 +145,18 @@ bool GuiControl::onAdd()
    if (!Parent::onAdd())
       return false;
 
+   // The links made are remembered, so that onRemove undoes exactly those.
    const char* head = getClassName();
-   if (!isEmpty(mSuperClassName) && linkByName(head, mSuperClassName))
-      head = mSuperClassName;
-   if (!isEmpty(mClassName) && linkByName(head, mClassName))
-      head = mClassName;
-   if (!isEmpty(getName()) && linkByName(head, getName()))
-      head = getName();
+   InternedString names[3] = {mSuperClassName, mClassName, getName()};
+   for (U32 i = 0; i < 3; i++)
+   {
+      mNamespaceLinks[i] = nullptr;
+      if (!isEmpty(names[i]) && linkByName(head, names[i]))
+      {
+         mNamespaceLinks[i] = names[i];
+         head = names[i];
+      }
+   }
    setNamespace(Con::namespaceByName(gStringTable->intern(head)));
 
    if (SimGroup* guiGroup = Sim::guiGroup())
@@ -164,16 +169,18 @@ void GuiControl::onRemove()
 {
    raiseCallback("onRemove");
 
-   // Undo the links of onAdd from the object's end of the chain upward.
-   InternedString names[3] = {getName(), mClassName, mSuperClassName};
+   // Undo the links onAdd made, from the object's end of the chain upward
+   // (a link that failed was never made and is not undone).
    InternedString child = nullptr;
-   for (U32 i = 0; i < 3; i++)
+   for (S32 i = 2; i >= 0; i--)
    {
-      if (isEmpty(names[i]))
+      InternedString name = mNamespaceLinks[i];
+      if (!name)
          continue;
       if (child)
-         Con::unlinkParentByName(names[i], child);
-      child = names[i];
+         Con::unlinkParentByName(name, child);
+      child = name;
+      mNamespaceLinks[i] = nullptr;
    }
    if (child)
       Con::unlinkParentByName(getClassName(), child);
@@ -360,10 +367,15 @@ bool GuiControl::onWake()
       }
       if (!found)
          found = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
+      if (!found)
+      {
+         // Every drawing and input handler reads the profile: a control
+         // without one does not wake (and awaken deletes it).
+         Con::error("GuiControl::onWake - no profile for %s (%d) and no GuiDefaultProfile to fall back on",
+                    className, S32(getId()));
+         return false;
+      }
       mProfile = found;
-      if (!mProfile)
-         Con::warn("GuiControl::onWake - no profile for %s (%d); define GuiDefaultProfile", className,
-                   S32(getId()));
    }
 
    mAwake = true;
@@ -572,9 +584,11 @@ void GuiControl::onParentResized(const Point2I& oldParentExtent, const Point2I& 
    case horizResizeRelative:
       if (oldParentExtent.x != 0)
       {
-         S32 newLeft = newParentExtent.x * pos.x / oldParentExtent.x;
-         ext.x = newParentExtent.x * (pos.x + ext.x) / oldParentExtent.x - newLeft;
-         pos.x = newLeft;
+         // In 64 bits: large screens times large positions overflow 32.
+         const S64 oldWidth = oldParentExtent.x, newWidth = newParentExtent.x;
+         const S64 newLeft = newWidth * pos.x / oldWidth;
+         ext.x = S32(newWidth * (S64(pos.x) + ext.x) / oldWidth - newLeft);
+         pos.x = S32(newLeft);
       }
       break;
    default:
@@ -595,9 +609,10 @@ void GuiControl::onParentResized(const Point2I& oldParentExtent, const Point2I& 
    case vertResizeRelative:
       if (oldParentExtent.y != 0)
       {
-         S32 newTop = newParentExtent.y * pos.y / oldParentExtent.y;
-         ext.y = newParentExtent.y * (pos.y + ext.y) / oldParentExtent.y - newTop;
-         pos.y = newTop;
+         const S64 oldHeight = oldParentExtent.y, newHeight = newParentExtent.y;
+         const S64 newTop = newHeight * pos.y / oldHeight;
+         ext.y = S32(newHeight * (S64(pos.y) + ext.y) / oldHeight - newTop);
+         pos.y = S32(newTop);
       }
       break;
    default:

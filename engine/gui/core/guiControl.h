@@ -228,6 +228,10 @@ protected:
    // Clears every ancestor's focus link to this control (sleep and removal).
    void forgetFocus();
 
+   // The names onAdd linked below the class namespace (superclass, class,
+   // object name), null where no link was made.
+   InternedString mNamespaceLinks[3] = {nullptr, nullptr, nullptr};
+
    // Shared markers of the tab-stop walks: the last candidate (lastTabStop,
    // prevTabStop) and the found marker (nextTabStop).
    static GuiControl* smLastCandidate;
