@@ -7,9 +7,11 @@
 #include "platform/event.h"
 #include "platform/platform.h"
 #include "platform/platformInput.h"
+#include "platform/platformMemory.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platform/profiler.h"
+#include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
@@ -891,6 +893,26 @@ void GuiCanvas::repaint()
    reset();
    if (TextureManager::isCreated() && !TextureManager::isKilled() && glReady())
       drawFrame(false, true);
+}
+
+GBitmap* GuiCanvas::readFrame()
+{
+   U32 width = 0, height = 0;
+   if (!windowSize(width, height) || !glReady())
+      return nullptr;
+   reset();
+   drawFrame(false, false);
+   glReadBuffer(mRenderFront ? GL_FRONT : GL_BACK);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   const U32 rowBytes = width * 3;
+   U8* rows = static_cast<U8*>(V_ALLOC(rowBytes * height));
+   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, rows);
+   GBitmap* bitmap = new GBitmap(width, height, false, GBitmap::RGB);
+   // GL's rows run bottom-up; the bitmap's top-down.
+   for (U32 y = 0; y < height; y++)
+      memCopy(bitmap->getTexelAddress(0, y), rows + (height - 1 - y) * rowBytes, rowBytes);
+   V_FREE(rows);
+   return bitmap;
 }
 
 void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
