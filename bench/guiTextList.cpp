@@ -3,6 +3,10 @@
 // 400 x 300 view scrolled to the middle. Drawing visits only the rows that
 // meet the view, so both frames should cost about the same; the ratio of
 // the two is printed.
+//
+// Then filling and clearing an awake list with fitParentWidth off (its cell
+// as wide as the widest row): the cost per row of 1,000 rows beside 100,000,
+// which should stay flat as the list grows; the ratio is printed.
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/frameAllocator.h"
@@ -24,6 +28,8 @@
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,6 +112,43 @@ namespace
          frame(i++);
    }
 
+   // An awake list whose width follows its widest row, in its own screen.
+   GuiTextListCtrl* unfittedList()
+   {
+      GuiControl* content = new GuiControl();
+      content->addToSim();
+      GuiTextListCtrl* list = new GuiTextListCtrl();
+      list->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchList")));
+      list->mFitParentWidth = false;
+      list->addToSim();
+      content->addObject(list);
+      gBenchCanvas->setContent(content);
+      return list;
+   }
+
+   // Microseconds per row to fill the list with rows rows, then to clear it.
+   void fillAndClear(GuiTextListCtrl* list, int rows, double& fillUs, double& clearUs)
+   {
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < rows; i++)
+         list->addRowEntry(i, ("row " + std::to_string(i) + "\tcolumn two").c_str());
+      auto t1 = std::chrono::steady_clock::now();
+      list->clear();
+      auto t2 = std::chrono::steady_clock::now();
+      fillUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / rows;
+      clearUs = std::chrono::duration<double, std::micro>(t2 - t1).count() / rows;
+   }
+
+   void BM_FillAndClear(benchmark::State& state)
+   {
+      GuiTextListCtrl* list = unfittedList();
+      double fill = 0, clear = 0;
+      for (auto _ : state)
+         fillAndClear(list, int(state.range(0)), fill, clear);
+      state.SetItemsProcessed(state.iterations() * state.range(0));
+      list->getParent()->dispose();
+   }
+
    double millisecondsPerFrame(int frames)
    {
       for (int i = 0; i < 20; i++)
@@ -116,6 +159,7 @@ namespace
 
 BENCHMARK(BM_TextList1000Rows);
 BENCHMARK(BM_TextList100000Rows);
+BENCHMARK(BM_FillAndClear)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -161,6 +205,27 @@ int main(int argc, char** argv)
    std::printf("text list in a 400x300 scroll control, offscreen, %d frames%s: 1,000 rows %.3f ms, 100,000 rows "
                "%.3f ms, ratio %.2f\n",
                frames, font ? "" : " (no font found: rows drawn without text)", small, large, large / small);
+
+   // Each size on a fresh list, best of three (the first run also makes the
+   // glyphs).
+   auto best = [](int rows, double& fill, double& clear) {
+      fill = clear = 1e30;
+      for (int run = 0; run < 3; run++)
+      {
+         GuiTextListCtrl* list = unfittedList();
+         double f = 0, c = 0;
+         fillAndClear(list, rows, f, c);
+         fill = std::min(fill, f);
+         clear = std::min(clear, c);
+         list->getParent()->dispose();
+      }
+   };
+   double fillSmall = 0, clearSmall = 0, fillLarge = 0, clearLarge = 0;
+   best(1000, fillSmall, clearSmall);
+   best(100000, fillLarge, clearLarge);
+   std::printf("text list with fitParentWidth off, per row: fill 1,000 rows %.3f us, 100,000 rows %.3f us, ratio "
+               "%.2f; clear 1,000 rows %.3f us, 100,000 rows %.3f us, ratio %.2f\n",
+               fillSmall, fillLarge, fillLarge / fillSmall, clearSmall, clearLarge, clearLarge / clearSmall);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -4,9 +4,11 @@
 // block sprites (cut from a generated sprite sheet) that move, collide and
 // bounce inside a walled arena, lets the arrow keys move the camera, drops a
 // block where the scene is clicked, turns a click on the green button into a
-// camera shake and a new block, and plays a chime through OpenAL. Without a
-// screen (SDL's offscreen driver) it plays itself for a few seconds and
-// quits.
+// camera shake and a new block, and plays a chime through OpenAL. The
+// "Options" button opens a dialog read from ui/options.gui: a drop-down of
+// block sizes, a list of thousands of rows, and a Close button that deletes
+// the dialog. Without a screen (SDL's offscreen driver) it plays itself for
+// a few seconds and quits.
 
 enableWinConsole(true);
 
@@ -52,6 +54,8 @@ function finishDemo()
            " (" @ DemoBlocksImageMap.getFrameCount() @ " frames)");
    if (isObject(DemoButton))
       echo("The button is a " @ DemoButton.getClassName() @ ", pressed " @ $Demo::presses @ " time(s).");
+   echo("The options dialog was opened " @ $Demo::optionsOpened @ " time(s) and closed " @ $Demo::optionsClosed @
+        " time(s) by its own Close button; new blocks are " @ $Demo::blockSize @ " units.");
    if (isObject(DemoWindow))
       echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
    echo("Demo finished after " @ getSimTime() @ " ms of game time.");
@@ -195,6 +199,57 @@ new GuiControlProfile(DemoSceneProfile)
 {
    modal = true;
 };
+// The options dialog (ui/options.gui): a dimmed backdrop that keeps clicks
+// from the scene, a dark panel, white labels, an amber drop-down and a list.
+new GuiControlProfile(DemoDialogBackProfile)
+{
+   modal = true;
+};
+new GuiControlProfile(DemoPanelProfile)
+{
+   opaque = true;
+   modal = true;
+   fillColor = "30 36 60";
+   border = 1;
+   borderColor = "200 210 255";
+};
+new GuiControlProfile(DemoLabelProfile)
+{
+   fontColor = "255 255 255";
+   fontSize = 16;
+};
+new GuiControlProfile(DemoMenuProfile)
+{
+   opaque = true;
+   modal = true;
+   fillColor = "250 220 90";
+   fillColorHL = "255 235 140";
+   fillColorNA = "230 200 80";
+   border = 1;
+   borderThickness = 1;
+   borderColor = "255 255 255";
+   borderColorNA = "255 255 255";
+   fontColor = "40 40 40";
+   fontColorHL = "40 40 40";
+   fontColorNA = "40 40 40";
+   fontColorSEL = "255 255 255";
+   canKeyFocus = true;
+};
+new GuiControlProfile(DemoListProfile)
+{
+   opaque = true;
+   modal = true;
+   canKeyFocus = true;
+   fillColor = "20 24 44";
+   fillColorHL = "60 170 90";
+   border = 1;
+   borderThickness = 1;
+   borderColor = "200 210 255";
+   borderColorHL = "230 255 230";
+   fontColor = "220 225 255";
+   fontColorHL = "255 255 255";
+};
+
 // The button's face is green, and amber while held down or just pressed.
 new GuiControlProfile(DemoButtonProfile)
 {
@@ -208,6 +263,8 @@ new GuiControlProfile(DemoButtonProfile)
    fontColorHL = "255 255 255";
    justify = "center";
    canKeyFocus = false;
+   // Takes the mouse: controls whose profile is not modal let clicks through.
+   modal = true;
 };
 new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
 {
@@ -216,6 +273,27 @@ new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
    fontColor = "40 40 40";
    fontColorHL = "40 40 40";
 };
+
+// The options dialog is read before the window opens, as games often do:
+// its fonts and textures are made when the window comes up.
+$Demo::blockSize = 14;
+$Demo::optionsOpened = 0;
+$Demo::optionsClosed = 0;
+function loadOptions()
+{
+   if (!isObject(DemoOptionsDlg))
+      exec("ui/options.gui");
+   DemoSizeMenu.clear();
+   DemoSizeMenu.add("Small (8)", 8);
+   DemoSizeMenu.add("Medium (14)", 14);
+   DemoSizeMenu.add("Large (20)", 20);
+   DemoSizeMenu.add("Huge (28)", 28);
+   DemoSizeMenu.setSelected($Demo::blockSize, false);
+   DemoBlockList.clear();
+   for (%i = 1; %i <= 5000; %i++)
+      DemoBlockList.addRow(%i, "Block " @ %i TAB "size " @ (8 + %i % 21));
+}
+loadOptions();
 
 if (createCanvas("Velmira demo"))
 {
@@ -243,6 +321,14 @@ if (createCanvas("Velmira demo"))
          text = "Shake";
          Command = "pressDemoButton();";
       };
+      new GuiButtonCtrl(DemoOptionsButton)
+      {
+         Profile = DemoButtonProfile;
+         Position = "128 16";
+         Extent = "96 40";
+         text = "Options";
+         Command = "openOptions();";
+      };
    };
    Canvas.setContent(DemoScreen);
    DemoWindow.setSceneGraph(DemoScene);
@@ -253,9 +339,42 @@ if (createCanvas("Velmira demo"))
 else
    echo("No window could be opened: the scene runs without one.");
 
+function demoChooseSize()
+{
+   DemoSizeMenu.setSelected(20);
+}
+
+function demoCloseOptions()
+{
+   if (isObject(DemoCloseButton))
+      DemoCloseButton.performClick();
+}
+
 function DemoWindow::onMouseDown(%this, %modifier, %worldPosition, %clicks)
 {
    addBlock(%worldPosition, getRandom(-60, 60) SPC getRandom(-60, 60), getRandom(8, 16));
+}
+
+function openOptions()
+{
+   loadOptions();
+   Canvas.pushDialog(DemoOptionsDlg);
+   $Demo::optionsOpened++;
+   echo("  options opened: " @ DemoBlockList.rowCount() @ " rows in the list");
+}
+
+function DemoSizeMenu::onSelect(%this, %id, %text)
+{
+   $Demo::blockSize = %id;
+   echo("  new blocks will be " @ %text);
+}
+
+// Called as the dialog goes (its Close button deletes it from its own
+// command).
+function DemoOptionsDlg::onRemove(%this)
+{
+   $Demo::optionsClosed++;
+   echo("  options closed");
 }
 
 function pressDemoButton()
@@ -265,7 +384,7 @@ function pressDemoButton()
    DemoButton.setProfile(DemoButtonPressedProfile);
    DemoButton.schedule(300, "setProfile", DemoButtonProfile);
    DemoWindow.startCameraShake(24, 0.8);
-   addBlock("0 -60", getRandom(-80, 80) SPC 40, 14);
+   addBlock("0 -60", getRandom(-80, 80) SPC 40, $Demo::blockSize);
 }
 
 // The arrow keys pan the camera while held.
@@ -338,6 +457,10 @@ if ($Demo::headless || !isObject(DemoWindow))
       DemoButton.schedule(2000, "performClick");
       schedule(2500, 0, demoKeyDown, 1);
       schedule(2800, 0, demoKeyDown, 0);
+      // The options dialog: a size chosen from the drop-down, then Close.
+      schedule(2900, 0, openOptions);
+      schedule(3100, 0, demoChooseSize);
+      schedule(3400, 0, demoCloseOptions);
    }
    schedule($Demo::headlessSeconds * 1000, 0, finishDemo);
 }

@@ -375,10 +375,10 @@ void k2dSceneWindow::sendObjectMouseEvent(const char* name, const ControlEvent& 
 void k2dSceneWindow::dispatchMouseEvent(const char* name, const ControlEvent& event)
 {
    // The window's own callback may drop the scene or delete the window.
-   SimObjectPtr<k2dSceneWindow> self(this);
+   HandlerGuard guard(this);
    if (mUseWindowMouseEvents)
       sendWindowMouseEvent(name, event);
-   if (self.isNull())
+   if (guard.gone())
       return;
    if (mUseObjectMouseEvents)
       sendObjectMouseEvent(name, event);

@@ -1173,6 +1173,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          else
          {
             SimObject* object = gEvalState.thisObject;
+            // A native method whose script deletes its own object: the
+            // object is freed when the method has returned.
+            SimObject::HandlerGuard guard(object);
             U32 next = ip < codeSize ? U32(codeWords[ip]) : Op::Invalid;
             switch (entry->mKind)
             {

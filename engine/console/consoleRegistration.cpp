@@ -3,6 +3,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
+#include "console/simObject.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
 #include "platform/platformString.h"
@@ -198,6 +199,9 @@ const char* NamespaceEntry::invoke(S32 argc, const char** argv, EvalContext* sta
 
    // Int, float and bool results share one buffer; the next call overwrites it.
    static char resultText[32];
+   // A method that runs script may see that script delete its object: the
+   // object is freed once the method has returned.
+   SimObject::HandlerGuard guard(object);
    switch (mKind)
    {
       case StringCallbackKind:

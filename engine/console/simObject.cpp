@@ -164,7 +164,8 @@ SimObject::SimObject()
      mGroupNameLink(unlinkedMarker()), mIdLink(nullptr), mGroup(nullptr),
      mFlags(ModStaticFields | ModDynamicFields), mNoticeList(nullptr), mId(0),
      mNamespace(nullptr), mFieldDictionary(nullptr), mCanSaveFieldDictionary(true),
-     mInternalName(nullptr), mTransitionDepth(0), mDisposePending(false)
+     mInternalName(nullptr), mTransitionDepth(0), mDisposePending(false), mFreePending(false),
+     mHandlerDepth(0)
 {
 }
 
@@ -289,7 +290,16 @@ void SimObject::dispose()
       removeFromSim();
    else
       unlinkFromSim();   // never registered (or already out): no callbacks
-   deleteSelf();
+   freeWhenUnguarded();
+}
+
+void SimObject::freeWhenUnguarded()
+{
+   mFlags |= Deleted;
+   if (mHandlerDepth > 0)
+      mFreePending = true;   // a handler still runs: its last guard frees it
+   else
+      deleteSelf();
 }
 
 void SimObject::changeId(SimId id)

@@ -9,6 +9,11 @@
 // Objects live in three stages: constructed, registered (addToSim: in the id
 // and name tables, onAdd run) and unregistered (removeFromSim). A registered
 // object is deleted only through dispose() (or by its owning group).
+//
+// Code that runs script from one of the object's own handlers holds a
+// HandlerGuard on it: a script that deletes the object (or its group) then
+// unregisters it at once, but its memory is freed only when the last guard
+// ends, and the handler, seeing isRemoved(), touches it no further.
 #pragma once
 
 #include "console/consoleObject.h"
@@ -58,6 +63,36 @@ public:
    // unregistering it (dispose, or its group's destructor) deletes it.
    void dispose();
    void changeId(SimId id);
+
+   // Held while one of the object's handlers runs script (input handlers,
+   // callbacks, commands, native methods). While any guard is held, deleting
+   // the object unregisters it as usual but leaves its memory to the last
+   // guard, which frees it. After each script call the handler checks gone()
+   // (or isRemoved()) and, once true, touches the object no further.
+   class HandlerGuard
+   {
+   public:
+      explicit HandlerGuard(SimObject* object) : mObject(object)
+      {
+         if (mObject)
+            mObject->mHandlerDepth++;
+      }
+      ~HandlerGuard()
+      {
+         if (mObject && --mObject->mHandlerDepth == 0 && mObject->mFreePending)
+            mObject->deleteSelf();
+      }
+      // True once the object has been deleted or unregistered.
+      bool gone() const { return !mObject || mObject->isRemoved(); }
+
+      HandlerGuard(const HandlerGuard&) = delete;
+      HandlerGuard& operator=(const HandlerGuard&) = delete;
+
+   private:
+      SimObject* mObject;
+   };
+   // True while a handler of the object holds a guard.
+   bool isHandlerRunning() const { return mHandlerDepth > 0; }
    // Sets the name; an empty text clears it. The text must not be null.
    void rename(const char* name);
 
@@ -168,6 +203,9 @@ private:
    void processDeleteNotices();
    // Out of every table, group, notice and event (no callbacks).
    void unlinkFromSim();
+   // The last step of a deletion: frees the object now, or, while a handler
+   // guard is held, leaves that to the last guard.
+   void freeWhenUnguarded();
 
    InternedString mObjectName;
    SimObject* mNameLink;        // global name table chain
@@ -186,6 +224,10 @@ private:
    // the object; the outer step finishes the deletion.
    U8 mTransitionDepth;
    bool mDisposePending;
+   // Handler guards held (see HandlerGuard), and whether the object was
+   // deleted meanwhile and waits for the last one to be freed.
+   bool mFreePending;
+   U32 mHandlerDepth;
 };
 
 // One dynamic field.

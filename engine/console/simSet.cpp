@@ -237,7 +237,7 @@ SimGroup::~SimGroup()
    {
       SimObject* member = members[i];
       member->mGroup = nullptr;
-      member->deleteSelf();
+      member->freeWhenUnguarded();
    }
 }
 

@@ -189,6 +189,8 @@ void resumeGameInput()
    if (!Input::isDirectInputLive())
       Platform::activateGameWindow();
    renderingAllowed = true;
+   // Textures made while rendering was off are made now.
+   TextureManager::makeWaitingTextures();
    if (gCanvas)
       gCanvas->reset();
 }
@@ -283,27 +285,19 @@ ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a scre
       Con::print("Failed to open file '%s'.", argv[1]);
       return;
    }
-   U32 width = gCanvas->getWidth();
-   U32 height = gCanvas->getHeight();
-   if (width == 0 || height == 0)
+   // The frame is drawn again and read from the buffer it was drawn in: a
+   // presented frame's front buffer reads as black under many window systems.
+   GBitmap* bitmap = gCanvas->readFrame();
+   if (!bitmap)
    {
       file.closeFile();
       return;
    }
-   U8* rows = static_cast<U8*>(V_ALLOC(width * height * 3));
-   glReadBuffer(GL_FRONT);
-   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, rows);
-   GBitmap* bitmap = new GBitmap(width, height, false, GBitmap::RGB);
-   // GL's rows run bottom-up; the bitmap's top-down.
-   for (U32 y = 0; y < height; y++)
-      memCopy(bitmap->getTexelAddress(0, y), rows + (height - 1 - y) * width * 3, width * 3);
    if (strCompare(argv[2], "JPEG") == 0)
       bitmap->saveJpeg(file);
    else
       bitmap->savePng(file);
    file.closeFile();
-   V_FREE(rows);
    delete bitmap;
 }
 

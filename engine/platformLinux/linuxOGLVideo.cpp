@@ -11,6 +11,7 @@
 #include "platformLinux/linuxDisplaySteps.h"
 #include "platformLinux/linuxVideo.h"
 #include "qgl/qgl.h"
+#include "qgl/textureManager.h"
 
 namespace
 {
@@ -215,6 +216,9 @@ bool OpenGLDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
    printGLDriverLines();
    restoreTextures(flushed);
    bindGLExtensions();
+   // A screen built before the window opened: its textures and font sheets
+   // are made now that GL can take them.
+   TextureManager::makeWaitingTextures();
    Con::writeVariable("pref::Video::displayDevice", "OpenGL");
 
    bool reapply = profiledEarly;

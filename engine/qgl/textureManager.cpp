@@ -49,6 +49,7 @@ F32 TextureManager::smTextureAnisotropy = 0.0f;
 bool TextureManager::smCreated = false;
 bool TextureManager::smKilled = false;
 bool TextureManager::smResurrecting = false;
+bool TextureManager::smWaiting = false;
 TextureEntry** TextureManager::smHashTable = nullptr;
 TextureEntry* TextureManager::smEntryList = nullptr;
 
@@ -234,7 +235,8 @@ namespace
 bool TextureManager::glUsable()
 {
    // Before the first window there is no GL to call (fonts and bitmaps made
-   // by scripts at start-up): nothing is sent to it then.
+   // by scripts at start-up): nothing is sent to it then, and the textures
+   // made meanwhile wait for the display (makeWaitingTextures).
    return (renderingAllowed || smResurrecting) && isGLLibraryLoaded();
 }
 
@@ -281,6 +283,7 @@ void TextureManager::destroy()
    smHashTable = nullptr;
    smCreated = false;
    smKilled = false;
+   smWaiting = false;
 }
 
 void TextureManager::freeEntry(TextureEntry* entry)
@@ -413,7 +416,10 @@ TextureEntry* TextureManager::registerBitmap(const char* name, GBitmap* bitmap, 
 bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel)
 {
    if (!glUsable())
+   {
+      smWaiting = true;
       return false;
+   }
    glGenTextures(1, &entry->texGLName);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
    GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
@@ -469,10 +475,17 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
 
 bool TextureManager::refresh(TextureEntry* entry)
 {
-   if (!entry || !entry->bitmap || !glUsable())
+   if (!entry || !entry->bitmap)
       return false;
+   if (!glUsable())
+   {
+      smWaiting = true;
+      return false;
+   }
+   // A texture that never reached GL (made before the display) is made
+   // whole; the others take the new pixels in place.
    if (!entry->texGLName)
-      glGenTextures(1, &entry->texGLName);
+      return upload(entry, entry->bitmap, 0);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
    GBitmap* bitmap = entry->bitmap;
    GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
@@ -614,13 +627,37 @@ void TextureManager::resurrect()
    if (!smKilled)
       return;
    smKilled = false;
+   recreate(false);
+}
+
+void TextureManager::makeWaitingTextures()
+{
+   if (!smCreated || !smWaiting || smKilled || !glUsable())
+      return;
+   smWaiting = false;
+   recreate(true);
+}
+
+namespace
+{
+   bool chunksMissing(const ChunkedTexture* chunked)
+   {
+      return !chunked->chunks || !chunked->chunks[0].getGLName();
+   }
+}
+
+void TextureManager::recreate(bool onlyMissing)
+{
    smResurrecting = true;
    for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
-      walk->releaseChunks();
+      if (!onlyMissing || chunksMissing(walk))
+         walk->releaseChunks();
 
    for (TextureEntry* walk = smEntryList; walk; walk = walk->next)
    {
       if (walk->type == BitmapNoDownloadTexture)
+         continue;
+      if (onlyMissing && walk->texGLName)
          continue;
       if (walk->bitmap && walk->type == RegisteredTexture)
       {
@@ -655,6 +692,8 @@ void TextureManager::resurrect()
 
    for (ChunkedTexture* walk = gChunkedList; walk; walk = walk->next)
    {
+      if (walk->chunks)
+         continue;   // kept (only the missing ones are made)
       GBitmap* loaded = nullptr;
       const GBitmap* source = walk->bitmap;
       if (!source)
@@ -667,8 +706,11 @@ void TextureManager::resurrect()
       delete loaded;
    }
 
-   for (U32 i = 0; i < gCallbacks.size(); i++)
-      gCallbacks[i].callback(CacheResurrected, gCallbacks[i].userData);
+   // Owners re-make the textures they dropped at the kill; textures that
+   // only waited for GL were never dropped.
+   if (!onlyMissing)
+      for (U32 i = 0; i < gCallbacks.size(); i++)
+         gCallbacks[i].callback(CacheResurrected, gCallbacks[i].userData);
    smResurrecting = false;
 }
 

@@ -75,6 +75,11 @@ public:
    // Around a display change: all GL textures go, and come back.
    static void releaseGLTextures();
    static void resurrect();
+   // Textures (and font sheets) made while no GL could take them, before the
+   // window opened or while rendering was off, wait: the display device
+   // makes them through the same re-creation path once GL is there.
+   static void makeWaitingTextures();
+   static bool hasWaitingTextures() { return smWaiting; }
 
    static S32 registerEventCallback(TextureEventCallback callback, void* userData);
    static void unregisterEventCallback(S32 key);
@@ -108,9 +113,14 @@ public:
    static TextureEntry* firstEntry() { return smEntryList; }
 
 private:
+   // Re-creates the GL textures from kept bitmaps or files: all of them after
+   // a kill, or only those that never reached GL.
+   static void recreate(bool onlyMissing);
+
    static bool smCreated;
    static bool smKilled;
    static bool smResurrecting;
+   static bool smWaiting;
    static TextureEntry** smHashTable;
    static TextureEntry* smEntryList;
 };

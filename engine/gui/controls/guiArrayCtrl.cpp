@@ -52,8 +52,11 @@ bool GuiArrayCtrl::selectCell(S32 column, S32 row)
    }
    mChosenCell.set(column, row);
    scrollCellVisible(column, row);
+   // The choice's callbacks may delete the grid.
+   HandlerGuard guard(this);
    cellChosen(mChosenCell);
-   requestRedraw();
+   if (!guard.gone())
+      requestRedraw();
    return true;
 }
 
@@ -70,8 +73,9 @@ void GuiArrayCtrl::cellChosen(Point2I cell)
    char column[32], row[32];
    std::snprintf(column, sizeof(column), "%g", double(cell.x));
    std::snprintf(row, sizeof(row), "%g", double(cell.y));
+   HandlerGuard guard(this);
    Con::executeArgs(this, 3, "onSelect", column, row);
-   if (mCommand && *mCommand)
+   if (!guard.gone() && mCommand && *mCommand)
       Con::evalString(mCommand);
 }
 
@@ -105,7 +109,10 @@ void GuiArrayCtrl::onMouseDown(const ControlEvent& event)
    if (cell.x < 0 || !inGrid(cell))
       return;
    Point2I before = mChosenCell;
+   HandlerGuard guard(this);
    selectCell(cell.x, cell.y);
+   if (guard.gone())
+      return;
    if (event.mouseClickCount >= 2 && mChosenCell == before && mAltCommand && *mAltCommand)
       Con::evalString(mAltCommand);
 }

@@ -143,18 +143,23 @@ void GuiButtonBaseCtrl::onMouseUp(const ControlEvent&)
 {
    if (!mActive)
       return;
+   // The click's script may delete the button or its dialog.
+   HandlerGuard guard(this);
    releaseMouse();
    requestRedraw();
    if (mDepressed)
       onAction();
-   mDepressed = false;
+   if (!guard.gone())
+      mDepressed = false;
 }
 
 void GuiButtonBaseCtrl::onRightMouseUp(const ControlEvent& event)
 {
+   HandlerGuard guard(this);
    const char* argv[2] = {"onRightClick", ""};
    Con::execute(this, 2, argv);
-   Parent::onRightMouseUp(event);
+   if (!guard.gone())
+      Parent::onRightMouseUp(event);
 }
 
 void GuiButtonBaseCtrl::onAcceleratorDown(U32)
@@ -170,12 +175,14 @@ void GuiButtonBaseCtrl::onAcceleratorUp(U32)
 {
    if (!mActive)
       return;
+   HandlerGuard guard(this);
    if (mDepressed)
    {
       mDepressed = false;
       onAction();
    }
-   requestRedraw();
+   if (!guard.gone())
+      requestRedraw();
 }
 
 bool GuiButtonBaseCtrl::onKeyDown(const ControlEvent& event)
@@ -218,8 +225,11 @@ void GuiButtonBaseCtrl::onAction()
       messageSiblings(mRadioGroup);
    }
    requestRedraw();
+   // onClick may delete the button: a deleted button runs no Command.
+   HandlerGuard guard(this);
    raiseCallback("onClick");
-   Parent::onAction();
+   if (!guard.gone())
+      Parent::onAction();
 }
 
 void GuiButtonBaseCtrl::receiveMessage(GuiControl* sender, S32 message)

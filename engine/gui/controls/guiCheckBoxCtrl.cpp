@@ -53,11 +53,13 @@ void GuiCheckBoxCtrl::onMouseUp(const ControlEvent& event)
       Parent::onMouseUp(event);
       return;
    }
+   HandlerGuard guard(this);
    releaseMouse();
    requestRedraw();
    if (mDepressed)
       onAction();
-   mDepressed = false;
+   if (!guard.gone())
+      mDepressed = false;
 }
 
 void GuiCheckBoxCtrl::onAction()
@@ -82,7 +84,13 @@ void GuiCheckBoxCtrl::onAction()
       if (mVariable && *mVariable)
          Con::writeBoolVariable(mVariable, mStateOn);
       if (mCommand && *mCommand)
+      {
+         // The Command may delete the box: then it raises nothing more.
+         HandlerGuard guard(this);
          Con::evalString(mCommand);
+         if (guard.gone())
+            return;
+      }
    }
    requestRedraw();
    raiseCallback("onClick");

@@ -81,6 +81,13 @@ S32 GuiListBoxCtrl::indexOf(const LBItem* item) const
    return -1;
 }
 
+S32 GuiListBoxCtrl::itemWidth(GFont* font, const LBItem* item) const
+{
+   if (!font)
+      return 0;
+   return S32(font->measure(reinterpret_cast<const UTF8*>(item->itemText ? item->itemText : "")));
+}
+
 void GuiListBoxCtrl::raiseItem(const char* callback, S32 index, const LBItem* item)
 {
    char number[16];
@@ -101,6 +108,8 @@ S32 GuiListBoxCtrl::insertItem(S32 index, const char* text, U32 itemData)
    index = std::max(std::min(index, getItemCount()), 0);
    LBItem* item = new LBItem{gStringTable->intern(text, true), false, itemData, ColorF(0, 0, 0, 1), false};
    mItems.insert(mItems.begin() + index, item);
+   if (mWidestItem >= 0 && mWidestFont)
+      mWidestItem = std::max(mWidestItem, itemWidth(mWidestFont, item));
    updateSize();
    return index;
 }
@@ -145,16 +154,23 @@ void GuiListBoxCtrl::deleteItem(S32 index)
    }
    if (mPrevClickItem == item)
       mPrevClickItem = nullptr;
+   // Only the removal of a widest item can narrow the list.
+   if (mWidestItem >= 0 && mWidestFont && itemWidth(mWidestFont, item) >= mWidestItem)
+      mWidestItem = -1;
    mItems.erase(mItems.begin() + index);
    delete item;
 }
 
 void GuiListBoxCtrl::clearItems()
 {
-   while (!mItems.empty())
-      deleteItem(0);
+   // Every item at once: the same end as deleting the first one until none
+   // is left.
+   for (LBItem* item : mItems)
+      delete item;
    mItems.clear();
    mSelectedItems.clear();
+   mPrevClickItem = nullptr;
+   mWidestItem = -1;
 }
 
 void GuiListBoxCtrl::addSelection(LBItem* item, S32 index)
@@ -222,7 +238,9 @@ void GuiListBoxCtrl::selectRange(S32 start, S32 stop)
    S32 last = getItemCount() - 1;
    start = std::max(std::min(start, last), 0);
    stop = std::max(std::min(stop, last), 0);
-   for (S32 i = std::min(start, stop); i <= std::max(start, stop); i++)
+   // Each onSelect may delete the list (or empty it).
+   HandlerGuard guard(this);
+   for (S32 i = std::min(start, stop); i <= std::max(start, stop) && !guard.gone() && i < getItemCount(); i++)
       addSelection(mItems[size_t(i)], i);
 }
 
@@ -286,6 +304,7 @@ void GuiListBoxCtrl::setItemText(S32 index, const char* text)
       return;
    }
    mItems[size_t(index)]->itemText = gStringTable->intern(text, true);
+   mWidestItem = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,11 +320,16 @@ void GuiListBoxCtrl::updateSize()
       mRowExtent.x = scroll->getContentExtent().x;
    else
    {
-      S32 widest = 1;
-      if (font)
-         for (LBItem* item : mItems)
-            widest = std::max(widest, S32(font->measure(reinterpret_cast<const UTF8*>(item->itemText ? item->itemText : ""))));
-      mRowExtent.x = widest + 6;
+      if (mWidestItem < 0 || mWidestFont != font)
+      {
+         S32 widest = 1;
+         if (font)
+            for (LBItem* item : mItems)
+               widest = std::max(widest, itemWidth(font, item));
+         mWidestItem = widest;
+         mWidestFont = font;
+      }
+      mRowExtent.x = mWidestItem + 6;
    }
    if (font)
       mRowExtent.y = font->getHeight() + 2;
@@ -316,6 +340,7 @@ bool GuiListBoxCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
+   mWidestItem = -1;   // the font may have changed while asleep
    updateSize();
    return true;
 }
@@ -369,6 +394,10 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
    if (i >= getItemCount())
       return;
    LBItem* q = mItems[size_t(i)];
+   // The selection callbacks may delete the list, or the item clicked: each
+   // step after one checks both.
+   HandlerGuard guard(this);
+   auto itemGone = [&]() { return guard.gone() || i >= getItemCount() || mItems[size_t(i)] != q; };
    if (mMultipleSelections)
    {
       if (event.modifier & (SI_LCTRL | SI_RCTRL))
@@ -394,8 +423,14 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
             clearSelection();
          addSelection(q, i);
       }
+      if (itemGone())
+         return;
       if (q == mPrevClickItem && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
+      {
          Con::executeArgs(this, 1, "onDoubleClick");
+         if (itemGone())
+            return;
+      }
       mPrevClickItem = q;
       return;
    }
@@ -403,8 +438,14 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
    if (before != -1 && before != i)
       clearSelection();
    setCurSel(i);
+   if (itemGone())
+      return;
    if (before == i && event.mouseClickCount == 2 && hasMethod("onDoubleClick"))
+   {
       Con::executeArgs(this, 1, "onDoubleClick");
+      if (itemGone())
+         return;
+   }
    mPrevClickItem = q;
    if (before == i && event.mouseClickCount > 1 && mAltCommand && *mAltCommand)
       Con::evalString(mAltCommand);

@@ -6,6 +6,8 @@
 #include "core/color.h"
 #include "gui/core/guiControl.h"
 
+class GFont;
+
 #include <vector>
 
 class GuiListBoxCtrl : public GuiControl
@@ -66,4 +68,12 @@ public:
 
 protected:
    void raiseItem(const char* callback, S32 index, const LBItem* item);
+   // Pixel width of an item's text in the font (0 without one).
+   S32 itemWidth(GFont* font, const LBItem* item) const;
+
+   // The widest item text, kept between changes while the font it was
+   // measured in stays (-1: unknown): an insertion measures only the new
+   // item, so filling a list costs the same per item however long it is.
+   S32 mWidestItem = -1;
+   GFont* mWidestFont = nullptr;
 };

@@ -83,6 +83,15 @@ namespace
 // ---------------------------------------------------------------------------
 // Pop-up list and background
 
+GuiPopupTextListCtrl::GuiPopupTextListCtrl(GuiPopUpMenuBase* menu) : mMenu(menu)
+{
+}
+
+GuiPopUpBackgroundCtrl::GuiPopUpBackgroundCtrl(GuiPopUpMenuBase* menu, GuiPopupTextListCtrl* list)
+   : mMenu(menu), mList(list)
+{
+}
+
 void GuiPopupTextListCtrl::onMouseDown(const ControlEvent&)
 {
 }
@@ -92,9 +101,9 @@ void GuiPopupTextListCtrl::onMouseUp(const ControlEvent& event)
    // The array control's press behaviour chooses the cell, then the menu
    // closes the pop-up, which deletes this control: nothing of it is
    // touched afterwards.
+   HandlerGuard guard(this);
    Parent::onMouseDown(event);
-   GuiPopUpMenuBase* menu = mMenu;
-   if (menu)
+   if (GuiPopUpMenuBase* menu = mMenu)
       menu->closePopup();
 }
 
@@ -104,6 +113,7 @@ bool GuiPopupTextListCtrl::onKeyDown(const ControlEvent& event)
       return false;
    if (event.modifier != 0)
       return Parent::onKeyDown(event);
+   HandlerGuard guard(this);
    GuiPopUpMenuBase* menu = mMenu;
    switch (event.keyCode)
    {
@@ -123,6 +133,10 @@ bool GuiPopupTextListCtrl::onKeyDown(const ControlEvent& event)
 void GuiPopupTextListCtrl::cellChosen(Point2I cell)
 {
    if (mMenu && mMenu->mBackgroundCancelled)
+      return;
+   // The opening selects the chosen entry's row before the list is
+   // registered: an object without an id has no script side to call.
+   if (!isProperlyAdded())
       return;
    GuiArrayCtrl::cellChosen(cell);
 }
@@ -177,7 +191,7 @@ void GuiPopUpBackgroundCtrl::onMouseDown(const ControlEvent&)
 GuiPopUpMenuBase::GuiPopUpMenuBase(bool exFamily)
    : mMaxPopupHeight(200), mSbUsesNAColor(false), mReverseTextList(false), mBitmapName(nullptr),
      mBitmapBounds(16, 16), mBackgroundCancelled(false), mExFamily(exFamily), mSelIndex(-1), mReplaceText(false),
-     mRevNum(0), mPopupOpen(false), mMouseOver(false), mList(nullptr), mScroll(nullptr), mBackground(nullptr)
+     mRevNum(0), mPopupOpen(false), mMouseOver(false)
 {
 }
 
@@ -352,10 +366,12 @@ void GuiPopUpMenuBase::setSelected(S32 id, bool callback)
    chooseText("");
    mSelIndex = -1;
    // The second family raises onCancel without asking for the method; a
-   // missing method is ignored by the console either way.
+   // missing method is ignored by the console either way. A drop-down
+   // that onCancel deleted runs no Command.
+   HandlerGuard guard(this);
    if (callback && (mExFamily || hasMethod("onCancel")))
       Con::executeArgs(this, 1, "onCancel");
-   if (id != -1 && mCommand && *mCommand && callback)
+   if (!guard.gone() && id != -1 && mCommand && *mCommand && callback)
       Con::evalString(mCommand);
 }
 
@@ -365,8 +381,9 @@ void GuiPopUpMenuBase::setFirstSelected()
    {
       chooseText("");
       mSelIndex = -1;
+      HandlerGuard guard(this);
       Con::executeArgs(this, 1, "onCancel");
-      if (mCommand && *mCommand)
+      if (!guard.gone() && mCommand && *mCommand)
          Con::evalString(mCommand);
       return;
    }
@@ -441,15 +458,21 @@ void GuiPopUpMenuBase::buildPopup()
    GuiControlProfile* profile = mProfile;
    if (GuiControlProfile* children = dynamic_cast<GuiControlProfile*>(mProfile->mProfileForChildren))
       profile = children;
-   mList = mExFamily ? new GuiPopupTextListCtrlEx(this) : new GuiPopupTextListCtrl(this);
-   mList->setProfile(profile);
-   mList->setFieldText(gStringTable->intern("noDuplicates"), nullptr, "false");
-   mScroll = new GuiScrollCtrl();
-   mScroll->setProfile(profile);
-   mScroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
-   mScroll->mForceVScrollBar = GuiScrollCtrl::Dynamic;
-   mBackground = mExFamily ? new GuiPopUpBackgroundCtrlEx(this, mList) : new GuiPopUpBackgroundCtrl(this, mList);
-   mBackground->setProfile(mProfile);
+   GuiPopupTextListCtrl* list = mExFamily ? new GuiPopupTextListCtrlEx(this) : new GuiPopupTextListCtrl(this);
+   list->setProfile(profile);
+   list->setFieldText(gStringTable->intern("noDuplicates"), nullptr, "false");
+   GuiScrollCtrl* scroll = new GuiScrollCtrl();
+   scroll->setProfile(profile);
+   scroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
+   scroll->mForceVScrollBar = GuiScrollCtrl::Dynamic;
+   // The background gets no profile: it wakes with the default one, as any
+   // control without a profile does. Given the drop-down's, an opaque one
+   // would paint over the whole screen.
+   GuiPopUpBackgroundCtrl* background =
+      mExFamily ? new GuiPopUpBackgroundCtrlEx(this, list) : new GuiPopUpBackgroundCtrl(this, list);
+   mList = list;
+   mScroll = scroll;
+   mBackground = background;
 }
 
 void GuiPopUpMenuBase::onAction()
@@ -532,23 +555,93 @@ void GuiPopUpMenuBase::onAction()
    mScroll->mPosition = at;
    mScroll->mExtent.set(width, height);
 
-   mScroll->addToSim();
-   mList->addToSim();
-   mBackground->addToSim();
-   mScroll->addObject(mList);
-   mBackground->addObject(mScroll);
+   // Registering, waking and pushing the transient controls raise their
+   // callbacks; a script there may delete the drop-down or any of them.
+   HandlerGuard guard(this);
+   GuiScrollCtrl* scroll = mScroll;
+   GuiPopupTextListCtrl* list = mList;
+   GuiPopUpBackgroundCtrl* background = mBackground;
+   if (!scroll->addToSim() || !list->addToSim() || !background->addToSim())
+   {
+      discardPopup(true);
+      return;
+   }
+   if (mScroll && mList)
+      mScroll->addObject(mList);
+   if (mBackground && mScroll)
+      mBackground->addObject(mScroll);
    mBackgroundCancelled = false;
    mPopupOpen = true;
-   canvas->pushDialog(mBackground, 99);
+   if (mBackground)
+      canvas->pushDialog(mBackground, 99);
+   // A background that could not wake (no profile to wake with) or parts a
+   // script deleted: the pop-up does not open.
+   if (guard.gone() || !mBackground || !mBackground->isAwake() || !mList || !mList->isAwake())
+   {
+      if (mPopupOpen)
+         discardPopup(false);
+      return;
+   }
    if (reveal)
       mList->scrollCellVisible(0, mSelIndex);
-   mList->setFirstResponder();
+   if (mList)
+      mList->setFirstResponder();
 }
+
+void GuiPopUpMenuBase::discardPopup(bool unregistered)
+{
+   mPopupOpen = false;
+   // Weak references: each step may run script (onDialogPop, onRemove).
+   SimObjectPtr<GuiPopupTextListCtrl> list = mList;
+   SimObjectPtr<GuiScrollCtrl> scroll = mScroll;
+   SimObjectPtr<GuiPopUpBackgroundCtrl> background = mBackground;
+   mList = nullptr;
+   mScroll = nullptr;
+   mBackground = nullptr;
+   if (unregistered)
+   {
+      // A failed registration: nothing was shown. Registered ones go
+      // through the object system, the others are freed directly.
+      for (GuiControl* control : {static_cast<GuiControl*>(list), static_cast<GuiControl*>(scroll),
+                                  static_cast<GuiControl*>(background)})
+         if (control)
+         {
+            if (control->isProperlyAdded())
+               control->dispose();
+            else
+               delete control;
+         }
+      return;
+   }
+   if (background)
+   {
+      if (GuiCanvas* canvas = background->getRootCanvas())
+         canvas->popDialog(background);
+      else if (GuiControl* parent = background->getParent())
+         parent->detachObject(background);
+   }
+   if (scroll && background)
+      background->detachObject(scroll);
+   if (list)
+      list->dispose();
+   if (scroll)
+      scroll->dispose();
+   if (background)
+      background->dispose();
+}
+
 
 void GuiPopUpMenuBase::closePopup()
 {
    if (!mPopupOpen)
       return;
+   // onSelect, onCancel and the Command may delete the drop-down (also its
+   // dialog): the pop-up is still taken down, but a drop-down deleted by
+   // them raises nothing more and takes no focus.
+   HandlerGuard guard(this);
+   const bool removedBefore = isRemoved();
+   auto deletedMeanwhile = [&]() { return !removedBefore && guard.gone(); };
+
    S32 row = mList ? mList->selectedCell().y : -1;
    if (mRevNum >= row && row != -1)
       row = mRevNum - row;
@@ -575,28 +668,11 @@ void GuiPopUpMenuBase::closePopup()
    }
    else if (hasMethod("onCancel"))
       Con::executeArgs(this, 1, "onCancel");
-   if (mCommand && *mCommand)
+   if (!deletedMeanwhile() && mCommand && *mCommand)
       Con::evalString(mCommand);
 
-   if (GuiCanvas* canvas = getRootCanvas())
-      canvas->popDialog(mBackground);
-   else if (mBackground && mBackground->getParent())
-      mBackground->getParent()->detachObject(mBackground);
-   GuiPopupTextListCtrl* list = mList;
-   GuiScrollCtrl* scroll = mScroll;
-   GuiPopUpBackgroundCtrl* background = mBackground;
-   mList = nullptr;
-   mScroll = nullptr;
-   mBackground = nullptr;
-   if (scroll && background)
-      background->detachObject(scroll);
-   if (list)
-      list->dispose();
-   if (scroll)
-      scroll->dispose();
-   if (background)
-      background->dispose();
-   if (mAwake)
+   discardPopup(false);
+   if (!deletedMeanwhile() && mAwake)
       setFirstResponder();
 }
 

@@ -11,13 +11,13 @@
 // Both share GuiPopUpMenuBase, which has no script class of its own.
 #pragma once
 
+#include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTextCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 #include "qgl/textureManager.h"
 
 #include <vector>
 
-class GuiScrollCtrl;
 class GuiPopUpMenuBase;
 
 // The pop-up list; reports the class of its base.
@@ -26,7 +26,7 @@ class GuiPopupTextListCtrl : public GuiTextListCtrl
    typedef GuiTextListCtrl Parent;
 
 public:
-   explicit GuiPopupTextListCtrl(GuiPopUpMenuBase* menu = nullptr) : mMenu(menu) {}
+   explicit GuiPopupTextListCtrl(GuiPopUpMenuBase* menu = nullptr);
 
    void onMouseUp(const ControlEvent& event) override;
    void onMouseDown(const ControlEvent& event) override;
@@ -34,7 +34,8 @@ public:
    void cellChosen(Point2I cell) override;
    void drawCell(Point2I offset, Point2I cell, bool selected, bool mouseOver) override;
 
-   GuiPopUpMenuBase* mMenu;
+   // The owning drop-down; a script may delete it while the pop-up is open.
+   SimObjectPtr<GuiPopUpMenuBase> mMenu;
 };
 
 // Covers the canvas while the pop-up is open; a click on it cancels.
@@ -43,14 +44,11 @@ class GuiPopUpBackgroundCtrl : public GuiControl
    typedef GuiControl Parent;
 
 public:
-   GuiPopUpBackgroundCtrl(GuiPopUpMenuBase* menu = nullptr, GuiPopupTextListCtrl* list = nullptr)
-      : mMenu(menu), mList(list)
-   {
-   }
+   GuiPopUpBackgroundCtrl(GuiPopUpMenuBase* menu = nullptr, GuiPopupTextListCtrl* list = nullptr);
    void onMouseDown(const ControlEvent& event) override;
 
-   GuiPopUpMenuBase* mMenu;
-   GuiPopupTextListCtrl* mList;
+   SimObjectPtr<GuiPopUpMenuBase> mMenu;
+   SimObjectPtr<GuiPopupTextListCtrl> mList;
 };
 
 // The transient classes of the second family.
@@ -144,6 +142,10 @@ public:
 
 protected:
    void drawColorBox(const RectI& box, const ColorI& color);
+   // Takes the pop-up down without callbacks: pops the background and
+   // deletes the transient controls (unregistered: when their registration
+   // failed and nothing was shown).
+   void discardPopup(bool unregistered);
    void chooseText(const char* text);
 
    const bool mExFamily;
@@ -156,9 +158,10 @@ protected:
    bool mMouseOver;
    TextureRef mTextureNormal;
    TextureRef mTextureDepressed;
-   GuiPopupTextListCtrl* mList;
-   GuiScrollCtrl* mScroll;
-   GuiPopUpBackgroundCtrl* mBackground;
+   // The transient controls while open (scripts can reach and delete them).
+   SimObjectPtr<GuiPopupTextListCtrl> mList;
+   SimObjectPtr<GuiScrollCtrl> mScroll;
+   SimObjectPtr<GuiPopUpBackgroundCtrl> mBackground;
 };
 
 class GuiPopUpMenuCtrl : public GuiPopUpMenuBase

@@ -176,18 +176,27 @@ void GuiTextEditCtrl::onSleep()
 
 void GuiTextEditCtrl::setFirstResponder()
 {
+   // Taking the focus makes another field lose it, whose validation may
+   // delete this one.
+   HandlerGuard guard(this);
    Parent::setFirstResponder();
-   Platform::beginTextEntry();
+   if (!guard.gone())
+      Platform::beginTextEntry();
 }
 
 void GuiTextEditCtrl::onLoseFirstResponder()
 {
    Platform::endTextEntry();
    storeHistory(true);
+   // The validation script may delete the field.
+   HandlerGuard guard(this);
    if (mValidateCommand && *mValidateCommand)
       Con::evalString(mValidateCommand);
+   if (guard.gone())
+      return;
    raiseCallback("onValidate");
-   requestRedraw();
+   if (!guard.gone())
+      requestRedraw();
 }
 
 void GuiTextEditCtrl::onParentResized(const Point2I& oldParentExtent, const Point2I& newParentExtent)
@@ -380,7 +389,11 @@ void GuiTextEditCtrl::execConsoleCallback()
       char id[16];
       strFormat(id, sizeof(id), "%d", S32(getId()));
       Con::writeVariable("$ThisControl", id);
+      // A Command that deletes the field leaves its Variable as it was.
+      HandlerGuard guard(this);
       Con::evalString(mCommand);
+      if (guard.gone())
+         return;
    }
    if (mVariable && *mVariable && !mPasswordText)
    {
@@ -698,8 +711,14 @@ bool GuiTextEditCtrl::onKeyDown(const ControlEvent& event)
       {
       case KEY_RETURN:
       case KEY_NUMPADENTER:
+      {
+         // Each script run here may delete the field (or its dialog): the
+         // steps after it are skipped then.
+         HandlerGuard guard(this);
          if (mProfile->mReturnTab)
             onLoseFirstResponder();
+         if (guard.gone())
+            return true;
          storeHistory(true);
          mHistoryDirty = false;
          if (mAltCommand && *mAltCommand)
@@ -708,12 +727,17 @@ bool GuiTextEditCtrl::onKeyDown(const ControlEvent& event)
             strFormat(id, sizeof(id), "%d", S32(getId()));
             Con::writeVariable("$ThisControl", id);
             Con::evalString(mAltCommand);
+            if (guard.gone())
+               return true;
          }
          raiseCallback("onReturn");
+         if (guard.gone())
+            return true;
          if (mProfile->mReturnTab)
             if (GuiCanvas* root = getRootCanvas())
                root->focusNextTabStop();
          return true;
+      }
       case KEY_ESCAPE:
          if (mEscapeCommand && *mEscapeCommand)
          {

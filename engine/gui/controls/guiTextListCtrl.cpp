@@ -70,6 +70,7 @@ bool GuiTextListCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
+   forgetWidest();   // a new font measures anew
    setGridSize(mGridDims);
    return true;
 }
@@ -80,19 +81,22 @@ bool GuiTextListCtrl::onWake()
 void GuiTextListCtrl::addRowEntry(S32 id, const char* text)
 {
    mList.push_back({text ? text : "", id, true});
+   noteRowAdded(mList.back().text);
    setGridSize(Point2I(1, rowCount()));
 }
 
 void GuiTextListCtrl::insertRowEntry(S32 id, const char* text, S32 index)
 {
    // A negative index inserts at the front.
+   S32 at = 0;
    if (mList.empty())
       mList.push_back({text ? text : "", id, true});
    else
    {
-      S32 at = std::max(std::min(index, rowCount()), 0);
+      at = std::max(std::min(index, rowCount()), 0);
       mList.insert(mList.begin() + at, {text ? text : "", id, true});
    }
+   noteRowAdded(mList[size_t(at)].text);
    setGridSize(Point2I(1, rowCount()));
 }
 
@@ -100,6 +104,9 @@ void GuiTextListCtrl::removeRowAt(S32 index)
 {
    if (index < 0 || index >= rowCount())
       return;
+   // Only the removal of a widest row can narrow the list.
+   if (widestKnown() && rowWidth(mList[size_t(index)].text) >= mWidestRow)
+      forgetWidest();
    mList.erase(mList.begin() + index);
    setGridSize(Point2I(1, rowCount()));
    selectCell(-1, -1);
@@ -129,6 +136,7 @@ void GuiTextListCtrl::setRowById(S32 id, const char* text)
    else
    {
       mList[size_t(index)].text = text ? text : "";
+      forgetWidest();
       setGridSize(Point2I(1, rowCount()));
    }
    requestRedraw();
@@ -156,8 +164,11 @@ bool GuiTextListCtrl::isRowActive(S32 id) const
 
 void GuiTextListCtrl::clear()
 {
-   while (!mList.empty())
-      removeRowAt(findRowById(mList.front().id));
+   // All rows go at once and the list is sized once: the same end as
+   // removing them one by one.
+   mList.clear();
+   forgetWidest();
+   setGridSize(Point2I(1, 0));
    mHoverCell.set(-1, -1);
    selectCell(-1, -1);
 }
@@ -215,8 +226,9 @@ void GuiTextListCtrl::cellChosen(Point2I cell)
    char id[16];
    std::snprintf(id, sizeof(id), "%d", mList[size_t(cell.y)].id);
    std::string text = mList[size_t(cell.y)].text;
+   HandlerGuard guard(this);
    Con::executeArgs(this, 3, "onSelect", id, text.c_str());
-   if (mCommand && *mCommand)
+   if (!guard.gone() && mCommand && *mCommand)
       Con::evalString(mCommand);
 }
 
@@ -227,6 +239,8 @@ bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
    const S32 n = rowCount(), h = mCellExtent.y;
    S32 s = mChosenCell.y;
    S32 delta = 0;
+   // Return and Delete run script that may delete the list.
+   HandlerGuard guard(this);
    switch (event.keyCode)
    {
    case KEY_RETURN:
@@ -269,6 +283,8 @@ bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
       break;
    default: return Parent::onKeyDown(event);
    }
+   if (guard.gone())
+      return true;
    mChosenCell.y = s;
    if (GuiScrollCtrl* parent = dynamic_cast<GuiScrollCtrl*>(getParent()))
       parent->scrollByAmount(0, delta);
@@ -296,6 +312,23 @@ S32 GuiTextListCtrl::rowWidth(const std::string& text) const
    return width;
 }
 
+bool GuiTextListCtrl::widestKnown() const
+{
+   if (mWidestRow < 0 || !mWidestFont || mWidestFont != mFont.get() ||
+       mWidestColumns.size() != mColumnOffsets.size())
+      return false;
+   for (U32 i = 0; i < mColumnOffsets.size(); i++)
+      if (mWidestColumns[i] != mColumnOffsets[i])
+         return false;
+   return true;
+}
+
+void GuiTextListCtrl::noteRowAdded(const std::string& text)
+{
+   if (widestKnown())
+      mWidestRow = std::max(mWidestRow, rowWidth(text));
+}
+
 void GuiTextListCtrl::setGridSize(const Point2I& size)
 {
    mGridDims = size;
@@ -309,10 +342,16 @@ void GuiTextListCtrl::setGridSize(const Point2I& size)
       }
       else
       {
-         S32 widest = 1;
-         for (const TextListEntry& entry : mList)
-            widest = std::max(widest, rowWidth(entry.text));
-         mCellExtent.x = widest + 8;
+         if (!widestKnown())
+         {
+            S32 widest = 1;
+            for (const TextListEntry& entry : mList)
+               widest = std::max(widest, rowWidth(entry.text));
+            mWidestRow = widest;
+            mWidestFont = font;
+            mWidestColumns = mColumnOffsets;
+         }
+         mCellExtent.x = mWidestRow + 8;
       }
       mCellExtent.y = font->getHeight() + 2;
    }

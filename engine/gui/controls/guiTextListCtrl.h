@@ -62,6 +62,16 @@ public:
 
 protected:
    S32 rowWidth(const std::string& text) const;
+   // The widest row, kept between row changes while the font and "columns"
+   // it was measured with stay: an added row is measured alone, so filling
+   // a list costs the same per row however long it is.
+   bool widestKnown() const;
+   void noteRowAdded(const std::string& text);
+   void forgetWidest() { mWidestRow = -1; }
    void setListColor(const TextListEntry& entry, bool selected, bool mouseOver, RectI highlight);
    void drawColumns(Point2I offset, const char* text);
+
+   S32 mWidestRow = -1;
+   GFont* mWidestFont = nullptr;
+   Vector<S32> mWidestColumns;
 };

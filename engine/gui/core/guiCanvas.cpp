@@ -7,9 +7,11 @@
 #include "platform/event.h"
 #include "platform/platform.h"
 #include "platform/platformInput.h"
+#include "platform/platformMemory.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platform/profiler.h"
+#include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
@@ -183,10 +185,14 @@ void GuiCanvas::pushDialog(GuiControl* control, S32 layer)
          break;
       }
    }
-   control->onDialogPush();
-   if (control->getGroup() == this)
-      if (GuiControl* responder = control->firstTabStop())
-         responder->setFirstResponder();
+   {
+      // Its onDialogPush may delete the dialog.
+      SimObject::HandlerGuard guard(control);
+      control->onDialogPush();
+      if (!guard.gone() && control->getGroup() == this)
+         if (GuiControl* responder = control->firstTabStop())
+            responder->setFirstResponder();
+   }
    reset();
    clearAcceleratorsAndCollect(true);
    retrackMouseControl();
@@ -201,13 +207,17 @@ void GuiCanvas::popDialog(GuiControl* control)
    else if (control->getGroup() != this)
       return;
 
-   control->onDialogPop();
-   if (control->getGroup() == this)
    {
-      if (SimGroup* guiGroup = Sim::guiGroup())
-         guiGroup->addObject(control);
-      else
-         detachObject(control);
+      // Its onDialogPop may delete the dialog.
+      SimObject::HandlerGuard guard(control);
+      control->onDialogPop();
+      if (!guard.gone() && control->getGroup() == this)
+      {
+         if (SimGroup* guiGroup = Sim::guiGroup())
+            guiGroup->addObject(control);
+         else
+            detachObject(control);
+      }
    }
 
    if (!empty())
@@ -308,7 +318,10 @@ void GuiCanvas::captureMouse(GuiControl* control)
    mMouseCapturedControl = control;
    GuiControl* over = mMouseControl;
    if (over && over != control)
+   {
+      SimObject::HandlerGuard guard(over);
       over->onMouseLeave(eventAt(getCursorPos()));
+   }
 }
 
 void GuiCanvas::releaseMouse(GuiControl* control)
@@ -316,12 +329,13 @@ void GuiCanvas::releaseMouse(GuiControl* control)
    if (!control || mMouseCapturedControl != control)
       return;
    GuiControl* hit = hitTest(getCursorPos(), -1);
+   mMouseCapturedControl = nullptr;
    if (hit != control)
    {
       mMouseControl = hit;
+      SimObject::HandlerGuard guard(hit);
       hit->onMouseEnter(eventAt(getCursorPos()));
    }
-   mMouseCapturedControl = nullptr;
 }
 
 void GuiCanvas::trackMouseControl(const ControlEvent& event)
@@ -335,10 +349,19 @@ void GuiCanvas::trackMouseControl(const ControlEvent& event)
    GuiControl* old = mMouseControl;
    if (hit == old)
       return;
+   // The leave handler may delete the control about to be entered.
+   SimObjectPtr<GuiControl> next = hit;
    if (old)
+   {
+      SimObject::HandlerGuard guard(old);
       old->onMouseLeave(event);
-   mMouseControl = hit;
-   hit->onMouseEnter(event);
+   }
+   mMouseControl = next;
+   if (GuiControl* entered = next)
+   {
+      SimObject::HandlerGuard guard(entered);
+      entered->onMouseEnter(event);
+   }
 }
 
 void GuiCanvas::retrackMouseControl()
@@ -352,15 +375,17 @@ void GuiCanvas::updateCaptureHover(const ControlEvent& event)
    GuiControl* old = mMouseControl;
    if (hit == old)
       return;
+   SimObjectPtr<GuiControl> next = hit;
    GuiControl* captor = mMouseCapturedControl;
    if (captor)
    {
+      SimObject::HandlerGuard guard(captor);
       if (old == captor)
          captor->onMouseLeave(event);
       else if (hit == captor)
          captor->onMouseEnter(event);
    }
-   mMouseControl = hit;
+   mMouseControl = next;
 }
 
 // ---------------------------------------------------------------------------
@@ -371,7 +396,10 @@ void GuiCanvas::setFirstResponder(GuiControl* control)
    GuiControl* old = mFirstResponder;
    Parent::setFirstResponder(control);
    if (old && old != mFirstResponder)
+   {
+      SimObject::HandlerGuard guard(old);
       old->onLoseFirstResponder();
+   }
 }
 
 bool GuiCanvas::focusNextTabStop()
@@ -430,8 +458,15 @@ bool GuiCanvas::dispatchInputEvent(const InputEventData* event)
 {
    if (!event)
       return false;
-   if (mFirstResponder && mFirstResponder->onInputEvent(event))
-      return true;
+   // A script run by a handler may delete the canvas, or the control
+   // handling the event (which stays allocated until its handler returns).
+   SimObject::HandlerGuard self(this);
+   if (GuiControl* responder = mFirstResponder)
+   {
+      SimObject::HandlerGuard guard(responder);
+      if (responder->onInputEvent(event))
+         return true;
+   }
 
    if (event->deviceKind == KeyboardDeviceKind)
    {
@@ -455,8 +490,12 @@ bool GuiCanvas::dispatchInputEvent(const InputEventData* event)
 
       if (event->action == SI_MAKE)
       {
-         if (mFirstResponder && mFirstResponder->onKeyDown(mLastEvent))
-            return true;
+         if (GuiControl* responder = mFirstResponder)
+         {
+            SimObject::HandlerGuard guard(responder);
+            if (responder->onKeyDown(mLastEvent))
+               return true;
+         }
          if (mCursorEnabled && event->controlCode == KEY_TAB && !empty())
          {
             if (event->modifiers & (SI_LSHIFT | SI_RSHIFT))
@@ -474,6 +513,7 @@ bool GuiCanvas::dispatchInputEvent(const InputEventData* event)
          if (found >= 0)
          {
             AccKeyMap entry = mAcceleratorMap[U32(found)];
+            SimObject::HandlerGuard guard(entry.ctrl);
             entry.ctrl->onAcceleratorDown(U32(entry.index));
             return true;
          }
@@ -481,12 +521,17 @@ bool GuiCanvas::dispatchInputEvent(const InputEventData* event)
       }
       if (event->action == SI_BREAK)
       {
-         if (mFirstResponder && mFirstResponder->onKeyRelease(mLastEvent))
-            return true;
+         if (GuiControl* responder = mFirstResponder)
+         {
+            SimObject::HandlerGuard guard(responder);
+            if (responder->onKeyRelease(mLastEvent))
+               return true;
+         }
          S32 found = findAccelerator();
          if (found >= 0)
          {
             AccKeyMap entry = mAcceleratorMap[U32(found)];
+            SimObject::HandlerGuard guard(entry.ctrl);
             entry.ctrl->onAcceleratorUp(U32(entry.index));
             return true;
          }
@@ -498,10 +543,14 @@ bool GuiCanvas::dispatchInputEvent(const InputEventData* event)
          if (found >= 0)
          {
             AccKeyMap entry = mAcceleratorMap[U32(found)];
+            SimObject::HandlerGuard guard(entry.ctrl);
             entry.ctrl->onAcceleratorDown(U32(entry.index));
          }
-         else if (mFirstResponder)
-            mFirstResponder->onKeyAutoRepeat(mLastEvent);
+         else if (GuiControl* responder = mFirstResponder)
+         {
+            SimObject::HandlerGuard guard(responder);
+            responder->onKeyAutoRepeat(mLastEvent);
+         }
          return true;
       }
       return false;
@@ -620,6 +669,7 @@ void GuiCanvas::dispatchMouseMove(const MouseMoveEventData* event)
 {
    if (!event || !mCursorEnabled)
       return;
+   SimObject::HandlerGuard self(this);
    mLastEvent.modifier = event->modifiers;
    mCursorPt.x += (F32(event->x) - mCursorPt.x) * mPixelsPerMickey;
    mCursorPt.y += (F32(event->y) - mCursorPt.y) * mPixelsPerMickey;
@@ -658,6 +708,7 @@ void GuiCanvas::routeMouseDown(const ControlEvent& event)
    mLeftMouseButtonDown = true;
    if (GuiControl* captor = mMouseCapturedControl)
    {
+      SimObject::HandlerGuard guard(captor);
       captor->onMouseDown(event);
       return;
    }
@@ -669,6 +720,7 @@ void GuiCanvas::routeMouseDown(const ControlEvent& event)
       GuiControl* hit = layer->hitTest(event.mousePoint, -1);
       if (hit && (hit->mActive || (hit->mProfile && hit->mProfile->mModal)))
       {
+         SimObject::HandlerGuard guard(hit);
          hit->onMouseDown(event);
          return;
       }
@@ -686,12 +738,20 @@ void GuiCanvas::routeMouseEvent(Result (GuiControl::*handler)(const ControlEvent
       if (routing == ToCaptorAfterHover)
          updateCaptureHover(event);
       if (GuiControl* captor = mMouseCapturedControl)
+      {
+         // A script the handler runs may delete the control: it stays
+         // allocated until the handler returns.
+         SimObject::HandlerGuard guard(captor);
          (captor->*handler)(event);
+      }
       return;
    }
    trackMouseControl(event);
    if (GuiControl* over = mMouseControl)
+   {
+      SimObject::HandlerGuard guard(over);
       (over->*handler)(event);
+   }
 }
 
 void GuiCanvas::routeMouseUp(const ControlEvent& event)
@@ -833,6 +893,26 @@ void GuiCanvas::repaint()
    reset();
    if (TextureManager::isCreated() && !TextureManager::isKilled() && glReady())
       drawFrame(false, true);
+}
+
+GBitmap* GuiCanvas::readFrame()
+{
+   U32 width = 0, height = 0;
+   if (!windowSize(width, height) || !glReady())
+      return nullptr;
+   reset();
+   drawFrame(false, false);
+   glReadBuffer(mRenderFront ? GL_FRONT : GL_BACK);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   const U32 rowBytes = width * 3;
+   U8* rows = static_cast<U8*>(V_ALLOC(rowBytes * height));
+   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, rows);
+   GBitmap* bitmap = new GBitmap(width, height, false, GBitmap::RGB);
+   // GL's rows run bottom-up; the bitmap's top-down.
+   for (U32 y = 0; y < height; y++)
+      memCopy(bitmap->getTexelAddress(0, y), rows + (height - 1 - y) * rowBytes, rowBytes);
+   V_FREE(rows);
+   return bitmap;
 }
 
 void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)

@@ -11,6 +11,7 @@
 
 #include "gui/core/guiControl.h"
 
+class GBitmap;
 struct InputEventData;
 struct MouseMoveEventData;
 
@@ -97,6 +98,11 @@ public:
    // ---- frame helpers
    // Follows the window size: the canvas and every layer are the window.
    void maintainSizing();
+   // Draws the whole frame without presenting it and reads it back (top row
+   // first, RGB): the picture the window shows, read from the buffer it was
+   // drawn in (the front buffer of a presented frame may read as black).
+   // Null without a window or GL.
+   GBitmap* readFrame();
 
    // ---- state
    GuiCursor* getDefaultCursor() const { return mDefaultCursor; }

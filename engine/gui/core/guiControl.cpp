@@ -65,6 +65,17 @@ namespace
    {
       return dynamic_cast<GuiControl*>(object);
    }
+
+   // The children as weak references: a handler run for one child may
+   // delete or remove it or its siblings.
+   std::vector<SimObjectPtr<GuiControl>> childrenOf(GuiControl* control)
+   {
+      std::vector<SimObjectPtr<GuiControl>> children;
+      children.reserve(control->size());
+      for (SimObject* child : *control)
+         children.push_back(static_cast<GuiControl*>(child));
+      return children;
+   }
 }
 
 // ---------------------------------------------------------------------------
@@ -134,13 +145,18 @@ bool GuiControl::onAdd()
    if (!Parent::onAdd())
       return false;
 
+   // The links made are remembered, so that onRemove undoes exactly those.
    const char* head = getClassName();
-   if (!isEmpty(mSuperClassName) && linkByName(head, mSuperClassName))
-      head = mSuperClassName;
-   if (!isEmpty(mClassName) && linkByName(head, mClassName))
-      head = mClassName;
-   if (!isEmpty(getName()) && linkByName(head, getName()))
-      head = getName();
+   InternedString names[3] = {mSuperClassName, mClassName, getName()};
+   for (U32 i = 0; i < 3; i++)
+   {
+      mNamespaceLinks[i] = nullptr;
+      if (!isEmpty(names[i]) && linkByName(head, names[i]))
+      {
+         mNamespaceLinks[i] = names[i];
+         head = names[i];
+      }
+   }
    setNamespace(Con::namespaceByName(gStringTable->intern(head)));
 
    if (SimGroup* guiGroup = Sim::guiGroup())
@@ -153,16 +169,18 @@ void GuiControl::onRemove()
 {
    raiseCallback("onRemove");
 
-   // Undo the links of onAdd from the object's end of the chain upward.
-   InternedString names[3] = {getName(), mClassName, mSuperClassName};
+   // Undo the links onAdd made, from the object's end of the chain upward
+   // (a link that failed was never made and is not undone).
    InternedString child = nullptr;
-   for (U32 i = 0; i < 3; i++)
+   for (S32 i = 2; i >= 0; i--)
    {
-      if (isEmpty(names[i]))
+      InternedString name = mNamespaceLinks[i];
+      if (!name)
          continue;
       if (child)
-         Con::unlinkParentByName(names[i], child);
-      child = names[i];
+         Con::unlinkParentByName(name, child);
+      child = name;
+      mNamespaceLinks[i] = nullptr;
    }
    if (child)
       Con::unlinkParentByName(getClassName(), child);
@@ -171,7 +189,10 @@ void GuiControl::onRemove()
    forgetFocus();
    Parent::onRemove();
    if (GuiControl* parent = getParent())
+   {
+      SimObject::HandlerGuard guard(parent);
       parent->onChildRemoved(this);
+   }
 }
 
 void GuiControl::raiseCallback(const char* name)
@@ -229,21 +250,28 @@ void GuiControl::addObject(SimObject* object)
    GuiControl* control = asControl(object);
    if (!control || control->getGroup() == this)
       return;
+   // The child's onWake and this control's onChildAdded may run script that
+   // deletes either.
+   SimObject::HandlerGuard self(this);
+   SimObject::HandlerGuard child(control);
    Parent::addObject(control);
    if (control->getGroup() != this)
       return;
    if (mAwake)
       control->awaken();
+   if (self.gone() || child.gone() || control->getGroup() != this)
+      return;
    onChildAdded(control);
 }
 
 void GuiControl::detachObject(SimObject* object)
 {
-   if (mAwake)
-   {
-      if (GuiControl* control = asControl(object))
+   // An awake child sleeps as it leaves, also when this control is still
+   // waking (a child's onWake script may delete the dialog being pushed):
+   // its focus, capture and accelerators must not outlive it.
+   if (GuiControl* control = asControl(object))
+      if (control->mAwake || control->hasAwakeChild())
          control->sleep();
-   }
    Parent::detachObject(object);
 }
 
@@ -261,18 +289,19 @@ void GuiControl::awaken()
 {
    if (mAwake)
       return;
+   // onWake callbacks (of the children and its own) may delete the control.
+   SimObject::HandlerGuard guard(this);
    // A child whose wake fails is deleted: walk a copy of the list.
-   std::vector<SimObjectPtr<GuiControl>> children;
-   children.reserve(size());
-   for (SimObject* child : *this)
-      children.push_back(static_cast<GuiControl*>(child));
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
    for (U32 i = 0; i < children.size(); i++)
    {
       GuiControl* child = children[i];
       if (child && !child->mAwake)
          child->awaken();
    }
-   if (!mAwake && !onWake())
+   if (guard.gone())
+      return;
+   if (!mAwake && !onWake() && !guard.gone())
    {
       Con::error("GuiControl::awaken: failed onWake for obj: %s", getName() ? getName() : "");
       dispose();
@@ -281,19 +310,28 @@ void GuiControl::awaken()
 
 void GuiControl::sleep()
 {
-   if (!mAwake)
+   // Children can be awake under a control that is not yet: one whose
+   // wake a child's script interrupted.
+   if (!mAwake && !hasAwakeChild())
       return;
-   std::vector<SimObjectPtr<GuiControl>> children;
-   children.reserve(size());
-   for (SimObject* child : *this)
-      children.push_back(static_cast<GuiControl*>(child));
+   SimObject::HandlerGuard guard(this);
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
    for (U32 i = 0; i < children.size(); i++)
    {
       GuiControl* child = children[i];
-      if (child && child->mAwake)
+      if (child && (child->mAwake || child->hasAwakeChild()))
          child->sleep();
    }
-   onSleep();
+   if (mAwake)
+      onSleep();
+}
+
+bool GuiControl::hasAwakeChild() const
+{
+   for (SimObject* child : *this)
+      if (static_cast<GuiControl*>(child)->mAwake || static_cast<GuiControl*>(child)->hasAwakeChild())
+         return true;
+   return false;
 }
 
 void GuiControl::preRenderAll()
@@ -329,10 +367,15 @@ bool GuiControl::onWake()
       }
       if (!found)
          found = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
+      if (!found)
+      {
+         // Every drawing and input handler reads the profile: a control
+         // without one does not wake (and awaken deletes it).
+         Con::error("GuiControl::onWake - no profile for %s (%d) and no GuiDefaultProfile to fall back on",
+                    className, S32(getId()));
+         return false;
+      }
       mProfile = found;
-      if (!mProfile)
-         Con::warn("GuiControl::onWake - no profile for %s (%d); define GuiDefaultProfile", className,
-                   S32(getId()));
    }
 
    mAwake = true;
@@ -452,15 +495,32 @@ void GuiControl::resize(const Point2I& newPosition, const Point2I& newExtent)
       mPosition = newPosition;
       return;
    }
+   // Resize callbacks of this control, its children or its parent may run
+   // script that deletes any of them.
+   SimObject::HandlerGuard self(this);
    requestRedraw();
    Point2I oldExtent = mExtent;
-   // Children are told in order; a child's handler may not remove siblings.
-   for (U32 i = 0; i < size(); i++)
-      static_cast<GuiControl*>(at(i))->onParentResized(oldExtent, actual);
+   // Children are told in order, over a copy of the list.
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+   for (U32 i = 0; i < children.size(); i++)
+   {
+      GuiControl* child = children[i];
+      if (!child || child->getGroup() != this)
+         continue;
+      SimObject::HandlerGuard guard(child);
+      child->onParentResized(oldExtent, actual);
+      if (self.gone())
+         return;
+   }
    mPosition = newPosition;
    mExtent = actual;
    if (GuiControl* parent = getParent())
+   {
+      SimObject::HandlerGuard guard(parent);
       parent->noteChildResized(this);
+      if (self.gone())
+         return;
+   }
    requestRedraw();
 }
 
@@ -524,9 +584,11 @@ void GuiControl::onParentResized(const Point2I& oldParentExtent, const Point2I& 
    case horizResizeRelative:
       if (oldParentExtent.x != 0)
       {
-         S32 newLeft = newParentExtent.x * pos.x / oldParentExtent.x;
-         ext.x = newParentExtent.x * (pos.x + ext.x) / oldParentExtent.x - newLeft;
-         pos.x = newLeft;
+         // In 64 bits: large screens times large positions overflow 32.
+         const S64 oldWidth = oldParentExtent.x, newWidth = newParentExtent.x;
+         const S64 newLeft = newWidth * pos.x / oldWidth;
+         ext.x = S32(newWidth * (S64(pos.x) + ext.x) / oldWidth - newLeft);
+         pos.x = S32(newLeft);
       }
       break;
    default:
@@ -547,9 +609,10 @@ void GuiControl::onParentResized(const Point2I& oldParentExtent, const Point2I& 
    case vertResizeRelative:
       if (oldParentExtent.y != 0)
       {
-         S32 newTop = newParentExtent.y * pos.y / oldParentExtent.y;
-         ext.y = newParentExtent.y * (pos.y + ext.y) / oldParentExtent.y - newTop;
-         pos.y = newTop;
+         const S64 oldHeight = oldParentExtent.y, newHeight = newParentExtent.y;
+         const S64 newTop = newHeight * pos.y / oldHeight;
+         ext.y = S32(newHeight * (S64(pos.y) + ext.y) / oldHeight - newTop);
+         pos.y = S32(newTop);
       }
       break;
    default:
@@ -830,8 +893,11 @@ void GuiControl::setFirstResponder()
    {
       if (GuiControl* parent = getParent())
       {
+         // A focus callback up the chain may delete this control.
+         SimObject::HandlerGuard guard(this);
          parent->setFirstResponder(this);
-         requestRedraw();
+         if (!guard.gone())
+            requestRedraw();
       }
    }
 }

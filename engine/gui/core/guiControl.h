@@ -169,6 +169,8 @@ public:
    void awaken();
    // Puts the subtree to sleep (children first).
    void sleep();
+   // True when a control below this one is awake.
+   bool hasAwakeChild() const;
    // preRender on every awake control, children before parents.
    void preRenderAll();
    S32 getLayer() const { return mLayer; }
@@ -225,6 +227,10 @@ public:
 protected:
    // Clears every ancestor's focus link to this control (sleep and removal).
    void forgetFocus();
+
+   // The names onAdd linked below the class namespace (superclass, class,
+   // object name), null where no link was made.
+   InternedString mNamespaceLinks[3] = {nullptr, nullptr, nullptr};
 
    // Shared markers of the tab-stop walks: the last candidate (lastTabStop,
    // prevTabStop) and the found marker (nextTabStop).

@@ -91,6 +91,97 @@ IMPLEMENT_CONOBJECT(ObjTestFields);
 IMPLEMENT_CONOBJECT(ObjTestRefuser);
 IMPLEMENT_CONOBJECT(ObjTestWatcher);
 
+namespace
+{
+   // Counts its destructions; its native method runs a script and then
+   // reads its own state, as a control's handler does.
+   class ObjTestHandler : public SimObject
+   {
+      typedef SimObject Parent;
+
+   public:
+      static S32 smFreed;
+      S32 mRuns = 0;
+      ~ObjTestHandler() override { smFreed++; }
+      DECLARE_CONOBJECT(ObjTestHandler);
+   };
+   S32 ObjTestHandler::smFreed = 0;
+
+   ConsoleMethod(ObjTestHandler, objTestRunScript, S32, 3, 3, "(script)")
+   {
+      Con::evalString(argv[2]);
+      // Still readable: the object is freed only after this method returns.
+      return ++object->mRuns + (object->isRemoved() ? 100 : 0);
+   }
+}
+
+IMPLEMENT_CONOBJECT(ObjTestHandler);
+
+// A deletion while a handler holds its guard unregisters the object at once
+// (tables, group, weak references) but frees it only when the last guard
+// ends; the same holds when its group is deleted.
+TEST_F(SimFixture, DeletionWaitsForTheHandlersOfTheObject)
+{
+   ObjTestHandler::smFreed = 0;
+   ObjTestHandler* object = simtest::make<ObjTestHandler>("HandlerThing");
+   const SimId id = object->getId();
+   SimObjectPtr<SimObject> weak(object);
+   {
+      SimObject::HandlerGuard outer(object);
+      {
+         SimObject::HandlerGuard inner(object);
+         object->dispose();
+         EXPECT_TRUE(inner.gone());
+      }
+      EXPECT_TRUE(outer.gone());
+      EXPECT_EQ(Sim::findObject(id), nullptr);
+      EXPECT_EQ(Sim::findObject("HandlerThing"), nullptr);
+      EXPECT_TRUE(weak.isNull());
+      EXPECT_EQ(object->getGroup(), nullptr);
+      EXPECT_EQ(ObjTestHandler::smFreed, 0);
+   }
+   EXPECT_EQ(ObjTestHandler::smFreed, 1);
+
+   // A member whose group is deleted under its handler.
+   SimGroup* group = simtest::make<SimGroup>();
+   ObjTestHandler* member = simtest::make<ObjTestHandler>();
+   ObjTestHandler* other = simtest::make<ObjTestHandler>();
+   group->addObject(member);
+   group->addObject(other);
+   {
+      SimObject::HandlerGuard guard(member);
+      group->dispose();
+      EXPECT_TRUE(guard.gone());
+      EXPECT_EQ(ObjTestHandler::smFreed, 2);   // the other member went at once
+   }
+   EXPECT_EQ(ObjTestHandler::smFreed, 3);
+
+   // Unguarded, deletion frees at once as before.
+   simtest::make<ObjTestHandler>()->dispose();
+   EXPECT_EQ(ObjTestHandler::smFreed, 4);
+}
+
+// A native method whose script deletes its own object (directly or through
+// its group) keeps working on it until it returns; the object is freed then.
+TEST_F(SimFixture, NativeMethodSurvivesItsScriptDeletingItsObject)
+{
+   ObjTestHandler::smFreed = 0;
+   ObjTestHandler* object = simtest::make<ObjTestHandler>();
+   const std::string id = simtest::idOf(object);
+   EXPECT_EQ(Con::evalString(("return " + id + ".objTestRunScript(\"" + id + ".delete();\");").c_str()),
+             std::string("101"));
+   EXPECT_EQ(ObjTestHandler::smFreed, 1);
+   EXPECT_FALSE(Con::evalString(("return isObject(" + id + ");").c_str())[0] == '1');
+
+   SimGroup* group = simtest::make<SimGroup>("HandlerGroup");
+   ObjTestHandler* member = simtest::make<ObjTestHandler>();
+   group->addObject(member);
+   const std::string memberId = simtest::idOf(member);
+   EXPECT_EQ(simtest::callMethod(member, "objTestRunScript", {"HandlerGroup.delete();"}), "101");
+   EXPECT_EQ(ObjTestHandler::smFreed, 2);
+   EXPECT_EQ(Sim::findObject("HandlerGroup"), nullptr);
+}
+
 TEST_F(SimFixture, RegisteringKeepsAGivenIdAndTheCounter)
 {
    SimId next = Sim::peekNextObjectId();

@@ -387,6 +387,14 @@ TEST(Program, DemoRunsHeadlessAndQuits)
              std::string::npos)
       << r.out;
    EXPECT_NE(r.out.find("The button is a GuiButtonCtrl, pressed 1 time(s)."), std::string::npos) << r.out;
+   // The options dialog read from a .gui file before the window opened:
+   // filled with thousands of rows, a size chosen from its drop-down, and
+   // closed by its own Close button, which deletes it.
+   EXPECT_NE(r.out.find("options opened: 5000 rows in the list"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("The options dialog was opened 1 time(s) and closed 1 time(s) by its own Close button; new "
+                        "blocks are 20 units."),
+             std::string::npos)
+      << r.out;
    EXPECT_EQ(r.out.find("k2dStaticSprite::"), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("ImageMap("), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;

@@ -175,6 +175,8 @@ TEST_F(GuiFixture, SizingRulesFollowTheParent)
       {"relative 150", GuiControl::horizResizeRelative, 100, 150, 10, 30, 15, 45},
       {"relative 155", GuiControl::horizResizeRelative, 100, 155, 10, 30, 15, 47},
       {"relative from 0", GuiControl::horizResizeRelative, 0, 155, 10, 30, 10, 30},
+      // Products past 32 bits (90000 x 50000) are taken whole.
+      {"relative large", GuiControl::horizResizeRelative, 60000, 90000, 50000, 9000, 75000, 13500},
       {"center wider", GuiControl::horizResizeCenter, 100, 10, 0, 13, -2, 13},
       {"center odd", GuiControl::horizResizeCenter, 100, 101, 0, 50, 25, 50},
       {"width", GuiControl::horizResizeWidth, 100, 130, 10, 30, 10, 60},
@@ -605,6 +607,57 @@ TEST_F(GuiFixture, ADeletedFocusHolderLeavesNoLinkBehind)
    EXPECT_EQ(canvas->getFirstResponder(), nullptr);
    EXPECT_EQ(content->getFirstResponder(), nullptr);
    EXPECT_FALSE(key(KEY_TAB, SI_LCTRL));
+}
+
+// A control wakes with a profile or not at all: a mistyped name falls back
+// to the default profile; with no default either, the wake is refused with a
+// console error and the control deleted, as any failed wake.
+TEST_F(GuiFixture, ControlsWakeWithTheDefaultProfileOrNotAtAll)
+{
+   GuiControl* content = make(nullptr, RectI(0, 0, 640, 480));
+   canvas->setContent(content);
+   Con::evalString("new GuiControl(Mistyped) { profile = NoSuchProfile; };"
+                   "new GuiControl(Bare) {};");
+   GuiControl* mistyped = dynamic_cast<GuiControl*>(Sim::findObject("Mistyped"));
+   ASSERT_NE(mistyped, nullptr);
+   content->addObject(mistyped);
+   EXPECT_TRUE(mistyped->isAwake());
+   EXPECT_EQ(mistyped->getProfile(), Sim::findObject("GuiDefaultProfile"));
+   mistyped->dispose();
+
+   Con::evalString("GuiDefaultProfile.delete();");
+   contest::CapturedOutput out;
+   GuiControl* bare = dynamic_cast<GuiControl*>(Sim::findObject("Bare"));
+   ASSERT_NE(bare, nullptr);
+   const std::string id = std::to_string(bare->getId());
+   content->addObject(bare);
+   EXPECT_EQ(Sim::findObject("Bare"), nullptr);
+   EXPECT_TRUE(content->empty());
+   EXPECT_TRUE(out.saw("GuiControl::onWake - no profile for GuiControl (" + id +
+                       ") and no GuiDefaultProfile to fall back on"))
+      << (out.texts().empty() ? "" : out.texts()[0]);
+   EXPECT_TRUE(out.saw("GuiControl::awaken: failed onWake for obj: Bare"));
+}
+
+// A class, superclass or name that could not be linked (its namespace has
+// another parent already) is not unlinked either: deleting the control
+// prints no unlink errors.
+TEST_F(GuiFixture, DeletingUndoesOnlyTheNamespaceLinksMade)
+{
+   Con::evalString("new GuiControl(FirstLinked) { class = SharedScreenClass; };");
+   contest::CapturedOutput out;
+   Con::evalString("new GuiTextCtrl(SecondLinked) { class = SharedScreenClass; };");
+   SimObject* second = Sim::findObject("SecondLinked");
+   ASSERT_NE(second, nullptr);
+   ASSERT_TRUE(out.saw("Error: cannot change namespace parent linkage for SharedScreenClass from GuiControl to "
+                       "GuiTextCtrl."));
+   out.clear();
+   second->dispose();
+   for (const std::string& line : out.texts())
+      EXPECT_EQ(line.find("cannot unlink"), std::string::npos) << line;
+   Con::evalString("FirstLinked.delete();");
+   for (const std::string& line : out.texts())
+      EXPECT_EQ(line.find("cannot unlink"), std::string::npos) << line;
 }
 
 TEST_F(GuiFixture, ActionRaisesOnActionWithoutCommandAndVariablesMirror)

@@ -180,11 +180,26 @@ TEST_F(ScrollCtrlTest, DegenerateSizesNeverDivideByZero)
    button(true);
    moveTo(5, 5);
    button(false);
+   // What is left still keeps the scroll rules: the position within 0 and
+   // the child's excess length, the child where the position puts it.
+   for (S32 axis = 0; axis < 2; axis++)
+   {
+      const S32 scroll = axis ? s->getScrollPosition().y : s->getScrollPosition().x;
+      const S32 excess = axis ? child->mExtent.y - s->getContentExtent().y : child->mExtent.x - s->getContentExtent().x;
+      EXPECT_GE(scroll, 0) << axis;
+      EXPECT_LE(scroll, std::max(excess, 0)) << axis;
+   }
+   EXPECT_EQ(child->mPosition, s->getContentPos() - s->getScrollPosition());
    // A track exactly as long as the thumb.
    s->resize(Point2I(0, 0), Point2I(30, 34));
    s->placeThumbs();
    frame();
-   SUCCEED();
+   // Room enough now: the empty child sits at the content's corner, nothing
+   // scrolls and no bar is enabled.
+   EXPECT_EQ(s->getScrollPosition(), Point2I(0, 0));
+   EXPECT_EQ(child->mPosition, s->getContentPos());
+   EXPECT_FALSE(s->vBarEnabled());
+   EXPECT_FALSE(s->hBarEnabled());
 }
 
 TEST_F(ScrollCtrlTest, BarsDrawFromTheProfilePieces)

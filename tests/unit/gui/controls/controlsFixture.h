@@ -167,12 +167,13 @@ namespace ctltest
          m.y = y;
          canvas->dispatchMouseMove(&m);
       }
-      void button(bool down, U16 code = KEY_BUTTON0)
+      void button(bool down, U16 code = KEY_BUTTON0, U8 modifiers = 0)
       {
          InputEventData e;
          e.deviceKind = MouseDeviceKind;
          e.controlKind = SI_BUTTON;
          e.controlCode = code;
+         e.modifiers = modifiers;
          e.action = down ? SI_MAKE : SI_BREAK;
          e.value = down ? 1.0f : 0.0f;
          canvas->dispatchInputEvent(&e);

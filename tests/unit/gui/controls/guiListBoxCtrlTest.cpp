@@ -86,3 +86,34 @@ TEST_F(ListBoxTest, ColourItemsWarningsAndSizes)
    EXPECT_TRUE(near(pixelAt(3, 8), ColorI(255, 0, 0, 255))) << text(pixelAt(3, 8));
    EXPECT_TRUE(near(pixelAt(0, 5), ColorI(0, 0, 0, 255))) << text(pixelAt(0, 5));
 }
+
+// With FitParentWidth off the rows are as wide as the widest item: kept as
+// items come (each measured alone), re-measured at the next size update
+// after the widest is deleted or a text changes; clearItems empties both
+// lists at once.
+TEST_F(ListBoxTest, WidthFollowsTheWidestItem)
+{
+   GuiListBoxCtrl* b = add<GuiListBoxCtrl>(RectI(0, 0, 100, 100), "FitParentWidth = false;");
+   GFont* font = b->getProfile()->getFont();
+   ASSERT_NE(font, nullptr);
+   auto width = [&](const char* text) { return S32(font->measure(reinterpret_cast<const UTF8*>(text))) + 6; };
+   call(b, "addItem(\"a\")");
+   call(b, "addItem(\"the longest item\")");
+   call(b, "addItem(\"medium\")");
+   EXPECT_EQ(b->getRowExtent().x, width("the longest item"));
+   call(b, "deleteItem(1)");
+   EXPECT_EQ(b->getRowExtent().x, width("the longest item"));   // no size update on delete
+   call(b, "addItem(\"b\")");
+   EXPECT_EQ(b->getRowExtent().x, width("medium"));
+   call(b, "setItemText(0, \"now the widest text\")");
+   call(b, "addItem(\"c\")");
+   EXPECT_EQ(b->getRowExtent().x, width("now the widest text"));
+
+   call(b, "setCurSel(1)");
+   EXPECT_EQ(b->getSelCount(), 1);
+   call(b, "clearItems()");
+   EXPECT_EQ(b->getItemCount(), 0);
+   EXPECT_EQ(b->getSelCount(), 0);
+   call(b, "addItem(\"d\")");
+   EXPECT_EQ(b->getRowExtent().x, width("d"));
+}

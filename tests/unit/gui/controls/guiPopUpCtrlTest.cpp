@@ -155,3 +155,26 @@ TEST_F(PopUpTest, SecondFamilyRefusesTheCallbackFlag)
    EXPECT_STREQ(ex->getPopupList()->getClassName(), "GuiTextListCtrl");
    ex->closePopup();
 }
+
+// Opening with a chosen entry selects its row quietly; the full-canvas
+// background takes the default profile, so an opaque drop-down does not
+// paint over the screen.
+TEST_F(PopUpTest, OpeningKeepsTheScreenAndWarnsNothing)
+{
+   Con::evalString("new GuiControlProfile(OpaqueMenuProfile : MenuProfile) { opaque = true;"
+                   " fillColor = \"255 0 0 255\"; fillColorNA = \"255 0 0 255\"; };");
+   GuiPopUpMenuCtrl* m = menu<GuiPopUpMenuCtrl>(RectI(10, 10, 60, 20));
+   m->setProfile(profile("OpaqueMenuProfile"));
+   m->setSelected(2, false);
+   contest::CapturedOutput out;
+   m->onAction();
+   ASSERT_TRUE(m->isOpen());
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   EXPECT_EQ(m->getPopupList()->selectedCell().y, 1);
+   EXPECT_EQ(m->getPopupBackground()->getProfile(), profile("GuiDefaultProfile"));
+   frame();
+   EXPECT_TRUE(near(pixelAt(190, 110), ColorI(0, 0, 0, 255))) << text(pixelAt(190, 110));
+   EXPECT_TRUE(near(pixelAt(12, 12), ColorI(255, 0, 0, 255))) << text(pixelAt(12, 12));
+   m->closePopup();
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+}

@@ -184,3 +184,46 @@ TEST_F(TextListTest, DrawsOnlyTheVisibleRows)
    EXPECT_GE(list->drawn, visible);
    EXPECT_LE(list->drawn, visible + 2);
 }
+
+// With fitParentWidth off the cell is as wide as the widest row: kept as
+// rows come and go (an added row is measured alone), re-measured when the
+// widest goes, a text changes or the columns do; clear sizes the list once.
+TEST_F(TextListTest, WidthFollowsTheWidestRowThroughEveryChange)
+{
+   Con::evalString("$resized = 0; function ListHolder::onChildResized(%this, %child) { $resized++; }");
+   Con::evalString("new GuiScriptNotifyCtrl(ListHolder) { Extent = \"200 120\"; onChildResized = true; };");
+   GuiControl* parent = dynamic_cast<GuiControl*>(Sim::findObject("ListHolder"));
+   ASSERT_NE(parent, nullptr);
+   content->addObject(parent);
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 10, 10), "fitParentWidth = false;", parent);
+   GFont* font = list->getFont();
+   ASSERT_NE(font, nullptr);
+   auto width = [&](const char* text) { return S32(font->measure(reinterpret_cast<const UTF8*>(text))) + 8; };
+
+   call(list, "addRow(1, \"a\")");
+   call(list, "addRow(2, \"a much longer row\")");
+   call(list, "addRow(3, \"middle row\")");
+   EXPECT_EQ(list->getCellExtent().x, width("a much longer row"));
+   call(list, "addRow(4, \"short\")");
+   EXPECT_EQ(list->getCellExtent().x, width("a much longer row"));
+   call(list, "removeRowById(2)");   // the widest goes
+   EXPECT_EQ(list->getCellExtent().x, width("middle row"));
+   call(list, "removeRowById(4)");
+   EXPECT_EQ(list->getCellExtent().x, width("middle row"));
+   call(list, "setRowById(1, \"an even much longer row\")");
+   EXPECT_EQ(list->getCellExtent().x, width("an even much longer row"));
+   call(list, "setRowById(1, \"a\")");
+   EXPECT_EQ(list->getCellExtent().x, width("middle row"));
+   // A second column 50 pixels in.
+   Con::evalString((std::to_string(list->getId()) + ".columns = \"0 50\";").c_str());
+   call(list, "addRow(5, \"x\ttail\")");
+   EXPECT_EQ(list->getCellExtent().x, std::max(width("middle row"), 50 + width("tail")));
+   EXPECT_EQ(list->getExtent().x, list->getCellExtent().x);
+
+   Con::writeIntVariable("$resized", 0);
+   call(list, "clear()");
+   EXPECT_EQ(list->rowCount(), 0);
+   EXPECT_EQ(list->getCellExtent().x, 9);
+   EXPECT_EQ(list->getExtent().y, list->getMinExtent().y);
+   EXPECT_EQ(Con::readIntVariable("$resized"), 1);
+}
