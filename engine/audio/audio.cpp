@@ -777,7 +777,8 @@ AUDIOHANDLE alxCreateSource(const SoundSettings* settings, const char* filename,
    Locker lock;
    if (!gContext || !settings || !filename || !*filename)
       return 0;
-   const SoundSettings& s = *settings;
+   // A copy: a sound too long for a whole-file buffer plays as a stream.
+   SoundSettings s = *settings;
    // A description changed by a script after it was added may hold a volume
    // that is not a number; such a sound is not made.
    if (!std::isfinite(s.volume))
@@ -827,12 +828,21 @@ AUDIOHANDLE alxCreateSource(const SoundSettings* settings, const char* filename,
    gAL.alGetError();
    ResourceHandle buffer;
    U32 alBuffer = 0;
+   const char* streamName = filename;
    if (!s.isStreaming)
    {
       buffer = AudioBuffer::find(filename);
       alBuffer = alBufferOf(buffer);
       if (!alBuffer)
-         return 0;
+      {
+         AudioBuffer* whole = audioBufferOf(buffer);
+         if (!whole || !whole->playsAsStream())
+            return 0;
+         // The file found (a ".wav" name may have found the ".ogg").
+         streamName = whole->getFileName();
+         buffer = ResourceHandle();
+         s.isStreaming = true;
+      }
    }
    gHandle[slot] = nextHandle() | AUDIOHANDLE_INACTIVE_BIT;
    gType[slot] = s.type;
@@ -859,7 +869,7 @@ AUDIOHANDLE alxCreateSource(const SoundSettings* settings, const char* filename,
    else
    {
       gHandle[slot] |= AUDIOHANDLE_STREAMING_BIT | AUDIOHANDLE_NOT_STARTED_BIT;
-      AudioStreamSource* stream = createStreamSource(filename);
+      AudioStreamSource* stream = createStreamSource(streamName);
       if (!stream)
       {
          freeSlot(slot);

@@ -3,6 +3,7 @@
 #include "audio/openAL.h"
 #include "audio/vorbisStream.h"
 #include "audio/wavFile.h"
+#include "console/console.h"
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
@@ -96,6 +97,9 @@ U32 AudioBuffer::getALBuffer()
    gAL.alGetError();
    if (mALBuffer != 0 && gAL.alIsBuffer(mALBuffer))
       return mALBuffer;
+   // Found too long once: never decoded whole again.
+   if (mPlaysAsStream)
+      return 0;
 
    ALuint name = 0;
    gAL.alGenBuffers(1, &name);
@@ -145,6 +149,12 @@ bool AudioBuffer::readWAV(ResourceObject* obj)
    return gAL.alGetError() == AL_NO_ERROR;
 }
 
+U32 AudioBuffer::maxOggBytes()
+{
+   const S32 preferred = Con::readIntVariable("$pref::Audio::maxBufferBytes", 0);
+   return preferred > 0 && U32(preferred) < DefaultMaxOggBytes ? U32(preferred) : DefaultMaxOggBytes;
+}
+
 bool AudioBuffer::readOgg(ResourceObject* obj)
 {
    Stream* stream = gResourceManager->loadStream(obj);
@@ -164,10 +174,21 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
    // The total is what the file's page headers claim: the buffer grows
    // with what really decodes, up to that size, instead of trusting it.
    const S64 size = total > 0 ? total * bytesPerFrame : 0;
+   const U32 limit = maxOggBytes();
+   if (size > S64(limit))
+   {
+      Con::warn("AudioBuffer::readOgg - \"%s\" decodes to %lld bytes, more than the %u a whole-file sound buffer "
+                "holds; it plays as a stream.",
+                mFileName ? mFileName : "", (long long)size, limit);
+      mPlaysAsStream = true;
+      reader.clear();
+      gResourceManager->disposeStream(stream);
+      return false;
+   }
    U8* data = nullptr;
    S64 capacity = 0;
    S64 filled = 0;
-   if (size > 0 && size <= S64(0x7FFFFFFF) && rate > 0)
+   if (size > 0 && rate > 0)
    {
       capacity = size < S64(1) << 20 ? size : S64(1) << 20;
       data = static_cast<U8*>(V_ALLOC(U32(capacity)));

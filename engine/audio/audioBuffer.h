@@ -28,11 +28,24 @@ public:
    void forgetALBuffer();
 
    bool readWAV(ResourceObject* obj);
+   // Decodes the whole file into the AL buffer. A file that decodes to more
+   // than maxOggBytes() is refused with a console warning and marked to play
+   // as a stream instead (playsAsStream).
    bool readOgg(ResourceObject* obj);
+
+   // The most bytes of samples an Ogg file decodes into a whole-file buffer:
+   // the preference "$pref::Audio::maxBufferBytes" when it is positive and
+   // below DefaultMaxOggBytes (about three minutes of 44.1 kHz stereo),
+   // else that default.
+   static U32 maxOggBytes();
+   static constexpr U32 DefaultMaxOggBytes = 32u << 20;
+   // True once the file was found too long for a whole-file buffer.
+   bool playsAsStream() const { return mPlaysAsStream; }
 
 private:
    InternedString mFileName;
    U32 mALBuffer = 0;
+   bool mPlaysAsStream = false;
 };
 
 // The AudioBuffer of a handle (null when it holds none).

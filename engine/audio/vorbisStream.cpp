@@ -104,6 +104,7 @@ S32 OggVorbisFile::open(Stream* stream)
    }
    mOpen = true;
    mSection = 0;
+   mHardError = 0;
    return result;
 }
 
@@ -114,6 +115,7 @@ void OggVorbisFile::clear()
    std::memset(mFile, 0, sizeof(OggVorbis_File));
    mOpen = false;
    mStream = nullptr;
+   mHardError = 0;
 }
 
 S32 OggVorbisFile::channels()
@@ -153,22 +155,50 @@ bool OggVorbisFile::seekable()
    return mOpen && ov_seekable(mFile) != 0;
 }
 
+S32 OggVorbisFile::noteResult(S32 result)
+{
+   if (result < 0 && result != OV_HOLE && mHardError == 0)
+      mHardError = result;
+   return result;
+}
+
+S32 OggVorbisFile::noteSeek(S32 result)
+{
+   // A seek refused for its argument or an unseekable stream leaves the
+   // decoder as it was; any other failure met damaged data on the way.
+   if (result == OV_EINVAL || result == OV_ENOSEEK)
+      return result;
+   return noteResult(result);
+}
+
 S32 OggVorbisFile::timeSeek(F64 seconds)
 {
-   return mOpen ? ov_time_seek(mFile, seconds) : OV_EINVAL;
+   if (!mOpen)
+      return OV_EINVAL;
+   if (mHardError)
+      return mHardError;
+   return noteSeek(ov_time_seek(mFile, seconds));
 }
 
 S32 OggVorbisFile::pcmSeek(S64 sample)
 {
-   return mOpen ? ov_pcm_seek(mFile, sample) : OV_EINVAL;
+   if (!mOpen)
+      return OV_EINVAL;
+   if (mHardError)
+      return mHardError;
+   return noteSeek(ov_pcm_seek(mFile, sample));
 }
 
 S32 OggVorbisFile::read(void* buffer, S32 size)
 {
    if (!mOpen)
       return OV_EINVAL;
+   // A decoder that met a hard error is not asked again: libvorbis may
+   // divide by fields the damaged packet left at zero.
+   if (mHardError)
+      return mHardError;
    // Little-endian, 16-bit, signed.
-   return S32(ov_read(mFile, static_cast<char*>(buffer), size, 0, 2, 1, &mSection));
+   return noteResult(S32(ov_read(mFile, static_cast<char*>(buffer), size, 0, 2, 1, &mSection)));
 }
 
 S32 OggVorbisFile::readStereo(void* buffer, S32 size)

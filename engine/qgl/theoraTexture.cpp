@@ -363,7 +363,9 @@ bool TheoraTexture::openStream(Stream* stream)
    }
    const th_info& info = c.theoraInfo;
    if (info.pic_width == 0 || info.pic_height == 0 || info.frame_width > MaxVideoSide ||
-       info.frame_height > MaxVideoSide || info.pic_width > MaxVideoSide || info.pic_height > MaxVideoSide)
+       info.frame_height > MaxVideoSide || info.pic_width > MaxVideoSide || info.pic_height > MaxVideoSide ||
+       !GBitmap::acceptableSize(std::max(info.pic_width, info.frame_width),
+                                std::max(info.pic_height, info.frame_height)))
    {
       Con::error("TheoraTexture::setFile - video of %ux%u (frame %ux%u) is not playable.", info.pic_width,
                  info.pic_height, info.frame_width, info.frame_height);
@@ -729,6 +731,14 @@ void TheoraTexture::playbackLoop()
    mPlaying = false;
 }
 
+S16 TheoraTexture::toSample16(F32 sample)
+{
+   if (!(sample == sample))
+      return 0;
+   F32 scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
+   return S16(scaled);
+}
+
 U32 TheoraTexture::decodeSound(S16* out)
 {
    Codec& c = *mCodec;
@@ -753,10 +763,7 @@ U32 TheoraTexture::decodeSound(S16* out)
    S32 n = 0;
    for (S32 f = 0; f < take; f++)
       for (S32 ch = 0; ch < channels && n < MaxSamples; ch++)
-      {
-         S32 v = S32(pcm[ch][f] * 32767.0f);
-         out[n++] = S16(std::clamp(v, -32768, 32767));
-      }
+         out[n++] = toSample16(pcm[ch][f]);
    vorbis_synthesis_read(&c.vorbisDsp, take);
    return U32(take);
 }

@@ -93,6 +93,10 @@ public:
    // converted into a scratch bitmap, every sound packet decoded. The number
    // of video frames, or -1 when the headers are refused. (For the fuzzer.)
    static S32 decodeAll(Stream& stream, U32 maxPackets);
+   // A decoded sound sample (nominally -1 to 1) as a 16-bit sample: values
+   // beyond the range are clamped before the conversion and a sample that is
+   // not a number is silence (a damaged packet decodes to such values).
+   static S16 toSample16(F32 sample);
 
    TheoraTexture(const TheoraTexture&) = delete;
    TheoraTexture& operator=(const TheoraTexture&) = delete;

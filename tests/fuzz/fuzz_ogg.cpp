@@ -1,10 +1,16 @@
 // Ogg Vorbis files over any bytes, through the reader bound to engine
 // streams: information, decoding, seeking, and the whole-file sound buffer.
+// An input starting "OggS" is a file whose page checksums are set again
+// after mutation; any other is a packet form written into valid pages (see
+// fixtures/oggPages.h), so mutated packets and page fields reach the
+// decoder instead of stopping at the checksums.
 #include "fuzzHarness.h"
 
 #include "audio/audioBuffer.h"
 #include "audio/vorbisStream.h"
 #include "core/memStream.h"
+
+#include "fixtures/oggPages.h"
 
 #include <cmath>
 #include <vorbis/vorbisenc.h>
@@ -70,7 +76,8 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   std::vector<U8> copy(data, data + size);
+   const std::string file = oggpages::fuzzInputAsFile(data, size);
+   std::vector<U8> copy(file.begin(), file.end());
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    {
       OggVorbisFile reader;
@@ -101,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          reader.clear();
       }
    }
-   if (size < 65536)
+   if (file.size() < 65536)
    {
-      fuzz::writeFile("in.ogg", data, size);
+      fuzz::writeFile("in.ogg", file.data(), file.size());
       AudioBuffer buffer(gStringTable->intern("in.ogg"));
       if (ResourceObject* obj = gResourceManager->locate("in.ogg"))
          buffer.readOgg(obj);
@@ -117,4 +124,6 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    seeds.add("mono.ogg", encode(1, 22050, 0.2));
    seeds.add("stereo.ogg", encode(2, 44100, 0.1));
+   seeds.add("mono.packets", oggpages::toPacketForm(encode(1, 8000, 0.3)));
+   seeds.add("stereo.packets", oggpages::toPacketForm(encode(2, 22050, 0.1)));
 }

@@ -1,11 +1,15 @@
 // Ogg Theora videos over any bytes: the header parsing of both codecs, then
 // every video frame decoded and converted to RGB and every sound packet
-// decoded, as the video texture's worker does it.
+// decoded, as the video texture's worker does it. An input starting "OggS"
+// is a file whose page checksums are set again after mutation; any other is
+// a packet form of the two streams written into valid pages (see
+// fixtures/oggPages.h).
 #include "fuzzHarness.h"
 
 #include "core/memStream.h"
 #include "qgl/theoraTexture.h"
 
+#include "fixtures/oggPages.h"
 #include "fixtures/theoraFixture.h"
 
 #include <vector>
@@ -13,7 +17,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   std::vector<U8> copy(data, data + size);
+   const std::string file = oggpages::fuzzInputAsFile(data, size);
+   std::vector<U8> copy(file.begin(), file.end());
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    TheoraTexture::decodeAll(stream, 64);
    return 0;
@@ -39,4 +44,6 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    sound.soundChannels = 1;
    sound.soundRate = 8000;
    seeds.add("sound.ogv", theorafixture::encode(sound));
+   seeds.add("sound.packets", oggpages::toPacketForm(theorafixture::encode(sound)));
+   seeds.add("plain.packets", oggpages::toPacketForm(theorafixture::encode(plain)));
 }

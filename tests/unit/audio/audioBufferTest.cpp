@@ -158,3 +158,37 @@ TEST_F(AudioFixture, MissingSoundFileGivesAnEmptyHandle)
    SoundSettings settings;
    EXPECT_EQ(alxCreateSource(&settings, "nothing.wav", nullptr, nullptr), 0u);
 }
+
+TEST_F(AudioFixture, OggTooLongForAWholeBufferPlaysAsAStream)
+{
+   ASSERT_TRUE(startDriver());
+   ASSERT_EQ(AudioBuffer::maxOggBytes(), AudioBuffer::DefaultMaxOggBytes);
+   // Half a second of 22050 Hz mono is 22,050 bytes of samples; with the
+   // whole-file limit at 20,000 bytes it is too long for a buffer.
+   std::vector<int16_t> samples = audiotest::sineSamples(440.0, 0.5, 22050, 1);
+   ASSERT_TRUE(audiotest::writeOgg("long.ogg", samples, 1, 22050));
+   Con::writeIntVariable("$pref::Audio::maxBufferBytes", 20000);
+   EXPECT_EQ(AudioBuffer::maxOggBytes(), 20000u);
+
+   restest::ConsoleCapture capture;
+   ResourceHandle handle = AudioBuffer::find("long.ogg");
+   ASSERT_NE(audioBufferOf(handle), nullptr);
+   EXPECT_EQ(audioBufferOf(handle)->getALBuffer(), 0u);
+   EXPECT_TRUE(capture.contains("AudioBuffer::readOgg - \"long.ogg\" decodes to 22050 bytes, more than the 20000 "
+                                "a whole-file sound buffer holds; it plays as a stream."))
+      << capture.all();
+
+   // A sound made of it plays from the file as a stream, through its
+   // ".wav" name too.
+   for (const char* name : {"long.ogg", "long.wav"})
+   {
+      SoundSettings settings;
+      AUDIOHANDLE sound = alxCreateSource(&settings, name, nullptr, nullptr);
+      ASSERT_NE(sound, 0u) << name;
+      EXPECT_NE(sound & AUDIOHANDLE_STREAMING_BIT, 0u) << name;
+      EXPECT_EQ(alxPlay(sound), sound);
+      EXPECT_TRUE(alxIsPlaying(sound));
+      alxStop(sound);
+   }
+   Con::writeVariable("$pref::Audio::maxBufferBytes", "");
+}

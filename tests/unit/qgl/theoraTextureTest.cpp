@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,4 +329,20 @@ TEST(MagicalBrannoc, CountsTheBuffersPlayedSoFar)
    EXPECT_EQ(keeper.nodeCount(), 0u);
    // After a reset the last buffer is -1 again: buffer -1 moves nothing.
    EXPECT_EQ(keeper.advancetime(-1), 0.0);
+}
+
+TEST(TheoraSound, DecodedSamplesAreClampedBeforeConversion)
+{
+   // Damaged sound packets decode to samples far outside -1..1, or to values
+   // that are not numbers: they become the nearest 16-bit sample, or silence.
+   const float inf = std::numeric_limits<float>::infinity();
+   const struct
+   {
+      float in;
+      S16 out;
+   } cases[] = {{0.0f, 0},       {0.5f, 16383},     {1.0f, 32767},   {-1.0f, -32767}, {1.5f, 32767},
+                {-3.0f, -32767}, {2.19558e22f, 32767}, {-1e30f, -32767}, {inf, 32767},    {-inf, -32767},
+                {std::numeric_limits<float>::quiet_NaN(), 0}};
+   for (const auto& c : cases)
+      EXPECT_EQ(TheoraTexture::toSample16(c.in), c.out) << c.in;
 }
