@@ -10,6 +10,8 @@
 #include "core/stream.h"
 #include "platform/platformMemory.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +79,11 @@ namespace
    // --- JPEG -----------------------------------------------------------------
 
    const U32 JpegBufferSize = 4096;
+   // The memory limit of a JPEG decode: per texel of the budget, the 16-bit
+   // coefficients of three components (a progressive file keeps them all),
+   // and a fixed slack for tables and row buffers.
+   const U64 JpegBytesPerPixel = 6;
+   const U64 JpegMemorySlack = 16u << 20;
 
    struct JpegError
    {
@@ -378,8 +385,23 @@ bool GBitmap::readJpeg(Stream& stream)
    source->manager.bytes_in_buffer = 0;
    source->manager.next_input_byte = nullptr;
    info->src = &source->manager;
+   // The decoder's own buffers (whole-image coefficients of a progressive
+   // file) stay within what a bitmap of the pixel budget needs; past that
+   // it fails instead of growing.
+   info->mem->max_memory_to_use = long(std::min<U64>(pixelBudget() * JpegBytesPerPixel + JpegMemorySlack, LONG_MAX));
 
    jpeg_read_header(info, TRUE);
+   // The size is known from the header: a file the budget refuses is not
+   // decoded at all.
+   if (!acceptableSize(info->image_width, info->image_height))
+   {
+      Con::error("GBitmap::readJpeg - a %ux%u image is not read.", U32(info->image_width), U32(info->image_height));
+      jpeg_destroy_decompress(info);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return false;
+   }
    S32 fmt;
    if (info->out_color_space == JCS_GRAYSCALE)
       fmt = Alpha;

@@ -193,9 +193,24 @@ U32 GBitmap::bytesPerPixelOf(S32 fmt)
    }
 }
 
+U64 GBitmap::pixelBudget()
+{
+   S32 budget = Con::readIntVariable("$pref::Bitmap::maxPixels", 0);
+   return budget > 0 ? U64(budget) : U64(DefaultPixelBudget);
+}
+
 bool GBitmap::acceptableSize(U32 w, U32 h)
 {
-   return w > 0 && h > 0 && w <= MaxReadSide && h <= MaxReadSide;
+   if (w == 0 || h == 0 || w > MaxReadSide || h > MaxReadSide)
+      return false;
+   const U64 budget = pixelBudget();
+   if (U64(w) * h > budget)
+   {
+      Con::error("GBitmap - a %ux%u bitmap is larger than the pixel budget of %llu ($pref::Bitmap::maxPixels).", w, h,
+                 (unsigned long long)budget);
+      return false;
+   }
+   return true;
 }
 
 void GBitmap::allocatePixels(U32 w, U32 h, bool buildChain, S32 fmt)
@@ -648,6 +663,15 @@ bool GBitmap::readBmp(Stream& stream)
    U32 fileBytes = bits / 8;
    U32 row = U32(w) * fileBytes;
    U32 padded = (row + 3) & ~3u;
+   // The rows the header promises must be in the file before room is made
+   // for them: a short file is refused without allocating.
+   const U32 left = stream.tell() < stream.length() ? stream.length() - stream.tell() : 0;
+   if (U64(padded) * rows > left)
+   {
+      delete palette;
+      Con::error("GBitmap::readBmp - the file ends early.");
+      return false;
+   }
    allocatePixels(U32(w), rows, false, fmt);
    U8* line = static_cast<U8*>(V_ALLOC(padded));
    MaskedChannel channels[4] = {MaskedChannel(masks[0]), MaskedChannel(masks[1]), MaskedChannel(masks[2]),

@@ -78,9 +78,15 @@ public:
    // Registers the bitmap create functions with the resource manager, in
    // the order ".jpg", ".gif", ".bmp", ".bm8", ".dbm", ".png".
    static void registerResourceTypes();
-   // True when a bitmap of that size can be allocated (no zero side, no side
-   // above MaxReadSide).
+   // True when a bitmap of that size can be allocated: no zero side, no side
+   // above MaxReadSide, and no more texels than the pixel budget (a console
+   // error names the budget when it is the reason). Every reader asks this
+   // before it allocates.
    static bool acceptableSize(U32 width, U32 height);
+   // The most texels a bitmap read from a file may have: the preference
+   // "$pref::Bitmap::maxPixels" when it is positive, else DefaultPixelBudget.
+   static U64 pixelBudget();
+   static constexpr U32 DefaultPixelBudget = 64u * 1024u * 1024u;
    static U32 bytesPerPixelOf(S32 format);
 
    S32 format;

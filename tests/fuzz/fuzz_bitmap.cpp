@@ -1,10 +1,18 @@
 // The bitmap readers over any bytes: the first byte picks the format (PNG,
 // JPEG, GIF, BMP, .bm8, .dbm), the rest is the file. A bitmap that loads is
 // also mip-chained and written back as PNG and JPEG where the format allows.
+// When the first byte has its high bit set the file is written under that
+// format's extension and loaded by name the way games load bitmaps (the
+// resource manager's create functions, loadBitmapByName). A PNG file's
+// chunk checksums are set again after mutation, so mutated chunk fields
+// reach the reader behind libpng's check.
 #include "fuzzHarness.h"
 
 #include "core/memStream.h"
 #include "qgl/gBitmap.h"
+#include "qgl/textureManager.h"
+
+#include <zlib.h>
 
 #include <cstring>
 #include <gif_lib.h>
@@ -52,6 +60,42 @@ namespace
       for (int i = 0; i < 4; i++)
          s.push_back(char(v >> (8 * i)));
    }
+
+   // Sets the checksum of every whole chunk of a PNG file.
+   void fixPngChecksums(std::vector<U8>& file)
+   {
+      static const U8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+      if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0)
+         return;
+      for (size_t at = 8; at + 12 <= file.size();)
+      {
+         const U32 length = U32(file[at]) << 24 | U32(file[at + 1]) << 16 | U32(file[at + 2]) << 8 | file[at + 3];
+         if (length > file.size() - at - 12)
+            break;
+         const uLong crc = crc32(0, file.data() + at + 4, uInt(length + 4));
+         U8* out = file.data() + at + 8 + length;
+         out[0] = U8(crc >> 24), out[1] = U8(crc >> 16), out[2] = U8(crc >> 8), out[3] = U8(crc);
+         at += 12 + length;
+      }
+   }
+
+   const char* const kExtensions[FormatCount] = {".png", ".jpg", ".gif", ".bmp", ".bm8", ".dbm"};
+
+   // Loads the file by name, as a texture or image map would.
+   void loadByName(U32 kind, const std::vector<U8>& file)
+   {
+      static bool registered = false;
+      if (!registered)
+      {
+         registered = true;
+         GBitmap::registerResourceTypes();
+      }
+      std::error_code ec;
+      std::filesystem::create_directories("game", ec);
+      fuzz::writeFile(std::string("game/pic") + kExtensions[kind], file.data(), file.size());
+      gResourceManager->setModPaths("game");
+      delete TextureManager::loadBitmapByName("game/pic", false);
+   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,8 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    fuzz::startEngine();
    if (size < 1)
       return 0;
-   U32 kind = data[0] % FormatCount;
+   U32 kind = (data[0] & 0x7F) % FormatCount;
    std::vector<U8> copy(data + 1, data + size);
+   if (kind == 0)
+      fixPngChecksums(copy);
+   if (data[0] & 0x80)
+   {
+      loadByName(kind, copy);
+      fuzz::endInput();
+      return 0;
+   }
    MemStream stream(U32(copy.size()), copy.data(), true, false);
    GBitmap bitmap;
    if (readAs(bitmap, kind, stream) && bitmap.width <= 512 && bitmap.height <= 512)
@@ -87,6 +139,8 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    GBitmap grey(4, 4, false, GBitmap::Alpha);
    std::memset(grey.pixels, 0x40, grey.byteSize);
    seeds.add("rgb.png", std::string(1, char(0)) + written(rgb, true));
+   seeds.add("by-name.png", std::string(1, char(0x80)) + written(rgba, true));
+   seeds.add("by-name.jpg", std::string(1, char(0x81)) + written(rgb, false));
    seeds.add("rgba.png", std::string(1, char(0)) + written(rgba, true));
    seeds.add("rgb.jpg", std::string(1, char(1)) + written(rgb, false));
    seeds.add("grey.jpg", std::string(1, char(1)) + written(grey, false));

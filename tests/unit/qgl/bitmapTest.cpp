@@ -493,3 +493,119 @@ TEST(BitmapFormats, Png2JpgWritesTheColourAndAlphaPair)
    EXPECT_EQ(gJpegQuality, 77);
    gJpegQuality = 90;
 }
+
+namespace
+{
+   Bytes writeJpeg(U32 w, U32 h, bool progressive)
+   {
+      jpeg_compress_struct info;
+      jpeg_error_mgr err;
+      info.err = jpeg_std_error(&err);
+      jpeg_create_compress(&info);
+      unsigned char* mem = nullptr;
+      unsigned long size = 0;
+      jpeg_mem_dest(&info, &mem, &size);
+      info.image_width = w;
+      info.image_height = h;
+      info.input_components = 3;
+      info.in_color_space = JCS_RGB;
+      jpeg_set_defaults(&info);
+      if (progressive)
+         jpeg_simple_progression(&info);
+      jpeg_start_compress(&info, TRUE);
+      Bytes row(w * 3, 0x60);
+      while (info.next_scanline < h)
+      {
+         JSAMPROW r = row.data();
+         jpeg_write_scanlines(&info, &r, 1);
+      }
+      jpeg_finish_compress(&info);
+      jpeg_destroy_compress(&info);
+      Bytes out(mem, mem + size);
+      free(mem);
+      return out;
+   }
+
+   // The frame header of a JPEG made to claim another size.
+   Bytes withJpegSize(Bytes jpeg, U16 w, U16 h)
+   {
+      for (size_t i = 0; i + 9 < jpeg.size(); i++)
+         if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+         {
+            jpeg[i + 5] = U8(h >> 8), jpeg[i + 6] = U8(h);
+            jpeg[i + 7] = U8(w >> 8), jpeg[i + 8] = U8(w);
+            break;
+         }
+      return jpeg;
+   }
+
+   // A screen of w x h with a 1 x 1 image.
+   Bytes writeGifScreen(int w, int h)
+   {
+      Bytes out;
+      int error = 0;
+      GifFileType* gif = EGifOpen(&out, gifWriteToVector, &error);
+      GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+      ColorMapObject* map = GifMakeMapObject(2, colors);
+      EGifPutScreenDesc(gif, w, h, 1, 0, map);
+      EGifPutImageDesc(gif, 0, 0, 1, 1, false, nullptr);
+      GifPixelType pixel = 1;
+      EGifPutLine(gif, &pixel, 1);
+      EGifCloseFile(gif, &error);
+      GifFreeMapObject(map);
+      return out;
+   }
+}
+
+TEST(BitmapFormats, ImagesOverThePixelBudgetAreRefusedFromTheirHeaders)
+{
+   contest::ensureConsole();
+   ASSERT_EQ(GBitmap::pixelBudget(), U64(GBitmap::DefaultPixelBudget));
+   // Small files claiming 16384 x 16384 (a gigabyte of texels), and a BMP
+   // whose rows are not in the file.
+   const struct
+   {
+      const char* kind;
+      Bytes bytes;
+      const char* message;
+   } cases[] = {
+      {"jpg", withJpegSize(writeJpeg(16, 16, false), 16384, 16384), "larger than the pixel budget"},
+      {"jpg", withJpegSize(writeJpeg(16, 16, true), 16384, 16384), "larger than the pixel budget"},
+      {"gif", writeGifScreen(16384, 16384), "larger than the pixel budget"},
+      {"bmp", writeBmp(16384, 16384, 24, {}), "larger than the pixel budget"},
+      {"bmp", writeBmp(4096, 4096, 24, Bytes(4096 * 3, 1)), "GBitmap::readBmp - the file ends early."},
+      {"bmp", writeBmp(4, 4, 8, Bytes(15, 1)), "GBitmap::readBmp - the file ends early."},
+   };
+   for (const auto& c : cases)
+   {
+      GBitmap bitmap;
+      contest::CapturedOutput out;
+      EXPECT_FALSE(readWith(bitmap, c.kind, c.bytes)) << c.kind;
+      EXPECT_EQ(bitmap.pixels, nullptr);
+      bool said = false;
+      for (const std::string& text : out.texts())
+         said = said || text.find(c.message) != std::string::npos;
+      EXPECT_TRUE(said) << c.kind << ": " << c.message;
+   }
+
+   // The budget is a preference: a 16 x 16 image (256 texels) in each
+   // format passes at 256 and is refused at 255.
+   GBitmap small(16, 16, false, GBitmap::RGB);
+   const std::pair<std::string, Bytes> files[] = {
+      {"png", streamBytes(small, true)},
+      {"jpg", writeJpeg(16, 16, true)},
+      {"gif", writeGifScreen(16, 16)},
+      {"bmp", writeBmp(16, 16, 24, Bytes(16 * 16 * 3, 9))},
+   };
+   for (S32 budget : {256, 255})
+   {
+      Con::writeIntVariable("$pref::Bitmap::maxPixels", budget);
+      for (const auto& [kind, bytes] : files)
+      {
+         GBitmap bitmap;
+         contest::CapturedOutput out;
+         EXPECT_EQ(readWith(bitmap, kind, bytes), budget == 256) << kind << " " << budget;
+      }
+   }
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
+}
