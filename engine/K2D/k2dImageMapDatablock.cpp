@@ -65,6 +65,7 @@ namespace
       "No LINK mode image-maps selected!",
       "Not enough LINK mode image-maps selected; Must be at least two!",
       "Invalid LINK mode image-map selected!",
+      "Too many frames acquired; more than the limit of 16384!",
    };
 
    const char* lookupName(const EnumTable& table, S32 value)
@@ -295,6 +296,17 @@ namespace
       return value && !(value & (value - 1));
    }
 
+   // False, with a warning, when the image map already has its most frames.
+   bool roomForFrame(const char* function, U64 frames)
+   {
+      if (frames <= k2dImageMapDatablock::MaxFrames)
+         return true;
+      Con::warn("k2dImageMapDatablock::%s() - Too many frames (%llu); at most %u are allowed.", function,
+                (unsigned long long)frames, k2dImageMapDatablock::MaxFrames);
+      k2dSourceFrames().clear();
+      return false;
+   }
+
    void addSourceFrame(U32 x, U32 y, U32 width, U32 height)
    {
       Vector<k2dImageMapDatablock::SourceFrame>& source = k2dSourceFrames();
@@ -348,6 +360,8 @@ bool k2dImageMapDatablock::calculateKeyImageMap()
          U32 y1 = y;
          while (y1 < sh && !isKey(x0, y1))
             y1++;
+         if (!roomForFrame("calculateKeyImageMap", U64(k2dSourceFrames().size()) + 1))
+            return fail(ErrorTooManyFrames);
          addSourceFrame(x0, y, x - x0, y1 - y);
       }
       while (y < sh && !isKey(0, y))
@@ -431,6 +445,8 @@ bool k2dImageMapDatablock::calculateCellImageMap()
    // The check above bounds the cell origins only: a stride below the cell
    // size, or a negative stride, can still put a cell across the bitmap's
    // edge. Every cell must lie wholly inside the bitmap.
+   if (!roomForFrame("calculateCellImageMap", U64(cx) * U64(cy)))
+      return fail(ErrorTooManyFrames);
    const U32 count = U32(cx) * U32(cy);
    for (U32 i = 0; i < count; i++)
    {
@@ -499,6 +515,8 @@ bool k2dImageMapDatablock::calculateLinkImageMap()
          mFrames.push_back(copy);
       }
       pageOffset += linked->mPages.size();
+      if (!roomForFrame("calculateLinkImageMap", mFrames.size()))
+         return fail(ErrorTooManyFrames);
    }
    mFrameCount = mFrames.size();
    mTexturesLoaded = true;

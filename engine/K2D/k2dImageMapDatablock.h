@@ -59,6 +59,9 @@ public:
       FilterNone = 0,
       FilterSmooth = 1,
    };
+   // The most frames one image map may hold: more are refused
+   // (ErrorTooManyFrames) before they are cut or packed.
+   static constexpr U32 MaxFrames = 16384;
    enum ErrorCode : S32
    {
       ErrorOk = 0,
@@ -85,6 +88,7 @@ public:
       ErrorNoLinks,
       ErrorTooFewLinks,
       ErrorInvalidLink,
+      ErrorTooManyFrames,
       ErrorCount
    };
 

@@ -180,7 +180,8 @@ void k2dSceneContainer::insert(k2dSceneObject* object)
    object->mBinRange[1] = y0;
    object->mBinRange[2] = x1;
    object->mBinRange[3] = y1;
-   if (x1 - x0 + 1 >= mBinCount && y1 - y0 + 1 >= mBinCount)
+   const U64 columns = U64(x1 - x0) + 1, rows = U64(y1 - y0) + 1;
+   if ((columns >= mBinCount && rows >= mBinCount) || columns * rows > MaxObjectBins)
    {
       k2dSceneBinReference* reference = allocateSceneBinReference();
       reference->object = object;

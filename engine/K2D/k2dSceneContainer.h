@@ -1,10 +1,11 @@
 // k2dSceneContainer: the spatial bins of one scene graph. A square grid of
 // bins that wraps in both axes, so every world position falls in some bin.
 // Objects are entered into every bin their bin rectangle overlaps; objects
-// that span the whole grid go to one overflow bin and always-in-scope objects
-// to a plain list. Bin references come from pooled blocks that are freed only
-// with the whole grid. Queries stamp every object they visit with a query key,
-// so an object covering many bins is reported once per query.
+// that span the whole grid, or more than MaxObjectBins bins, go to one
+// overflow bin and always-in-scope objects to a plain list. Bin references
+// come from pooled blocks that are freed only with the whole grid. Queries
+// stamp every object they visit with a query key, so an object covering many
+// bins is reported once per query.
 #pragma once
 
 #include "K2D/k2dUtility.h"
@@ -32,6 +33,12 @@ public:
       ReferencesPerBlock = 4096,
       // Bins per axis allowed (1024 x 1024 heads take 32 MB).
       MaxBinCount = 1024,
+      // An object whose bin rectangle covers more bins than this is held by
+      // one reference in the overflow bin, as an object covering the whole
+      // grid is: queries test it there against the same rectangle, so they
+      // find the same objects, and no object costs more references than
+      // this however large a scene file makes it.
+      MaxObjectBins = 256,
    };
 
    explicit k2dSceneContainer(k2dSceneGraph* graph);

@@ -600,3 +600,46 @@ TEST_F(ImageMapTest, PackingLayoutOfManyMixedFrames)
       EXPECT_EQ(digest, c.digest) << c.limit;
    }
 }
+
+TEST_F(ImageMapTest, FrameCountIsLimited)
+{
+   // 1 x 1 cells over a sheet, and a KEY checkerboard (every other row starts
+   // with a frame texel, and each of its frame texels is a frame of its own).
+   writePng("game/dots.png", 256, 128, cellColour);
+   const ColorI key(255, 0, 255, 255);
+   auto checker = [&](U32 x, U32 y) { return (x + y) % 2 ? ColorI(9, 9, 9, 255) : key; };
+   writePng("game/checker.png", 256, 256, checker);
+   writePng("game/checker2.png", 256, 258, checker);
+   Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %code SPC %msg; }");
+   const std::string tooMany = "24 Too many frames acquired; more than the limit of 16384!";
+   struct Case
+   {
+      const char* name;
+      const char* fields;
+      U32 frames;   // 0: refused
+      const char* warning;
+   } cases[] = {
+      {"32768 cells", "imageName = \"game/dots\"; cellWidth = 1; cellHeight = 1; filterPad = 0;", 0,
+       "k2dImageMapDatablock::calculateCellImageMap() - Too many frames (32768); at most 16384 are allowed."},
+      {"16384 cells", "imageName = \"game/dots\"; cellWidth = 1; cellHeight = 1; cellCountX = 128; filterPad = 0;",
+       16384, nullptr},
+      {"16384 keyed", "imageName = \"game/checker\"; imageMode = KEY; filterPad = 0;", 16384, nullptr},
+      {"16385 keyed", "imageName = \"game/checker2\"; imageMode = KEY; filterPad = 0;", 0,
+       "k2dImageMapDatablock::calculateKeyImageMap() - Too many frames (16385); at most 16384 are allowed."},
+   };
+   for (const Case& c : cases)
+   {
+      Con::writeVariable("imErr", "");
+      contest::CapturedOutput out;
+      k2dImageMapDatablock* map = declare("Dots", c.fields);
+      EXPECT_EQ(map != nullptr, c.frames > 0) << c.name;
+      if (map)
+      {
+         EXPECT_EQ(map->getFrameCount(), c.frames) << c.name;
+         map->dispose();
+         continue;
+      }
+      EXPECT_EQ(Con::readVariable("imErr"), tooMany) << c.name;
+      EXPECT_TRUE(out.saw(c.warning)) << c.name;
+   }
+}

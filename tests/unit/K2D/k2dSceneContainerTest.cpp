@@ -228,3 +228,101 @@ TEST_F(SceneFixture, K2DBinSizeAndCountAreChecked)
    EXPECT_EQ(graph->getContainer().getBinCount(), 64u);
    EXPECT_EQ(graph->getContainer().getWrapSize(), 320.0f);
 }
+
+TEST_F(SceneFixture, K2DObjectsOverManyBinsTakeOneOverflowReferenceAndAreFoundAlike)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneContainer& bins = graph->getContainer();
+   const U32 side = 16;   // 16 x 16 bins: exactly the most an object is entered in
+   ASSERT_EQ(side * side, U32(k2dSceneContainer::MaxObjectBins));
+   k2dSceneObject* binned = makeObject(graph, 0, 0);
+   binned->setSize(Point2F(side * 20.0f - 2, side * 20.0f - 2));
+   binned->setPosition(Point2F(side * 10.0f, side * 10.0f));
+   binned->updateSpatialConfig(true);
+   EXPECT_EQ(bins.countBinReferences(side - 1, side - 1), 1u);
+   EXPECT_EQ(bins.overflowCount(), 0u);
+
+   // One column more: held once, in the overflow bin, wherever it lies.
+   k2dSceneObject* wide = makeObject(graph, 0, 0);
+   wide->setSize(Point2F((side + 1) * 20.0f - 2, side * 20.0f - 2));
+   wide->setPosition(Point2F(2000, 1000));
+   wide->updateSpatialConfig(true);
+   EXPECT_EQ(bins.overflowCount(), 1u);
+   EXPECT_EQ(bins.countBinReferences(100, 50), 0u);
+
+   // Small objects around and inside both, and a long thin one.
+   std::vector<k2dSceneObject*> objects{binned, wide};
+   MRandomLCG random(77);
+   for (U32 i = 0; i < 200; i++)
+   {
+      k2dSceneObject* object = makeObject(graph, random.nextUnit() * 2400 - 100, random.nextUnit() * 1300 - 100);
+      object->setSize(Point2F(1 + random.nextUnit() * 10, 1 + random.nextUnit() * 10));
+      object->updateSpatialConfig(true);
+      objects.push_back(object);
+   }
+   k2dSceneObject* rod = makeObject(graph, 2500, 500);
+   rod->setSize(Point2F(4000, 4));
+   rod->updateSpatialConfig(true);
+   objects.push_back(rod);
+   EXPECT_EQ(bins.overflowCount(), 2u);
+
+   // Rectangle queries: exactly the objects whose bin rectangle meets them.
+   const RectF queries[] = {RectF(1990, 990, 30, 30),  RectF(2150, 1150, 5, 5),   RectF(-50, -50, 400, 400),
+                            RectF(1000, 495, 10, 10),  RectF(5000, 5000, 10, 10), RectF(-1e4f, -1e4f, 3e4f, 3e4f)};
+   for (const RectF& q : queries)
+   {
+      std::vector<k2dSceneObject*> found;
+      bins.findObjects(q, ~0u, ~0u, false, false, collect, &found);
+      std::set<k2dSceneObject*> got(found.begin(), found.end()), expected;
+      EXPECT_EQ(got.size(), found.size());
+      for (k2dSceneObject* object : objects)
+         if (overlaps(q, object->getBinBounds()))
+            expected.insert(object);
+      EXPECT_EQ(got, expected) << q.point.x << "," << q.point.y;
+   }
+
+   // A line through the middle of the wide object and along the rod.
+   std::vector<k2dSceneObject*> found;
+   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(1700, 1000), Point2F(1900, 1000), ~0u, ~0u, false, collect, &found));
+   EXPECT_EQ(std::count(found.begin(), found.end(), wide), 1);
+   found.clear();
+   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(600, 480), Point2F(600, 520), ~0u, ~0u, false, collect, &found));
+   EXPECT_EQ(std::count(found.begin(), found.end(), rod), 1);
+   found.clear();
+   EXPECT_FALSE(bins.findObjectsOnLine(Point2F(600, 5480), Point2F(600, 5520), ~0u, ~0u, false, collect, &found));
+
+   // Collision candidates: a sender moving into the wide object's edge.
+   k2dSceneObject* sender = makeObject(graph, 1820, 1000);
+   sender->mCollisionActiveSend = true;
+   sender->getPhysics().setLinearVelocity(k2dVector(100, 0));
+   found.clear();
+   bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr);
+   EXPECT_EQ(std::count(found.begin(), found.end(), wide), 1);
+   sender->setPosition(Point2F(1700, 1000));
+   sender->updateSpatialConfig(true);
+   found.clear();
+   bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr);
+   EXPECT_EQ(std::count(found.begin(), found.end(), wide), 0);
+
+   // Moved back to a small size it returns to the bins.
+   wide->setSize(Point2F(10, 10));
+   wide->updateSpatialConfig(true);
+   EXPECT_EQ(bins.overflowCount(), 1u);
+   EXPECT_EQ(bins.countBinReferences(100, 50), 1u);
+}
+
+TEST_F(SceneFixture, K2DManyLargeObjectsTakeFewReferenceBlocks)
+{
+   // Objects each covering all but one row of the grid would take 65,280
+   // references apiece; 300 of them fit one block of 4,096.
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneContainer& bins = graph->getContainer();
+   for (U32 i = 0; i < 300; i++)
+   {
+      k2dSceneObject* object = makeObject(graph, 2560, 2540 + F32(i));
+      object->setSize(Point2F(6000, 5090));
+      object->updateSpatialConfig(true);
+   }
+   EXPECT_EQ(bins.overflowCount(), 300u);
+   EXPECT_EQ(bins.getReferenceBlockCount(), 1u);
+}
