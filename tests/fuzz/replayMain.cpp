@@ -10,11 +10,18 @@
 //
 // The "fuzz" tests replay the seed corpora and the saved inputs of
 // tests/fuzz/regressions/ this way; a sanitizer build reports any fault.
+// An input that raises the process's peak memory by more than
+// VELMIRA_FUZZ_INPUT_MB (default 100) megabytes, or runs longer than
+// VELMIRA_FUZZ_INPUT_SECONDS (default 20: the sanitizer build on a busy
+// machine is many times slower than a plain run), fails the replay: a small
+// file must never take gigabytes or minutes.
 #include "fuzzHarness.h"
 #include "fuzzTargets.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace
 {
@@ -44,8 +51,25 @@ namespace
       return 0;
    }
 
+   long peakKilobytes()
+   {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      return usage.ru_maxrss;
+   }
+
+   double envNumber(const char* name, double fallback)
+   {
+      const char* text = std::getenv(name);
+      double value = text ? std::atof(text) : 0.0;
+      return value > 0.0 ? value : fallback;
+   }
+
    int replay(const fuzz::Target& target, int count, char** paths)
    {
+      const double megabytesAllowed = envNumber("VELMIRA_FUZZ_INPUT_MB", 100);
+      const double secondsAllowed = envNumber("VELMIRA_FUZZ_INPUT_SECONDS", 20);
+      int failures = 0;
       std::vector<std::string> files;
       for (int i = 0; i < count; i++)
       {
@@ -68,12 +92,22 @@ namespace
          // A copy of exactly the input's size, so a read past its end is
          // caught as it would be under libFuzzer.
          std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+         const long peakBefore = peakKilobytes();
+         const auto start = std::chrono::steady_clock::now();
          target.run(copy.data(), copy.size());
+         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+         const double grown = double(peakKilobytes() - peakBefore) / 1024.0;
+         if (grown > megabytesAllowed || seconds > secondsAllowed)
+         {
+            std::printf("%s: FAILED %s: %.1f s, peak memory raised by %.0f MB (allowed %.0f s, %.0f MB)\n",
+                        target.name, path.c_str(), seconds, grown, secondsAllowed, megabytesAllowed);
+            failures++;
+         }
       }
       std::printf("%s: %zu inputs ran\n", target.name, inputs.size());
       if (!inputs.empty())
          fuzz::stopEngine();
-      return 0;
+      return failures ? 1 : 0;
    }
 }
 
