@@ -4,7 +4,10 @@
 //       networked connection (header, rate blocks, event section);
 //    1  a datagram from an unknown sender (routing and every handshake
 //       handler);
-//    2  a packet body straight into one half of an in-process pair.
+//    2  a packet body straight into one half of an in-process pair;
+//    3  as 0, to a connection that has just sent packets carrying events
+//       of each guarantee (so the input's acknowledgements deliver or lose
+//       them).
 // The rest is the datagram. Invariants checked: the waiting ordered events
 // never exceed their cap.
 #include "fuzzHarness.h"
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    makeConnections();
    if (size < 1 || size > 1 + PacketEventData::MaxDataSize)
       return 0;
-   U8 mode = data[0] % 3;
+   U8 mode = data[0] % 4;
    data++;
    size--;
    if (mode == 2)
@@ -112,11 +115,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    }
    else
    {
+      if (mode == 3)
+         if (NetConnection* c = networked().get())
+            for (int i = 0; i < 3; i++)
+            {
+               static const NetEvent::Guarantee kinds[] = {NetEvent::GuaranteeOrdered, NetEvent::GuaranteeUnordered,
+                                                           NetEvent::GuaranteeNone};
+               FuzzEvent* event = new FuzzEvent;
+               event->mGuarantee = kinds[i];
+               event->mValue = U32(i);
+               c->queueEvent(event);
+               c->checkPacketSend(true);
+            }
       static PacketEventData event;
       event.header.size = U16(PacketEventData::HeaderSize + size);
       if (size)
          std::memcpy(event.data, data, size);
-      TransportAddress from = address(mode == 0 ? 40000 : 40001);
+      TransportAddress from = address(mode == 1 ? 40001 : 40000);
       std::memcpy(event.sourceAddress, &from, sizeof(from));
       gNetInterface->processPacket(&event);
       if (NetConnection* c = networked().get())
@@ -171,4 +186,7 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
       bodyStream.packUInt((shared->getBuffer()[bit >> 3] >> (bit & 7)) & 1, 1);
    seeds.add("packet-body", std::string(1, char(2)) + std::string(reinterpret_cast<const char*>(body), bodyStream.tell()));
    seeds.add("ping", std::string(1, char(0)) + bytes({0x05, 0x00, 0x20, 0x00}));
+   // The same packet to a connection that has sent data: it acknowledges
+   // what was sent.
+   seeds.add("acknowledging-packet", std::string(1, char(3)) + packet);
 }

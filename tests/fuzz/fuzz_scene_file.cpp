@@ -1,5 +1,7 @@
-// Scene files over any bytes: the scene graph's part is read into a
-// registered graph (objects made, mounted and deleted again).
+// Scene files over any bytes, read the ways a game reads them: the scene
+// graph's part read from a stream into a registered graph, the file loaded
+// by name with loadScene, and loaded by name as an object's copy with
+// loadCopy (objects made, mounted and deleted again).
 #include "fuzzHarness.h"
 
 #include "K2D/k2dSceneGraph.h"
@@ -39,6 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    if (!graph->loadStream(stream, graph, references, false))
       graph->clearScene(true);
    graph->setLoading(false);
+   graph->processFrame(0.02f);
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
+
+   fuzz::writeFile("in.scn", data, size);
+   graph->loadScene("in.scn");
+   graph->processFrame(0.02f);
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
+
+   if (k2dSceneObject* object = addObject(graph, V_NEW k2dSceneObject, 0, 0))
+      object->loadCopy("in.scn");
+   gResourceManager->forget("in.scn");
    fuzz::finishSceneInput(graph);
    return 0;
 }
@@ -65,5 +80,14 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    graph->processSafeDeletes(true);
    if (graph->saveScene("seed/empty.scn"))
       seeds.add("empty.scn", fuzz::readFile("seed/empty.scn"));
+   // An object's copy, as saveCopy writes it.
+   if (k2dSceneObject* object = addObject(graph, V_NEW k2dSceneObject, 5, -3))
+   {
+      object->getPhysics().setLinearVelocity(k2dVector(-1, 2));
+      if (object->saveCopy("seed/copy.obj"))
+         seeds.add("copy.obj", fuzz::readFile("seed/copy.obj"));
+   }
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
    fuzz::ScratchDir::get().clear();
 }
