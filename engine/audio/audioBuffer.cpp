@@ -173,7 +173,9 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
    const S64 bytesPerFrame = channels == 1 ? 2 : 4;
    // The total is what the file's page headers claim: the buffer grows
    // with what really decodes, up to that size, instead of trusting it.
-   const S64 size = total > 0 ? total * bytesPerFrame : 0;
+   // (A damaged file may claim nearly any length: the claim is capped where
+   // the byte count cannot overflow.)
+   const S64 size = total > 0 ? (total < S64(1) << 48 ? total : S64(1) << 48) * bytesPerFrame : 0;
    const U32 limit = maxOggBytes();
    if (size > S64(limit))
    {

@@ -3,8 +3,13 @@
 #include "audio/openAL.h"
 #include "core/resManager.h"
 
+#include <algorithm>
+
 namespace
 {
+   // The most frames a file's page headers are believed to hold.
+   const S64 MaxClaimedFrames = S64(1) << 48;
+
    // Scratch blocks shared by every Vorbis stream (the sound layer's lock
    // serialises their use): one for opening and seeking, one for refills.
    char gFillBlock[VorbisStreamSource::BufferSize];
@@ -66,8 +71,10 @@ bool VorbisStreamSource::open()
       return false;
    mFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
    mBytesPerFrame = channels == 1 ? 2 : 4;
+   // The length the page headers claim: a damaged file may claim nearly
+   // any, so it is capped where byte counts cannot overflow.
    const S64 samples = mReader.pcmTotal();
-   mTotalBytes = samples > 0 ? samples * mBytesPerFrame : 0;
+   mTotalBytes = samples > 0 ? std::min(samples, MaxClaimedFrames) * mBytesPerFrame : 0;
    mBytesLeft = mTotalBytes;
    return queueFirstBuffers(gFillBlock);
 }
@@ -107,7 +114,7 @@ bool VorbisStreamSource::seekToTime(F32 seconds)
    if (target < 0.0)
       target = 0.0;
    mReader.timeSeek(target);
-   mBytesLeft = mTotalBytes - mReader.pcmTell() * mBytesPerFrame;
+   mBytesLeft = mTotalBytes - std::clamp(mReader.pcmTell(), S64(0), MaxClaimedFrames) * mBytesPerFrame;
    if (mBytesLeft < 0)
       mBytesLeft = 0;
    mFinished = false;
