@@ -29,7 +29,7 @@ k2dSceneObject::k2dSceneObject()
      mCollisionPhysicsReceive(true), mCollisionLayers(0xFFFFFFFFu), mCollisionGroups(0xFFFFFFFFu),
      mCollisionCallback(false), mCollisionSuppress(false), mBlendingEnabled(true), mSrcBlendFactor(0x0302),
      mDstBlendFactor(0x0303), mBlendColor(1.0f, 1.0f, 1.0f, 1.0f), mUseMouseEvents(false),
-     mAttachedGuiControl(nullptr), mAttachedGuiWindow(nullptr), mAttachedGuiSizeControl(false),
+     mAttachedGuiSizeControl(false),
      mSceneOrderKey(0), mLayerMask(1), mGroupMask(1), mWorldMinX(0.0f), mWorldMinY(0.0f), mWorldMaxX(0.0f),
      mWorldMaxY(0.0f), mSceneGraph(nullptr), mBinReferences(nullptr), mLastQueryKey(0), mBinRange{0, 0, 0, 0},
      mHasIntegrated(false), mSafeDeleteReady(true), mSceneObjectGroup(nullptr), mSerialiseId(1),

@@ -418,8 +418,8 @@ public:
    S32 mDstBlendFactor;
    ColorF mBlendColor;
    bool mUseMouseEvents;
-   SimObject* mAttachedGuiControl;
-   SimObject* mAttachedGuiWindow;
+   SimObjectPtr<SimObject> mAttachedGuiControl;
+   SimObjectPtr<SimObject> mAttachedGuiWindow;
    bool mAttachedGuiSizeControl;
    S32 mSceneOrderKey;
    U32 mLayerMask;

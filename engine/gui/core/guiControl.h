@@ -52,8 +52,8 @@ public:
    // ---- members (read by control classes)
    InternedString mClassName;        // class
    InternedString mSuperClassName;   // superclass
-   GuiControlProfile* mProfile;      // Profile
-   GuiControlProfile* mTooltipProfile;   // tooltipprofile
+   SimObjectPtr<GuiControlProfile> mProfile;          // Profile
+   SimObjectPtr<GuiControlProfile> mTooltipProfile;   // tooltipprofile
    S32 mHoverTime;                   // hovertime, milliseconds
    bool mVisible;                    // Visible
    bool mActive;
