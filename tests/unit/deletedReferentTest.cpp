@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace
@@ -25,11 +26,19 @@ namespace
       S32 clickX = -1, clickY = -1;   // a click there (and a letter typed) on every use
    };
 
-   // Under the content control: a scene window on the scene RefScene.
-   const char* const kScene =
-      "new k2dSceneGraph(RefScene);"
-      "Canvas.getContent().add(new k2dSceneWindow(RefWindow) { Position = \"0 60\"; Extent = \"100 60\"; });"
-      "RefWindow.setSceneGraph(RefScene);";
+   void PrintTo(const ReferentCase& c, std::ostream* out)
+   {
+      *out << c.name;
+   }
+
+   // Under the content control: a scene window on the scene RefScene, which
+   // holds the object RefObj.
+#define REF_SCENE                                                                                        \
+   "new k2dSceneGraph(RefScene);"                                                                        \
+   "Canvas.getContent().add(new k2dSceneWindow(RefWindow) { Position = \"0 60\"; Extent = \"100 60\"; });" \
+   "RefWindow.setSceneGraph(RefScene);"                                                                  \
+   "new k2dSceneObject(RefObj); RefScene.addToScene(RefObj); RefObj.setSize(\"10 10\");"
+   const char* const kScene = REF_SCENE;
 
    const ReferentCase kCases[] = {
       {"GuiProfileButtonSounds",
@@ -70,11 +79,54 @@ namespace
        "RefSceneConfig.delete();", "return RefConfigured.config;", ""},
       {"SceneGraphGlobalTileMap", kScene, "RefScene.getGlobalTileMap().delete();",
        "RefScene.setDebugOn(1); return RefScene.getGlobalTileMap();", "0"},
+      {"SceneObjectConfig",
+       REF_SCENE "datablock k2dSceneObjectDatablock(RefObjConfig) { Layer = 3; };"
+                 "RefObj.setConfigDatablock(RefObjConfig);",
+       "RefObjConfig.delete();", "RefObj.setLayer(4); return RefObj.getConfigDatablock();", ""},
+      {"DefaultSceneObjectDatablock",
+       REF_SCENE "datablock k2dSceneObjectDatablock(RefDefaults) { Layer = 2; };"
+                 "datablock k2dSceneObjectDatablock(RefOther) { Layer = 5; };"
+                 "setDefaultSceneObjectDatablock(RefDefaults);",
+       "RefDefaults.delete();", "RefObj.setConfigDatablock(RefOther); return RefObj.getLayer();", "5"},
+      {"CameraTarget",
+       REF_SCENE "Canvas.getContent().add(new k2dSceneWindow(RefWindow2) { Position = \"100 60\"; "
+                 "Extent = \"100 60\"; });"
+                 "RefWindow2.setSceneGraph(RefScene); RefWindow.mount(RefObj); RefWindow2.mount(RefObj);",
+       "RefObj.delete();", "RefWindow.dismount(); RefWindow2.dismount(); return RefWindow.getIsCameraMounted();",
+       "0"},
+      {"MountParent",
+       REF_SCENE "new k2dSceneObject(RefChild); RefScene.addToScene(RefChild);"
+                 "RefChild.mount(RefObj, 0, 0, 0, true, true, false);",
+       "RefObj.delete();", "return RefChild.getMountedParent();", "0"},
+      {"ShownSceneGraph", kScene, "RefScene.delete();", "return RefWindow.getSceneGraph();", ""},
+      {"ObjectGroups",
+       REF_SCENE "new k2dSceneObjectGroup(RefGroup); new k2dSceneObjectGroup(RefOuter);"
+                 "RefScene.addToScene(RefOuter); RefOuter.add(RefGroup); RefGroup.add(RefObj);",
+       "RefOuter.delete(); RefGroup.delete();", "RefScene.removeFromScene(RefObj); return isObject(RefObj);", "1"},
+      {"AttachedGuiControl",
+       REF_SCENE "Canvas.getContent().add(new GuiControl(RefLabel));"
+                 "RefObj.attachGui(RefLabel, RefWindow, true);",
+       "RefLabel.delete();", "return isObject(RefObj);", "1"},
+      {"AttachedGuiWindow",
+       REF_SCENE "Canvas.getContent().add(new GuiControl(RefLabel));"
+                 "RefObj.attachGui(RefLabel, RefWindow, true);",
+       "RefWindow.delete();", "return isObject(RefObj) SPC isObject(RefLabel);", "1 0"},   // the label was its child
+      {"SpriteImageMap",
+       REF_SCENE "datablock k2dImageMapDatablock(RefMap) { imageName = \"game/tile\"; imageMode = FULL; };"
+                 "new k2dStaticSprite(RefSprite); RefScene.addToScene(RefSprite); RefSprite.setSize(\"20 20\");"
+                 "RefSprite.setImageMap(RefMap);",
+       "RefMap.delete();", "return RefSprite.getImageMap();", ""},
    };
 
    class DeletedReferentTest : public ctltest::ControlsTest, public ::testing::WithParamInterface<ReferentCase>
    {
    protected:
+      void SetUp() override
+      {
+         ControlsTest::SetUp();
+         ctltest::writePng("game/tile.png", 32, 32, [](U32 x, U32) { return ColorI(U8(x * 8), 40, 200, 255); });
+      }
+
       // What a frame of the game does with the holders.
       void useHolders()
       {

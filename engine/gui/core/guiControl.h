@@ -67,7 +67,7 @@ public:
    // Cache of getLangTable, cleared on wake; weak, so a deleted table is
    // not used.
    SimObjectPtr<SimObject> mLangTable;
-   GuiControl* mFirstResponder;
+   SimObjectPtr<GuiControl> mFirstResponder;   // focus kept for this subtree
    S32 mHorizSizing;                 // HorizSizing
    S32 mVertSizing;                  // VertSizing
    InternedString mVariable;         // Variable
