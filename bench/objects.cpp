@@ -1,7 +1,10 @@
 // The object system's hot paths: finding objects by name, id and path,
-// reading and writing persistent and dynamic fields by name, and posting and
+// reading and writing persistent and dynamic fields by name, posting and
 // running 100,000 timed events with random delays (against a std::multimap
-// keyed by time, which keeps the same time-then-posting order).
+// keyed by time, which keeps the same time-then-posting order), and weak
+// references: 10,000 holders of one object (sprites sharing an image map,
+// controls sharing a profile) taking and dropping their references in random
+// order, and the object deleted under them (against std::weak_ptr).
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simEvents.h"
@@ -13,7 +16,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +195,71 @@ namespace
       benchmark::DoNotOptimize(ran);
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
    }
+
+   const int RefHolders = 10000;
+
+   std::vector<U32> shuffledIndices(size_t count)
+   {
+      std::vector<U32> order(count);
+      for (U32 i = 0; i < count; i++)
+         order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(7));
+      return order;
+   }
+
+   // Every holder takes a reference to the object, then all drop it in random
+   // order; a second round takes them again and the object is deleted under
+   // them.
+   double engineRefsMs(const std::vector<U32>& order)
+   {
+      std::vector<SimObjectPtr<SimObject>> holders(RefHolders);
+      SimObject* target = V_NEW SimObject;
+      target->addToSim();
+      auto t0 = std::chrono::steady_clock::now();
+      for (SimObjectPtr<SimObject>& holder : holders)
+         holder = target;
+      for (U32 i : order)
+         holders[i] = nullptr;
+      for (SimObjectPtr<SimObject>& holder : holders)
+         holder = target;
+      target->dispose();
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      benchmark::DoNotOptimize(holders[0].isNull());
+      return ms;
+   }
+
+   double referenceRefsMs(const std::vector<U32>& order)
+   {
+      std::vector<std::weak_ptr<SimObject>> holders(RefHolders);
+      std::shared_ptr<SimObject> target = std::make_shared<SimObject>();
+      auto t0 = std::chrono::steady_clock::now();
+      for (std::weak_ptr<SimObject>& holder : holders)
+         holder = target;
+      for (U32 i : order)
+         holders[i].reset();
+      for (std::weak_ptr<SimObject>& holder : holders)
+         holder = target;
+      target.reset();
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      benchmark::DoNotOptimize(holders[0].expired());
+      return ms;
+   }
+
+   void BM_WeakReferencesOfOneObject(benchmark::State& state)
+   {
+      std::vector<U32> order = shuffledIndices(RefHolders);
+      for (auto _ : state)
+         benchmark::DoNotOptimize(engineRefsMs(order));
+      state.SetItemsProcessed(state.iterations() * RefHolders);
+   }
+
+   // Reading through a reference, as a sprite reads its image map each frame.
+   void BM_WeakReferenceRead(benchmark::State& state)
+   {
+      SimObjectPtr<BenchThing> ref(gThing);
+      for (auto _ : state)
+         benchmark::DoNotOptimize(ref->mCount);
+   }
 }
 
 IMPLEMENT_CONOBJECT(BenchThing);
@@ -202,6 +272,8 @@ BENCHMARK(BM_StaticFieldGet);
 BENCHMARK(BM_DynamicFieldSet);
 BENCHMARK(BM_DynamicFieldGet);
 BENCHMARK(BM_ScheduleRandomDelays)->Arg(10000)->Arg(EventCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeakReferencesOfOneObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeakReferenceRead);
 
 int main(int argc, char** argv)
 {
@@ -218,6 +290,12 @@ int main(int argc, char** argv)
    double reference = referenceMultimapMs(delays);
    std::printf("%d events with random delays: sim queue %.1f ms, std::multimap %.1f ms, ratio %.2f\n",
                EventCount, engine, reference, engine / reference);
+   std::vector<U32> order = shuffledIndices(RefHolders);
+   double refs = engineRefsMs(order);
+   double weak = referenceRefsMs(order);
+   std::printf("%d weak references of one object taken, dropped in random order, taken again, object deleted: "
+               "SimObjectPtr %.2f ms, std::weak_ptr %.2f ms, ratio %.2f\n",
+               RefHolders, refs, weak, refs / weak);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/simBase.h"
+#include "console/simObjectRefType.h"
 #include "core/stringTable.h"
 
 #include <cstdio>
@@ -91,7 +92,8 @@ void k2dSceneGraphDatablock::registerFields()
 //-----------------------------------------------------------------------------
 // The datablock pointer type.
 
-ConsoleDatablockType(k2dBaseDatablockPtr, "k2dBaseDatablock", k2dBaseDatablock*)
+ConsoleRefType(k2dBaseDatablockPtr, "k2dBaseDatablock", k2dBaseDatablock,
+               SimObjectRefText::datablock("k2dBaseDatablock"))
 
 namespace
 {
@@ -100,36 +102,6 @@ namespace
       InspectorName() { gConsoleTypeTypek2dBaseDatablockPtrInstance.setInspectorClassName("k2dBaseDatablock"); }
    };
    InspectorName gInspectorName;
-}
-
-ConsoleGetType(k2dBaseDatablockPtr)
-{
-   k2dBaseDatablock* datablock = *static_cast<k2dBaseDatablock**>(data);
-   if (!datablock)
-      return "";
-   char* out = Con::resultBuffer(16);
-   std::snprintf(out, 16, "%u", datablock->getId());
-   return out;
-}
-
-ConsoleSetType(k2dBaseDatablockPtr)
-{
-   if (argc != 1)
-   {
-      Con::print("Cannot set multiple args to a single pointer.");
-      return;
-   }
-   k2dBaseDatablock** pointer = static_cast<k2dBaseDatablock**>(data);
-   *pointer = nullptr;
-   if (argv[0][0] == '\0')
-      return;
-   k2dBaseDatablock* datablock = dynamic_cast<k2dBaseDatablock*>(Sim::lookupObject(argv[0]));
-   if (!datablock)
-   {
-      Con::print("Object '%s' is not a member of the '%s' data block class", argv[0], "k2dBaseDatablock");
-      return;
-   }
-   *pointer = datablock;
 }
 
 //-----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/simBase.h"
+#include "console/simObjectRefType.h"
 #include "core/color.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -630,20 +631,16 @@ void k2dImageMapDatablock::unlock()
 
 void k2dImageMapRef::set(k2dImageMapDatablock* imageMap)
 {
-   SimObject* object = imageMap;
-   if (object == mObject)
+   if (imageMap == mImageMap.get())
       return;
-   if (mObject)
+   if (k2dImageMapDatablock* old = mImageMap.get())
    {
-      k2dImageMapDatablock* old = get();
-      mObject->removePointerRef(&mObject);
-      mObject = nullptr;
+      mImageMap = nullptr;
       old->unlock();
    }
-   if (object)
+   if (imageMap)
    {
-      mObject = object;
-      mObject->addPointerRef(&mObject);
+      mImageMap = imageMap;
       imageMap->lock();
    }
 }
@@ -651,7 +648,8 @@ void k2dImageMapRef::set(k2dImageMapDatablock* imageMap)
 //-----------------------------------------------------------------------------
 // The datablock pointer type.
 
-ConsoleDatablockType(k2dImageMapDatablockPtr, "k2dImageMapDatablock", k2dImageMapDatablock*)
+ConsoleRefType(k2dImageMapDatablockPtr, "k2dImageMapDatablock", k2dImageMapDatablock,
+               SimObjectRefText::datablock("k2dImageMapDatablock"))
 
 namespace
 {
@@ -663,36 +661,6 @@ namespace
       }
    };
    ImageMapInspectorName gImageMapInspectorName;
-}
-
-ConsoleGetType(k2dImageMapDatablockPtr)
-{
-   k2dImageMapDatablock* datablock = *static_cast<k2dImageMapDatablock**>(data);
-   if (!datablock)
-      return "";
-   char* out = Con::resultBuffer(16);
-   std::snprintf(out, 16, "%u", datablock->getId());
-   return out;
-}
-
-ConsoleSetType(k2dImageMapDatablockPtr)
-{
-   if (argc != 1)
-   {
-      Con::print("Cannot set multiple args to a single pointer.");
-      return;
-   }
-   k2dImageMapDatablock** pointer = static_cast<k2dImageMapDatablock**>(data);
-   *pointer = nullptr;
-   if (argv[0][0] == '\0')
-      return;
-   k2dImageMapDatablock* datablock = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(argv[0]));
-   if (!datablock)
-   {
-      Con::print("Object '%s' is not a member of the '%s' data block class", argv[0], "k2dImageMapDatablock");
-      return;
-   }
-   *pointer = datablock;
 }
 
 //-----------------------------------------------------------------------------

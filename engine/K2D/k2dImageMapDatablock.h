@@ -207,7 +207,8 @@ private:
    static S32 smErrorCode;
 };
 
-// A weak reference to an image map that holds one texture lock on it.
+// A weak reference to an image map that holds one texture lock on it while
+// it points at it (a deleted image map simply clears it).
 class k2dImageMapRef
 {
 public:
@@ -218,12 +219,12 @@ public:
 
    void set(k2dImageMapDatablock* imageMap);
    void reset() { set(nullptr); }
-   k2dImageMapDatablock* get() const { return static_cast<k2dImageMapDatablock*>(mObject); }
+   k2dImageMapDatablock* get() const { return mImageMap.get(); }
    k2dImageMapDatablock* operator->() const { return get(); }
-   bool isNull() const { return mObject == nullptr; }
+   bool isNull() const { return mImageMap.isNull(); }
 
 private:
-   SimObject* mObject = nullptr;
+   SimObjectPtr<k2dImageMapDatablock> mImageMap;
 };
 
 DefineConsoleType(Typek2dImageMapDatablockPtr)

@@ -9,7 +9,7 @@
 
 k2dSceneCamera::k2dSceneCamera()
    : mHistoryLimit(DefaultHistoryLimit), mInterpolationTime(2.0f), mMoveProgress(0.0f), mMoving(false),
-     mMounted(false), mMountObject(nullptr), mMountOffset(0.0f, 0.0f), mMountNodeId(0), mMountForce(0.0f),
+     mMounted(false), mMountOffset(0.0f, 0.0f), mMountNodeId(0), mMountForce(0.0f),
      mViewLimitOn(false), mViewLimitMin(0.0f, 0.0f), mViewLimitMax(0.0f, 0.0f), mViewLimitSize(0.0f, 0.0f),
      mShaking(false), mShakeTimeLeft(0.0f), mShakeMagnitude(0.0f), mShakeDecay(0.0f), mShakeOffset(0.0f, 0.0f),
      mViewDirty(true), mInterpolationMode(Sigmoid), mCameraExtent(0, 0)
@@ -447,6 +447,11 @@ void k2dSceneCamera::dismountMe(k2dSceneObject* object)
       return;
    }
    dismount();
+}
+
+k2dSceneObject* k2dSceneCamera::getMountObject() const
+{
+   return mMountObject;
 }
 
 void k2dSceneCamera::updateCameraMount(F32 elapsed)

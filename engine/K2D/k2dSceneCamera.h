@@ -12,6 +12,7 @@
 #pragma once
 
 #include "K2D/k2dUtility.h"
+#include "console/simObject.h"
 #include "core/tVector.h"
 #include "math/mPoint.h"
 #include "math/mRect.h"
@@ -124,7 +125,8 @@ public:
    // that object, warns otherwise.
    void dismountMe(k2dSceneObject* object);
    bool getIsCameraMounted() const { return mMounted; }
-   k2dSceneObject* getMountObject() const { return mMountObject; }
+   // The object followed (null once a script deleted it).
+   k2dSceneObject* getMountObject() const;
    S32 getMountNodeId() const { return mMountNodeId; }
    F32 getMountForce() const { return mMountForce; }
    void updateCameraMount(F32 elapsed);
@@ -146,7 +148,7 @@ protected:
    F32 mMoveProgress;
    bool mMoving;
    bool mMounted;
-   k2dSceneObject* mMountObject;
+   SimObjectPtr<k2dSceneObject> mMountObject;
    k2dVector mMountOffset;
    S32 mMountNodeId;
    F32 mMountForce;

@@ -52,13 +52,13 @@ void k2dSceneGraph::clearLoadingSceneGraph()
 // ==== end of level scripts
 
 k2dSceneGraph::k2dSceneGraph()
-   : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")), mConfig(nullptr),
+   : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")),
      mInitialised(false), mObjectCount(0), mSceneTime(0.0f), mScenePaused(false), mPhysicsLimitFPS(0.5f),
      mPhysicsTargetFPS(80.0f), mPhysicsMaxIterations(3), mPhysicsFPSActive(false), mConstantForceActive(false),
      mConstantForceGravitic(false), mLowestFrameRate(10000.0f), mHighestFrameRate(0.0f), mSteppedTime(0.0f),
      mCarriedTime(0.0f), mClampedTime(0.0f), mFramesBeforeLastStep(0), mFramesWithoutStep(0), mDebugMask(0),
      mContainer(this), mPeakRelocations(0), mPeakCollisionBins(0), mListHead(nullptr), mStepCounter(1),
-     mGlobalTileMap(nullptr), mDrawOrderCounter(0), mUseLayerSorting(true), mLastInFrontSorting(true),
+     mDrawOrderCounter(0), mUseLayerSorting(true), mLastInFrontSorting(true),
      mSerialiseIdCounter(2), mLoading(false), mSuspensionCount(0), mNamespacesLinked(false),
      mLastWrittenSerialiseId(1), mStreamTag(0x47534432)
 {
@@ -72,8 +72,6 @@ k2dSceneGraph::~k2dSceneGraph()
       removeFromScene(mListHead->mScenePrev);
    delete mListHead;
    mListHead = nullptr;
-   if (mGlobalTileMap)
-      removePointerRef(&mGlobalTileMap);
 }
 
 void k2dSceneGraph::registerFields()
@@ -95,7 +93,7 @@ bool k2dSceneGraph::onAdd()
    if (!Parent::onAdd())
       return false;
 
-   k2dSceneGraphDatablock* config = dynamic_cast<k2dSceneGraphDatablock*>(mConfig);
+   k2dSceneGraphDatablock* config = dynamic_cast<k2dSceneGraphDatablock*>(mConfig.get());
    if (K2D::isValidDatablock(config))
    {
       U32 count = config->containerBinCount > 0 ? U32(config->containerBinCount) : 0;
@@ -123,10 +121,7 @@ bool k2dSceneGraph::onAdd()
       {
          if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(map))
             addToScene(sceneObject);
-         if (mGlobalTileMap)
-            removePointerRef(&mGlobalTileMap);
          mGlobalTileMap = map;
-         map->addPointerRef(&mGlobalTileMap);
       }
       else
          map->dispose();
@@ -313,7 +308,7 @@ k2dSceneObject* k2dSceneGraph::firstObject() const
 
 k2dTileMap* k2dSceneGraph::getGlobalTileMap() const
 {
-   return dynamic_cast<k2dTileMap*>(mGlobalTileMap);
+   return dynamic_cast<k2dTileMap*>(mGlobalTileMap.get());
 }
 
 void k2dSceneGraph::resetLayerLists()

@@ -207,7 +207,7 @@ public:
 
    InternedString mClassName;
    InternedString mSuperclassName;
-   k2dBaseDatablock* mConfig;
+   SimObjectPtr<k2dBaseDatablock> mConfig;
 
    // ==== scene streams, scene files and level scripts (k2dSceneObjectStream.cpp)
    virtual bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber);
@@ -267,7 +267,7 @@ private:
    U32 mPeakCollisionBins;
    k2dSceneObject* mListHead;
    U32 mStepCounter;
-   SimObject* mGlobalTileMap;
+   SimObjectPtr<SimObject> mGlobalTileMap;
    S32 mDrawOrderCounter;
    bool mUseLayerSorting;
    bool mLastInFrontSorting;

@@ -333,7 +333,7 @@ public:
    // Links the object with a k2dSceneObjectDatablock and copies its values;
    // an empty name removes the link.
    void setConfigDatablock(const char* name);
-   k2dSceneObjectDatablock* getConfigDatablock() const { return mConfig; }
+   k2dSceneObjectDatablock* getConfigDatablock() const;
    // The link points' local offsets, "%.3f %.3f" each, blank-separated.
    const char* getLinkPointsText() const;
    // Storage the fields whose values live elsewhere (the physics record, the
@@ -358,7 +358,7 @@ public:
    // and write these directly)
    InternedString mClassName;
    InternedString mSuperclassName;
-   k2dSceneObjectDatablock* mConfig;
+   SimObjectPtr<k2dSceneObjectDatablock> mConfig;
    Vector<k2dSceneObject*> mCollisionCandidates;
    Vector<k2dCollisionStatus> mCollisionResults;
    bool mIsChild;
@@ -377,7 +377,7 @@ public:
    k2dSceneObject* mScenePrev;
    // The scene window camera that follows this object, if any.
    k2dSceneCamera* mCameraWindow;
-   k2dSceneObject* mMountParent;
+   SimObjectPtr<k2dSceneObject> mMountParent;
    Point2F mMountOffset;
    S32 mMountNodeId;
    F32 mMountForce;
@@ -386,7 +386,7 @@ public:
    bool mMountOwned;
    bool mMountInheritAttributes;
    Vector<k2dMountNode> mMountNodes;
-   SimObject* mAttachedPath;
+   SimObjectPtr<SimObject> mAttachedPath;
    bool mIsTrigger;
    bool mEnabled;
    bool mVisible;
@@ -418,8 +418,8 @@ public:
    S32 mDstBlendFactor;
    ColorF mBlendColor;
    bool mUseMouseEvents;
-   SimObject* mAttachedGuiControl;
-   SimObject* mAttachedGuiWindow;
+   SimObjectPtr<SimObject> mAttachedGuiControl;
+   SimObjectPtr<SimObject> mAttachedGuiWindow;
    bool mAttachedGuiSizeControl;
    S32 mSceneOrderKey;
    U32 mLayerMask;
@@ -448,7 +448,7 @@ public:
    };
    Vector<MountedChild> mMountedChildren;
    // The group (k2dSceneObjectGroup) that holds the object, if any.
-   SimObject* mSceneObjectGroup;
+   SimObjectPtr<SimObject> mSceneObjectGroup;
    U32 mSerialiseId;
    U32 mStreamTag;
 

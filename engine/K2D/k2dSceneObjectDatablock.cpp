@@ -53,7 +53,8 @@ namespace
       {GL_ONE_MINUS_DST_ALPHA, "ONE_MINUS_DST_ALPHA"},
    };
 
-   k2dSceneObjectDatablock* gDefaultDatablock = nullptr;
+   // Cleared when the default datablock is deleted.
+   SimObjectPtr<k2dSceneObjectDatablock> gDefaultDatablock;
 }
 
 const EnumTable K2D::worldLimitModeTable = {7, kWorldLimitModes};
@@ -86,16 +87,7 @@ k2dSceneObjectDatablock::k2dSceneObjectDatablock()
    mCollisionPolyList.push_back(Point2F(-1.0f, 1.0f));
 }
 
-k2dSceneObjectDatablock::~k2dSceneObjectDatablock()
-{
-   if (gDefaultDatablock == this)
-      gDefaultDatablock = nullptr;
-   // Users still linked lose their config.
-   for (SimObject* member : mUsers)
-      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
-         if (object->mConfig == this)
-            object->mConfig = nullptr;
-}
+k2dSceneObjectDatablock::~k2dSceneObjectDatablock() = default;
 
 void k2dSceneObjectDatablock::registerFields()
 {
@@ -169,12 +161,7 @@ void k2dSceneObjectDatablock::registerFields()
 
 void k2dSceneObjectDatablock::onRemove()
 {
-   if (gDefaultDatablock == this)
-      gDefaultDatablock = nullptr;
-   for (SimObject* member : mUsers)
-      if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
-         if (object->mConfig == this)
-            object->mConfig = nullptr;
+   // The users' references to this datablock clear themselves.
    while (!mUsers.empty())
       mUsers.detachObject(mUsers.last());
    if (mUsers.isProperlyAdded())

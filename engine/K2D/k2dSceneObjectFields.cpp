@@ -1017,6 +1017,11 @@ const char* k2dSceneObject::getLinkPointsText() const
 //-----------------------------------------------------------------------------
 // Configuration datablocks.
 
+k2dSceneObjectDatablock* k2dSceneObject::getConfigDatablock() const
+{
+   return mConfig;
+}
+
 void k2dSceneObject::setConfigDatablock(const char* name)
 {
    if (mConfig)

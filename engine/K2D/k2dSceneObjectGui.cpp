@@ -33,8 +33,6 @@ void k2dSceneObject::attachGui(GuiControl* control, SimObject* window, bool size
    mAttachedGuiWindow = window;
    mAttachedGuiControl = control;
    mAttachedGuiSizeControl = sizeControl;
-   window->addPointerRef(&mAttachedGuiWindow);
-   control->addPointerRef(&mAttachedGuiControl);
 
    GuiControl* windowControl = dynamic_cast<GuiControl*>(window);
    if (windowControl && control->getParent() != windowControl)
@@ -47,10 +45,6 @@ void k2dSceneObject::attachGui(GuiControl* control, SimObject* window, bool size
 
 void k2dSceneObject::detachGui()
 {
-   if (mAttachedGuiWindow)
-      mAttachedGuiWindow->removePointerRef(&mAttachedGuiWindow);
-   if (mAttachedGuiControl)
-      mAttachedGuiControl->removePointerRef(&mAttachedGuiControl);
    mAttachedGuiWindow = nullptr;
    mAttachedGuiControl = nullptr;
    mAttachedGuiSizeControl = false;
@@ -60,7 +54,7 @@ void k2dSceneObject::updateAttachedGui()
 {
    if (!mAttachedGuiControl || !mAttachedGuiWindow)
       return;
-   k2dAttachedGuiHost* host = dynamic_cast<k2dAttachedGuiHost*>(mAttachedGuiWindow);
+   k2dAttachedGuiHost* host = dynamic_cast<k2dAttachedGuiHost*>(mAttachedGuiWindow.get());
    if (!host || !mSceneGraph || host->getHostSceneGraph() != mSceneGraph)
    {
       Con::warn("k2dSceneObject::updateAttachedGui() - k2dSceneWindow is not attached to my k2dSceneGraph!");
@@ -68,7 +62,7 @@ void k2dSceneObject::updateAttachedGui()
       return;
    }
    PROFILE_SCOPE(K2D_k2dSceneObject_updateAttachedGui);
-   GuiControl* control = dynamic_cast<GuiControl*>(mAttachedGuiControl);
+   GuiControl* control = dynamic_cast<GuiControl*>(mAttachedGuiControl.get());
    if (!control)
       return;
    Point2I position;

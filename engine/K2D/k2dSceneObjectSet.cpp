@@ -409,7 +409,7 @@ ConsoleMethod(k2dSceneObjectSet, getLayer, S32, 2, 2, "() - Returns the layer.")
 // k2dSceneObjectGroup
 
 k2dSceneObjectGroup::k2dSceneObjectGroup()
-   : mSceneGraph(nullptr), mParentGroup(nullptr), mClassName(gStringTable->intern("")),
+   : mClassName(gStringTable->intern("")),
      mSuperclassName(gStringTable->intern(""))
 {
 }
@@ -433,7 +433,7 @@ void k2dSceneObjectGroup::registerFields()
 k2dSceneObjectGroup* k2dSceneObjectGroup::groupOf(SimObject* object)
 {
    if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object))
-      return static_cast<k2dSceneObjectGroup*>(sceneObject->mSceneObjectGroup);
+      return static_cast<k2dSceneObjectGroup*>(sceneObject->mSceneObjectGroup.get());
    if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
       return group->mParentGroup;
    return nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "K2D/k2dNamespaceChain.h"
+#include "K2D/k2dSceneGraph.h"
 #include "console/simSet.h"
 #include "math/mRect.h"
 
@@ -79,8 +80,8 @@ public:
    void setSceneGraph(k2dSceneGraph* graph) { mSceneGraph = graph; }
    k2dSceneObjectGroup* getParentGroup() const { return mParentGroup; }
 
-   k2dSceneGraph* mSceneGraph;
-   k2dSceneObjectGroup* mParentGroup;
+   SimObjectPtr<k2dSceneGraph> mSceneGraph;
+   SimObjectPtr<k2dSceneObjectGroup> mParentGroup;
    InternedString mClassName;
    InternedString mSuperclassName;
 

@@ -24,7 +24,7 @@ namespace
 }
 
 k2dSceneWindow::k2dSceneWindow()
-   : mSceneGraph(nullptr), mLastRenderTime(0), mLockMouse(false), mUseWindowMouseEvents(true),
+   : mLastRenderTime(0), mLockMouse(false), mUseWindowMouseEvents(true),
      mUseObjectMouseEvents(false), mMouseEventGroupFilter(0xffffffffu), mMouseEventLayerFilter(0xffffffffu),
      mUseInvisible(false), mRenderLayerMask(0xffffffffu), mRenderGroupMask(0xffffffffu),
      mBannerTextColour(1.0f, 1.0f, 1.0f, 1.0f), mBannerBackgroundColour(0.0f, 0.0f, 1.0f, 0.5f),

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "K2D/k2dSceneCamera.h"
+#include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
 #include "core/color.h"
 #include "core/resManager.h"
@@ -107,7 +108,7 @@ private:
    void renderDebugBanner(const RectI& updateRect);
    Point2F eventWindowPoint(const ControlEvent& event) const;
 
-   k2dSceneGraph* mSceneGraph;
+   SimObjectPtr<k2dSceneGraph> mSceneGraph;
    U32 mLastRenderTime;
    bool mLockMouse;
    bool mUseWindowMouseEvents;

@@ -41,7 +41,7 @@ namespace
       AUDIOHANDLE handle = 0;
       ResourceHandle buffer;
       SoundSettings settings = SoundSettings::zero();
-      AudioSampleEnvironment* sampleEnvironment = nullptr;
+      SimObjectPtr<AudioSampleEnvironment> sampleEnvironment;
       Point3F position = Point3F(0.0f, 0.0f, 0.0f);
       Point3F direction = Point3F(0.0f, 1.0f, 0.0f);
       F32 pitch = 1.0f;
@@ -82,7 +82,9 @@ namespace
    F32 gSourceVolume[Audio::MaxSources] = {};
    F32 gScore[Audio::MaxSources] = {};
    ResourceHandle gBuffer[Audio::MaxSources];
-   AudioSampleEnvironment* gSampleEnvironment[Audio::MaxSources] = {};
+   // The sample environment each source plays with (cleared when a script
+   // deletes it).
+   SimObjectPtr<AudioSampleEnvironment> gSampleEnvironment[Audio::MaxSources];
 
    F32 gChannelVolume[Audio::NumAudioTypes];
 

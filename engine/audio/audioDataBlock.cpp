@@ -6,6 +6,7 @@
 #include "console/consoleObject.h"
 #include "math/mathTypes.h"
 #include "console/simBase.h"
+#include "console/simObjectRefType.h"
 #include "core/bitStream.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -78,35 +79,6 @@ namespace
       {24, "DIZZY"},      {25, "PSYCHOTIC"},
    };
    const EnumTable kRoomPresetTable = {26, kRoomPresets};
-
-   // Text of a datablock pointer: its id, empty for null.
-   const char* pointerText(SimObject* object)
-   {
-      if (!object)
-         return "";
-      char* out = Con::resultBuffer(16);
-      strFormat(out, 16, "%u", U32(object->getId()));
-      return out;
-   }
-
-   template <class T>
-   void setPointer(void* data, S32 argc, const char** argv, const char* className)
-   {
-      if (argc != 1)
-      {
-         Con::print("Cannot set multiple args to a single pointer.");
-         return;
-      }
-      T** out = static_cast<T**>(data);
-      if (!argv[0] || !*argv[0])
-      {
-         *out = nullptr;
-         return;
-      }
-      *out = dynamic_cast<T*>(Sim::lookupObject(argv[0]));
-      if (!*out)
-         Con::print("Object '%s' is not a member of the '%s' data block class", argv[0], className);
-   }
 }
 
 namespace Sim
@@ -117,24 +89,13 @@ namespace Sim
    }
 }
 
-ConsoleDatablockType(AudioEnvironmentPtr, "AudioEnvironment", AudioEnvironment*)
-ConsoleGetType(AudioEnvironmentPtr) { return pointerText(*static_cast<AudioEnvironment**>(data)); }
-ConsoleSetType(AudioEnvironmentPtr) { setPointer<AudioEnvironment>(data, argc, argv, "AudioEnvironment"); }
-
-ConsoleDatablockType(AudioSampleEnvironmentPtr, "AudioSampleEnvironment", AudioSampleEnvironment*)
-ConsoleGetType(AudioSampleEnvironmentPtr) { return pointerText(*static_cast<AudioSampleEnvironment**>(data)); }
-ConsoleSetType(AudioSampleEnvironmentPtr)
-{
-   setPointer<AudioSampleEnvironment>(data, argc, argv, "AudioSampleEnvironment");
-}
-
-ConsoleDatablockType(AudioDescriptionPtr, "AudioDescription", AudioDescription*)
-ConsoleGetType(AudioDescriptionPtr) { return pointerText(*static_cast<AudioDescription**>(data)); }
-ConsoleSetType(AudioDescriptionPtr) { setPointer<AudioDescription>(data, argc, argv, "AudioDescription"); }
-
-ConsoleDatablockType(AudioProfilePtr, "AudioProfile", AudioProfile*)
-ConsoleGetType(AudioProfilePtr) { return pointerText(*static_cast<AudioProfile**>(data)); }
-ConsoleSetType(AudioProfilePtr) { setPointer<AudioProfile>(data, argc, argv, "AudioProfile"); }
+ConsoleRefType(AudioEnvironmentPtr, "AudioEnvironment", AudioEnvironment,
+               SimObjectRefText::datablock("AudioEnvironment"))
+ConsoleRefType(AudioSampleEnvironmentPtr, "AudioSampleEnvironment", AudioSampleEnvironment,
+               SimObjectRefText::datablock("AudioSampleEnvironment"))
+ConsoleRefType(AudioDescriptionPtr, "AudioDescription", AudioDescription,
+               SimObjectRefText::datablock("AudioDescription"))
+ConsoleRefType(AudioProfilePtr, "AudioProfile", AudioProfile, SimObjectRefText::datablock("AudioProfile"))
 
 bool isSafeSoundFileName(const char* name)
 {

@@ -101,8 +101,8 @@ public:
    void readPacket(BitStream* stream) override;
 
    InternedString mFilename = nullptr;
-   AudioDescription* mDescription = nullptr;
-   AudioSampleEnvironment* mSampleEnvironment = nullptr;
+   SimObjectPtr<AudioDescription> mDescription;
+   SimObjectPtr<AudioSampleEnvironment> mSampleEnvironment;
    bool mPreload = false;
    ResourceHandle mBuffer;   // the preloaded AudioBuffer
 };

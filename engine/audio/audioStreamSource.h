@@ -7,6 +7,7 @@
 
 #include "audio/soundSettings.h"
 #include "audio/vorbisStream.h"
+#include "console/simObject.h"
 #include "math/mPoint.h"
 #include "platform/types.h"
 
@@ -39,7 +40,7 @@ public:
    U32 mHandle = 0;
    U32 mSource = 0;
    SoundSettings mSettings;
-   AudioSampleEnvironment* mSampleEnvironment = nullptr;
+   SimObjectPtr<AudioSampleEnvironment> mSampleEnvironment;
    Point3F mPosition = Point3F(0.0f, 0.0f, 0.0f);
    Point3F mDirection = Point3F(0.0f, 1.0f, 0.0f);
    F32 mPitch = 1.0f;

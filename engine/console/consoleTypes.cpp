@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "console/simObject.h"
+#include "console/simObjectRefType.h"
 #include "core/color.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
@@ -117,8 +118,14 @@ V_BASIC_TYPE(Enum, "enumval", S32, 10, )
 V_BASIC_TYPE(Flag, "flag", S32, 11, )
 V_BASIC_TYPE(ColorF, "ColorF", ColorF, 12, )
 V_BASIC_TYPE(ColorI, "ColorI", ColorI, 13, )
-V_BASIC_TYPE(SimObjectPtr, "SimObjectPtr", SimObject*, 14, )
-V_BASIC_TYPE(SimObjectName, "SimObjectPtr", SimObject*, 15, )
+
+// The object references: a field holds a SimObjectPtr<SimObject>.
+S32 TypeSimObjectPtr = -1;
+S32 TypeSimObjectName = -1;
+static SimObjectRefType<SimObject> gConsoleTypeTypeSimObjectPtrInstance(
+   &TypeSimObjectPtr, "TypeSimObjectPtr", "SimObjectPtr", SimObjectRefText::object(), 14);
+static SimObjectRefType<SimObject> gConsoleTypeTypeSimObjectNameInstance(
+   &TypeSimObjectName, "TypeSimObjectName", "SimObjectPtr", SimObjectRefText::objectName(), 15);
 
 // ---- strings
 
@@ -466,40 +473,3 @@ ConsoleSetType(ColorI)
       Con::print("Color must be set as { r, g, b [,a] }");
 }
 
-// ---- object references
-
-ConsoleGetType(SimObjectPtr)
-{
-   SimObject* object = *static_cast<SimObject**>(data);
-   if (!object)
-      return "";
-   char* out = Con::resultBuffer(16);
-   strFormat(out, 16, "%d", S32(object->getId()));
-   return out;
-}
-
-ConsoleSetType(SimObjectPtr)
-{
-   if (argc == 1)
-      *static_cast<SimObject**>(data) = Sim::lookupObject(argv[0]);
-   else
-      Con::print("(TypeSimObjectPtr) Cannot set multiple args to a single S32.");
-}
-
-ConsoleGetType(SimObjectName)
-{
-   SimObject* object = *static_cast<SimObject**>(data);
-   if (!object || !object->getName())
-      return "";
-   char* out = Con::resultBuffer(128);
-   strFormat(out, 128, "%s", object->getName());
-   return out;
-}
-
-ConsoleSetType(SimObjectName)
-{
-   if (argc == 1)
-      *static_cast<SimObject**>(data) = Sim::lookupObject(argv[0]);
-   else
-      Con::print("(TypeSimObjectName) Cannot set multiple args to a single S32.");
-}

@@ -88,9 +88,9 @@ extern S32 TypeSimObjectName;
 //
 // ConsoleType(name, scriptName, cType) defines the id variable Type<name>
 // and the class ConsoleTypeType<name> with one static instance; the element
-// size is sizeof(cType). ConsoleDatablockType answers isDatablockType with
-// true; ConsolePreparedType also declares prepareText, defined with
-// ConsolePrepType(name).
+// size is sizeof(cType). ConsolePreparedType also declares prepareText,
+// defined with ConsolePrepType(name). Fields that refer to other objects use
+// ConsoleRefType (console/simObjectRefType.h).
 #define DefineConsoleType(typeVar) extern S32 typeVar;
 
 #define V_CONSOLE_TYPE_CLASS(name, scriptName, cType, extraMembers)                                 \
@@ -108,8 +108,6 @@ extern S32 TypeSimObjectName;
    static ConsoleTypeType##name gConsoleTypeType##name##Instance;
 
 #define ConsoleType(name, scriptName, cType) V_CONSOLE_TYPE_CLASS(name, scriptName, cType, )
-#define ConsoleDatablockType(name, scriptName, cType)                                               \
-   V_CONSOLE_TYPE_CLASS(name, scriptName, cType, bool isDatablockType() override { return true; })
 #define ConsolePreparedType(name, scriptName, cType)                                                \
    V_CONSOLE_TYPE_CLASS(name, scriptName, cType,                                                    \
                         const char* prepareText(const char* text, char* buffer, U32 size) override;)

@@ -162,7 +162,7 @@ namespace
 SimObject::SimObject()
    : mTypeMask(0), mObjectName(nullptr), mNameLink(unlinkedMarker()),
      mGroupNameLink(unlinkedMarker()), mIdLink(nullptr), mGroup(nullptr),
-     mFlags(ModStaticFields | ModDynamicFields), mNoticeList(nullptr), mId(0),
+     mFlags(ModStaticFields | ModDynamicFields), mNoticeList(nullptr), mPointerRefs(nullptr), mId(0),
      mNamespace(nullptr), mFieldDictionary(nullptr), mCanSaveFieldDictionary(true),
      mInternalName(nullptr), mTransitionDepth(0), mDisposePending(false), mFreePending(false),
      mHandlerDepth(0)
@@ -174,7 +174,7 @@ SimObject::~SimObject()
    // A registered object is deleted through dispose(); one deleted directly
    // still must not leave dangling pointers in the tables, its group, its
    // notice partners or the event queue.
-   if ((mFlags & Added) || mNoticeList)
+   if ((mFlags & Added) || mNoticeList || mPointerRefs)
       unlinkFromSim();
    else
       Sim::dropObjectEvents(this);   // events posted on an unregistered object
@@ -600,18 +600,6 @@ void SimObject::cancelAllNotices()
    }
 }
 
-void SimObject::addPointerRef(SimObject** pointer)
-{
-   DeleteNotice* node = allocNotice(DeleteNotice::WeakReference, pointer);
-   node->next = mNoticeList;
-   mNoticeList = node;
-}
-
-void SimObject::removePointerRef(SimObject** pointer)
-{
-   freeNotice(detachNotice(pointer, DeleteNotice::WeakReference));
-}
-
 DeleteNotice* SimObject::detachNotice(void* target, U32 kind)
 {
    for (DeleteNotice** walk = &mNoticeList; *walk; walk = &(*walk)->next)
@@ -651,10 +639,37 @@ void SimObject::processDeleteNotices()
          watcher->onDeleteNotice(this);
          freeNotice(partner);
       }
-      else if (node->kind == DeleteNotice::WeakReference)
-         *static_cast<SimObject**>(node->target) = nullptr;
       freeNotice(node);
    }
+   clearPointerRefs();
+}
+
+void SimObject::addPointerRef(SimObjectRef* ref)
+{
+   ref->mObject = this;
+   ref->mPrevRef = nullptr;
+   ref->mNextRef = mPointerRefs;
+   if (mPointerRefs)
+      mPointerRefs->mPrevRef = ref;
+   mPointerRefs = ref;
+}
+
+void SimObject::removePointerRef(SimObjectRef* ref)
+{
+   if (ref->mPrevRef)
+      ref->mPrevRef->mNextRef = ref->mNextRef;
+   else
+      mPointerRefs = ref->mNextRef;
+   if (ref->mNextRef)
+      ref->mNextRef->mPrevRef = ref->mPrevRef;
+   ref->mObject = nullptr;
+   ref->mPrevRef = ref->mNextRef = nullptr;
+}
+
+void SimObject::clearPointerRefs()
+{
+   while (mPointerRefs)
+      removePointerRef(mPointerRefs);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // most one owning SimGroup, a namespace through which scripts call its
 // methods, persistent fields declared by its class and dynamic fields created
 // by scripts, delete notification between objects, and weak references
-// (SimObjectPtr) that are cleared when it goes away.
+// (SimObjectPtr) that are cleared when it is unregistered.
 //
 // Objects live in three stages: constructed, registered (addToSim: in the id
 // and name tables, onAdd run) and unregistered (removeFromSim). A registered
@@ -22,6 +22,7 @@
 class Stream;
 class SimGroup;
 class DynamicFieldTable;
+class SimObjectRef;
 struct DeleteNotice;
 
 class SimObject : public ConsoleObject
@@ -140,8 +141,9 @@ public:
    void notifyOnDelete(SimObject* other);
    void cancelDeleteNotice(SimObject* other);
    void cancelAllNotices();
-   void addPointerRef(SimObject** pointer);
-   void removePointerRef(SimObject** pointer);
+   // Links or unlinks a weak reference to this object (SimObjectRef does).
+   void addPointerRef(SimObjectRef* ref);
+   void removePointerRef(SimObjectRef* ref);
    // Unlinks (and returns) the first node of this object's list with that
    // target and kind; the caller frees it with freeNotice.
    DeleteNotice* detachNotice(void* target, U32 kind);
@@ -201,6 +203,7 @@ private:
    friend class SimGroup;
 
    void processDeleteNotices();
+   void clearPointerRefs();
    // Out of every table, group, notice and event (no callbacks).
    void unlinkFromSim();
    // The last step of a deletion: frees the object now, or, while a handler
@@ -214,6 +217,7 @@ private:
    SimGroup* mGroup;
    U32 mFlags;
    DeleteNotice* mNoticeList;
+   SimObjectRef* mPointerRefs;  // every weak reference to this object
    SimId mId;
    Namespace* mNamespace;
    DynamicFieldTable* mFieldDictionary;
@@ -285,7 +289,6 @@ struct DeleteNotice
    {
       Watching = 0,      // this object watches the target object
       WatchedBy = 1,     // the target object watches this object
-      WeakReference = 2, // the target is the address of a pointer to this object
       Free = 3,
    };
 
@@ -294,15 +297,51 @@ struct DeleteNotice
    DeleteNotice* next;
 };
 
-// A weak reference: reads null once the object has been unregistered.
-template <class T>
-class SimObjectPtr
+// The untyped part of a weak reference: the object, and the links of the
+// object's own list of the references to it, so that setting, copying and
+// dropping a reference cost the same however many others point at the object.
+// The object clears every reference when it is unregistered (or deleted
+// without ever being registered). Never moved as bytes: not a Vector element.
+class SimObjectRef
 {
 public:
-   SimObjectPtr() : mObject(nullptr) {}
-   SimObjectPtr(T* object) : mObject(nullptr) { set(object); }
-   SimObjectPtr(const SimObjectPtr& other) : mObject(nullptr) { set(other.get()); }
-   ~SimObjectPtr() { set(nullptr); }
+   SimObject* getObject() const { return mObject; }
+   bool isNull() const { return mObject == nullptr; }
+
+protected:
+   SimObjectRef() = default;
+   ~SimObjectRef() { setObject(nullptr); }
+   SimObjectRef(const SimObjectRef&) = delete;
+   SimObjectRef& operator=(const SimObjectRef&) = delete;
+
+   void setObject(SimObject* object)
+   {
+      if (object == mObject)
+         return;
+      if (mObject)
+         mObject->removePointerRef(this);
+      if (object)
+         object->addPointerRef(this);
+   }
+
+private:
+   friend class SimObject;
+
+   SimObject* mObject = nullptr;
+   SimObjectRef* mPrevRef = nullptr;
+   SimObjectRef* mNextRef = nullptr;
+};
+
+// A weak reference: reads null once the object has been unregistered. Every
+// member or field that points at an object a script can delete is one of
+// these (or wraps one).
+template <class T>
+class SimObjectPtr : public SimObjectRef
+{
+public:
+   SimObjectPtr() = default;
+   SimObjectPtr(T* object) { set(object); }
+   SimObjectPtr(const SimObjectPtr& other) : SimObjectRef() { set(other.get()); }
 
    SimObjectPtr& operator=(const SimObjectPtr& other)
    {
@@ -315,24 +354,11 @@ public:
       return *this;
    }
 
-   T* get() const { return static_cast<T*>(mObject); }
-   bool isNull() const { return mObject == nullptr; }
+   T* get() const { return static_cast<T*>(getObject()); }
    T* operator->() const { return get(); }
    T& operator*() const { return *get(); }
    operator T*() const { return get(); }
 
 private:
-   void set(T* object)
-   {
-      SimObject* base = object;
-      if (base == mObject)
-         return;
-      if (mObject)
-         mObject->removePointerRef(&mObject);
-      mObject = base;
-      if (mObject)
-         mObject->addPointerRef(&mObject);
-   }
-
-   SimObject* mObject;
+   void set(T* object) { setObject(object); }
 };

@@ -1,6 +1,7 @@
 #include "gui/controls/guiButtonBaseCtrl.h"
 
 #include "audio/audio.h"
+#include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"

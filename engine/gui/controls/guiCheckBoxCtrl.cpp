@@ -1,5 +1,6 @@
 #include "gui/controls/guiCheckBoxCtrl.h"
 
+#include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "gui/core/guiTypes.h"

@@ -235,7 +235,7 @@ bool GuiPopUpMenuBase::onWake()
    }
    requestRedraw();
    mProfile->createBitmapArray();
-   if (GuiControlProfile* children = dynamic_cast<GuiControlProfile*>(mProfile->mProfileForChildren))
+   if (GuiControlProfile* children = dynamic_cast<GuiControlProfile*>(mProfile->mProfileForChildren.get()))
       children->createBitmapArray();
    return true;
 }
@@ -456,7 +456,7 @@ ColorI GuiPopUpMenuBase::rowTextColor(S32 id, bool selected, bool mouseOver) con
 void GuiPopUpMenuBase::buildPopup()
 {
    GuiControlProfile* profile = mProfile;
-   if (GuiControlProfile* children = dynamic_cast<GuiControlProfile*>(mProfile->mProfileForChildren))
+   if (GuiControlProfile* children = dynamic_cast<GuiControlProfile*>(mProfile->mProfileForChildren.get()))
       profile = children;
    GuiPopupTextListCtrl* list = mExFamily ? new GuiPopupTextListCtrlEx(this) : new GuiPopupTextListCtrl(this);
    list->setProfile(profile);

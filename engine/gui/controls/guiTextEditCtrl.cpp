@@ -44,7 +44,7 @@ namespace
 }
 
 GuiTextEditCtrl::GuiTextEditCtrl()
-   : mValidateCommand(gStringTable->intern("")), mEscapeCommand(gStringTable->intern("")), mDeniedSound(nullptr),
+   : mValidateCommand(gStringTable->intern("")), mEscapeCommand(gStringTable->intern("")),
      mNumFramesElapsed(0), mTimeLastCursorFlipped(0), mCursorOn(false), mInsertOn(true), mMouseDragStart(0),
      mTextOffsetX(0), mTextOffsetY(0), mTextOffsetReset(true), mDragHit(false), mTabComplete(false), mScrollDir(0),
      mUndoBlockStart(0), mUndoBlockEnd(0), mUndoCursorPos(0), mBlockStart(0), mBlockEnd(0), mCursorPos(0),

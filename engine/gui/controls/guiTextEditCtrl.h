@@ -96,7 +96,7 @@ protected:
    Utf16Buffer mTextBuffer;
    InternedString mValidateCommand;   // validate
    InternedString mEscapeCommand;     // escapeCommand
-   AudioProfile* mDeniedSound;        // deniedSound
+   SimObjectPtr<AudioProfile> mDeniedSound;   // deniedSound
    S32 mNumFramesElapsed;             // blinkFrames
    U32 mTimeLastCursorFlipped;        // blinkTime
    bool mCursorOn;                    // cursorVisible

@@ -82,10 +82,10 @@ namespace
 // construction and fields
 
 GuiControl::GuiControl()
-   : mClassName(emptyText()), mSuperClassName(emptyText()), mProfile(nullptr), mTooltipProfile(nullptr),
+   : mClassName(emptyText()), mSuperClassName(emptyText()),
      mHoverTime(1000), mVisible(true), mActive(false), mAwake(false), mCanSave(true), mLayer(0),
      mPosition(0, 0), mExtent(64, 64), mMinExtent(8, 2), mLangTableMod(emptyText()), mLangTable(nullptr),
-     mFirstResponder(nullptr), mHorizSizing(horizResizeRight), mVertSizing(vertResizeBottom),
+     mHorizSizing(horizResizeRight), mVertSizing(vertResizeBottom),
      mVariable(emptyText()), mCommand(emptyText()), mAltCommand(emptyText()), mAccelerator(emptyText()),
      mTooltip(emptyText())
 {

@@ -52,8 +52,8 @@ public:
    // ---- members (read by control classes)
    InternedString mClassName;        // class
    InternedString mSuperClassName;   // superclass
-   GuiControlProfile* mProfile;      // Profile
-   GuiControlProfile* mTooltipProfile;   // tooltipprofile
+   SimObjectPtr<GuiControlProfile> mProfile;          // Profile
+   SimObjectPtr<GuiControlProfile> mTooltipProfile;   // tooltipprofile
    S32 mHoverTime;                   // hovertime, milliseconds
    bool mVisible;                    // Visible
    bool mActive;
@@ -67,7 +67,7 @@ public:
    // Cache of getLangTable, cleared on wake; weak, so a deleted table is
    // not used.
    SimObjectPtr<SimObject> mLangTable;
-   GuiControl* mFirstResponder;
+   SimObjectPtr<GuiControl> mFirstResponder;   // focus kept for this subtree
    S32 mHorizSizing;                 // HorizSizing
    S32 mVertSizing;                  // VertSizing
    InternedString mVariable;         // Variable

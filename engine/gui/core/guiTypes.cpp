@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
+#include "console/simObjectRefType.h"
 #include "console/simSet.h"
 #include "core/stringTable.h"
 #include "math/mathTypes.h"
@@ -41,34 +42,34 @@ namespace
 }
 
 // ---------------------------------------------------------------------------
-// TypeGuiProfile: a counted reference to a profile, by name.
+// TypeGuiProfile: a counted reference to a profile, by name. A text naming no
+// profile takes "GuiDefaultProfile".
 
-ConsoleType(GuiProfile, "GuiProfile", GuiControlProfile*)
-
-ConsoleGetType(GuiProfile)
+namespace
 {
-   GuiControlProfile* profile = *static_cast<GuiControlProfile**>(data);
-   if (!profile || !profile->getName())
-      return "";
-   return profile->getName();
+   class GuiProfileRefType : public SimObjectRefType<GuiControlProfile>
+   {
+   public:
+      using SimObjectRefType<GuiControlProfile>::SimObjectRefType;
+
+      void assign(void* data, SimObject* object) override
+      {
+         SimObjectPtr<GuiControlProfile>& slot = *static_cast<SimObjectPtr<GuiControlProfile>*>(data);
+         GuiControlProfile* profile = static_cast<GuiControlProfile*>(object);
+         if (profile == slot.get())
+            return;
+         if (slot)
+            slot->decRef();
+         slot = profile;
+         if (profile)
+            profile->incRef();
+      }
+   };
 }
 
-ConsoleSetType(GuiProfile)
-{
-   GuiControlProfile** slot = static_cast<GuiControlProfile**>(data);
-   GuiControlProfile* profile = nullptr;
-   if (argc == 1)
-      profile = findProfile(argv[0]);
-   if (!profile)
-      profile = findProfile("GuiDefaultProfile");
-   if (profile == *slot)
-      return;
-   if (*slot)
-      (*slot)->decRef();
-   *slot = profile;
-   if (profile)
-      profile->incRef();
-}
+S32 TypeGuiProfile = -1;
+static GuiProfileRefType gConsoleTypeTypeGuiProfileInstance(&TypeGuiProfile, "TypeGuiProfile", "GuiProfile",
+                                                            SimObjectRefText::nameWithFallback("GuiDefaultProfile"));
 
 // ---------------------------------------------------------------------------
 // GuiControlProfile
@@ -80,7 +81,7 @@ GuiControlProfile::GuiControlProfile()
      mBevelColorHL(0, 0, 0, 0), mBevelColorLL(0, 0, 0, 0), mFontType(gStringTable->intern("")), mFontSize(0),
      mFontCharset(0), mJustify(LeftJustify), mAutoSizeWidth(false), mAutoSizeHeight(false), mReturnTab(false),
      mNumbersOnly(false), mMouseOverSelected(false), mCursorColor(0, 0, 0, 0), mTextOffset(0, 0),
-     mBitmapName(nullptr), mSoundButtonDown(nullptr), mSoundButtonOver(nullptr), mProfileForChildren(nullptr)
+     mBitmapName(nullptr)
 {
    for (ColorI& color : mFontColors)
       color = ColorI(0, 0, 0, 0);

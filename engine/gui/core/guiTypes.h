@@ -111,9 +111,9 @@ public:
    InternedString mBitmapName;
    TextureRef mTexture;       // loaded while referenced
    Vector<RectI> mBitmapArray;
-   AudioProfile* mSoundButtonDown;
-   AudioProfile* mSoundButtonOver;
-   SimObject* mProfileForChildren;
+   SimObjectPtr<AudioProfile> mSoundButtonDown;
+   SimObjectPtr<AudioProfile> mSoundButtonOver;
+   SimObjectPtr<SimObject> mProfileForChildren;
 
    GuiControlProfile(const GuiControlProfile&) = delete;
    GuiControlProfile& operator=(const GuiControlProfile&) = delete;

@@ -56,8 +56,8 @@ TEST(ConsoleTypes, BasicTypesHaveFixedIdsNamesAndCSizes)
       {TypeFlag, "TypeFlag", "flag", 4},
       {TypeColorF, "TypeColorF", "ColorF", 16},
       {TypeColorI, "TypeColorI", "ColorI", 4},
-      {TypeSimObjectPtr, "TypeSimObjectPtr", "SimObjectPtr", S32(sizeof(SimObject*))},
-      {TypeSimObjectName, "TypeSimObjectName", "SimObjectPtr", S32(sizeof(SimObject*))},
+      {TypeSimObjectPtr, "TypeSimObjectPtr", "SimObjectPtr", S32(sizeof(SimObjectPtr<SimObject>))},
+      {TypeSimObjectName, "TypeSimObjectName", "SimObjectPtr", S32(sizeof(SimObjectPtr<SimObject>))},
    };
    for (S32 i = 0; i < S32(V_ARRAY_COUNT(rows)); i++)
    {
@@ -226,9 +226,9 @@ TEST(ConsoleTypes, ListsReadNumbersUntilTheFirstGap)
 TEST(ConsoleTypes, ObjectReferencesOfMissingObjectsReadEmpty)
 {
    contest::ensureConsole();
-   SimObject* p = reinterpret_cast<SimObject*>(0x1);
+   SimObjectPtr<SimObject> p;
    EXPECT_EQ(roundTrip(TypeSimObjectPtr, p, {"conTestNoSuchObject"}), "");
-   EXPECT_EQ(p, nullptr);
-   SimObject* n = nullptr;
+   EXPECT_TRUE(p.isNull());
+   SimObjectPtr<SimObject> n;
    EXPECT_EQ(roundTrip(TypeSimObjectName, n, {"conTestNoSuchObject"}), "");
 }
