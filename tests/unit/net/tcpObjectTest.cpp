@@ -654,7 +654,11 @@ TEST_F(TCPObjectLines, CallbacksPerObjectName)
    Con::evalString("function Named::onLine(%this, %line) { tcpLog(\"named \" @ %line); }");
    feed(FakeHandle + 20, "x\n");
    feed(FakeHandle + 21, "y\n");
-   EXPECT_EQ(takeLog(), (Log{"named x", "Other onLine y"}));
+   const Log log = takeLog();
+   ASSERT_EQ(log.size(), 2u);
+   EXPECT_EQ(log[0], "named x");
+   // A name keeps the spelling the process's string table saw first.
+   EXPECT_STRCASEEQ(log[1].c_str(), "Other onLine y");
    EXPECT_STREQ(Con::evalString("return Named.isMethod(\"disconnect\");"), "1");
 }
 
