@@ -7,6 +7,7 @@
 #include "core/resManager.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformWindow.h"
+#include "platformLinux/linuxFileio.h"
 #include "platformLinux/linuxSdl.h"
 #include "qgl/textureManager.h"
 
@@ -94,6 +95,8 @@ namespace testutil
       mEnvironment = environment();
       mGlobals = globals();
       mFastPaths = CodeBlock::smFastPaths;
+      // Each test is a run of its own, in a folder of its own.
+      LinuxFiles::forgetWorkingDirectory();
    }
 
    void TestIsolation::OnTestEnd(const ::testing::TestInfo&)

@@ -13,10 +13,11 @@ namespace testutil
    // After every test, puts back what a test may change freely: the working
    // folder, the environment, the interpreter's fast paths and the console's
    // global variables (those it made are removed; those it changed get their
-   // old text). Fails a test that leaves behind what the process cannot put
-   // back for it: a canvas, a game window, the window system's video, the
-   // texture manager, the sound driver, the object system or the resource
-   // manager (and shuts it down, so that only that test fails).
+   // old text); before each, forgets the working directory the engine cached.
+   // Fails a test that leaves behind what the process cannot put back for
+   // it: a canvas, a game window, the window system's video, the texture
+   // manager, the sound driver, the object system or the resource manager
+   // (and shuts it down, so that only that test fails).
    class TestIsolation : public ::testing::EmptyTestEventListener
    {
    public:

@@ -315,6 +315,24 @@ TEST_F(SceneFixture, K2DSceneGraphDatablockAndDatablockSet)
    EXPECT_EQ(Sim::objectById(SimId(setId)), set);
 }
 
+// The set keeps its id while the object system runs; after a restart, when
+// the object system counts from its first id again, it takes an id no other
+// object is given.
+TEST_F(SceneFixture, K2DDatablockSetNeverSharesAnIdAfterARestart)
+{
+   for (int run = 0; run < 2; run++)
+   {
+      Con::evalString("datablock k2dSceneGraphDatablock(K2DRestartGrid) { containerBinCount = 8; };");
+      const SimId setId = SimId(std::stoi(contest::call({"getK2DDatablockSet"})));
+      ASSERT_EQ(Sim::objectById(setId), K2D::datablockSet()) << run;
+      for (int i = 0; i < 40; i++)
+         EXPECT_NE(simtest::make<SimObject>()->getId(), setId) << run;
+      EXPECT_EQ(Sim::objectById(setId), K2D::datablockSet()) << run;
+      Sim::stopSim();
+      Sim::startSim();
+   }
+}
+
 // An object given its scene inside its creation block enters the scene before
 // it has an id; once registered it is in the scene's object set like one
 // added afterwards, and leaves it when deleted.
