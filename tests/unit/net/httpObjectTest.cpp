@@ -533,13 +533,15 @@ TEST_F(NetworkHTTPObject, ARequestStartedFromOnConnectedReplacesTheFirst)
 {
    StepServer server;
    std::string address = "127.0.0.1:" + std::to_string(server.port());
-   Con::evalString(("function Again::onConnected(%this)\n"
+   // (a name's namespace keeps the class it was first linked to for the
+   // whole process: this name is used by no other class's object)
+   Con::evalString(("function HttpAgain::onConnected(%this)\n"
                     "{\n"
                     "   tcpLog(\"<connected>\");\n"
                     "   if (!$againDone) { $againDone = true; %this.get(\"" + address + "\", \"/second\"); }\n"
                     "}\n"
                     "$againDone = false;\n"
-                    "new HTTPObject(Again); Again.get(\"" + address + "\", \"/first\");")
+                    "new HTTPObject(HttpAgain); HttpAgain.get(\"" + address + "\", \"/first\");")
                       .c_str());
    ASSERT_TRUE(pumpUntilLogged(1));
    // The first connection was closed without a request.
