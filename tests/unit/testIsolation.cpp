@@ -1,5 +1,6 @@
 #include "testIsolation.h"
 
+#include "K2D/k2dSceneTicker.h"
 #include "audio/audio.h"
 #include "console/codeBlock.h"
 #include "console/consoleInternal.h"
@@ -132,6 +133,11 @@ namespace testutil
           }},
          {alxIsDriverRunning(), "the sound driver", [] { alxShutdownDriver(); }},
          {Sim::isStarted(), "the object system", [] { Sim::stopSim(); }},
+         {!k2dSceneTicker::instance().getSceneGraphs().empty(), "2D scenes in the scene ticker", [] {
+             SimSet& graphs = k2dSceneTicker::instance().getSceneGraphs();
+             while (!graphs.empty())
+                graphs.detachObject(graphs.first());
+          }},
          {gResourceManager != nullptr, "the resource manager", [] { ResourceManager::destroy(); }},
       };
       for (const Left& check : checks)

@@ -16,8 +16,9 @@ namespace testutil
    // old text); before each, forgets the working directory the engine cached.
    // Fails a test that leaves behind what the process cannot put back for
    // it: a canvas, a game window, the window system's video, the texture
-   // manager, the sound driver, the object system or the resource manager
-   // (and shuts it down, so that only that test fails).
+   // manager, the sound driver, the object system, 2D scenes in the scene
+   // ticker or the resource manager (and shuts it down, so that only that
+   // test fails).
    class TestIsolation : public ::testing::EmptyTestEventListener
    {
    public:

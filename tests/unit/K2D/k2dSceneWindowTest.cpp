@@ -123,6 +123,9 @@ namespace
 
          graph = new k2dSceneGraph();
          ASSERT_TRUE(graph->addToSim("TestScene"));
+         // In the root group, as a script's scene is, so that stopping the
+         // object system frees it (and takes it out of the scene ticker).
+         Sim::rootGroup()->addObject(graph);
          if (k2dSceneObject* map = graph->firstObject())
             graph->removeFromScene(map);
 

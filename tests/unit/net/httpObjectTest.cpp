@@ -457,10 +457,11 @@ server.serve_forever()
             mPid = -1;
          posix_spawn_file_actions_destroy(&actions);
          close(out[1]);
-         // The first line is the port.
+         // The first line is the port. A loaded machine may take a while to
+         // start the interpreter: a minute.
          std::string line;
          pollfd p = {out[0], POLLIN, 0};
-         while (mPid > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 20000) == 1)
+         while (mPid > 0 && line.find('\n') == std::string::npos && poll(&p, 1, 60000) == 1)
          {
             char c;
             if (read(out[0], &c, 1) != 1)
