@@ -23,4 +23,9 @@ namespace testutil
    // Writes bytes to a file (creating folders as needed); reads one back.
    void writeFile(const std::string& path, const std::string& bytes);
    std::string readFile(const std::string& path);
+
+   // The text in lower case. Names are interned without regard to case for
+   // the whole process, so a name's spelling is whichever any test used
+   // first: tests that run in any order compare names in lower case.
+   std::string lowerCase(std::string text);
 }

@@ -42,10 +42,11 @@ bool k2dBaseDatablock::onAdd()
    SimSet* set = K2D::datablockSet();
    if (!set->isProperlyAdded())
    {
-      // The old id is taken again; should another object hold it by now
-      // (the object system was restarted), the set takes a new one.
-      bool added = (gDatablockSetId && !Sim::objectById(gDatablockSetId) && set->addToSim(gDatablockSetId)) ||
-                   set->addToSim();
+      // The old id is taken again. Should another object hold it by now, or
+      // could the object system still hand it out (it was restarted and
+      // counts from its first id again), the set takes a new one.
+      bool reusable = gDatablockSetId && gDatablockSetId < Sim::peekNextObjectId() && !Sim::objectById(gDatablockSetId);
+      bool added = reusable ? set->addToSim(gDatablockSetId) : set->addToSim(Sim::takeNextObjectId());
       if (added)
          gDatablockSetId = set->getId();
    }

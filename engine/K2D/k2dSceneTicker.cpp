@@ -32,8 +32,10 @@ void k2dSceneTicker::advance(F32 seconds)
 
 void k2dSceneTicker::addSceneGraph(k2dSceneGraph* graph)
 {
+   // A fresh id each time: one kept from before a restart of the object
+   // system could be handed to another object too.
    if (!isProperlyAdded() && Sim::isStarted())
-      addToSim();
+      addToSim(Sim::takeNextObjectId());
    mSceneGraphs.moveToEnd(graph);
 }
 

@@ -55,6 +55,10 @@ namespace Platform
 {
    void registerWindowClasses();
    bool startVideo(U32 width, U32 height, const char* title);
+   // Ends what startVideo and the first window began: the devices and the
+   // current mode, the game window, the GL library, and the window system's
+   // video (which puts back a desktop mode a full-screen mode changed).
+   void stopVideo();
    bool isWindowUp();
    void* createGameWindow(U32 width, U32 height, bool fullScreen);
    void* createCurtainWindow(U32 width, U32 height);

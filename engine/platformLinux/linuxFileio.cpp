@@ -15,6 +15,8 @@
 // - Writes, deletions, copies and folder creation refuse any path with a ".."
 //   segment, so a name taken from a script cannot climb out of the game's
 //   folder by that route.
+#include "linuxFileio.h"
+
 #include "console/console.h"
 #include "core/fileio.h"
 #include "core/stringTable.h"
@@ -993,9 +995,13 @@ bool Platform::isSafeWritePath(const char* path)
 // ---------------------------------------------------------------------------
 // Cached names
 
+namespace
+{
+   InternedString sWorkingDirectory = nullptr;
+}
+
 InternedString getWorkingDirectory()
 {
-   static InternedString sWorkingDirectory = nullptr;
    if (!sWorkingDirectory)
    {
       char buffer[kNameBufferSize];
@@ -1004,6 +1010,11 @@ InternedString getWorkingDirectory()
       sWorkingDirectory = gStringTable->intern(buffer);
    }
    return sWorkingDirectory;
+}
+
+void LinuxFiles::forgetWorkingDirectory()
+{
+   sWorkingDirectory = nullptr;
 }
 
 InternedString getExecutableName()

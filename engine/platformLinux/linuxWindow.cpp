@@ -140,16 +140,7 @@ void Platform::closeDown()
    gQueueingEnabled = false;
    Platform::releaseSingleInstance();
    Platform::setMouseLock(false);
-   Video::releaseDevices();
-   if (gPlatformState.window)
-   {
-      Input::setGameWindow(nullptr);
-      SDL_DestroyWindow(gameWindow());
-      gPlatformState.window = nullptr;
-      gPlatformState.deviceContext = nullptr;
-   }
-   unloadGLLibraries();
-   gWindowUp = false;
+   Platform::stopVideo();
    Input::shutDown();
    PlatformConsole::destroy();
 }
@@ -232,6 +223,24 @@ bool Platform::startVideo(U32 width, U32 height, const char* title)
          break;
    }
    return true;
+}
+
+void Platform::stopVideo()
+{
+   Video::releaseDevices();
+   Video::clearCurrentMode();
+   if (gPlatformState.window)
+   {
+      Input::setGameWindow(nullptr);
+      SDL_DestroyWindow(gameWindow());
+      gPlatformState.window = nullptr;
+      gPlatformState.deviceContext = nullptr;
+   }
+   unloadGLLibraries();
+   gWindowUp = false;
+   if (gVideoReady)
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+   gVideoReady = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -98,16 +98,11 @@ namespace offscreen
    }
 
    // Closes what createCanvas opened: the devices and mode, the window, the
-   // GL library, the canvas object and the single-instance lock.
+   // GL library and the video system, the canvas object and the
+   // single-instance lock.
    inline void closeCanvas()
    {
-      Video::releaseDevices();
-      Video::clearCurrentMode();
-      if (gPlatformState.window)
-         Platform::destroyWindow(gPlatformState.window);
-      gPlatformState.window = nullptr;
-      gPlatformState.deviceContext = nullptr;
-      unloadGLLibraries();
+      Platform::stopVideo();
       disposeCanvas();
       Platform::releaseSingleInstance();
    }

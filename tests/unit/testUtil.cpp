@@ -1,5 +1,6 @@
 #include "testUtil.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,5 +45,12 @@ namespace testutil
       std::ostringstream s;
       s << in.rdbuf();
       return s.str();
+   }
+
+   std::string lowerCase(std::string text)
+   {
+      for (char& c : text)
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      return text;
    }
 }

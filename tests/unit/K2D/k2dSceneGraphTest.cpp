@@ -315,6 +315,30 @@ TEST_F(SceneFixture, K2DSceneGraphDatablockAndDatablockSet)
    EXPECT_EQ(Sim::objectById(SimId(setId)), set);
 }
 
+// The datablock set and the ticker outlive the object system. After it
+// restarts and counts from its first id again, they take ids no other object
+// is given.
+TEST_F(SceneFixture, K2DDatablockSetAndTickerNeverShareAnIdAfterARestart)
+{
+   for (int run = 0; run < 2; run++)
+   {
+      Con::evalString("datablock k2dSceneGraphDatablock(K2DRestartGrid) { containerBinCount = 8; };");
+      makeGraph();
+      const SimId setId = SimId(std::stoi(contest::call({"getK2DDatablockSet"})));
+      const SimId tickerId = k2dSceneTicker::instance().getId();
+      ASSERT_EQ(Sim::objectById(setId), K2D::datablockSet()) << run;
+      ASSERT_EQ(Sim::objectById(tickerId), &k2dSceneTicker::instance()) << run;
+      for (int i = 0; i < 40; i++)
+      {
+         const SimId id = simtest::make<SimObject>()->getId();
+         EXPECT_NE(id, setId) << run;
+         EXPECT_NE(id, tickerId) << run;
+      }
+      Sim::stopSim();
+      Sim::startSim();
+   }
+}
+
 // An object given its scene inside its creation block enters the scene before
 // it has an id; once registered it is in the scene's object set like one
 // added afterwards, and leaves it when deleted.

@@ -123,6 +123,9 @@ namespace
 
          graph = new k2dSceneGraph();
          ASSERT_TRUE(graph->addToSim("TestScene"));
+         // In the root group, as a script's scene is, so that stopping the
+         // object system frees it (and takes it out of the scene ticker).
+         Sim::rootGroup()->addObject(graph);
          if (k2dSceneObject* map = graph->firstObject())
             graph->removeFromScene(map);
 
@@ -319,7 +322,10 @@ TEST_F(SceneWindowTest, ClicksReachTheWindowThenEachPickedObject)
                    "function PickA::onMouseDown(%this, %mod, %pos, %clicks)"
                    "{ $log = $log @ \"A \" @ %mod @ \" \" @ %pos @ \" \" @ %clicks @ \";\"; }"
                    "function PickB::onMouseDown(%this, %mod, %pos, %clicks) { $log = $log @ \"B;\"; }"
-                   "function PickC::onMouseDown(%this, %mod, %pos, %clicks) { $log = $log @ \"C;\"; }");
+                   "function PickC::onMouseDown(%this, %mod, %pos, %clicks) { $log = $log @ \"C;\"; }"
+                   // (script functions last the whole process: another test's
+                   // logging release callback is silenced)
+                   "function TestWindow::onMouseUp(%this, %mod, %pos, %clicks) {}");
    window->setCurrentCameraArea(RectF(0, 0, 100, 75));
    k2dSceneObject* a = new k2dSceneObject();
    k2dSceneObject* b = new k2dSceneObject();

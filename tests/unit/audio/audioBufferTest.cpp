@@ -50,7 +50,8 @@ TEST_F(AudioFixture, WavNameFallsBackToTheOggOfTheSameName)
    ResourceHandle handle = AudioBuffer::find("x.wav");
    AudioBuffer* buffer = audioBufferOf(handle);
    ASSERT_NE(buffer, nullptr);
-   EXPECT_STREQ(buffer->getFileName(), "x.ogg");
+   // (a name keeps the spelling the process's string table saw first)
+   EXPECT_STRCASEEQ(buffer->getFileName(), "x.ogg");
    EXPECT_EQ(handle.getObject()->name, gStringTable->intern("x.ogg"));
    U32 name = buffer->getALBuffer();
    ASSERT_NE(name, 0u);

@@ -2,10 +2,15 @@
 
 #include "testUtil.h"
 
+#include "audio/openAL.h"
+
+#include <AL/alext.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <algorithm>
 #include <fstream>
@@ -175,12 +180,38 @@ namespace audiotest
 
    double measuredFrequency(const std::vector<int16_t>& samples, size_t from, size_t count, int rate)
    {
-      size_t crossings = 0;
-      size_t end = from + count < samples.size() ? from + count : samples.size();
-      for (size_t i = from + 1; i < end; i++)
-         if (samples[i - 1] < 0 && samples[i] >= 0)
-            crossings++;
-      return end > from ? double(crossings) * rate / double(end - from) : 0.0;
+      const size_t end = from + count < samples.size() ? from + count : samples.size();
+      const int hysteresis = std::max(1, peakOf(samples, from, count) / 8);
+      size_t crossings = 0, firstAt = 0, lastAt = 0;
+      bool below = false;
+      for (size_t i = from; i < end; i++)
+      {
+         if (samples[i] < -hysteresis)
+            below = true;
+         else if (below && samples[i] > hysteresis)
+         {
+            below = false;
+            if (crossings++ == 0)
+               firstAt = i;
+            lastAt = i;
+         }
+      }
+      return crossings > 1 ? double(crossings - 1) * rate / double(lastAt - firstAt) : 0.0;
+   }
+
+   std::vector<Stretch> loudStretches(const std::vector<int16_t>& samples, int threshold, size_t joinGap)
+   {
+      std::vector<Stretch> out;
+      for (size_t i = 0; i < samples.size(); i++)
+      {
+         if (std::abs(int(samples[i])) <= threshold)
+            continue;
+         if (!out.empty() && i - out.back().end < joinGap)
+            out.back().end = i + 1;
+         else
+            out.push_back({i, i + 1});
+      }
+      return out;
    }
 
    int peakOf(const std::vector<int16_t>& samples, size_t from, size_t count)
@@ -190,6 +221,87 @@ namespace audiotest
       for (size_t i = from; i < end; i++)
          peak = std::max(peak, std::abs(int(samples[i])));
       return peak;
+   }
+
+   namespace
+   {
+      struct Loopback
+      {
+         int rate = 22050;
+         LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+         LPALCRENDERSAMPLESSOFT render = nullptr;
+         LPALCCREATECONTEXT createContext = nullptr;
+         LPALCCLOSEDEVICE closeDevice = nullptr;
+         ALCdevice* device = nullptr;
+      };
+      Loopback gLoopback;
+
+      ALCdevice* openLoopbackDevice(const ALCchar*)
+      {
+         gLoopback.device = gLoopback.open(nullptr);
+         return gLoopback.device;
+      }
+
+      // The loopback device's format comes with its context.
+      ALCcontext* createLoopbackContext(ALCdevice* device, const ALCint*)
+      {
+         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                      ALC_FREQUENCY, gLoopback.rate, 0};
+         return gLoopback.createContext(device, attributes);
+      }
+
+      ALCboolean closeLoopbackDevice(ALCdevice* device)
+      {
+         if (device == gLoopback.device)
+            gLoopback.device = nullptr;
+         return gLoopback.closeDevice(device);
+      }
+
+      template <class F>
+      F symbol(void* library, const char* name)
+      {
+         return reinterpret_cast<F>(::dlsym(library, name));
+      }
+
+      void* loopbackLookup(void* library, const char* name)
+      {
+         if (std::strcmp(name, "alcOpenDevice") == 0)
+         {
+            gLoopback.open = symbol<LPALCLOOPBACKOPENDEVICESOFT>(library, "alcLoopbackOpenDeviceSOFT");
+            gLoopback.render = symbol<LPALCRENDERSAMPLESSOFT>(library, "alcRenderSamplesSOFT");
+            return gLoopback.open && gLoopback.render ? reinterpret_cast<void*>(&openLoopbackDevice) : nullptr;
+         }
+         if (std::strcmp(name, "alcCreateContext") == 0)
+         {
+            gLoopback.createContext = symbol<LPALCCREATECONTEXT>(library, name);
+            return gLoopback.createContext ? reinterpret_cast<void*>(&createLoopbackContext) : nullptr;
+         }
+         if (std::strcmp(name, "alcCloseDevice") == 0)
+         {
+            gLoopback.closeDevice = symbol<LPALCCLOSEDEVICE>(library, name);
+            return gLoopback.closeDevice ? reinterpret_cast<void*>(&closeLoopbackDevice) : nullptr;
+         }
+         return ::dlsym(library, name);
+      }
+   }
+
+   void useLoopbackDevice(int rate)
+   {
+      gLoopback.rate = rate;
+      setOpenALSymbolLookup(loopbackLookup);
+   }
+
+   std::vector<int16_t> renderLoopback(size_t frames)
+   {
+      std::vector<int16_t> out;
+      if (!gLoopback.device)
+         return out;
+      std::vector<float> mixed(frames);
+      gLoopback.render(gLoopback.device, mixed.data(), ALCsizei(frames));
+      out.reserve(frames);
+      for (float v : mixed)
+         out.push_back(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+      return out;
    }
 
    void writeWaveConf(const std::string& confPath, const std::string& wavePath)

@@ -1,6 +1,7 @@
 // Helpers of the sound tests: WAV and Ogg Vorbis fixtures written at test
-// time, the recorded output of OpenAL Soft's wave backend, and a child run
-// of this test program with its own OpenAL configuration.
+// time, OpenAL Soft's loopback device (mixing only when a test asks), the
+// recorded output of its wave backend, and a child run of this test program
+// with its own OpenAL configuration.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,34 @@ namespace audiotest
    // The samples of a mono 16-bit WAV as OpenAL Soft's wave backend wrote it.
    std::vector<int16_t> readRecordedWav(const std::string& path);
 
-   // Zero crossings per second of a stretch of samples (rising edges).
+   // The frequency of the tone in a stretch of samples, from its first to
+   // its last rising crossing of zero. A crossing counts only when the
+   // signal goes from below -peak/8 to above +peak/8, so silence, dither
+   // and the stretch's ends add none.
    double measuredFrequency(const std::vector<int16_t>& samples, size_t from, size_t count, int rate);
    // The largest absolute sample of a stretch.
    int peakOf(const std::vector<int16_t>& samples, size_t from, size_t count);
+
+   // A stretch of sound: samples [first, end).
+   struct Stretch
+   {
+      size_t first;
+      size_t end;
+      size_t length() const { return end - first; }
+   };
+   // The stretches of samples louder than threshold, to the sample; quiet
+   // runs shorter than joinGap samples (a tone crossing zero) do not end one.
+   std::vector<Stretch> loudStretches(const std::vector<int16_t>& samples, int threshold, size_t joinGap);
+
+   // While installed, the engine's driver opens OpenAL Soft's loopback
+   // device (ALC_SOFT_loopback) in place of a real one: mono, at the given
+   // rate, mixing nothing until renderLoopback is called, so what plays
+   // follows the samples a test renders and never the clock. Undone by
+   // setOpenALSymbolLookup(nullptr).
+   void useLoopbackDevice(int rate = 22050);
+   // Mixes the next frames of the loopback device the driver has open;
+   // empty when none is open.
+   std::vector<int16_t> renderLoopback(size_t frames);
 
    // An OpenAL Soft configuration selecting the wave backend (mono, int16,
    // 22050 Hz) writing to wavePath.

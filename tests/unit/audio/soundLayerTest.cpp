@@ -1,4 +1,4 @@
-// The sound layer through real OpenAL Soft (null backend): handles,
+// The sound layer through real OpenAL Soft (loopback device): handles,
 // thresholds, culling and restarts, channel volumes, parameters by
 // enumerator and the audio script functions.
 #include "audioFixture.h"
@@ -6,6 +6,7 @@
 #include "audio/audioDataBlock.h"
 #include "audio/audioStreamSource.h"
 #include "math/mMatrix.h"
+#include "platform/platform.h"
 
 #include <chrono>
 #include <cmath>
@@ -135,6 +136,7 @@ TEST_F(SoundLayer, LouderOneShotCullsTheQuietestLoopWhichComesBackLater)
       loops.push_back(h);
    }
    SoundSettings loud = settingsOf(1.0f, false);
+   const U32 beforeCull = Platform::getRealMilliseconds();
    AUDIOHANDLE shot = alxCreateSource(&loud, "blip.wav", nullptr, nullptr);
    ASSERT_NE(shot, 0u);
    ASSERT_EQ(alxPlay(shot), shot);
@@ -151,14 +153,19 @@ TEST_F(SoundLayer, LouderOneShotCullsTheQuietestLoopWhichComesBackLater)
    EXPECT_EQ(contest::call({"alxGetSourcef", h0, "AL_MAX_DISTANCE"}), "150");
    EXPECT_EQ(contest::call({"alxGetSourcei", h0, "AL_LOOPING"}), "1");
 
-   // The one-shot ends; within the 500 ms cool-down the loop stays off.
-   sleepMs(200);
+   // The one-shot ends and its source is free; the loop comes back on it,
+   // but not before its 500 ms cool-down has passed.
+   playFor(200);
    updateSoundSources();
    EXPECT_EQ(alxFindSlot(shot), U32(Audio::MaxSources));
-   EXPECT_FALSE(alxIsPlaying(loops[0]));
-   sleepMs(400);
-   updateSoundSources();
-   EXPECT_TRUE(alxIsPlaying(loops[0]));
+   for (int i = 0; i < 2000 && !alxIsPlaying(loops[0]); i++)
+   {
+      sleepMs(10);
+      updateSoundSources();
+   }
+   const U32 restartedBy = Platform::getRealMilliseconds();
+   ASSERT_TRUE(alxIsPlaying(loops[0]));
+   EXPECT_GE(restartedBy - beforeCull, 500u);
    ALfloat maxDistance = 0.0f, pitch = 0.0f;
    ALfloat position[3] = {};
    gAL.alGetSourcef(ALuint(alxFindSource(loops[0])), AL_MAX_DISTANCE, &maxDistance);

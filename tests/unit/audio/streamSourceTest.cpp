@@ -1,4 +1,4 @@
-// Stream sources through real OpenAL Soft (null backend): the first fill,
+// Stream sources through real OpenAL Soft (loopback device): the first fill,
 // the end of a stream, a finished stream letting go of its source, the
 // video player's mixed stream, and the kinds the factory makes.
 #include "audioFixture.h"
@@ -80,7 +80,7 @@ TEST_F(AudioFixture, ShortOggStreamFillsOneBufferAndEndsAtOnce)
    int finishedAt = -1;
    for (int i = 0; i < 40 && finishedAt < 0; i++)
    {
-      sleepMs(25);
+      playFor(25);
       alxLock();
       if (!stream->refill())
          finishedAt = i;
@@ -90,7 +90,7 @@ TEST_F(AudioFixture, ShortOggStreamFillsOneBufferAndEndsAtOnce)
    EXPECT_TRUE(stream->mFinished);
    S32 source = alxFindSource(handle);
    ASSERT_GE(source, 0);
-   sleepMs(60);
+   playFor(60);
    alxLock();
    EXPECT_FALSE(stream->refill());
    alxUnlock();
@@ -119,7 +119,7 @@ TEST_F(AudioFixture, WavStreamWalksChunksAndEndsOnce)
    bool finished = false;
    for (int i = 0; i < 40 && !finished; i++)
    {
-      sleepMs(25);
+      playFor(25);
       alxLock();
       if (!stream->refill())
          falseAnswers++;
@@ -222,7 +222,7 @@ TEST_F(AudioFixture, MixedStreamHandsOutEachBufferOnceThenOnlyPlayedOnes)
    bool gotOneBack = false;
    for (int i = 0; i < 40 && !gotOneBack; i++)
    {
-      sleepMs(25);
+      playFor(25);
       gotOneBack = alxGetStreamFreeBuffer(handle) == seen[0];
    }
    EXPECT_TRUE(gotOneBack);
@@ -270,6 +270,7 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
       ASSERT_EQ(alxPlay(handle), handle);
       std::atomic<bool> stop{false};
       std::atomic<int> fed{0};
+      std::atomic<int> passes{0};
       std::thread worker([&] {
          while (!stop)
          {
@@ -277,12 +278,20 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
             if (buffer && alxFillStreamBuffer(handle, buffer, AL_FORMAT_MONO16, pcm.data(), S32(pcm.size() * 2), 22050))
                fed++;
             alxGetStreamPlayingBuffer(handle);
+            passes++;
             std::this_thread::yield();
          }
       });
+      // Waits until the worker has begun and ended `count` more passes.
+      auto waitPasses = [&](int count) {
+         const int until = passes + count + 1;
+         while (passes < until)
+            sleepMs(1);
+      };
       while (fed < 20)
       {
          updateSoundSources();
+         playFor(2);
          sleepMs(2);
       }
       // The sound goes away under the worker's feet: by stop, or by shutdown.
@@ -290,10 +299,11 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
          alxStop(handle);
       else
          contest::call({"OpenALShutdownDriver"});
-      // A fill that finished just before may still be counting itself.
-      sleepMs(5);
+      // A fill that had got its buffer just before may still count itself;
+      // every pass after that finds nothing.
+      waitPasses(1);
       int after = fed;
-      sleepMs(20);
+      waitPasses(50);
       EXPECT_EQ(fed.load(), after);
       stop = true;
       worker.join();
@@ -318,7 +328,7 @@ TEST_F(AudioFixture, AStarvedStreamResumesWhileDataRemains)
       const S32 source = alxFindSource(handle);
       // A hitch: no update for longer than the queue lasts.
       for (int i = 0; i < 100 && sourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; i++)
-         sleepMs(50);
+         playFor(50);
       ASSERT_EQ(sourceInt(source, AL_SOURCE_STATE), AL_STOPPED);
       // The next update refills the queue and starts the source again.
       updateSoundSources();
@@ -355,7 +365,7 @@ TEST_F(AudioFixture, OggStreamWithMoreThanTwoChannelsPlaysItsFirstTwo)
    // Once played, the buffer comes off the queue: two channels, four bytes
    // a frame.
    for (int i = 0; i < 200 && sourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; i++)
-      sleepMs(10);
+      playFor(10);
    alxLock();
    ALuint buffer = 0;
    ASSERT_EQ(sourceInt(source, AL_BUFFERS_PROCESSED), 1);

@@ -238,7 +238,9 @@ TEST(ConsoleFunctions, BacktracePrintsEveryFrame)
    std::string below;
    for (U32 i = 0; i < base; i++)
       below += "->";
-   EXPECT_EQ(out.messages()[0].text, "BackTrace: " + below + "->first->->ConTraceNs::third");
+   // (function names keep the spelling the process's string table saw first)
+   EXPECT_EQ(testutil::lowerCase(out.messages()[0].text),
+             testutil::lowerCase("BackTrace: " + below + "->first->->ConTraceNs::third"));
 }
 
 TEST(ConsoleFunctions, ExpandFilenameWithoutARunningScriptKeepsTheName)

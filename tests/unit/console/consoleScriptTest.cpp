@@ -1,6 +1,7 @@
 // The console seen from script text: packages and Parent::, the console's
 // functions inside running scripts, paths relative to the running file and
 // evaluation with echo.
+#include "testUtil.h"
 #include "consoleTestUtil.h"
 
 #include "console/consoleInternal.h"
@@ -112,7 +113,8 @@ TEST(ConsoleScript, BacktraceAndObjectFieldsByDottedName)
       "conScriptOuter();\n"
       "new ScriptObject(ConScriptObj) { size = 42; };\n");
    ASSERT_FALSE(printed.empty());
-   EXPECT_EQ(printed[0], "BackTrace: ->conScriptOuter->ConScriptNs::inner");
+   // (function names keep the spelling the process's string table saw first)
+   EXPECT_EQ(testutil::lowerCase(printed[0]), testutil::lowerCase("BackTrace: ->conScriptOuter->ConScriptNs::inner"));
    EXPECT_STREQ(Con::readVariable("ConScriptObj.size"), "42");
    EXPECT_STREQ(Con::readVariable("ConScriptObj.missingField"), "");
    run("ConScriptObj.delete();");

@@ -316,7 +316,16 @@ TEST(ConsoleRegistration, ScratchSpaceOfRepeatedCallsDoesNotPileUp)
    Con::addNativeFunction("conTestScratch", [](SimObject*, S32, const char**) -> const char* {
       return Con::intResult(7);
    }, "", 1, 1);
+   // After a first call, the buffers keep their size and the stack its
+   // place (earlier tests may have grown the buffers: compare with them).
+   ASSERT_STREQ(contest::call({"conTestScratch"}).c_str(), "7");
+   const U32 bufferSize = gStringStack.bufferSize, argBufferSize = gStringStack.argBufferSize;
+   const U32 start = gStringStack.start, saved = gStringStack.savedCount(), frames = gStringStack.frameCount();
    for (int i = 0; i < 100000; i++)
       ASSERT_STREQ(contest::call({"conTestScratch"}).c_str(), "7");
-   EXPECT_LT(gStringStack.bufferSize, 65536u);
+   EXPECT_EQ(gStringStack.bufferSize, bufferSize);
+   EXPECT_EQ(gStringStack.argBufferSize, argBufferSize);
+   EXPECT_EQ(gStringStack.start, start);
+   EXPECT_EQ(gStringStack.savedCount(), saved);
+   EXPECT_EQ(gStringStack.frameCount(), frames);
 }

@@ -1,5 +1,6 @@
 // ScriptObject, ScriptGroup and ScriptClass: namespace chains, script
 // callbacks and class libraries.
+#include "testUtil.h"
 #include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
@@ -85,12 +86,7 @@ TEST_F(SimFixture, ScriptObjectMethodsResolveThroughNameClassAndNativeClass)
    // registered the name first: compare them in lower case.
    std::vector<std::string> fields;
    for (const FieldRecord& field : hero->getFieldList())
-   {
-      std::string lower(field.name);
-      for (char& c : lower)
-         c = char(std::tolower(static_cast<unsigned char>(c)));
-      fields.push_back(lower);
-   }
+      fields.push_back(testutil::lowerCase(field.name));
    EXPECT_EQ(fields, (std::vector<std::string>{"classes_begingroup", "class", "superclass",
                                                "classes_endgroup"}));
 

@@ -417,6 +417,15 @@ TEST_F(ResManagerTest, LocksCachingAndPurge)
 
 TEST_F(ResManagerTest, WritingCreatesFoldersAndRegistersTheFile)
 {
+   // The suite's folder is shared: what this test writes goes again after it.
+   struct Cleanup
+   {
+      ~Cleanup()
+      {
+         std::filesystem::remove("game/zonly.txt");
+         std::filesystem::remove_all("save");
+      }
+   } cleanup;
    ASSERT_TRUE(gResourceManager->setModPaths("game"));
    {
       FileStream out;

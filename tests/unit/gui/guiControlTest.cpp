@@ -275,7 +275,8 @@ TEST_F(GuiFixture, ScriptCallbacksArriveInTreeOrder)
                    "function Outer::onDialogPush(%this) { $cb = $cb @ \"push \"; }"
                    "function Outer::onDialogPop(%this) { $cb = $cb @ \"pop \"; }"
                    "new GuiControl(Outer) { new GuiControl(Inner) {}; };");
-   EXPECT_STREQ(Con::readVariable("$cb"), "add:Outer add:Inner ");
+   // A name keeps the spelling the process's string table saw first.
+   EXPECT_STRCASEEQ(Con::readVariable("$cb"), "add:Outer add:Inner ");
    GuiControl* outer = dynamic_cast<GuiControl*>(Sim::findObject("Outer"));
    ASSERT_NE(outer, nullptr);
    EXPECT_FALSE(outer->isAwake());

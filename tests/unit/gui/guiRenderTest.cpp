@@ -380,7 +380,8 @@ TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
 
    GFont* font = tipped->mTooltipProfile->getFont();
    ASSERT_NE(font, nullptr);
-   S32 w = S32(font->measure(reinterpret_cast<const UTF8*>("Hello")));
+   // (the text as the string table keeps it, which may be another spelling)
+   S32 w = S32(font->measure(reinterpret_cast<const UTF8*>(tipped->mTooltip)));
    S32 boxLeft = W - w - 13;   // clamped: the box would pass the right edge
    EXPECT_TRUE(near(pixelAt(boxLeft + 1, 61), ColorI(0, 0, 255))) << text(pixelAt(boxLeft + 1, 61));
    EXPECT_TRUE(near(pixelAt(boxLeft, 60), ColorI(255, 255, 255)));   // the outline

@@ -6,6 +6,7 @@
 
 #include "unit/console/simTestUtil.h"
 #include "unit/net/netTestUtil.h"
+#include "testUtil.h"
 
 #include "console/console.h"
 #include "game/demoGame.h"
@@ -59,6 +60,15 @@ namespace tcptest
          Con::writeVariable(name.c_str(), "");
       }
       Con::writeIntVariable("TcpLogCount", 0);
+      return log;
+   }
+
+   // The log in lower case, to compare: the object names the callbacks log
+   // keep the spelling the process's string table saw first.
+   inline std::vector<std::string> lowered(std::vector<std::string> log)
+   {
+      for (std::string& entry : log)
+         entry = testutil::lowerCase(entry);
       return log;
    }
 

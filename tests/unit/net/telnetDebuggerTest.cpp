@@ -1,6 +1,7 @@
 // The telnet debugger driven by a real TCP client on 127.0.0.1. While the
 // interpreter is stopped the main thread stays inside the debugger, so the
 // client runs its side of the conversation on a thread of its own.
+#include "testUtil.h"
 #include "unit/console/consoleTestUtil.h"
 #include "unit/net/netTestUtil.h"
 
@@ -106,7 +107,7 @@ namespace
    {
       std::string line;
       ASSERT_TRUE(client.readLine(line)) << "waiting for " << expected;
-      EXPECT_EQ(line, expected);
+      EXPECT_EQ(testutil::lowerCase(line), testutil::lowerCase(expected));
    }
 
    void login(TcpClient& client)

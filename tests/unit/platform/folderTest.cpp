@@ -26,7 +26,7 @@ namespace
    {
       std::set<std::string> out;
       for (InternedString s : list)
-         out.insert(s);
+         out.insert(testutil::lowerCase(s));
       return out;
    }
 

@@ -163,14 +163,8 @@ namespace
       }
       void TearDown() override
       {
-         Video::releaseDevices();
-         Video::clearCurrentMode();
-         if (gPlatformState.window)
-            Platform::destroyWindow(gPlatformState.window);
-         gPlatformState.window = nullptr;
-         gPlatformState.deviceContext = nullptr;
+         Platform::stopVideo();
          gPlatformState.renderingContext = nullptr;
-         unloadGLLibraries();
          setGLLibraryLoader(nullptr);
          Platform::overrideDisplaySettings(nullptr, nullptr);
       }

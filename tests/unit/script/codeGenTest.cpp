@@ -1,5 +1,6 @@
 // Code generation and the compiler's constant tables: the words a statement
 // compiles to, seen in the compiled file, and the table rules.
+#include "testUtil.h"
 #include "scriptTestUtil.h"
 
 #include "console/compiler.h"
@@ -23,13 +24,17 @@ namespace
       return parseCompiled(bytes);
    }
 
-   // The identifier text the file names at a code word ("" when none).
+   // The identifier text the file names at a code word ("" when none), in
+   // lower case: it is spelled as the process's string table keeps it,
+   // which another test may have chosen.
    std::string identAt(const CompiledFile& f, U32 ip)
    {
       for (const CompiledFile::Ident& ident : f.idents)
          for (U32 at : ident.ips)
             if (at == ip)
-               return ident.offset < f.globalStrings.size() ? std::string(f.globalStrings.c_str() + ident.offset) : "";
+               return ident.offset < f.globalStrings.size()
+                         ? testutil::lowerCase(f.globalStrings.c_str() + ident.offset)
+                         : "";
       return "";
    }
 
@@ -221,5 +226,6 @@ TEST(CompilerTables, IdentifierUsedAtThreeWordsIsWrittenOnce)
    // The first use leads; later uses follow it, newest first.
    std::vector<U32> expected = {3, 15, 9};
    EXPECT_EQ(expected, f.idents[0].ips);
-   EXPECT_EQ("%x", stringAt(f.globalStrings, f.idents[0].offset));
+   // (written as the process's string table spells it)
+   EXPECT_EQ("%x", testutil::lowerCase(stringAt(f.globalStrings, f.idents[0].offset)));
 }

@@ -168,6 +168,7 @@ TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
    }
    CodeBlock::smFastPaths = true;
    run("InterpRunaway.delete();");
+   Sim::stopSim();
 }
 
 // Recursion through functions of numbers and calls only, each level keeping

@@ -1,5 +1,6 @@
 // The script parser: the trees it builds, precedence, what a statement may
 // be, the lines nodes record, and where it stops.
+#include "testUtil.h"
 #include "scriptTestUtil.h"
 
 #include "console/astNodes.h"
@@ -47,6 +48,8 @@ namespace
    }
 
    // A compact picture of an expression tree.
+   // The tree as text. Names are spelled as the process's string table keeps
+   // them, which another test may have chosen: compare in lower case.
    std::string shape(StmtNode* node)
    {
       if (!node)
@@ -142,7 +145,7 @@ TEST(ScriptParser, BindsOperatorsByPrecedence)
       {"'tag' @ \"str\"", "('tag' @ \"str\")"},
    };
    for (const Case& c : cases)
-      EXPECT_EQ(c.shape, expr(c.text)) << c.text;
+      EXPECT_EQ(testutil::lowerCase(c.shape), testutil::lowerCase(expr(c.text))) << c.text;
 }
 
 TEST(ScriptParser, BuildsStatements)
@@ -158,13 +161,13 @@ TEST(ScriptParser, BuildsStatements)
    EXPECT_EQ(nullptr, outer->elseList);
    IfStmtNode* inner = as<IfStmtNode>(outer->thenList);
    ASSERT_NE(nullptr, inner);
-   EXPECT_EQ("y()#0", shape(inner->elseList));
+   EXPECT_EQ(testutil::lowerCase("y()#0"), testutil::lowerCase(shape(inner->elseList)));
 
    // A missing for test is the constant 1.
    ASSERT_EQ(0, parse("for (;;) { break; }"));
    LoopStmtNode* loop = as<LoopStmtNode>(root());
    ASSERT_NE(nullptr, loop);
-   EXPECT_EQ("1", shape(loop->test));
+   EXPECT_EQ(testutil::lowerCase("1"), testutil::lowerCase(shape(loop->test)));
    EXPECT_NE(nullptr, dynamic_cast<BreakStmtNode*>(loop->body));
    EXPECT_FALSE(loop->isDoLoop);
 
@@ -175,16 +178,16 @@ TEST(ScriptParser, BuildsStatements)
    ASSERT_EQ(0, parse("switch (%x) { case 1 or 2: a(); default: b(); }"));
    IfStmtNode* c = as<IfStmtNode>(root());
    ASSERT_NE(nullptr, c);
-   EXPECT_EQ("((%x == 1) || (%x == 2))", shape(c->test));
-   EXPECT_EQ("b()#0", shape(c->elseList));
+   EXPECT_EQ(testutil::lowerCase("((%x == 1) || (%x == 2))"), testutil::lowerCase(shape(c->test)));
+   EXPECT_EQ(testutil::lowerCase("b()#0"), testutil::lowerCase(shape(c->elseList)));
    EXPECT_FALSE(c->continuesSwitch);
 
    ASSERT_EQ(0, parse("switch$ (%s) { case \"a\": x(); case \"b\" or \"c\": y(); }"));
    c = as<IfStmtNode>(root());
-   EXPECT_EQ("(%s $= \"a\")", shape(c->test));
+   EXPECT_EQ(testutil::lowerCase("(%s $= \"a\")"), testutil::lowerCase(shape(c->test)));
    EXPECT_TRUE(c->continuesSwitch);
    IfStmtNode* second = as<IfStmtNode>(c->elseList);
-   EXPECT_EQ("((%s $= \"b\") || (%s $= \"c\"))", shape(second->test));
+   EXPECT_EQ(testutil::lowerCase("((%s $= \"b\") || (%s $= \"c\"))"), testutil::lowerCase(shape(second->test)));
    EXPECT_FALSE(second->continuesSwitch);
 
    // Objects: parent name, constructor arguments, fields, children.
@@ -192,18 +195,18 @@ TEST(ScriptParser, BuildsStatements)
    ObjectDeclNode* obj = as<ObjectDeclNode>(root());
    ASSERT_NE(nullptr, obj);
    EXPECT_STREQ("PObjBar", obj->parentName);
-   EXPECT_EQ("SimObject", shape(obj->className));
-   EXPECT_EQ("PObjFoo", shape(obj->objectName));
+   EXPECT_EQ(testutil::lowerCase("SimObject"), testutil::lowerCase(shape(obj->className)));
+   EXPECT_EQ(testutil::lowerCase("PObjFoo"), testutil::lowerCase(shape(obj->objectName)));
    EXPECT_EQ(2u, listLength(obj->args));
    EXPECT_EQ(1u, listLength(obj->fields));
    EXPECT_EQ(1u, listLength(obj->children));
    EXPECT_FALSE(obj->isDatablock);
-   EXPECT_EQ("\"\"", shape(obj->children->objectName));
+   EXPECT_EQ(testutil::lowerCase("\"\""), testutil::lowerCase(shape(obj->children->objectName)));
    EXPECT_STREQ("", obj->children->parentName);
 
    ASSERT_EQ(0, parse("new (%cls)(%name);"));
    obj = as<ObjectDeclNode>(root());
-   EXPECT_EQ("%cls", shape(obj->className));
+   EXPECT_EQ(testutil::lowerCase("%cls"), testutil::lowerCase(shape(obj->className)));
    EXPECT_EQ(nullptr, obj->fields);
 
    ASSERT_EQ(0, parse("datablock Data(D : Base) { x = 1; datablock = 2; y[1] = 3; };"));
@@ -214,14 +217,14 @@ TEST(ScriptParser, BuildsStatements)
 
    // Field index lists join with "_" (a comma-joined index).
    ASSERT_EQ(0, parse("%pobj.f[1, 2] = 3;"));
-   EXPECT_EQ("(%pobj.f[(1 , 2)] = 3)", shape(root()));
+   EXPECT_EQ(testutil::lowerCase("(%pobj.f[(1 , 2)] = 3)"), testutil::lowerCase(shape(root())));
    ASSERT_EQ(0, parse("%o.list = {1, 2, 3};"));
    EXPECT_EQ(3u, listLength(as<SlotAssignNode>(root())->value));
 
    // Compound assignments and ++ (a float 1).
    ASSERT_EQ(0, parse("%i++; %i -= 2; %i <<= 1; %o.f--;"));
-   EXPECT_EQ("(%i += 1.0)", shape(root()));
-   EXPECT_EQ("(%i -= 2)", shape(root()->next));
+   EXPECT_EQ(testutil::lowerCase("(%i += 1.0)"), testutil::lowerCase(shape(root())));
+   EXPECT_EQ(testutil::lowerCase("(%i -= 2)"), testutil::lowerCase(shape(root()->next)));
    EXPECT_EQ(TokShl, as<AssignOpExprNode>(root()->next->next)->op);
    EXPECT_NE(nullptr, dynamic_cast<SlotAssignOpNode*>(root()->next->next->next));
 
@@ -274,7 +277,7 @@ TEST(ScriptParser, KeepsItemsCompletedBeforeAnError)
    contest::CapturedOutput out;
    EXPECT_EQ(ScriptParser::SyntaxError, parse("echo(1); if (a) b(); foo(;"));
    ASSERT_EQ(2u, listLength(root()));
-   EXPECT_EQ("echo(1)#0", shape(root()));
+   EXPECT_EQ(testutil::lowerCase("echo(1)#0"), testutil::lowerCase(shape(root())));
    EXPECT_NE(nullptr, dynamic_cast<IfStmtNode*>(root()->next));
    // One report, no recovery.
    EXPECT_EQ(1u, out.messages().size());

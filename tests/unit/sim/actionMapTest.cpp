@@ -224,8 +224,9 @@ TEST_F(ActionMaps, InvertedButtonsAndPovDirections)
 TEST_F(ActionMaps, ImproperBindsAndUnknownNamesBindNothing)
 {
    contest::CapturedOutput out;
-   Con::evalString("testMap.bind(keyboard, a, D, record);"
-                   "testMap.bind(keyboard, a, S, 2, \"1 2\", record);"
+   // (quoted: a bare word keeps the spelling the string table saw first)
+   Con::evalString("testMap.bind(keyboard, a, \"D\", record);"
+                   "testMap.bind(keyboard, a, \"S\", 2, \"1 2\", record);"
                    "testMap.bind(gamepad, a, record);"
                    "testMap.bind(keyboard, notakey, record);"
                    "testMap.bindCmd(trackball, a, \"\", \"\");");
@@ -378,8 +379,8 @@ TEST_F(ActionMaps, SaveWritesTheInputMapFile)
                    "testMap.bind(joystick1, xaxis, DSI, \"-0.25 0.25\", 0.5, steer);"
                    "testMap.bindCmd(mouse0, button1, \"echo(\\\"a\\\\tb\\\");\", \"\");"
                    "testMap.bind(keyboard, \"alt comma\", back);"
-                   "new ActionMap(second); second.bind(keyboard, f1, help);"
-                   "second.save(\"keys.cs\", true);"
+                   "new ActionMap(helpKeys); helpKeys.bind(keyboard, f1, help);"
+                   "helpKeys.save(\"keys.cs\", true);"
                    "testMap.save(\"all.cs\");");
    std::string expected = "// Velmira Input Map File\n"
                           "if (isObject(testMap)) testMap.delete();\n"
@@ -394,9 +395,9 @@ TEST_F(ActionMaps, SaveWritesTheInputMapFile)
                                            "if (isObject(testMap)) testMap.delete();\n"
                                            "new ActionMap(testMap);\n"
                                            "testMap.bind(keyboard, \"space\", jump);\n"
-                                           "if (isObject(second)) second.delete();\n"
-                                           "new ActionMap(second);\n"
-                                           "second.bind(keyboard, \"f1\", help);\n");
+                                           "if (isObject(helpKeys)) helpKeys.delete();\n"
+                                           "new ActionMap(helpKeys);\n"
+                                           "helpKeys.bind(keyboard, \"f1\", help);\n");
 
    // The saved file recreates the map.
    Con::evalString("exec(\"all.cs\");");
@@ -408,11 +409,11 @@ TEST_F(ActionMaps, SaveWritesTheInputMapFile)
 
    // Without a file name the lines go to the console.
    contest::CapturedOutput out;
-   Con::evalString("second.save();");
-   EXPECT_TRUE(out.saw("second.bind(keyboard, \"f1\", help);"));
+   Con::evalString("helpKeys.save();");
+   EXPECT_TRUE(out.saw("helpKeys.bind(keyboard, \"f1\", help);"));
 
    out.clear();
-   Con::evalString("second.save(\"../outside.cs\");");
+   Con::evalString("helpKeys.save(\"../outside.cs\");");
    EXPECT_TRUE(out.saw("Unable to open file '../outside.cs' for writing."));
 }
 
