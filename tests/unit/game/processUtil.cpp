@@ -21,11 +21,25 @@ namespace proctest
    Result run(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText,
               int timeoutMs, const char* program)
    {
-      Result result;
+      Running running;
+      if (!running.start(folder, args, stdinText, program))
+         return Result();
+      return running.finish(timeoutMs);
+   }
+
+   Running::~Running()
+   {
+      if (mChild > 0)
+         finish(0);
+   }
+
+   bool Running::start(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText,
+                       const char* program)
+   {
       const char* path = program ? program : programPath();
       int inPipe[2], outPipe[2], errPipe[2];
       if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
-         return result;
+         return false;
 
       std::vector<std::string> env;
       for (char** e = environ; *e; e++)
@@ -43,7 +57,7 @@ namespace proctest
          argv.push_back(a.data());
       argv.push_back(nullptr);
 
-      auto start = std::chrono::steady_clock::now();
+      mStart = std::chrono::steady_clock::now();
       pid_t child = fork();
       if (child == 0)
       {
@@ -63,8 +77,11 @@ namespace proctest
          close(inPipe[1]);
          close(outPipe[0]);
          close(errPipe[0]);
-         return result;
+         return false;
       }
+      mChild = child;
+      mOut = outPipe[0];
+      mErr = errPipe[0];
 
       // Standard input is written all at once (small texts) and closed.
       signal(SIGPIPE, SIG_IGN);
@@ -77,49 +94,86 @@ namespace proctest
          written += std::size_t(n);
       }
       close(inPipe[1]);
+      return true;
+   }
 
+   bool Running::readSome(int waitMs)
+   {
+      if (mOut < 0 && mErr < 0)
+         return false;
+      pollfd fds[2] = {{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+      int ready = poll(fds, 2, waitMs);
+      if (ready < 0 && errno != EINTR)
+         return false;
+      char buffer[4096];
+      for (int i = 0; i < 2; i++)
+      {
+         if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+         ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+         if (n > 0)
+            (i == 0 ? mResult.out : mResult.err).append(buffer, std::size_t(n));
+         else
+         {
+            close(fds[i].fd);
+            (i == 0 ? mOut : mErr) = -1;
+         }
+      }
+      return mOut >= 0 || mErr >= 0;
+   }
+
+   bool Running::waitFor(const std::string& text, int timeoutMs)
+   {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      for (;;)
+      {
+         std::size_t at = mResult.out.find(text, mSeen);
+         if (at != std::string::npos)
+         {
+            mSeen = at + text.size();
+            return true;
+         }
+         auto now = std::chrono::steady_clock::now();
+         if (now >= deadline)
+            return false;
+         int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+         if (!readSome(wait) && mResult.out.find(text, mSeen) == std::string::npos)
+            return false;
+      }
+   }
+
+   Result Running::finish(int timeoutMs)
+   {
+      if (mChild <= 0)
+         return mResult;
       // Read both outputs until they close (the program and anything it
       // started have ended) or the time is up.
-      bool outOpen = true, errOpen = true;
-      auto deadline = start + std::chrono::milliseconds(timeoutMs);
-      while (outOpen || errOpen)
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      for (;;)
       {
          auto now = std::chrono::steady_clock::now();
          if (now >= deadline)
          {
-            result.timedOut = true;
-            kill(child, SIGKILL);
+            mResult.timedOut = true;
+            kill(mChild, SIGKILL);
             break;
          }
          int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
-         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-         if (!outOpen)
-            fds[0].fd = -1;
-         if (!errOpen)
-            fds[1].fd = -1;
-         int ready = poll(fds, 2, wait);
-         if (ready < 0 && errno != EINTR)
+         if (!readSome(wait))
             break;
-         char buffer[4096];
-         for (int i = 0; i < 2; i++)
-         {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-               continue;
-            ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-            if (n > 0)
-               (i == 0 ? result.out : result.err).append(buffer, std::size_t(n));
-            else
-               (i == 0 ? outOpen : errOpen) = false;
-         }
       }
-      close(outPipe[0]);
-      close(errPipe[0]);
+      if (mOut >= 0)
+         close(mOut);
+      if (mErr >= 0)
+         close(mErr);
+      mOut = mErr = -1;
       int status = 0;
-      waitpid(child, &status, 0);
-      result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!result.timedOut && WIFEXITED(status))
-         result.exitCode = WEXITSTATUS(status);
-      return result;
+      waitpid(mChild, &status, 0);
+      mChild = -1;
+      mResult.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+      if (!mResult.timedOut && WIFEXITED(status))
+         mResult.exitCode = WEXITSTATUS(status);
+      return mResult;
    }
 
    std::vector<std::string> lines(const std::string& text)

@@ -2,7 +2,9 @@
 // arguments and standard input, collecting its output, exit code and run time.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace proctest
@@ -25,6 +27,38 @@ namespace proctest
    // is killed after timeoutMs.
    Result run(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText = "",
               int timeoutMs = 20000, const char* program = nullptr);
+
+   // The program running while a test drives it from outside: its output is
+   // read as it comes, so the test can wait for a line before its next step.
+   class Running
+   {
+   public:
+      Running() = default;
+      ~Running();
+      Running(const Running&) = delete;
+      Running& operator=(const Running&) = delete;
+
+      // Starts program with args in folder, standard input as for run().
+      bool start(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText = "",
+                 const char* program = nullptr);
+      // Reads output until text appears after what earlier waits consumed
+      // (then consumes it) or timeoutMs pass.
+      bool waitFor(const std::string& text, int timeoutMs);
+      // Reads until the program ends (killed after timeoutMs).
+      Result finish(int timeoutMs);
+      const std::string& out() const { return mResult.out; }
+      const std::string& err() const { return mResult.err; }
+
+   private:
+      // One poll of both outputs for up to waitMs; false once both closed.
+      bool readSome(int waitMs);
+
+      pid_t mChild = -1;
+      int mOut = -1, mErr = -1;
+      std::size_t mSeen = 0;
+      Result mResult;
+      std::chrono::steady_clock::time_point mStart;
+   };
 
    // The lines of a text (without line ends; "\r\n" or "\n").
    std::vector<std::string> lines(const std::string& text);

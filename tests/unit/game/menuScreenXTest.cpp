@@ -1,0 +1,266 @@
+// A game's menu screen played with a real mouse and keyboard: the program
+// runs on the shared X server (Xvfb) and xdotool clicks and types into its
+// window. The screens come from .gui files executed before the window opens;
+// the options dialog has a drop-down, a list of thousands of rows and a Close
+// button whose command deletes the dialog it sits in; screenShot, bound to a
+// key, writes what the window shows.
+#include "processUtil.h"
+#include "testUtil.h"
+
+#include "unit/offscreenTestUtil.h"
+
+#include "core/fileStream.h"
+#include "qgl/gBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+   const char* const kMain =
+      "enableWinConsole(true);\n"
+      "$pref::Video::windowedRes = \"640 480 32\";\n"
+      "function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }\n"
+      "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 18;\n"
+      "   fontColor = \"255 255 255\"; fontColorHL = \"255 255 255\"; fontColorNA = \"255 255 255\"; };\n"
+      "new GuiControlProfile(MenuBackProfile) { opaque = true; modal = true; fillColor = \"0 0 90\"; };\n"
+      "new GuiControlProfile(MenuButtonProfile) { opaque = true; modal = true; border = 1; justify = \"center\";\n"
+      "   fillColor = \"60 170 90\"; fillColorHL = \"60 170 90\"; fontColor = \"255 255 255\"; };\n"
+      "new GuiControlProfile(MenuDialogProfile) { modal = true; };\n"
+      "new GuiControlProfile(MenuPanelProfile) { opaque = true; modal = true; border = 1; fillColor = \"30 36 60\"; };\n"
+      // An opaque drop-down: its pop-up must not paint over the screen.
+      "new GuiControlProfile(MenuDropProfile) { opaque = true; modal = true; canKeyFocus = true; border = 1;\n"
+      "   fillColor = \"200 0 0\"; fillColorHL = \"200 0 0\"; fillColorNA = \"200 0 0\"; };\n"
+      "new GuiControlProfile(MenuListProfile) { opaque = true; modal = true; canKeyFocus = true;\n"
+      "   fillColor = \"20 24 44\"; fillColorHL = \"60 170 90\"; };\n"
+      // Both screens are read before the window exists.
+      "exec(\"ui/menu.gui\");\n"
+      "exec(\"ui/options.gui\");\n"
+      "function openOptions()\n"
+      "{\n"
+      "   if (!isObject(OptionsDlg))\n"
+      "      exec(\"ui/options.gui\");\n"
+      "   OptionsSize.clear();\n"
+      "   OptionsSize.add(\"Small\", 1); OptionsSize.add(\"Medium\", 2); OptionsSize.add(\"Large\", 3);\n"
+      "   OptionsSize.setSelected(2, false);\n"
+      "   OptionsRows.clear();\n"
+      "   for (%i = 1; %i <= 3000; %i++)\n"
+      "      OptionsRows.addRow(%i, \"Row \" @ %i TAB \"of 3000\");\n"
+      "   Canvas.pushDialog(OptionsDlg);\n"
+      "   echo(\"options open: \" @ OptionsRows.rowCount() @ \" rows\");\n"
+      "}\n"
+      "function OptionsSize::onSelect(%this, %id, %text) { echo(\"size chosen: \" @ %text); }\n"
+      // A list clicked takes the keys.
+      "function OptionsRows::onSelect(%this, %id, %text)\n"
+      "{\n"
+      "   %this.setFirstResponder();\n"
+      "   echo(\"row selected: \" @ %id);\n"
+      "}\n"
+      "function OptionsDlg::onRemove(%this) { echo(\"options closed\"); }\n"
+      "function takeShot(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   $shots++;\n"
+      "   screenShot(\"shot\" @ $shots @ \".png\", \"PNG\");\n"
+      "   echo(\"shot \" @ $shots);\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f8\", takeShot);\n"
+      "if (!createCanvas(\"Menu screen under X\")) { echo(\"no window\"); quit(); }\n"
+      "else { Canvas.setContent(MenuScreen); echo(\"menu shown\"); }\n";
+
+   const char* const kMenuGui =
+      "new GuiControl(MenuScreen) { Profile = MenuBackProfile; Position = \"0 0\"; Extent = \"640 480\";\n"
+      "   new GuiBitmapCtrl() { Position = \"20 20\"; Extent = \"64 64\"; bitmap = \"ui/logo\"; };\n"
+      "   new GuiTextCtrl() { Position = \"100 40\"; Extent = \"300 30\"; text = \"MAIN MENU\"; };\n"
+      "   new GuiButtonCtrl() { Profile = MenuButtonProfile; Position = \"20 120\"; Extent = \"160 40\";\n"
+      "      text = \"Options\"; Command = \"openOptions();\"; };\n"
+      "   new GuiButtonCtrl() { Profile = MenuButtonProfile; Position = \"20 180\"; Extent = \"160 40\";\n"
+      "      text = \"Quit\"; Command = \"quit();\"; };\n"
+      "};\n";
+
+   // The panel at (240, 20): the drop-down at (260, 40), the list's scroll
+   // box at (260, 80), Close at (480, 410).
+   const char* const kOptionsGui =
+      "new GuiControl(OptionsDlg) { Profile = MenuDialogProfile; Position = \"0 0\"; Extent = \"640 480\";\n"
+      "   new GuiControl() { Profile = MenuPanelProfile; Position = \"240 20\"; Extent = \"380 440\";\n"
+      "      new GuiPopUpMenuCtrl(OptionsSize) { Profile = MenuDropProfile; Position = \"20 20\";\n"
+      "         Extent = \"160 24\"; };\n"
+      "      new GuiScrollCtrl() { Profile = MenuListProfile; Position = \"20 60\"; Extent = \"340 300\";\n"
+      "         hScrollBar = \"dynamic\"; vScrollBar = \"alwaysOn\";\n"
+      "         new GuiTextListCtrl(OptionsRows) { Profile = MenuListProfile; Position = \"1 1\";\n"
+      "            Extent = \"300 20\"; fitParentWidth = false; columns = \"0 160\";\n"
+      "            altCommand = \"echo(\\\"row confirmed: \\\" @ OptionsRows.getSelectedId());\"; };\n"
+      "      };\n"
+      "      new GuiButtonCtrl() { Profile = MenuButtonProfile; Position = \"240 390\"; Extent = \"120 36\";\n"
+      "         text = \"Close\"; Command = \"OptionsDlg.delete();\"; };\n"
+      "   };\n"
+      "};\n";
+
+   bool haveDisplay()
+   {
+      const char* display = std::getenv("DISPLAY");
+      return display && *display;
+   }
+
+   // Runs a command; its standard output (first line) and whether it
+   // succeeded.
+   bool shell(const std::string& command, std::string* firstLine = nullptr)
+   {
+      FILE* pipe = popen(command.c_str(), "r");
+      if (!pipe)
+         return false;
+      char line[256] = {0};
+      const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
+      const int status = pclose(pipe);
+      if (firstLine)
+      {
+         *firstLine = read ? line : "";
+         while (!firstLine->empty() && (firstLine->back() == '\n' || firstLine->back() == '\r'))
+            firstLine->pop_back();
+      }
+      return status == 0;
+   }
+
+   struct Shot
+   {
+      GBitmap bitmap;
+      bool loaded = false;
+
+      explicit Shot(const std::string& path)
+      {
+         FileStream file;
+         loaded = file.openPath(path.c_str(), File::Read) && bitmap.readPng(file);
+      }
+      ColorI at(U32 x, U32 y)
+      {
+         ColorI c;
+         bitmap.getPixelColor(x, y, c);
+         return c;
+      }
+      std::string text(U32 x, U32 y)
+      {
+         const ColorI c = at(x, y);
+         return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+      }
+      // Pixels of the box with that colour, or (color null) whitish ones.
+      int count(S32 left, S32 top, S32 width, S32 height, const ColorI* color)
+      {
+         int n = 0;
+         for (S32 y = top; y < top + height; y++)
+            for (S32 x = left; x < left + width; x++)
+            {
+               const ColorI c = at(U32(x), U32(y));
+               n += color ? (c.red == color->red && c.green == color->green && c.blue == color->blue)
+                          : (c.red > 128 && c.green > 128 && c.blue > 128);
+            }
+         return n;
+      }
+   };
+}
+
+TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
+{
+   if (!haveDisplay())
+      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
+   if (!shell("command -v xdotool >/dev/null"))
+      GTEST_SKIP() << "xdotool is not installed";
+
+   testutil::ScopedTempDir dir;
+   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("ui/menu.gui", kMenuGui);
+   testutil::writeFile("ui/options.gui", kOptionsGui);
+   offscreen::writePng("ui/logo.png", 16, 16, [](U32 x, U32 y) {
+      return (x >= 6 && x < 10 && y >= 6 && y < 10) ? ColorI(255, 255, 255, 255) : ColorI(0, 200, 0, 255);
+   });
+
+   const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+   const std::string savedDriver = oldDriver ? oldDriver : "";
+   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+   setenv("SDL_VIDEODRIVER", "x11", 1);
+   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+   proctest::Running game;
+   const bool started = game.start(dir.path(), {});
+   oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
+   oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+   ASSERT_TRUE(started);
+
+   // A loaded machine is slow, never wrong: each step waits for the line
+   // the game prints when the step is done.
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("menu shown", kWait)) << game.out() << game.err();
+   std::string window;
+   ASSERT_TRUE(shell("timeout 60 xdotool search --sync --onlyvisible --name '^Menu screen under X$' | head -n1",
+                     &window));
+   ASSERT_FALSE(window.empty());
+   ASSERT_TRUE(shell("xdotool windowraise " + window + " windowfocus --sync " + window));
+   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
+   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+
+   // The menu, built before the window: its picture (green, a white mark in
+   // the middle) and its title's glyphs.
+   ASSERT_TRUE(keys("F8"));
+   ASSERT_TRUE(game.waitFor("shot 1", kWait)) << game.out();
+   {
+      Shot shot("shot1.png");
+      ASSERT_TRUE(shot.loaded);
+      ASSERT_EQ(shot.bitmap.width, 640u);
+      EXPECT_EQ(shot.text(30, 30), "0 200 0");
+      EXPECT_EQ(shot.text(52, 52), "255 255 255");
+      EXPECT_GT(shot.count(100, 40, 300, 30, nullptr), 40) << "no glyphs in the title";
+      EXPECT_EQ(shot.text(600, 300), "0 0 90");
+   }
+
+   // Options: the dialog with its thousands of rows.
+   ASSERT_TRUE(click(100, 140));
+   ASSERT_TRUE(game.waitFor("options open: 3000 rows", kWait)) << game.out();
+
+   // The drop-down opens over the screen without hiding it.
+   ASSERT_TRUE(click(300, 52));
+   ASSERT_TRUE(keys("F8"));
+   ASSERT_TRUE(game.waitFor("shot 2", kWait)) << game.out();
+   {
+      Shot shot("shot2.png");
+      ASSERT_TRUE(shot.loaded);
+      const ColorI red(200, 0, 0, 255);
+      EXPECT_EQ(shot.text(30, 30), "0 200 0") << "the menu behind the dialog is hidden";
+      EXPECT_EQ(shot.text(600, 470), "0 0 90");
+      EXPECT_EQ(shot.text(250, 300), "30 36 60") << "the panel is hidden";
+      EXPECT_GT(shot.count(260, 66, 160, 40, &red), 1000) << "the open list is not below the drop-down";
+   }
+   // Its first entry, with the mouse.
+   ASSERT_TRUE(click(300, 72));
+   ASSERT_TRUE(game.waitFor("size chosen: Small", kWait)) << game.out();
+
+   // A row with the mouse; End scrolls to the last rows, one of them is
+   // taken with the mouse and confirmed with Return.
+   ASSERT_TRUE(click(300, 88));
+   ASSERT_TRUE(game.waitFor("row selected: 1", kWait)) << game.out();
+   ASSERT_TRUE(keys("End"));
+   ASSERT_TRUE(click(300, 88));
+   ASSERT_TRUE(game.waitFor("row selected: 29", kWait)) << game.out();
+   ASSERT_TRUE(keys("Return"));
+   ASSERT_TRUE(game.waitFor("row confirmed: 29", kWait)) << game.out();
+
+   // Close deletes its own dialog; the menu takes clicks again, and the
+   // dialog is read anew and closed once more.
+   ASSERT_TRUE(click(540, 428));
+   ASSERT_TRUE(game.waitFor("options closed", kWait)) << game.out();
+   ASSERT_TRUE(click(100, 140));
+   ASSERT_TRUE(game.waitFor("options open: 3000 rows", kWait)) << game.out();
+   ASSERT_TRUE(click(540, 428));
+   ASSERT_TRUE(game.waitFor("options closed", kWait)) << game.out();
+
+   // Quit.
+   ASSERT_TRUE(click(100, 200));
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("has no namespace"), std::string::npos) << r.out;
+   EXPECT_TRUE(r.err.empty()) << r.err;
+}
