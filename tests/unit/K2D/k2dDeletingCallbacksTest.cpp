@@ -92,12 +92,12 @@ TEST_F(SceneFixture, K2DCallbacksThatDeleteTheirObjects)
        "Pushed.setPositionTarget(\"10 0\", true, true, false, 0.5);",
        5, {"Pushed", "PushWall"}, {"DelScene"}},
       {"an overlap separated into a target, the script deleting the other",
-       "function Pusher::onPositionTarget(%this) { PushedWall.delete(); }"
-       "new k2dSceneObject(PushedWall) { scenegraph = DelScene; Immovable = true; CollisionActiveReceive = true; };"
-       "new k2dSceneObject(Pusher) { scenegraph = DelScene; Position = \"8 0\"; CollisionActiveSend = true;"
+       "function WallPusher::onPositionTarget(%this) { ShovedWall.delete(); }"
+       "new k2dSceneObject(ShovedWall) { scenegraph = DelScene; Immovable = true; CollisionActiveReceive = true; };"
+       "new k2dSceneObject(WallPusher) { scenegraph = DelScene; Position = \"8 0\"; CollisionActiveSend = true;"
        "  LinearVelocity = \"0 5\"; };"
-       "Pusher.setPositionTarget(\"10 0\", true, true, false, 0.5);",
-       5, {"PushedWall"}, {"Pusher", "DelScene"}},
+       "WallPusher.setPositionTarget(\"10 0\", true, true, false, 0.5);",
+       5, {"ShovedWall"}, {"WallPusher", "DelScene"}},
       {"two overlaps in one check, the first's script deleting the second and itself",
        "function Wedged::onCollision(%this, %other) { if (isObject(WedgeB)) WedgeB.delete(); %this.delete(); }"
        "new k2dSceneObject(WedgeA) { scenegraph = DelScene; Position = \"-8 0\"; CollisionActiveReceive = true; };"
