@@ -137,6 +137,8 @@ void GuiCanvas::setContent(GuiControl* control)
 {
    if (!control)
       return;
+   // Waking runs script that may delete the screen: it stays readable until this returns.
+   SimObject::HandlerGuard guard(control);
 
    // Every other screen in layer 0 leaves the canvas; dialogs stay.
    for (S32 i = S32(size()) - 1; i >= 0; i--)
@@ -152,13 +154,15 @@ void GuiCanvas::setContent(GuiControl* control)
          detachObject(child);
    }
 
+   if (guard.gone())
+      return;
    if (GuiControl* responder = control->firstTabStop())
       responder->setFirstResponder();
 
    if (getContent() != control)
    {
       addObject(control);
-      if (control->getGroup() == this && size() >= 2)
+      if (!guard.gone() && control->getGroup() == this && size() >= 2)
          reorderChild(control, first());
    }
 
@@ -173,8 +177,10 @@ void GuiCanvas::pushDialog(GuiControl* control, S32 layer)
    if (!control)
       return;
    control->mLayer = layer;
+   // Waking runs script that may delete the dialog: it stays readable until this returns.
+   SimObject::HandlerGuard guard(control);
    addObject(control);
-   if (control->getGroup() != this)
+   if (guard.gone() || control->getGroup() != this)
       return;
    for (U32 i = 0; i < size(); i++)
    {
@@ -185,14 +191,11 @@ void GuiCanvas::pushDialog(GuiControl* control, S32 layer)
          break;
       }
    }
-   {
-      // Its onDialogPush may delete the dialog.
-      SimObject::HandlerGuard guard(control);
-      control->onDialogPush();
-      if (!guard.gone() && control->getGroup() == this)
-         if (GuiControl* responder = control->firstTabStop())
-            responder->setFirstResponder();
-   }
+   // Its onDialogPush may delete the dialog too.
+   control->onDialogPush();
+   if (!guard.gone() && control->getGroup() == this)
+      if (GuiControl* responder = control->firstTabStop())
+         responder->setFirstResponder();
    reset();
    clearAcceleratorsAndCollect(true);
    retrackMouseControl();
