@@ -654,16 +654,19 @@ void k2dPhysics::updateGrossVelocity(F32 dt)
    }
 }
 
+bool k2dPhysics::updateTurning(F32 dt)
+{
+   if (!mAngularVelocityActive && !mAutoRotationActive)
+      return true;
+   F32 rate = mAutoRotationActive ? mAutoRotation : mAngularVelocity;
+   return mRotationTarget.active ? rotationTargetStep(rate, dt) : setRotation(mRotation + rate * dt);
+}
+
 bool k2dPhysics::updateSpatials(F32 dt)
 {
    PROFILE_SCOPE(K2D_k2dPhysics_updateSpatials);
-   if (mAngularVelocityActive || mAutoRotationActive)
-   {
-      F32 rate = mAutoRotationActive ? mAutoRotation : mAngularVelocity;
-      bool alive = mRotationTarget.active ? rotationTargetStep(rate, dt) : setRotation(mRotation + rate * dt);
-      if (!alive)
-         return false;
-   }
+   if (!updateTurning(dt))
+      return false;
    if (mLinearVelocityActive)
    {
       if (mForwardOnly)

@@ -213,6 +213,8 @@ public:
    void updateNetVelocity(F32 dt);
    void updateGrossVelocity(F32 dt);
    bool updateSpatials(F32 dt);
+   // The turning part of updateSpatials alone.
+   bool updateTurning(F32 dt);
    bool positionTargetStep(F32 dt);
    bool rotationTargetStep(F32 rate, F32 dt);
 

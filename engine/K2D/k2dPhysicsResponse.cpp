@@ -50,7 +50,20 @@ namespace
          return;
       F32 j = K / denominator;
       F32 e = A.getRestitution(), mu = A.getFriction();
-      k2dVector J = m * (-(1.0f + e) * j) + t * (mu * j);
+      // Friction takes at most the impulse that stops the sliding at the
+      // contact: more would send the bodies sliding the other way (a box
+      // landing hard with a little sideways speed would leave backwards,
+      // faster than it came).
+      F32 jt = mu * j;
+      const F32 tA = rA.x * t.y - rA.y * t.x, tB = rB.x * t.y - rB.y * t.x;
+      const F32 tangentDenominator = massA + massB + tA * tA * inertiaA + tB * tB * inertiaB;
+      if (tangentDenominator > 0.0f)
+      {
+         const F32 stop = -r.dot(t) / tangentDenominator;
+         if (jt < stop)
+            jt = stop;
+      }
+      k2dVector J = m * (-(1.0f + e) * j) + t * jt;
       if (sourceSide && !fixedA)
       {
          A.setLinearVelocity(vA - J * massA);

@@ -532,32 +532,85 @@ bool k2dSceneObject::moveFreely(F32 dt)
    return true;
 }
 
-bool k2dSceneObject::moveAfterContact(F32 dt)
+F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide)
 {
    F32 allowed = dt;
-   if (dt > 0.0f && mCollisionPhysicsSend && !mPhysics.getPhysicsSuppress() && castGather(dt) > 0)
+   if (castGather(dt) == 0)
+      return allowed;
+   const k2dVector velocity = mPhysics.getLinearVelocity();
+   mContactNormals.clear();
+   for (const k2dCollisionStatus& contact : mCollisionResults)
    {
-      for (const k2dCollisionStatus& contact : mCollisionResults)
+      const k2dSceneObject* other = contact.destinationObject;
+      if (!other || other->mIsTrigger)
+         continue;
+      // What the object moves away from or along does not stop it. Only its
+      // travel counts, as in the sweep: turning (a spinning ball's above
+      // all) is not swept.
+      if (!(velocity.dot(contact.normal) < 0.0f))
+         continue;
+      const F32 t = contact.collisionTime > 0.0f ? contact.collisionTime : 0.0f;
+      if (slide && K2D::nearZero(t))
       {
-         const k2dSceneObject* other = contact.destinationObject;
-         if (!other || other->mIsTrigger)
-            continue;
-         // What the object's contact points move away from or along does not
-         // stop it.
-         bool into = false;
-         for (U32 i = 0; i < contact.contactCount && i < 2; i++)
-            into = into || mPhysics.getPointVelocity(contact.sourceContacts[i]).dot(contact.normal) < 0.0f;
-         if (!into)
-            continue;
-         const F32 t = contact.collisionTime > 0.0f ? contact.collisionTime : 0.0f;
-         if (t < allowed)
-            allowed = t;
+         // Touching now: the object slides along what it touches (the other
+         // may move away in its own turn) instead of standing still while
+         // its velocity grows.
+         k2dVector n = contact.normal;
+         n.normalise();
+         const F32 h = slide->dot(n);
+         if (h < 0.0f)
+            *slide = *slide - n * h;
+         mContactNormals.push_back(n);
       }
-      mCollisionResults.clear();
+      else if (t < allowed)
+         allowed = t;
    }
-   if (!(allowed > 0.0f))
+   mCollisionResults.clear();
+   // Wedged between faces it cannot slide along together: it stays.
+   if (slide)
+      for (const k2dVector& n : mContactNormals)
+         if (slide->dot(n) < -K2D::Epsilon)
+            *slide = k2dVector(0.0f, 0.0f);
+   return allowed;
+}
+
+bool k2dSceneObject::moveAfterContact(F32 dt)
+{
+   if (!(dt > 0.0f))
       return true;
-   return moveFreely(allowed);
+   if (!mCollisionPhysicsSend || mPhysics.getPhysicsSuppress())
+      return moveFreely(dt);
+   const k2dVector velocity = mPhysics.getLinearVelocity();
+   k2dVector slide = velocity;
+   F32 allowed = blockedMoveTime(dt, &slide);
+   bool restore = false;
+   if (slide.x != velocity.x || slide.y != velocity.y)
+   {
+      // Along one face the slide is this move's only: the object keeps its
+      // velocity (the other may move away in its own turn). Wedged between
+      // faces it cannot slide along together, it stands, and a velocity it
+      // cannot take is dropped: kept, it would grow step by step (gravity)
+      // while the object stood still.
+      mPhysics.setLinearVelocity(slide);
+      restore = slide.x != 0.0f || slide.y != 0.0f;
+      // What the slide itself runs into ends it.
+      allowed = blockedMoveTime(dt, nullptr);
+   }
+   if (allowed > 0.0f && !moveFreely(allowed))
+      return false;
+   // Turning is not swept: the object turns for the whole span however far
+   // it travels (a turn held back would pile up in its angular velocity).
+   if (allowed < dt)
+   {
+      if (!mPhysics.updateTurning(dt - (allowed > 0.0f ? allowed : 0.0f)))
+         return false;
+      updateSpatialConfig(false);
+   }
+   // Unless the move changed it (a position target that stops the object).
+   const k2dVector after = mPhysics.getLinearVelocity();
+   if (restore && after.x == slide.x && after.y == slide.y)
+      mPhysics.setLinearVelocity(velocity);
+   return true;
 }
 
 void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)

@@ -457,6 +457,8 @@ public:
    // The overlapping contacts of a check, processed one after another.
    Vector<k2dCollisionStatus> mOverlapContacts;
    Vector<SimId> mOverlapContactIds;
+   // The normals of what the object touches in its move after a contact.
+   Vector<k2dVector> mContactNormals;
    // How far into the current contact iteration the responses moved this
    // object (to the moment of contact) before changing its velocity.
    F32 mContactAdvance;
@@ -467,10 +469,17 @@ private:
    bool moveFreely(F32 dt);
    // After a response at the moment of contact (touching or overlapping) the
    // object moves on with its new velocity for the rest of the step, but not
-   // into anything it would collide with: the move ends where the first such
-   // contact begins. Nothing is reported; the next step's check handles those
-   // contacts. False when a target's script deleted the object.
+   // into anything it would collide with: along what it touches it slides
+   // (its motion into it taken out for this move), and the move ends where
+   // the first later contact begins; it turns for the whole span. Nothing is
+   // reported; the next step's check handles those contacts. False when a
+   // target's script deleted the object.
    bool moveAfterContact(F32 dt);
+   // The part of dt the object can travel before it runs into something.
+   // With slide, what it touches at the start does not stop it: its motion
+   // into each is taken out of slide instead (all of slide when it is wedged
+   // between faces it cannot slide along together).
+   F32 blockedMoveTime(F32 dt, k2dVector* slide);
    U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
    // The candidate search of the collision check and the casts: every contact
    // of this object over elapsed with a physics record of a gathered

@@ -8,6 +8,7 @@
 #include "K2D/k2dPhysics.h"
 #include "console/simBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -312,4 +313,78 @@ TEST_F(SceneFixture, K2DFastMoversReachTheWallTheyHit)
       EXPECT_NEAR(bullet->getPhysics().getLinearVelocity().x, c.leaving, 0.01f);
       graph->dispose();
    }
+}
+
+TEST_F(SceneFixture, K2DRandomPileOfBallsAndBoxesSettles)
+{
+   // 40 balls and boxes thrown into a pit (floor top at y 100, walls at x
+   // +-100) from random places, overlapping at the start, rigid with
+   // friction and no bounce. Bodies held by their neighbours never keep
+   // (and grow) a speed they cannot move at, and the pile comes to rest.
+   Con::evalString("new k2dSceneGraph(PlayScene); PlayScene.setConstantForce(\"0 60\", true);"
+                   "function pitWall(%x, %y, %w, %h) { new k2dSceneObject() { scenegraph = PlayScene;"
+                   "  Position = %x SPC %y; Size = %w SPC %h; Immovable = true; CollisionActiveReceive = true; }; }"
+                   "pitWall(0, 110, 240, 20); pitWall(-110, 0, 20, 240); pitWall(110, 0, 20, 240);"
+                   "function makePile() { $Bodies = \"\"; setRandomSeed(7);"
+                   "for (%i = 0; %i < 40; %i++) {"
+                   "  %box = %i % 2;"
+                   "  %o = new k2dSceneObject() { scenegraph = PlayScene;"
+                   "    Position = (getRandom() * 160 - 80) SPC (90 - %i * 5); Size = %box ? \"9 7\" : \"8 8\";"
+                   "    CollisionDetectionMode = %box ? POLYGON : CIRCLE; CollisionCircleSuperscribed = false;"
+                   "    CollisionActiveSend = true; CollisionActiveReceive = true; CollisionResponseMode = RIGID;"
+                   "    Restitution = 0; Friction = 0.3;"
+                   "    LinearVelocity = (getRandom() * 40 - 20) SPC (getRandom() * 40); };"
+                   "  $Bodies = $Bodies SPC %o; } } makePile();");
+   k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::findObject("PlayScene"));
+   ASSERT_NE(graph, nullptr);
+   std::vector<k2dSceneObject*> bodies = listed("$Bodies");
+   ASSERT_EQ(bodies.size(), 40u);
+   // Nothing falls further than from the top of the pit to its floor.
+   const F32 fastest = std::sqrt(2.0f * 60.0f * 220.0f) + 20.0f;
+   F32 topSpeed = 0.0f;
+   for (U32 step = 0; step < 1200; step++)
+   {
+      graph->processFrame(kStep);
+      for (k2dSceneObject* o : bodies)
+         topSpeed = std::max(topSpeed, o->getPhysics().getLinearVelocity().len());
+   }
+   EXPECT_LT(topSpeed, fastest);
+   F32 total = 0.0f;
+   for (k2dSceneObject* o : bodies)
+   {
+      const k2dPhysics& p = o->getPhysics();
+      const F32 speed = p.getLinearVelocity().len();
+      total += speed;
+      EXPECT_LT(speed, 40.0f) << p.getPosition().x << " " << p.getPosition().y;
+      EXPECT_LT(std::fabs(p.getPosition().x), 100.0f);
+      EXPECT_LT(p.getPosition().y, 100.0f);
+   }
+   EXPECT_LT(total / bodies.size(), 8.0f);
+   graph->dispose();
+}
+
+TEST_F(SceneFixture, K2DFrictionStopsSlidingWithoutSendingBack)
+{
+   // A box landing hard (100 units per second) with a little sideways speed
+   // on a floor, friction 1: friction may stop its sliding, never turn it
+   // round.
+   Con::evalString("new k2dSceneGraph(PlayScene); PlayScene.setConstantForce(\"0 60\", true);"
+                   "new k2dSceneObject() { scenegraph = PlayScene; Position = \"0 55\"; Size = \"200 10\";"
+                   "  Immovable = true; CollisionActiveReceive = true; };"
+                   "new k2dSceneObject(PlayBox) { scenegraph = PlayScene; Position = \"0 40\"; Size = \"10 10\";"
+                   "  CollisionActiveSend = true; CollisionActiveReceive = true; CollisionResponseMode = RIGID;"
+                   "  Restitution = 0; Friction = 1; LinearVelocity = \"2 100\"; };");
+   k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::findObject("PlayScene"));
+   k2dSceneObject* box = named("PlayBox");
+   for (U32 step = 0; step < 120; step++)
+   {
+      graph->processFrame(kStep);
+      const k2dVector v = box->getPhysics().getLinearVelocity();
+      ASSERT_GT(v.x, -1.0f) << "step " << step;
+      ASSERT_LE(v.x, 2.0f + 1e-3f) << "step " << step;
+   }
+   // At rest on the floor.
+   EXPECT_LT(box->getPhysics().getLinearVelocity().len(), 2.0f);
+   EXPECT_NEAR(box->getPosition().y, 45.0f, 0.1f);
+   graph->dispose();
 }
