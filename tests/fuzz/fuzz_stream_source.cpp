@@ -11,6 +11,7 @@
 #include "audio/openAL.h"
 
 #include "fixtures/oggPages.h"
+#include "fixtures/vorbisTone.h"
 
 #include <cmath>
 #include <vorbis/vorbisenc.h>
@@ -56,57 +57,7 @@ namespace
 
    std::string encodeOgg(int channels, int rate, double seconds)
    {
-      vorbis_info vi;
-      vorbis_info_init(&vi);
-      std::string out;
-      if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0)
-         return out;
-      vorbis_comment vc;
-      vorbis_comment_init(&vc);
-      vorbis_dsp_state vd;
-      vorbis_block vb;
-      vorbis_analysis_init(&vd, &vi);
-      vorbis_block_init(&vd, &vb);
-      ogg_stream_state os;
-      ogg_stream_init(&os, 3);
-      ogg_page og;
-      ogg_packet op, h1, h2, h3;
-      vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-      ogg_stream_packetin(&os, &h1);
-      ogg_stream_packetin(&os, &h2);
-      ogg_stream_packetin(&os, &h3);
-      auto emit = [&]() {
-         out.append(reinterpret_cast<char*>(og.header), size_t(og.header_len));
-         out.append(reinterpret_cast<char*>(og.body), size_t(og.body_len));
-      };
-      while (ogg_stream_flush(&os, &og) != 0)
-         emit();
-      const int frames = int(seconds * rate);
-      float** buffer = vorbis_analysis_buffer(&vd, frames);
-      for (int f = 0; f < frames; f++)
-         for (int c = 0; c < channels; c++)
-            buffer[c][f] = float(0.4 * std::sin(f * 0.07 * (c + 1)));
-      vorbis_analysis_wrote(&vd, frames);
-      vorbis_analysis_wrote(&vd, 0);
-      while (vorbis_analysis_blockout(&vd, &vb) == 1)
-      {
-         vorbis_analysis(&vb, nullptr);
-         vorbis_bitrate_addblock(&vb);
-         while (vorbis_bitrate_flushpacket(&vd, &op))
-         {
-            ogg_stream_packetin(&os, &op);
-            while (ogg_stream_pageout(&os, &og) != 0)
-               emit();
-         }
-      }
-      while (ogg_stream_flush(&os, &og) != 0)
-         emit();
-      ogg_stream_clear(&os);
-      vorbis_block_clear(&vb);
-      vorbis_dsp_clear(&vd);
-      vorbis_comment_clear(&vc);
-      vorbis_info_clear(&vi);
-      return out;
+      return vorbistone::encode(channels, rate, seconds, 0.4, 0.07, 3);
    }
 
    std::string wav(int channels, const std::string& samples)
