@@ -8,6 +8,7 @@
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneTicker.h"
+#include "audio/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,49 @@ namespace
                  "new k2dStaticSprite(RefSprite); RefScene.addToScene(RefSprite); RefSprite.setSize(\"20 20\");"
                  "RefSprite.setImageMap(RefMap);",
        "RefMap.delete();", "return RefSprite.getImageMap();", ""},
+      {"ControlProfile",
+       "new GuiControlProfile(GuiButtonProfile : GuiDefaultProfile) { opaque = true; };"
+       "new GuiControlProfile(RefOwnProfile : GuiDefaultProfile) { fontSize = 16; };"
+       "Canvas.getContent().add(new GuiButtonCtrl(RefButton) { profile = RefOwnProfile; "
+       "tooltipprofile = RefOwnProfile; tooltip = \"tip\"; Position = \"10 10\"; Extent = \"50 20\"; text = \"b\"; });"
+       "Canvas.getContent().add(new GuiTextCtrl(RefLabel) { profile = RefOwnProfile; Position = \"10 40\"; "
+       "Extent = \"50 20\"; text = \"t\"; });",
+       "RefOwnProfile.delete();",
+       // the class profile where there is one, else the default (the tooltip,
+       // shown on every use, then draws with the button's profile)
+       "return RefButton.profile SPC RefLabel.profile;", "GuiButtonProfile GuiDefaultProfile", 20, 15},
+      {"PopUpControls",
+       "new GuiControlProfile(RefMenuProfile : GuiDefaultProfile) { canKeyFocus = true; };"
+       "Canvas.getContent().add(new GuiPopUpMenuCtrl(RefMenu) { profile = RefMenuProfile; Position = \"10 10\"; "
+       "Extent = \"80 20\"; });"
+       "RefMenu.add(\"one\", 1); RefMenu.add(\"two\", 2);",
+       "Canvas.getObject(Canvas.getCount() - 1).delete();",   // the open pop-up's background, list and scroll
+       "RefMenu.forceClose(); return Canvas.getCount();", "1", 20, 15},
+      {"FocusedControl",
+       "Canvas.getContent().add(new GuiControl(RefPanel) { Position = \"0 0\"; Extent = \"100 50\"; });"
+       "new GuiControlProfile(RefFieldProfile : GuiDefaultProfile) { canKeyFocus = true; tab = true; };"
+       "RefPanel.add(new GuiTextEditCtrl(RefField) { profile = RefFieldProfile; Position = \"10 10\"; "
+       "Extent = \"80 20\"; });",
+       "RefField.delete();", "return RefPanel.getCount();", "0", 20, 15},
+      {"CameraWindowOfObject", REF_SCENE "RefWindow.mount(RefObj);", "RefWindow.delete();",
+       "RefObj.setPosition(\"5 5\"); RefObj.delete(); return isObject(RefWindow) SPC isObject(RefObj);", "0 0"},
+      {"MountedChild",
+       REF_SCENE "new k2dSceneObject(RefChild); RefScene.addToScene(RefChild);"
+                 "RefChild.mount(RefObj, 0, 0, 0, true, true, false);",
+       "RefChild.delete();", "RefObj.setPosition(\"5 5\"); RefObj.delete(); return isObject(RefObj);", "0"},
+      {"GroupSceneGraph",
+       REF_SCENE "new k2dSceneObjectGroup(RefGroup); RefScene.addToScene(RefGroup); RefGroup.add(RefObj);",
+       "RefScene.delete();",
+       "RefGroup.add(new k2dSceneObject(RefLate)); RefGroup.setPositionX(3); return RefGroup.getCount();", "1"},
+      {"StreamSampleEnvironment",
+       "datablock AudioSampleEnvironment(RefStreamEnv) { room = -100; };"
+       "datablock AudioDescription(RefStreamDesc) { volume = 1; isStreaming = true; isLooping = true; };"
+       "datablock AudioProfile(RefStream) { filename = \"game/click.wav\"; description = RefStreamDesc; "
+       "environment = RefStreamEnv; };"
+       "$refStream = alxPlay(RefStream);",
+       "RefStreamEnv.delete(); RefStreamDesc.delete();",
+       "alxStop($refStream); return alxPlay(RefStream) SPC RefStream.environment SPC RefStream.description;",
+       "0  "},
    };
 
    class DeletedReferentTest : public ctltest::ControlsTest, public ::testing::WithParamInterface<ReferentCase>
@@ -133,6 +177,7 @@ namespace
          const ReferentCase& c = GetParam();
          for (SimObject* member : k2dSceneTicker::instance().getSceneGraphs())
             static_cast<k2dSceneGraph*>(member)->processFrame(0.05f);
+         updateSoundSources();
          if (c.clickX >= 0)
          {
             click(c.clickX, c.clickY);
@@ -159,3 +204,69 @@ TEST_P(DeletedReferentTest, HolderRunsOnWithoutIt)
 
 INSTANTIATE_TEST_SUITE_P(Referents, DeletedReferentTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReferentCase>& info) { return std::string(info.param.name); });
+
+// A game that keeps making and deleting what its objects refer to: configs,
+// image maps, mount parents and children, camera targets, groups, profiles and
+// sounds, picked at random over thousands of scene steps with frames drawn.
+namespace
+{
+   class DeletedReferentChurn : public ctltest::ControlsTest
+   {
+   };
+}
+
+TEST_F(DeletedReferentChurn, ThousandsOfStepsOfMakingAndDeleting)
+{
+   ctltest::writePng("game/tile.png", 16, 16, [](U32 x, U32 y) { return ColorI(U8(x * 16), U8(y * 16), 90, 255); });
+   Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
+   contest::CapturedOutput out;
+   Con::evalString(
+      "new k2dSceneGraph(ChurnScene);"
+      "Canvas.getContent().add(new k2dSceneWindow(ChurnWindow) { Position = \"0 0\"; Extent = \"200 100\"; });"
+      "ChurnWindow.setSceneGraph(ChurnScene);"
+      "setRandomSeed(11);"
+      "function churnName(%kind) { return %kind @ getRandom(0, 3); }"
+      "function churnRenew(%kind, %made) {"
+      "   %name = churnName(%kind);"
+      "   if (isObject(%name)) %name.delete();"
+      "   eval(strreplace(%made, \"#\", %name));"
+      "}"
+      "function churnObject() {"
+      "   %count = ChurnScene.getSceneObjectCount();"
+      "   return %count ? getWord(ChurnScene.getSceneObjectList(), getRandom(0, %count - 1)) : 0;"
+      "}"
+      "function churnStep() {"
+      "   switch (getRandom(0, 11)) {"
+      "   case 0: churnRenew(\"ChurnConfig\", \"datablock k2dSceneObjectDatablock(#) { Layer = 2; };\");"
+      "   case 1: churnRenew(\"ChurnMap\", \"datablock k2dImageMapDatablock(#) { imageName = \\\"game/tile\\\"; imageMode = FULL; };\");"
+      "   case 2: churnRenew(\"ChurnProfile\", \"new GuiControlProfile(#) { opaque = true; };\");"
+      "   case 3: churnRenew(\"ChurnDesc\", \"datablock AudioDescription(#) { volume = 0.5; isLooping = true; };\");"
+      "   case 4: churnRenew(\"ChurnSound\", \"datablock AudioProfile(#) { filename = \\\"game/click.wav\\\"; description = \" @ churnName(\"ChurnDesc\") @ \"; };\");"
+      "   case 5: %s = new k2dStaticSprite(); ChurnScene.addToScene(%s); %s.setSize(\"4 4\");"
+      "      %s.setPosition(getRandom(-40, 40) SPC getRandom(-20, 20)); %s.setLinearVelocity(getRandom(-9, 9) SPC getRandom(-9, 9));"
+      "      %s.setImageMap(churnName(\"ChurnMap\")); %s.setConfigDatablock(churnName(\"ChurnConfig\"));"
+      "   case 6: %o = churnObject(); %p = churnObject(); if (%o && %p && %o != %p) %o.mount(%p, 0, 0, 0, true, true, getRandom(0, 1));"
+      "   case 7: %o = churnObject(); if (%o) ChurnWindow.mount(%o);"
+      "   case 8: %o = churnObject(); if (%o) %o.delete();"
+      "   case 9: %g = new k2dSceneObjectGroup(); ChurnScene.addToScene(%g); %o = churnObject(); if (%o) %g.add(%o);"
+      "      if (getRandom(0, 1) && isObject($churnGroup)) $churnGroup.delete(); $churnGroup = %g;"
+      "   case 10: %c = new GuiButtonCtrl() { profile = churnName(\"ChurnProfile\"); Position = getRandom(0, 150) SPC getRandom(0, 80);"
+      "      Extent = \"30 15\"; text = \"x\"; }; Canvas.getContent().add(%c);"
+      "      if (Canvas.getContent().getCount() > 8) Canvas.getContent().getObject(1).delete();"
+      "   case 11: $churnSound = alxPlay(churnName(\"ChurnSound\")); if (getRandom(0, 2) == 0) alxStop($churnSound);"
+      "   }"
+      "}");
+   for (int step = 0; step < 3000; step++)
+   {
+      Con::evalString("churnStep(); churnStep();");
+      for (SimObject* member : k2dSceneTicker::instance().getSceneGraphs())
+         static_cast<k2dSceneGraph*>(member)->processFrame(0.02f);
+      updateSoundSources();
+      if (step % 25 == 0)
+      {
+         click(5 + step % 190, 5 + step % 90);
+         frame();
+      }
+   }
+   EXPECT_TRUE(Sim::findObject("ChurnScene"));
+}

@@ -351,28 +351,13 @@ bool GuiControl::onWake()
 
    if (!mProfile)
    {
-      // By class name: GuiButtonCtrl looks for GuiButtonProfile.
-      const char* className = getClassName();
-      const char* ctrl = std::strstr(className, "Ctrl");
-      GuiControlProfile* found = nullptr;
-      if (ctrl != className)
-      {
-         char name[256];
-         U32 length = ctrl ? U32(ctrl - className) : U32(std::strlen(className));
-         if (length > sizeof(name) - 8)
-            length = sizeof(name) - 8;
-         std::memcpy(name, className, length);
-         std::memcpy(name + length, "Profile", 8);
-         found = dynamic_cast<GuiControlProfile*>(Sim::findObject(name));
-      }
-      if (!found)
-         found = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
+      GuiControlProfile* found = classProfile();
       if (!found)
       {
          // Every drawing and input handler reads the profile: a control
          // without one does not wake (and awaken deletes it).
          Con::error("GuiControl::onWake - no profile for %s (%d) and no GuiDefaultProfile to fall back on",
-                    className, S32(getId()));
+                    getClassName(), S32(getId()));
          return false;
       }
       mProfile = found;
@@ -1131,6 +1116,40 @@ bool GuiControl::hasMouseCapture()
 {
    GuiCanvas* root = getRootCanvas();
    return root && root->getMouseCaptureControl() == this;
+}
+
+GuiControlProfile* GuiControl::classProfile(const GuiControlProfile* excluded) const
+{
+   auto usable = [excluded](SimObject* object) {
+      GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(object);
+      return profile != excluded ? profile : nullptr;
+   };
+   // By class name: GuiButtonCtrl looks for GuiButtonProfile.
+   const char* className = getClassName();
+   const char* ctrl = std::strstr(className, "Ctrl");
+   GuiControlProfile* found = nullptr;
+   if (ctrl != className)
+   {
+      char name[256];
+      U32 length = ctrl ? U32(ctrl - className) : U32(std::strlen(className));
+      if (length > sizeof(name) - 8)
+         length = sizeof(name) - 8;
+      std::memcpy(name, className, length);
+      std::memcpy(name + length, "Profile", 8);
+      found = usable(Sim::findObject(name));
+   }
+   return found ? found : usable(Sim::findObject("GuiDefaultProfile"));
+}
+
+void GuiControl::replaceProfile(GuiControl* root, GuiControlProfile* gone)
+{
+   if (root->mProfile == gone)
+      root->setProfile(root->classProfile(gone));
+   if (root->mTooltipProfile == gone)
+      root->mTooltipProfile = nullptr;
+   for (SimObject* child : *root)
+      if (GuiControl* control = dynamic_cast<GuiControl*>(child))
+         replaceProfile(control, gone);
 }
 
 void GuiControl::setProfile(GuiControlProfile* profile)

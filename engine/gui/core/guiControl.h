@@ -209,6 +209,14 @@ public:
    void addAccelerator();
    void setProfile(GuiControlProfile* profile);
    GuiControlProfile* getProfile() const { return mProfile; }
+   // The profile the control takes when woken without one: the one named
+   // after its class (GuiButtonCtrl: GuiButtonProfile), else GuiDefaultProfile;
+   // never excluded. Null when neither exists.
+   GuiControlProfile* classProfile(const GuiControlProfile* excluded = nullptr) const;
+   // A profile being deleted: every control of the tree under root that draws
+   // with it takes its class profile instead (none when neither exists), and
+   // drops it as tooltip profile.
+   static void replaceProfile(GuiControl* root, GuiControlProfile* gone);
 
    // ---- console variable mirroring
    void setVariable(const char* value);

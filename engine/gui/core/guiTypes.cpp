@@ -8,6 +8,7 @@
 #include "console/simObjectRefType.h"
 #include "console/simSet.h"
 #include "core/stringTable.h"
+#include "gui/core/guiCanvas.h"
 #include "math/mathTypes.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
@@ -182,6 +183,13 @@ bool GuiControlProfile::onAdd()
    if (SimGroup* group = Sim::guiDataGroup())
       group->addObject(this);
    return true;
+}
+
+void GuiControlProfile::onRemove()
+{
+   if (gCanvas)
+      GuiControl::replaceProfile(gCanvas, this);
+   Parent::onRemove();
 }
 
 GFont* GuiControlProfile::getFont() const

@@ -50,6 +50,9 @@ public:
    DECLARE_CONOBJECT(GuiControlProfile);
 
    bool onAdd() override;
+   // Controls on the canvas drawing with the profile take their class profile
+   // (GuiControl::replaceProfile): a deleted profile is never drawn with.
+   void onRemove() override;
 
    // References: the first loads the font and bitmap, the last releases them.
    void incRef();
