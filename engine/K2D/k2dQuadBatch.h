@@ -4,8 +4,8 @@
 // of drawing them itself; the picture is the same as drawing each quad in
 // immediate mode in the order the quads were added.
 //
-// Batches sit in one global list. The scene render flushes them after each
-// layer, and k2dSceneObject::applyBlendState flushes them before an object
+// Batches sit in one global list. The scene render flushes them when its
+// layers are drawn, and k2dSceneObject::applyBlendState flushes them before an object
 // draws GL of its own, so direct drawing always lands over the quads added
 // before it.
 #pragma once
