@@ -1,7 +1,9 @@
 // The scene graph's draw of 20,000 objects on 32 layers sorted by "Y Axis"
 // (container query, per-layer sort, each object's quad through the quad
 // batch), side by side with a bare GL program drawing the same quads, already
-// in draw order, from one vertex array with one call.
+// in draw order, from one vertex array with one call. The quads are opaque,
+// so both draw them without blending (the batch leaves blending off for
+// quads whose alpha is 1 under a blend that then replaces).
 // Offscreen (SDL_VIDEODRIVER=offscreen with Mesa); every frame ends with
 // glFinish so both sides pay for the rasterisation.
 #include "K2D/k2dSceneGraph.h"
@@ -67,7 +69,6 @@ namespace
    typedef void (*EnableClientStateFn)(GLenum);
    typedef void (*PointerFn)(GLint, GLenum, GLsizei, const GLvoid*);
    typedef void (*DrawArraysFn)(GLenum, GLint, GLsizei);
-   typedef void (*BlendFuncFn)(GLenum, GLenum);
    typedef void (*EnableFn)(GLenum);
    struct BareGL
    {
@@ -76,8 +77,7 @@ namespace
       EnableClientStateFn enableClientState, disableClientState;
       PointerFn vertexPointer, colorPointer;
       DrawArraysFn drawArrays;
-      BlendFuncFn blendFunc;
-      EnableFn enable, disable;
+      EnableFn disable;
    } gBare;
 
    std::vector<float> gVertices;   // x, y per corner
@@ -157,8 +157,7 @@ namespace
    void bareFrame()
    {
       gBare.clear(GL_COLOR_BUFFER_BIT);
-      gBare.enable(GL_BLEND);
-      gBare.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      gBare.disable(GL_BLEND);
       gBare.enableClientState(GL_VERTEX_ARRAY);
       gBare.enableClientState(GL_COLOR_ARRAY);
       gBare.vertexPointer(2, GL_FLOAT, 0, gVertices.data());
@@ -166,7 +165,6 @@ namespace
       gBare.drawArrays(GL_QUADS, 0, GLsizei(gVertices.size() / 2));
       gBare.disableClientState(GL_COLOR_ARRAY);
       gBare.disableClientState(GL_VERTEX_ARRAY);
-      gBare.disable(GL_BLEND);
       gBare.finish();
    }
 
@@ -218,8 +216,6 @@ int main(int argc, char** argv)
    gBare.vertexPointer = bareEntry<PointerFn>(gl, "glVertexPointer");
    gBare.colorPointer = bareEntry<PointerFn>(gl, "glColorPointer");
    gBare.drawArrays = bareEntry<DrawArraysFn>(gl, "glDrawArrays");
-   gBare.blendFunc = bareEntry<BlendFuncFn>(gl, "glBlendFunc");
-   gBare.enable = bareEntry<EnableFn>(gl, "glEnable");
    gBare.disable = bareEntry<EnableFn>(gl, "glDisable");
 
    std::vector<Quad> quads = makeQuads();

@@ -56,7 +56,7 @@ k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0)
 k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending,
                                                  S32 srcFactor, S32 dstFactor)
 {
-   QuadState state = {true, 0, blending, srcFactor, dstFactor};
+   QuadState state = {true, 0, blending, srcFactor, dstFactor, false};
    if (imageMap && imageMap->getFrameCount())
    {
       const k2dImageMapFrame& f = imageMap->getClampedFrame(frame);
@@ -64,16 +64,30 @@ k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap,
       {
          const TextureRef* texture = imageMap->getPage(f.texturePage).texture;
          state.texture = texture ? texture->getGLName() : 0;
+         // Clamping without edge clamp would sample the (transparent)
+         // border colour.
+         state.opaque = state.texture && texture->getEntry()->opaque && gGLCaps.textureEdgeClamp;
       }
    }
    return state;
 }
 
-void k2dQuadBatch::addQuad(const QuadState& state, const Point2F* corners, const k2dTextureArea& area,
+bool k2dQuadBatch::replacesWhenOpaque(S32 srcFactor, S32 dstFactor)
+{
+   // A source alpha of 1 makes the source factor 1 and the destination
+   // factor 0, for colour and alpha alike.
+   return (srcFactor == GL_ONE || srcFactor == GL_SRC_ALPHA) &&
+          (dstFactor == GL_ZERO || dstFactor == GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void k2dQuadBatch::addQuad(const QuadState& quadState, const Point2F* corners, const k2dTextureArea& area,
                            const ColorF& colour)
 {
    if (mVertexCount == MaxVertices)
       flush(true);
+   QuadState state = quadState;
+   if (state.blending && state.opaque && colour.alpha >= 1.0f && replacesWhenOpaque(state.srcFactor, state.dstFactor))
+      state.blending = false;
    if (mRuns.empty() || !(mRuns.last().state == state))
       mRuns.push_back({state, mVertexCount, 0, true});
    Run& run = mRuns.last();

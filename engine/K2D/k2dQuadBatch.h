@@ -4,8 +4,8 @@
 // of drawing them itself; the picture is the same as drawing each quad in
 // immediate mode in the order the quads were added.
 //
-// Batches sit in one global list. The scene render flushes them after each
-// layer, and k2dSceneObject::applyBlendState flushes them before an object
+// Batches sit in one global list. The scene render flushes them when its
+// layers are drawn, and k2dSceneObject::applyBlendState flushes them before an object
 // draws GL of its own, so direct drawing always lands over the quads added
 // before it.
 #pragma once
@@ -43,6 +43,11 @@ public:
       bool blending;     // GL_BLEND on, with the two factors
       S32 srcFactor;
       S32 dstFactor;
+      // Every texel the quad can sample has full alpha (an untextured quad
+      // has none to sample). Such a quad in a colour of full alpha, blended
+      // so that a source alpha of 1 replaces what is below, is drawn with
+      // blending off: the same pixels for less work.
+      bool opaque;
 
       bool operator==(const QuadState& o) const
       {
@@ -89,6 +94,10 @@ public:
 
    // The state and colour a frame of an image map is drawn with, for a
    // caller that blends (or not) as a scene object does.
+   // Whether blending with these factors at a source alpha of 1 gives the
+   // source itself.
+   static bool replacesWhenOpaque(S32 srcFactor, S32 dstFactor);
+
    static QuadState frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending, S32 srcFactor,
                                S32 dstFactor);
 

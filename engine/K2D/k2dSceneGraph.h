@@ -188,8 +188,9 @@ public:
    // The "UseLayerSorting" and "layerSortMode0".."layerSortMode31" fields.
    static void registerDrawFields();
 
-   // Called after each drawn layer so batched quads of a layer are on the
-   // screen before the next layer begins (quad batches register here).
+   // Called once the layers of a scene draw are done, so batched quads are
+   // on the screen before drawScene returns (quad batches register here).
+   // Anything drawing GL of its own in between flushes the batches first.
    typedef void (*LayerFlushFn)();
    static void addLayerFlush(LayerFlushFn fn);
    // ==== end of drawing and picking

@@ -59,28 +59,51 @@ namespace
       return object->getPosition().x + object->getSortPoint().x * object->getPhysics().getHalfSize().x;
    }
 
+   // An object with its sort key, read once per draw rather than at every
+   // comparison. Sorting these by key with the same comparisons as sorting
+   // the objects themselves gives the same order, ties included.
+   template <typename Key>
+   struct KeyedObject
+   {
+      Key key;
+      k2dSceneObject* object;
+   };
+
+   template <typename Key, typename KeyFn, typename Less>
+   void sortByKey(Vector<k2dSceneObject*>& list, KeyFn keyOf, Less less)
+   {
+      static Vector<KeyedObject<Key>> keyed;
+      const U32 n = list.size();
+      keyed.setSizeNoShrink(n);
+      for (U32 i = 0; i < n; i++)
+         keyed[i] = {keyOf(list[i]), list[i]};
+      std::sort(keyed.begin(), keyed.end(),
+                [less](const KeyedObject<Key>& a, const KeyedObject<Key>& b) { return less(a.key, b.key); });
+      for (U32 i = 0; i < n; i++)
+         list[i] = keyed[i].object;
+   }
+
    void sortLayer(Vector<k2dSceneObject*>& list, S32 mode)
    {
-      k2dSceneObject** first = list.begin();
-      k2dSceneObject** last = list.end();
+      const auto ascending = [](F32 a, F32 b) { return a < b; };
+      const auto descending = [](F32 a, F32 b) { return a > b; };
       switch (mode)
       {
       case k2dSceneGraph::SortYAxis:
-         std::sort(first, last, [](const k2dSceneObject* a, const k2dSceneObject* b) { return sortKeyY(a) < sortKeyY(b); });
+         sortByKey<F32>(list, sortKeyY, ascending);
          break;
       case k2dSceneGraph::SortXAxis:
-         std::sort(first, last, [](const k2dSceneObject* a, const k2dSceneObject* b) { return sortKeyX(a) < sortKeyX(b); });
+         sortByKey<F32>(list, sortKeyX, ascending);
          break;
       case k2dSceneGraph::SortNegativeYAxis:
-         std::sort(first, last, [](const k2dSceneObject* a, const k2dSceneObject* b) { return sortKeyY(a) > sortKeyY(b); });
+         sortByKey<F32>(list, sortKeyY, descending);
          break;
       case k2dSceneGraph::SortNegativeXAxis:
-         std::sort(first, last, [](const k2dSceneObject* a, const k2dSceneObject* b) { return sortKeyX(a) > sortKeyX(b); });
+         sortByKey<F32>(list, sortKeyX, descending);
          break;
       default:
-         std::sort(first, last, [](const k2dSceneObject* a, const k2dSceneObject* b) {
-            return a->mSceneOrderKey < b->mSceneOrderKey;
-         });
+         sortByKey<S32>(
+            list, [](const k2dSceneObject* o) { return o->mSceneOrderKey; }, [](S32 a, S32 b) { return a < b; });
          break;
       }
    }
@@ -220,9 +243,11 @@ void k2dSceneGraph::drawScene(const RectF& viewRect, U32 layerMask, U32 groupMas
             object->renderObject(viewRect, clip);
             counters.actualRenders++;
          }
-         for (LayerFlushFn flush : flushes)
-            flush();
       }
+      // Quads batched over the layers go to the screen in the order they
+      // were added, so runs of one state may span layers.
+      for (LayerFlushFn flush : flushes)
+         flush();
       k2dSceneObject::resetBlendState();
    }
 

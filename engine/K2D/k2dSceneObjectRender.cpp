@@ -153,7 +153,7 @@ void k2dSceneObject::drawQuadBatched(k2dImageMapDatablock* imageMap, U32 frame) 
          area = &imageMap->getClampedFrame(frame).textureArea;
    }
    else
-      state = {false, 0, mBlendingEnabled, mSrcBlendFactor, mDstBlendFactor};
+      state = {false, 0, mBlendingEnabled, mSrcBlendFactor, mDstBlendFactor, true};
    k2dQuadBatch::staticBatch().addQuad(state, mWorldCorners, *area, mBlendingEnabled ? mBlendColor : kWhite);
 }
 

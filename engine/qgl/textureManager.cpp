@@ -204,6 +204,36 @@ namespace
       return copy;
    }
 
+   // Whether every texel of the levels sent, in the internal format chosen,
+   // has full alpha. Compressed and palette formats count as not opaque.
+   bool sentOpaque(const GBitmap* source, GLint internalFormat, U32 firstLevel, U32 lastLevel)
+   {
+      switch (internalFormat)
+      {
+      case GL_RGB8:
+      case GL_RGB5:
+      case GL_LUMINANCE:
+         return true;
+      case GL_RGBA8:
+      case GL_RGBA4:
+         break;
+      default:
+         return false;
+      }
+      if (source->format != GBitmap::RGBA || source->bytesPerPixel != 4)
+         return false;
+      for (U32 level = firstLevel; level <= lastLevel && level < source->numMipLevels; level++)
+      {
+         const U32 w = source->width >> level ? source->width >> level : 1;
+         const U32 h = source->height >> level ? source->height >> level : 1;
+         const U8* texel = source->getMipAddress(level);
+         for (size_t i = 0, n = size_t(w) * h; i < n; i++, texel += 4)
+            if (texel[3] != 255)
+               return false;
+      }
+      return true;
+   }
+
    void sendPalette(const GBitmap* bitmap)
    {
       if (bitmap->format != GBitmap::Palettized || !bitmap->getPalette())
@@ -441,6 +471,7 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
                    formats.pixelFormat, formats.pixelType, source->getMipAddress(level));
       smTexelsLoaded += S32(w * h);
    }
+   entry->opaque = sentOpaque(source, GLint(formats.internalFormat), firstLevel, lastLevel);
 
    if (entry->filterNearest)
    {
@@ -508,6 +539,7 @@ bool TextureManager::refresh(TextureEntry* entry)
          glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), formats.pixelFormat,
                          formats.pixelType, source->getMipAddress(level));
    }
+   entry->opaque = sentOpaque(source, GLint(formats.internalFormat), 0, lastLevel);
    delete enlarged;
    delete expanded;
    return true;

@@ -44,6 +44,11 @@ struct TextureEntry
    S32 type = BitmapTexture;
    bool filterNearest = false;
    bool clamp = false;
+   // Every texel the manager last sent has full alpha (a format without
+   // alpha, or alpha bytes all 255): drawing it blended over alpha 1 gives
+   // the texels themselves. Code that writes the texture's texels by other
+   // means clears it.
+   bool opaque = false;
    bool holding = false;
    S32 refCount = 0;
 };

@@ -300,3 +300,84 @@ TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
    batch.flush(true);
    EXPECT_EQ(batch.getDrawCallCount(), 6u);
 }
+
+// Sprites of a page without transparency, in colours of full alpha and
+// blended so that alpha 1 replaces what lies below, are drawn with blending
+// off; the picture is still that of drawing them one by one blended, over a
+// background of translucent sprites, beside opaque sprites whose colour or
+// blend keeps blending on.
+TEST_F(QuadBatchTest, OpaqueSpritesDrawUnblendedWithTheSamePixels)
+{
+   offscreen::writePng("game/solid.png", 64, 64, [](U32 x, U32 y) {
+      return ColorI(U8(40 * (x / 16) + 30), U8(4 * y), U8(x % 16 == y % 16 ? 250 : 60), 255);
+   });
+   Con::evalString("datablock k2dImageMapDatablock(BatchSolid) { imageName = \"game/solid\"; "
+                   "cellWidth = 16; cellHeight = 16; filterMode = SMOOTH; filterPad = 1; };");
+   k2dImageMapDatablock* solid = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject("BatchSolid"));
+   ASSERT_TRUE(solid);
+   const k2dQuadBatch::QuadState solidState =
+      k2dQuadBatch::frameState(solid, 0, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+   ASSERT_TRUE(solidState.opaque);
+   EXPECT_FALSE(k2dQuadBatch::frameState(smooth, 0, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA).opaque);
+
+   struct Case
+   {
+      S32 src, dst;
+      F32 alpha;
+      bool blends;   // whether the batch keeps blending on
+   };
+   static const Case kCases[] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1.0f, false},
+      {GL_ONE, GL_ZERO, 1.0f, false},
+      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA, 1.0f, false},
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0.6f, true},
+      {GL_SRC_ALPHA, GL_ONE, 1.0f, true},
+      {GL_DST_COLOR, GL_ZERO, 1.0f, true},
+   };
+   Lcg random;
+   std::vector<k2dSceneObject*> objects;
+   for (U32 i = 0; i < 120; i++)
+   {
+      const bool background = i < 40;
+      k2dStaticSprite* sprite =
+         makeObject<k2dStaticSprite>(graph, F32(random.next(170)) - 5.0f, F32((i * 37) % 150) + 5.0f + F32(i) * 0.001f);
+      ASSERT_TRUE(sprite->setImageMap(background ? "BatchSmooth" : "BatchSolid", random.next(16)));
+      sprite->setSize(Point2F(10.0f + F32(random.next(40)), 10.0f + F32(random.next(40))));
+      sprite->setRotation(i % 3 ? F32(random.next(360)) + random.unit() : 0.0f);
+      sprite->setFlipX(random.next(2) == 1);
+      sprite->setLayer(background ? 1 : 0);
+      const Case& c = kCases[i % 6];
+      sprite->setSrcBlendFactor(c.src);
+      sprite->setDstBlendFactor(c.dst);
+      sprite->setBlendColour(ColorF(random.unit(), random.unit(), random.unit(), background ? 0.5f : c.alpha));
+      sprite->updateSpatialConfig(true);
+      sprite->mHasIntegrated = true;
+      objects.push_back(sprite);
+   }
+   graph->setLayerSortMode(0, k2dSceneGraph::SortYAxis);
+   graph->setLayerSortMode(1, k2dSceneGraph::SortYAxis);
+
+   clear();
+   drawOneByOne(objects);
+   const std::vector<U8> expected = readBack();
+   clear();
+   graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, nullptr);
+   const std::vector<U8> drawn = readBack();
+   ASSERT_EQ(drawn.size(), expected.size());
+   size_t differing = 0;
+   for (size_t i = 0; i < drawn.size(); i++)
+      differing += drawn[i] != expected[i];
+   EXPECT_EQ(differing, 0u);
+
+   // The blend a batch leaves on is that of its last run.
+   const Point2F corners[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+   for (const Case& c : kCases)
+   {
+      k2dQuadBatch batch;
+      batch.addQuad(k2dQuadBatch::frameState(solid, 0, true, c.src, c.dst), corners,
+                    solid->getClampedFrame(0).textureArea, ColorF(1, 1, 1, c.alpha));
+      batch.flush(true);
+      EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blends) << c.src << " " << c.dst << " " << c.alpha;
+   }
+   k2dSceneObject::resetBlendState();
+}
