@@ -26,7 +26,8 @@
 
 namespace
 {
-   const char* const kWorkloads[] = {"fib", "intLoop", "floatLoop", "strings", "methods"};
+   const char* const kWorkloads[] = {"fib",     "intLoop",      "floatLoop", "strings",
+                                     "methods", "localMethods", "gameUpdate", "tableWalk"};
 
    std::string scriptPath(const std::string& name, const char* extension)
    {

@@ -48,6 +48,10 @@ namespace
    bool hasNamespace(SimObject* object, Namespace* ns);
    // The warning's second line for a method no namespace of the object has.
    void printUnknownMethod(SimObject* object);
+   // The dynamic field that a load or store of the field (no index) goes
+   // to, remembered at the site; null when it goes elsewhere or there is
+   // none yet.
+   DynamicFieldEntry* siteField(VarCacheSlot* slot, SimObject* object, InternedString field);
 }
 
 const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace* thisNamespace, U32 argc,
@@ -881,14 +885,21 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          break;
 
       // ---- objects and fields
-      [[unlikely]] case Op::SelectObject:
+      case Op::SelectObject:
          V_SYNC();
-         curObject = Sim::lookupObject(gStringStack.getStringValue());
+         // With the fast paths, the object is remembered at the site (the
+         // slots of the SelectField and its name after it hold no look-ups
+         // of their own).
+         if (smFastPaths && varCache && opIp + 2 < codeSize && codeWords[ip] == Op::SelectField)
+            curObject = lookupCallObject(varCache + opIp, varCache + opIp + 1, varCache + opIp + 2,
+                                         gStringStack.getStringValue());
+         else
+            curObject = Sim::lookupObject(gStringStack.getStringValue());
          break;
       [[unlikely]] case Op::SelectNewObject:
          curObject = liveNewObject();
          break;
-      [[unlikely]] case Op::SelectField:
+      case Op::SelectField:
          curField = wordIdent(codeWords[ip++]);
          gFieldIndex[0] = 0;
          break;
@@ -896,22 +907,35 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          strCopyN(gFieldIndex, gStringStack.getStringValue(), sizeof(gFieldIndex) - 1);
          gFieldIndex[sizeof(gFieldIndex) - 1] = 0;
          break;
-      [[unlikely]] case Op::LoadFieldInt:
+      // A dynamic field found through the site's slot is read and written
+      // as getFieldText and setFieldText would.
+#define V_SITE_FIELD()                                                                            \
+   (smFastPaths && varCache && curObject && !gFieldIndex[0]                                       \
+       ? siteField(varCache + opIp, curObject, curField)                                          \
+       : nullptr)
+#define V_FIELD_TEXT() curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr)
+      case Op::LoadFieldInt:
          V_SYNC();
-         V_PUSH_INT(curObject ? S64(textToWord(curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr)))
-                              : 0);
+         if (DynamicFieldEntry* field = V_SITE_FIELD())
+            V_PUSH_INT(S64(textToWord(field->value)));
+         else
+            V_PUSH_INT(curObject ? S64(textToWord(V_FIELD_TEXT())) : 0);
          break;
-      [[unlikely]] case Op::LoadFieldFloat:
+      case Op::LoadFieldFloat:
          V_SYNC();
-         V_PUSH_FLOAT(curObject ? std::strtod(curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr), nullptr)
-                                : 0.0);
+         if (DynamicFieldEntry* field = V_SITE_FIELD())
+            V_PUSH_FLOAT(textToFloat(field->value));
+         else
+            V_PUSH_FLOAT(curObject ? std::strtod(V_FIELD_TEXT(), nullptr) : 0.0);
          break;
-      [[unlikely]] case Op::LoadFieldString:
+      case Op::LoadFieldString:
          V_SYNC();
-         gStringStack.setStringValue(curObject ? curObject->getFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr)
-                                               : "");
+         if (DynamicFieldEntry* field = V_SITE_FIELD())
+            gStringStack.setStringValue(field->value);
+         else
+            gStringStack.setStringValue(curObject ? V_FIELD_TEXT() : "");
          break;
-      [[unlikely]] case Op::SaveFieldInt:
+      case Op::SaveFieldInt:
       case Op::SaveFieldFloat:
       case Op::SaveFieldString:
          V_SYNC();
@@ -927,11 +951,19 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          }
          if (curObject)
          {
-            curObject->setFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr, gStringStack.getStringValue());
+            // A text that is not empty replaces the found field's (an
+            // empty one removes the field: done by setFieldText).
+            const char* text = gStringStack.getStringValue();
+            if (text[0] && V_SITE_FIELD())
+               curObject->getFieldDictionary()->setFieldValue(curField, text);
+            else
+               curObject->setFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr, gStringStack.getStringValue());
             if (gAbort)
                goto unwind;
          }
          break;
+#undef V_SITE_FIELD
+#undef V_FIELD_TEXT
 
       // ---- conversions
       case Op::StringToInt:
@@ -1449,6 +1481,30 @@ namespace
          if (walk == ns)
             return true;
       return false;
+   }
+
+   DynamicFieldEntry* siteField(VarCacheSlot* slot, SimObject* object, InternedString field)
+   {
+      // Field access by name reaches the dynamic fields when both kinds are
+      // on and the name is no field of the object's class.
+      const U32 both = SimObject::ModStaticFields | SimObject::ModDynamicFields;
+      DynamicFieldTable* table = object->getFieldDictionary();
+      if (!table || (object->getFlags() & both) != both || gDynamicFieldCountWrapped)
+         return nullptr;
+      // The count is never another table's: the same count is the same
+      // object (so the same class) with the same entries.
+      const U64 stamp = table->changeCount();
+      if (slot->stamp == stamp && slot->field->name == field)
+         return slot->field;
+      if (object->findField(field))
+         return nullptr;
+      DynamicFieldEntry* entry = table->find(field);
+      if (entry)
+      {
+         slot->stamp = stamp;
+         slot->field = entry;
+      }
+      return entry;
    }
 
    __attribute__((noinline)) void printUnknownMethod(SimObject* object)

@@ -25,6 +25,11 @@
 #include <cstdlib>
 
 class SimObject;
+struct DynamicFieldEntry;
+
+// Set once the shared change counter of the dynamic field tables has
+// wrapped (simObject.cpp).
+extern bool gDynamicFieldCountWrapped;
 
 // The operators of the instruction families, in opcode order (X-macros: X
 // is given the family and each operator's name).
@@ -113,12 +118,51 @@ namespace ScriptExec
    // length.
    inline U32 formatFloatText(char* out, F64 value)
    {
-      // "%g" writes integral values below a million as plain integers.
       if (value > -1e6 && value < 1e6)
       {
+         // "%g" writes integral values below a million as plain integers,
          S64 whole = S64(value);
-         if (F64(whole) == value && !(whole == 0 && std::signbit(value)))
-            return ScriptStringStack::formatInt(out, whole);
+         if (F64(whole) == value)
+         {
+            if (!(whole == 0 && std::signbit(value)))
+               return ScriptStringStack::formatInt(out, whole);
+         }
+         // and a multiple of 1/64 of at most six significant digits as
+         // its exact decimal (no exponent: it is at least 1/64).
+         else if (std::fabs(value) * 64.0 == F64(S64(std::fabs(value) * 64.0)))
+         {
+            const F64 magnitude = std::fabs(value);
+            const S64 integral = S64(magnitude);
+            // The fraction in millionths (exact: a multiple of 15625).
+            U32 fraction = U32((magnitude - F64(integral)) * 1e6);
+            U32 fractionDigits = 6;
+            while (fraction % 10 == 0)
+            {
+               fraction /= 10;
+               fractionDigits--;
+            }
+            // Significant digits: the integral part's and the fraction's,
+            // or the fraction's own without its leading zeros.
+            U32 significant = integral > 0 ? fractionDigits : 0;
+            for (U64 rest = integral > 0 ? U64(integral) : U64(fraction); rest > 0; rest /= 10)
+               significant++;
+            if (significant <= 6)
+            {
+               char* p = out;
+               if (value < 0)
+                  *p++ = '-';
+               p += ScriptStringStack::formatInt(p, integral);
+               *p++ = '.';
+               for (U32 i = fractionDigits; i-- > 0;)
+               {
+                  p[i] = char('0' + fraction % 10);
+                  fraction /= 10;
+               }
+               p += fractionDigits;
+               *p = 0;
+               return U32(p - out);
+            }
+         }
       }
       return U32(strFormat(out, 32, "%g", value));
    }
@@ -128,9 +172,13 @@ namespace ScriptExec
       gStringStack.setCurrentLength(formatFloatText(gStringStack.reserveCurrent(32), value));
    }
 
-   // strtod of the text, with plain decimal integers read directly.
+   // strtod of the text, with plain decimals of at most 15 digits read
+   // directly (the digits as an integer divided by a power of ten: both
+   // exact, so the one rounding gives what strtod gives).
    inline F64 textToFloat(const char* text)
    {
+      static const F64 powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
       const char* s = text;
       bool negative = false;
       if (*s == '-')
@@ -139,15 +187,29 @@ namespace ScriptExec
          s++;
       }
       U64 v = 0;
-      U32 digits = 0;
+      U32 digits = 0, fractionDigits = 0;
       while (*s >= '0' && *s <= '9' && digits < 16)
       {
          v = v * 10 + U64(*s - '0');
          s++;
          digits++;
       }
+      if (*s == '.')
+      {
+         s++;
+         while (*s >= '0' && *s <= '9' && digits < 16)
+         {
+            v = v * 10 + U64(*s - '0');
+            s++;
+            digits++;
+            fractionDigits++;
+         }
+      }
       if (*s == 0 && digits > 0 && digits < 16)
-         return negative ? -F64(v) : F64(v);
+      {
+         const F64 magnitude = F64(v) / powersOfTen[fractionDigits];
+         return negative ? -magnitude : magnitude;
+      }
       return std::strtod(text, nullptr);
    }
 
@@ -167,7 +229,9 @@ namespace ScriptExec
    // One slot per code word of a function body: the variable a
    // SelectVariable at that ip found last, valid while its table's stamp is
    // unchanged (see VariableHash::stamp); for a method Call, the interned
-   // form of the object name it was given last (see lookupCallObject).
+   // form of the object name it was given last (see lookupCallObject); for
+   // a field's load or store, the dynamic field it found last (see
+   // siteField).
    struct VarCacheSlot
    {
       U64 stamp;
@@ -175,6 +239,7 @@ namespace ScriptExec
       {
          VariableEntry* entry;
          InternedString name;
+         DynamicFieldEntry* field;
       };
    };
 

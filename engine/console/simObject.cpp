@@ -942,7 +942,29 @@ bool SimObject::save(const char* fileName, bool selectedOnly)
 // ---------------------------------------------------------------------------
 // DynamicFieldTable
 
-DynamicFieldTable::DynamicFieldTable() : mChangeCount(0)
+// The change counts of all dynamic field tables come from one counter: the
+// script engine remembers a field found in a table while the table's count
+// is unchanged, and no two tables, nor one table before and after an entry
+// came or went, share a count until the counter wraps (after which the
+// engine remembers none).
+bool gDynamicFieldCountWrapped = false;
+
+namespace
+{
+   U32 gDynamicFieldChanges = 0;
+
+   U32 nextFieldChange()
+   {
+      if (++gDynamicFieldChanges == 0)
+      {
+         gDynamicFieldCountWrapped = true;
+         gDynamicFieldChanges = 1;
+      }
+      return gDynamicFieldChanges;
+   }
+}
+
+DynamicFieldTable::DynamicFieldTable() : mChangeCount(nextFieldChange())
 {
    for (DynamicFieldEntry*& bucket : mBuckets)
       bucket = nullptr;
@@ -985,7 +1007,7 @@ void DynamicFieldTable::setFieldValue(InternedString name, const char* value)
          DynamicFieldEntry* gone = *walk;
          *walk = gone->next;
          freeFieldEntry(gone);
-         mChangeCount++;
+         mChangeCount = nextFieldChange();
       }
       return;
    }
@@ -1001,14 +1023,14 @@ void DynamicFieldTable::setFieldValue(InternedString name, const char* value)
    entry->name = name;
    entry->value = V_STRDUP(value);
    *walk = entry;
-   mChangeCount++;
+   mChangeCount = nextFieldChange();
 }
 
 void DynamicFieldTable::assignFrom(const DynamicFieldTable& other)
 {
    if (&other == this)
       return;
-   mChangeCount++;
+   mChangeCount = nextFieldChange();
    for (DynamicFieldCursor cursor(&other); cursor.current(); cursor.advance())
       setFieldValue(cursor.current()->name, cursor.current()->value);
 }

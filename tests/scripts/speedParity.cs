@@ -393,6 +393,73 @@ function parityUndefinedDirect(%a) { return %a + %nothing; }
 echo(parityUndefinedDirect(1));
 $Con::warnUndefinedVariables = false;
 
+// Fields read and written through the same sites: numbers with texts of
+// every kind, one site reaching several objects, texts that are not plain
+// numbers, fields removed and added again, a field changed by a method,
+// indexed fields, fields of the class, and objects deleted or renamed
+// between reads.
+function ParityBody::step(%this, %dt)
+{
+   %this.x = %this.x + %this.vx * %dt;
+   %this.n += 1;
+   %this.vx = -%this.vx * 0.5;
+   return %this.x @ "|" @ (%this.x + 0) @ "|" @ (%this.x | 0) @ "|" @ %this.n @ "|" @ %this.vx;
+}
+function parityNamedX()
+{
+   return "[" @ ParityNamed.x @ "]";
+}
+function parityFields()
+{
+   %a = new ScriptObject() { class = ParityBody; x = 1; vx = 3; };
+   %b = new ScriptObject() { class = ParityBody; x = "12abc"; vx = "0x10"; n = "1e3"; };
+   for (%i = 0; %i < 3; %i++)
+   {
+      echo(%a.step(0.25));
+      echo(%b.step(0.1));
+   }
+   %a.x = "";
+   echo("[" @ %a.x @ "]" @ (%a.x + 5));
+   %a.x = 2.5;
+   echo(%a.step(1));
+   %a.setFieldValue("x", "7.5e1");
+   echo(%a.x + 1);
+   %a.x = 99999.5;
+   echo(%a.x);
+   %a.x += 900000.25;
+   echo(%a.x SPC (%a.x + 0));
+   %a.x = 1 / 64;
+   echo(%a.x);
+   %a.x = 1 / 128;
+   echo(%a.x);
+   %a.x = -1 / 3;
+   echo(%a.x SPC %a.getFieldValue("x"));
+   for (%i = 0; %i < 4; %i++)
+      %a.item[%i] = %i * 1.5;
+   %sum = 0;
+   for (%i = 0; %i < 4; %i++)
+      %sum += %a.item[%i];
+   echo(%sum SPC %a.item2 SPC %a.item[3]);
+   echo(%a.class);
+   %id = %b;
+   %b.delete();
+   echo("[" @ %id.x @ "]");
+   %c = new ScriptObject() { x = 4; };
+   echo(%c.x * 2);
+   %a.delete();
+   %c.delete();
+   new ScriptObject(ParityNamed) { x = 3; };
+   echo(parityNamedX());
+   ParityNamed.delete();
+   echo(parityNamedX());
+   new ScriptObject(ParityNamed) { x = 4; };
+   echo(parityNamedX());
+   ParityNamed.setName("ParityRenamed");
+   echo(parityNamedX());
+   ParityRenamed.delete();
+}
+parityFields();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
@@ -401,3 +468,4 @@ function parityRunaway(%n)
 }
 parityRunaway(0);
 echo("after runaway");
+

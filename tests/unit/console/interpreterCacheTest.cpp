@@ -7,11 +7,15 @@
 #include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
+#include "console/executionState.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,98 @@ TEST_F(InterpreterCacheSim, MethodCallsFollowTheObjectANameStandsFor)
    // No object of that name any more: every call fails with the warning and
    // gives the empty string.
    EXPECT_EQ(printed.back(), "/;/;/;");
+}
+
+TEST_F(InterpreterCacheSim, FieldSitesFollowTheObjectAndItsFields)
+{
+   // One read site and one write site meet objects that come and go (a new
+   // one may take a deleted one's memory), fields removed and added around
+   // the one read, and texts set by a method and by the object's creation.
+   std::vector<std::string> printed = run(
+      "function icGetX(%o) { return %o.x; }\n"
+      "function icSetX(%o, %v) { %o.x = %v; }\n"
+      "function icCycle()\n"
+      "{\n"
+      "   for (%i = 0; %i < 4; %i++)\n"
+      "   {\n"
+      "      %o = new ScriptObject() { x = %i * 0.5; };\n"
+      "      %r = %r @ icGetX(%o) + 1 @ \";\";\n"
+      "      %o.delete();\n"
+      "   }\n"
+      "   return %r;\n"
+      "}\n"
+      "echo(icCycle());\n"
+      "$icB = new ScriptObject() { x = 2; };\n"
+      "echo(icGetX($icB) * 3);\n"
+      "icSetX($icB, \"\");\n"
+      "echo(\"[\" @ icGetX($icB) @ \"]\" @ $icB.getFieldValue(\"x\"));\n"
+      "$icB.y = 5;\n"
+      "icSetX($icB, 7.25);\n"
+      "echo(icGetX($icB) + 0);\n"
+      "$icB.setFieldValue(\"x\", \"0x10\");\n"
+      "echo(icGetX($icB) + 0 SPC (icGetX($icB) | 0));\n"
+      "$icId = $icB.getId();\n"
+      "$icB.delete();\n"
+      "echo(\"[\" @ icGetX($icId) @ \"]\");\n"
+      "icSetX($icId, 3);\n");
+   EXPECT_EQ(printed, (std::vector<std::string>{"1;1.5;2;2.5;", "6", "[]", "7.25", "16 0", "[]"}));
+}
+
+TEST(InterpreterCache, NumberTextsAndReadingsMatchTheCLibrary)
+{
+   using ScriptExec::formatFloatText;
+   using ScriptExec::textToFloat;
+   auto printf_g = [](double value) {
+      char text[64];
+      std::snprintf(text, sizeof(text), "%g", value);
+      return std::string(text);
+   };
+   auto text_of = [](double value) {
+      char text[32];
+      formatFloatText(text, value);
+      return std::string(text);
+   };
+   // Every multiple of 1/64 near zero and below the six-digit edges, and
+   // values just off them.
+   std::vector<double> values;
+   for (int i = -70000; i <= 70000; i++)
+      values.push_back(i / 64.0);
+   for (double base : {9999.0, 99999.0, 999999.0, 123456.0, 1e6})
+      for (int i = -130; i <= 130; i++)
+      {
+         values.push_back(base + i / 64.0);
+         values.push_back(-(base + i / 64.0));
+      }
+   for (double odd : {-0.0, 1.0 / 128, 1.0 / 3, 0.1, 1e-5, 2.5e-4, 1e21, 3e9})
+      values.push_back(odd);
+   for (double value : values)
+      ASSERT_EQ(text_of(value), printf_g(value)) << value;
+
+   // Texts of plain decimals with up to 17 digits, the point anywhere,
+   // and texts that are not plain decimals.
+   std::mt19937 random(7);
+   std::vector<std::string> texts = {"0", "-0", "-0.0", "5.", ".5", "-.5", ".", "-", "", "1e3", "0x10", " 5",
+                                     "+5", "12abc", "1.2.3", "000123.4500", "9007199254740993",
+                                     "123456789012345.6", "0.1", "-99999.984375"};
+   for (int i = 0; i < 20000; i++)
+   {
+      std::string text = random() % 2 ? "-" : "";
+      const int digits = 1 + int(random() % 17);
+      const int point = int(random() % (digits + 2)) - 1;
+      for (int d = 0; d < digits; d++)
+      {
+         if (d == point)
+            text += '.';
+         text += char('0' + random() % 10);
+      }
+      texts.push_back(text);
+   }
+   for (const std::string& text : texts)
+   {
+      const double expected = std::strtod(text.c_str(), nullptr);
+      const double got = textToFloat(text.c_str());
+      ASSERT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << text;
+   }
 }
 
 TEST(InterpreterCache, NumberViewsOfTextAndFloatsMatchImmediateConversion)
