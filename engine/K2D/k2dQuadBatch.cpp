@@ -9,6 +9,7 @@
 #include "K2D/k2dQuadBatch.h"
 
 #include "K2D/k2dImageMapDatablock.h"
+#include "K2D/k2dSceneObject.h"
 #include "core/color.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
@@ -112,6 +113,15 @@ void k2dQuadBatch::addQuad(const Point2F* corners, k2dImageMapDatablock* imageMa
       return;
    const QuadState state = frameState(imageMap, frame, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
    addQuad(state, corners, imageMap->getClampedFrame(frame).textureArea, ColorF(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+void k2dQuadBatch::addObjectQuad(const k2dSceneObject& object, U32 texture, const Point2F* corners,
+                                 const k2dTextureArea& area)
+{
+   static const ColorF kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+   const bool blending = object.getBlendingStatus();
+   const QuadState state = {true, texture, blending, object.getSrcBlendFactor(), object.getDstBlendFactor()};
+   staticBatch().addQuad(state, corners, area, blending ? object.getBlendColour() : kWhite);
 }
 
 void k2dQuadBatch::registerBatch(k2dQuadBatch* batch)

@@ -15,6 +15,7 @@
 #include "platform/types.h"
 
 class k2dImageMapDatablock;
+class k2dSceneObject;
 class TextureRef;
 struct ColorF;
 struct k2dTextureArea;
@@ -86,6 +87,12 @@ public:
    U32 getRunCount() const { return mRuns.size(); }
    // Draw calls made by this batch since it was created.
    U32 getDrawCallCount() const { return mDrawCalls; }
+
+   // Adds a quad of a scene object to the system's batch, drawn with the
+   // object's blend state (its blend colour when blending, else opaque
+   // white) and the GL texture given (corners as for addQuad).
+   static void addObjectQuad(const k2dSceneObject& object, U32 texture, const Point2F* corners,
+                             const k2dTextureArea& area);
 
    static void registerBatch(k2dQuadBatch* batch);
    static void flushAll(bool clear);

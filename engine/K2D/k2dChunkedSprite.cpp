@@ -1,0 +1,198 @@
+// The chunked sprite: its image and repeats, drawing every chunk of every
+// copy through the quad batch, the "2DCS" stream part and the script
+// methods.
+#include "K2D/k2dChunkedSprite.h"
+
+#include "K2D/k2dImageMapDatablock.h"
+#include "K2D/k2dQuadBatch.h"
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObjectStream.h"
+#include "K2D/k2dUtility.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+
+#include <cstdlib>
+
+IMPLEMENT_CONOBJECT(k2dChunkedSprite);
+
+namespace
+{
+   const U32 kSpriteTag = K2D::streamTag("2DCS");
+   const U32 kSpriteVersion = 1;
+   const U32 kChunk = 256;
+
+   const K2D::StreamVersion<k2dChunkedSprite> kSpriteVersions[] = {
+      {1, 0, &k2dChunkedSprite::readBody1, &k2dChunkedSprite::writeBody1},
+   };
+
+   // A repeat count from script text; negative stays negative (and is
+   // then refused as less than one).
+   S64 repeatUnit(const char* text)
+   {
+      return std::strtoll(text, nullptr, 10);
+   }
+}
+
+k2dChunkedSprite::k2dChunkedSprite() : mRepeatX(1), mRepeatY(1), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag)
+{
+}
+
+k2dChunkedSprite::~k2dChunkedSprite() = default;
+
+bool k2dChunkedSprite::onAdd()
+{
+   return Parent::onAdd();
+}
+
+bool k2dChunkedSprite::setChunkedImage(const char* name)
+{
+   if (!name || name == gStringTable->intern(""))
+      return false;
+   SimObject* found = Sim::lookupObject(name);
+   k2dChunkedImageDatablock* image = dynamic_cast<k2dChunkedImageDatablock*>(found);
+   if (!K2D::isValidDatablock(image))
+   {
+      const char* shown = image && image->getName() ? image->getName() : "UNKNOWN!";
+      Con::warn("k2dChunkedSprite::setChunkedImage() - k2dChunkedImageDatablock Datablock is invalid! (%s)", shown);
+      return false;
+   }
+   mChunkedImage = image;
+   return true;
+}
+
+void k2dChunkedSprite::setRepeat(S64 x, S64 y)
+{
+   if (x < 1 || y < 1)
+      Con::warn("k2dChunkedSprite::setRepeat() - Repeats cannot be less than one!");
+   if (x > S64(MaxRepeat) || y > S64(MaxRepeat))
+      Con::warn("k2dChunkedSprite::setRepeat() - Repeats cannot be more than %d!", S32(MaxRepeat));
+   mRepeatX = x > 1 ? U32(x < S64(MaxRepeat) ? x : S64(MaxRepeat)) : 1;
+   mRepeatY = y > 1 ? U32(y < S64(MaxRepeat) ? y : S64(MaxRepeat)) : 1;
+}
+
+//-----------------------------------------------------------------------------
+// Drawing.
+
+void k2dChunkedSprite::renderObject(const RectF& viewPort, const RectF& viewIntersection)
+{
+   k2dChunkedImageDatablock* image = mChunkedImage.get();
+   if (!image)
+      return;
+   const ChunkedTextureRef& texture = image->getTexture();
+   if (texture.isNull() || texture.getColumns() == 0 || texture.getRows() == 0)
+      return;
+
+   const Point2F* corners = reinterpret_cast<const Point2F*>(getWorldCorners());
+   static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
+   const Point2F across = (corners[1] - corners[0]) / F32(mRepeatX);
+   const Point2F down = (corners[3] - corners[0]) / F32(mRepeatY);
+   for (U32 row = 0; row < mRepeatY; row++)
+      for (U32 column = 0; column < mRepeatX; column++)
+         drawChunks(texture, corners[0] + across * F32(column) + down * F32(row), across, down);
+   Parent::renderObject(viewPort, viewIntersection);
+}
+
+void k2dChunkedSprite::drawChunks(const ChunkedTextureRef& texture, const Point2F& p0, const Point2F& across,
+                                  const Point2F& down) const
+{
+   const U32 columns = texture.getColumns(), rows = texture.getRows();
+   const F32 width = F32(texture.getWidth()), height = F32(texture.getHeight());
+   // One texel of the image along each edge.
+   const Point2F texelX = across / width;
+   const Point2F texelY = down / height;
+   for (U32 row = 0; row < rows; row++)
+      for (U32 column = 0; column < columns; column++)
+      {
+         TextureRef chunk = texture.getChunk(column, row);
+         const bool lastColumn = column == columns - 1, lastRow = row == rows - 1;
+         const F32 spanX = lastColumn ? F32(chunk.getBitmapWidth()) : F32(kChunk);
+         const F32 spanY = lastRow ? F32(chunk.getBitmapHeight()) : F32(kChunk);
+         F32 uEnd = 1.0f, vEnd = 1.0f;
+         if (lastColumn && chunk.getWidth())
+            uEnd = (width - F32(kChunk * column)) / F32(chunk.getWidth());
+         if (lastRow && chunk.getHeight())
+            vEnd = (height - F32(kChunk * row)) / F32(chunk.getHeight());
+         const Point2F origin = p0 + texelX * F32(kChunk * column) + texelY * F32(kChunk * row);
+         const Point2F quad[4] = {origin, origin + texelX * spanX, origin + texelX * spanX + texelY * spanY,
+                                  origin + texelY * spanY};
+         const k2dTextureArea area = {0.0f, 0.0f, uEnd, vEnd, uEnd, vEnd};
+         k2dQuadBatch::addObjectQuad(*this, chunk.getGLName(), quad, area);
+      }
+}
+
+//-----------------------------------------------------------------------------
+// Stream part.
+
+bool k2dChunkedSprite::saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber)
+{
+   if (serialiseId == mSpriteSerialiseId)
+      return true;
+   mSpriteSerialiseId = serialiseId;
+   if (!Parent::saveStream(stream, serialiseId, referenceNumber))
+      return false;
+   return K2D::writeStreamPart("k2dChunkedSprite", this, stream, mSpriteStreamTag, kSpriteVersion, kSpriteVersions,
+                               serialiseId, referenceNumber);
+}
+
+bool k2dChunkedSprite::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references,
+                                  bool copy)
+{
+   if (!Parent::loadStream(stream, graph, references, copy))
+      return false;
+   return K2D::readStreamPart("k2dChunkedSprite", this, stream, mSpriteStreamTag, kSpriteVersions, graph, references,
+                              copy);
+}
+
+bool k2dChunkedSprite::writeBody1(k2dChunkedSprite* sprite, Stream& stream, U32, U32)
+{
+   k2dChunkedImageDatablock* image = sprite->mChunkedImage.get();
+   if (!stream.write(U8(image ? 1 : 0)))
+      return false;
+   if (image && !K2D::writeText(stream, image->getName() ? image->getName() : ""))
+      return false;
+   return stream.write(sprite->mRepeatX) && stream.write(sprite->mRepeatY);
+}
+
+bool k2dChunkedSprite::readBody1(k2dChunkedSprite* sprite, Stream& stream, k2dSceneGraph*, Vector<k2dSceneObject*>&,
+                                 bool)
+{
+   K2D::StreamReader in(stream);
+   const U8 has = in.u8();
+   char name[256] = "";
+   if (has)
+      in.text(name);
+   const U32 repeatX = in.u32();
+   const U32 repeatY = in.u32();
+   if (!in.ok())
+      return false;
+   if (has)
+      sprite->setChunkedImage(name);
+   sprite->setRepeat(S64(repeatX), S64(repeatY));
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// Script interface.
+
+ConsoleMethod(k2dChunkedSprite, setChunkedImage, bool, 3, 3, "(chunkedImageName$) - Sets Chunked-Image.")
+{
+   return object->setChunkedImage(argv[2]);
+}
+
+ConsoleMethod(k2dChunkedSprite, setRepeat, void, 3, 4, "(repeatX / repeatY) - Sets the Repeat X/Y repetition.")
+{
+   if (argc == 3 && K2D::countStringUnits(argv[2]) == 2)
+   {
+      const S64 x = repeatUnit(K2D::getStringUnit(argv[2], 0));
+      object->setRepeat(x, repeatUnit(K2D::getStringUnit(argv[2], 1)));
+      return;
+   }
+   if (argc == 4 && K2D::countStringUnits(argv[2]) == 1)
+   {
+      object->setRepeat(repeatUnit(argv[2]), repeatUnit(argv[3]));
+      return;
+   }
+   Con::warn("k2dChunkedSprite::setRepeat() - Invalid number of parameters!");
+}

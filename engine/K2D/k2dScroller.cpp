@@ -1,0 +1,424 @@
+// The scroller: its image map, repeats, speed and position, the per-step
+// pan, drawing through the quad batch with per-axis wrap, the "2DSC" stream
+// part and the script methods.
+#include "K2D/k2dScroller.h"
+
+#include "K2D/k2dQuadBatch.h"
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObjectDatablock.h"
+#include "K2D/k2dSceneObjectStream.h"
+#include "K2D/k2dUtility.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include <cmath>
+
+IMPLEMENT_CONOBJECT(k2dScroller);
+
+namespace
+{
+   const U32 kScrollerTag = K2D::streamTag("2DSC");
+   const U32 kScrollerVersion = 4;
+
+   const K2D::StreamVersion<k2dScroller> kScrollerVersions[] = {
+      {4, 0, &k2dScroller::readBody4, &k2dScroller::writeBody4},
+   };
+
+   k2dScroller* self(ConsoleObject* object)
+   {
+      return static_cast<k2dScroller*>(object);
+   }
+   F32 number(const char* text)
+   {
+      return strToFloat(text ? text : "");
+   }
+
+   bool setImageMapField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setImageMap(text ? text : "");
+      return false;
+   }
+   bool setRepeatXField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setRepeat(number(text), self(object)->getRepeatY());
+      return false;
+   }
+   bool setRepeatYField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setRepeat(self(object)->getRepeatX(), number(text));
+      return false;
+   }
+   bool setScrollXField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setScroll(number(text), self(object)->getScrollY());
+      return false;
+   }
+   bool setScrollYField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setScroll(self(object)->getScrollX(), number(text));
+      return false;
+   }
+
+   bool setScrollPositionXField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setScrollPositionX(number(text));
+      return false;
+   }
+   bool setScrollPositionYField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setScrollPositionY(number(text));
+      return false;
+   }
+
+   void writeDefault(k2dSceneObjectDatablock* defaults, const char* name, const char* value)
+   {
+      defaults->setFieldText(gStringTable->intern(name), nullptr, value);
+   }
+
+   // Two numbers of a script method: one argument of exactly two units, or
+   // two arguments of exactly one unit each.
+   bool pairArgument(S32 argc, const char** argv, F32& x, F32& y)
+   {
+      if (argc == 3 && K2D::countStringUnits(argv[2]) == 2)
+      {
+         x = strToFloat(K2D::getStringUnit(argv[2], 0));
+         y = strToFloat(K2D::getStringUnit(argv[2], 1));
+         return true;
+      }
+      if (argc == 4 && K2D::countStringUnits(argv[2]) == 1 && K2D::countStringUnits(argv[3]) == 1)
+      {
+         x = strToFloat(argv[2]);
+         y = strToFloat(argv[3]);
+         return true;
+      }
+      return false;
+   }
+}
+
+k2dScroller::k2dScroller()
+   : mRepeatX(1.0f), mRepeatY(1.0f), mScrollX(0.0f), mScrollY(0.0f), mImageMapName(gStringTable->intern("")),
+     mScrollPositionX(0.0f), mScrollPositionY(0.0f), mScrollerSerialiseId(1), mScrollerStreamTag(kScrollerTag)
+{
+   // Fields equal to these defaults are left out of level scripts.
+   if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
+   {
+      writeDefault(defaults, "repeatX", "1");
+      writeDefault(defaults, "repeatY", "1");
+      writeDefault(defaults, "scrollX", "0");
+      writeDefault(defaults, "scrollY", "0");
+      writeDefault(defaults, "scrollPositionY", "0");
+      writeDefault(defaults, "scrollPositionX", "0");
+   }
+}
+
+k2dScroller::~k2dScroller()
+{
+   mImageMap.reset();
+}
+
+void k2dScroller::registerFields()
+{
+   declareProtectedField("imageMap", TypeString, Offset(mImageMapName, k2dScroller), setImageMapField,
+                         &defaultProtectedGetFn);
+   declareProtectedField("repeatX", TypeF32, Offset(mRepeatX, k2dScroller), setRepeatXField, &defaultProtectedGetFn);
+   declareProtectedField("repeatY", TypeF32, Offset(mRepeatY, k2dScroller), setRepeatYField, &defaultProtectedGetFn);
+   declareProtectedField("scrollX", TypeF32, Offset(mScrollX, k2dScroller), setScrollXField, &defaultProtectedGetFn);
+   declareProtectedField("scrollY", TypeF32, Offset(mScrollY, k2dScroller), setScrollYField, &defaultProtectedGetFn);
+   declareProtectedField("scrollPositionX", TypeF32, Offset(mScrollPositionX, k2dScroller), setScrollPositionXField,
+                         &defaultProtectedGetFn);
+   declareProtectedField("scrollPositionY", TypeF32, Offset(mScrollPositionY, k2dScroller), setScrollPositionYField,
+                         &defaultProtectedGetFn);
+   Parent::registerFields();
+}
+
+bool k2dScroller::onAdd()
+{
+   return Parent::onAdd();
+}
+
+//-----------------------------------------------------------------------------
+// Settings.
+
+bool k2dScroller::setImageMap(const char* name)
+{
+   k2dImageMapDatablock* imageMap = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(name ? name : ""));
+   if (!K2D::isValidDatablock(imageMap))
+   {
+      Con::warn("k2dScroller::setImageMap() - Invalid k2dImageMapDatablock datablock (%s)", name ? name : "");
+      return false;
+   }
+   if (imageMap->getImageMode() != k2dImageMapDatablock::ModeFull)
+   {
+      Con::warn("k2dScroller::setImageMap() - k2dImageMapDatablock datablock *must* be in FULL mode! (%s)", name);
+      return false;
+   }
+   mImageMap.set(imageMap);
+   mImageMapName = gStringTable->intern(name);
+   return true;
+}
+
+void k2dScroller::setRepeat(F32 x, F32 y)
+{
+   if (x < 0.0f || K2D::nearZero(x) || y < 0.0f || K2D::nearZero(y))
+      Con::warn("k2dScroller::setRepeat() - Repeats must be greater than zero!");
+   mRepeatX = x > K2D::Epsilon ? x : K2D::Epsilon;
+   mRepeatY = y > K2D::Epsilon ? y : K2D::Epsilon;
+}
+
+void k2dScroller::setScroll(F32 x, F32 y)
+{
+   mScrollX = x;
+   mScrollY = y;
+}
+
+void k2dScroller::setScrollPosition(F32 x, F32 y)
+{
+   setScrollPositionX(x);
+   setScrollPositionY(y);
+}
+
+void k2dScroller::setScrollPositionX(F32 x)
+{
+   mScrollPositionX = std::fmod((mRepeatX / getSize().x) * x, 1.0f);
+}
+
+void k2dScroller::setScrollPositionY(F32 y)
+{
+   mScrollPositionY = std::fmod((mRepeatY / getSize().y) * y, 1.0f);
+}
+
+void k2dScroller::setScrollPolar(F32 angle, F32 speed)
+{
+   const F32 radians = std::fmod(angle, 360.0f) * (F32(M_PI) / 180.0f);
+   mScrollX = std::sin(radians) * speed;
+   mScrollY = -std::cos(radians) * speed;
+}
+
+const char* k2dScroller::getImageMapName() const
+{
+   if (!hasValidImageMap())
+      return "";
+   const char* name = mImageMap->getName();
+   return name ? name : "";
+}
+
+bool k2dScroller::getClampX() const
+{
+   return K2D::nearEqual(mRepeatX, 1.0f) && K2D::nearZero(mScrollX) && K2D::nearZero(mScrollPositionX);
+}
+
+bool k2dScroller::getClampY() const
+{
+   return K2D::nearEqual(mRepeatY, 1.0f) && K2D::nearZero(mScrollY) && K2D::nearZero(mScrollPositionY);
+}
+
+//-----------------------------------------------------------------------------
+// Update and drawing.
+
+void k2dScroller::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats)
+{
+   // Without an image map the scroller stands still altogether.
+   if (!hasValidImageMap())
+      return;
+   const Point2F size = getSize();
+   mScrollPositionX = std::fmod(mScrollPositionX + (mRepeatX / size.x) * mScrollX * dt, 1.0f);
+   mScrollPositionY = std::fmod(mScrollPositionY + (mRepeatY / size.y) * mScrollY * dt, 1.0f);
+   Parent::integrateObject(sceneTime, dt, stats);
+}
+
+void k2dScroller::renderObject(const RectF& viewPort, const RectF& viewIntersection)
+{
+   if (!hasValidImageMap() || mImageMap->getFrameCount() == 0)
+      return;
+   k2dImageMapDatablock* imageMap = mImageMap.get();
+   const k2dImageMapFrame& frame = imageMap->getImageMapFrame(0);
+   const k2dTextureArea& source = frame.textureArea;
+   k2dTextureArea area = source;
+   area.x0 = source.x0 + mScrollPositionX;
+   area.x1 = source.x1 * mRepeatX + mScrollPositionX;
+   area.y0 = source.y0 + mScrollPositionY;
+   area.y1 = source.y1 * mRepeatY + mScrollPositionY;
+   const TextureRef* page =
+      frame.texturePage < imageMap->getPageCount() ? imageMap->getPage(frame.texturePage).texture : nullptr;
+
+   // The wrap mode is the texture's own state: the quads queued before are
+   // drawn with the old one, this quad with its own, and the pages are left
+   // clamped again.
+   k2dQuadBatch::flushAll(true);
+   imageMap->setTextureClamp(getClampX(), getClampY());
+   static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
+   k2dQuadBatch::addObjectQuad(*this, page ? page->getGLName() : 0,
+                               reinterpret_cast<const Point2F*>(getWorldCorners()), area);
+   k2dQuadBatch::flushAll(true);
+   glMatrixMode(GL_MODELVIEW);
+   imageMap->setTextureClamp(true, true);
+   Parent::renderObject(viewPort, viewIntersection);
+}
+
+//-----------------------------------------------------------------------------
+// Stream part.
+
+bool k2dScroller::saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber)
+{
+   if (serialiseId == mScrollerSerialiseId)
+      return true;
+   mScrollerSerialiseId = serialiseId;
+   if (!Parent::saveStream(stream, serialiseId, referenceNumber))
+      return false;
+   return K2D::writeStreamPart("k2dScroller", this, stream, mScrollerStreamTag, kScrollerVersion, kScrollerVersions,
+                               serialiseId, referenceNumber);
+}
+
+bool k2dScroller::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy)
+{
+   if (!Parent::loadStream(stream, graph, references, copy))
+      return false;
+   return K2D::readStreamPart("k2dScroller", this, stream, mScrollerStreamTag, kScrollerVersions, graph, references,
+                              copy);
+}
+
+bool k2dScroller::writeBody4(k2dScroller* scroller, Stream& stream, U32, U32)
+{
+   const bool has = scroller->hasValidImageMap();
+   if (!stream.write(scroller->mRepeatX) || !stream.write(scroller->mRepeatY) || !stream.write(scroller->mScrollX) ||
+       !stream.write(scroller->mScrollY) || !stream.write(U8(has ? 1 : 0)))
+      return false;
+   return !has || K2D::writeText(stream, scroller->getImageMapName());
+}
+
+bool k2dScroller::readBody4(k2dScroller* scroller, Stream& stream, k2dSceneGraph*, Vector<k2dSceneObject*>&, bool)
+{
+   K2D::StreamReader in(stream);
+   const F32 repeatX = in.f32();
+   const F32 repeatY = in.f32();
+   const F32 scrollX = in.f32();
+   const F32 scrollY = in.f32();
+   const U8 has = in.u8();
+   char name[256] = "";
+   if (has)
+      in.text(name);
+   if (!in.ok())
+      return false;
+   if (has)
+      scroller->setImageMap(name);
+   scroller->setRepeat(repeatX, repeatY);
+   scroller->setScroll(scrollX, scrollY);
+   scroller->mScrollPositionX = 0.0f;
+   scroller->mScrollPositionY = 0.0f;
+   return true;
+}
+
+//-----------------------------------------------------------------------------
+// Script interface.
+
+ConsoleMethod(k2dScroller, setImageMap, void, 3, 3, "(imageMapName$) - Sets the imageMap Name.")
+{
+   object->setImageMap(argv[2]);
+}
+
+ConsoleMethod(k2dScroller, getImageMap, const char*, 2, 2, "() - Returns the image map.")
+{
+   return object->getImageMapName();
+}
+
+ConsoleMethod(k2dScroller, setRepeatX, void, 3, 3, "(repeatX)")
+{
+   object->setRepeat(strToFloat(argv[2]), object->getRepeatY());
+}
+
+ConsoleMethod(k2dScroller, setRepeatY, void, 3, 3, "(repeatY)")
+{
+   object->setRepeat(object->getRepeatX(), strToFloat(argv[2]));
+}
+
+ConsoleMethod(k2dScroller, getRepeatX, F32, 2, 2, "Returns repeat X")
+{
+   return object->getRepeatX();
+}
+
+ConsoleMethod(k2dScroller, getRepeatY, F32, 2, 2, "Returns repeat Y")
+{
+   return object->getRepeatY();
+}
+
+ConsoleMethod(k2dScroller, setScrollX, void, 3, 3, "(ScrollX)")
+{
+   object->setScroll(strToFloat(argv[2]), object->getScrollY());
+}
+
+ConsoleMethod(k2dScroller, setScrollY, void, 3, 3, "(ScrollY)")
+{
+   object->setScroll(object->getScrollX(), strToFloat(argv[2]));
+}
+
+ConsoleMethod(k2dScroller, getScrollX, F32, 2, 2, "Returns Scroll X")
+{
+   return object->getScrollX();
+}
+
+ConsoleMethod(k2dScroller, getScrollY, F32, 2, 2, "Returns Scroll Y")
+{
+   return object->getScrollY();
+}
+
+ConsoleMethod(k2dScroller, setScrollPositionX, void, 3, 3, "(ScrollPositionX)")
+{
+   object->setScrollPositionX(strToFloat(argv[2]));
+}
+
+ConsoleMethod(k2dScroller, setScrollPositionY, void, 3, 3, "(ScrollPositionY)")
+{
+   object->setScrollPositionY(strToFloat(argv[2]));
+}
+
+ConsoleMethod(k2dScroller, getScrollPositionX, F32, 2, 2, "Returns ScrollPosition X")
+{
+   return object->getScrollPositionX();
+}
+
+ConsoleMethod(k2dScroller, getScrollPositionY, F32, 2, 2, "Returns ScrollPosition Y")
+{
+   return object->getScrollPositionY();
+}
+
+ConsoleMethod(k2dScroller, setRepeat, void, 3, 4, "(repeatX / repeatY) - Sets the Repeat X/Y repetition.")
+{
+   F32 x, y;
+   if (!pairArgument(argc, argv, x, y))
+   {
+      Con::warn("k2dScroller::setRepeat() - Invalid number of parameters!");
+      return;
+   }
+   object->setRepeat(x, y);
+}
+
+ConsoleMethod(k2dScroller, setScroll, void, 3, 4, "(offsetX / offsetY) - Sets the Scroll speed.")
+{
+   F32 x, y;
+   if (!pairArgument(argc, argv, x, y))
+   {
+      Con::warn("k2dScroller::setScroll() - Invalid number of parameters!");
+      return;
+   }
+   object->setScroll(x, y);
+}
+
+ConsoleMethod(k2dScroller, setScrollPolar, void, 4, 4, "(angle, scrollSpeed) - Sets the Scroll speed by direction.")
+{
+   object->setScrollPolar(strToFloat(argv[2]), strToFloat(argv[3]));
+}
+
+ConsoleMethod(k2dScroller, setScrollPosition, void, 3, 4, "(positionX / positionY) - Sets the Scroll position X/Y.")
+{
+   F32 x, y;
+   if (!pairArgument(argc, argv, x, y))
+   {
+      Con::warn("k2dScroller::setScrollPosition() - Invalid number of parameters!");
+      return;
+   }
+   object->setScrollPosition(x, y);
+}

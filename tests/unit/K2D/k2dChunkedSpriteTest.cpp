@@ -1,0 +1,196 @@
+// Chunked images and chunked sprites: a 600 x 300 image cut into 3 x 2
+// chunks drawn texel for texel (the short last column and row included),
+// repeats and their script forms, a deleted datablock, and the stream part
+// through a scene file.
+#include "unit/K2D/k2dDrawFixture.h"
+
+#include "K2D/k2dChunkedImageDatablock.h"
+#include "K2D/k2dChunkedSprite.h"
+#include "core/memStream.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace k2ddraw;
+
+namespace
+{
+   // Every texel its own colour: red and green from x, blue from y.
+   ColorI bigColour(U32 x, U32 y)
+   {
+      return ColorI(U8(x & 0xFF), U8(x >> 2), U8(y & 0xFF), 255);
+   }
+
+   struct ChunkedTest : DrawFixture
+   {
+      void SetUp() override
+      {
+         DrawFixture::SetUp();
+         if (IsSkipped() || HasFatalFailure())
+            return;
+         writePng("game/big.png", 600, 300, bigColour);
+         image = declare<k2dChunkedImageDatablock>("k2dChunkedImageDatablock", "Big", "imageName = \"game/big\";");
+         ASSERT_TRUE(image);
+      }
+
+      // Draws the scene with the view's top-left at world (x, y), one world
+      // unit per pixel.
+      void drawAt(F32 x, F32 y)
+      {
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glOrtho(x, x + kSize, y + kSize, y, -1, 1);
+         glMatrixMode(GL_MODELVIEW);
+         glClearColor(0, 0, 0, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         graph->drawScene(RectF(x, y, kSize, kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+         glFinish();
+      }
+
+      // The sprite covering world 0..w x 0..h.
+      k2dChunkedSprite* makeSprite(F32 w, F32 h)
+      {
+         k2dChunkedSprite* sprite = simtest::make<k2dChunkedSprite>();
+         sprite->setSize(Point2F(w, h));
+         sprite->setPosition(Point2F(w / 2, h / 2));
+         graph->addToScene(sprite);
+         sprite->updateSpatialConfig(true);
+         sprite->mHasIntegrated = true;
+         return sprite;
+      }
+
+      k2dChunkedImageDatablock* image = nullptr;
+   };
+
+   // Compares the view (top-left at world x0, y0) with the image texel at
+   // world point minus origin; returns the worst channel difference.
+   int worstAgainstImage(F32 x0, F32 y0, F32 originX, F32 originY)
+   {
+      int worst = 0;
+      for (int y = 0; y < kSize; y += 3)
+         for (int x = 0; x < kSize; x += 3)
+         {
+            const int ix = int(x0) + x - int(originX), iy = int(y0) + y - int(originY);
+            if (ix < 0 || iy < 0 || ix >= 600 || iy >= 300)
+               continue;
+            const ColorI c = bigColour(U32(ix), U32(iy));
+            const Pixel p = worldPixel(x, y);
+            worst = std::max({worst, std::abs(p.r - c.red), std::abs(p.g - c.green), std::abs(p.b - c.blue)});
+         }
+      return worst;
+   }
+}
+
+TEST_F(ChunkedTest, CutsIntoChunksAndDrawsThemBack)
+{
+   const ChunkedTextureRef& texture = image->getTexture();
+   EXPECT_EQ(texture.getColumns(), 3u);
+   EXPECT_EQ(texture.getRows(), 2u);
+   TextureRef last = texture.getChunk(2, 1);
+   EXPECT_EQ(last.getBitmapWidth(), 88u);
+   EXPECT_EQ(last.getBitmapHeight(), 44u);
+
+   k2dChunkedSprite* sprite = makeSprite(600, 300);
+   ASSERT_TRUE(sprite->setChunkedImage("Big"));
+   // Views over chunk corners, the short last column and the bottom row.
+   const F32 views[][2] = {{0, 0}, {230, 220}, {490, 10}, {560, 250}};
+   for (const auto& v : views)
+   {
+      drawAt(v[0], v[1]);
+      EXPECT_LE(worstAgainstImage(v[0], v[1], 0, 0), 2) << v[0] << "," << v[1];
+   }
+   // Nothing beyond the image's last texel.
+   drawAt(560, 250);
+   EXPECT_TRUE(near(worldPixel(39, 10), 87, 149, 4)) << worldPixel(39, 10);
+   EXPECT_TRUE(near(worldPixel(41, 10), 0, 0, 0)) << worldPixel(41, 10);
+}
+
+TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
+{
+   k2dChunkedSprite* sprite = makeSprite(1800, 600);
+   ASSERT_EQ(simtest::callMethod(sprite, "setChunkedImage", {"Big"}), "1");
+   contest::CapturedOutput out;
+   struct Case
+   {
+      std::vector<std::string> args;
+      const char* warning;
+      U32 x, y;
+   } cases[] = {
+      {{"3 2"}, nullptr, 3, 2},
+      {{"0", "2"}, "k2dChunkedSprite::setRepeat() - Repeats cannot be less than one!", 1, 2},
+      {{"-4", "3"}, "k2dChunkedSprite::setRepeat() - Repeats cannot be less than one!", 1, 3},
+      {{"1 2 3"}, "k2dChunkedSprite::setRepeat() - Invalid number of parameters!", 1, 3},
+      {{"4"}, "k2dChunkedSprite::setRepeat() - Invalid number of parameters!", 1, 3},
+      {{"100000 1"}, "k2dChunkedSprite::setRepeat() - Repeats cannot be more than 256!", 256, 1},
+      {{"3", "2"}, nullptr, 3, 2},
+   };
+   for (const Case& c : cases)
+   {
+      out.clear();
+      simtest::callMethod(sprite, "setRepeat", c.args);
+      if (c.warning)
+         EXPECT_TRUE(out.saw(c.warning)) << c.args[0];
+      else
+         EXPECT_TRUE(out.messages().empty()) << c.args[0];
+      EXPECT_EQ(sprite->getRepeatX(), c.x) << c.args[0];
+      EXPECT_EQ(sprite->getRepeatY(), c.y) << c.args[0];
+   }
+
+   // Six copies, each texel for texel in its cell.
+   for (int row = 0; row < 2; row++)
+      for (int column = 0; column < 3; column++)
+      {
+         const F32 x = 600.0f * column + 100.0f, y = 300.0f * row + 120.0f;
+         drawAt(x, y);
+         EXPECT_LE(worstAgainstImage(x, y, 600.0f * column, 300.0f * row), 2) << column << "," << row;
+      }
+   EXPECT_EQ(simtest::callMethod(sprite, "setChunkedImage", {"Nothing"}), "0");
+   EXPECT_TRUE(out.saw("k2dChunkedSprite::setChunkedImage() - k2dChunkedImageDatablock Datablock is invalid! "
+                       "(UNKNOWN!)"));
+
+   // A deleted datablock leaves the sprite drawing nothing.
+   Con::evalString("Big.delete();");
+   EXPECT_EQ(sprite->getChunkedImage(), nullptr);
+   drawAt(100, 120);
+   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+
+   // An image that does not load is refused at registration.
+   out.clear();
+   Con::evalString("datablock k2dChunkedImageDatablock(Gone) { imageName = \"game/none\"; };");
+   EXPECT_EQ(Sim::lookupObject("Gone"), nullptr);
+   EXPECT_TRUE(out.saw("k2dChunkedImageDatablock::calculateChunkedImage() - Failed to load Chunked-Image!"));
+}
+
+TEST_F(ChunkedTest, StreamPartAndSceneFile)
+{
+   k2dChunkedSprite* sprite = makeSprite(600, 300);
+   ASSERT_TRUE(sprite->setChunkedImage("Big"));
+   sprite->setRepeat(4, 1);
+   std::vector<U8> buffer(64 << 10);
+   MemStream out(U32(buffer.size()), buffer.data(), false, true);
+   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   const U32 written = out.tell();
+   const U8 tail[] = {'2', 'D', 'C', 'S', 1, 0, 0, 0, 1, 3, 'B', 'i', 'g', 4, 0, 0, 0, 1, 0, 0, 0};
+   EXPECT_EQ(std::memcmp(buffer.data() + written - sizeof(tail), tail, sizeof(tail)), 0);
+
+   k2dChunkedSprite* copy = makeSprite(600, 300);
+   Vector<k2dSceneObject*> references;
+   MemStream in(written, buffer.data(), true, false);
+   ASSERT_TRUE(copy->loadStream(in, graph, references, false));
+   EXPECT_EQ(copy->getChunkedImage(), image);
+   EXPECT_EQ(copy->getRepeatX(), 4u);
+   EXPECT_EQ(copy->getRepeatY(), 1u);
+   for (U32 cut = written - 10; cut < written; cut++)
+   {
+      MemStream cutIn(cut, buffer.data(), true, false);
+      EXPECT_FALSE(makeSprite(10, 10)->loadStream(cutIn, graph, references, false)) << cut;
+   }
+
+   ASSERT_TRUE(graph->saveScene("scene/chunk.scn"));
+   k2dSceneGraph* second = simtest::make<k2dSceneGraph>();
+   if (k2dSceneObject* map = second->firstObject())
+      second->removeFromScene(map);
+   ASSERT_TRUE(second->loadScene("scene/chunk.scn"));
+   ASSERT_TRUE(second->saveScene("scene/again.scn"));
+   EXPECT_EQ(testutil::readFile("scene/again.scn"), testutil::readFile("scene/chunk.scn"));
+}
