@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace bench
 {
@@ -71,4 +74,26 @@ namespace bench
          window = nullptr;
       }
    };
+
+   // Runs LÖVE ("love") on the game folder with SDL's offscreen driver and
+   // the environment words given ("N=10000 FRAMES=100"), and returns the
+   // number its output prints after "ms/frame="; -1 when it did not run.
+   inline double loveMsPerFrame(const std::string& folder, const std::string& environment)
+   {
+      const std::string command =
+         "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen " + environment + " love . 2>/dev/null";
+      FILE* pipe = popen(command.c_str(), "r");
+      if (!pipe)
+         return -1.0;
+      char line[256];
+      double ms = -1.0;
+      while (std::fgets(line, sizeof(line), pipe))
+      {
+         const char* at = std::strstr(line, "ms/frame=");
+         if (at)
+            ms = std::atof(at + 9);
+      }
+      pclose(pipe);
+      return ms;
+   }
 }

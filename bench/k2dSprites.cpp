@@ -126,23 +126,7 @@ namespace
          std::filesystem::copy_file(source + "/" + name, folder + "/" + name,
                                     std::filesystem::copy_options::overwrite_existing, error);
       writeSprite((folder + "/sprite.png").c_str());
-      char command[1024];
-      std::snprintf(command, sizeof(command),
-                    "cd '%s' && SDL_VIDEODRIVER=offscreen N=%d FRAMES=%d love . 2>/dev/null", folder.c_str(),
-                    SpriteCount, Frames);
-      FILE* pipe = popen(command, "r");
-      if (!pipe)
-         return -1.0;
-      char line[256];
-      double ms = -1.0;
-      while (std::fgets(line, sizeof(line), pipe))
-      {
-         const char* at = std::strstr(line, "ms/frame=");
-         if (at)
-            ms = std::atof(at + 9);
-      }
-      pclose(pipe);
-      return ms;
+      return bench::loveMsPerFrame(folder, "N=" + std::to_string(SpriteCount) + " FRAMES=" + std::to_string(Frames));
    }
 
    k2dSceneGraph* gGraph = nullptr;

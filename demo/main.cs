@@ -9,6 +9,10 @@
 // block sizes, a list of thousands of rows, and a Close button that deletes
 // the dialog. Without a screen (SDL's offscreen driver) it plays itself for
 // a few seconds and quits.
+//
+// Behind the arena a scroller drifts a repeating night sky; in its middle an
+// animated beacon pulses, and every dropped block lands with a short burst
+// animation that deletes itself when it ends.
 
 enableWinConsole(true);
 
@@ -56,6 +60,14 @@ function finishDemo()
       echo("The button is a " @ DemoButton.getClassName() @ ", pressed " @ $Demo::presses @ " time(s).");
    echo("The options dialog was opened " @ $Demo::optionsOpened @ " time(s) and closed " @ $Demo::optionsClosed @
         " time(s) by its own Close button; new blocks are " @ $Demo::blockSize @ " units.");
+   if (isObject(DemoBeacon))
+      echo("The beacon is a " @ DemoBeacon.getClassName() @ " playing " @ DemoBeacon.getAnimationName() @
+           "; frame changes seen: " @ $Demo::beaconFrames);
+   echo("Drop bursts played: " @ $Demo::bursts @ "; removed themselves: " @ $Demo::burstsGone);
+   if (isObject(DemoSky))
+      echo("The sky is a " @ DemoSky.getClassName() @ " repeating " @ DemoSky.getImageMap() @ " " @
+           DemoSky.getRepeatX() @ " x " @ DemoSky.getRepeatY() @ " times, drifted to " @
+           DemoSky.getScrollPositionX() SPC DemoSky.getScrollPositionY());
    if (isObject(DemoWindow))
       echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
    echo("Demo finished after " @ getSimTime() @ " ms of game time.");
@@ -353,6 +365,7 @@ function demoCloseOptions()
 function DemoWindow::onMouseDown(%this, %modifier, %worldPosition, %clicks)
 {
    addBlock(%worldPosition, getRandom(-60, 60) SPC getRandom(-60, 60), getRandom(8, 16));
+   dropBurst(%worldPosition);
 }
 
 function openOptions()
@@ -385,6 +398,7 @@ function pressDemoButton()
    DemoButton.schedule(300, "setProfile", DemoButtonProfile);
    DemoWindow.startCameraShake(24, 0.8);
    addBlock("0 -60", getRandom(-80, 80) SPC 40, $Demo::blockSize);
+   dropBurst("0 -60");
 }
 
 // The arrow keys pan the camera while held.
@@ -424,13 +438,104 @@ if (isObject(DemoWindow))
       frame = 6;
       Position = "0 0";
       Size = "200 150";
-      Layer = 31;
+      Layer = 30;
       CollisionActiveSend = false;
       CollisionActiveReceive = false;
       CollisionPhysicsSend = false;
       CollisionPhysicsReceive = false;
    };
    DemoArena.scenegraph = DemoScene;
+
+   // The night sky behind the arena: one seamless 64 x 64 tile repeated
+   // across a scroller larger than the arena, drifting slowly.
+   datablock k2dImageMapDatablock(DemoStarsImageMap)
+   {
+      imageName = "media/stars";
+      imageMode = FULL;
+      filterMode = NONE;
+   };
+   new k2dScroller(DemoSky)
+   {
+      imageMap = DemoStarsImageMap;
+      Position = "0 0";
+      Size = "480 360";
+      Layer = 31;
+      repeatX = 7.5;
+      repeatY = 5.625;
+      CollisionActiveSend = false;
+      CollisionActiveReceive = false;
+   };
+   DemoSky.setScroll(-6, 3);
+   DemoSky.scenegraph = DemoScene;
+
+   // The beacon: four frames of a glowing ring (media/beacon.png) played
+   // out and back in a loop. Drops land with the one-shot burst.
+   datablock k2dImageMapDatablock(DemoBeaconImageMap)
+   {
+      imageName = "media/beacon";
+      imageMode = CELL;
+      cellWidth = 32;
+      cellHeight = 32;
+   };
+   datablock k2dAnimationDatablock(DemoBeaconAnimation)
+   {
+      imageMap = DemoBeaconImageMap;
+      animationFrames = "0 1 2 3 2 1";
+      animationTime = 0.9;
+   };
+   datablock k2dAnimationDatablock(DemoBurstAnimation)
+   {
+      imageMap = DemoBeaconImageMap;
+      animationFrames = "0 1 2 3";
+      animationTime = 0.4;
+      animationCycle = false;
+   };
+   new k2dAnimatedSprite(DemoBeacon)
+   {
+      Position = "0 0";
+      Size = "24 24";
+      Layer = 29;
+      CollisionActiveSend = false;
+      CollisionActiveReceive = false;
+   };
+   DemoBeacon.scenegraph = DemoScene;
+   DemoBeacon.setFrameChangeCallback(true);
+   DemoBeacon.playAnimation(DemoBeaconAnimation);
+}
+
+$Demo::beaconFrames = 0;
+$Demo::bursts = 0;
+$Demo::burstsGone = 0;
+
+function DemoBeacon::onFrameChange(%this, %frame)
+{
+   $Demo::beaconFrames++;
+}
+
+// A burst where a block drops: an animated sprite that plays once and
+// deletes itself from its own end callback.
+function dropBurst(%position)
+{
+   if (!isObject(DemoBurstAnimation))
+      return;
+   %burst = new k2dAnimatedSprite()
+   {
+      class = DemoBurst;
+      Position = %position;
+      Size = "28 28";
+      Layer = 1;
+      CollisionActiveSend = false;
+      CollisionActiveReceive = false;
+   };
+   %burst.scenegraph = DemoScene;
+   %burst.playAnimation(DemoBurstAnimation);
+   $Demo::bursts++;
+}
+
+function DemoBurst::onAnimationEnd(%this)
+{
+   $Demo::burstsGone++;
+   %this.delete();
 }
 
 // The opening blocks.

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the demo's generated media: media/chime.wav, three short notes,
-and media/blocks.png, a sheet of 32 x 32 cells in four columns and two
-rows: six block faces, then the arena's floor and a spare empty cell."""
+"""Writes the demo's generated media: media/chime.wav, three short notes;
+media/blocks.png, a sheet of 32 x 32 cells in four columns and two rows:
+six block faces, then the arena's floor and a spare empty cell;
+media/stars.png, a 64 x 64 tile of night sky that repeats seamlessly; and
+media/beacon.png, four 32 x 32 frames of a ring glowing brighter and
+growing, for the beacon's and the drop bursts' animations."""
 import math
 import os
 import struct
@@ -87,12 +90,60 @@ def blocks(path):
         rows.append(bytes(row))
     write_png(path, width, height, rows)
 
+def stars(path):
+    """Dark blue sky with a scatter of stars (fixed positions, so the tile
+    is the same on every build)."""
+    size = 64
+    points = {}
+    seed = 12345
+    for _ in range(28):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        x = seed % size
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        y = seed % size
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        points[(x, y)] = 140 + seed % 116
+    rows = []
+    for y in range(size):
+        row = bytearray()
+        for x in range(size):
+            if (x, y) in points:
+                v = points[(x, y)]
+                row.extend((v, v, min(255, v + 20), 255))
+            else:
+                row.extend((8, 10, 28 + y // 8, 255))
+        rows.append(bytes(row))
+    write_png(path, size, size, rows)
+
+def beacon(path):
+    """Four frames of a ring: each frame a little larger and brighter."""
+    frames = 4
+    rows = []
+    for y in range(CELL):
+        row = bytearray()
+        for x in range(CELL * frames):
+            frame = x // CELL
+            dx = (x % CELL) - 15.5
+            dy = y - 15.5
+            distance = math.sqrt(dx * dx + dy * dy)
+            radius = 7 + 2.5 * frame
+            glow = max(0.0, 1.0 - abs(distance - radius) / 3.0)
+            if glow > 0:
+                level = 0.55 + 0.15 * frame
+                row.extend((int(255 * level), int(230 * level), int(90 * level), int(255 * glow)))
+            else:
+                row.extend((0, 0, 0, 0))
+        rows.append(bytes(row))
+    write_png(path, CELL * frames, CELL, rows)
+
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     media = os.path.join(demo, "media")
     os.makedirs(media, exist_ok=True)
     chime(os.path.join(media, "chime.wav"))
     blocks(os.path.join(media, "blocks.png"))
+    stars(os.path.join(media, "stars.png"))
+    beacon(os.path.join(media, "beacon.png"))
     return 0
 
 if __name__ == "__main__":

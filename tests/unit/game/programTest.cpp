@@ -395,7 +395,18 @@ TEST(Program, DemoRunsHeadlessAndQuits)
                         "blocks are 20 units."),
              std::string::npos)
       << r.out;
-   EXPECT_EQ(r.out.find("k2dStaticSprite::"), std::string::npos) << r.out;
+   // The beacon animates, the one drop's burst deleted itself from its
+   // end callback, and the sky scrolled.
+   EXPECT_NE(r.out.find("The beacon is a k2dAnimatedSprite playing DemoBeaconAnimation; frame changes seen: "),
+             std::string::npos)
+      << r.out;
+   EXPECT_NE(r.out.find("Drop bursts played: 1; removed themselves: 1"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("The sky is a k2dScroller repeating DemoStarsImageMap 7.5 x 5.625 times, drifted to -0."),
+             std::string::npos)
+      << r.out;
+   for (const char* complaint : {"k2dStaticSprite::", "k2dAnimatedSprite::", "k2dAnimationController::",
+                                 "k2dAnimationDatablock::", "k2dScroller::"})
+      EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint << "\n" << r.out;
    EXPECT_EQ(r.out.find("ImageMap("), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;
