@@ -56,6 +56,9 @@ function finishDemo()
       echo("Blocks are " @ DemoBlocks.getObject(0).getClassName() @ "s showing frames of the " @
            DemoBlocksImageMap.getImageMapMode() @ " image map " @ DemoBlocksImageMap.getSrcBitmapName() @
            " (" @ DemoBlocksImageMap.getFrameCount() @ " frames)");
+   echo("The patrol reached " @ $Demo::patrolNodes @ " nodes of its " @ DemoPatrolPath.getPathType() @
+        " path (" @ $Demo::patrolLaps @ " laps); the zone saw " @ $Demo::zoneEntries @ " entries and " @
+        $Demo::zoneLeaves @ " leaves.");
    if (isObject(DemoButton))
       echo("The button is a " @ DemoButton.getClassName() @ ", pressed " @ $Demo::presses @ " time(s).");
    echo("The options dialog was opened " @ $Demo::optionsOpened @ " time(s) and closed " @ $Demo::optionsClosed @
@@ -546,6 +549,57 @@ addBlock("0 40", "30 -60", 12);
 addBlock("-30 50", "-45 -25", 10);
 addBlock("70 45", "-50 -40", 18);
 addBlock("-80 0", "65 10", 12);
+
+// A patrol rides a CATMULL path round the arena, turned along its way, and
+// a trigger zone in the middle counts the blocks that pass through it.
+new k2dPath(DemoPatrolPath) { scenegraph = DemoScene; };
+DemoPatrolPath.setPathType(CATMULL);
+DemoPatrolPath.addNode("-80 -55");
+DemoPatrolPath.addNode("0 -65");
+DemoPatrolPath.addNode("80 -55");
+DemoPatrolPath.addNode("85 50");
+DemoPatrolPath.addNode("0 60");
+DemoPatrolPath.addNode("-85 50");
+DemoPatrolPath.setDebugOn(1);
+$Demo::patrolNodes = 0;
+$Demo::patrolLaps = 0;
+%patrol = new k2dStaticSprite(DemoPatrol)
+{
+   Position = "-80 -55";
+   Size = "12 12";
+   Layer = 1;
+};
+%patrol.scenegraph = DemoScene;
+if (isObject(DemoBlocksImageMap))
+   %patrol.setImageMap(DemoBlocksImageMap, 7);
+DemoPatrolPath.attachObject(DemoPatrol, 60, 1, 0, -1, WRAP, 0, true);
+
+function DemoPatrolPath::onReachNode(%this, %object, %node, %lapEnd)
+{
+   $Demo::patrolNodes++;
+   if (%lapEnd)
+      $Demo::patrolLaps++;
+}
+
+new k2dTrigger(DemoZone)
+{
+   Position = "0 0";
+   Size = "40 30";
+   StayCallback = false;
+};
+DemoZone.scenegraph = DemoScene;
+$Demo::zoneEntries = 0;
+$Demo::zoneLeaves = 0;
+
+function DemoZone::onEnter(%this, %object)
+{
+   $Demo::zoneEntries++;
+}
+
+function DemoZone::onLeave(%this, %object)
+{
+   $Demo::zoneLeaves++;
+}
 
 echo("Scheduling six beats, 250 ms of game time apart:");
 Clock.schedule(250, "beat");
