@@ -571,7 +571,7 @@ $Demo::patrolLaps = 0;
 };
 %patrol.scenegraph = DemoScene;
 if (isObject(DemoBlocksImageMap))
-   %patrol.setImageMap(DemoBlocksImageMap, 7);
+   %patrol.setImageMap(DemoBlocksImageMap, 5);
 DemoPatrolPath.attachObject(DemoPatrol, 60, 1, 0, -1, WRAP, 0, true);
 
 function DemoPatrolPath::onReachNode(%this, %object, %node, %lapEnd)
