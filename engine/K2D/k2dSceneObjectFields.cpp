@@ -1075,7 +1075,7 @@ void k2dSceneObject::setConfigDatablock(const char* name)
             entries.push_back(entry);
       for (DynamicFieldEntry* entry : entries)
       {
-         const std::string value = entry->value ? entry->value : "";
+         const std::string value = entry->text();
          setFieldText(entry->name, nullptr, value.c_str());
       }
    }

@@ -48,10 +48,6 @@ namespace
    bool hasNamespace(SimObject* object, Namespace* ns);
    // The warning's second line for a method no namespace of the object has.
    void printUnknownMethod(SimObject* object);
-   // The dynamic field that a load or store of the field (no index) goes
-   // to, remembered at the site; null when it goes elsewhere or there is
-   // none yet.
-   DynamicFieldEntry* siteField(VarCacheSlot* slot, SimObject* object, InternedString field);
 }
 
 const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace* thisNamespace, U32 argc,
@@ -917,21 +913,21 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::LoadFieldInt:
          V_SYNC();
          if (DynamicFieldEntry* field = V_SITE_FIELD())
-            V_PUSH_INT(S64(textToWord(field->value)));
+            V_PUSH_INT(S64(field->wordValue()));
          else
             V_PUSH_INT(curObject ? S64(textToWord(V_FIELD_TEXT())) : 0);
          break;
       case Op::LoadFieldFloat:
          V_SYNC();
          if (DynamicFieldEntry* field = V_SITE_FIELD())
-            V_PUSH_FLOAT(textToFloat(field->value));
+            V_PUSH_FLOAT(field->floatValue());
          else
             V_PUSH_FLOAT(curObject ? std::strtod(V_FIELD_TEXT(), nullptr) : 0.0);
          break;
       case Op::LoadFieldString:
          V_SYNC();
          if (DynamicFieldEntry* field = V_SITE_FIELD())
-            gStringStack.setStringValue(field->value);
+            gStringStack.setStringValue(field->text());
          else
             gStringStack.setStringValue(curObject ? V_FIELD_TEXT() : "");
          break;
@@ -939,25 +935,45 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       case Op::SaveFieldFloat:
       case Op::SaveFieldString:
          V_SYNC();
-         if (op == Op::SaveFieldInt)
+         if (op != Op::SaveFieldString)
          {
-            V_NEED_INTS(1);
-            setIntText(S32(U32(gIntStack[intTop - 1])));
-         }
-         else if (op == Op::SaveFieldFloat)
-         {
-            V_NEED_FLOATS(1);
-            setFloatText(gFloatStack[floatTop - 1]);
+            F64 value;
+            if (op == Op::SaveFieldInt)
+            {
+               V_NEED_INTS(1);
+               value = F64(S32(U32(gIntStack[intTop - 1])));
+            }
+            else
+            {
+               V_NEED_FLOATS(1);
+               value = gFloatStack[floatTop - 1];
+            }
+            // The text is left as the current string (a bare return
+            // gives it), but a number with a plain text is kept in the
+            // field as the number.
+            if (op == Op::SaveFieldInt)
+               setIntText(S32(value));
+            else
+               setFloatText(value);
+            if (hasPlainText(value))
+               if (DynamicFieldEntry* field = V_SITE_FIELD())
+               {
+                  field->setPlainNumber(value);
+                  break;
+               }
          }
          if (curObject)
          {
             // A text that is not empty replaces the found field's (an
             // empty one removes the field: done by setFieldText).
             const char* text = gStringStack.getStringValue();
-            if (text[0] && V_SITE_FIELD())
-               curObject->getFieldDictionary()->setFieldValue(curField, text);
-            else
-               curObject->setFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr, gStringStack.getStringValue());
+            if (text[0])
+               if (DynamicFieldEntry* field = V_SITE_FIELD())
+               {
+                  field->setText(text);
+                  break;
+               }
+            curObject->setFieldText(curField, gFieldIndex[0] ? gFieldIndex : nullptr, text);
             if (gAbort)
                goto unwind;
          }
@@ -1483,7 +1499,25 @@ namespace
       return false;
    }
 
-   DynamicFieldEntry* siteField(VarCacheSlot* slot, SimObject* object, InternedString field)
+
+   __attribute__((noinline)) void printUnknownMethod(SimObject* object)
+   {
+      char chain[1024];
+      chain[0] = 0;
+      for (Namespace* ns = object->getNamespace(); ns; ns = ns->getParent())
+      {
+         if (chain[0])
+            appendText(chain, sizeof(chain), " -> ");
+         appendText(chain, sizeof(chain), ns->getName());
+      }
+      Con::warn("  Object %s(%d) %s", object->getName() ? object->getName() : "", S32(object->getId()), chain);
+   }
+}
+
+namespace ScriptExec
+{
+   // The look-up of siteField when the slot does not hold it.
+   DynamicFieldEntry* findSiteField(VarCacheSlot* slot, SimObject* object, InternedString field)
    {
       // Field access by name reaches the dynamic fields when both kinds are
       // on and the name is no field of the object's class.
@@ -1507,22 +1541,6 @@ namespace
       return entry;
    }
 
-   __attribute__((noinline)) void printUnknownMethod(SimObject* object)
-   {
-      char chain[1024];
-      chain[0] = 0;
-      for (Namespace* ns = object->getNamespace(); ns; ns = ns->getParent())
-      {
-         if (chain[0])
-            appendText(chain, sizeof(chain), " -> ");
-         appendText(chain, sizeof(chain), ns->getName());
-      }
-      Con::warn("  Object %s(%d) %s", object->getName() ? object->getName() : "", S32(object->getId()), chain);
-   }
-}
-
-namespace ScriptExec
-{
    // Sim::lookupObject (text) for the object of a method call. A plain name
    // goes through the string table and then the name table; the first step
    // is remembered at the call site: while the string table has gained no

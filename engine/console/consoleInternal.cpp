@@ -4,6 +4,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/numberText.h"
 #include "console/simBase.h"
 #include "console/simObject.h"
 #include "core/fileStream.h"
@@ -33,30 +34,6 @@ namespace
    bool lessNoCase(const char* a, const char* b)
    {
       return strCompareNoCase(a, b) < 0;
-   }
-
-
-   // A plain decimal integer ("-" and up to 15 digits, nothing else), whose
-   // value every C conversion gives exactly; false for any other text.
-   bool plainDecimal(const char* text, S64& value)
-   {
-      const char* s = text;
-      bool negative = *s == '-';
-      if (negative)
-         s++;
-      S64 v = 0;
-      U32 digits = 0;
-      while (*s >= '0' && *s <= '9')
-      {
-         if (++digits > 15)
-            return false;
-         v = v * 10 + (*s - '0');
-         s++;
-      }
-      if (*s || digits == 0)
-         return false;
-      value = negative ? -v : v;
-      return true;
    }
 }
 
@@ -124,11 +101,11 @@ void VariableEntry::resolvePending()
    // Texts longer than 255 characters never reach here (setStringValue
    // zeroes their numbers at once).
    S64 whole;
-   if (plainDecimal(sval, whole))
+   F64 value;
+   if (ScriptExec::readPlainDecimal(sval, &value, &whole))
    {
-      // Exact in a double, so both views equal the C conversions' ("-0"
-      // reads as negative zero).
-      fval = whole == 0 && sval[0] == '-' ? -0.0f : F32(F64(whole));
+      // Both views equal the C conversions' ("-0" reads as negative zero).
+      fval = F32(value);
       ival = U32(whole > 2147483647 ? 2147483647 : (whole < -2147483647 - 1 ? -2147483647 - 1 : whole));
       return;
    }

@@ -62,6 +62,21 @@ namespace
       DirectReturnInt,
       DirectReturnLocal,     // Select + LoadVariableString + Return
       DirectReturnText,      // LoadImmediateString / LoadIdentifier + Return
+      DirectReturnNone,      // a bare Return: the current string
+      DirectJumpIfKeep,      // JumpIfKeep / JumpIfNotKeep (to a)
+      DirectJumpIfNotKeep,
+      // A field of an object (field site a: see DirectFieldSite): the
+      // receiver's select, SelectObject, SelectField and
+      DirectFieldLoadFloat,     // LoadFieldFloat
+      DirectFieldLoadInt,       // LoadFieldInt
+      DirectFieldUpdateFloat,   // LoadFieldFloat, an operator (op), SaveFieldFloat [+ FloatToNone]
+      DirectFieldUpdateInt,
+      // FloatToString / IntToString / a constant text, AdvanceString, the
+      // receiver's select, SelectObject, SelectField, TerminateRewindString,
+      // SaveFieldString, StringToNone.
+      DirectFieldStoreFloat,
+      DirectFieldStoreInt,
+      DirectFieldStoreText,
       // Fused: a constant, then a local, then what uses both.
       DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
       DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
@@ -152,6 +167,24 @@ namespace
       NamespaceEntry* lookupEntry;
    };
 
+   // A field of an object: the receiver (a local's text, or a constant
+   // text) and the field's name, with what the site found last.
+   struct DirectFieldSite
+   {
+      InternedString field;
+      bool isLocal;
+      U8 flags;   // DirectCreate
+      U32 local;
+      const char* text;
+      VarCacheSlot receiver[3];   // see lookupCallObject
+      VarCacheSlot entry;         // see siteField
+      // The object an id held as a number named last, valid while no id or
+      // name table changed (Sim::tableChangeCount + 1 as it was).
+      F64 lastId;
+      U64 lastStamp;
+      SimObject* lastObject;
+   };
+
    // The widest body decoded (locals, and stack depth relative to the
    // body's start).
    const U32 MaxDirectLocals = 64;
@@ -166,6 +199,9 @@ struct CodeBlock::DirectBody
    Vector<InternedString> locals;
    Vector<InternedString> params;
    Vector<S32> paramLocal;   // the local of each parameter
+   Vector<DirectFieldSite> fields;
+   // It has a bare Return (its result is the current string).
+   bool bareReturn = false;
 };
 
 U64 CodeBlock::PreparedForm::smFormSerials = 0;
@@ -267,13 +303,122 @@ namespace
          return o;
       }
 
+      // A constant text at ip (LoadImmediateString / LoadIdentifier and
+      // its word); null when it is none.
+      const char* constantText(U32 ip)
+      {
+         const U32 op = word(ip);
+         if ((op != Op::LoadImmediateString && op != Op::LoadIdentifier) || ip + 1 >= end)
+            return nullptr;
+         const U32 value = word(ip + 1);
+         if (op == Op::LoadImmediateString)
+            return value < stringsSize ? strings + value : nullptr;
+         return wordIdent(code[ip + 1]);
+      }
+
+      // The receiver of a field at ip: a local's text or a constant text;
+      // the ip after it, or 0.
+      U32 decodeReceiver(U32 ip, DirectFieldSite& site)
+      {
+         const U32 op = word(ip);
+         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString)
+         {
+            const S32 local = localOf(ip + 1);
+            if (local < 0)
+               return 0;
+            site.isLocal = true;
+            site.local = U32(local);
+            site.flags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            return ip + 3;
+         }
+         site.text = constantText(ip);
+         return site.text ? ip + 2 : 0;
+      }
+
+      // SelectObject and SelectField at ip (after a receiver): the ip after
+      // them, or 0.
+      U32 decodeSelect(U32 ip, DirectFieldSite& site)
+      {
+         if (word(ip) != Op::SelectObject || word(ip + 1) != Op::SelectField || ip + 2 >= end)
+            return 0;
+         site.field = wordIdent(code[ip + 2]);
+         return site.field ? ip + 3 : 0;
+      }
+
+      // A field's load, operator assignment or store at ip (see the field
+      // kinds); the next ip, or 0.
+      U32 decodeField(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         const U32 op = word(ip);
+         const char* text = constantText(ip);
+         if (op == Op::FloatToString || op == Op::IntToString || (text && text[0]))
+         {
+            // A store: the value's text, then the receiver.
+            const bool isInt = op == Op::IntToString;
+            const bool isText = text != nullptr;
+            if (!isText && (isInt ? ints : floats_) < 1)
+               return 0;
+            U32 p = isText ? ip + 2 : ip + 1;
+            if (word(p) != Op::AdvanceString || !(p = decodeReceiver(p + 1, site)) || !(p = decodeSelect(p, site)) ||
+                word(p) != Op::TerminateRewindString || word(p + 1) != Op::SaveFieldString ||
+                word(p + 2) != Op::StringToNone)
+               return 0;
+            DirectOp o = makeOp(isText ? DirectFieldStoreText : isInt ? DirectFieldStoreInt : DirectFieldStoreFloat, ip,
+                                body->fields.size());
+            o.text = text;
+            ops.push_back(o);
+            body->fields.push_back(site);
+            if (!isText)
+               (isInt ? ints : floats_)--;
+            return p + 3;
+         }
+         U32 p = decodeReceiver(ip, site);
+         if (!p || !(p = decodeSelect(p, site)))
+            return 0;
+         const U32 load = word(p);
+         if (load != Op::LoadFieldFloat && load != Op::LoadFieldInt)
+            return 0;
+         const bool isInt = load == Op::LoadFieldInt;
+         const U32 oper = word(p + 1);
+         if (word(p + 2) == (isInt ? Op::SaveFieldInt : Op::SaveFieldFloat))
+         {
+            // An operator assignment: the operand is on the stack.
+            if (!(isInt ? isIntArithmetic(oper) : isFloatArithmetic(oper)) || (isInt ? ints : floats_) < 1)
+               return 0;
+            U32 next = p + 3;
+            U8 flags = 0;
+            if (word(next) == (isInt ? Op::IntToNone : Op::FloatToNone))
+            {
+               flags = DirectDrop;
+               next++;
+               (isInt ? ints : floats_)--;
+            }
+            ops.push_back(makeOp(isInt ? DirectFieldUpdateInt : DirectFieldUpdateFloat, ip, body->fields.size(), flags,
+                                 U16(oper)));
+            body->fields.push_back(site);
+            return next;
+         }
+         ops.push_back(makeOp(isInt ? DirectFieldLoadInt : DirectFieldLoadFloat, ip, body->fields.size()));
+         body->fields.push_back(site);
+         (isInt ? ints : floats_)++;
+         return p + 1;
+      }
+
       // One numeric instruction (or a select with its load, store or
-      // operator and store) at ip; the next ip, or 0 when it is none.
-      // Stores are refused inside argument lists (inArgs).
+      // operator and store, or a field's) at ip; the next ip, or 0 when it
+      // is none. Stores and fields are refused inside argument lists
+      // (inArgs: the interpreter cannot take over there).
       U32 decodeNumeric(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
       {
          const U32 op = word(ip);
          auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
+         if (!inArgs)
+         {
+            const U32 next = decodeField(ip, ints, floats_, ops);
+            if (next)
+               return next;
+         }
          // One instruction that takes what it needs from the stacks and
          // leaves them changed by the deltas.
          auto simple = [&](DirectKind kind, S32 needInts, S32 needFloats, S32 intDelta, S32 floatDelta) -> U32 {
@@ -379,7 +524,10 @@ namespace
          case Op::CmpNotEqual:
             // A comparison that jumps on its result ends a group (see
             // decodeGroup); this one pushes it.
-            if (!need(0, 2) || word(ip + 1) == Op::JumpIfNot || word(ip + 1) == Op::JumpIf)
+            // (Not when a group starts at the jump: a jump that keeps its
+            // value leads there.)
+            if (!need(0, 2) ||
+                ((word(ip + 1) == Op::JumpIfNot || word(ip + 1) == Op::JumpIf) && !(ip + 1 < end && forced[ip + 1 - start])))
                return 0;
             ops.push_back(makeOp(DirectCompare, ip, 0, 0, U16(op)));
             floats_ -= 2;
@@ -441,6 +589,8 @@ namespace
          case DirectJumpIfNotFloat:
          case DirectJumpIfFloat:
          case DirectJump:
+         case DirectJumpIfKeep:
+         case DirectJumpIfNotKeep:
             return &o.a;
          case DirectConstLocalCompareJump:
             return &o.b;
@@ -593,7 +743,9 @@ namespace
 
       // The group of instructions at ip: straight-line work that ends with
       // a jump, a return, a call or before the next jump target.
-      bool decodeGroup(Group& g, Vector<U32>& targets)
+      // (keptTargets: the targets of the jumps that keep their value,
+      // reached with one integer more than the group leaves.)
+      bool decodeGroup(Group& g, Vector<U32>& targets, Vector<U32>& keptTargets)
       {
          U32 ip = g.startIp;
          S32 ints = g.startInts, floats_ = g.startFloats;
@@ -656,6 +808,28 @@ namespace
                g.fallsThrough = op != Op::Jump;
                break;
             }
+            case Op::JumpIfKeep:
+            case Op::JumpIfNotKeep:
+            {
+               // Jumps keeping the value, or drops it and goes on: the
+               // group ends here.
+               if (ip + 1 >= end || ints < 1)
+                  return false;
+               g.ops.push_back(makeOp(op == Op::JumpIfKeep ? DirectJumpIfKeep : DirectJumpIfNotKeep, ip,
+                                      U32(code[ip + 1])));
+               ints--;
+               keptTargets.push_back(U32(code[ip + 1]));
+               ip += 2;
+               g.nextIp = ip;
+               break;
+            }
+            case Op::Return:
+               g.ops.push_back(makeOp(DirectReturnNone, ip));
+               body->bareReturn = true;
+               ip++;
+               g.nextIp = ip;
+               g.fallsThrough = false;
+               break;
             case Op::PushFrame:
             {
                bool fallsThrough = true;
@@ -799,6 +973,8 @@ namespace
          groups.clear();
          body->sites.clear();
          body->specs.clear();
+         body->fields.clear();
+         body->bareReturn = false;
       }
 
       enum DecodeResult
@@ -852,9 +1028,11 @@ namespace
             g->startFloats = p.floats;
             groups.push_back(g);
             owner[p.ip - start] = g->index;
-            Vector<U32> targets;
-            if (!decodeGroup(*g, targets))
+            Vector<U32> targets, keptTargets;
+            if (!decodeGroup(*g, targets, keptTargets))
                return Refused;
+            for (U32 i = 0; i < keptTargets.size(); i++)
+               work.push_back(Pending{keptTargets[i], g->ints + 1, g->floats});
             // Its successors: the jump targets with the depths after the
             // jump, and what follows when it falls through.
             for (U32 i = 0; i < targets.size(); i++)
@@ -870,7 +1048,7 @@ namespace
       {
          // A loop without calls runs faster in the interpreter's prepared
          // runs: such a body stays with the interpreter.
-         if (body->sites.empty())
+         if (body->sites.empty() && body->fields.empty())
             for (U32 i = 0; i < groups.size(); i++)
                for (U32 k = 0; k < groups[i]->ops.size(); k++)
                {
@@ -1088,6 +1266,103 @@ namespace
       arg.buffer[ScriptStringStack::formatInt(arg.buffer, S64(arg.number))] = 0;
       return arg.buffer;
    }
+
+   // What the current string holds where a direct body has left it
+   // unwritten: the interpreter's instructions would have written it, and a
+   // bare return gives it (written by a bare return, before the interpreter
+   // takes over, and before a callee that may return it runs).
+   struct PendingText
+   {
+      enum : U8
+      {
+         Written,   // the current string holds it
+         Float,     // "%g" of number
+         Int,       // "%d" of number
+         Text,      // text
+      };
+      U8 kind = Written;
+      F64 number = 0.0;
+      const char* text = nullptr;
+
+      void write()
+      {
+         if (kind == Float)
+            setFloatText(number);
+         else if (kind == Int)
+            setIntText(S32(number));
+         else if (kind == Text)
+            gStringStack.setStringValue(text);
+         kind = Written;
+      }
+      void set(U8 k, F64 value)
+      {
+         kind = k;
+         number = value;
+      }
+   };
+
+   // The object a field site's receiver names, as SelectObject finds it by
+   // the receiver's text (which is left pending as the current string).
+   // An object id held as a number is found through the site's slots
+   // without its text.
+   SimObject* fieldReceiver(DirectFieldSite& site, VariableEntry* entry, PendingText& pending, U64 tableStamp)
+   {
+      if (!site.isLocal)
+      {
+         pending.kind = PendingText::Text;
+         pending.text = site.text;
+         return lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], site.text);
+      }
+      if (entry && (entry->kind == VariableEntry::KindFloat || entry->kind == VariableEntry::KindInt))
+      {
+         const bool isInt = entry->kind == VariableEntry::KindInt;
+         const F64 value = isInt ? F64(S32(entry->ival)) : F64(entry->fval);
+         pending.set(isInt ? PendingText::Int : PendingText::Float, value);
+         DirectArg arg;
+         localArgument(entry, arg);
+         SimObject* object =
+            lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(arg));
+         // An id of digits alone is remembered by its number.
+         if (value >= 1.0 && value < 1e6 && F64(U64(value)) == value)
+         {
+            site.lastId = value;
+            site.lastStamp = tableStamp;
+            site.lastObject = object;
+         }
+         return object;
+      }
+      pending.kind = PendingText::Written;
+      gStringStack.setStringValue(entry ? entry->getStringValue() : "");
+      return lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
+                              gStringStack.getStringValue());
+   }
+
+   // A number stored into a field as SaveFieldFloat / SaveFieldInt store
+   // it: kept as the number where its text is plain.
+   void storeFieldFloat(DynamicFieldEntry* field, F64 value, PendingText& pending)
+   {
+      if (hasPlainText(value))
+         field->setPlainNumber(value);
+      else
+      {
+         char text[32];
+         formatFloatText(text, value);
+         field->setText(text);
+      }
+      pending.set(PendingText::Float, value);
+   }
+   void storeFieldInt(DynamicFieldEntry* field, S32 value, PendingText& pending)
+   {
+      if (hasPlainText(F64(value)))
+         field->setPlainNumber(F64(value));
+      else
+      {
+         char text[24];
+         ScriptStringStack::formatInt(text, value);
+         field->setText(text);
+      }
+      pending.set(PendingText::Int, F64(value));
+   }
 }
 
 void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
@@ -1150,6 +1425,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    NamespaceEntry* calleeEntry = nullptr;
    DirectBody* callee = nullptr;
    SimObject* calleeObject = nullptr;
+   PendingText pending;
+   // Sim::tableChangeCount + 1: changed only by what the body calls.
+   U64 tableStamp = U64(Sim::tableChangeCount()) + 1;
 
 #define D_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
 #define D_FAULT(faultIp, what)                                                                        \
@@ -1181,6 +1459,37 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_FAULT(o->ip, "script value stack overflow");                                               \
       gIntStack[intTop++] = (value);                                                                  \
    } while (0)
+
+   // The dynamic field of a field site's object (the interpreter takes
+   // over from the operation when there is none: no object, a field of its
+   // class, or a field not made yet).
+#define D_FIELD_ENTRY(field)                                                                          \
+   DirectFieldSite& site = body.fields[o->a];                                                         \
+   VariableEntry* receiverEntry = nullptr;                                                            \
+   if (site.isLocal)                                                                                  \
+   {                                                                                                  \
+      receiverEntry = slots[site.local];                                                              \
+      if (!receiverEntry)                                                                             \
+      {                                                                                               \
+         D_SYNC();                                                                                    \
+         receiverEntry = findDirectLocal(activation, site.local, (site.flags & DirectCreate) != 0);   \
+      }                                                                                               \
+   }                                                                                                  \
+   SimObject* fieldObject;                                                                            \
+   if (receiverEntry && receiverEntry->kind == VariableEntry::KindFloat &&                            \
+       F64(receiverEntry->fval) == site.lastId && site.lastStamp == tableStamp)                       \
+   {                                                                                                  \
+      fieldObject = site.lastObject;                                                                  \
+      pending.set(PendingText::Float, site.lastId);                                                   \
+   }                                                                                                  \
+   else                                                                                               \
+      fieldObject = fieldReceiver(site, receiverEntry, pending, tableStamp);                          \
+   DynamicFieldEntry* const field = fieldObject ? siteField(&site.entry, fieldObject, site.field) : nullptr; \
+   if (!field)                                                                                        \
+   {                                                                                                  \
+      resumeIp = o->ip;                                                                               \
+      goto resume;                                                                                    \
+   }
 
    // Threaded: each operation ends by going straight to the next one's code
    // (the table in the order of DirectKind).
@@ -1216,6 +1525,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectReturnInt,
       &&L_DirectReturnLocal,
       &&L_DirectReturnText,
+      &&L_DirectReturnNone,
+      &&L_DirectJumpIfKeep,
+      &&L_DirectJumpIfNotKeep,
+      &&L_DirectFieldLoadFloat,
+      &&L_DirectFieldLoadInt,
+      &&L_DirectFieldUpdateFloat,
+      &&L_DirectFieldUpdateInt,
+      &&L_DirectFieldStoreFloat,
+      &&L_DirectFieldStoreInt,
+      &&L_DirectFieldStoreText,
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
@@ -1559,11 +1878,19 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          if (calleeObject)
             gEvalState.thisObject = calleeObject;
          D_SYNC();
+         // A callee's bare return gives the current string it started with.
+         if (callee->bareReturn)
+            pending.write();
          DirectCall inner = {site.functionName, calleeEntry->mNamespace, calleeEntry->mPackage, site.argc,
                              gDirectArgs, false, false, 0.0};
          calleeEntry->mCode->runDirect(*callee, inner);
          intTop = gIntTop;
          floatTop = gFloatTop;
+         tableStamp = U64(Sim::tableChangeCount()) + 1;
+         if (inner.isNumber)
+            pending.set(PendingText::Int, inner.number);
+         else
+            pending.kind = PendingText::Written;
          gEvalState.thisObject =
             savedThisId && Sim::removalCount() != removalsBefore && Sim::findObject(savedThisId) != savedThis
                ? nullptr
@@ -1690,12 +2017,82 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectReturnText:
          gStringStack.setStringValue(o->text);
          goto finish;
+      L_DirectReturnNone:
+         pending.write();
+         goto finish;
+      L_DirectJumpIfKeep:
+         if (gIntStack[intTop - 1] != 0)
+            o = ops + o->a - 1;
+         else
+            intTop--;
+         D_NEXT();
+      L_DirectJumpIfNotKeep:
+         if (gIntStack[intTop - 1] == 0)
+            o = ops + o->a - 1;
+         else
+            intTop--;
+         D_NEXT();
+      L_DirectFieldLoadFloat:
+      {
+         D_FIELD_ENTRY(field);
+         D_PUSH_FLOAT(field->floatValue());
+         D_NEXT();
+      }
+      L_DirectFieldLoadInt:
+      {
+         D_FIELD_ENTRY(field);
+         D_PUSH_INT(S64(field->wordValue()));
+         D_NEXT();
+      }
+      // The field's value is the top operand (a), the one below it (b).
+      L_DirectFieldUpdateFloat:
+      {
+         D_FIELD_ENTRY(field);
+         const F64 value = floatArithmetic(o->op, field->floatValue(), gFloatStack[floatTop - 1]);
+         gFloatStack[floatTop - 1] = value;
+         storeFieldFloat(field, value, pending);
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectFieldUpdateInt:
+      {
+         D_FIELD_ENTRY(field);
+         const S64 value = intArithmetic(o->op, S64(field->wordValue()), gIntStack[intTop - 1]);
+         gIntStack[intTop - 1] = value;
+         storeFieldInt(field, S32(U32(value)), pending);
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      L_DirectFieldStoreFloat:
+      {
+         D_FIELD_ENTRY(field);
+         storeFieldFloat(field, gFloatStack[--floatTop], pending);
+         D_NEXT();
+      }
+      L_DirectFieldStoreInt:
+      {
+         D_FIELD_ENTRY(field);
+         storeFieldInt(field, S32(U32(gIntStack[--intTop])), pending);
+         D_NEXT();
+      }
+      L_DirectFieldStoreText:
+      {
+         D_FIELD_ENTRY(field);
+         field->setText(o->text);
+         pending.kind = PendingText::Text;
+         pending.text = o->text;
+         D_NEXT();
+      }
+#undef D_FIELD_ENTRY
    }
 #undef D_NEXT
 
 resume:
    // The interpreter runs the rest of the body in this frame.
    D_SYNC();
+   pending.write();
    activation.callIp = resumeIp;
    makeDirectFrames(&activation);
    resumeBody(resumeIp, call.functionName, call.ns, call.packageName);

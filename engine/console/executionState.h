@@ -16,6 +16,8 @@
 #include "console/codeBlock.h"
 #include "console/compiler.h"
 #include "console/consoleInternal.h"
+#include "console/numberText.h"
+#include "console/simObject.h"
 #include "console/stringStack.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
@@ -24,8 +26,6 @@
 #include <cmath>
 #include <cstdlib>
 
-class SimObject;
-struct DynamicFieldEntry;
 
 // Set once the shared change counter of the dynamic field tables has
 // wrapped (simObject.cpp).
@@ -114,109 +114,10 @@ namespace ScriptExec
       gStringStack.setCurrentLength(ScriptStringStack::formatInt(gStringStack.reserveCurrent(24), value));
    }
 
-   // "%g" of the value into out (room for 32 characters); returns the
-   // length.
-   inline U32 formatFloatText(char* out, F64 value)
-   {
-      if (value > -1e6 && value < 1e6)
-      {
-         // "%g" writes integral values below a million as plain integers,
-         S64 whole = S64(value);
-         if (F64(whole) == value)
-         {
-            if (!(whole == 0 && std::signbit(value)))
-               return ScriptStringStack::formatInt(out, whole);
-         }
-         // and a multiple of 1/64 of at most six significant digits as
-         // its exact decimal (no exponent: it is at least 1/64).
-         else if (std::fabs(value) * 64.0 == F64(S64(std::fabs(value) * 64.0)))
-         {
-            const F64 magnitude = std::fabs(value);
-            const S64 integral = S64(magnitude);
-            // The fraction in millionths (exact: a multiple of 15625).
-            U32 fraction = U32((magnitude - F64(integral)) * 1e6);
-            U32 fractionDigits = 6;
-            while (fraction % 10 == 0)
-            {
-               fraction /= 10;
-               fractionDigits--;
-            }
-            // Significant digits: the integral part's and the fraction's,
-            // or the fraction's own without its leading zeros.
-            U32 significant = integral > 0 ? fractionDigits : 0;
-            for (U64 rest = integral > 0 ? U64(integral) : U64(fraction); rest > 0; rest /= 10)
-               significant++;
-            if (significant <= 6)
-            {
-               char* p = out;
-               if (value < 0)
-                  *p++ = '-';
-               p += ScriptStringStack::formatInt(p, integral);
-               *p++ = '.';
-               for (U32 i = fractionDigits; i-- > 0;)
-               {
-                  p[i] = char('0' + fraction % 10);
-                  fraction /= 10;
-               }
-               p += fractionDigits;
-               *p = 0;
-               return U32(p - out);
-            }
-         }
-      }
-      return U32(strFormat(out, 32, "%g", value));
-   }
-
+   // "%g" of the value.
    inline void setFloatText(F64 value)
    {
       gStringStack.setCurrentLength(formatFloatText(gStringStack.reserveCurrent(32), value));
-   }
-
-   // strtod of the text, with plain decimals of at most 15 digits read
-   // directly (the digits as an integer divided by a power of ten: both
-   // exact, so the one rounding gives what strtod gives).
-   inline F64 textToFloat(const char* text)
-   {
-      static const F64 powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-      const char* s = text;
-      bool negative = false;
-      if (*s == '-')
-      {
-         negative = true;
-         s++;
-      }
-      U64 v = 0;
-      U32 digits = 0, fractionDigits = 0;
-      while (*s >= '0' && *s <= '9' && digits < 16)
-      {
-         v = v * 10 + U64(*s - '0');
-         s++;
-         digits++;
-      }
-      if (*s == '.')
-      {
-         s++;
-         while (*s >= '0' && *s <= '9' && digits < 16)
-         {
-            v = v * 10 + U64(*s - '0');
-            s++;
-            digits++;
-            fractionDigits++;
-         }
-      }
-      if (*s == 0 && digits > 0 && digits < 16)
-      {
-         const F64 magnitude = F64(v) / powersOfTen[fractionDigits];
-         return negative ? -magnitude : magnitude;
-      }
-      return std::strtod(text, nullptr);
-   }
-
-   // The decimal value of the text as the low 32 bits of the C conversion.
-   inline U32 textToWord(const char* text)
-   {
-      return U32(std::strtol(text, nullptr, 10));
    }
 
    inline S64 floatToInt(F64 value)
@@ -343,6 +244,22 @@ namespace ScriptExec
          slot.stamp = globals.hash->stamp;
       }
       slot.entry->setStringValue(value ? value : "");
+   }
+
+   // The dynamic field that a load or store of the field (no index) of the
+   // object goes to, remembered in the slot (valid while the object's
+   // field table keeps its change count); null when the access goes
+   // elsewhere (both kinds of field access are not on, or the name is a
+   // field of the class) or there is no such field yet.
+   DynamicFieldEntry* findSiteField(VarCacheSlot* slot, SimObject* object, InternedString field);
+   inline DynamicFieldEntry* siteField(VarCacheSlot* slot, SimObject* object, InternedString field)
+   {
+      const U32 both = SimObject::ModStaticFields | SimObject::ModDynamicFields;
+      const DynamicFieldTable* table = object->getFieldDictionary();
+      if (table && slot->stamp == table->changeCount() && (object->getFlags() & both) == both &&
+          slot->field->name == field && !gDynamicFieldCountWrapped)
+         return slot->field;
+      return findSiteField(slot, object, field);
    }
 
    // Sim::lookupObject (text) for the object of a method call, remembered

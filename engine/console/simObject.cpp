@@ -5,9 +5,11 @@
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
+#include "console/numberText.h"
 #include "console/simDictionary.h"
 #include "console/simEvents.h"
 #include "console/simSet.h"
+
 #include "core/dataChunker.h"
 #include "core/fileObject.h"
 #include "core/fileStream.h"
@@ -60,16 +62,18 @@ namespace
          entry = static_cast<DynamicFieldEntry*>(gFieldChunker->allocate(sizeof(DynamicFieldEntry)));
       }
       entry->name = nullptr;
-      entry->value = nullptr;
+      entry->mText = nullptr;
       entry->next = nullptr;
+      entry->number = 0.0;
+      entry->numberState = DynamicFieldEntry::NoNumber;
       return entry;
    }
 
    void freeFieldEntry(DynamicFieldEntry* entry)
    {
-      if (entry->value)
-         V_FREE(entry->value);
-      entry->value = nullptr;
+      if (entry->mText)
+         V_FREE(entry->mText);
+      entry->mText = nullptr;
       entry->name = nullptr;
       entry->next = gFreeFieldEntries;
       gFreeFieldEntries = entry;
@@ -135,7 +139,7 @@ namespace
                  cursor.advance())
             {
                DynamicFieldEntry* entry = cursor.current();
-               if (!object->findField(entry->name) && entry->value && *entry->value &&
+               if (!object->findField(entry->name) && *entry->text() &&
                    !isWritableFieldName(entry->name))
                   return entry->name;
             }
@@ -407,7 +411,7 @@ const char* SimObject::getFieldText(InternedString fieldName, const char* index)
    {
       InternedString name = index ? indexedName(fieldName, index) : fieldName;
       DynamicFieldEntry* entry = mFieldDictionary->find(name);
-      return entry && entry->value ? entry->value : "";
+      return entry ? entry->text() : "";
    }
    return "";
 }
@@ -528,7 +532,7 @@ bool SimObject::readLockedField()
    if (!mFieldDictionary)
       return false;
    DynamicFieldEntry* entry = mFieldDictionary->find(gStringTable->intern("locked"));
-   return entry && strToBool(entry->value);
+   return entry && strToBool(entry->text());
 }
 
 bool SimObject::readHiddenField()
@@ -536,7 +540,7 @@ bool SimObject::readHiddenField()
    if (!mFieldDictionary)
       return false;
    DynamicFieldEntry* entry = mFieldDictionary->find(gStringTable->intern("hidden"));
-   return entry && strToBool(entry->value);
+   return entry && strToBool(entry->text());
 }
 
 void SimObject::writeLockedField(bool locked)
@@ -835,7 +839,7 @@ void SimObject::emitFields(Stream& stream, U32 level)
       DynamicFieldEntry* entry = cursor.current();
       if (findField(entry->name))
          continue;
-      if (!wantsFieldWritten(entry->name, entry->value))
+      if (!wantsFieldWritten(entry->name, entry->text()))
          continue;
       if (!isWritableFieldName(entry->name))
       {
@@ -847,7 +851,7 @@ void SimObject::emitFields(Stream& stream, U32 level)
          line += "   ";
       line += entry->name;
       line += " = \"";
-      line += escaped(entry->value);
+      line += escaped(entry->text());
       line += "\";\r\n";
       writeText(stream, line);
    }
@@ -1013,15 +1017,12 @@ void DynamicFieldTable::setFieldValue(InternedString name, const char* value)
    }
    if (*walk)
    {
-      // The new text may be the old one's own (copied before freeing).
-      char* copy = V_STRDUP(value);
-      V_FREE((*walk)->value);
-      (*walk)->value = copy;
+      (*walk)->setText(value);
       return;
    }
    DynamicFieldEntry* entry = allocFieldEntry();
    entry->name = name;
-   entry->value = V_STRDUP(value);
+   entry->setText(value);
    *walk = entry;
    mChangeCount = nextFieldChange();
 }
@@ -1032,7 +1033,7 @@ void DynamicFieldTable::assignFrom(const DynamicFieldTable& other)
       return;
    mChangeCount = nextFieldChange();
    for (DynamicFieldCursor cursor(&other); cursor.current(); cursor.advance())
-      setFieldValue(cursor.current()->name, cursor.current()->value);
+      setFieldValue(cursor.current()->name, cursor.current()->text());
 }
 
 U32 DynamicFieldTable::count() const
@@ -1042,6 +1043,42 @@ U32 DynamicFieldTable::count() const
       for (DynamicFieldEntry* walk = bucket; walk; walk = walk->next)
          total++;
    return total;
+}
+
+void DynamicFieldEntry::setText(const char* value)
+{
+   // The new text may be the old one's own (copied before freeing).
+   char* copy = V_STRDUP(value);
+   if (mText)
+      V_FREE(mText);
+   mText = copy;
+   numberState = NoNumber;
+}
+
+const char* DynamicFieldEntry::writeText()
+{
+   char text[32];
+   ScriptExec::formatFloatText(text, number);
+   mText = V_STRDUP(text);
+   return mText;
+}
+
+F64 DynamicFieldEntry::readNumber()
+{
+   number = ScriptExec::textToFloat(text());
+   numberState = ReadNumber;
+   return number;
+}
+
+U32 DynamicFieldEntry::readWord()
+{
+   return ScriptExec::textToWord(text());
+}
+
+void DynamicFieldEntry::freeText()
+{
+   V_FREE(mText);
+   mText = nullptr;
 }
 
 DynamicFieldCursor::DynamicFieldCursor(const DynamicFieldTable* table)

@@ -234,12 +234,48 @@ private:
    U32 mHandlerDepth;
 };
 
-// One dynamic field.
+// One dynamic field. A value stored as a number keeps the number, and its
+// text is written only when something reads the field as text.
 struct DynamicFieldEntry
 {
+   enum NumberState : U8
+   {
+      NoNumber,      // only the text is known
+      ReadNumber,    // number is what the text reads as
+      PlainNumber,   // the text is (or, while mText is null, will be) the
+                     // plain decimal of number (ScriptExec::hasPlainText)
+   };
+
    InternedString name;
-   char* value;
    DynamicFieldEntry* next;
+   // The text; null while only a plain number is kept.
+   char* mText;
+   F64 number;
+   NumberState numberState;
+
+   // The value's text (written now when only the number was kept).
+   const char* text() { return mText ? mText : writeText(); }
+   // The value read as a number, as strtod reads the text.
+   F64 floatValue() { return numberState != NoNumber ? number : readNumber(); }
+   // The value read as an integer: the low 32 bits of strtol of the text.
+   U32 wordValue() { return numberState == PlainNumber ? U32(S32(number)) : readWord(); }
+   // A number whose text is a plain decimal (ScriptExec::hasPlainText)
+   // replaces the value; the text is written when first read.
+   void setPlainNumber(F64 value)
+   {
+      if (mText)
+         freeText();
+      number = value;
+      numberState = PlainNumber;
+   }
+   // A text replaces the value (copied).
+   void setText(const char* value);
+
+private:
+   const char* writeText();
+   F64 readNumber();
+   U32 readWord();
+   void freeText();
 };
 
 // The dynamic fields of one object: 19 buckets by interned name.

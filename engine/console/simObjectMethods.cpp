@@ -142,7 +142,7 @@ ConsoleMethod(SimObject, getDynamicField, const char*, 3, 3, "obj.getDynamicFiel
    }
    std::string text(entry->name);
    text += '\t';
-   text += entry->value ? entry->value : "";
+   text += entry->text();
    return toResult(text);
 }
 
@@ -184,7 +184,7 @@ ConsoleMethod(SimObject, dump, void, 2, 2, "obj.dump()")
                     { return lessNoCase(a->name, b->name); });
    for (DynamicFieldEntry* entry : tagged)
    {
-      std::string line = std::string("  ") + entry->name + " = \"" + escapedText(entry->value) + '"';
+      std::string line = std::string("  ") + entry->name + " = \"" + escapedText(entry->text()) + '"';
       Con::print("%s", line.c_str());
    }
 

@@ -460,6 +460,95 @@ function parityFields()
 }
 parityFields();
 
+// Game-object bodies: fields read, written and changed by operators in
+// bodies of numbers and fields alone, with short-circuit tests, a bare end
+// whose result is the last text written, constant texts stored, integer
+// operators, receivers held as numbers, as texts and as names, fields not
+// made yet, fields of the class, and an object deleted by its own method.
+function ParityMover::update(%this, %dt)
+{
+   %this.x = %this.x + %this.vx * %dt;
+   %this.y += %this.vy * %dt;
+   if (%this.x < 0 || %this.x > 10)
+      %this.vx = -%this.vx;
+   if (%this.y >= 0 && %this.y <= 10)
+      %this.inside = "yes";
+   else
+      %this.inside = "no";
+   %this.ticks++;
+   %this.bits |= %this.ticks;
+   %this.bits %= 5;
+}
+function ParityMover::nudge(%this, %by)
+{
+   %this.x -= %by;
+}
+function ParityMover::touch(%this)
+{
+   %t = %this.y * 1;
+}
+function ParityMover::idle(%this)
+{
+   %this.state = "idle";
+}
+function ParityMover::twice(%this, %dt)
+{
+   %this.update(%dt);
+   %this.update(%dt);
+}
+function ParityMover::recheck(%this)
+{
+   return ParityNamedMover.x + %this.x * 2;
+}
+function ParityMover::grow(%this)
+{
+   %this.size = %this.size * 2 + 1;
+   %this.name2 = %this.size;
+}
+function ParityMover::vanish(%this)
+{
+   %this.delete();
+   %this.x = 5;
+   return %this.x + 1;
+}
+function parityDescribe(%o)
+{
+   return %o.x SPC %o.y SPC %o.vx SPC %o.inside SPC %o.ticks SPC %o.bits SPC (%o.x | 0) SPC (%o.y + 0);
+}
+function parityMovers()
+{
+   %m = new ScriptObject() { class = ParityMover; x = 9; y = "1.5"; vx = 3; vy = -0.75; ticks = 0; bits = 0; };
+   for (%i = 0; %i < 6; %i++)
+   {
+      echo("[" @ %m.update(0.5) @ "] " @ parityDescribe(%m));
+      echo("[" @ %m.nudge(0.125) @ "] [" @ %m.touch() @ "] [" @ %m.idle() @ "]");
+   }
+   echo("[" @ %m.twice(0.25) @ "] " @ parityDescribe(%m) SPC %m.state);
+   %text = "" @ %m;
+   echo("[" @ %text.update(1) @ "] " @ parityDescribe(%m));
+   new ScriptObject(ParityNamedMover) { class = ParityMover; x = 1.25; size = 1; };
+   echo(ParityNamedMover.recheck() SPC %m.recheck());
+   ParityNamedMover.x = 1e3;
+   echo(%m.recheck());
+   for (%i = 0; %i < 3; %i++)
+      echo("[" @ ParityNamedMover.grow() @ "] " @ ParityNamedMover.size SPC ParityNamedMover.name2);
+   ParityNamedMover.delete();
+   echo(%m.recheck());
+   %fresh = new ScriptObject() { class = ParityMover; };
+   echo("[" @ %fresh.update(1) @ "] " @ parityDescribe(%fresh));
+   echo("[" @ %fresh.update(1) @ "] " @ parityDescribe(%fresh));
+   %fresh.x = 1 / 3;
+   %fresh.vx = 1e7;
+   echo("[" @ %fresh.update(1) @ "] " @ parityDescribe(%fresh));
+   %fresh.delete();
+   %gone = new ScriptObject() { class = ParityMover; x = 1; };
+   echo("[" @ %gone.vanish() @ "] " @ isObject(%gone));
+   echo("[" @ %m.update(0.5) @ "] " @ parityDescribe(%m));
+   %m.delete();
+   echo("[" @ %m.update(0.5) @ "]");
+}
+parityMovers();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -9,6 +9,7 @@
 #include "console/consoleInternal.h"
 #include "console/executionState.h"
 #include "console/simBase.h"
+#include "console/simObject.h"
 #include "core/stringTable.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,54 @@ TEST(InterpreterCache, NumberTextsAndReadingsMatchTheCLibrary)
       const double expected = std::strtod(text.c_str(), nullptr);
       const double got = textToFloat(text.c_str());
       ASSERT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << text;
+      double value = 0;
+      S64 integral = 0;
+      if (ScriptExec::readPlainDecimal(text.c_str(), &value, &integral))
+         ASSERT_EQ(integral, std::strtoll(text.c_str(), nullptr, 10)) << text;
    }
+
+   // A number kept beside a field's text in place of the text must read
+   // back through every reader as the text would.
+   for (double value : values)
+   {
+      if (!ScriptExec::hasPlainText(value))
+         continue;
+      const std::string text = printf_g(value);
+      ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+      ASSERT_EQ(std::strtol(text.c_str(), nullptr, 10), long(value)) << text;
+   }
+   for (double plain : {123.75, -0.375, 999999.0, -99999.5, 1.0 / 64, 0.0})
+      EXPECT_TRUE(ScriptExec::hasPlainText(plain)) << plain;
+   for (double other : {999999.5, 1e6, 1.0 / 128, 0.1, -0.0, 12345.015625})
+      EXPECT_FALSE(ScriptExec::hasPlainText(other)) << other;
+}
+
+TEST(InterpreterCache, FieldNumbersWriteTheirTextsWhenRead)
+{
+   contest::ensureConsole();
+   DynamicFieldTable table;
+   InternedString x = gStringTable->intern("icFieldX");
+   table.setFieldValue(x, "1e3");
+   DynamicFieldEntry* entry = table.find(x);
+   ASSERT_NE(entry, nullptr);
+   // A text's number is what the text reads as, its integer reading the
+   // text's own.
+   EXPECT_EQ(entry->floatValue(), 1000.0);
+   EXPECT_EQ(entry->wordValue(), 1u);
+   entry->setPlainNumber(-12.25);
+   EXPECT_EQ(entry->mText, nullptr);
+   EXPECT_EQ(entry->wordValue(), U32(-12));
+   EXPECT_STREQ(entry->text(), "-12.25");
+   table.setFieldValue(x, "7abc");
+   EXPECT_EQ(entry->floatValue(), 7.0);
+   EXPECT_STREQ(entry->text(), "7abc");
+   // Copies, and removal by an empty text, see the number's text.
+   entry->setPlainNumber(99999.5);
+   DynamicFieldTable copy;
+   copy.assignFrom(table);
+   EXPECT_STREQ(copy.find(x)->text(), "99999.5");
+   table.setFieldValue(x, "");
+   EXPECT_EQ(table.find(x), nullptr);
 }
 
 TEST(InterpreterCache, NumberViewsOfTextAndFloatsMatchImmediateConversion)
