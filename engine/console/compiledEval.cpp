@@ -900,9 +900,19 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          gFieldIndex[0] = 0;
          break;
       [[unlikely]] case Op::SelectFieldArray:
-         strCopyN(gFieldIndex, gStringStack.getStringValue(), sizeof(gFieldIndex) - 1);
-         gFieldIndex[sizeof(gFieldIndex) - 1] = 0;
+      {
+         // The index text, cut to the buffer (not padded: only the text up
+         // to its end is read).
+         const char* index = gStringStack.getStringValue();
+         U32 length = 0;
+         while (length < sizeof(gFieldIndex) - 1 && index[length])
+         {
+            gFieldIndex[length] = index[length];
+            length++;
+         }
+         gFieldIndex[length] = 0;
          break;
+      }
       // A dynamic field found through the site's slot is read and written
       // as getFieldText and setFieldText would.
 #define V_SITE_FIELD()                                                                            \
@@ -922,7 +932,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          if (DynamicFieldEntry* field = V_SITE_FIELD())
             V_PUSH_FLOAT(field->floatValue());
          else
-            V_PUSH_FLOAT(curObject ? std::strtod(V_FIELD_TEXT(), nullptr) : 0.0);
+            V_PUSH_FLOAT(curObject ? textToFloat(V_FIELD_TEXT()) : 0.0);
          break;
       case Op::LoadFieldString:
          V_SYNC();
@@ -1109,12 +1119,21 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          else if (callKind == MethodCall)
          {
             // The words after the opcode hold no variable look-ups: their
-            // cache slots remember the object.
-            gStringStack.writeArgumentText(1);
-            callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr,
-                                                         varCache ? varCache + opIp + 1 : nullptr,
-                                                         varCache ? varCache + opIp + 2 : nullptr, callArgv[1])
-                                      : nullptr;
+            // cache slots remember the object (see lookupCallObject). An id
+            // pushed as a number is found there without its text.
+            F64 receiver;
+            if (smFastPaths && varCache && callArgc > 1 && gStringStack.argumentNumber(1, &receiver) &&
+                receiver >= 1.0 && varCache[opIp + 2].stamp == U64(receiver) &&
+                varCache[opIp + 1].stamp == U64(Sim::tableChangeCount()) + 1 && F64(U64(receiver)) == receiver)
+               callObject = static_cast<SimObject*>(static_cast<void*>(varCache[opIp + 1].entry));
+            else
+            {
+               gStringStack.writeArgumentText(1);
+               callObject = callArgc > 1 ? lookupCallObject(varCache ? varCache + opIp : nullptr,
+                                                            varCache ? varCache + opIp + 1 : nullptr,
+                                                            varCache ? varCache + opIp + 2 : nullptr, callArgv[1])
+                                         : nullptr;
+            }
             if (!callObject)
             {
                Con::warn("%s: Unable to find object: '%s' attempting to call function '%s'", fileLine(opIp),

@@ -1338,9 +1338,13 @@ namespace
    }
 
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
-   // it: kept as the number where its text is plain.
+   // it: kept as the number where its text is plain (nothing is stored
+   // without an object: field null).
    void storeFieldFloat(DynamicFieldEntry* field, F64 value, PendingText& pending)
    {
+      pending.set(PendingText::Float, value);
+      if (!field)
+         return;
       if (hasPlainText(value))
          field->setPlainNumber(value);
       else
@@ -1349,10 +1353,12 @@ namespace
          formatFloatText(text, value);
          field->setText(text);
       }
-      pending.set(PendingText::Float, value);
    }
    void storeFieldInt(DynamicFieldEntry* field, S32 value, PendingText& pending)
    {
+      pending.set(PendingText::Int, F64(value));
+      if (!field)
+         return;
       if (hasPlainText(F64(value)))
          field->setPlainNumber(F64(value));
       else
@@ -1361,7 +1367,6 @@ namespace
          ScriptStringStack::formatInt(text, value);
          field->setText(text);
       }
-      pending.set(PendingText::Int, F64(value));
    }
 }
 
@@ -1460,9 +1465,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       gIntStack[intTop++] = (value);                                                                  \
    } while (0)
 
-   // The dynamic field of a field site's object (the interpreter takes
-   // over from the operation when there is none: no object, a field of its
-   // class, or a field not made yet).
+   // The dynamic field of a field site's object: null when there is no
+   // object (a load reads 0, a store stores nothing); the interpreter takes
+   // over from the operation when the object has no such dynamic field (a
+   // field of its class, or a field not made yet).
 #define D_FIELD_ENTRY(field)                                                                          \
    DirectFieldSite& site = body.fields[o->a];                                                         \
    VariableEntry* receiverEntry = nullptr;                                                            \
@@ -1485,7 +1491,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    else                                                                                               \
       fieldObject = fieldReceiver(site, receiverEntry, pending, tableStamp);                          \
    DynamicFieldEntry* const field = fieldObject ? siteField(&site.entry, fieldObject, site.field) : nullptr; \
-   if (!field)                                                                                        \
+   if (!field && fieldObject)                                                                         \
    {                                                                                                  \
       resumeIp = o->ip;                                                                               \
       goto resume;                                                                                    \
@@ -2035,20 +2041,20 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectFieldLoadFloat:
       {
          D_FIELD_ENTRY(field);
-         D_PUSH_FLOAT(field->floatValue());
+         D_PUSH_FLOAT(field ? field->floatValue() : 0.0);
          D_NEXT();
       }
       L_DirectFieldLoadInt:
       {
          D_FIELD_ENTRY(field);
-         D_PUSH_INT(S64(field->wordValue()));
+         D_PUSH_INT(field ? S64(field->wordValue()) : 0);
          D_NEXT();
       }
       // The field's value is the top operand (a), the one below it (b).
       L_DirectFieldUpdateFloat:
       {
          D_FIELD_ENTRY(field);
-         const F64 value = floatArithmetic(o->op, field->floatValue(), gFloatStack[floatTop - 1]);
+         const F64 value = floatArithmetic(o->op, field ? field->floatValue() : 0.0, gFloatStack[floatTop - 1]);
          gFloatStack[floatTop - 1] = value;
          storeFieldFloat(field, value, pending);
          if (o->flags & DirectDrop)
@@ -2058,7 +2064,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectFieldUpdateInt:
       {
          D_FIELD_ENTRY(field);
-         const S64 value = intArithmetic(o->op, S64(field->wordValue()), gIntStack[intTop - 1]);
+         const S64 value = intArithmetic(o->op, field ? S64(field->wordValue()) : 0, gIntStack[intTop - 1]);
          gIntStack[intTop - 1] = value;
          storeFieldInt(field, S32(U32(value)), pending);
          if (o->flags & DirectDrop)
@@ -2080,7 +2086,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectFieldStoreText:
       {
          D_FIELD_ENTRY(field);
-         field->setText(o->text);
+         if (field)
+            field->setText(o->text);
          pending.kind = PendingText::Text;
          pending.text = o->text;
          D_NEXT();

@@ -386,9 +386,9 @@ const char* SimObject::getFieldText(InternedString fieldName, const char* index)
       return "";
    if (mFlags & ModStaticFields)
    {
-      S32 element = index ? strToInt(index) : -1;
       if (const FieldRecord* field = findField(fieldName))
       {
+         S32 element = index ? strToInt(index) : -1;
          if (!field->hasStorage())
             return "";
          if (element == -1)

@@ -511,6 +511,12 @@ function ParityMover::vanish(%this)
    %this.x = 5;
    return %this.x + 1;
 }
+function parityPoke(%o)
+{
+   %o.x += 2;
+   %o.y = %o.x * 3;
+   return %o.y + %nothing.x;
+}
 function parityDescribe(%o)
 {
    return %o.x SPC %o.y SPC %o.vx SPC %o.inside SPC %o.ticks SPC %o.bits SPC (%o.x | 0) SPC (%o.y + 0);
@@ -544,8 +550,13 @@ function parityMovers()
    %gone = new ScriptObject() { class = ParityMover; x = 1; };
    echo("[" @ %gone.vanish() @ "] " @ isObject(%gone));
    echo("[" @ %m.update(0.5) @ "] " @ parityDescribe(%m));
+   echo(parityPoke(%m) SPC %m.x SPC %m.y);
    %m.delete();
    echo("[" @ %m.update(0.5) @ "]");
+   echo(parityPoke(%m) SPC parityPoke(""));
+   $Con::warnUndefinedVariables = true;
+   echo(parityPoke(0));
+   $Con::warnUndefinedVariables = false;
 }
 parityMovers();
 
