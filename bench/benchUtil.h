@@ -77,8 +77,9 @@ namespace bench
 
    // Runs LÖVE ("love") on the game folder with SDL's offscreen driver and
    // the environment words given ("N=10000 FRAMES=100"), and returns the
-   // number its output prints after "ms/frame="; -1 when it did not run.
-   inline double loveMsPerFrame(const std::string& folder, const std::string& environment)
+   // number its output prints after the key ("ms/frame="); -1 when it did
+   // not run.
+   inline double loveNumber(const std::string& folder, const std::string& environment, const char* key)
    {
       const std::string command =
          "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen " + environment + " love . 2>/dev/null";
@@ -86,14 +87,20 @@ namespace bench
       if (!pipe)
          return -1.0;
       char line[256];
-      double ms = -1.0;
+      double value = -1.0;
+      const size_t keyLength = std::strlen(key);
       while (std::fgets(line, sizeof(line), pipe))
       {
-         const char* at = std::strstr(line, "ms/frame=");
+         const char* at = std::strstr(line, key);
          if (at)
-            ms = std::atof(at + 9);
+            value = std::atof(at + keyLength);
       }
       pclose(pipe);
-      return ms;
+      return value;
+   }
+
+   inline double loveMsPerFrame(const std::string& folder, const std::string& environment)
+   {
+      return loveNumber(folder, environment, "ms/frame=");
    }
 }
