@@ -202,7 +202,7 @@ namespace
 // ---------------------------------------------------------------------------
 // PNG
 
-bool GBitmap::readPng(Stream& stream)
+bool GBitmap::readPngWithin(Stream& stream, U32 maxSide)
 {
    U8 signature[8];
    if (!stream.readBytes(8, signature) || png_sig_cmp(signature, 0, 8) != 0)
@@ -239,6 +239,14 @@ bool GBitmap::readPng(Stream& stream)
    png_uint_32 w = 0, h = 0;
    int depth = 0, colorType = 0;
    png_get_IHDR(png, info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+   if (maxSide && (w > maxSide || h > maxSide))
+   {
+      Con::error("GBitmap::readPng - a %ux%u image is larger than the %u pixels a side allowed here.", U32(w), U32(h),
+                 maxSide);
+      png_destroy_read_struct(&png, &info, nullptr);
+      V_FREE(io);
+      return false;
+   }
    if (depth == 16)
       png_set_strip_16(png);
    bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

@@ -70,7 +70,10 @@ public:
    bool readBmp(Stream& stream);
    bool readGif(Stream& stream);
    bool readJpeg(Stream& stream);
-   bool readPng(Stream& stream);
+   bool readPng(Stream& stream) { return readPngWithin(stream, 0); }
+   // As readPng, but an image wider or taller than maxSide (when not 0) is
+   // refused from its header, before anything is decoded or allocated.
+   bool readPngWithin(Stream& stream, U32 maxSide);
    bool saveJpeg(Stream& stream) const;
    bool writePngWith(Stream& stream, S32 level, S32 strategy, S32 filters) const;
    bool savePng(Stream& stream) const;

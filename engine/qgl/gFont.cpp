@@ -544,12 +544,14 @@ bool GFont::read(Stream& stream)
    for (U32 i = 0; i < sheetCount; ++i)
    {
       GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap;
-      if (!bitmap->readPng(stream))
+      // Glyphs are added into sheets of this one shape only; a larger sheet
+      // is refused from its header, before it is decoded.
+      if (!bitmap->readPngWithin(stream, SheetSize))
       {
+         Con::error("GFont::read - sheet %u is not a readable %ux%u alpha sheet.", i, SheetSize, SheetSize);
          delete bitmap;
          return false;
       }
-      // Glyphs are added into sheets of this one shape only.
       if (bitmap->width != SheetSize || bitmap->height != SheetSize || bitmap->format != GBitmap::Alpha)
       {
          Con::error("GFont::read - sheet %u is %ux%u in format %d, not a %ux%u alpha sheet.", i, bitmap->width,

@@ -9,9 +9,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+   // While the tests run, the process holds one connection to the X server
+   // DISPLAY names. An X server resets when its last client leaves and
+   // refuses connections while it does: without this, a test closing its
+   // window could leave the next test's window refused ("x11 not
+   // available"). The connection stays open until the process ends.
+   void holdXServer()
+   {
+      if (!std::getenv("DISPLAY"))
+         return;
+      void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+      if (!xlib)
+         return;
+      using OpenDisplay = void* (*)(const char*);
+      if (OpenDisplay open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay")))
+         open(nullptr);
+   }
+}
+
 int main(int argc, char** argv)
 {
    ::testing::InitGoogleTest(&argc, argv);
+   holdXServer();
    FrameAllocator::init(3145728);
    StringTable::create();
    Con::startConsole();

@@ -315,6 +315,22 @@ void XInput::charactersFollowTheLayout()
    {
       ~UsLayoutAgain() { run({"setxkbmap", "us"}); }
    } restore;
+   // Num lock too is the server's and outlives the test: xdotool presses it
+   // to type the pad's digit and leaves it on. It is off while the test
+   // types and off again however the test ends.
+   auto numLockOff = [this] {
+      if (SDL_GetModState() & KMOD_NUM)
+      {
+         run({"xdotool", "key", "Num_Lock"});
+         pumpFor(150);
+      }
+   };
+   struct NumLockOffAgain
+   {
+      std::function<void()> off;
+      ~NumLockOffAgain() { off(); }
+   } numLockAgain{numLockOff};
+   numLockOff();
    ASSERT_EQ(run({"setxkbmap", "de"}), 0);
    pumpFor(200);
    focus();

@@ -299,7 +299,10 @@ TEST_F(GFontTest, DamagedCachesAreRefusedAndRebuilt)
       EXPECT_EQ(ok, std::string(c.name) == "good");
       if (c.message)
       {
-         EXPECT_TRUE(out.saw(c.message));
+         std::string seen;
+      for (const contest::Message& m : out.messages())
+         seen += m.text + "\n";
+      EXPECT_TRUE(out.saw(c.message)) << seen;
       }
       if (ok)
       {
@@ -354,6 +357,18 @@ TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
    };
    GBitmap small(16, 16, false, GBitmap::Alpha);
    GBitmap colour(256, 256, false, GBitmap::RGBA);
+   // A sheet whose header claims 16384 x 2048 texels (128 MB) over the data
+   // of 256 x 256: refused from the header, before anything is decoded.
+   std::string claimsBig = withSheet(colour);
+   {
+      const size_t ihdr = claimsBig.find("IHDR", png);
+      ASSERT_NE(ihdr, std::string::npos);
+      const U8 sides[8] = {0, 0, 0x40, 0, 0, 0, 0x08, 0};
+      std::memcpy(&claimsBig[ihdr + 4], sides, 8);
+      const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(&claimsBig[ihdr]), 4 + 13);
+      for (int i = 0; i < 4; i++)
+         claimsBig[ihdr + 17 + i] = char(crc >> (24 - 8 * i));
+   }
    std::string huge = good;
    const S32 billion = 1000000000;
    std::memcpy(&huge[4 + 1 + 5], &billion, 4);
@@ -366,6 +381,8 @@ TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
    const Case cases[] = {
       {"16x16 sheet", withSheet(small), "GFont::read - sheet 0 is 16x16 in format 4, not a 256x256 alpha sheet."},
       {"RGBA sheet", withSheet(colour), "GFont::read - sheet 0 is 256x256 in format 3, not a 256x256 alpha sheet."},
+      {"sheet claiming 16384x2048", claimsBig,
+       "GBitmap::readPng - a 16384x2048 image is larger than the 256 pixels a side allowed here."},
       {"size of a billion", huge, "GFont::read - invalid font size 1000000000."},
    };
    for (const Case& c : cases)
@@ -375,7 +392,10 @@ TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
       MemStream stream(U32(c.bytes.size()), const_cast<char*>(c.bytes.data()));
       GFont font;
       EXPECT_FALSE(font.read(stream));
-      EXPECT_TRUE(out.saw(c.message));
+      std::string seen;
+      for (const contest::Message& m : out.messages())
+         seen += m.text + "\n";
+      EXPECT_TRUE(out.saw(c.message)) << seen;
    }
 
    // A good cache found under the name of another size, face or character
