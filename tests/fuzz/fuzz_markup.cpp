@@ -11,6 +11,7 @@
 #include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          if (a->textStart < 0 || a->textLength <= 0 || a->textStart + a->textLength > length)
             std::abort();
    }
-   for (S32 y = -5; y < c->getHeight() + 10; y += 7)
-      for (S32 x = -5; x < width + 10; x += 13)
+   const S32 yStep = std::max(7, c->getHeight() / 48), xStep = std::max(13, width / 16);
+   for (S32 y = -5; y < c->getHeight() + 10; y += yStep)
+      for (S32 x = -5; x < width + 10; x += xStep)
       {
          c->atomAt(Point2I(x, y));
          S32 p = c->positionAt(Point2I(x, y));

@@ -44,7 +44,7 @@ GuiMLTextCtrl::GuiMLTextCtrl()
      mFontEntries(nullptr), mLineTags(nullptr), mLayoutStale(true), mPressedLink(nullptr), mCursorPosition(0),
      mSelectionActive(false), mSelStart(0), mSelEnd(0), mVerticalMoveX(0), mVerticalMoveXValid(false),
      mSelAnchor(0), mScanPos(0), mCurrentX(0), mCurrentY(0), mLeftLimit(0), mRightLimit(0), mClipLimit(0),
-     mJustify(JustifyLeft), mDivStyle(0), mTabIndex(0), mCurrentLink(nullptr), mStyle(nullptr), mPending(nullptr),
+     mJustify(JustifyLeft), mDivStyle(0), mTabIndex(0), mCurrentLink(nullptr), mStyle(nullptr), mPending(nullptr), mPendingTail(nullptr),
      mLineAtoms(nullptr), mLineAtomsTail(nullptr), mLinesTail(nullptr), mLineStart(0), mBeside(nullptr),
      mSentinel(), mMaxY(0)
 {
@@ -79,7 +79,7 @@ void GuiMLTextCtrl::resetLayout()
    mLineTags = nullptr;
    mPressedLink = nullptr;
    mStyle = nullptr;
-   mPending = mLineAtoms = mLineAtomsTail = nullptr;
+   mPending = mPendingTail = mLineAtoms = mLineAtomsTail = nullptr;
    mCurrentLink = nullptr;
    mBeside = nullptr;
    mLayoutStale = true;

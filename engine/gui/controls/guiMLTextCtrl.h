@@ -245,6 +245,7 @@ protected:
    MLLink* mCurrentLink;
    MLStyle* mStyle;
    MLAtom* mPending;          // pieces not yet fitted, in order
+   MLAtom* mPendingTail;      // the last of them while mPending is set
    MLAtom* mLineAtoms;        // the current line's pieces, in order
    MLAtom* mLineAtomsTail;
    MLLine* mLinesTail;

@@ -44,6 +44,11 @@ namespace
          U32 unit = 0;
          while (unit < kTagUnits && start + unit < length && text[start + unit])
          {
+            // A tag ends at its first '>' and never spans lines: nothing
+            // after either can belong to it.
+            const UTF16 c = text[start + unit];
+            if (unit > 0 && (c == '\n' || text[start + unit - 1] == '>'))
+               break;
             UTF8 encoded[4];
             U32 n = oneUTF32toUTF8(text[start + unit], encoded);
             if (size + n > kTagBytes)
@@ -150,10 +155,13 @@ void GuiMLTextCtrl::addPending(S32 start, S32 length)
    atom->style = mStyle;
    atom->link = mCurrentLink;
    mStyle->used = true;
-   MLAtom** tail = &mPending;
-   while (*tail)
-      tail = &(*tail)->next;
-   *tail = atom;
+   if (!mPending)
+      mPendingTail = nullptr;
+   if (mPendingTail)
+      mPendingTail->next = atom;
+   else
+      mPending = atom;
+   mPendingTail = atom;
 }
 
 void GuiMLTextCtrl::endLine(S32 position)
@@ -245,6 +253,8 @@ bool GuiMLTextCtrl::fitSpan(S32 width)
             rest->textLength -= S32(n);
             rest->next = mPending;
             mPending = rest;
+            if (mPendingTail == a)
+               mPendingTail = rest;
             a->textLength = S32(n);
          }
          a->width = S32(font->measureUtf16Exact(t, n));

@@ -279,6 +279,10 @@ namespace
           t.click(cx, cy);
           t.pressKey(KEY_ESCAPE);
        }},
+      {"message link urlClickCallback", "GuiMessageVectorCtrl", "allowedMatches[0] = \"item\";",
+       "new MessageVector(%CTL%Lines); %CTL%Lines.pushBackLine(\"item://a item://b\", 0);"
+       "function %CTL%::onWake(%this) { %this.attach(%CTL%Lines); } function %CTL%::urlClickCallback(%this, %url) { %DEL% }",
+       [](HandlerDeletionTest& t) { t.click(25, 25); }},
       {"control woken", "GuiControl", "", "function %CTL%::onWake(%this) { %DEL% }",
        [](HandlerDeletionTest& t) { t.pushDialog(); }, true},
       {"dialog pushed", "GuiControl", "", "function %DLG%::onDialogPush(%this) { %DEL% }",
