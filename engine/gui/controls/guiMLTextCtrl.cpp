@@ -85,6 +85,15 @@ void GuiMLTextCtrl::resetLayout()
    mLayoutStale = true;
 }
 
+bool GuiMLTextCtrl::freshLayout()
+{
+   if (!mLayoutStale)
+      return true;
+   HandlerGuard guard(this);
+   reflowText();
+   return !guard.gone();
+}
+
 void GuiMLTextCtrl::freeResources()
 {
    for (MLFontEntry* e = mFontEntries; e; e = e->next)
@@ -349,7 +358,7 @@ bool GuiMLTextCtrl::onKeyDown(const ControlEvent& event)
 
 void GuiMLTextCtrl::onMouseDown(const ControlEvent& event)
 {
-   if (!mActive)
+   if (!mActive || !freshLayout())
       return;
    Point2I local = screenToLocal(event.mousePoint);
    if (MLAtom* atom = atomAt(local))
@@ -371,7 +380,7 @@ void GuiMLTextCtrl::onMouseDown(const ControlEvent& event)
 
 void GuiMLTextCtrl::onMouseDragged(const ControlEvent& event)
 {
-   if (!mActive || !hasMouseCapture())
+   if (!mActive || !hasMouseCapture() || !freshLayout())
       return;
    Point2I local = screenToLocal(event.mousePoint);
    if (mPressedLink)
@@ -404,6 +413,8 @@ void GuiMLTextCtrl::onMouseUp(const ControlEvent& event)
    if (!mActive || !hasMouseCapture())
       return;
    releaseMouse();
+   if (!freshLayout())
+      return;
    Point2I local = screenToLocal(event.mousePoint);
    if (MLLink* link = mPressedLink)
    {

@@ -184,6 +184,9 @@ public:
 
 protected:
    void playDeniedSound();
+   // Lays a stale text out before an input handler uses the layout; false
+   // when the layout's callbacks deleted the control.
+   bool freshLayout();
    void resetLayout();
    void freeResources();
    GuiControl* scrollParent() const;

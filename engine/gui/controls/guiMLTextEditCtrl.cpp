@@ -128,6 +128,8 @@ bool GuiMLTextEditCtrl::moveCursor(U8 keyCode)
 bool GuiMLTextEditCtrl::onKeyDown(const ControlEvent& event)
 {
    requestRedraw();
+   if (!freshLayout())
+      return true;
    const bool ctrl = (event.modifier & kCtrl) != 0;
    const bool shift = !ctrl && (event.modifier & kShift) != 0;
    const bool plain = event.modifier == 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -78,12 +79,15 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
    for (MLFontEntry* e = mFontEntries; e; e = e->next)
       if (e->size == size && e->faceNameLength == faceLength && std::memcmp(e->faceName, face, faceLength) == 0)
          return e;
+   // The name is kept only for a font that could be had, so tags naming
+   // missing fonts do not pile up names until the control sleeps.
+   std::string wanted(face, faceLength);
+   Resource<GFont> font = GFont::findOrCreate(wanted.c_str(), size, Con::readVariable("$GUI::fontCacheDirectory"), 0);
+   if (!font.get())
+      return nullptr;
    char* name = static_cast<char*>(mResourceChunker.allocate(S32(faceLength + 1)));
    std::memcpy(name, face, faceLength);
    name[faceLength] = 0;
-   Resource<GFont> font = GFont::findOrCreate(name, size, Con::readVariable("$GUI::fontCacheDirectory"), 0);
-   if (!font.get())
-      return nullptr;
    MLFontEntry* e = new (mResourceChunker.allocate(S32(sizeof(MLFontEntry)))) MLFontEntry();
    e->faceName = name;
    e->faceNameLength = faceLength;
@@ -99,12 +103,13 @@ GuiMLTextCtrl::MLBitmapEntry* GuiMLTextCtrl::bitmapEntry(const char* file, U32 f
    for (MLBitmapEntry* e = mBitmapEntries; e; e = e->next)
       if (e->fileNameLength == fileLength && std::memcmp(e->fileName, file, fileLength) == 0)
          return e;
+   std::string wanted(file, fileLength);
+   TextureRef texture(wanted.c_str(), BitmapTexture, false);
+   if (!texture)
+      return nullptr;
    char* name = static_cast<char*>(mResourceChunker.allocate(S32(fileLength + 1)));
    std::memcpy(name, file, fileLength);
    name[fileLength] = 0;
-   TextureRef texture(name, BitmapTexture, false);
-   if (!texture)
-      return nullptr;
    MLBitmapEntry* e = new (mResourceChunker.allocate(S32(sizeof(MLBitmapEntry)))) MLBitmapEntry();
    e->fileName = name;
    e->fileNameLength = fileLength;

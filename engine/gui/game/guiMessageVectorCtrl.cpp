@@ -307,13 +307,14 @@ void GuiMessageVectorCtrl::buildSegments(U32 index)
    }
 }
 
-void GuiMessageVectorCtrl::updateRows()
+void GuiMessageVectorCtrl::updateRowsFrom(U32 index)
 {
-   S32 row = 0;
-   for (LineLayout& layout : mLineLayout)
+   // The lines before index keep their rows.
+   S32 row = index > 0 ? mLineLayout[index - 1].firstRow + S32(mLineLayout[index - 1].rows.size()) : 0;
+   for (size_t i = index; i < mLineLayout.size(); i++)
    {
-      layout.firstRow = row;
-      row += S32(layout.rows.size());
+      mLineLayout[i].firstRow = row;
+      row += S32(mLineLayout[i].rows.size());
    }
 }
 
@@ -338,13 +339,7 @@ void GuiMessageVectorCtrl::lineInserted(U32 index)
    findMatches(index);
    wrapLine(index);
    buildSegments(index);
-   // Only the rows of the lines after this one move.
-   S32 row = index > 0 ? mLineLayout[index - 1].firstRow + S32(mLineLayout[index - 1].rows.size()) : 0;
-   for (size_t i = index; i < mLineLayout.size(); i++)
-   {
-      mLineLayout[i].firstRow = row;
-      row += S32(mLineLayout[i].rows.size());
-   }
+   updateRowsFrom(index);
 
    SimObjectPtr<GuiControl> self(this);
    resizeToRows();
@@ -359,7 +354,7 @@ void GuiMessageVectorCtrl::lineDeleted(U32 index)
    mLineMatches.erase(mLineMatches.begin() + S64(index));
    mLineWraps.erase(mLineWraps.begin() + S64(index));
    mLineLayout.erase(mLineLayout.begin() + S64(index));
-   updateRows();
+   updateRowsFrom(index);
    resizeToRows();
 }
 

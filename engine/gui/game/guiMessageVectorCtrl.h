@@ -95,7 +95,8 @@ private:
    void findMatches(U32 index);
    void wrapLine(U32 index);
    void buildSegments(U32 index);
-   void updateRows();
+   // firstRow of the lines from index on.
+   void updateRowsFrom(U32 index);
    void resizeToRows();
 
    SimObjectPtr<MessageVector> mAttached;

@@ -377,7 +377,9 @@ TEST_F(MLTextTest, AFullEditControlRefusesWithTheDeniedSound)
    type("e");
    EXPECT_STREQ(e->getText(), "abcd");
    if (soundOn)
+   {
       EXPECT_EQ(soundsPlayed(), 1);
+   }
 
    e->setText("ab", 2);
    Platform::putClipboardText("xyz");
