@@ -7,8 +7,11 @@
 // camera shake and a new block, and plays a chime through OpenAL. The
 // "Options" button opens a dialog read from ui/options.gui: a drop-down of
 // block sizes, a list of thousands of rows, and a Close button that deletes
-// the dialog. Without a screen (SDL's offscreen driver) it plays itself for
-// a few seconds and quits.
+// the dialog. The "Chat" button opens a chat window read from ui/chat.gui: a
+// help page in the markup language whose links act in the game, and a chat
+// log fed by a message vector with the game's news and the lines the player
+// types. Without a screen (SDL's offscreen driver) it plays itself for a few
+// seconds and quits.
 //
 // Behind the arena a scroller drifts a repeating night sky; in its middle an
 // animated beacon pulses, and every dropped block lands with a short burst
@@ -71,6 +74,8 @@ function finishDemo()
       echo("The sky is a " @ DemoSky.getClassName() @ " repeating " @ DemoSky.getImageMap() @ " " @
            DemoSky.getRepeatX() @ " x " @ DemoSky.getRepeatY() @ " times, drifted to " @
            DemoSky.getScrollPositionX() SPC DemoSky.getScrollPositionY());
+   echo("The chat window was opened " @ $Demo::chatOpened @ " time(s); its log holds " @ DemoChatLines.getNumLines() @
+        " line(s), the last: " @ DemoChatLines.getLineText(DemoChatLines.getNumLines() - 1));
    if (isObject(DemoWindow))
       echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
    echo("Demo finished after " @ getSimTime() @ " ms of game time.");
@@ -289,6 +294,24 @@ new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
    fontColorHL = "40 40 40";
 };
 
+// The chat window (ui/chat.gui): markup text in light blue with amber links,
+// and the chat log in white.
+new GuiControlProfile(DemoChatTextProfile)
+{
+   fontColor = "200 215 255";
+   fontColorLink = "250 220 90";
+   fontColorLinkHL = "255 255 255";
+   fontColorHL = "20 24 44";
+   fillColorHL = "200 215 255";
+   canKeyFocus = true;
+   modal = true;
+};
+new GuiControlProfile(DemoChatLogProfile)
+{
+   fontColor = "255 255 255";
+   modal = true;
+};
+
 // The options dialog is read before the window opens, as games often do:
 // its fonts and textures are made when the window comes up.
 $Demo::blockSize = 14;
@@ -344,6 +367,14 @@ if (createCanvas("Velmira demo"))
          text = "Options";
          Command = "openOptions();";
       };
+      new GuiButtonCtrl(DemoChatButton)
+      {
+         Profile = DemoButtonProfile;
+         Position = "240 16";
+         Extent = "96 40";
+         text = "Chat";
+         Command = "openChat();";
+      };
    };
    Canvas.setContent(DemoScreen);
    DemoWindow.setSceneGraph(DemoScene);
@@ -357,6 +388,18 @@ else
 function demoChooseSize()
 {
    DemoSizeMenu.setSelected(20);
+}
+
+function demoTypeChat(%text)
+{
+   DemoChatEntry.setValue(%text);
+   demoSendChat();
+}
+
+function demoCloseChat()
+{
+   if (isObject(DemoChatCloseButton))
+      DemoChatCloseButton.performClick();
 }
 
 function demoCloseOptions()
@@ -393,9 +436,81 @@ function DemoOptionsDlg::onRemove(%this)
    echo("  options closed");
 }
 
+//-----------------------------------------------------------------------------
+// The chat window: its log is a message vector that lives for the whole game;
+// the window's view attaches to it each time the window wakes.
+
+new MessageVector(DemoChatLines);
+$Demo::chatOpened = 0;
+$Demo::chatNews = 0;
+DemoChatLines.pushBackLine("game: welcome to the arena; the first blocks are block://0 to block://5", 0);
+
+function demoChat(%who, %text)
+{
+   DemoChatLines.pushBackLine(%who @ ": " @ %text, $Demo::chatNews++);
+   // The log keeps the latest hundred lines.
+   while (DemoChatLines.getNumLines() > 100)
+      DemoChatLines.popFrontLine();
+}
+
+function openChat()
+{
+   if (!isObject(DemoChatDlg))
+      exec("ui/chat.gui");
+   DemoHelpText.setText(
+      "<font:Arial:16><color:ffffff>Velmira demo<font:Arial:14><color:c8d7ff>\n" @
+      "<bitmap:media/blocks>Blocks bounce around a walled arena. Click the scene to drop one, " @
+      "use the arrow keys to move the camera, or <a:gamelink_shake>shake the camera</a> from here. " @
+      "The <a:gamelink_options>options</a> choose the size of new blocks.\n" @
+      "<tab:40,200>\tKeys\tArrows move the camera\n" @
+      "<spush><color:fad25a>\tClick\tdrops a block<spop>\n" @
+      "Type below to chat; words such as block://3 in the log are links.");
+   Canvas.pushDialog(DemoChatDlg);
+   DemoHelpText.forceReflow();
+   DemoChatEntry.makeFirstResponder(true);
+   $Demo::chatOpened++;
+   echo("  chat opened: the help page is " @ getWord(DemoHelpText.extent, 1) @ " pixels high, the log holds " @
+        DemoChatLines.getNumLines() @ " line(s)");
+}
+
+function DemoChatView::onWake(%this)
+{
+   %this.attach(DemoChatLines);
+}
+
+function DemoHelpText::onURL(%this, %url)
+{
+   echo("  help link: " @ %url);
+   if (%url $= "gamelink_shake")
+      pressDemoButton();
+   else if (%url $= "gamelink_options")
+   {
+      DemoChatDlg.delete();
+      openOptions();
+   }
+}
+
+function DemoChatView::urlClickCallback(%this, %url)
+{
+   %n = getSubStr(%url, strlen("block://"), 8);
+   echo("  chat link: " @ %url);
+   if (isObject(DemoBlocks) && %n !$= "" && %n < DemoBlocks.getCount())
+      DemoWindow.setCurrentCameraPosition(DemoBlocks.getObject(%n).getPosition());
+}
+
+function demoSendChat()
+{
+   %text = DemoChatEntry.getValue();
+   if (%text $= "")
+      return;
+   demoChat("you", %text);
+   DemoChatEntry.setValue("");
+}
+
 function pressDemoButton()
 {
    $Demo::presses++;
+   demoChat("game", "the camera shakes; block://" @ DemoBlocks.getCount() @ " drops in");
    echo("  button pressed: the camera shakes and a new block drops in");
    DemoButton.setProfile(DemoButtonPressedProfile);
    DemoButton.schedule(300, "setProfile", DemoButtonProfile);
@@ -620,6 +735,10 @@ if ($Demo::headless || !isObject(DemoWindow))
       schedule(2900, 0, openOptions);
       schedule(3100, 0, demoChooseSize);
       schedule(3400, 0, demoCloseOptions);
+      // The chat window: a line typed and sent, then Close.
+      schedule(3500, 0, openChat);
+      schedule(3600, 0, demoTypeChat, "hello from the demo");
+      schedule(3800, 0, demoCloseChat);
    }
    schedule($Demo::headlessSeconds * 1000, 0, finishDemo);
 }

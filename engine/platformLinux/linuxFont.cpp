@@ -11,6 +11,7 @@
 // reduced to 65 grey levels and widened to 8-bit coverage.
 #include "platform/platform.h"
 #include "platform/platformFont.h"
+#include "platform/platformFontFactory.h"
 #include "platform/platformString.h"
 #include "core/unicode.h"
 #include "platform/platformMemory.h"
@@ -258,8 +259,23 @@ const char* PlatformFontDetail::resolveFontFile(const UTF8* face, U32 size, U32 
    return buffer;
 }
 
+namespace
+{
+   PlatformFontFactory gFontFactory = nullptr;
+}
+
+PlatformFontFactory setPlatformFontFactory(PlatformFontFactory factory)
+{
+   PlatformFontFactory previous = gFontFactory;
+   gFontFactory = factory;
+   return previous;
+}
+
 PlatformFont* makePlatformFont(const UTF8* face, U32 size, U32 charSet)
 {
+   if (gFontFactory)
+      if (PlatformFont* made = gFontFactory(face, size, charSet))
+         return made;
    LinuxFont* font = new (__FILE__, U32(__LINE__)) LinuxFont;
    if (!font->openSystemFont(face, size, charSet))
    {

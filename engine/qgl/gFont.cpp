@@ -365,11 +365,20 @@ U32 GFont::findBreakPosition(const UTF8* text, U32 length, U32 width, bool break
    Vector<UTF16> units;
    units.setSize(length + 1);
    U32 count = convertUTF8toUTF16(text, units.address(), length + 1);
+   return findBreakPositionUtf16(units.address(), count, width, breakOnWhiteSpace);
+}
+
+U32 GFont::findBreakPositionUtf16(const UTF16* text, U32 count, U32 width, bool breakOnWhiteSpace)
+{
+   if (!text)
+      return 0;
    S32 remaining = S32(width);
    S32 lastBreak = -1;
    for (U32 i = 0; i < count; ++i)
    {
-      UTF16 code = units[i] == '\t' ? UTF16(' ') : units[i];
+      if (!text[i])
+         return i;
+      UTF16 code = text[i] == '\t' ? UTF16(' ') : text[i];
       if (!isValidChar(code))
          continue;
       if (code == ' ')

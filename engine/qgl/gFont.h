@@ -52,7 +52,11 @@ public:
    U32 measureNExact(const UTF8* text, U32 n);
    U32 measure(const UTF8* text);
    U32 measureExact(const UTF8* text);
+   // Characters of text (length bytes) that fit into width; with
+   // breakOnWhiteSpace, up to just after the last space that fits.
    U32 findBreakPosition(const UTF8* text, U32 length, U32 width, bool breakOnWhiteSpace);
+   // The same over count UTF-16 units (ending early at a 0 unit).
+   U32 findBreakPositionUtf16(const UTF16* text, U32 count, U32 width, bool breakOnWhiteSpace);
 
    bool exportStrip(const char* path, U32 padding, U32 kerning);
    bool importStrip(const char* path, U32 padding, U32 kerning);

@@ -9,77 +9,209 @@ namespace
 {
    const U32 kStripOutput = 63;
 
-   // The literal at p, compared without regard to case; its length or 0.
-   U32 literal(const char* p, const char* word)
+   // Bytes left to read from p, within the limit.
+   struct Cursor
+   {
+      const char* p;
+      U32 left;
+      char at(U32 i) const { return i < left ? p[i] : 0; }
+   };
+
+   // The literal at c, compared without regard to case; its length or 0.
+   U32 literal(const Cursor& c, const char* word)
    {
       U32 n = U32(std::strlen(word));
-      return strCompareNNoCase(p, word, n) == 0 ? n : 0;
+      if (n > c.left)
+         return 0;
+      return strCompareNNoCase(c.p, word, n) == 0 ? n : 0;
    }
 
-   // A value at p: up to ':', '>', '\n' or the end, at least one character.
-   U32 value(const char* p)
+   // A value at c: up to ':', '>', '\n' or the end, 0 when empty.
+   U32 value(const Cursor& c)
    {
       U32 n = 0;
-      while (p[n] && p[n] != '>' && p[n] != '\n' && p[n] != ':')
-         n++;
+      for (char ch = c.at(n); ch && ch != '>' && ch != '\n' && ch != ':'; ch = c.at(++n))
+         ;
       return n;
    }
 
-   // After a tag name: one value then '>'; the length used or 0.
-   U32 valueTag(const char* p)
+   Cursor after(const Cursor& c, U32 n)
    {
-      U32 n = value(p);
-      return n > 0 && p[n] == '>' ? n + 1 : 0;
+      return Cursor{c.p + n, c.left - n};
    }
 
-   // The length of the well-formed tag that strips at p (p at the '<'), or 0.
-   U32 strippedTag(const char* p)
+   struct Word
    {
-      const char* q = p + 1;
-      U32 n;
-      if ((n = literal(q, "font:")))
-      {
-         U32 face = value(q + n);
-         if (face == 0 || q[n + face] != ':')
-            return 0;
-         const char* sizeText = q + n + face + 1;
-         U32 size = value(sizeText);
-         if (size == 0 || sizeText[size] != '>')
-            return 0;
-         S32 points = strToInt(sizeText);
-         if (points < 1 || points > 64)
-            return 0;
-         return U32(sizeText + size + 1 - p);
-      }
-      if ((n = literal(q, "color:")))
-      {
-         U32 v = value(q + n);
-         return v == 6 && q[n + v] == '>' ? 1 + n + v + 1 : 0;
-      }
-      static const char* const kWhole[] = {"spush>",     "spop>",         "sbreak>", "just:left>",
-                                           "just:right>", "just:center>", "/a>",     "/clip>"};
-      for (const char* word : kWhole)
-         if ((n = literal(q, word)))
-            return 1 + n;
-      if ((n = literal(q, "bitmap:")))
-      {
-         U32 v = valueTag(q + n);
-         return v ? 1 + n + v : 0;
-      }
-      static const char* const kValued[] = {"tag:",     "a:",      "lmargin%:", "lmargin:", "rmargin%:",
-                                            "rmargin:", "clip:",   "div:",      "tab:"};
-      for (const char* word : kValued)
-         if ((n = literal(q, word)))
-         {
-            U32 v = valueTag(q + n);
-            return v ? 1 + n + v : 0;
-         }
-      return 0;
+      const char* word;
+      MLMarkup::TagKind kind;
+   };
+
+   // Tags without values, written through their '>'.
+   const Word kWhole[] = {
+      {"br>", MLMarkup::TagBreak},           {"spush>", MLMarkup::TagStylePush},
+      {"spop>", MLMarkup::TagStylePop},      {"sbreak>", MLMarkup::TagStyleBreak},
+      {"just:left>", MLMarkup::TagJustLeft}, {"just:right>", MLMarkup::TagJustRight},
+      {"just:center>", MLMarkup::TagJustCenter}, {"/a>", MLMarkup::TagLinkEnd},
+      {"/clip>", MLMarkup::TagClipEnd},
+   };
+
+   // Tags of one value and '>'.
+   const Word kValued[] = {
+      {"tag:", MLMarkup::TagLineTag},
+      {"color:", MLMarkup::TagColor},
+      {"shadowcolor:", MLMarkup::TagShadowColor},
+      {"linkcolor:", MLMarkup::TagLinkColor},
+      {"linkcolorhl:", MLMarkup::TagLinkColorHL},
+      {"bitmap:", MLMarkup::TagBitmap},
+      {"bitmapk:", MLMarkup::TagBitmapBelow},
+      {"a:", MLMarkup::TagLink},
+      {"lmargin:", MLMarkup::TagLeftMargin},
+      {"lmargin%:", MLMarkup::TagLeftMarginPercent},
+      {"rmargin:", MLMarkup::TagRightMargin},
+      {"rmargin%:", MLMarkup::TagRightMarginPercent},
+      {"clip:", MLMarkup::TagClip},
+      {"div:", MLMarkup::TagDiv},
+      {"tab:", MLMarkup::TagTabStops},
+   };
+
+   bool isColorTag(MLMarkup::TagKind kind)
+   {
+      return kind == MLMarkup::TagColor || kind == MLMarkup::TagShadowColor || kind == MLMarkup::TagLinkColor ||
+             kind == MLMarkup::TagLinkColorHL;
+   }
+
+   // Two values separated by ':' and then '>' (font face and size, shadow
+   // x and y); the bytes used or 0.
+   U32 twoValues(const Cursor& c, MLMarkup::Tag* tag)
+   {
+      U32 first = value(c);
+      if (first == 0 || c.at(first) != ':')
+         return 0;
+      Cursor second = after(c, first + 1);
+      U32 n = value(second);
+      if (n == 0 || second.at(n) != '>')
+         return 0;
+      tag->value = c.p;
+      tag->valueLength = first;
+      tag->value2 = second.p;
+      tag->value2Length = n;
+      return first + 1 + n + 1;
    }
 
    U32 utf8CharLength(U8 lead)
    {
       return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+   }
+
+   S32 hexDigit(char c)
+   {
+      // Letters count on from 10 without a check of their range (so 'G'
+      // reads as 16); anything else is -1.
+      if (c >= '0' && c <= '9')
+         return c - '0';
+      if (c >= 'a' && c <= 'z')
+         return c - 'a' + 10;
+      if (c >= 'A' && c <= 'Z')
+         return c - 'A' + 10;
+      return -1;
+   }
+}
+
+namespace MLMarkup
+{
+   S32 readNumber(const char* value, U32 length)
+   {
+      char buffer[32];
+      U32 n = length < sizeof(buffer) - 1 ? length : U32(sizeof(buffer) - 1);
+      std::memcpy(buffer, value, n);
+      buffer[n] = 0;
+      return strToInt(buffer);
+   }
+
+   bool readColor(const char* value, U32 length, ColorI* color)
+   {
+      if (length != 6 && length != 8)
+         return false;
+      U8 channel[4] = {0, 0, 0, 255};
+      for (U32 i = 0; i < length / 2; i++)
+         channel[i] = U8(16 * hexDigit(value[2 * i]) + hexDigit(value[2 * i + 1]));
+      *color = ColorI(channel[0], channel[1], channel[2], channel[3]);
+      return true;
+   }
+
+   bool readTag(const char* text, U32 size, Tag* tag)
+   {
+      *tag = Tag();
+      if (size < 2 || text[0] != '<')
+         return false;
+      Cursor c{text + 1, size - 1};
+      U32 n;
+      for (const Word& w : kWhole)
+         if ((n = literal(c, w.word)))
+         {
+            tag->kind = w.kind;
+            tag->length = 1 + n;
+            return true;
+         }
+      if ((n = literal(c, "font:")) || (n = literal(c, "shadow:")))
+      {
+         TagKind kind = literal(c, "font:") ? TagFont : TagShadow;
+         U32 used = twoValues(after(c, n), tag);
+         if (!used)
+            return false;
+         if (kind == TagFont)
+         {
+            S32 points = readNumber(tag->value2, tag->value2Length);
+            if (points < 1 || points > 64)
+               return false;
+         }
+         tag->kind = kind;
+         tag->length = 1 + n + used;
+         return true;
+      }
+      for (const Word& w : kValued)
+         if ((n = literal(c, w.word)))
+         {
+            Cursor v = after(c, n);
+            U32 length = value(v);
+            if (length == 0 || v.at(length) != '>')
+               return false;
+            if (isColorTag(w.kind) && length != 6 && length != 8)
+               return false;
+            tag->kind = w.kind;
+            tag->value = v.p;
+            tag->valueLength = length;
+            tag->length = 1 + n + length + 1;
+            return true;
+         }
+      return false;
+   }
+}
+
+namespace
+{
+   // The length of the well-formed tag that stripping drops at p, or 0:
+   // the layout tags but the break, the shadow and link colours, the shadow,
+   // the bitmap placed below and colours with alpha.
+   U32 strippedTag(const char* p)
+   {
+      MLMarkup::Tag tag;
+      if (!MLMarkup::readTag(p, 0xFFFFFFFFu, &tag))
+         return 0;
+      switch (tag.kind)
+      {
+      case MLMarkup::TagBreak:
+      case MLMarkup::TagShadowColor:
+      case MLMarkup::TagLinkColor:
+      case MLMarkup::TagLinkColorHL:
+      case MLMarkup::TagShadow:
+      case MLMarkup::TagBitmapBelow:
+         return 0;
+      case MLMarkup::TagColor:
+         return tag.valueLength == 6 ? tag.length : 0;
+      default:
+         return tag.length;
+      }
    }
 }
 

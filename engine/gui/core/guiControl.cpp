@@ -338,8 +338,18 @@ void GuiControl::preRenderAll()
 {
    if (!mAwake)
       return;
-   for (SimObject* child : *this)
-      static_cast<GuiControl*>(child)->preRenderAll();
+   // A layout's callbacks may run script that deletes any control here.
+   SimObject::HandlerGuard self(this);
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+   for (U32 i = 0; i < children.size(); i++)
+   {
+      GuiControl* child = children[i];
+      if (!child || child->getGroup() != this)
+         continue;
+      child->preRenderAll();
+      if (self.gone())
+         return;
+   }
    preRender();
 }
 

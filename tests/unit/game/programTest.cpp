@@ -407,6 +407,14 @@ TEST(Program, DemoRunsHeadlessAndQuits)
    for (const char* complaint : {"k2dStaticSprite::", "k2dAnimatedSprite::", "k2dAnimationController::",
                                  "k2dAnimationDatablock::", "k2dScroller::"})
       EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint << "\n" << r.out;
+   // The chat window: its help page laid out from markup, and a typed line
+   // in the log its message vector feeds.
+   EXPECT_NE(r.out.find("chat opened: the help page is "), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("the help page is 20 pixels high"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("The chat window was opened 1 time(s); its log holds 3 line(s), the last: you: hello from "
+                        "the demo"),
+             std::string::npos)
+      << r.out;
    EXPECT_EQ(r.out.find("ImageMap("), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("Unable to find"), std::string::npos) << r.out;
    EXPECT_NE(r.out.find("Demo finished"), std::string::npos) << r.out;

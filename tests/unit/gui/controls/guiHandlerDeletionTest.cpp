@@ -39,6 +39,7 @@ namespace
    public:
       using ControlsTest::button;
       using ControlsTest::click;
+      using ControlsTest::frame;
       using ControlsTest::moveTo;
       void SetUp() override
       {
@@ -264,6 +265,24 @@ namespace
       {"notify control resized", "GuiScriptNotifyCtrl", "HorizSizing = \"width\"; onResize = true;",
        "function %CTL%::onResize(%this) { %DEL% }",
        [](HandlerDeletionTest& t) { t.resizeDialog(); }},
+      {"markup link onURL", "GuiMLTextCtrl", "text = \"<a:go>link</a>\";",
+       "function %CTL%::onURL(%this, %url) { %DEL% }", [](HandlerDeletionTest& t) { t.click(25, 25); }},
+      {"markup laid out onResize", "GuiMLTextCtrl", "text = \"words\";",
+       "function %CTL%::onResize(%this, %w, %h) { %DEL% }",
+       [](HandlerDeletionTest& t) {
+          t.pushDialog();
+          t.frame();
+       },
+       true},
+      {"markup edit escape", "GuiMLTextEditCtrl", "escapeCommand = \"%DEL%\";", "",
+       [](HandlerDeletionTest& t) {
+          t.click(cx, cy);
+          t.pressKey(KEY_ESCAPE);
+       }},
+      {"message link urlClickCallback", "GuiMessageVectorCtrl", "allowedMatches[0] = \"item\";",
+       "new MessageVector(%CTL%Lines); %CTL%Lines.pushBackLine(\"item://a item://b\", 0);"
+       "function %CTL%::onWake(%this) { %this.attach(%CTL%Lines); } function %CTL%::urlClickCallback(%this, %url) { %DEL% }",
+       [](HandlerDeletionTest& t) { t.click(25, 25); }},
       {"control woken", "GuiControl", "", "function %CTL%::onWake(%this) { %DEL% }",
        [](HandlerDeletionTest& t) { t.pushDialog(); }, true},
       {"dialog pushed", "GuiControl", "", "function %DLG%::onDialogPush(%this) { %DEL% }",

@@ -1,0 +1,334 @@
+// Markup text and chat lines.
+//
+// 1. Reflow of about 100 KB of markup (paragraphs with colour changes and
+//    links) to a 600-pixel width in DejaVu Sans 14, beside Pango (PangoFT2)
+//    laying out the same text, in the same font and width, from its own
+//    markup; the ratio is printed.
+// 2. One keystroke in the markup edit control: a character inserted in the
+//    middle of a 4 KB page and the page laid out again, beside Pango setting
+//    the changed text and laying it out.
+// 3. 10,000 chat lines appended to a message vector shown by its control in
+//    a scroll control: the cost per line of the first and of the last
+//    thousand, which should stay flat.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/frameAllocator.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "game/demoGame.h"
+#include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiMLTextCtrl.h"
+#include "gui/controls/guiMLTextEditCtrl.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControl.h"
+#include "gui/game/guiMessageVectorCtrl.h"
+#include "gui/game/messageVector.h"
+#include "platform/platform.h"
+#include "platform/platformWindow.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include "benchUtil.h"
+
+#include <SDL2/SDL.h>
+#include <pango/pangoft2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+   const int kWidth = 800, kHeight = 600;
+   const int kLayoutWidth = 600;
+
+   bench::GLWindow gGL;
+
+   void pinFont()
+   {
+      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
+      std::string conf = dir + ".conf";
+      if (FILE* file = std::fopen(conf.c_str(), "wb"))
+      {
+         std::fprintf(file,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
+                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+                      "</fontconfig>\n",
+                      dir.c_str());
+         std::fclose(file);
+         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+      }
+   }
+
+   // The same text in both markups: ours and Pango's.
+   struct Texts
+   {
+      std::string ours;
+      std::string pango;
+   };
+
+   Texts makeTexts(size_t bytes)
+   {
+      static const char* const words[] = {"blocks", "bounce", "around", "the", "walled", "arena", "while", "camera",
+                                          "pans", "over", "a", "scene", "of", "sprites", "and", "chat", "lines"};
+      static const char* const colours[] = {"ff8040", "40c0ff", "c8d7ff", "90ff90"};
+      Texts t;
+      unsigned n = 0;
+      while (t.ours.size() < bytes)
+      {
+         std::string sentence;
+         for (int w = 0; w < 12; w++)
+            sentence += std::string(words[(n * 7 + unsigned(w) * 3) % 17]) + " ";
+         switch (n % 4)
+         {
+         case 0:
+            t.ours += sentence;
+            t.pango += sentence;
+            break;
+         case 1:
+            t.ours += std::string("<color:") + colours[n % 4] + ">" + sentence + "<color:ffffff>";
+            t.pango += std::string("<span foreground=\"#") + colours[n % 4] + "\">" + sentence + "</span>";
+            break;
+         case 2:
+            t.ours += "<a:gamelink_" + std::to_string(n) + ">" + sentence + "</a>";
+            t.pango += "<u>" + sentence + "</u>";
+            break;
+         default:
+            t.ours += sentence + "\n";
+            t.pango += sentence + "\n";
+            break;
+         }
+         n++;
+      }
+      return t;
+   }
+
+   struct Pango
+   {
+      PangoFontMap* map = nullptr;
+      PangoContext* context = nullptr;
+      PangoLayout* layout = nullptr;
+      PangoFontDescription* font = nullptr;
+
+      void open()
+      {
+         map = pango_ft2_font_map_new();
+         pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
+         context = pango_font_map_create_context(map);
+         layout = pango_layout_new(context);
+         font = pango_font_description_from_string("DejaVu Sans");
+         // The engine's size 14 is the cell height (ascent + descent): for
+         // DejaVu Sans, 2384 font units of 2048 to the em, so an em of
+         // 14 * 2048 / 2384 pixels.
+         pango_font_description_set_absolute_size(font, 14.0 * 2048.0 / 2384.0 * PANGO_SCALE);
+         pango_layout_set_font_description(layout, font);
+         pango_layout_set_width(layout, kLayoutWidth * PANGO_SCALE);
+         pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+      }
+      int layOut(const std::string& markup)
+      {
+         pango_layout_set_markup(layout, markup.c_str(), int(markup.size()));
+         int w = 0, h = 0;
+         pango_layout_get_pixel_size(layout, &w, &h);
+         return h;
+      }
+      void close()
+      {
+         pango_font_description_free(font);
+         g_object_unref(layout);
+         g_object_unref(context);
+         g_object_unref(map);
+      }
+   };
+
+   template <typename F>
+   double bestMilliseconds(F work, int runs)
+   {
+      double best = 1e30;
+      for (int i = 0; i < runs; i++)
+      {
+         auto t0 = std::chrono::steady_clock::now();
+         work();
+         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+      return best;
+   }
+
+   GuiControl* screen()
+   {
+      GuiControl* content = new GuiControl();
+      content->mExtent.set(kWidth, kHeight);
+      content->addToSim();
+      return content;
+   }
+}
+
+int main(int argc, char** argv)
+{
+   (void)argc;
+   (void)argv;
+   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+   pinFont();
+   Platform::createFontContext();
+   FrameAllocator::init(3145728);
+   StringTable::create();
+   Con::startConsole();
+   Sim::startSim();
+   ResourceManager::create();
+   GBitmap::registerResourceTypes();
+   GFont::registerResourceType();
+   Platform::makeDirectories("benchfonts/cache/");
+   gResourceManager->setModPaths("benchfonts");
+   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
+   if (!gGL.open("markup bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
+      return 1;
+   Platform::storeWindowExtent(kWidth, kHeight);
+   gPlatformState.renderingContext = gGL.context;
+   renderingAllowed = true;
+   TextureManager::create();
+   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
+                   "new GuiControlProfile(BenchText) { modal = true; fontType = \"DejaVu Sans\"; fontSize = 14;"
+                   " fontColor = \"255 255 255 255\"; };");
+   GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchText"));
+   GuiCanvas* canvas = new GuiCanvas();
+   if (!canvas->addToSim("Canvas"))
+      return 1;
+   gCanvas = canvas;
+   GuiControl* content = screen();
+   canvas->setContent(content);
+
+   Pango pango;
+   pango.open();
+
+   // 1. 100 KB of markup.
+   {
+      Texts texts = makeTexts(100 * 1024);
+      GuiMLTextCtrl* ml = new GuiMLTextCtrl();
+      ml->setProfile(profile);
+      ml->mExtent.set(kLayoutWidth, 10);
+      ml->addToSim();
+      ml->setText(texts.ours.c_str(), U32(texts.ours.size()));
+      ml->reflowText();   // glyphs made once, outside the timing
+      pango.layOut(texts.pango);
+      double ours = bestMilliseconds([&] { ml->reflowText(); }, 5);
+      int pangoHeight = 0;
+      double theirs = bestMilliseconds([&] { pangoHeight = pango.layOut(texts.pango); }, 5);
+      int lines = 0;
+      for (const GuiMLTextCtrl::MLLine* l = ml->getLines(); l; l = l->next)
+         lines++;
+      std::printf("reflow of %zu bytes of markup at %d pixels (DejaVu Sans 14): %.2f ms (%d lines, %d pixels high); "
+                  "Pango %.2f ms (%d lines, %d pixels high); ratio %.3f\n",
+                  texts.ours.size(), kLayoutWidth, ours, lines, ml->getHeight(), theirs,
+                  pango_layout_get_line_count(pango.layout), pangoHeight, ours / theirs);
+      ml->dispose();
+   }
+
+   // 2. One keystroke in a 4 KB page.
+   {
+      Texts texts = makeTexts(4 * 1024);
+      GuiScrollCtrl* scroll = new GuiScrollCtrl();
+      scroll->setProfile(profile);
+      scroll->mExtent.set(kLayoutWidth + 20, 400);
+      scroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
+      scroll->addToSim();
+      content->addObject(scroll);
+      GuiMLTextEditCtrl* edit = new GuiMLTextEditCtrl();
+      edit->setProfile(profile);
+      edit->mExtent.set(kLayoutWidth, 10);
+      edit->addToSim();
+      scroll->addObject(edit);
+      edit->setText(texts.ours.c_str(), U32(texts.ours.size()));
+      edit->reflowText();
+      const S32 middle = S32(edit->getTextBuffer().length() / 2);
+      const int keys = 200;
+      double ours = bestMilliseconds(
+                       [&] {
+                          for (int k = 0; k < keys; k++)
+                          {
+                             edit->insertChars("x", 1, middle);
+                             edit->reflowText();
+                          }
+                       },
+                       3) /
+                    keys;
+      std::string changed = texts.pango;
+      const size_t at = changed.find(' ', changed.size() / 2);
+      double theirs = bestMilliseconds(
+                         [&] {
+                            for (int k = 0; k < keys; k++)
+                            {
+                               changed.insert(at, "x");
+                               pango.layOut(changed);
+                            }
+                         },
+                         3) /
+                      keys;
+      std::printf("one keystroke in the markup edit control (a %zu-byte page laid out again): %.3f ms; Pango %.3f ms; "
+                  "ratio %.3f\n",
+                  texts.ours.size(), ours, theirs, ours / theirs);
+      scroll->dispose();
+   }
+
+   // 3. 10,000 chat lines.
+   {
+      GuiScrollCtrl* scroll = new GuiScrollCtrl();
+      scroll->setProfile(profile);
+      scroll->mExtent.set(400, 300);
+      scroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
+      scroll->addToSim();
+      content->addObject(scroll);
+      GuiMessageVectorCtrl* view = new GuiMessageVectorCtrl();
+      view->setProfile(profile);
+      view->mExtent.set(380, 20);
+      view->mAllowedMatches[0] = gStringTable->intern("item");
+      view->addToSim();
+      scroll->addObject(view);
+      MessageVector* vector = new MessageVector();
+      vector->addToSim();
+      if (!view->attach(vector))
+      {
+         std::fprintf(stderr, "markup bench: the message vector control did not attach\n");
+         return 1;
+      }
+      double perLine[10];
+      for (int block = 0; block < 10; block++)
+      {
+         auto t0 = std::chrono::steady_clock::now();
+         for (int i = 0; i < 1000; i++)
+         {
+            std::string line = "player" + std::to_string(i % 7) + ": line " + std::to_string(block * 1000 + i) +
+                               " picks up item://sword number " + std::to_string(i) +
+                               " and walks over the bridge to the arena";
+            vector->insertLine(vector->getNumLines(), line.c_str(), i);
+         }
+         perLine[block] =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 1000;
+      }
+      std::printf("10,000 chat lines appended to a message vector shown in a scroll control: first thousand %.2f "
+                  "us a line, last thousand %.2f us a line, ratio %.2f (%d pixels high)\n",
+                  perLine[0], perLine[9], perLine[9] / perLine[0], view->getHeight());
+      vector->dispose();
+      scroll->dispose();
+   }
+
+   pango.close();
+   canvas->dispose();
+   gCanvas = nullptr;
+   TextureManager::preDestroy();
+   TextureManager::destroy();
+   gPlatformState.renderingContext = nullptr;
+   gGL.close();
+   ResourceManager::destroy();
+   Sim::stopSim();
+   Con::stopConsole();
+   Platform::destroyFontContext();
+   StringTable::destroy();
+   FrameAllocator::destroy();
+   return 0;
+}
