@@ -1431,8 +1431,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    DirectBody* callee = nullptr;
    SimObject* calleeObject = nullptr;
    PendingText pending;
-   // Sim::tableChangeCount + 1: changed only by what the body calls.
-   U64 tableStamp = U64(Sim::tableChangeCount()) + 1;
+   // Sim::tableChangeCount + 1 (changed only by what the body calls), read
+   // by the first field operation after the start or a call (0 until then).
+   U64 tableStamp = 0;
 
 #define D_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
 #define D_FAULT(faultIp, what)                                                                        \
@@ -1482,6 +1483,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       }                                                                                               \
    }                                                                                                  \
    SimObject* fieldObject;                                                                            \
+   if (!tableStamp)                                                                                   \
+      tableStamp = U64(Sim::tableChangeCount()) + 1;                                                  \
    if (receiverEntry && receiverEntry->kind == VariableEntry::KindFloat &&                            \
        F64(receiverEntry->fval) == site.lastId && site.lastStamp == tableStamp)                       \
    {                                                                                                  \
@@ -1892,7 +1895,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          calleeEntry->mCode->runDirect(*callee, inner);
          intTop = gIntTop;
          floatTop = gFloatTop;
-         tableStamp = U64(Sim::tableChangeCount()) + 1;
+         tableStamp = 0;
          if (inner.isNumber)
             pending.set(PendingText::Int, inner.number);
          else
