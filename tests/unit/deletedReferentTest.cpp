@@ -128,6 +128,17 @@ namespace
        // the class profile where there is one, else the default (the tooltip,
        // shown on every use, then draws with the button's profile)
        "return RefButton.profile SPC RefLabel.profile;", "GuiButtonProfile GuiDefaultProfile", 20, 15},
+      {"LastProfileLeft",
+       // GuiDefaultProfile deleted while controls of several kinds draw with
+       // it and no class profile exists: they keep its look and take input
+       "Canvas.getContent().add(new GuiButtonCtrl(RefLastButton) { Position = \"10 10\"; Extent = \"50 20\"; "
+       "text = \"b\"; });"
+       "Canvas.getContent().add(new GuiTextEditCtrl(RefLastEdit) { Position = \"10 40\"; Extent = \"80 20\"; });"
+       "Canvas.getContent().add(new GuiTextListCtrl(RefLastList) { Position = \"10 70\"; Extent = \"80 40\"; });"
+       "RefLastList.addRow(1, \"one\");",
+       "RefLastList.clearSelection(); GuiDefaultProfile.delete();",
+       "return isObject(GuiDefaultProfile) SPC RefLastList.getSelectedId();",
+       "0 1", 20, 75},
       {"PopUpControls",
        "new GuiControlProfile(RefMenuProfile : GuiDefaultProfile) { canKeyFocus = true; };"
        "Canvas.getContent().add(new GuiPopUpMenuCtrl(RefMenu) { profile = RefMenuProfile; Position = \"10 10\"; "

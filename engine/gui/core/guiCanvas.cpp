@@ -56,7 +56,8 @@ GuiCanvas::GuiCanvas()
    : mPixelsPerMickey(1.0f), mCursorEnabled(true), mShowCursor(true), mRenderFront(false), mCursorPt(0.0f, 0.0f),
      mLastCursorPt(0, 0), mLastCursorEnabled(false), mLeftMouseButtonDown(false), mRightMouseButtonDown(false),
      mMiddleMouseButtonDown(false), mLastMouseClickCount(0), mLastMouseDownTime(0), mLeftMouseLast(false),
-     mHoverStart(0), mHoverPosition(0, 0), mTooltipShown(false), mTooltipHideTime(0), mFrames(0)
+     mHoverStart(0), mHoverPosition(0, 0), mTooltipShown(false), mTooltipHideTime(0), mFrames(0),
+     mLastResortProfile(nullptr)
 {
    mPosition.set(0, 0);
    mExtent.set(640, 480);
@@ -69,6 +70,18 @@ GuiCanvas::~GuiCanvas()
 {
    if (gCanvas == this)
       gCanvas = nullptr;
+   // Controls still holding it read null from here on.
+   delete mLastResortProfile;
+}
+
+GuiControlProfile* GuiCanvas::lastResortProfile(const GuiControlProfile* like)
+{
+   if (!mLastResortProfile)
+   {
+      mLastResortProfile = new (__FILE__, (U32)__LINE__) GuiControlProfile;
+      mLastResortProfile->copyFrom(like);
+   }
+   return mLastResortProfile;
 }
 
 void GuiCanvas::onRemove()

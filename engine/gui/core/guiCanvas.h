@@ -39,6 +39,11 @@ public:
    void onRemove() override;
    void onDeleteNotice(SimObject* object) override;
 
+   // The profile awake controls draw with when a script deletes theirs and
+   // neither their class profile nor GuiDefaultProfile is left: an unnamed
+   // copy of the first profile deleted that way, owned by the canvas.
+   GuiControlProfile* lastResortProfile(const GuiControlProfile* like);
+
    void setFirstResponder(GuiControl* control) override;
    using GuiControl::setFirstResponder;
 
@@ -170,6 +175,7 @@ private:
    U32 mTooltipHideTime;
 
    U32 mFrames;
+   GuiControlProfile* mLastResortProfile;
 
    static ClockSource smFrameClock;
    static ClockSource smRealClock;

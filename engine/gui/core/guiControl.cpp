@@ -1151,15 +1151,24 @@ GuiControlProfile* GuiControl::classProfile(const GuiControlProfile* excluded) c
    return found ? found : usable(Sim::findObject("GuiDefaultProfile"));
 }
 
-void GuiControl::replaceProfile(GuiControl* root, GuiControlProfile* gone)
+void GuiControl::replaceProfile(GuiControl* root, GuiControlProfile* gone, U32& keptLook)
 {
    if (root->mProfile == gone)
-      root->setProfile(root->classProfile(gone));
+   {
+      GuiControlProfile* next = root->classProfile(gone);
+      if (!next && root->mAwake && gCanvas)
+      {
+         // Every drawing and input handler reads the profile.
+         next = gCanvas->lastResortProfile(gone);
+         keptLook++;
+      }
+      root->setProfile(next);
+   }
    if (root->mTooltipProfile == gone)
       root->mTooltipProfile = nullptr;
    for (SimObject* child : *root)
       if (GuiControl* control = dynamic_cast<GuiControl*>(child))
-         replaceProfile(control, gone);
+         replaceProfile(control, gone, keptLook);
 }
 
 void GuiControl::setProfile(GuiControlProfile* profile)

@@ -214,9 +214,11 @@ public:
    // never excluded. Null when neither exists.
    GuiControlProfile* classProfile(const GuiControlProfile* excluded = nullptr) const;
    // A profile being deleted: every control of the tree under root that draws
-   // with it takes its class profile instead (none when neither exists), and
-   // drops it as tooltip profile.
-   static void replaceProfile(GuiControl* root, GuiControlProfile* gone);
+   // with it takes its class profile instead, and drops it as tooltip
+   // profile. An awake control for which neither exists takes the canvas's
+   // last-resort copy of the deleted profile (counted in keptLook); one
+   // asleep is left without and chooses again when it wakes.
+   static void replaceProfile(GuiControl* root, GuiControlProfile* gone, U32& keptLook);
 
    // ---- console variable mirroring
    void setVariable(const char* value);

@@ -91,7 +91,11 @@ GuiControlProfile::GuiControlProfile()
 
 void GuiControlProfile::copyFromDefault()
 {
-   GuiControlProfile* def = findProfile("GuiDefaultProfile");
+   copyFrom(findProfile("GuiDefaultProfile"));
+}
+
+void GuiControlProfile::copyFrom(const GuiControlProfile* def)
+{
    if (!def || def == this)
       return;
    mTab = def->mTab;
@@ -188,7 +192,14 @@ bool GuiControlProfile::onAdd()
 void GuiControlProfile::onRemove()
 {
    if (gCanvas)
-      GuiControl::replaceProfile(gCanvas, this);
+   {
+      U32 keptLook = 0;
+      GuiControl::replaceProfile(gCanvas, this, keptLook);
+      if (keptLook)
+         Con::error("GuiControlProfile::onRemove - %s was the last profile left for %u awake controls: they keep "
+                    "its look",
+                    getName() ? getName() : "", keptLook);
+   }
    Parent::onRemove();
 }
 

@@ -59,6 +59,8 @@ public:
    void decRef();
    S32 getRefCount() const { return mRefCount; }
    GFont* getFont() const;
+   // Takes every field of other (the look, font, bitmap and sounds).
+   void copyFrom(const GuiControlProfile* other);
 
    // Cuts the bitmap into pieces at its separator colour (once); the count.
    S32 createBitmapArray();
