@@ -180,8 +180,10 @@ void k2dFontDatablock::renderText(const UTF16* text, U32 count, const Point2F& p
    auto place = [&](F32 x, F32 y) { return Point2F(x * c - y * s + position.x, x * s + y * c + position.y); };
 
    k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
-   k2dQuadBatch::QuadState state;
+   k2dQuadBatch::QuadState state{};
    state.textured = true;
+   // Glyph sheets are coverage: never opaque.
+   state.opaque = false;
    state.blending = true;
    state.srcFactor = GL_SRC_ALPHA;
    state.dstFactor = GL_ONE_MINUS_SRC_ALPHA;
