@@ -11,6 +11,7 @@
 #include "core/memStream.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
+#include "unit/platform/fontTestUtil.h"
 
 namespace
 {
@@ -29,6 +30,8 @@ namespace
       if (!tried)
       {
          tried = true;
+         // The DejaVu faces, whatever the machine's own font settings.
+         fonttest::pinDejaVu();
          GBitmap::registerResourceTypes();
          GFont::registerResourceType();
          Con::evalString("datablock k2dFontDatablock(FuzzFont) { faceName = \"DejaVu Sans\"; minSize = 10; "
