@@ -61,7 +61,7 @@ function finishDemo()
            " (" @ DemoBlocksImageMap.getFrameCount() @ " frames)");
    echo("The patrol reached " @ $Demo::patrolNodes @ " nodes of its " @ DemoPatrolPath.getPathType() @
         " path (" @ $Demo::patrolLaps @ " laps); the zone saw " @ $Demo::zoneEntries @ " entries and " @
-        $Demo::zoneLeaves @ " leaves.");
+        $Demo::zoneLeaves @ " leaves; its sign reads \"" @ DemoZoneText.getText() @ "\".");
    if (isObject(DemoButton))
       echo("The button is a " @ DemoButton.getClassName() @ ", pressed " @ $Demo::presses @ " time(s).");
    echo("The options dialog was opened " @ $Demo::optionsOpened @ " time(s) and closed " @ $Demo::optionsClosed @
@@ -706,9 +706,29 @@ DemoZone.scenegraph = DemoScene;
 $Demo::zoneEntries = 0;
 $Demo::zoneLeaves = 0;
 
+// A text object over the zone shows its count, in a font datablock of
+// several sizes: the size nearest its height on screen is drawn.
+datablock k2dFontDatablock(DemoFont)
+{
+   faceName = "Arial";
+   minSize = 10;
+   maxSize = 40;
+};
+new k2dTextObject(DemoZoneText)
+{
+   font = DemoFont;
+   text = "Zone 0";
+   fontColor = "1 0.9 0.3";
+   Position = "0 -22";
+   Size = "24 8";
+   Layer = 1;
+};
+DemoZoneText.scenegraph = DemoScene;
+
 function DemoZone::onEnter(%this, %object)
 {
    $Demo::zoneEntries++;
+   DemoZoneText.setText("Zone " @ $Demo::zoneEntries);
 }
 
 function DemoZone::onLeave(%this, %object)

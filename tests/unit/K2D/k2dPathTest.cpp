@@ -522,3 +522,21 @@ TEST_F(PathFixture, K2DPathRidersLapThousandsOfSteps)
       for (U32 i = 0; i < path->getAttachedCount(); i++)
          EXPECT_GT(path->getAttachment(i)->loopCount, 10);
 }
+
+TEST_F(PathFixture, K2DPathCustomLeavesTheMovingToTheScript)
+{
+   // The script moves its rider halfway to the destination each step.
+   Con::evalString("function CustomPath::onUpdatePath(%this, %obj, %from, %to)"
+                   "{ $PathLog = %from @ \"|\" @ %to; %p = %obj.getPosition();"
+                   "  %obj.setPosition((getWord(%p, 0) + getWord(%to, 0)) / 2, (getWord(%p, 1) + getWord(%to, 1)) / 2); }");
+   k2dSceneGraph* graph = makeGraph();
+   k2dPath* path = square(graph, "CustomPath");
+   path->setPathType(k2dPath::CUSTOM);
+   k2dSceneObject* rider = makeObject(graph, 0, 0);
+   path->attachObject(rider, 50, 1, false, 0, -1, k2dPath::WRAP, 0, true);
+   steps(graph, 1);
+   EXPECT_EQ(log(), "0.000000 0.000000|100.000000 0.000000");
+   steps(graph, 2);
+   EXPECT_NEAR(rider->getPosition().x, 87.5f, 1e-3);
+   EXPECT_EQ(rider->getPhysics().getLinearVelocity(), k2dVector(0, 0));
+}
