@@ -414,6 +414,13 @@ function DemoWindow::onMouseDown(%this, %modifier, %worldPosition, %clicks)
    dropBurst(%worldPosition);
 }
 
+// The options dialog's slider sets the volume of every sound.
+$pref::Demo::volume = 1;
+function demoVolumeChanged()
+{
+   alxListenerf(AL_GAIN_LINEAR, $pref::Demo::volume);
+}
+
 function openOptions()
 {
    loadOptions();

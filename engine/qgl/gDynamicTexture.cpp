@@ -5,6 +5,19 @@
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+   // Textures waiting for the end-of-frame grab, in the order they asked.
+   std::vector<GDynamicTexture*>& captureList()
+   {
+      static std::vector<GDynamicTexture*> list;
+      return list;
+   }
+}
+
 GDynamicTexture::GDynamicTexture()
 {
    mCallbackKey = TextureManager::registerEventCallback(textureEvent, this);
@@ -12,6 +25,8 @@ GDynamicTexture::GDynamicTexture()
 
 GDynamicTexture::~GDynamicTexture()
 {
+   std::vector<GDynamicTexture*>& list = captureList();
+   list.erase(std::remove(list.begin(), list.end(), this), list.end());
    TextureManager::unregisterEventCallback(mCallbackKey);
    dropTexture();
 }
@@ -67,6 +82,26 @@ void GDynamicTexture::grabScreen()
    glReadBuffer(GL_BACK);
    glBindTexture(GL_TEXTURE_2D, mTexture->getGLName());
    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, mUpdateX, mUpdateY, mUpdateWidth, mUpdateHeight);
+}
+
+void GDynamicTexture::registerForCapture()
+{
+   if (!isCaptureRequested())
+      captureList().push_back(this);
+}
+
+bool GDynamicTexture::isCaptureRequested() const
+{
+   const std::vector<GDynamicTexture*>& list = captureList();
+   return std::find(list.begin(), list.end(), this) != list.end();
+}
+
+void GDynamicTexture::captureRequested()
+{
+   std::vector<GDynamicTexture*> pending;
+   pending.swap(captureList());
+   for (GDynamicTexture* texture : pending)
+      texture->grabScreen();
 }
 
 TextureRef GDynamicTexture::getTextureRef() const

@@ -17,6 +17,12 @@ public:
    // x, y from the top of the window.
    void setUpdateRect(S32 x, S32 y, S32 width, S32 height);
    void grabScreen();
+   // Asks for one grab at the end of the frame being drawn (the canvas runs
+   // captureRequested after drawing, before presenting).
+   void registerForCapture();
+   bool isCaptureRequested() const;
+   // Grabs every texture that asked since the last call, once each.
+   static void captureRequested();
    TextureRef getTextureRef() const;
 
    bool isActive() const { return mActive; }

@@ -1,6 +1,8 @@
 // GuiCanvas: layers, input routing, capture and hover, click counting, focus
 // keys and accelerators, the cursor, and frame drawing.
 #include "gui/core/guiCanvas.h"
+#include "gui/core/guiEffectCanvas.h"
+#include "qgl/gDynamicTexture.h"
 
 #include "console/console.h"
 #include "console/simBase.h"
@@ -1022,6 +1024,8 @@ void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
                cursor->render(cursorPos - cursor->getHotSpot());
          }
          mFrames++;
+         // Textures that asked for this frame copy it before it is shown.
+         GDynamicTexture::captureRequested();
       }
    }
    PROFILE_END();
@@ -1039,7 +1043,10 @@ void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
 
 namespace
 {
-   bool createTheCanvas(const char* title, const char* functionName)
+   // Opens the game window and registers the canvas made by make as the
+   // global canvas "Canvas". The plain canvas needs the device to list at
+   // least one resolution.
+   bool createTheCanvas(const char* title, const char* functionName, GuiCanvas* (*make)(), bool checkResolutions)
    {
       if (gCanvas)
       {
@@ -1050,9 +1057,9 @@ namespace
          return false;
       Platform::startVideo(800, 600, title);
       DisplayDevice* device = Video::currentDevice();
-      if (!device || device->mResolutionList.empty())
+      if (checkResolutions && (!device || device->mResolutionList.empty()))
          return false;
-      GuiCanvas* canvas = new GuiCanvas();
+      GuiCanvas* canvas = make();
       if (!canvas->addToSim("Canvas"))
       {
          delete canvas;
@@ -1061,16 +1068,19 @@ namespace
       gCanvas = canvas;
       return true;
    }
+
+   GuiCanvas* makeCanvas() { return new GuiCanvas(); }
+   GuiCanvas* makeEffectCanvas() { return new GuiEffectCanvas(); }
 }
 
 ConsoleFunction(createCanvas, bool, 2, 2, "(string windowTitle)Create the game window/canvas, with the specified window title.")
 {
-   return createTheCanvas(argv[1], "CreateCanvas");
+   return createTheCanvas(argv[1], "CreateCanvas", &makeCanvas, true);
 }
 
-ConsoleFunction(createEffectCanvas, bool, 2, 2, "(string windowTitle)Create the game window/effect canvas, with the specified window title.")
+ConsoleFunction(createEffectCanvas, bool, 2, 2, "(string windowTitle)Create the game window/canvas, with the specified window title.")
 {
-   return createTheCanvas(argv[1], "CreateEffectCanvas");
+   return createTheCanvas(argv[1], "createEffectCanvas", &makeEffectCanvas, false);
 }
 
 ConsoleFunction(setCanvasTitle, void, 2, 2, "(string windowTitle)")

@@ -46,10 +46,17 @@ namespace ctltest
    }
    inline U32 frameClock() { return frameNow(); }
 
+   // The height of the test window (H unless a test asks for another size).
+   inline int& windowHeight()
+   {
+      static int height = H;
+      return height;
+   }
+
    inline ColorI pixelAt(S32 x, S32 y)
    {
       GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      glReadPixels(x, windowHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
       return ColorI(p[0], p[1], p[2], 255);
    }
 
@@ -90,6 +97,7 @@ namespace ctltest
    class ControlsTest : public ::testing::Test
    {
    protected:
+      explicit ControlsTest(int width = W, int height = H) : gl{width, height} { windowHeight() = height; }
       void SetUp() override
       {
          ::setenv("ALSOFT_DRIVERS", "null", 0);
