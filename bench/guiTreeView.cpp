@@ -1,0 +1,263 @@
+// The tree view, offscreen (SDL's offscreen driver with Mesa), inside a
+// 400 x 300 scroll control:
+//  - a tree inspecting a group of 5,000 and of 50,000 SimObjects (expanded):
+//    milliseconds per rebuild of the visible list (each rebuild looks every
+//    member up among the inspected objects) and per frame; the rebuild
+//    should grow linearly, so the printed cost per object stays flat;
+//  - a plain tree of 10,000 items under one expanded root: per rebuild and
+//    per frame.
+#include "console/console.h"
+#include "console/simBase.h"
+#include "console/simSet.h"
+#include "core/frameAllocator.h"
+#include "core/memStream.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "game/demoGame.h"
+#include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiTreeViewCtrl.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControl.h"
+#include "platform/platform.h"
+#include "platform/platformWindow.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/qgl.h"
+#include "qgl/textureManager.h"
+
+#include "benchUtil.h"
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+   const int kWidth = 800, kHeight = 600;
+
+   bench::GLWindow gGL;
+   GuiCanvas* gBenchCanvas = nullptr;
+
+   void pinFont()
+   {
+      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
+      std::string conf = dir + ".conf";
+      if (FILE* file = std::fopen(conf.c_str(), "wb"))
+      {
+         std::fprintf(file,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
+                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+                      "</fontconfig>\n",
+                      dir.c_str());
+         std::fclose(file);
+         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+      }
+   }
+
+   // The tree's bitmap: 13 pieces of 16 x 16 with magenta separators.
+   bool writeTreeBitmap(const char* path)
+   {
+      const U32 w = 13 * 17, h = 18;
+      GBitmap bitmap(w, h, false, GBitmap::RGBA);
+      for (U32 y = 0; y < h; y++)
+         for (U32 x = 0; x < w; x++)
+         {
+            bool separator = y == 0 || y == h - 1 || x % 17 == 16;
+            U8* t = bitmap.getTexelAddress(x, y);
+            t[0] = separator ? 255 : U8(40 + x / 17);
+            t[1] = separator ? 0 : 60;
+            t[2] = separator ? 255 : 60;
+            t[3] = 255;
+         }
+      std::vector<U8> buffer(1 << 20);
+      MemStream stream(U32(buffer.size()), buffer.data(), false, true);
+      if (!bitmap.savePng(stream))
+         return false;
+      FILE* file = std::fopen(path, "wb");
+      if (!file)
+         return false;
+      std::fwrite(buffer.data(), 1, stream.tell(), file);
+      std::fclose(file);
+      return true;
+   }
+
+   struct Screen
+   {
+      GuiControl* content = nullptr;
+      GuiTreeViewCtrl* tree = nullptr;
+   };
+
+   Screen makeScreen()
+   {
+      Screen s;
+      GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchTree"));
+      s.content = new GuiControl();
+      s.content->addToSim();
+      GuiScrollCtrl* scroll = new GuiScrollCtrl();
+      scroll->setProfile(profile);
+      scroll->mExtent.set(400, 300);
+      scroll->mForceHScrollBar = GuiScrollCtrl::AlwaysOff;
+      scroll->addToSim();
+      s.content->addObject(scroll);
+      s.tree = new GuiTreeViewCtrl();
+      s.tree->setProfile(profile);
+      s.tree->addToSim();
+      scroll->addObject(s.tree);
+      gBenchCanvas->setContent(s.content);
+      return s;
+   }
+
+   // A tree inspecting an expanded group of n script objects.
+   Screen inspectedTree(int n, SimGroup*& group)
+   {
+      group = new SimGroup();
+      group->addToSim();
+      group->setExpanded(true);
+      for (int i = 0; i < n; i++)
+      {
+         SimObject* object = new SimObject();
+         object->addToSim();
+         group->addObject(object);
+      }
+      Screen s = makeScreen();
+      s.tree->open(group, true);
+      return s;
+   }
+
+   Screen plainTree(int n)
+   {
+      Screen s = makeScreen();
+      S32 root = s.tree->insertItem(0, "root", "", "", 0, 0);
+      for (int i = 0; i < n; i++)
+         s.tree->insertItem(root, ("item " + std::to_string(i)).c_str(), "", "", 0, 0);
+      s.tree->setItemExpanded(root, true);
+      s.tree->buildVisibleTree();
+      return s;
+   }
+
+   // Best of three batches of runs (the machine may be busy).
+   double msPerRebuild(GuiTreeViewCtrl* tree, int runs)
+   {
+      tree->buildVisibleTree();
+      double best = 1e30;
+      for (int batch = 0; batch < 3; batch++)
+      {
+         auto t0 = std::chrono::steady_clock::now();
+         for (int i = 0; i < runs; i++)
+            tree->buildVisibleTree();
+         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / runs;
+         best = std::min(best, ms);
+      }
+      return best;
+   }
+
+   double msPerFrame(int frames)
+   {
+      auto frame = [](int) {
+         gBenchCanvas->drawFrame(false, false);
+         glFinish();
+      };
+      for (int i = 0; i < 10; i++)
+         frame(i);
+      return bench::millisecondsPerFrame(frame, frames);
+   }
+
+   void BM_InspectedRebuild(benchmark::State& state)
+   {
+      SimGroup* group = nullptr;
+      Screen s = inspectedTree(int(state.range(0)), group);
+      for (auto _ : state)
+         s.tree->buildVisibleTree();
+      state.SetItemsProcessed(state.iterations() * state.range(0));
+      s.content->dispose();
+      group->dispose();
+   }
+}
+
+BENCHMARK(BM_InspectedRebuild)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+   benchmark::Initialize(&argc, argv);
+   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+   pinFont();
+   Platform::createFontContext();
+   FrameAllocator::init(3145728);
+   StringTable::create();
+   Con::startConsole();
+   Sim::startSim();
+   ResourceManager::create();
+   GBitmap::registerResourceTypes();
+   GFont::registerResourceType();
+   Platform::makeDirectories("benchfonts/cache/");
+   gResourceManager->setModPaths("benchfonts");
+   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
+   if (!writeTreeBitmap("benchfonts/tree.png"))
+      return 1;
+
+   if (!gGL.open("tree view bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
+      return 1;
+   Platform::storeWindowExtent(kWidth, kHeight);
+   gPlatformState.renderingContext = gGL.context;
+   renderingAllowed = true;
+   TextureManager::create();
+
+   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
+                   "new GuiControlProfile(BenchTree) { modal = true; fontType = \"Arial\"; fontSize = 14;"
+                   " fontColor = \"255 255 255 255\"; bitmap = \"benchfonts/tree\"; };");
+   gBenchCanvas = new GuiCanvas();
+   if (!gBenchCanvas->addToSim("Canvas"))
+      return 1;
+   gCanvas = gBenchCanvas;
+
+   const int frames = 200;
+   double rebuild[2] = {0, 0}, frame[2] = {0, 0};
+   const int sizes[2] = {5000, 50000};
+   for (int i = 0; i < 2; i++)
+   {
+      SimGroup* group = nullptr;
+      Screen s = inspectedTree(sizes[i], group);
+      if (s.tree->getShownCount() != sizes[i] + 1)
+         std::fprintf(stderr, "tree view bench: %d rows shown for %d objects\n", s.tree->getShownCount(), sizes[i]);
+      rebuild[i] = msPerRebuild(s.tree, i == 0 ? 50 : 10);
+      frame[i] = msPerFrame(frames);
+      s.content->dispose();
+      group->dispose();
+   }
+   std::printf("tree inspecting an expanded group, 400x300 view, offscreen: per rebuild 5,000 objects %.3f ms, "
+               "50,000 objects %.3f ms (x%.1f for x10 objects; per object %.3f us and %.3f us); per frame (a "
+               "rebuild every 31st) %.3f ms and %.3f ms\n",
+               rebuild[0], rebuild[1], rebuild[1] / rebuild[0], 1000.0 * rebuild[0] / sizes[0],
+               1000.0 * rebuild[1] / sizes[1], frame[0], frame[1]);
+
+   Screen plain = plainTree(10000);
+   double plainRebuild = msPerRebuild(plain.tree, 50);
+   double plainFrame = msPerFrame(frames);
+   std::printf("plain tree of 10,000 items under an expanded root: per rebuild %.3f ms, per frame %.3f ms\n",
+               plainRebuild, plainFrame);
+   plain.content->dispose();
+
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+
+   gBenchCanvas->dispose();
+   gCanvas = nullptr;
+   TextureManager::preDestroy();
+   TextureManager::destroy();
+   gPlatformState.renderingContext = nullptr;
+   gGL.close();
+   ResourceManager::destroy();
+   Sim::stopSim();
+   Con::stopConsole();
+   Platform::destroyFontContext();
+   StringTable::destroy();
+   FrameAllocator::destroy();
+   return 0;
+}

@@ -1,0 +1,369 @@
+// The tree view with script-made items: ids and their reuse, structure and
+// its errors, the periodic rebuild of the rows, waking, drawing, selection
+// by mouse and keys, and dragging items.
+#include "treeViewFixture.h"
+
+using namespace treetest;
+
+namespace
+{
+   // Builds  a ( b ( c ), d ), e  and returns the ids in that order.
+   std::vector<S32> smallForest(GuiTreeViewCtrl* t)
+   {
+      S32 a = t->insertItem(0, "a", "va", "", 0, 0);
+      S32 b = t->insertItem(a, "b", "vb", "", 0, 0);
+      S32 c = t->insertItem(b, "c", "vc", "", 0, 0);
+      S32 d = t->insertItem(a, "d", "vd", "", 0, 0);
+      S32 e = t->insertItem(0, "e", "ve", "", 0, 0);
+      return {a, b, c, d, e};
+   }
+}
+
+TEST_F(TreeViewTest, ItemsIdsAndStructure)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   // Ids are reused: the spare item keeps its id.
+   EXPECT_EQ(call(t, "insertItem(0, \"one\", \"\", \"\")"), "1");
+   EXPECT_EQ(call(t, "insertItem(0, \"two\", \"\", \"\")"), "2");
+   EXPECT_EQ(call(t, "insertItem(0, \"three\", \"\", \"\")"), "3");
+   EXPECT_EQ(call(t, "removeItem(2)"), "1");
+   EXPECT_EQ(call(t, "insertItem(0, \"again\", \"\", \"\")"), "2");
+   EXPECT_EQ(call(t, "getFirstRootItem()"), "1");
+   EXPECT_EQ(call(t, "getItemCount()"), "3");
+   EXPECT_EQ(rows(t), "one|three|again");
+   call(t, "clear()");
+   EXPECT_EQ(call(t, "getItemCount()"), "0");
+   EXPECT_EQ(call(t, "getFirstRootItem()"), "0");
+
+   std::vector<S32> id = smallForest(t);
+   ASSERT_EQ(id, (std::vector<S32>{1, 2, 3, 4, 5}));
+   EXPECT_EQ(call(t, "getTextToRoot(3, \"/\")"), "a/b/c");
+   EXPECT_EQ(call(t, "getTextToRoot(1, \"/\")"), "a");
+   EXPECT_EQ(call(t, "getChild(1)") + call(t, "getParent(3)") + call(t, "getNextSibling(2)") +
+                call(t, "getPrevSibling(4)"),
+             "2242");
+   EXPECT_EQ(call(t, "findItemByName(\"d\")"), "4");
+   EXPECT_EQ(call(t, "findItemByName(\"D\")"), "0");
+   EXPECT_EQ(call(t, "getItemValue(4)"), "vd");
+   EXPECT_TRUE(t->findChildByValue(t->getItem(1), "VD") == t->getItem(4));
+   EXPECT_EQ(call(t, "editItem(4, \"dd\", \"vdd\")"), "1");
+   EXPECT_EQ(call(t, "getItemText(4)"), "dd");
+
+   // Moving among siblings; moving a root item up is refused.
+   call(t, "moveItemDown(2)");
+   EXPECT_EQ(call(t, "getChild(1)"), "4");
+   call(t, "moveItemUp(2)");
+   EXPECT_EQ(call(t, "getChild(1)"), "2");
+
+   // Removing a parent removes its subtree; the ids come back in turn.
+   EXPECT_EQ(call(t, "removeItem(2)"), "1");
+   EXPECT_EQ(call(t, "getItemCount()"), "3");
+   EXPECT_EQ(call(t, "getItemText(3)"), "");
+   call(t, "removeAllChildren(1)");
+   EXPECT_EQ(call(t, "getChild(1)"), "0");
+   EXPECT_EQ(call(t, "getItemCount()"), "2");
+}
+
+TEST_F(TreeViewTest, InvalidIdsReportTheirOperation)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   smallForest(t);
+   contest::CapturedOutput out;
+   const struct
+   {
+      const char* call;
+      const char* result;
+      const char* message;
+   } cases[] = {
+      {"insertItem(-1, \"x\", \"\", \"\")", "0", "GuiTreeViewCtrl::insertItem: invalid parent id!"},
+      {"insertItem(99, \"x\", \"\", \"\")", "0", "GuiTreeViewCtrl::insertItem: invalid parent id!"},
+      {"editItem(99, \"x\", \"\")", "0", "GuiTreeViewCtrl::editItem: invalid item id!"},
+      {"expandItem(99)", "0", "GuiTreeViewCtrl::setItemExpanded: invalid item id!"},
+      {"getItemText(99)", "", "GuiTreeViewCtrl::getItemText: invalid item id!"},
+      {"getItemValue(0)", "", "GuiTreeViewCtrl::getItemValue: invalid item id!"},
+      {"getChild(99)", "0", "GuiTreeViewCtrl::getChild: invalid item id!"},
+      {"getParent(99)", "0", "GuiTreeViewCtrl::getParent: invalid item id!"},
+      {"getNextSibling(99)", "0", "GuiTreeViewCtrl::getNextSibling: invalid item id!"},
+      {"getPrevSibling(99)", "0", "GuiTreeViewCtrl::getPrevSibling: invalid item id!"},
+      {"getTextToRoot(99, \"/\")", "", "GuiTreeViewCtrl::getTextToRoot: invalid start item id!"},
+      {"moveItemUp(1)", "", "GuiTreeViewCtrl::moveItemUp: Unable to move item up, bad data!"},
+      {"moveItemUp(99)", "", "GuiTreeViewCtrl::moveItemUp: invalid item id!"},
+      {"moveItemDown(5)", "", "GuiTreeViewCtrl::moveItemDown: no next sibling?"},
+      {"removeItem(99)", "0", nullptr},
+   };
+   for (const auto& c : cases)
+   {
+      SCOPED_TRACE(c.call);
+      out.clear();
+      EXPECT_EQ(call(t, c.call), c.result);
+      if (c.message)
+      {
+         EXPECT_TRUE(out.saw(c.message)) << (out.texts().empty() ? "" : out.texts().back());
+      }
+   }
+   // An emptied slot is invalid too.
+   t->removeItem(4);
+   out.clear();
+   EXPECT_EQ(call(t, "insertItem(4, \"x\", \"\", \"\")"), "0");
+   EXPECT_TRUE(out.saw("GuiTreeViewCtrl::insertItem: parent item invalid!"));
+   EXPECT_EQ(call(t, "getItemCount()"), "4");
+}
+
+// Item ids are 32-bit: a tree holds more than 32,767 items and finds each.
+TEST_F(TreeViewTest, IdsPastSixteenBits)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   S32 root = t->insertItem(0, "root", "", "", 0, 0);
+   S32 last = 0;
+   for (int i = 0; i < 40000; i++)
+      last = t->insertItem(root, ("n" + std::to_string(i)).c_str(), "", "", 0, 0);   // collapsed: no rebuild
+   EXPECT_EQ(last, 40001);
+   EXPECT_EQ(call(t, "getItemText(40001)"), "n39999");
+   EXPECT_EQ(call(t, "getParent(40001)"), "1");
+   EXPECT_EQ(call(t, "getTextToRoot(33000, \">\")"), "root>n32998");
+}
+
+// Rows follow structural changes at once, expansion only at the next build:
+// the periodic one runs on every 31st frame.
+TEST_F(TreeViewTest, RowsRebuildOnTheThirtyFirstFrame)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   smallForest(t);
+   EXPECT_EQ(rows(t), "a|e");
+   EXPECT_EQ(t->getGridDims().y, 2);
+   EXPECT_EQ(t->getExtent().y, 2 * 20);
+   EXPECT_EQ(call(t, "expandItem(1)"), "1");
+   EXPECT_EQ(call(t, "expandItem(1)"), "1");   // already so
+   int frames = 0;
+   while (rows(t) == "a|e" && frames < 100)
+   {
+      frame();
+      frames++;
+   }
+   EXPECT_EQ(frames, 31);
+   EXPECT_EQ(rows(t), "a|b|d|e");
+   // Collapsing again waits for the build too; the script can ask for it.
+   call(t, "expandItem(1, false)");
+   EXPECT_EQ(rows(t), "a|b|d|e");
+   call(t, "buildVisibleTree(false)");
+   EXPECT_EQ(rows(t), "a|e");
+   call(t, "buildVisibleTree(true)");   // forced: the collapsed children too
+   EXPECT_EQ(rows(t), "a|b|c|d|e");
+   call(t, "buildVisibleTree(false)");
+
+   // scrollVisible opens every ancestor and shows the item.
+   call(t, "scrollVisible(3)");
+   EXPECT_EQ(rows(t), "a|b|c|d|e");
+   EXPECT_EQ(t->shownRow(2)->tabLevel, 2);
+
+   // Outside a scroll control it warns and does nothing more.
+   GuiTreeViewCtrl* loose = add<GuiTreeViewCtrl>(RectI(0, 0, 50, 50), "profile = TreeProfile;");
+   contest::CapturedOutput out;
+   loose->insertItem(0, "x", "", "", 0, 0);
+   EXPECT_FALSE(loose->scrollVisible(1));
+   EXPECT_TRUE(out.saw("GuiTreeViewCtrl::scrollVisible - parent control is not a GuiScrollCtrl!"));
+}
+
+TEST_F(TreeViewTest, WakingEmptiesTheTreeAndDefinesIcons)
+{
+   Con::evalString("$icons = 0; function IconTree::onDefineIcons(%this) { $icons++; return true; }"
+                   "function Kept::onDefineIcons(%this) { $icons++; return true; }");
+   scroll = add<GuiScrollCtrl>(RectI(0, 0, W, H));
+   GuiTreeViewCtrl* t = dynamic_cast<GuiTreeViewCtrl*>(
+      Sim::findObject(Con::evalString("return new GuiTreeViewCtrl(IconTree) { profile = TreeProfile; };")));
+   ASSERT_TRUE(t);
+   t->insertItem(0, "before", "", "", 0, 0);
+   scroll->addObject(t);   // wakes
+   EXPECT_EQ(t->getItemCount(), 0);
+   EXPECT_STREQ(Con::readVariable("$icons"), "1");
+
+   GuiTreeViewCtrl* kept = dynamic_cast<GuiTreeViewCtrl*>(Sim::findObject(
+      Con::evalString("return new GuiTreeViewCtrl(Kept) { profile = TreeProfile; destroyTreeOnSleep = false; };")));
+   ASSERT_TRUE(kept);
+   kept->insertItem(0, "before", "", "", 0, 0);
+   content->addObject(kept);
+   EXPECT_EQ(kept->getItemCount(), 1);
+   EXPECT_STREQ(Con::readVariable("$icons"), "1");
+
+   // A profile without a bitmap cannot wake.
+   contest::CapturedOutput out;
+   Con::evalString("new GuiControlProfile(PlainTreeProfile) { fontType = \"Arial\"; fontSize = 14; };");
+   GuiTreeViewCtrl* plain = dynamic_cast<GuiTreeViewCtrl*>(
+      Sim::findObject(Con::evalString("return new GuiTreeViewCtrl() { profile = PlainTreeProfile; };")));
+   ASSERT_TRUE(plain);
+   SimObjectPtr<GuiTreeViewCtrl> ref(plain);
+   content->addObject(plain);
+   EXPECT_FALSE(ref && ref->isAwake());
+}
+
+// The selected row's text sits on fillColorHL, a hovered one on fontColorNA.
+TEST_F(TreeViewTest, DrawsSelectionAndHover)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   smallForest(t);
+   call(t, "selectItem(5)");
+   frame();
+   Point2I sel = rowPoint(t, 1, textX(t, 0) + 1);
+   EXPECT_TRUE(near(pixelAt(sel.x, sel.y - 8), ColorI(0, 0, 255, 255))) << text(pixelAt(sel.x, sel.y - 8));
+   Point2I other = rowPoint(t, 0, textX(t, 0) + 1);
+   EXPECT_TRUE(near(pixelAt(other.x, other.y - 8), ColorI(0, 0, 0, 255)));
+   moveTo(other.x, other.y);
+   frame();
+   EXPECT_TRUE(t->shownRow(0)->flags & GuiTreeViewCtrl::TextHover);
+   EXPECT_TRUE(near(pixelAt(other.x, other.y - 8), ColorI(0, 128, 0, 255))) << text(pixelAt(other.x, other.y - 8));
+   // The expand piece of a collapsed root with a sibling below: piece 8.
+   Point2I button = rowPoint(t, 0, 8);
+   EXPECT_TRUE(near(pixelAt(button.x, button.y), ColorI(28, 30, 30, 255))) << text(pixelAt(button.x, button.y));
+}
+
+TEST_F(TreeViewTest, SelectionRecordsAndCallbacks)
+{
+   Con::evalString("$log = \"\";"
+                   "function SelTree::onSelect(%this, %id) { $log = $log @ \"sel\" @ %id @ \" \"; }"
+                   "function SelTree::onInspect(%this, %id) { $log = $log @ \"insp\" @ %id @ \" \"; }"
+                   "function SelTree::onUnSelect(%this, %id) { $log = $log @ \"un\" @ %id @ \" \"; }"
+                   "function SelTree::onClearSelection(%this) { $log = $log @ \"clear \"; }"
+                   "function SelTree::onAddSelection(%this, %id) { $log = $log @ \"add\" @ %id @ \" \"; }");
+   GuiTreeViewCtrl* t = makeTree("", "SelTree");
+   smallForest(t);
+   // A click on a text selects it; its id is recorded once.
+   clickAt(rowPoint(t, 1, textX(t, 0) + 2));
+   EXPECT_STREQ(Con::readVariable("$log"), "clear add5 sel5 insp5 ");
+   EXPECT_EQ(call(t, "getSelectedItemList()"), "5 ");
+   EXPECT_EQ(call(t, "getSelectedItem()"), "5");
+   // A parent raises onSelect but not onInspect.
+   Con::evalString("$log = \"\";");
+   clickAt(rowPoint(t, 0, textX(t, 0) + 2));
+   EXPECT_STREQ(Con::readVariable("$log"), "un5 clear add1 sel1 ");
+   // Ctrl adds, shift adds the range from the anchor.
+   call(t, "expandItem(1)");
+   call(t, "buildVisibleTree(false)");
+   ASSERT_EQ(rows(t), "a|b|d|e");
+   clickAt(rowPoint(t, 3, textX(t, 0) + 2), SI_LSHIFT);
+   EXPECT_EQ(call(t, "getSelectedItemsCount()"), "4");
+   clickAt(rowPoint(t, 1, textX(t, 1) + 2), SI_LCTRL);   // ctrl on a selected one removes it
+   EXPECT_EQ(call(t, "getSelectedItemsCount()"), "3");
+
+   // Single selection: adding one clears the other first.
+   call(t, "clearSelection()");
+   t->mMultipleSelections = false;
+   Con::evalString("$log = \"\";");
+   call(t, "addSelection(3)");
+   call(t, "addSelection(4)");
+   EXPECT_EQ(call(t, "getSelectedItemsCount()"), "1");
+   EXPECT_EQ(call(t, "getSelectedItemList()"), "4 ");
+   EXPECT_STREQ(Con::readVariable("$log"), "clear add3 un3 clear add4 ");
+   EXPECT_FALSE(t->getItem(3)->isSelected());
+
+   // The recorded ids survive the items: new items with those ids are
+   // selected again when the rows are built.
+   call(t, "clear()");
+   smallForest(t);
+   EXPECT_TRUE(t->getItem(4)->isSelected() == false);   // not shown yet (a is collapsed)
+   call(t, "expandItem(1)");
+   call(t, "buildVisibleTree(false)");
+   EXPECT_TRUE(t->getItem(4)->isSelected());
+}
+
+// Keys move the single selection; with two selected they are consumed but
+// still reported.
+TEST_F(TreeViewTest, KeyboardNavigation)
+{
+   Con::evalString("$keys = \"\"; function KeyTree::onKeyDown(%this, %mod, %key) { $keys = $keys @ %mod @ \":\" @ %key @ \" \"; }");
+   GuiTreeViewCtrl* t = makeTree("", "KeyTree");
+   smallForest(t);
+   call(t, "selectItem(1)");
+   t->setFirstResponder();
+   const struct
+   {
+      U16 key;
+      S32 selected;
+      const char* rows;
+   } steps[] = {
+      {KEY_RIGHT, 1, "a|b|d|e"},         // expands
+      {KEY_RIGHT, 2, "a|b|d|e"},         // to the first child
+      {KEY_RIGHT, 2, "a|b|c|d|e"},       // expands b
+      {KEY_DOWN, 3, "a|b|c|d|e"},
+      {KEY_DOWN, 4, "a|b|c|d|e"},        // from the last of b's subtree to b's sibling
+      {KEY_DOWN, 5, "a|b|c|d|e"},        // to a's sibling
+      {KEY_UP, 4, "a|b|c|d|e"},          // into the expanded a, its last child
+      {KEY_UP, 3, "a|b|c|d|e"},          // d's previous sibling b is expanded: its last child
+      {KEY_LEFT, 2, "a|b|c|d|e"},        // to the parent
+      {KEY_LEFT, 2, "a|b|d|e"},          // collapses
+   };
+   for (const auto& s : steps)
+   {
+      key(s.key);
+      SCOPED_TRACE(s.key);
+      EXPECT_EQ(t->getSelectedItem(), s.selected);
+      EXPECT_EQ(call(t, "getSelectedItemsCount()"), "1");
+      EXPECT_EQ(rows(t), s.rows);
+   }
+   EXPECT_NE(std::string(Con::readVariable("$keys")).find("0:"), std::string::npos);
+
+   call(t, "addSelection(5)");
+   Con::evalString("$keys = \"\";");
+   key(KEY_DOWN);
+   EXPECT_EQ(call(t, "getSelectedItemsCount()"), "2");
+   EXPECT_EQ(std::string(Con::readVariable("$keys")), "0:" + std::to_string(KEY_DOWN) + " ");
+}
+
+// Dragging by 4 pixels from a row's middle counts as onto the item, by 5 as
+// above or below it; a drop into the dragged item's own subtree does
+// nothing; a drop over the first row never drops.
+TEST_F(TreeViewTest, DraggingItems)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   smallForest(t);
+   call(t, "expandItem(1)");
+   call(t, "buildVisibleTree(false)");
+   ASSERT_EQ(rows(t), "a|b|d|e");
+   auto drag = [&](S32 fromRow, S32 toRow, S32 dy) {
+      Point2I from = rowPoint(t, fromRow, textX(t, t->shownRow(fromRow)->tabLevel) + 2);
+      moveTo(from.x, from.y);
+      button(true);
+      Point2I to = rowPoint(t, toRow, textX(t, 0) + 2) + Point2I(0, dy);
+      moveTo(to.x, to.y);
+      S32 mid = t->getDragMidPoint();
+      button(false);
+      frameNow() += 1000;
+      return mid;
+   };
+   // Thresholds of a 20-pixel row: 4 pixels off the middle is onto it.
+   call(t, "selectItem(5)");
+   const struct
+   {
+      S32 dy;
+      S32 mid;
+   } thresholds[] = {{-4, 0}, {-5, 1}, {4, 0}, {5, 2}};
+   for (const auto& c : thresholds)
+   {
+      SCOPED_TRACE(c.dy);
+      ControlEvent e;
+      e.mousePoint = rowPoint(t, 2, 30) + Point2I(0, c.dy);
+      t->onMouseDragged(e);
+      EXPECT_EQ(t->getDragMidPoint(), c.mid);
+      t->onMouseUp(e);   // not editable here: nothing is dropped
+   }
+   EXPECT_EQ(rows(t), "a|b|d|e");
+   t->mFlags |= GuiTreeViewCtrl::Editable;
+
+   // e (row 3) dropped below d (row 2), the last child of a root: e goes
+   // right after d, under a.
+   drag(3, 2, 6);
+   EXPECT_EQ(call(t, "getParent(5)"), "1");
+   EXPECT_EQ(call(t, "getPrevSibling(5)"), "4");
+   // d dropped onto b: d becomes b's first child and b opens.
+   call(t, "clearSelection()");
+   call(t, "selectItem(4)");
+   drag(2, 1, 0);
+   EXPECT_EQ(call(t, "getParent(4)"), "2");
+   EXPECT_EQ(call(t, "getChild(2)"), "4");
+   // a dropped onto its own descendant: nothing moves.
+   call(t, "clearSelection()");
+   call(t, "selectItem(1)");
+   std::string before = rows(t);
+   drag(0, 2, 0);
+   EXPECT_EQ(rows(t), before);
+   EXPECT_EQ(call(t, "getParent(1)"), "0");
+}
