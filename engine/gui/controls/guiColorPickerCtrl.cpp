@@ -2,6 +2,9 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/simBase.h"
+#include "console/simEvents.h"
+#include "platform/platformMemory.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
@@ -37,6 +40,19 @@ namespace
 
    void colour(const ColorI& c) { glColor4ub(c.red, c.green, c.blue, c.alpha); }
    void colour(const ColorF& c) { glColor4f(c.red, c.green, c.blue, c.alpha); }
+
+   // The action of a colour read while drawing runs as soon as the frame is
+   // done (the next pass of the sim's events): its script may delete the
+   // picker or the dialog it sits in, which the drawing still walks.
+   class PickActionEvent : public SimEvent
+   {
+   public:
+      void process(SimObject* object) override
+      {
+         if (GuiColorPickerCtrl* picker = dynamic_cast<GuiColorPickerCtrl*>(object))
+            picker->onAction();
+      }
+   };
 
    void untexturedBlend()
    {
@@ -245,12 +261,7 @@ void GuiColorPickerCtrl::onRender(Point2I offset, const RectI& updateRect)
                       GL_FLOAT, rgba);
          mPickColor = ColorF(rgba[0], rgba[1], rgba[2], rgba[3]);
          if (mActionOnMove)
-         {
-            HandlerGuard guard(this);
-            onAction();
-            if (guard.gone())
-               return;
-         }
+            Sim::queueEvent(this, V_NEW PickActionEvent, Sim::getCurrentTime());
       }
    }
    drawChildren(offset, updateRect);

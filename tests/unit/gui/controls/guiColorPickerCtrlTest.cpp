@@ -2,6 +2,7 @@
 // drawn ranges, the swatch and dropper modes, and its commands.
 #include "controlsFixture.h"
 
+#include "console/simBase.h"
 #include "gui/controls/guiColorPickerCtrl.h"
 
 using namespace ctltest;
@@ -153,8 +154,9 @@ TEST_F(ColorPickerTest, CommandsWhileDraggingAndOnRelease)
    button(false);
    EXPECT_EQ(Con::readIntVariable("$cmd"), 1);
 
-   // Reporting every move: the command runs on each frame that read a new
-   // colour, and may close the picker's dialog.
+   // Reporting every move: the command runs after each frame that read a
+   // new colour (with the sim's next events), and may close the picker's
+   // dialog.
    Con::evalString("Picker.ActionOnMove = true; Picker.command = \"$cmd++; if ($cmd == 3) PickerDialog.delete();\";");
    GuiControl* dialog = add<GuiControl>(RectI(0, 0, 200, 120), "", nullptr, "PickerDialog");
    content->detachObject(p);
@@ -162,11 +164,14 @@ TEST_F(ColorPickerTest, CommandsWhileDraggingAndOnRelease)
    SimObjectPtr<GuiControl> watch = p;
    simtest::callMethod(p, "setSelectorPos", {"5 5"});
    frame();
+   Sim::advanceBy(0);
    EXPECT_EQ(Con::readIntVariable("$cmd"), 2);
    frame();
+   Sim::advanceBy(0);
    EXPECT_EQ(Con::readIntVariable("$cmd"), 2);
    simtest::callMethod(p, "setSelectorPos", {"6 5"});
    frame();
+   Sim::advanceBy(0);
    EXPECT_TRUE(watch.isNull());
    frame();
 }
