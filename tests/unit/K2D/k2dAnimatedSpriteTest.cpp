@@ -32,14 +32,14 @@ namespace
          if (IsSkipped() || HasFatalFailure())
             return;
          writePng("game/sheet.png", 128, 64, cellColour);
-         ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "Sheet",
+         ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "FrameSheet",
                                                    "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; "
                                                    "filterMode = NONE;"));
       }
 
       k2dAnimationDatablock* animation(const char* name, const std::string& fields)
       {
-         return declare<k2dAnimationDatablock>("k2dAnimationDatablock", name, "imageMap = Sheet; " + fields);
+         return declare<k2dAnimationDatablock>("k2dAnimationDatablock", name, "imageMap = FrameSheet; " + fields);
       }
 
       void step(F32 seconds) { graph->integrateStep(seconds, nullptr); }
@@ -49,10 +49,10 @@ namespace
 TEST_F(AnimationTest, RegistrationBuildsTheFrameListOrRefuses)
 {
    contest::CapturedOutput out;
-   k2dAnimationDatablock* some = animation("Some", "animationFrames = \"0 1 99\"; animationTime = 1;");
+   k2dAnimationDatablock* some = animation("SomeFrames", "animationFrames = \"0 1 99\"; animationTime = 1;");
    ASSERT_TRUE(some);
    EXPECT_TRUE(out.saw("k2dAnimationDatablock::calculateAnimation() - Skipping invalid frame #99 for animation "
-                       "(Some) using imageMap (Sheet) which only has frame(s) #0 to #7!"));
+                       "(SomeFrames) using imageMap (FrameSheet) which only has frame(s) #0 to #7!"));
    EXPECT_EQ(some->getFrames().size(), 2u);
    EXPECT_FLOAT_EQ(some->getFrameTime(), 0.5f);
    k2dAnimationDatablock* all = animation("All", "animationTime = 2;");

@@ -29,7 +29,7 @@ namespace
          if (IsSkipped() || HasFatalFailure())
             return;
          writePng("game/big.png", 600, 300, bigColour);
-         image = declare<k2dChunkedImageDatablock>("k2dChunkedImageDatablock", "Big", "imageName = \"game/big\";");
+         image = declare<k2dChunkedImageDatablock>("k2dChunkedImageDatablock", "Bkq", "imageName = \"game/big\";");
          ASSERT_TRUE(image);
       }
 
@@ -91,7 +91,7 @@ TEST_F(ChunkedTest, CutsIntoChunksAndDrawsThemBack)
    EXPECT_EQ(last.getBitmapHeight(), 44u);
 
    k2dChunkedSprite* sprite = makeSprite(600, 300);
-   ASSERT_TRUE(sprite->setChunkedImage("Big"));
+   ASSERT_TRUE(sprite->setChunkedImage("Bkq"));
    // Views over chunk corners, the short last column and the bottom row.
    const F32 views[][2] = {{0, 0}, {230, 220}, {490, 10}, {560, 250}};
    for (const auto& v : views)
@@ -108,7 +108,7 @@ TEST_F(ChunkedTest, CutsIntoChunksAndDrawsThemBack)
 TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
 {
    k2dChunkedSprite* sprite = makeSprite(1800, 600);
-   ASSERT_EQ(simtest::callMethod(sprite, "setChunkedImage", {"Big"}), "1");
+   ASSERT_EQ(simtest::callMethod(sprite, "setChunkedImage", {"Bkq"}), "1");
    contest::CapturedOutput out;
    struct Case
    {
@@ -149,7 +149,7 @@ TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
                        "(UNKNOWN!)"));
 
    // A deleted datablock leaves the sprite drawing nothing.
-   Con::evalString("Big.delete();");
+   Con::evalString("Bkq.delete();");
    EXPECT_EQ(sprite->getChunkedImage(), nullptr);
    drawAt(100, 120);
    EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
@@ -164,13 +164,13 @@ TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
 TEST_F(ChunkedTest, StreamPartAndSceneFile)
 {
    k2dChunkedSprite* sprite = makeSprite(600, 300);
-   ASSERT_TRUE(sprite->setChunkedImage("Big"));
+   ASSERT_TRUE(sprite->setChunkedImage("Bkq"));
    sprite->setRepeat(4, 1);
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
    ASSERT_TRUE(sprite->saveStream(out, 10, 1));
    const U32 written = out.tell();
-   const U8 tail[] = {'2', 'D', 'C', 'S', 1, 0, 0, 0, 1, 3, 'B', 'i', 'g', 4, 0, 0, 0, 1, 0, 0, 0};
+   const U8 tail[] = {'2', 'D', 'C', 'S', 1, 0, 0, 0, 1, 3, 'B', 'k', 'q', 4, 0, 0, 0, 1, 0, 0, 0};
    EXPECT_EQ(std::memcmp(buffer.data() + written - sizeof(tail), tail, sizeof(tail)), 0);
 
    k2dChunkedSprite* copy = makeSprite(600, 300);

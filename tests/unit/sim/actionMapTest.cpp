@@ -30,7 +30,7 @@ namespace
                          "function record(%v) { $calls = $calls @ \"[\" @ %v @ \"]\"; }"
                          "function other(%v) { $calls = $calls @ \"{\" @ %v @ \"}\"; }"
                          "new ActionMap(GlobalActionMap); GlobalActionMap.push();"
-                         "new ActionMap(testMap);");
+                         "new ActionMap(keyTestMap);");
       }
       void TearDown() override
       {
@@ -85,23 +85,23 @@ namespace
 
 TEST_F(ActionMaps, MapsJoinTheirGroupAndPushAndPopMoveThemInTheActiveSet)
 {
-   ActionMap* test = map("testMap");
+   ActionMap* test = map("keyTestMap");
    ASSERT_NE(test, nullptr);
    EXPECT_TRUE(Sim::actionMapGroup()->isMember(test));
    SimSet* active = Sim::activeActionMapSet();
    EXPECT_FALSE(active->isMember(test));
-   Con::evalString("new ActionMap(second); testMap.push(); second.push(); testMap.push();");
+   Con::evalString("new ActionMap(second); keyTestMap.push(); second.push(); keyTestMap.push();");
    ASSERT_EQ(active->size(), 3u);
    EXPECT_EQ(active->at(0), map("GlobalActionMap"));
    EXPECT_EQ(active->at(1), map("second"));
    EXPECT_EQ(active->at(2), test);
-   Con::evalString("testMap.pop();");
+   Con::evalString("keyTestMap.pop();");
    EXPECT_FALSE(active->isMember(test));
 }
 
 TEST_F(ActionMaps, CtrlBindingMatchesEitherControlKey)
 {
-   Con::evalString("testMap.bind(keyboard, \"ctrl a\", record); testMap.push();");
+   Con::evalString("keyTestMap.bind(keyboard, \"ctrl a\", record); keyTestMap.push();");
    EXPECT_TRUE(route(key(33, SI_MAKE, SI_LCTRL)));
    EXPECT_TRUE(route(key(33, SI_BREAK, SI_LCTRL)));
    EXPECT_TRUE(route(key(33, SI_MAKE, SI_RCTRL)));
@@ -112,7 +112,7 @@ TEST_F(ActionMaps, CtrlBindingMatchesEitherControlKey)
 
 TEST_F(ActionMaps, ModifiedEventFallsBackToTheUnmodifiedBinding)
 {
-   Con::evalString("testMap.bind(keyboard, a, record); testMap.bind(keyboard, \"alt a\", other); testMap.push();");
+   Con::evalString("keyTestMap.bind(keyboard, a, record); keyTestMap.bind(keyboard, \"alt a\", other); keyTestMap.push();");
    EXPECT_TRUE(route(key(33, SI_MAKE, SI_LSHIFT)));
    EXPECT_TRUE(route(key(33, SI_MAKE, SI_RALT)));
    EXPECT_TRUE(route(key(33, SI_MAKE)));
@@ -121,33 +121,33 @@ TEST_F(ActionMaps, ModifiedEventFallsBackToTheUnmodifiedBinding)
 
 TEST_F(ActionMaps, BindingACommandAgainMovesIt)
 {
-   Con::evalString("testMap.bind(keyboard, a, record); testMap.bind(keyboard, b, RECORD); testMap.push();");
+   Con::evalString("keyTestMap.bind(keyboard, a, record); keyTestMap.bind(keyboard, b, RECORD); keyTestMap.push();");
    EXPECT_FALSE(route(key(33, SI_MAKE)));
    EXPECT_TRUE(route(key(34, SI_MAKE)));
    EXPECT_EQ(calls(), "[1]");
-   EXPECT_EQ(eval("testMap.getBinding(record)"), std::string("keyboard\tb"));
+   EXPECT_EQ(eval("keyTestMap.getBinding(record)"), std::string("keyboard\tb"));
 }
 
 TEST_F(ActionMaps, ReleaseAfterPopStillCallsWithZero)
 {
-   Con::evalString("testMap.bind(keyboard, space, record); testMap.push();");
+   Con::evalString("keyTestMap.bind(keyboard, space, record); keyTestMap.push();");
    EXPECT_TRUE(route(key(KEY_SPACE, SI_MAKE)));
-   Con::evalString("testMap.pop();");
+   Con::evalString("keyTestMap.pop();");
    EXPECT_TRUE(route(key(KEY_SPACE, SI_BREAK)));
    EXPECT_EQ(calls(), "[1][0]");
    // The entry was used up.
    EXPECT_FALSE(route(key(KEY_SPACE, SI_BREAK)));
    // Even a deleted map's binding is released.
-   Con::evalString("testMap.push();");
+   Con::evalString("keyTestMap.push();");
    EXPECT_TRUE(route(key(KEY_SPACE, SI_MAKE)));
-   Con::evalString("testMap.delete();");
+   Con::evalString("keyTestMap.delete();");
    EXPECT_TRUE(route(key(KEY_SPACE, SI_BREAK)));
    EXPECT_EQ(calls(), "[1][0]");
 }
 
 TEST_F(ActionMaps, RepeatsAreNotTaken)
 {
-   Con::evalString("testMap.bind(keyboard, a, record); testMap.push();"
+   Con::evalString("keyTestMap.bind(keyboard, a, record); keyTestMap.push();"
                    "GlobalActionMap.bind(keyboard, b, record);");
    EXPECT_FALSE(route(key(33, SI_REPEAT)));
    EXPECT_FALSE(route(key(34, SI_REPEAT)));
@@ -156,15 +156,15 @@ TEST_F(ActionMaps, RepeatsAreNotTaken)
 
 TEST_F(ActionMaps, BindCmdRunsMakeAndBreakTexts)
 {
-   Con::evalString("testMap.bindCmd(keyboard, x, \"$calls = $calls @ \\\"down\\\";\", \"$calls = $calls @ \\\"up\\\";\");"
-                   "testMap.push();");
+   Con::evalString("keyTestMap.bindCmd(keyboard, x, \"$calls = $calls @ \\\"down\\\";\", \"$calls = $calls @ \\\"up\\\";\");"
+                   "keyTestMap.push();");
    EXPECT_TRUE(route(key(56, SI_MAKE)));
    EXPECT_TRUE(route(key(56, SI_BREAK)));
    EXPECT_EQ(calls(), "downup");
-   EXPECT_EQ(eval("testMap.getCommand(keyboard, x)"),
+   EXPECT_EQ(eval("keyTestMap.getCommand(keyboard, x)"),
              std::string("$calls = $calls @ \"down\";\t$calls = $calls @ \"up\";"));
    // A command pair is no function binding.
-   EXPECT_EQ(eval("testMap.getBinding(\"\")"), std::string(""));
+   EXPECT_EQ(eval("keyTestMap.getBinding(\"\")"), std::string(""));
 }
 
 TEST_F(ActionMaps, BindCmdOnAMoveEventIsRefused)
@@ -173,23 +173,23 @@ TEST_F(ActionMaps, BindCmdOnAMoveEventIsRefused)
    for (const char* action : {"xaxis", "ryaxis", "slider", "xpov", "ypov", "xpov2", "ypov2"})
    {
       out.clear();
-      Con::evalString((std::string("testMap.bindCmd(joystick0, ") + action + ", \"echo(1);\", \"\");").c_str());
+      Con::evalString((std::string("keyTestMap.bindCmd(joystick0, ") + action + ", \"echo(1);\", \"\");").c_str());
       EXPECT_TRUE(out.saw("ActionMap::processBindCmd - Cannot use 'bindCmd' with a move event type. Use 'bind' instead."))
          << action;
    }
-   EXPECT_TRUE(map("testMap")->deviceMaps().empty());
+   EXPECT_TRUE(map("keyTestMap")->deviceMaps().empty());
    // POV directions are presses: allowed.
-   Con::evalString("testMap.bindCmd(joystick0, upov, \"echo(1);\", \"\");");
-   EXPECT_EQ(eval("testMap.getCommand(joystick0, upov)"), std::string("echo(1);\t"));
+   Con::evalString("keyTestMap.bindCmd(joystick0, upov, \"echo(1);\", \"\");");
+   EXPECT_EQ(eval("keyTestMap.getCommand(joystick0, upov)"), std::string("echo(1);\t"));
 }
 
 TEST_F(ActionMaps, DeadZoneScaleAndInversionOfAxes)
 {
-   Con::evalString("testMap.bind(joystick0, xaxis, D, \"-0.1 0.1\", record);"
-                   "testMap.bind(joystick0, yaxis, SI, 2, other);"
-                   "testMap.bind(mouse0, xaxis, DS, \"-5 5\", 3, record2);"
+   Con::evalString("keyTestMap.bind(joystick0, xaxis, D, \"-0.1 0.1\", record);"
+                   "keyTestMap.bind(joystick0, yaxis, SI, 2, other);"
+                   "keyTestMap.bind(mouse0, xaxis, DS, \"-5 5\", 3, record2);"
                    "function record2(%v) { $calls = $calls @ \"<\" @ %v @ \">\"; }"
-                   "testMap.push();");
+                   "keyTestMap.push();");
    const float xs[] = {0.05f, -0.1f, 0.5f, -0.75f};
    for (float x : xs)
       EXPECT_TRUE(route(event(JoystickDeviceKind, SI_XAXIS, 0, SI_MOVE, x)));
@@ -202,18 +202,18 @@ TEST_F(ActionMaps, DeadZoneScaleAndInversionOfAxes)
    // Another joystick instance has no binding.
    EXPECT_FALSE(route(event(JoystickDeviceKind, SI_XAXIS, 0, SI_MOVE, 0.5f, 0, 1)));
 
-   EXPECT_EQ(eval("testMap.getDeadZone(joystick0, xaxis)"), std::string("-0.1 0.1"));
-   EXPECT_EQ(eval("testMap.getDeadZone(joystick0, yaxis)"), std::string("0 0"));
-   EXPECT_EQ(eval("testMap.getScale(joystick0, yaxis)"), std::string("2"));
-   EXPECT_EQ(eval("testMap.getScale(joystick0, xaxis)"), std::string("1"));
-   EXPECT_EQ(eval("testMap.isInverted(joystick0, yaxis)"), std::string("1"));
-   EXPECT_EQ(eval("testMap.isInverted(joystick0, xaxis)"), std::string("0"));
+   EXPECT_EQ(eval("keyTestMap.getDeadZone(joystick0, xaxis)"), std::string("-0.1 0.1"));
+   EXPECT_EQ(eval("keyTestMap.getDeadZone(joystick0, yaxis)"), std::string("0 0"));
+   EXPECT_EQ(eval("keyTestMap.getScale(joystick0, yaxis)"), std::string("2"));
+   EXPECT_EQ(eval("keyTestMap.getScale(joystick0, xaxis)"), std::string("1"));
+   EXPECT_EQ(eval("keyTestMap.isInverted(joystick0, yaxis)"), std::string("1"));
+   EXPECT_EQ(eval("keyTestMap.isInverted(joystick0, xaxis)"), std::string("0"));
 }
 
 TEST_F(ActionMaps, InvertedButtonsAndPovDirections)
 {
-   Con::evalString("testMap.bind(joystick0, button3, I, record); testMap.bind(joystick0, upov, other);"
-                   "testMap.push();");
+   Con::evalString("keyTestMap.bind(joystick0, button3, I, record); keyTestMap.bind(joystick0, upov, other);"
+                   "keyTestMap.push();");
    EXPECT_TRUE(route(event(JoystickDeviceKind, SI_BUTTON, 259, SI_MAKE, 1.0f)));
    EXPECT_TRUE(route(event(JoystickDeviceKind, SI_BUTTON, 259, SI_BREAK, 0.0f)));
    EXPECT_TRUE(route(event(JoystickDeviceKind, SI_POV, SI_UPOV, SI_MAKE, 1.0f)));
@@ -225,29 +225,29 @@ TEST_F(ActionMaps, ImproperBindsAndUnknownNamesBindNothing)
 {
    contest::CapturedOutput out;
    // (quoted: a bare word keeps the spelling the string table saw first)
-   Con::evalString("testMap.bind(keyboard, a, \"D\", record);"
-                   "testMap.bind(keyboard, a, \"S\", 2, \"1 2\", record);"
-                   "testMap.bind(gamepad, a, record);"
-                   "testMap.bind(keyboard, notakey, record);"
-                   "testMap.bindCmd(trackball, a, \"\", \"\");");
+   Con::evalString("keyTestMap.bind(keyboard, a, \"D\", record);"
+                   "keyTestMap.bind(keyboard, a, \"S\", 2, \"1 2\", record);"
+                   "keyTestMap.bind(gamepad, a, record);"
+                   "keyTestMap.bind(keyboard, notakey, record);"
+                   "keyTestMap.bindCmd(trackball, a, \"\", \"\");");
    EXPECT_TRUE(out.saw("Improperly specified bind for key: D"));
    EXPECT_TRUE(out.saw("Improperly specified bind for key: S"));
    EXPECT_TRUE(out.saw("processBind: unknown device: gamepad"));
    EXPECT_TRUE(out.saw("Could not create a description for binding: notakey"));
    EXPECT_TRUE(out.saw("processBindCmd: unknown device: trackball"));
-   EXPECT_TRUE(map("testMap")->deviceMaps().empty());
+   EXPECT_TRUE(map("keyTestMap")->deviceMaps().empty());
 
    // A descriptor longer than any key name (and than the parse buffer).
    std::string longName(400, 'k');
    out.clear();
-   Con::evalString(("testMap.bind(keyboard, \"ctrl " + longName + "\", record);").c_str());
+   Con::evalString(("keyTestMap.bind(keyboard, \"ctrl " + longName + "\", record);").c_str());
    EXPECT_TRUE(out.saw("Could not create a description for binding: ctrl " + longName));
-   EXPECT_TRUE(map("testMap")->deviceMaps().empty());
+   EXPECT_TRUE(map("keyTestMap")->deviceMaps().empty());
 
    out.clear();
-   EXPECT_EQ(eval("testMap.getScale(keyboard, q)"), std::string("1"));
+   EXPECT_EQ(eval("keyTestMap.getScale(keyboard, q)"), std::string("1"));
    EXPECT_TRUE(out.saw("The input event specified by keyboard q is not in this action map!"));
-   EXPECT_EQ(eval("testMap.getCommand(keyboard, q)"), std::string(""));
+   EXPECT_EQ(eval("keyTestMap.getCommand(keyboard, q)"), std::string(""));
 }
 
 TEST_F(ActionMaps, DescriptorsAndKeyStrings)
@@ -317,7 +317,7 @@ TEST_F(ActionMaps, DescriptorsAndKeyStrings)
 
 TEST_F(ActionMaps, AnyKeyMatchesPrintableCodes)
 {
-   Con::evalString("testMap.bind(keyboard, anykey, record); testMap.push();");
+   Con::evalString("keyTestMap.bind(keyboard, anykey, record); keyTestMap.push();");
    EXPECT_TRUE(route(key(33, SI_MAKE)));
    EXPECT_TRUE(route(key(126, SI_MAKE)));
    EXPECT_FALSE(route(key(KEY_ESCAPE, SI_MAKE)));
@@ -332,7 +332,7 @@ TEST_F(ActionMaps, RoutingGoesGlobalThenActiveMapsNewestFirst)
                    "function record2(%v) { record(%v); }"
                    "new ActionMap(older); older.bind(keyboard, a, other); older.bind(keyboard, b, other2);"
                    "older.push();"
-                   "testMap.bind(keyboard, a, record); testMap.push();"
+                   "keyTestMap.bind(keyboard, a, record); keyTestMap.push();"
                    "GlobalActionMap.bind(keyboard, c, record2);"
                    "older.bind(keyboard, c, other3);");
    EXPECT_TRUE(route(key(33, SI_MAKE)));   // the newest map has a
@@ -357,8 +357,8 @@ TEST_F(ActionMaps, EmptyActiveSetTakesNothing)
 
 TEST_F(ActionMaps, UnbindRemovesTheBinding)
 {
-   Con::evalString("testMap.bind(keyboard, \"shift a\", record); testMap.bind(keyboard, a, other); testMap.push();"
-                   "testMap.unbind(keyboard, \"shift a\");");
+   Con::evalString("keyTestMap.bind(keyboard, \"shift a\", record); keyTestMap.bind(keyboard, a, other); keyTestMap.push();"
+                   "keyTestMap.unbind(keyboard, \"shift a\");");
    EXPECT_TRUE(route(key(33, SI_MAKE, SI_LSHIFT)));
    EXPECT_EQ(calls(), "{1}");
 }
@@ -367,45 +367,45 @@ TEST_F(ActionMaps, SaveWritesTheInputMapFile)
 {
    testutil::ScopedTempDir dir;
    simtest::ScopedResourceManager resources;
-   Con::evalString("testMap.bind(keyboard, space, jump);");
-   Con::evalString("testMap.save(\"keys.cs\");");
+   Con::evalString("keyTestMap.bind(keyboard, space, jump);");
+   Con::evalString("keyTestMap.save(\"keys.cs\");");
    EXPECT_EQ(testutil::readFile("keys.cs"), "// Velmira Input Map File\n"
-                                           "if (isObject(testMap)) testMap.delete();\n"
-                                           "new ActionMap(testMap);\n"
-                                           "testMap.bind(keyboard, \"space\", jump);\n");
+                                           "if (isObject(keyTestMap)) keyTestMap.delete();\n"
+                                           "new ActionMap(keyTestMap);\n"
+                                           "keyTestMap.bind(keyboard, \"space\", jump);\n");
    EXPECT_FALSE(Platform::isPlainFile("keys.cs.tmp"));
 
-   Con::evalString("testMap.bind(keyboard, \"ctrl-shift x\", fire);"
-                   "testMap.bind(joystick1, xaxis, DSI, \"-0.25 0.25\", 0.5, steer);"
-                   "testMap.bindCmd(mouse0, button1, \"echo(\\\"a\\\\tb\\\");\", \"\");"
-                   "testMap.bind(keyboard, \"alt comma\", back);"
+   Con::evalString("keyTestMap.bind(keyboard, \"ctrl-shift x\", fire);"
+                   "keyTestMap.bind(joystick1, xaxis, DSI, \"-0.25 0.25\", 0.5, steer);"
+                   "keyTestMap.bindCmd(mouse0, button1, \"echo(\\\"a\\\\tb\\\");\", \"\");"
+                   "keyTestMap.bind(keyboard, \"alt comma\", back);"
                    "new ActionMap(helpKeys); helpKeys.bind(keyboard, f1, help);"
                    "helpKeys.save(\"keys.cs\", true);"
-                   "testMap.save(\"all.cs\");");
+                   "keyTestMap.save(\"all.cs\");");
    std::string expected = "// Velmira Input Map File\n"
-                          "if (isObject(testMap)) testMap.delete();\n"
-                          "new ActionMap(testMap);\n"
-                          "testMap.bind(keyboard, \"space\", jump);\n"
-                          "testMap.bind(keyboard, \"shift-ctrl x\", fire);\n"
-                          "testMap.bind(keyboard, \"alt comma\", back);\n"
-                          "testMap.bind(joystick1, \"xaxis\", SDI, \"-0.25 0.25\", 0.5, steer);\n"
-                          "testMap.bindCmd(mouse0, \"button1\", \"echo(\\\"a\\\\tb\\\");\", \"\");\n";
+                          "if (isObject(keyTestMap)) keyTestMap.delete();\n"
+                          "new ActionMap(keyTestMap);\n"
+                          "keyTestMap.bind(keyboard, \"space\", jump);\n"
+                          "keyTestMap.bind(keyboard, \"shift-ctrl x\", fire);\n"
+                          "keyTestMap.bind(keyboard, \"alt comma\", back);\n"
+                          "keyTestMap.bind(joystick1, \"xaxis\", SDI, \"-0.25 0.25\", 0.5, steer);\n"
+                          "keyTestMap.bindCmd(mouse0, \"button1\", \"echo(\\\"a\\\\tb\\\");\", \"\");\n";
    EXPECT_EQ(testutil::readFile("all.cs"), expected);
    EXPECT_EQ(testutil::readFile("keys.cs"), "// Velmira Input Map File\n"
-                                           "if (isObject(testMap)) testMap.delete();\n"
-                                           "new ActionMap(testMap);\n"
-                                           "testMap.bind(keyboard, \"space\", jump);\n"
+                                           "if (isObject(keyTestMap)) keyTestMap.delete();\n"
+                                           "new ActionMap(keyTestMap);\n"
+                                           "keyTestMap.bind(keyboard, \"space\", jump);\n"
                                            "if (isObject(helpKeys)) helpKeys.delete();\n"
                                            "new ActionMap(helpKeys);\n"
                                            "helpKeys.bind(keyboard, \"f1\", help);\n");
 
    // The saved file recreates the map.
    Con::evalString("exec(\"all.cs\");");
-   ActionMap* again = map("testMap");
+   ActionMap* again = map("keyTestMap");
    ASSERT_NE(again, nullptr);
-   EXPECT_EQ(eval("testMap.getBinding(steer)"), std::string("joystick1\txaxis"));
-   EXPECT_EQ(eval("testMap.getScale(joystick1, xaxis)"), std::string("0.5"));
-   EXPECT_EQ(eval("testMap.getCommand(mouse0, button1)"), std::string("echo(\"a\\tb\");\t"));
+   EXPECT_EQ(eval("keyTestMap.getBinding(steer)"), std::string("joystick1\txaxis"));
+   EXPECT_EQ(eval("keyTestMap.getScale(joystick1, xaxis)"), std::string("0.5"));
+   EXPECT_EQ(eval("keyTestMap.getCommand(mouse0, button1)"), std::string("echo(\"a\\tb\");\t"));
 
    // Without a file name the lines go to the console.
    contest::CapturedOutput out;
@@ -428,21 +428,21 @@ TEST_F(ActionMaps, NumericPadBindingsSurviveSaveAndExec)
                           "numpadminus", "numpaddecimal", "numpaddivide", "numpadenter"};
    std::string script;
    for (const char* name : names)
-      script += std::string("testMap.bind(keyboard, ") + name + ", on_" + name + ");";
+      script += std::string("keyTestMap.bind(keyboard, ") + name + ", on_" + name + ");";
    Con::evalString(script.c_str());
-   Con::evalString("testMap.save(\"keys.cs\"); testMap.delete(); exec(\"keys.cs\");");
+   Con::evalString("keyTestMap.save(\"keys.cs\"); keyTestMap.delete(); exec(\"keys.cs\");");
    std::string saved = testutil::readFile("keys.cs");
    for (const char* name : names)
    {
       EXPECT_NE(saved.find(std::string("\"") + name + "\""), std::string::npos) << name << "\n" << saved;
-      EXPECT_EQ(eval(std::string("testMap.getBinding(on_") + name + ")"), std::string("keyboard\t") + name);
+      EXPECT_EQ(eval(std::string("keyTestMap.getBinding(on_") + name + ")"), std::string("keyboard\t") + name);
    }
 }
 
 TEST_F(ActionMaps, DeletingAMapFreesItsBindings)
 {
-   Con::evalString("testMap.bindCmd(keyboard, a, \"echo(1);\", \"echo(2);\"); testMap.bind(keyboard, b, record);"
-                   "testMap.push(); testMap.delete();");
+   Con::evalString("keyTestMap.bindCmd(keyboard, a, \"echo(1);\", \"echo(2);\"); keyTestMap.bind(keyboard, b, record);"
+                   "keyTestMap.push(); keyTestMap.delete();");
    EXPECT_FALSE(route(key(33, SI_MAKE)));
-   EXPECT_EQ(map("testMap"), nullptr);
+   EXPECT_EQ(map("keyTestMap"), nullptr);
 }

@@ -20,7 +20,7 @@ namespace
             return;
          for (const char* folder : {"game/art/sub1/sub2/", "game/sound/"})
             Platform::makeDirectories(folder);
-         for (const char* file : {"game/art/a.png", "game/art/b.jpg", "game/art/C.PNG", "game/art/notes.txt",
+         for (const char* file : {"game/art/a.png", "game/art/b.jpg", "game/art/Q.PNG", "game/art/notes.txt",
                                   "top.txt"})
             testutil::writeFile(file, "x");
       }
@@ -46,7 +46,7 @@ TEST_F(DirectoryCtrlTest, FileListFiltersAndWakes)
       eval("return new GuiDirectoryFileListCtrl(Files) { Position = \"0 0\"; Extent = \"100 100\"; };").c_str()));
    ASSERT_TRUE(l);
    EXPECT_EQ(call(l, "setPath(\"game/art\", \"*.png\")"), "1");
-   EXPECT_EQ(items(l), "C.PNG a.png");
+   EXPECT_EQ(items(l), "Q.PNG a.png");
    content->addObject(l);
    EXPECT_EQ(items(l), "top.txt");
 
@@ -56,7 +56,7 @@ TEST_F(DirectoryCtrlTest, FileListFiltersAndWakes)
       const char* result;
       const char* items;
    } steps[] = {
-      {"setPath(\"game/art\", \"*.png *.jpg\")", "1", "C.PNG a.png b.jpg"},
+      {"setPath(\"game/art\", \"*.png *.jpg\")", "1", "Q.PNG a.png b.jpg"},
       {"setFilter(\"*.TXT\")", "", "notes.txt"},
       {"setPath(\"game/missing\", \"*.*\")", "0", "notes.txt"},   // refused, list kept
       {"setPath(\"game/art/\")", "1", "notes.txt"},               // the filter stays

@@ -20,7 +20,7 @@ namespace
          // Taken by input controls woken without a profile.
          Con::evalString("new GuiControlProfile(GuiInputCtrlProfile : GuiDefaultProfile) { canKeyFocus = true; };");
          Con::evalString("$events = \"\";"
-                         "function Listener::onInputEvent(%this, %device, %input, %state)"
+                         "function KeyListener::onInputEvent(%this, %device, %input, %state)"
                          "{ $events = $events @ %device @ \"|\" @ %input @ \"|\" @ %state @ \";\"; }");
       }
       std::string events()
@@ -34,7 +34,7 @@ namespace
 
 TEST_F(InputCaptureTest, ReportsPressesAndModifierReleases)
 {
-   GuiInputCtrl* listener = add<GuiInputCtrl>(RectI(0, 0, 200, 120), "", nullptr, "Listener");
+   GuiInputCtrl* listener = add<GuiInputCtrl>(RectI(0, 0, 200, 120), "", nullptr, "KeyListener");
    EXPECT_EQ(listener->getProfile(), profile("GuiInputCtrlProfile"));
    EXPECT_EQ(canvas->getMouseCaptureControl(), listener);
    EXPECT_TRUE(listener->hasFocus());
@@ -65,10 +65,10 @@ TEST_F(InputCaptureTest, ReportsPressesAndModifierReleases)
 TEST_F(InputCaptureTest, RemapDialogClosesFromItsOwnCallback)
 {
    // The usual use: a dialog waits for one key, stores it and closes.
-   Con::evalString("function Listener::onInputEvent(%this, %device, %input, %state)"
+   Con::evalString("function KeyListener::onInputEvent(%this, %device, %input, %state)"
                    "{ $bound = %device SPC %input; RemapDialog.delete(); }");
    GuiControl* dialog = add<GuiControl>(RectI(0, 0, 200, 120), "", nullptr, "RemapDialog");
-   SimObjectPtr<GuiInputCtrl> listener = add<GuiInputCtrl>(RectI(0, 0, 200, 120), "", dialog, "Listener");
+   SimObjectPtr<GuiInputCtrl> listener = add<GuiInputCtrl>(RectI(0, 0, 200, 120), "", dialog, "KeyListener");
    ASSERT_FALSE(listener.isNull());
    key(KEY_SPACE, ' ');
    EXPECT_TRUE(listener.isNull());
