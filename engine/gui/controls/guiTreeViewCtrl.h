@@ -8,7 +8,7 @@
 // is rebuilt on structural changes and every 31st frame.
 //
 // Files: guiTreeViewCtrl.cpp (items, layout, drawing), guiTreeViewInput.cpp
-// (selection, mouse, keys, drag and drop), guiTreeViewInspect.cpp (object
+// (selection, mouse, keys, drag and drop), guiTreeViewObjects.cpp (object
 // inspection and keeping sets in step), guiTreeViewMethods.cpp (script
 // methods).
 #pragma once
@@ -94,7 +94,7 @@ public:
       bool isParent() const;
       bool isExpanded() const;
       void setExpanded(bool expanded);
-      // The text a row shows (see the inspector form in guiTreeViewInspect.cpp).
+      // The text a row shows (see the inspector form in guiTreeViewObjects.cpp).
       std::string displayText() const;
       bool hasAncestor(const Item* ancestor) const;
    };
@@ -180,7 +180,7 @@ public:
    const char* getSelectedItemList() const;
    bool isItemSelected(const Item* item) const;
 
-   // ---- inspection (guiTreeViewInspect.cpp)
+   // ---- inspection (guiTreeViewObjects.cpp)
    void open(SimSet* set, bool okToEdit);
    void inspectObject(Item* parent, SimObject* object);
    S32 getSelectedObject() const;
