@@ -277,9 +277,11 @@ TEST_F(AnimationTest, StreamPartsAndSceneFiles)
 
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(sprite->saveStream(out, saveId, 1));
    const U32 written = out.tell();
-   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   ASSERT_TRUE(sprite->saveStream(out, saveId, 1));
    EXPECT_EQ(out.tell(), written);
    const U8 tail[] = {'2', 'D', 'A', 'S', 4, 0, 0, 0, 0, '2', 'D', 'A', 'C', 1, 0, 0, 0, 0, 1,
                       5, 'L', 'o', 'o', 'p', '4', 5, 'O', 'n', 'c', 'e', '4'};
@@ -302,7 +304,8 @@ TEST_F(AnimationTest, StreamPartsAndSceneFiles)
    // A finished controller is one byte; a wrong tag or a cut stream fails.
    k2dAnimatedSprite* idle = makeCovering<k2dAnimatedSprite>();
    MemStream idleOut(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(idle->saveStream(idleOut, 11, 2));
+   const U32 otherSaveId = graph->nextSerialiseId();
+   ASSERT_TRUE(idle->saveStream(idleOut, otherSaveId, 2));
    const U8 idleTail[] = {'2', 'D', 'A', 'S', 4, 0, 0, 0, 1, '2', 'D', 'A', 'C', 1, 0, 0, 0, 1};
    EXPECT_EQ(std::memcmp(buffer.data() + idleOut.tell() - sizeof(idleTail), idleTail, sizeof(idleTail)), 0);
    const U32 idleLength = idleOut.tell();

@@ -168,7 +168,9 @@ TEST_F(ChunkedTest, StreamPartAndSceneFile)
    sprite->setRepeat(4, 1);
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(sprite->saveStream(out, saveId, 1));
    const U32 written = out.tell();
    const U8 tail[] = {'2', 'D', 'C', 'S', 1, 0, 0, 0, 1, 3, 'B', 'k', 'q', 4, 0, 0, 0, 1, 0, 0, 0};
    EXPECT_EQ(std::memcmp(buffer.data() + written - sizeof(tail), tail, sizeof(tail)), 0);

@@ -190,9 +190,11 @@ TEST_F(ScrollerTest, StreamPartAndSceneFile)
 
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(scroller->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(scroller->saveStream(out, saveId, 1));
    const U32 written = out.tell();
-   ASSERT_TRUE(scroller->saveStream(out, 10, 1));
+   ASSERT_TRUE(scroller->saveStream(out, saveId, 1));
    EXPECT_EQ(out.tell(), written);
    std::vector<U8> tail = {'2', 'D', 'S', 'C', 4, 0, 0, 0};
    for (F32 v : {2.0f, 3.0f, -4.0f, 5.0f})

@@ -149,7 +149,9 @@ TEST_F(ShapeTest, StreamPartAndSceneFile)
 
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(shape->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(shape->saveStream(out, saveId, 1));
    const U32 written = out.tell();
    const U8 head[] = {'2', 'D', 'S', 'V', 1, 0, 0, 0, 3, 0, 0, 0};
    const U32 bodyStart = written - (8 + 4 + 4 + 4 + 1 + 8 + 24);

@@ -276,10 +276,12 @@ TEST_F(StaticSpriteTest, StreamRoundTrip)
 
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(sprite->saveStream(out, saveId, 1));
    U32 written = out.tell();
    // The second save in the same pass writes nothing.
-   ASSERT_TRUE(sprite->saveStream(out, 10, 1));
+   ASSERT_TRUE(sprite->saveStream(out, saveId, 1));
    EXPECT_EQ(out.tell(), written);
    // The part ends with tag, version 3, flag 1, the name and the frame.
    const U8* end = buffer.data() + written;
@@ -297,13 +299,15 @@ TEST_F(StaticSpriteTest, StreamRoundTrip)
    // Without an image map the body is one zero byte.
    k2dStaticSprite* bare = makeSprite();
    MemStream bareOut(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(bare->saveStream(bareOut, 11, 2));
+   const U32 otherSaveId = graph->nextSerialiseId();
+   ASSERT_TRUE(bare->saveStream(bareOut, otherSaveId, 2));
    const U8 bareTail[] = {'2', 'D', 'S', 'S', 3, 0, 0, 0, 0};
    EXPECT_EQ(std::memcmp(buffer.data() + bareOut.tell() - sizeof(bareTail), bareTail, sizeof(bareTail)), 0);
 
    // A saved image map that no longer exists: warned about, still loaded.
    MemStream again(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(sprite->saveStream(again, 13, 1));
+   const U32 thirdSaveId = graph->nextSerialiseId();
+   ASSERT_TRUE(sprite->saveStream(again, thirdSaveId, 1));
    U32 length = again.tell();
    Con::evalString("SprCells.delete();");
    contest::CapturedOutput messages;

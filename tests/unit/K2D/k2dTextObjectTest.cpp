@@ -369,7 +369,9 @@ TEST_F(TextObjectTest, LevelScriptAndStreamKeepTheText)
    // The object stream.
    std::vector<U8> buffer(1 << 16);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(text->saveStream(out, 5, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(text->saveStream(out, saveId, 1));
    const U32 written = out.tell();
    k2dTextObject* copy = textObject();
    Vector<k2dSceneObject*> references;

@@ -192,9 +192,11 @@ TEST_F(TriggerFixture, K2DTriggerFlagsFieldsAndStream)
 
    std::vector<U8> buffer(64 << 10);
    MemStream out(U32(buffer.size()), buffer.data(), false, true);
-   ASSERT_TRUE(t->saveStream(out, 10, 1));
+   // Ids from the scene's counter: a fixed one could be the id a later save of the scene takes.
+   const U32 saveId = graph->nextSerialiseId();
+   ASSERT_TRUE(t->saveStream(out, saveId, 1));
    const U32 written = out.tell();
-   ASSERT_TRUE(t->saveStream(out, 10, 1));
+   ASSERT_TRUE(t->saveStream(out, saveId, 1));
    EXPECT_EQ(out.tell(), written);
    const U8 tail[] = {'2', 'D', 'S', 'S', 3, 0, 0, 0, 1, 1, 0};
    ASSERT_GE(written, sizeof(tail));
