@@ -9,7 +9,9 @@
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "sim/connectionStringTable.h"
 #include "sim/netInterface.h"
+#include "sim/netObject.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -23,6 +25,7 @@ NetConnection* NetConnection::smConnectionList = nullptr;
 NetConnection* NetConnection::smAddressHash[AddressHashSize] = {};
 U32 NetConnection::smClientSendPeriod = 32;
 bool NetConnection::registeringMissingFiles = false;
+S32 gNetGhostUpdates = 0;
 
 namespace
 {
@@ -33,7 +36,6 @@ namespace
    // Statistics variables.
    S32 gNetBitsSent = 0;
    S32 gNetBitsReceived = 0;
-   S32 gNetGhostUpdates = 0;
 
    SimObjectPtr<NetConnection>& localClientConnection()
    {
@@ -111,6 +113,7 @@ NetConnection::NetConnection()
 {
    std::memset(&mRemoteAddress, 0, sizeof(mRemoteAddress));
    mLastError[0] = 0;
+   mSavedLoadError[0] = 0;
    mLastPingTime = Platform::getFrameClockMs();
    checkMaxRate();
 }
@@ -129,6 +132,7 @@ NetConnection::~NetConnection()
          NetEventNote::release(note);
          note = next;
       }
+      ghostsDelivered(record);
       delete record;
    }
    mSentTail = nullptr;
@@ -141,6 +145,19 @@ NetConnection::~NetConnection()
          NetEventNote::release(note);
          note = next;
       }
+   clearGhosting();
+   clearReceivedGhosts();
+   clearFileTransfer();
+   V_FREE(mGhostSlots);
+   V_FREE(mGhostArray);
+   V_FREE(mGhostHash);
+   mGhostSlots = nullptr;
+   mGhostArray = nullptr;
+   mGhostHash = nullptr;
+   delete[] mLocalGhosts;
+   mLocalGhosts = nullptr;
+   delete mStringTable;
+   mStringTable = nullptr;
 }
 
 void NetConnection::consoleSetup()
@@ -170,12 +187,19 @@ void NetConnection::onRemove()
 {
    if (gNetInterface)
       gNetInterface->dropPending(this);
+   for (AlwaysLoadEntry& entry : mAlwaysLoadList)
+      if (entry.object)
+         entry.object->deleteSelf();
+   mAlwaysLoadList.clear();
+   mAlwaysLoadCount = 0;
    leaveConnectionList();
    // Packets still in flight are lost: guaranteed events go back to their
    // queues and are accounted for below.
    while (mSentHead)
       onAckResult(false);
+   clearGhosting();
    clearEvents();
+   clearFileTransfer();
    Parent::onRemove();
 }
 
@@ -497,22 +521,28 @@ NetConnection::SentPacketRecord* NetConnection::newSentPacketRecord()
 
 void NetConnection::readPacketBody(BitStream* stream)
 {
+   SimObjectPtr<NetConnection> self(this);
    readEvents(stream);
+   if (self && !mLastError[0])
+      readGhosts(stream);
 }
 
 void NetConnection::writePacketBody(BitStream* stream, SentPacketRecord* record)
 {
    writeEvents(stream, record);
+   writeGhosts(stream, record);
 }
 
 void NetConnection::onPacketDelivered(SentPacketRecord* record)
 {
    eventsDelivered(record);
+   ghostsDelivered(record);
 }
 
 void NetConnection::onPacketLost(SentPacketRecord* record)
 {
    eventsLost(record);
+   ghostsLost(record);
 }
 
 void NetConnection::setLastError(const char* format, ...)
@@ -555,6 +585,7 @@ namespace
 {
    void pumpConnections(bool toServer)
    {
+      NetObject::collapseDirtyList();
       // What a packet sets off on arrival (a local peer reads it at once)
       // may delete connections: walk a snapshot of weak references.
       std::vector<SimObjectPtr<NetConnection>> connections;

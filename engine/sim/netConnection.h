@@ -14,11 +14,17 @@
 #pragma once
 
 #include "console/simSet.h"
+#include "core/tVector.h"
 #include "platform/platformNet.h"
 #include "sim/connectionProtocol.h"
 #include "sim/netEvent.h"
 
 class BitStream;
+class ConnectionStringTable;
+class NetObject;
+class Stream;
+struct GhostSlot;
+struct GhostNote;
 
 class NetConnection : public ConnectionProtocol, public SimGroup
 {
@@ -55,6 +61,30 @@ public:
       MaxWaitingOrdered = 128,    // received ordered events waiting their turn
       LastErrorSize = 256,
       AddressHashSize = 127,
+      // Ghosting (netGhost.cpp).
+      MaxGhostCount = 4096,
+      GhostIdBitSize = 12,
+      GhostIndexWidthBits = 4,
+      GhostMessageBits = 3,
+      GhostMessageCountBits = 13,
+      MaxAlwaysLoadList = MaxGhostCount + 1,
+      // File transfer (netDownload.cpp).
+      MaxFileRequestNames = 31,
+      ChunksInFlight = 32,
+      FileChunkSize = 63,
+      MaxDownloadSize = 16 * 1024 * 1024,
+   };
+
+   // Ghost control messages (ConnectionMessageEvent).
+   enum GhostMessage : U32
+   {
+      AlwaysListEnd = 0,
+      AlwaysListLoaded = 1,
+      GhostingReset = 2,
+      AlwaysListStart = 3,
+      RequestNextFile = 4,
+      FileSize = 5,
+      GhostMessageCount = 6,
    };
 
    struct Rate
@@ -71,6 +101,7 @@ public:
       bool maxRateChanged = false;
       U32 sendTime = 0;
       NetEventNote* events = nullptr;
+      GhostNote* ghostNotes = nullptr;
       SentPacketRecord* next = nullptr;
    };
 
@@ -118,6 +149,9 @@ public:
    virtual void onPacketError(const char* text) { (void)text; }
    virtual void handleRecordedBlock(U32 kind, U32 size, const void* data) { (void)kind, (void)size, (void)data; }
    virtual void onRecordingDone() {}
+   // extra: the CRC-32 of the file a FileSize message announces.
+   virtual void onGhostControlMessage(U32 message, U32 sequence, U32 count, U32 extra);
+   virtual void onFileTransferDone();
 
    // ---- connecting
    // Parses the address and starts the handshake; false (with a console
@@ -153,6 +187,66 @@ public:
    // notes waiting their turn.
    U32 countQueuedEvents() const;
    U32 countWaitingEvents() const;
+
+   // ---- string translation (connectionStringTable.h)
+   void enableStringTranslation(bool on);
+   ConnectionStringTable* getStringTable() const { return mStringTable; }
+   // Makes sure the peer will know a tagged argument (byte 1, decimal id).
+   void registerTaggedArgument(const char* text);
+   // Connection-aware script string packing: tagged strings go as the
+   // connection's 5-bit index (see packScriptString).
+   void packString(BitStream* stream, const char* text);
+   void unpackString(BitStream* stream, char text[1024]);
+
+   // ---- ghosting, sending side (netGhost.cpp)
+   void enableGhostSending(bool on);
+   void enableGhostReceiving(bool on);
+   bool isGhostSending() const { return mGhostArray != nullptr; }
+   bool isGhostReceiving() const { return mLocalGhosts != nullptr; }
+   void activateGhosting();
+   void resetGhosting();
+   void objectInScope(NetObject* object);
+   void forceScope(NetObject* object);
+   void clearForcedScope(NetObject* object);
+   void setScopeObject(NetObject* object);
+   NetObject* getScopeObject() const;
+   // Detaches a slot from its object (the object is removed or left scope).
+   void detachGhost(GhostSlot* slot);
+   // Adds dirty bits to a slot (the dirty-list collapse).
+   void addSlotMask(GhostSlot* slot, U32 mask);
+   S32 ghostIndexOf(NetObject* object) const;
+   NetObject* objectAtGhostIndex(U32 index) const;
+   void writeGhosts(BitStream* stream, SentPacketRecord* record);
+   void ghostsDelivered(SentPacketRecord* record);
+   void ghostsLost(SentPacketRecord* record);
+   bool isGhostingActive() const { return mGhostingActive; }
+   bool isScopingAllowed() const { return mScopingAllowed; }
+   U32 getGhostingSequence() const { return mGhostingSequence; }
+   U32 countUsedGhostSlots() const { return mGhostUsedCount; }
+   U32 countDirtyGhostSlots() const { return mGhostDirtyCount; }
+   // The slot flags of the slot of an index (sending side), 0 when free.
+   U32 ghostSlotFlags(U32 index) const;
+   void sendGhostMessage(U32 message, U32 sequence, U32 count, U32 extra = 0);
+
+   // ---- ghosting, receiving side
+   void readGhosts(BitStream* stream);
+   NetObject* resolveGhost(U32 index) const;
+   void acceptAlwaysObject(NetObject* object, U32 index);
+   void loadNextAlwaysObject(bool mayFetch);
+   U32 getGhostsActive() const { return mActiveGhosts; }
+   U32 countAlwaysLoadList() const { return mAlwaysLoadCount; }
+
+   // ---- file transfer (netDownload.cpp)
+   void requestNextFile();
+   bool sendFile(const char* path);
+   void sendNextChunk();
+   void receiveChunk(const U8* data, U32 length);
+   void onFileSize(U32 size, U32 crc);
+   U32 countMissingFiles() const { return mMissingFiles.size(); }
+   const char* missingFile(U32 index) const { return index < mMissingFiles.size() ? mMissingFiles[index] : nullptr; }
+   // True for a file name the transfer may carry: relative, '/' only, no
+   // "..", no drive, a data extension.
+   static bool isTransferableFileName(const char* name);
 
    // ---- state
    U32 getConnectionFlags() const { return mConnectionFlags; }
@@ -206,6 +300,13 @@ public:
 
 protected:
    void leaveConnectionList();
+   void clearGhosting();
+   void freeGhostSlot(GhostSlot* slot);
+   void swapSlots(U32 a, U32 b);
+   void makeSlotDirty(GhostSlot* slot);
+   void makeSlotClean(GhostSlot* slot);
+   void clearReceivedGhosts();
+   void clearFileTransfer();
    void readRateBlocks(BitStream* stream);
 
    U32 mConnectionFlags = 0;
@@ -240,6 +341,51 @@ protected:
    S32 mLastReportedSequence = -1;
 
    char mLastError[LastErrorSize];
+
+   // String translation.
+   ConnectionStringTable* mStringTable = nullptr;
+
+   // Ghosting, sending side: MaxGhostCount slots (slot i has index i), the
+   // partitioned array of slot pointers ([0, dirty) dirty, [dirty, used)
+   // used, [used, MaxGhostCount) free) and the object-id hash.
+   GhostSlot* mGhostSlots = nullptr;
+   GhostSlot** mGhostArray = nullptr;
+   GhostSlot** mGhostHash = nullptr;
+   U32 mGhostDirtyCount = 0;
+   U32 mGhostUsedCount = 0;
+   SimObjectPtr<NetObject> mScopeObject;
+   bool mScopingAllowed = false;
+   bool mGhostingActive = false;
+   U32 mGhostingSequence = 0;
+
+   // Ghosting, receiving side: the ghosts by index and the ghost-always
+   // objects waiting to be registered (a null object marks the list's end).
+   SimObjectPtr<NetObject>* mLocalGhosts = nullptr;
+   U32 mActiveGhosts = 0;
+   struct AlwaysLoadEntry
+   {
+      NetObject* object;
+      U32 index;
+   };
+   Vector<AlwaysLoadEntry> mAlwaysLoadList;
+   U32 mAlwaysLoadCount = 0;
+   U32 mAlwaysListSequence = 0;
+   bool mLoadingAlways = false;
+   U32 mFilesReceived = 0;
+   char mSavedLoadError[LastErrorSize];
+
+   // File transfer, client side.
+   Vector<char*> mMissingFiles;
+   U8* mFileBuffer = nullptr;
+   U32 mFileExpected = 0;
+   U32 mFileReceived = 0;
+   U32 mFileCrc = 0;
+   U32 mRequestedCount = 0;
+   bool mFileAnnounced = false;
+   // Server side.
+   U8* mSendBuffer = nullptr;
+   U32 mSendFileSize = 0;
+   U32 mSendFileQueued = 0;
 
 private:
    bool mInList = false;

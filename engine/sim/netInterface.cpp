@@ -447,6 +447,7 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->setRemoteAddress(sender);
    connection->setConnectionFlag(NetConnection::IsNetworked);
    connection->mConnectSequence = sequence;
+   std::memcpy(connection->mChallengeDigest, digest, sizeof(digest));
 
    char reason[NetConnection::LastErrorSize];
    reason[0] = 0;
