@@ -7,11 +7,30 @@
 #include "core/resManager.h"
 #include "game/gameConnection.h"
 #include "sim/netObject.h"
+#include "sim/netStringTable.h"
 
 #include <string>
 
 namespace ghosttest
 {
+   // The global tagged-string table for a test; destroyed at the end of
+   // the scope when it made it.
+   class ScopedNetStringTable
+   {
+   public:
+      ScopedNetStringTable() : mOwned(gNetStringTable == nullptr) { NetStringTable::createGlobal(); }
+      ~ScopedNetStringTable()
+      {
+         if (mOwned)
+            NetStringTable::destroyGlobal();
+      }
+      ScopedNetStringTable(const ScopedNetStringTable&) = delete;
+      ScopedNetStringTable& operator=(const ScopedNetStringTable&) = delete;
+
+   private:
+      bool mOwned;
+   };
+
    // State bits: 1 the value, 2 the file name.
    class GhostTestObject : public NetObject
    {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace ghosttest;
 using namespace nettest;
 
@@ -84,6 +86,12 @@ namespace
          return bytes;
       }
 
+      void TearDown() override
+      {
+         SimFixture::TearDown();
+         mStrings.reset();
+      }
+      std::unique_ptr<ghosttest::ScopedNetStringTable> mStrings{new ghosttest::ScopedNetStringTable};
       GameConnection* client = nullptr;
       GameConnection* server = nullptr;
       NetObject* scope = nullptr;
