@@ -45,7 +45,8 @@ namespace
 
 TEST_F(TheoraCtrlTest, PlaysAtWakeThenShowsTheBackgroundAndIsDone)
 {
-   writeClip("game/intro.ogv", Green, 8);
+   // Three seconds, so that a loaded machine draws a frame while it plays.
+   writeClip("game/intro.ogv", Green, 30);
    gResourceManager->setModPaths("game");
    Con::evalString("$done = 0;");
    GuiTheoraCtrl* video = add<GuiTheoraCtrl>(
@@ -55,8 +56,8 @@ TEST_F(TheoraCtrlTest, PlaysAtWakeThenShowsTheBackgroundAndIsDone)
    bool sawClip = drawUntil(5.0, [] { return near(pixelAt(40, 30), ColorI(20, 210, 20), 40); });
    EXPECT_TRUE(sawClip) << text(pixelAt(40, 30));
    EXPECT_GE(std::stof(simtest::callMethod(video, "getCurrentTime")), 0.0f);
-   // The clip lasts 0.8 s; the first frame drawn after its end sets done.
-   EXPECT_TRUE(drawUntil(10.0, [&] { return video->isDone(); }));
+   // The first frame drawn after the clip's end sets done.
+   EXPECT_TRUE(drawUntil(20.0, [&] { return video->isDone(); }));
    EXPECT_FALSE(video->getVideo().isPlaying());
    EXPECT_EQ(Con::evalString("return Intro.done;"), std::string("1"));
    frame();
