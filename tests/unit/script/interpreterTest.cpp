@@ -264,6 +264,67 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
    CodeBlock::smFastPaths = true;
 }
 
+// A loop with calls in a body the interpreter runs goes on directly in
+// that body's own frame: a reader of frames by name inside it sees the
+// variables the loop set (one first made inside it), the value stacks and
+// frames are given back when it ends, and a runaway recursion started from
+// it stops the script with every stack as it was.
+class ScriptDirectLoops : public simtest::SimFixture
+{
+};
+
+TEST_F(ScriptDirectLoops, KeepTheirVariablesInTheirBodysFrameAndUnwind)
+{
+   registerNatives();
+   Balance balance;
+   run("function InterpLoopObj::add(%this, %v) { return %v + %this.step; }\n"
+       "function interpLoopPeek(%i)\n"
+       "{\n"
+       "   if (%i == 7)\n"
+       "      $interpLoopFrame = interpFrameVars(1, \"%i\", \"%sum\", \"%made\", \"%o\", \"%never\");\n"
+       "   return %i;\n"
+       "}\n"
+       "function interpLoopBody(%n)\n"
+       "{\n"
+       "   %o = new ScriptObject() { class = InterpLoopObj; step = 2; };\n"
+       "   %sum = 0;\n"
+       "   for (%i = 0; %i < %n; %i++)\n"
+       "   {\n"
+       "      %sum = %o.add(%sum) + interpLoopPeek(%i);\n"
+       "      if (%i == 3)\n"
+       "         %made = %sum;\n"
+       "   }\n"
+       "   %id = %o;\n"
+       "   %o.delete();\n"
+       "   return %sum SPC %made SPC isObject(%id);\n"
+       "}\n"
+       "function interpLoopDown(%v) { return interpLoopDown(%v + 1) + 1; }\n"
+       "function interpLoopMaybe(%i) { if (%i == 3) return interpLoopDown(0); return 0; }\n"
+       "function interpLoopRunaway(%n)\n"
+       "{\n"
+       "   %o = new ScriptObject() { class = InterpLoopObj; step = 1; };\n"
+       "   for (%i = 0; %i < %n; %i++)\n"
+       "      %v = %o.add(%i) + interpLoopMaybe(%i);\n"
+       "   return \"not reached\";\n"
+       "}\n");
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      Con::writeVariable("$interpLoopFrame", "");
+      EXPECT_EQ(std::vector<std::string>{"65 14 0"}, run("echo(interpLoopBody(10));")) << fast;
+      const std::string frame = Con::readVariable("$interpLoopFrame");
+      EXPECT_EQ(0u, frame.find("interpLoopBody %i=7 %sum=35 %made=14 %o=")) << frame << "/" << fast;
+      EXPECT_NE(std::string::npos, frame.find(" %never=-")) << frame;
+      balance.check();
+      std::vector<std::string> printed = run("echo(\"before\"); interpLoopRunaway(5); echo(\"not reached\");");
+      ASSERT_EQ(2u, printed.size()) << fast;
+      EXPECT_NE(std::string::npos, printed[1].find("more than 1000 nested script calls")) << printed[1];
+      balance.check();
+      EXPECT_EQ(std::vector<std::string>{"after"}, run("echo(\"after\");"));
+   }
+   CodeBlock::smFastPaths = true;
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
