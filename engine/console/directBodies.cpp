@@ -86,6 +86,7 @@ namespace
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
    V_FLOAT_ARITHMETIC(X, DirectFloatOperator)                                                         \
+   V_INT_ARITHMETIC(X, DirectIntOperator)                                                             \
    V_FLOAT_ARITHMETIC(X, DirectConstLocalOperator)                                                    \
    V_FLOAT_ARITHMETIC(X, DirectConstLocalArg)                                                         \
    V_COMPARISONS(X, DirectCompareJump)                                                                \
@@ -197,6 +198,8 @@ namespace
    // Hand-overs inside a direct loop that came back to its start before
    // the loop is left to the interpreter.
    const U32 MaxLoopHandOvers = 64;
+   // Entries a body keeps from one run for its next one's parameters.
+   const U32 MaxSpareEntries = 8;
    const S32 MaxDirectDepth = 64;
 }
 
@@ -221,6 +224,19 @@ struct CodeBlock::DirectBody
    bool isLoop = false;
    U32 loopStart = 0, loopEnd = 0;
    U32 loopExits = 0;
+   // Entries of its locals left by its last runs, for the parameters of
+   // the next ones (a parameter's entry is bound before anything reads it).
+   VariableEntry* spare[MaxSpareEntries];
+   U32 spareCount = 0;
+
+   DirectBody() = default;
+   DirectBody(const DirectBody&) = delete;
+   DirectBody& operator=(const DirectBody&) = delete;
+   ~DirectBody()
+   {
+      for (U32 i = 0; i < spareCount; i++)
+         delete spare[i];
+   }
 };
 
 U64 CodeBlock::PreparedForm::smFormSerials = 0;
@@ -1170,6 +1186,11 @@ namespace
          case DirectFloatOperator:
             o.kind = DirectKind(DirectFloatOperatorAdd + (o.op - Op::Add));
             break;
+         case DirectIntOperator:
+            // (The shifts and logical operators keep the family's kind.)
+            if (isIntArithmetic(o.op))
+               o.kind = DirectKind(DirectIntOperatorXor + (o.op - Op::Xor));
+            break;
          case DirectConstLocalOperator:
             o.kind = DirectKind(DirectConstLocalOperatorAdd + (o.op - Op::Add));
             break;
@@ -1508,17 +1529,17 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    call.isNumber = false;
    // A loop runs in the interpreter's execution: no call of its own.
    const bool loop = call.loop;
-   if (!loop && gCallDepth >= MaxCallDepth)
-   {
-      if (!gAbort)
-         Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
-                    S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
-      gAbort = true;
-      gStringStack.setStringValue("");
-      return;
-   }
    if (!loop)
    {
+      if (gCallDepth >= MaxCallDepth)
+      {
+         if (!gAbort)
+            Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
+                       S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
+         gAbort = true;
+         gStringStack.setStringValue("");
+         return;
+      }
       gCallDepth++;
       gStringStack.resetFunctionOffset();
    }
@@ -1543,7 +1564,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    {
       VariableEntry*& entry = slots[body.paramLocal[i]];
       if (!entry)
-         entry = VariableEntry::create(body.params[i]);
+      {
+         if (body.spareCount)
+         {
+            entry = body.spare[--body.spareCount];
+            entry->name = body.params[i];
+         }
+         else
+            entry = VariableEntry::create(body.params[i]);
+      }
       const DirectArg& arg = call.args[i];
       if (arg.isNumber)
          entry->setNumberKeepingBuffer(F32(arg.number));
@@ -1749,6 +1778,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       gFloatStack[floatTop - 1] = floatArithmetic(op, a, b);                                          \
       D_NEXT();                                                                                       \
    }
+#define D_BODY_DirectIntOperator(op)                                                                  \
+   {                                                                                                  \
+      const S64 a = gIntStack[intTop - 1];                                                            \
+      const S64 b = gIntStack[intTop - 2];                                                            \
+      intTop--;                                                                                       \
+      gIntStack[intTop - 1] = intArithmetic(op, a, b);                                                \
+      D_NEXT();                                                                                       \
+   }
 #define D_BODY_DirectCompareJump(op)                                                                  \
    {                                                                                                  \
       const bool holds = compareFloats(op, gFloatStack[floatTop - 1], gFloatStack[floatTop - 2]);     \
@@ -1904,6 +1941,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       D_OPERATOR_KINDS(D_OPERATOR_LABEL)
 #undef D_OPERATOR_LABEL
 #undef D_BODY_DirectFloatOperator
+#undef D_BODY_DirectIntOperator
 #undef D_BODY_DirectCompareJump
 #undef D_BODY_DirectConstLocalOperator
 #undef D_BODY_DirectConstLocalArg
@@ -2064,8 +2102,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          // A callee's bare return gives the current string it started with.
          if (callee->bareReturn)
             pending.write();
-         DirectCall inner = {site.functionName, calleeEntry->mNamespace, calleeEntry->mPackage, site.argc,
-                             gDirectArgs, false, false, 0.0, false, 0, tableStamp};
+         // (Its results are set by the callee.)
+         DirectCall inner;
+         inner.functionName = site.functionName;
+         inner.ns = calleeEntry->mNamespace;
+         inner.packageName = calleeEntry->mPackage;
+         inner.argc = site.argc;
+         inner.args = gDirectArgs;
+         inner.forInterpreter = false;
+         inner.loop = false;
+         inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
          intTop = gIntTop;
          floatTop = gFloatTop;
@@ -2340,7 +2386,16 @@ done:
       gEvalState.popFrame();
    else
       for (U32 i = 0; i < localCount; i++)
-         VariableEntry::destroy(slots[i]);
+      {
+         VariableEntry* const entry = slots[i];
+         if (!entry)
+            continue;
+         // (A local's entry is never bound to data: only globals are.)
+         if (body.spareCount < MaxSpareEntries)
+            body.spare[body.spareCount++] = entry;
+         else
+            VariableEntry::destroy(entry);
+      }
    if (gEvalState.traceOn)
       printTrace(false, call.packageName, call.ns, call.functionName, 0, nullptr, gStringStack.getStringValue());
 
