@@ -66,6 +66,15 @@ namespace
       DirectJumpIfKeep,      // JumpIfKeep / JumpIfNotKeep (to a)
       DirectJumpIfNotKeep,
       DirectExit,            // a direct loop hands over to the interpreter at ip
+      // A local's value stored into a local (a: the one stored into, b: the
+      // one read, flags: its select's DirectCreate): Select[Create] +
+      // LoadVariableString + SelectVariableCreate + SaveVariableString +
+      // StringToNone.
+      DirectCopyLocal,
+      // A constant text stored into local a: LoadImmediateString /
+      // LoadIdentifier + SelectVariableCreate + SaveVariableString +
+      // StringToNone.
+      DirectStoreText,
       // A field of an object (field site a: see DirectFieldSite): the
       // receiver's select, SelectObject, SelectField and
       DirectFieldLoadFloat,     // LoadFieldFloat
@@ -354,6 +363,16 @@ namespace
          return o;
       }
 
+      // The local that SelectVariableCreate + SaveVariableString +
+      // StringToNone at ip store a text into; -1 when they are not there.
+      S32 storedTextLocal(U32 ip)
+      {
+         if (word(ip) != Op::SelectVariableCreate || word(ip + 2) != Op::SaveVariableString ||
+             word(ip + 3) != Op::StringToNone)
+            return -1;
+         return localOf(ip + 1);
+      }
+
       // A constant text at ip (LoadImmediateString / LoadIdentifier and
       // its word); null when it is none.
       const char* constantText(U32 ip)
@@ -514,7 +533,29 @@ namespace
                   return 0;
                return decodeStore(ip + 2, U32(local), isInt, ints, floats_, ops);
             }
+            if (then == Op::LoadVariableString && !inArgs)
+            {
+               const S32 into = storedTextLocal(ip + 3);
+               if (into < 0)
+                  return 0;
+               DirectOp o = makeOp(DirectCopyLocal, ip, U32(into), create);
+               o.b = U32(local);
+               ops.push_back(o);
+               return ip + 7;
+            }
             return 0;
+         }
+         case Op::LoadImmediateString:
+         case Op::LoadIdentifier:
+         {
+            const char* text = constantText(ip);
+            const S32 into = inArgs || !text ? -1 : storedTextLocal(ip + 2);
+            if (into < 0)
+               return 0;
+            DirectOp o = makeOp(DirectStoreText, ip, U32(into));
+            o.text = text;
+            ops.push_back(o);
+            return ip + 6;
          }
          case Op::LoadImmediateFloat:
          {
@@ -1557,8 +1598,13 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 
    VariableEntry* slots[MaxDirectLocals];
    const U32 localCount = body.locals.size();
+   // (Kept a loop: a body has a few locals, fewer than a call of memset
+   // costs.)
    for (U32 i = 0; i < localCount; i++)
+   {
       slots[i] = nullptr;
+      __asm__("" : "+r"(i));
+   }
    const U32 bound = call.argc < body.params.size() ? call.argc : body.params.size();
    for (U32 i = 0; i < bound; i++)
    {
@@ -1710,6 +1756,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectJumpIfKeep,
       &&L_DirectJumpIfNotKeep,
       &&L_DirectExit,
+      &&L_DirectCopyLocal,
+      &&L_DirectStoreText,
       &&L_DirectFieldLoadFloat,
       &&L_DirectFieldLoadInt,
       &&L_DirectFieldUpdateFloat,
@@ -2264,6 +2312,36 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectExit:
          resumeIp = o->ip;
          goto resume;
+      L_DirectCopyLocal:
+      {
+         // The value as LoadVariableString gives it: a number whose text
+         // reads back exactly stays a number; a text goes through the
+         // current string (where the interpreter leaves it).
+         D_LOCAL(from, o->b, o->flags & DirectCreate);
+         DirectArg value;
+         localArgument(from, value);
+         D_LOCAL(into, o->a, true);
+         if (value.isNumber)
+         {
+            into->setNumberKeepingBuffer(F32(value.number));
+            pending.set(PendingText::Float, value.number);
+         }
+         else
+         {
+            gStringStack.setStringValue(value.text);
+            into->setStringValue(gStringStack.getStringValue());
+            pending.kind = PendingText::Written;
+         }
+         D_NEXT();
+      }
+      L_DirectStoreText:
+      {
+         D_LOCAL(entry, o->a, true);
+         entry->setStringValue(o->text);
+         pending.kind = PendingText::Text;
+         pending.text = o->text;
+         D_NEXT();
+      }
       L_DirectFieldLoadFloat:
       {
          D_FIELD_ENTRY(field);

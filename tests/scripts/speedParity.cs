@@ -669,6 +669,51 @@ function parityTallies(%n)
 parityTallies(20);
 parityTallies(1);
 
+// Locals copied into locals and constant texts stored into locals, in
+// direct bodies and loops: numbers stay the numbers they were, texts are
+// copied, a bare end returns the last text, an undefined local is warned of
+// once, and a receiver copied from one of two objects finds the right one.
+function parityLastCopy(%a) { %b = %a; }
+function parityLastText(%a) { %b = %a; %c = "done"; }
+function parityCopies(%a)
+{
+   %b = %a;
+   %a = %a;
+   %c = %b + 1;
+   %word = running;
+   %d = %nothing;
+   %e = %word;
+   return %b SPC %c SPC %word SPC "[" @ %d @ "]" SPC %e SPC %a;
+}
+function parityCopyLoop(%n)
+{
+   %t = new ScriptObject() { class = ParityTally; step = 3; };
+   %u = new ScriptObject() { class = ParityTally; step = 5; };
+   %sum = 0;
+   for (%i = 0; %i < %n; %i++)
+   {
+      if (%i & 1)
+         %o = %t;
+      else
+         %o = %u;
+      %state = "odd";
+      %sum += %o.add(%i);
+      %last = %o;
+   }
+   echo(%sum SPC (%last == %t) SPC (%last == %u) SPC %state);
+   %t.delete();
+   %u.delete();
+}
+echo(parityLastCopy(1.5) SPC parityLastCopy(12345678) SPC parityLastCopy("abc") SPC parityLastCopy(0.1) SPC parityLastText(4));
+echo(parityLastCopy(-0) SPC parityLastCopy(7) SPC parityLastText("x"));
+$Con::warnUndefinedVariables = true;
+echo(parityCopies(2.5));
+echo(parityCopies("text"));
+echo(parityCopies(1e7));
+$Con::warnUndefinedVariables = false;
+parityCopyLoop(10);
+parityCopyLoop(1);
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -325,6 +325,78 @@ TEST_F(ScriptDirectLoops, KeepTheirVariablesInTheirBodysFrameAndUnwind)
    CodeBlock::smFastPaths = true;
 }
 
+// A small game as scripts write one: movers in a group updated every frame
+// by a loop that takes them from the group, each mover's update reading and
+// writing its fields and deleting itself when its life runs out, a spawner
+// replacing the dead, and a player held in a local whose methods the frame
+// loop calls. Hundreds of frames give the same lines with the fast paths on
+// and off.
+TEST_F(ScriptDirectLoops, ASmallGameRunsTheSameBothWays)
+{
+   run("function InterpGameMover::update(%this, %dt)\n"
+       "{\n"
+       "   %this.x += %this.vx * %dt;\n"
+       "   %this.y += %this.vy * %dt;\n"
+       "   if (%this.x < 0 || %this.x > 640)\n"
+       "      %this.vx = -%this.vx;\n"
+       "   if (%this.y < 0 || %this.y > 480)\n"
+       "      %this.vy = -%this.vy;\n"
+       "   %this.life -= %dt;\n"
+       "   if (%this.life <= 0)\n"
+       "   {\n"
+       "      %this.delete();\n"
+       "      return 0;\n"
+       "   }\n"
+       "   return 1;\n"
+       "}\n"
+       "function InterpGamePlayer::hit(%this, %f) { %this.hits += (%f % 7 == 3); return %this.hits * 10; }\n"
+       "function interpGameSpawn(%set, %k)\n"
+       "{\n"
+       "   %m = new ScriptObject() { class = InterpGameMover; x = %k % 640; y = (%k * 7) % 480;\n"
+       "                             vx = (%k % 11) - 5; vy = (%k % 13) - 6; life = 1 + (%k % 17) / 8; };\n"
+       "   %set.add(%m);\n"
+       "}\n"
+       "function interpGameStep(%set, %dt)\n"
+       "{\n"
+       "   %alive = 0;\n"
+       "   for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
+       "      %alive += %set.getObject(%i).update(%dt);\n"
+       "   return %alive;\n"
+       "}\n"
+       "function interpGameRun(%frames)\n"
+       "{\n"
+       "   %set = new SimGroup();\n"
+       "   %player = new ScriptObject() { class = InterpGamePlayer; hits = 0; };\n"
+       "   %spawned = 0;\n"
+       "   %score = 0;\n"
+       "   for (%f = 0; %f < %frames; %f++)\n"
+       "   {\n"
+       "      %alive = interpGameStep(%set, 0.125);\n"
+       "      for (%k = %alive; %k < 60; %k++)\n"
+       "         interpGameSpawn(%set, %spawned++);\n"
+       "      %score = (%score + %player.hit(%f)) % 100000;\n"
+       "      if (%f % 100 == 0)\n"
+       "         echo(%f SPC %alive SPC %spawned SPC %score SPC %set.getCount());\n"
+       "   }\n"
+       "   %sum = 0;\n"
+       "   for (%i = 0; %i < %set.getCount(); %i++)\n"
+       "      %sum += %set.getObject(%i).x + %set.getObject(%i).y;\n"
+       "   echo(\"end\" SPC %spawned SPC %score SPC %player.hits SPC %sum);\n"
+       "   %set.delete();\n"
+       "   %player.delete();\n"
+       "}\n");
+   std::vector<std::string> lines[2];
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      lines[fast] = run("interpGameRun(500);");
+   }
+   CodeBlock::smFastPaths = true;
+   ASSERT_EQ(6u, lines[0].size()) << ::testing::PrintToString(lines[0]);
+   EXPECT_EQ(0u, lines[0][5].find("end ")) << lines[0][5];
+   EXPECT_EQ(lines[0], lines[1]);
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
