@@ -195,6 +195,14 @@ private:
    void freeRetiredForms();
    PreparedForm& preparedForm();
    bool runPrepared(U32 ip, void* varCache, U32* next);
+   // A loop of the interpreted function at functionIp whose body starts at
+   // ip (jumped back to from backIp), run as a direct body in the frame on
+   // top when it has calls or fields and nothing in it needs the
+   // interpreter; false when it does not run. Otherwise *next receives the
+   // instruction where the interpreter goes on (the loop may leave by any
+   // way out, or hand over at anything it cannot do). handedAt: the
+   // execution's own note of the loop that last handed over inside itself.
+   bool runDirectLoop(U32 functionIp, U32 ip, U32 backIp, U32* next, U32* handedAt);
 
    static CodeBlock* smCodeBlockList;
    static CodeBlock* smCurrentCodeBlock;

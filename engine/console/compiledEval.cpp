@@ -60,6 +60,9 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    // Resuming a direct body: its frame, binding and call count are done.
    const bool resume = gResumeBody;
    gResumeBody = false;
+   // The entry of the function body this execution runs (0 for top-level
+   // code): its loops may run directly.
+   const U32 functionIp = resume ? gResumeFunctionIp : argv ? ip : 0;
    if (!resume && gCallDepth >= MaxCallDepth)
    {
       if (!gAbort)
@@ -199,6 +202,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    // With the fast paths, the loops of function bodies run their numeric
    // work through the prepared form.
    const bool usePrepared = smFastPaths && varCache;
+   const bool useLoops = usePrepared && functionIp && !noCalls;
+   U32 loopHandedAt = ~0u;
 
    // The object being created, or null when it was registered and has been
    // deleted since.
@@ -264,12 +269,26 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       makeText;                                                                                       \
    } while (0)
 
-   // A jump back (a loop) goes on in the prepared form when a run starts
-   // where it leads.
+   // A jump back (a loop) goes on as a direct loop when the loop is one,
+   // else in the prepared form when a run starts where it leads.
 #define V_JUMP(target)                                                                                \
    do                                                                                                 \
    {                                                                                                  \
       ip = (target);                                                                                  \
+      if (useLoops && ip <= opIp && (!mPrepared || !mPrepared->loopAt || mPrepared->loopAt[ip] != PreparedForm::NoRun)) \
+      {                                                                                               \
+         U32 loopNext;                                                                                \
+         V_SYNC();                                                                                    \
+         if (runDirectLoop(functionIp, ip, opIp, &loopNext, &loopHandedAt))                           \
+         {                                                                                            \
+            intTop = gIntTop;                                                                         \
+            floatTop = gFloatTop;                                                                     \
+            if (gAbort)                                                                               \
+               goto unwind;                                                                           \
+            ip = loopNext;                                                                            \
+            break;                                                                                    \
+         }                                                                                            \
+      }                                                                                               \
       if (usePrepared && ip <= opIp && (!mPrepared || mPrepared->runAt[ip] != PreparedForm::NoRun))   \
       {                                                                                               \
          U32 preparedNext;                                                                            \
@@ -1183,7 +1202,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                      arg.isNumber = gStringStack.argumentNumber(i + 1, &arg.number);
                      arg.text = callArgv[i + 1];
                   }
-                  DirectCall call = {fnName, entry->mNamespace, entry->mPackage, argc, gDirectArgs, true, false, 0.0};
+                  DirectCall call = {fnName, entry->mNamespace, entry->mPackage, argc, gDirectArgs, true, false, 0.0, false, 0, 0};
                   entry->mCode->runDirect(*direct, call);
                }
                else

@@ -65,6 +65,16 @@ namespace
       DirectReturnNone,      // a bare Return: the current string
       DirectJumpIfKeep,      // JumpIfKeep / JumpIfNotKeep (to a)
       DirectJumpIfNotKeep,
+      DirectExit,            // a direct loop hands over to the interpreter at ip
+      // A local's value stored into a local (a: the one stored into, b: the
+      // one read, flags: its select's DirectCreate): Select[Create] +
+      // LoadVariableString + SelectVariableCreate + SaveVariableString +
+      // StringToNone.
+      DirectCopyLocal,
+      // A constant text stored into local a: LoadImmediateString /
+      // LoadIdentifier + SelectVariableCreate + SaveVariableString +
+      // StringToNone.
+      DirectStoreText,
       // A field of an object (field site a: see DirectFieldSite): the
       // receiver's select, SelectObject, SelectField and
       DirectFieldLoadFloat,     // LoadFieldFloat
@@ -85,6 +95,7 @@ namespace
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
    V_FLOAT_ARITHMETIC(X, DirectFloatOperator)                                                         \
+   V_INT_ARITHMETIC(X, DirectIntOperator)                                                             \
    V_FLOAT_ARITHMETIC(X, DirectConstLocalOperator)                                                    \
    V_FLOAT_ARITHMETIC(X, DirectConstLocalArg)                                                         \
    V_COMPARISONS(X, DirectCompareJump)                                                                \
@@ -165,6 +176,11 @@ namespace
       Namespace* lookupNs;
       U64 lookupStamp;
       NamespaceEntry* lookupEntry;
+      // The object a local holding an id as a number named last (as for a
+      // field site).
+      F64 lastId;
+      U64 lastIdStamp;
+      SimObject* lastIdObject;
    };
 
    // A field of an object: the receiver (a local's text, or a constant
@@ -188,6 +204,11 @@ namespace
    // The widest body decoded (locals, and stack depth relative to the
    // body's start).
    const U32 MaxDirectLocals = 64;
+   // Hand-overs inside a direct loop that came back to its start before
+   // the loop is left to the interpreter.
+   const U32 MaxLoopHandOvers = 64;
+   // Entries a body keeps from one run for its next one's parameters.
+   const U32 MaxSpareEntries = 8;
    const S32 MaxDirectDepth = 64;
 }
 
@@ -202,6 +223,29 @@ struct CodeBlock::DirectBody
    Vector<DirectFieldSite> fields;
    // It has a bare Return (its result is the current string).
    bool bareReturn = false;
+   // The function's entry, and where it starts (a function body at its
+   // first operation).
+   U32 functionIp = 0;
+   U32 entryOp = 0;
+   // A direct loop: the instructions of the loop (its first through the
+   // jump back), and how often it has handed over to the interpreter
+   // inside them so far (see runDirectLoop).
+   bool isLoop = false;
+   U32 loopStart = 0, loopEnd = 0;
+   U32 loopExits = 0;
+   // Entries of its locals left by its last runs, for the parameters of
+   // the next ones (a parameter's entry is bound before anything reads it).
+   VariableEntry* spare[MaxSpareEntries];
+   U32 spareCount = 0;
+
+   DirectBody() = default;
+   DirectBody(const DirectBody&) = delete;
+   DirectBody& operator=(const DirectBody&) = delete;
+   ~DirectBody()
+   {
+      for (U32 i = 0; i < spareCount; i++)
+         delete spare[i];
+   }
 };
 
 U64 CodeBlock::PreparedForm::smFormSerials = 0;
@@ -210,6 +254,7 @@ CodeBlock::PreparedForm::~PreparedForm()
 {
    V_FREE(runAt);
    V_FREE(directAt);
+   V_FREE(loopAt);
    for (U32 i = 0; i < directBodies.size(); i++)
       delete directBodies[i];
 }
@@ -227,7 +272,11 @@ namespace
       {
       }
 
-      CodeBlock::DirectBody* build(U32 functionIp)
+      // A function body; or, with loopEnd, the loop of that function that
+      // starts at loopStart and jumps back there from loopEnd (entered
+      // there, in the interpreter's frame): anything in it that a direct
+      // body cannot do hands over to the interpreter.
+      CodeBlock::DirectBody* build(U32 functionIp, U32 loopStart = 0, U32 loopEnd = 0)
       {
          if (functionIp + 6 > codeSize)
             return nullptr;
@@ -236,7 +285,15 @@ namespace
          start = functionIp + 6 + paramCount;
          if (paramCount > codeSize || start > end || end > codeSize)
             return nullptr;
+         loop = loopEnd != 0;
+         if (loop && (loopStart < start || loopStart > loopEnd || loopEnd >= end))
+            return nullptr;
+         entryIp = loop ? loopStart : start;
          body = new CodeBlock::DirectBody;
+         body->isLoop = loop;
+         body->functionIp = functionIp;
+         body->loopStart = loopStart;
+         body->loopEnd = loopEnd;
          unresolved = false;
          if (!decode(functionIp, paramCount))
          {
@@ -268,6 +325,9 @@ namespace
       const F64* floats;
       U32 floatCount;
       U32 start = 0, end = 0;
+      // Decoding a loop, and where it is entered (the body's start otherwise).
+      bool loop = false;
+      U32 entryIp = 0;
       CodeBlock::DirectBody* body = nullptr;
       Vector<Group*> groups;
       Vector<S32> owner;   // per instruction of the body: the group holding it, -1
@@ -301,6 +361,16 @@ namespace
          o.flags = flags;
          o.op = op;
          return o;
+      }
+
+      // The local that SelectVariableCreate + SaveVariableString +
+      // StringToNone at ip store a text into; -1 when they are not there.
+      S32 storedTextLocal(U32 ip)
+      {
+         if (word(ip) != Op::SelectVariableCreate || word(ip + 2) != Op::SaveVariableString ||
+             word(ip + 3) != Op::StringToNone)
+            return -1;
+         return localOf(ip + 1);
       }
 
       // A constant text at ip (LoadImmediateString / LoadIdentifier and
@@ -463,7 +533,29 @@ namespace
                   return 0;
                return decodeStore(ip + 2, U32(local), isInt, ints, floats_, ops);
             }
+            if (then == Op::LoadVariableString && !inArgs)
+            {
+               const S32 into = storedTextLocal(ip + 3);
+               if (into < 0)
+                  return 0;
+               DirectOp o = makeOp(DirectCopyLocal, ip, U32(into), create);
+               o.b = U32(local);
+               ops.push_back(o);
+               return ip + 7;
+            }
             return 0;
+         }
+         case Op::LoadImmediateString:
+         case Op::LoadIdentifier:
+         {
+            const char* text = constantText(ip);
+            const S32 into = inArgs || !text ? -1 : storedTextLocal(ip + 2);
+            if (into < 0)
+               return 0;
+            DirectOp o = makeOp(DirectStoreText, ip, U32(into));
+            o.text = text;
+            ops.push_back(o);
+            return ip + 6;
          }
          case Op::LoadImmediateFloat:
          {
@@ -729,6 +821,9 @@ namespace
             break;
          }
          case Op::Return:
+            // (A loop leaves its function's returns to the interpreter.)
+            if (loop)
+               return 0;
             site.take = TakeReturn;
             fallsThrough = false;
             p++;
@@ -758,6 +853,9 @@ namespace
             if (ip != g.startIp && (owner[ip - start] >= 0 || forced[ip - start]))
                break;
             const U32 op = word(ip);
+            // What a loop hands over if this is nothing a direct body does.
+            const U32 opsMark = g.ops.size(), specsMark = body->specs.size();
+            const S32 intsMark = ints, floatsMark = floats_;
             U32 next = decodeNumeric(ip, ints, floats_, g.ops, false);
             if (next)
             {
@@ -774,7 +872,7 @@ namespace
             case Op::CmpNotEqual:
             {
                if (floats_ < 2 || ip + 2 >= end)
-                  return false;
+                  goto refused;
                DirectOp o = makeOp(DirectCompareJump, ip, U32(code[ip + 2]),
                                    word(ip + 1) == Op::JumpIf ? DirectOnTrue : 0, U16(op));
                g.ops.push_back(o);
@@ -793,7 +891,7 @@ namespace
                const bool isInt = op == Op::JumpIfNot || op == Op::JumpIf;
                const bool isFloat = op == Op::JumpIfNotFloat || op == Op::JumpIfFloat;
                if (ip + 1 >= end || ints < S32(isInt) || floats_ < S32(isFloat))
-                  return false;
+                  goto refused;
                const DirectKind kind = op == Op::JumpIfNot        ? DirectJumpIfNot
                                        : op == Op::JumpIf         ? DirectJumpIf
                                        : op == Op::JumpIfNotFloat ? DirectJumpIfNotFloat
@@ -814,7 +912,7 @@ namespace
                // Jumps keeping the value, or drops it and goes on: the
                // group ends here.
                if (ip + 1 >= end || ints < 1)
-                  return false;
+                  goto refused;
                g.ops.push_back(makeOp(op == Op::JumpIfKeep ? DirectJumpIfKeep : DirectJumpIfNotKeep, ip,
                                       U32(code[ip + 1])));
                ints--;
@@ -824,6 +922,8 @@ namespace
                break;
             }
             case Op::Return:
+               if (loop)
+                  goto refused;
                g.ops.push_back(makeOp(DirectReturnNone, ip));
                body->bareReturn = true;
                ip++;
@@ -835,7 +935,7 @@ namespace
                bool fallsThrough = true;
                next = decodeCall(ip, ints, floats_, g.ops, fallsThrough);
                if (!next)
-                  return false;
+                  goto refused;
                // The instructions of the call belong to this group.
                for (U32 i = ip; i < next; i++)
                   if (!claim(i, g))
@@ -853,8 +953,8 @@ namespace
             case Op::IntToString:
             {
                const bool isInt = op == Op::IntToString;
-               if (word(ip + 1) != Op::Return || (isInt ? ints : floats_) < 1)
-                  return false;
+               if (loop || word(ip + 1) != Op::Return || (isInt ? ints : floats_) < 1)
+                  goto refused;
                g.ops.push_back(makeOp(isInt ? DirectReturnInt : DirectReturnFloat, ip));
                ip += 2;
                g.nextIp = ip;
@@ -865,8 +965,8 @@ namespace
             case Op::SelectVariableCreate:
             {
                const S32 local = localOf(ip + 1);
-               if (local < 0 || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
-                  return false;
+               if (loop || local < 0 || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
+                  goto refused;
                g.ops.push_back(makeOp(DirectReturnLocal, ip, U32(local), op == Op::SelectVariableCreate ? DirectCreate : 0));
                ip += 4;
                g.nextIp = ip;
@@ -876,12 +976,12 @@ namespace
             case Op::LoadImmediateString:
             case Op::LoadIdentifier:
             {
-               if (word(ip + 2) != Op::Return)
-                  return false;
+               if (loop || word(ip + 2) != Op::Return)
+                  goto refused;
                const U32 value = word(ip + 1);
                DirectOp o = makeOp(DirectReturnText, ip);
                if (op == Op::LoadImmediateString ? value >= stringsSize : !wordIdent(code[ip + 1]))
-                  return false;
+                  goto refused;
                o.text = op == Op::LoadImmediateString ? strings + value : wordIdent(code[ip + 1]);
                g.ops.push_back(o);
                ip += 3;
@@ -891,8 +991,21 @@ namespace
             }
             default:
                unresolved = unresolved || op == Op::CallResolve || op == Op::LoadTaggedString;
-               return false;
+               goto refused;
             }
+            break;
+         refused:
+            // A function body with this is not direct; a loop hands over to
+            // the interpreter here.
+            if (!loop)
+               return false;
+            g.ops.setSize(opsMark);
+            body->specs.setSize(specsMark);
+            ints = intsMark;
+            floats_ = floatsMark;
+            g.ops.push_back(makeOp(DirectExit, ip));
+            g.nextIp = ip;
+            g.fallsThrough = false;
             break;
          }
          if (g.fallsThrough && ip != g.nextIp)
@@ -996,7 +1109,7 @@ namespace
             S32 ints, floats;
          };
          Vector<Pending> work;
-         work.push_back(Pending{start, 0, 0});
+         work.push_back(Pending{entryIp, 0, 0});
          while (!work.empty())
          {
             Pending p = work.last();
@@ -1046,9 +1159,22 @@ namespace
       // The groups in code order into the body's operations.
       bool assemble()
       {
-         // A loop without calls runs faster in the interpreter's prepared
-         // runs: such a body stays with the interpreter.
-         if (body->sites.empty() && body->fields.empty())
+         // A loop without calls or fields runs faster in the interpreter's
+         // prepared runs: such a body stays with the interpreter.
+         if (loop)
+         {
+            bool worth = false;
+            for (U32 i = 0; i < groups.size() && !worth; i++)
+               for (U32 k = 0; k < groups[i]->ops.size() && !worth; k++)
+               {
+                  const DirectOp& o = groups[i]->ops[k];
+                  worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
+                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldStoreText));
+               }
+            if (!worth)
+               return false;
+         }
+         else if (body->sites.empty() && body->fields.empty())
             for (U32 i = 0; i < groups.size(); i++)
                for (U32 k = 0; k < groups[i]->ops.size(); k++)
                {
@@ -1087,6 +1213,9 @@ namespace
          }
          for (U32 i = 0; i < ops.size(); i++)
             specialize(ops[i]);
+         if (firstOp[entryIp - start] < 0)
+            return false;
+         body->entryOp = U32(firstOp[entryIp - start]);
          return true;
       }
 
@@ -1097,6 +1226,11 @@ namespace
          {
          case DirectFloatOperator:
             o.kind = DirectKind(DirectFloatOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectIntOperator:
+            // (The shifts and logical operators keep the family's kind.)
+            if (isIntArithmetic(o.op))
+               o.kind = DirectKind(DirectIntOperatorXor + (o.op - Op::Xor));
             break;
          case DirectConstLocalOperator:
             o.kind = DirectKind(DirectConstLocalOperatorAdd + (o.op - Op::Add));
@@ -1157,6 +1291,52 @@ const char* CodeBlock::resumeBody(U32 ip, InternedString functionName, Namespace
    return interpret(ip, functionName, ns, 0, const_cast<const char**>(noArguments), false, packageName, -1);
 }
 
+bool CodeBlock::runDirectLoop(U32 functionIp, U32 ip, U32 backIp, U32* next, U32* handedAt)
+{
+   if (!smFastPaths || gEvalState.traceOn || smDebugHooks.pushStackFrame || gAbort)
+      return false;
+   PreparedForm& form = preparedForm();
+   if (ip >= form.size || backIp >= form.size || functionIp >= form.size)
+      return false;
+   if (!form.loopAt)
+   {
+      form.loopAt = static_cast<S32*>(V_ALLOC(sizeof(S32) * form.size));
+      for (U32 i = 0; i < form.size; i++)
+         form.loopAt[i] = PreparedForm::NotBuilt;
+   }
+   S32 index = form.loopAt[ip];
+   const S32 unresolvedMark = PreparedForm::Unresolved - S32(mRewriteCount & 0x3fffffff);
+   if (index == PreparedForm::NotBuilt || (index <= PreparedForm::Unresolved && index != unresolvedMark))
+   {
+      DirectBuilder builder(code, codeSize, functionStrings, functionStringsSize, functionFloats, functionFloatCount);
+      DirectBody* body = builder.build(functionIp, ip, backIp);
+      if (body)
+      {
+         form.directBodies.push_back(body);
+         index = S32(form.directBodies.size() - 1);
+      }
+      else
+         index = builder.unresolved ? unresolvedMark : PreparedForm::NoRun;
+      form.loopAt[ip] = index;
+   }
+   if (index < 0)
+      return false;
+   DirectBody& body = *form.directBodies[U32(index)];
+   // A loop that hands over inside itself and is back at its start in the
+   // same execution does something on every pass that needs the
+   // interpreter: after a few such passes it stays with the interpreter.
+   if (*handedAt == ip && ++body.loopExits >= MaxLoopHandOvers)
+   {
+      form.loopAt[ip] = PreparedForm::NoRun;
+      return false;
+   }
+   DirectCall call = {nullptr, nullptr, nullptr, 0, gDirectArgs, true, false, 0.0, true, 0, 0};
+   runDirect(body, call);
+   *next = call.exitIp;
+   *handedAt = call.exitIp >= body.loopStart && call.exitIp <= body.loopEnd ? ip : ~0u;
+   return true;
+}
+
 namespace
 {
    // A direct body running. Its call frame is made only when something
@@ -1199,8 +1379,10 @@ namespace
 
    // The variable of a direct body's local that its slot does not hold
    // yet: made when asked, else looked up by name in its frame (when it has
-   // one); an undefined one is warned of as the interpreter's select does.
-   __attribute__((noinline)) VariableEntry* findDirectLocal(DirectActivation& a, U32 index, bool create)
+   // one); an undefined one is warned of as the interpreter's select does
+   // (unless quiet: the interpreter will select it itself).
+   __attribute__((noinline)) VariableEntry* findDirectLocal(DirectActivation& a, U32 index, bool create,
+                                                            bool quiet = false)
    {
       InternedString name = a.body->locals[index];
       VariableEntry* entry;
@@ -1209,14 +1391,14 @@ namespace
       else
          entry = create ? VariableEntry::create(name) : nullptr;
       a.slots[index] = entry;
-      if (!entry && gConWarnUndefinedVariables)
+      if (!entry && gConWarnUndefinedVariables && !quiet)
          Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", name);
       return entry;
    }
 
    // A local's value as an argument, as LoadVariableString + PushString
    // give it: a number whose text reads back exactly, or its text.
-   void localArgument(VariableEntry* entry, DirectArg& arg)
+   __attribute__((always_inline)) inline void localArgument(VariableEntry* entry, DirectArg& arg)
    {
       arg.isNumber = false;
       if (!entry)
@@ -1256,6 +1438,19 @@ namespace
          return;
       }
       arg.text = entry->getStringValue();
+   }
+
+   // The number a variable holds as a number (-1 when it holds none): an
+   // object id held that way is remembered by call and field sites.
+   inline F64 heldNumber(VariableEntry* entry)
+   {
+      if (!entry)
+         return -1.0;
+      if (entry->kind == VariableEntry::KindFloat)
+         return F64(entry->getFloatValue());
+      if (entry->kind == VariableEntry::KindInt)
+         return F64(S32(entry->getIntValue()));
+      return -1.0;
    }
 
    // The text of an argument (a method call's receiver).
@@ -1373,20 +1568,25 @@ namespace
 void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 {
    call.isNumber = false;
-   if (gCallDepth >= MaxCallDepth)
+   // A loop runs in the interpreter's execution: no call of its own.
+   const bool loop = call.loop;
+   if (!loop)
    {
-      if (!gAbort)
-         Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
-                    S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
-      gAbort = true;
-      gStringStack.setStringValue("");
-      return;
+      if (gCallDepth >= MaxCallDepth)
+      {
+         if (!gAbort)
+            Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
+                       S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
+         gAbort = true;
+         gStringStack.setStringValue("");
+         return;
+      }
+      gCallDepth++;
+      gStringStack.resetFunctionOffset();
    }
-   gCallDepth++;
    gExecutionSerial++;
    incRefCount();
    mDirectRunning++;
-   gStringStack.resetFunctionOffset();
    PreparedForm* const form = mPrepared;
 
    // (A direct body leaves nothing on the string stack: an interpreter
@@ -1398,14 +1598,27 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 
    VariableEntry* slots[MaxDirectLocals];
    const U32 localCount = body.locals.size();
+   // (Kept a loop: a body has a few locals, fewer than a call of memset
+   // costs.)
    for (U32 i = 0; i < localCount; i++)
+   {
       slots[i] = nullptr;
+      __asm__("" : "+r"(i));
+   }
    const U32 bound = call.argc < body.params.size() ? call.argc : body.params.size();
    for (U32 i = 0; i < bound; i++)
    {
       VariableEntry*& entry = slots[body.paramLocal[i]];
       if (!entry)
-         entry = VariableEntry::create(body.params[i]);
+      {
+         if (body.spareCount)
+         {
+            entry = body.spare[--body.spareCount];
+            entry->name = body.params[i];
+         }
+         else
+            entry = VariableEntry::create(body.params[i]);
+      }
       const DirectArg& arg = call.args[i];
       if (arg.isNumber)
          entry->setNumberKeepingBuffer(F32(arg.number));
@@ -1413,6 +1626,12 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          entry->setStringValue(arg.text);
    }
    DirectActivation activation = {gDirectTop, &body, slots, call.functionName, call.ns, this, 0, nullptr, 0};
+   if (loop)
+   {
+      // Its variables are the frame's.
+      activation.frame = gEvalState.topFrame();
+      activation.frameStamp = activation.frame && activation.frame->hash ? activation.frame->hash->stamp : 0;
+   }
    gDirectTop = &activation;
 
    CodeBlock* const savedBlock = smCurrentCodeBlock;
@@ -1424,7 +1643,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    }
 
    const DirectOp* const ops = body.ops.address();
-   const DirectOp* o = ops;
+   const DirectOp* o = ops + body.entryOp;
    U32 resumeIp = 0;
    // The call being made (from its begin to its call).
    NamespaceEntry* calleeEntry = nullptr;
@@ -1433,7 +1652,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    PendingText pending;
    // Sim::tableChangeCount + 1 (changed only by what the body calls), read
    // by the first field operation after the start or a call (0 until then).
-   U64 tableStamp = 0;
+   U64 tableStamp = call.tableStamp;
 
 #define D_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
 #define D_FAULT(faultIp, what)                                                                        \
@@ -1485,8 +1704,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    SimObject* fieldObject;                                                                            \
    if (!tableStamp)                                                                                   \
       tableStamp = U64(Sim::tableChangeCount()) + 1;                                                  \
-   if (receiverEntry && receiverEntry->kind == VariableEntry::KindFloat &&                            \
-       F64(receiverEntry->fval) == site.lastId && site.lastStamp == tableStamp)                       \
+   if (site.lastStamp == tableStamp && heldNumber(receiverEntry) == site.lastId)                      \
    {                                                                                                  \
       fieldObject = site.lastObject;                                                                  \
       pending.set(PendingText::Float, site.lastId);                                                   \
@@ -1537,6 +1755,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectReturnNone,
       &&L_DirectJumpIfKeep,
       &&L_DirectJumpIfNotKeep,
+      &&L_DirectExit,
+      &&L_DirectCopyLocal,
+      &&L_DirectStoreText,
       &&L_DirectFieldLoadFloat,
       &&L_DirectFieldLoadInt,
       &&L_DirectFieldUpdateFloat,
@@ -1603,6 +1824,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       const F64 b = gFloatStack[floatTop - 2];                                                        \
       floatTop--;                                                                                     \
       gFloatStack[floatTop - 1] = floatArithmetic(op, a, b);                                          \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectIntOperator(op)                                                                  \
+   {                                                                                                  \
+      const S64 a = gIntStack[intTop - 1];                                                            \
+      const S64 b = gIntStack[intTop - 2];                                                            \
+      intTop--;                                                                                       \
+      gIntStack[intTop - 1] = intArithmetic(op, a, b);                                                \
       D_NEXT();                                                                                       \
    }
 #define D_BODY_DirectCompareJump(op)                                                                  \
@@ -1760,6 +1989,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       D_OPERATOR_KINDS(D_OPERATOR_LABEL)
 #undef D_OPERATOR_LABEL
 #undef D_BODY_DirectFloatOperator
+#undef D_BODY_DirectIntOperator
 #undef D_BODY_DirectCompareJump
 #undef D_BODY_DirectConstLocalOperator
 #undef D_BODY_DirectConstLocalArg
@@ -1794,16 +2024,37 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          {
             const DirectArgSpec& spec = body.specs[site.firstSpec];
             D_SYNC();
-            if (!spec.isLocal && site.objectStamp == U64(Sim::tableChangeCount()) + 1)
+            if (!tableStamp)
+               tableStamp = U64(Sim::tableChangeCount()) + 1;
+            const U64 tableNow = tableStamp;
+            VariableEntry* receiverEntry = nullptr;
+            if (spec.isLocal)
+            {
+               // (An undefined receiver names no object: the interpreter
+               // takes the call over and warns of it.)
+               receiverEntry = slots[spec.local];
+               if (!receiverEntry)
+                  receiverEntry = findDirectLocal(activation, spec.local, (spec.flags & DirectCreate) != 0, true);
+            }
+            // The receiver is the call's first argument (nothing between
+            // here and the call changes it).
+            DirectArg& receiver = gDirectArgs[0];
+            if (!spec.isLocal && site.objectStamp == tableNow)
+            {
                calleeObject = site.object;
+               receiver.isNumber = false;
+               receiver.text = spec.text;
+            }
+            else if (site.lastIdStamp == tableNow && heldNumber(receiverEntry) == site.lastId)
+            {
+               calleeObject = site.lastIdObject;
+               receiver.isNumber = true;
+               receiver.number = site.lastId;
+            }
             else
             {
-               DirectArg receiver;
                if (spec.isLocal)
-               {
-                  D_LOCAL(entry, spec.local, spec.flags & DirectCreate);
-                  localArgument(entry, receiver);
-               }
+                  localArgument(receiverEntry, receiver);
                else
                {
                   receiver.isNumber = false;
@@ -1812,11 +2063,19 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                calleeObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
                                                argumentText(receiver));
                // A constant text names the same object while no id or name
-               // table changes.
+               // table changes, and so does an id of digits alone held as a
+               // number.
                if (!spec.isLocal)
                {
-                  site.objectStamp = U64(Sim::tableChangeCount()) + 1;
+                  site.objectStamp = tableNow;
                   site.object = calleeObject;
+               }
+               else if (receiver.isNumber && receiver.number >= 1.0 && receiver.number < 1e6 &&
+                        F64(U64(receiver.number)) == receiver.number)
+               {
+                  site.lastId = receiver.number;
+                  site.lastIdStamp = tableNow;
+                  site.lastIdObject = calleeObject;
                }
             }
             Namespace* objectNs = calleeObject ? calleeObject->getNamespace() : nullptr;
@@ -1861,7 +2120,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectInvoke:
       {
          DirectSite& site = body.sites[o->a];
-         for (U32 i = 0; site.textArgs && i < site.argc; i++)
+         // (A method call's receiver was given at its begin.)
+         for (U32 i = site.callKind == MethodCall ? 1 : 0; site.textArgs && i < site.argc; i++)
          {
             const DirectArgSpec& spec = body.specs[site.firstSpec + i];
             if (spec.isLocal)
@@ -1890,8 +2150,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          // A callee's bare return gives the current string it started with.
          if (callee->bareReturn)
             pending.write();
-         DirectCall inner = {site.functionName, calleeEntry->mNamespace, calleeEntry->mPackage, site.argc,
-                             gDirectArgs, false, false, 0.0};
+         // (Its results are set by the callee.)
+         DirectCall inner;
+         inner.functionName = site.functionName;
+         inner.ns = calleeEntry->mNamespace;
+         inner.packageName = calleeEntry->mPackage;
+         inner.argc = site.argc;
+         inner.args = gDirectArgs;
+         inner.forInterpreter = false;
+         inner.loop = false;
+         inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
          intTop = gIntTop;
          floatTop = gFloatTop;
@@ -2041,6 +2309,39 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          else
             intTop--;
          D_NEXT();
+      L_DirectExit:
+         resumeIp = o->ip;
+         goto resume;
+      L_DirectCopyLocal:
+      {
+         // The value as LoadVariableString gives it: a number whose text
+         // reads back exactly stays a number; a text goes through the
+         // current string (where the interpreter leaves it).
+         D_LOCAL(from, o->b, o->flags & DirectCreate);
+         DirectArg value;
+         localArgument(from, value);
+         D_LOCAL(into, o->a, true);
+         if (value.isNumber)
+         {
+            into->setNumberKeepingBuffer(F32(value.number));
+            pending.set(PendingText::Float, value.number);
+         }
+         else
+         {
+            gStringStack.setStringValue(value.text);
+            into->setStringValue(gStringStack.getStringValue());
+            pending.kind = PendingText::Written;
+         }
+         D_NEXT();
+      }
+      L_DirectStoreText:
+      {
+         D_LOCAL(entry, o->a, true);
+         entry->setStringValue(o->text);
+         pending.kind = PendingText::Text;
+         pending.text = o->text;
+         D_NEXT();
+      }
       L_DirectFieldLoadFloat:
       {
          D_FIELD_ENTRY(field);
@@ -2100,10 +2401,17 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #undef D_NEXT
 
 resume:
-   // The interpreter runs the rest of the body in this frame.
+   // The interpreter runs the rest of the body in this frame (a loop's
+   // interpreter goes on there).
    D_SYNC();
    pending.write();
+   if (loop)
+   {
+      call.exitIp = resumeIp;
+      goto done;
+   }
    activation.callIp = resumeIp;
+   gResumeFunctionIp = body.functionIp;
    makeDirectFrames(&activation);
    resumeBody(resumeIp, call.functionName, call.ns, call.packageName);
    intTop = gIntTop;
@@ -2141,14 +2449,31 @@ done:
 #undef D_PUSH_INT
    gIntTop = intTop;
    gFloatTop = floatTop;
+   gDirectTop = activation.below;
+   if (loop)
+   {
+      smCurrentCodeBlock = savedBlock;
+      if (--mDirectRunning == 0 && mRetiredForms)
+         freeRetiredForms();
+      decRefCount();
+      return;
+   }
    if (smDebugHooks.popStackFrame)
       smDebugHooks.popStackFrame();
-   gDirectTop = activation.below;
    if (activation.frame)
       gEvalState.popFrame();
    else
       for (U32 i = 0; i < localCount; i++)
-         VariableEntry::destroy(slots[i]);
+      {
+         VariableEntry* const entry = slots[i];
+         if (!entry)
+            continue;
+         // (A local's entry is never bound to data: only globals are.)
+         if (body.spareCount < MaxSpareEntries)
+            body.spare[body.spareCount++] = entry;
+         else
+            VariableEntry::destroy(entry);
+      }
    if (gEvalState.traceOn)
       printTrace(false, call.packageName, call.ns, call.functionName, 0, nullptr, gStringStack.getStringValue());
 

@@ -76,8 +76,10 @@ namespace ScriptExec
    // Set by the Call instruction just before its script callee starts: the
    // callee may take the numbers pushed with its arguments.
    inline bool gNumberArgs = false;
-   // Set by resumeBody just before the interpreter resumes a direct body.
+   // Set by resumeBody just before the interpreter resumes a direct body,
+   // with the entry of the function it resumes.
    inline bool gResumeBody = false;
+   inline U32 gResumeFunctionIp = 0;
    // The result of an execution, when it was made from a number with
    // hasExactText: its caller may take the number instead of reading the
    // text. It is the result of the callee that just returned when it was
@@ -296,6 +298,13 @@ struct DirectCall
    // The result: a number (its text unwritten), or the current string.
    bool isNumber;
    F64 number;
+   // A loop of an interpreted body run directly in the interpreter's frame
+   // (see CodeBlock::runDirectLoop): no call of its own; exitIp receives
+   // where the interpreter goes on.
+   bool loop;
+   U32 exitIp;
+   // Sim::tableChangeCount + 1 as the caller knows it still is, or 0.
+   U64 tableStamp;
 };
 
 namespace ScriptExec
@@ -354,6 +363,10 @@ struct CodeBlock::PreparedForm
    // Unresolved - the block's rewrite count when it was refused (see
    // directBody).
    S32* directAt = nullptr;
+   // Per instruction: the direct loop that starts there (an index into
+   // directBodies), or NotBuilt / NoRun / Unresolved - the rewrite count
+   // (see runDirectLoop).
+   S32* loopAt = nullptr;
    Vector<DirectBody*> directBodies;
    // The next dropped form waiting for the direct bodies that use it.
    PreparedForm* retiredNext = nullptr;

@@ -30,4 +30,22 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                           "echo(f(10) SPC g(2, 3) SPC g(1.5, \"x\") SPC h(5) SPC h(-1));\n"
                           "function d(%n) { return (d(%n + 1) + 1) + 1; }\n"
                           "d(0);\n");
+   // A loop with calls inside a body that makes and deletes objects: it
+   // runs directly from its second pass and hands over to the interpreter.
+   seeds.add("directLoop.cs", "function C::a(%this, %v) { return (%v + %this.s) % 7; }\n"
+                              "function l(%n)\n"
+                              "{\n"
+                              "   %o = new ScriptObject() { class = C; s = 3; };\n"
+                              "   %v = 0;\n"
+                              "   for (%i = 0; %i < %n; %i++)\n"
+                              "   {\n"
+                              "      %v = %o.a(%v);\n"
+                              "      %p = %o;\n"
+                              "      %t = \"x\";\n"
+                              "      if (%i == 2)\n"
+                              "         %o.delete();\n"
+                              "   }\n"
+                              "   return %v SPC %t;\n"
+                              "}\n"
+                              "echo(l(5) SPC l(0));\n");
 }

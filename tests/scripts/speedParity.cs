@@ -560,6 +560,160 @@ function parityMovers()
 }
 parityMovers();
 
+// Loops with calls inside bodies the interpreter runs (they make and delete
+// objects): from their second pass they run directly in the body's frame.
+// Receivers held as numbers, texts and names, objects deleted and made
+// again inside the loop, callees that are not direct (natives, a trace
+// switched on), returns, breaks and continues inside, variables first made
+// inside the loop and read after it, undefined variables, nested loops, and
+// a loop that needs the interpreter on every pass.
+function ParityTally::add(%this, %v) { return (%v + %this.step) % 1000; }
+function ParityTally::note(%this, %v) { %this.last = %v; }
+function ParityTally::run(%this, %n)
+{
+   %this.total = 0;
+   for (%i = 0; %i < %n; %i++)
+      %this.total += %this.add(%i);
+   return %this.total;
+}
+function parityRemakeNamed(%step)
+{
+   if (isObject(ParityNamedTally))
+      ParityNamedTally.delete();
+   new ScriptObject(ParityNamedTally) { class = ParityTally; step = %step; };
+}
+function parityTraceAt(%i)
+{
+   if (%i == 2)
+      trace(1);
+   return %i;
+}
+function parityFind(%t, %want)
+{
+   for (%i = 0; %i < 50; %i++)
+   {
+      if (%i % 3 == 0)
+         continue;
+      %v = %t.add(%i);
+      if (%v == %want)
+         return %i;
+      if (%i > 40)
+         break;
+   }
+   return -1 SPC %i SPC %v;
+}
+function parityTallies(%n)
+{
+   %t = new ScriptObject() { class = ParityTally; step = 7; };
+   %u = new ScriptObject() { class = ParityTally; step = 1.5; };
+   %v = 0;
+   %sum = 0;
+   for (%i = 0; %i < %n; %i++)
+   {
+      %v = %t.add(%v);
+      %w = %u.add(%i);
+      %sum = (%sum + %v) % 100000;
+      %t.note(%w);
+      if (%i == 3)
+         %made = %i * 2;
+   }
+   echo(%v SPC %w SPC %sum SPC %made SPC %t.last SPC %i);
+   echo(%t.run(9) SPC %u.run(4) SPC parityFind(%t, 23) SPC parityFind(%t, 5000));
+   // Nested loops, and the same site reaching two objects.
+   %acc = 0;
+   for (%y = 0; %y < 3; %y++)
+      for (%x = 0; %x < 4; %x++)
+      {
+         %acc = %t.add(%acc + %x * %y);
+         %acc = %u.add(%acc);
+      }
+   echo(%acc);
+   // A name, deleted and made again inside the loop by a callee that is
+   // not direct.
+   parityRemakeNamed(1);
+   %named = "ParityNamedTally";
+   %r = 0;
+   for (%i = 0; %i < 6; %i++)
+   {
+      %r = ParityNamedTally.add(%r) + %named.add(0);
+      if (%i == 2)
+         parityRemakeNamed(100);
+   }
+   echo(%r SPC ParityNamedTally.step);
+   ParityNamedTally.delete();
+   // The receiver deleted inside the loop, then undefined.
+   %v = 0;
+   for (%i = 0; %i < 5; %i++)
+   {
+      %v = %t.add(%v);
+      if (%i == 2)
+         %t.delete();
+   }
+   echo("[" @ %v @ "] " @ isObject(%t));
+   $Con::warnUndefinedVariables = true;
+   for (%i = 0; %i < 3; %i++)
+      %v = %nobody.add(%i) + %u.add(%nothing);
+   $Con::warnUndefinedVariables = false;
+   echo("[" @ %v @ "]");
+   // A native call on every pass; a trace switched on inside.
+   %s = 0;
+   for (%i = 0; %i < 100; %i++)
+      %s = getWord(%s SPC "x", 0) + %u.add(%i);
+   echo(%s);
+   for (%i = 0; %i < 4; %i++)
+      %s = %u.add(parityTraceAt(%i));
+   trace(0);
+   echo(%s);
+   %u.delete();
+}
+parityTallies(20);
+parityTallies(1);
+
+// Locals copied into locals and constant texts stored into locals, in
+// direct bodies and loops: numbers stay the numbers they were, texts are
+// copied, a bare end returns the last text, an undefined local is warned of
+// once, and a receiver copied from one of two objects finds the right one.
+function parityLastCopy(%a) { %b = %a; }
+function parityLastText(%a) { %b = %a; %c = "done"; }
+function parityCopies(%a)
+{
+   %b = %a;
+   %a = %a;
+   %c = %b + 1;
+   %word = running;
+   %d = %nothing;
+   %e = %word;
+   return %b SPC %c SPC %word SPC "[" @ %d @ "]" SPC %e SPC %a;
+}
+function parityCopyLoop(%n)
+{
+   %t = new ScriptObject() { class = ParityTally; step = 3; };
+   %u = new ScriptObject() { class = ParityTally; step = 5; };
+   %sum = 0;
+   for (%i = 0; %i < %n; %i++)
+   {
+      if (%i & 1)
+         %o = %t;
+      else
+         %o = %u;
+      %state = "odd";
+      %sum += %o.add(%i);
+      %last = %o;
+   }
+   echo(%sum SPC (%last == %t) SPC (%last == %u) SPC %state);
+   %t.delete();
+   %u.delete();
+}
+echo(parityLastCopy(1.5) SPC parityLastCopy(12345678) SPC parityLastCopy("abc") SPC parityLastCopy(0.1) SPC parityLastText(4));
+echo(parityLastCopy(-0) SPC parityLastCopy(7) SPC parityLastText("x"));
+$Con::warnUndefinedVariables = true;
+echo(parityCopies(2.5));
+echo(parityCopies("text"));
+echo(parityCopies(1e7));
+$Con::warnUndefinedVariables = false;
+parityCopyLoop(10);
+parityCopyLoop(1);
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

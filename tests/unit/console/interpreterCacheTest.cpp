@@ -188,7 +188,9 @@ TEST(InterpreterCache, NumberTextsAndReadingsMatchTheCLibrary)
       double value = 0;
       S64 integral = 0;
       if (ScriptExec::readPlainDecimal(text.c_str(), &value, &integral))
+      {
          ASSERT_EQ(integral, std::strtoll(text.c_str(), nullptr, 10)) << text;
+      }
    }
 
    // A number kept beside a field's text in place of the text must read

@@ -264,6 +264,139 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
    CodeBlock::smFastPaths = true;
 }
 
+// A loop with calls in a body the interpreter runs goes on directly in
+// that body's own frame: a reader of frames by name inside it sees the
+// variables the loop set (one first made inside it), the value stacks and
+// frames are given back when it ends, and a runaway recursion started from
+// it stops the script with every stack as it was.
+class ScriptDirectLoops : public simtest::SimFixture
+{
+};
+
+TEST_F(ScriptDirectLoops, KeepTheirVariablesInTheirBodysFrameAndUnwind)
+{
+   registerNatives();
+   Balance balance;
+   run("function InterpLoopObj::add(%this, %v) { return %v + %this.step; }\n"
+       "function interpLoopPeek(%i)\n"
+       "{\n"
+       "   if (%i == 7)\n"
+       "      $interpLoopFrame = interpFrameVars(1, \"%i\", \"%sum\", \"%made\", \"%o\", \"%never\");\n"
+       "   return %i;\n"
+       "}\n"
+       "function interpLoopBody(%n)\n"
+       "{\n"
+       "   %o = new ScriptObject() { class = InterpLoopObj; step = 2; };\n"
+       "   %sum = 0;\n"
+       "   for (%i = 0; %i < %n; %i++)\n"
+       "   {\n"
+       "      %sum = %o.add(%sum) + interpLoopPeek(%i);\n"
+       "      if (%i == 3)\n"
+       "         %made = %sum;\n"
+       "   }\n"
+       "   %id = %o;\n"
+       "   %o.delete();\n"
+       "   return %sum SPC %made SPC isObject(%id);\n"
+       "}\n"
+       "function interpLoopDown(%v) { return interpLoopDown(%v + 1) + 1; }\n"
+       "function interpLoopMaybe(%i) { if (%i == 3) return interpLoopDown(0); return 0; }\n"
+       "function interpLoopRunaway(%n)\n"
+       "{\n"
+       "   %o = new ScriptObject() { class = InterpLoopObj; step = 1; };\n"
+       "   for (%i = 0; %i < %n; %i++)\n"
+       "      %v = %o.add(%i) + interpLoopMaybe(%i);\n"
+       "   return \"not reached\";\n"
+       "}\n");
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      Con::writeVariable("$interpLoopFrame", "");
+      EXPECT_EQ(std::vector<std::string>{"65 14 0"}, run("echo(interpLoopBody(10));")) << fast;
+      const std::string frame = Con::readVariable("$interpLoopFrame");
+      EXPECT_EQ(0u, frame.find("interpLoopBody %i=7 %sum=35 %made=14 %o=")) << frame << "/" << fast;
+      EXPECT_NE(std::string::npos, frame.find(" %never=-")) << frame;
+      balance.check();
+      std::vector<std::string> printed = run("echo(\"before\"); interpLoopRunaway(5); echo(\"not reached\");");
+      ASSERT_EQ(2u, printed.size()) << fast;
+      EXPECT_NE(std::string::npos, printed[1].find("more than 1000 nested script calls")) << printed[1];
+      balance.check();
+      EXPECT_EQ(std::vector<std::string>{"after"}, run("echo(\"after\");"));
+   }
+   CodeBlock::smFastPaths = true;
+}
+
+// A small game as scripts write one: movers in a group updated every frame
+// by a loop that takes them from the group, each mover's update reading and
+// writing its fields and deleting itself when its life runs out, a spawner
+// replacing the dead, and a player held in a local whose methods the frame
+// loop calls. Hundreds of frames give the same lines with the fast paths on
+// and off.
+TEST_F(ScriptDirectLoops, ASmallGameRunsTheSameBothWays)
+{
+   run("function InterpGameMover::update(%this, %dt)\n"
+       "{\n"
+       "   %this.x += %this.vx * %dt;\n"
+       "   %this.y += %this.vy * %dt;\n"
+       "   if (%this.x < 0 || %this.x > 640)\n"
+       "      %this.vx = -%this.vx;\n"
+       "   if (%this.y < 0 || %this.y > 480)\n"
+       "      %this.vy = -%this.vy;\n"
+       "   %this.life -= %dt;\n"
+       "   if (%this.life <= 0)\n"
+       "   {\n"
+       "      %this.delete();\n"
+       "      return 0;\n"
+       "   }\n"
+       "   return 1;\n"
+       "}\n"
+       "function InterpGamePlayer::hit(%this, %f) { %this.hits += (%f % 7 == 3); return %this.hits * 10; }\n"
+       "function interpGameSpawn(%set, %k)\n"
+       "{\n"
+       "   %m = new ScriptObject() { class = InterpGameMover; x = %k % 640; y = (%k * 7) % 480;\n"
+       "                             vx = (%k % 11) - 5; vy = (%k % 13) - 6; life = 1 + (%k % 17) / 8; };\n"
+       "   %set.add(%m);\n"
+       "}\n"
+       "function interpGameStep(%set, %dt)\n"
+       "{\n"
+       "   %alive = 0;\n"
+       "   for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
+       "      %alive += %set.getObject(%i).update(%dt);\n"
+       "   return %alive;\n"
+       "}\n"
+       "function interpGameRun(%frames)\n"
+       "{\n"
+       "   %set = new SimGroup();\n"
+       "   %player = new ScriptObject() { class = InterpGamePlayer; hits = 0; };\n"
+       "   %spawned = 0;\n"
+       "   %score = 0;\n"
+       "   for (%f = 0; %f < %frames; %f++)\n"
+       "   {\n"
+       "      %alive = interpGameStep(%set, 0.125);\n"
+       "      for (%k = %alive; %k < 60; %k++)\n"
+       "         interpGameSpawn(%set, %spawned++);\n"
+       "      %score = (%score + %player.hit(%f)) % 100000;\n"
+       "      if (%f % 100 == 0)\n"
+       "         echo(%f SPC %alive SPC %spawned SPC %score SPC %set.getCount());\n"
+       "   }\n"
+       "   %sum = 0;\n"
+       "   for (%i = 0; %i < %set.getCount(); %i++)\n"
+       "      %sum += %set.getObject(%i).x + %set.getObject(%i).y;\n"
+       "   echo(\"end\" SPC %spawned SPC %score SPC %player.hits SPC %sum);\n"
+       "   %set.delete();\n"
+       "   %player.delete();\n"
+       "}\n");
+   std::vector<std::string> lines[2];
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      lines[fast] = run("interpGameRun(500);");
+   }
+   CodeBlock::smFastPaths = true;
+   ASSERT_EQ(6u, lines[0].size()) << ::testing::PrintToString(lines[0]);
+   EXPECT_EQ(0u, lines[0][5].find("end ")) << lines[0][5];
+   EXPECT_EQ(lines[0], lines[1]);
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
