@@ -528,3 +528,48 @@ TEST_F(TileTest, K2DScriptMethodsTakeBothTileForms)
    call("TlMap.deleteAllLayers();");
    EXPECT_EQ(call("return TlMap.getTileLayerCount();"), "0");
 }
+
+//-----------------------------------------------------------------------------
+// Collision gathering.
+
+TEST_F(TileTest, K2DCollisionRecordsArePlacedOncePerStep)
+{
+   // Two tiles over 0..32 wrapping in x: an area three tiles wide meets
+   // tile 0 twice.
+   k2dTileLayer* l = layer(2, 1);
+   l->setSize(Point2F(32, 16));
+   l->setPosition(Point2F(16, 8));
+   l->setWrap(true, false);
+   l->setPanPosition(-8, 0);
+   l->updateSpatialConfig(true);
+   ASSERT_TRUE(l->setStaticTile(0, 0, "TlSheet", 0));
+   ASSERT_TRUE(l->setStaticTile(1, 0, "TlSheet", 1));
+   // Only tiles taking part in collisions are listed.
+   EXPECT_EQ(l->getCollisionPhysicsList(RectF(0, 0, 32, 16)).size(), 0u);
+   ASSERT_TRUE(l->setTileCollisionActive(0, 0, true));
+   ASSERT_TRUE(l->setTileCollisionActive(1, 0, true));
+   graph->integrateStep(0.01f, nullptr);
+
+   // Pan -8: tile 1 at -8..8, tile 0 at 8..24, tile 1 again at 24..40.
+   Vector<k2dPhysics*> list = l->getCollisionPhysicsList(RectF(0, 0, 32, 16));
+   ASSERT_EQ(list.size(), 3u);
+   EXPECT_EQ(list[0], list[2]);
+   EXPECT_EQ(list[0]->getPosition(), k2dVector(0, 8));
+   EXPECT_EQ(list[1]->getPosition(), k2dVector(16, 8));
+   // Met again in the same step elsewhere: listed, not moved.
+   l->setPanPosition(0, 0);
+   list = l->getCollisionPhysicsList(RectF(16, 0, 16, 16));
+   ASSERT_EQ(list.size(), 1u);
+   EXPECT_EQ(list[0]->getPosition(), k2dVector(0, 8));
+   // The next step places it anew; outside the layer nothing is listed.
+   graph->integrateStep(0.01f, nullptr);
+   list = l->getCollisionPhysicsList(RectF(16, 0, 16, 16));
+   ASSERT_EQ(list.size(), 1u);
+   EXPECT_EQ(list[0]->getPosition(), k2dVector(24, 8));
+   EXPECT_EQ(l->getCollisionPhysicsList(RectF(100, 0, 16, 16)).size(), 0u);
+   // A layer never sends.
+   k2dCollisionStatus status;
+   status.collided = true;
+   EXPECT_FALSE(l->checkCollisionSend(0.01f, status, nullptr));
+   EXPECT_FALSE(status.collided);
+}
