@@ -7,7 +7,8 @@
 local GRID = tonumber(os.getenv("GRID") or "64")
 local FRAMES = tonumber(os.getenv("FRAMES") or "100")
 local SIZE = 10
-local sheet, quads, batch
+local sheet, batch
+local quads = {}
 local panX, frame, t0 = 0, 0, 0
 function love.load()
   sheet = love.graphics.newImage("sheet.png")

@@ -224,6 +224,8 @@ TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
    EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "3");
    EXPECT_EQ(map->getTileLayerCount(), 0u);
    frame();
+   // Script functions outlive the test: leave a callback that deletes nothing.
+   Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
 }
 
 TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
@@ -266,4 +268,38 @@ TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
    EXPECT_EQ(layer->getLastDrawnTiles(), 160u * 160u);
    EXPECT_LE(calls, 16u);
    EXPECT_TRUE(isColumn(pixelAt(3, 100), 0)) << text(pixelAt(3, 100));
+}
+
+TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
+{
+   k2dTileLayer* layer = columns(10, 16);
+   Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
+   layer->clearTile(5, 5);
+   ASSERT_TRUE(layer->setTileCustomData(1, 1, "gold"));
+   ASSERT_TRUE(layer->setTileScript(2, 1, "x"));
+   layer->setCustomIconActive(true);
+   layer->setScriptIconActive(true);
+   layer->setCursorIconActive(true, 10.0f);
+   layer->setCursorPosition(5, 5);
+   // Without tile icons no mark and no cursor is drawn.
+   frame();
+   EXPECT_EQ(pixelAt(88, 88), ColorI(0, 0, 0, 255)) << text(pixelAt(88, 88));
+   EXPECT_TRUE(isColumn(pixelAt(28, 20), 1)) << text(pixelAt(28, 20));
+   // With them: the cursor (frame 3) over the empty tile, the custom-data
+   // mark (frame 0) over the upper-right quarter, the script mark (frame 1)
+   // over the upper-left quarter.
+   ASSERT_TRUE(layer->setTileIcons("TdColumns"));
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(88, 88), 3)) << text(pixelAt(88, 88));
+   EXPECT_TRUE(isColumn(pixelAt(28, 20), 0)) << text(pixelAt(28, 20));
+   EXPECT_TRUE(isColumn(pixelAt(20, 28), 1)) << text(pixelAt(20, 28));
+   EXPECT_TRUE(isColumn(pixelAt(36, 20), 1)) << text(pixelAt(36, 20));
+   EXPECT_TRUE(isColumn(pixelAt(44, 20), 2)) << text(pixelAt(44, 20));
+   // Grid lines in dark blue along the tile edges.
+   layer->setGridActive(true);
+   frame();
+   auto isLine = [](const ColorI& c) { return c.red == 0 && c.green == 0 && c.blue > 100; };
+   EXPECT_TRUE(isLine(pixelAt(15, 100)) || isLine(pixelAt(16, 100))) << text(pixelAt(15, 100)) << " / "
+                                                                      << text(pixelAt(16, 100));
+   EXPECT_TRUE(isColumn(pixelAt(24, 100), 1)) << text(pixelAt(24, 100));
 }
