@@ -74,6 +74,10 @@ function finishDemo()
       echo("The sky is a " @ DemoSky.getClassName() @ " repeating " @ DemoSky.getImageMap() @ " " @
            DemoSky.getRepeatX() @ " x " @ DemoSky.getRepeatY() @ " times, drifted to " @
            DemoSky.getScrollPositionX() SPC DemoSky.getScrollPositionY());
+   if (isObject($Demo::tiles))
+      echo("The top edge is a " @ $Demo::tiles.getClassName() @ " of " @ $Demo::tiles.getTileCount() @
+           " tiles: " @ $Demo::tiles.getTileType(0, 0) @ ", " @ $Demo::tiles.getTileType(2, 0) @ ", " @
+           $Demo::tiles.getTileType(10, 0));
    echo("The chat window was opened " @ $Demo::chatOpened @ " time(s); its log holds " @ DemoChatLines.getNumLines() @
         " line(s), the last: " @ DemoChatLines.getLineText(DemoChatLines.getNumLines() - 1));
    if (isObject(DemoWindow))
@@ -538,6 +542,19 @@ function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }
 function demoKeyUp(%down) { $Demo::keyUp = %down ? 1 : 0; }
 function demoKeyDown(%down) { $Demo::keyDown = %down ? 1 : 0; }
 
+// The row of tiles along the arena's top edge (below): block faces, every
+// fifth tile the beacon's animation (one shared node, so they pulse in step)
+// and a test tile cycling its colour in the middle.
+function demoLayTiles(%layer)
+{
+   for (%i = 0; %i < 20; %i++)
+      if (%i % 5 == 2)
+         %layer.setAnimatedTile(%i, 0, DemoBeaconAnimation);
+      else
+         %layer.setStaticTile(%i, 0, DemoBlocksImageMap, %i % 6);
+   %layer.setActiveTile(10, 0, k2dTestTile);
+}
+
 // The sprite sheet generated at build time (media/blocks.png): 32 x 32
 // cells, four to a row. Frames 0-5 are the block faces (red, amber, blue,
 // violet, cyan, white); frame 6 is the arena's floor. Image maps live in
@@ -626,7 +643,15 @@ if (isObject(DemoWindow))
    DemoBeacon.scenegraph = DemoScene;
    DemoBeacon.setFrameChangeCallback(true);
    DemoBeacon.playAnimation(DemoBeaconAnimation);
+
+   // The row of tiles along the arena's top edge.
+   $Demo::tiles = DemoScene.getGlobalTileMap().createTileLayer(20, 1, 10, 6);
+   $Demo::tiles.setPosition("0 -72");
+   $Demo::tiles.setSize("200 6");
+   $Demo::tiles.setImmovable(true);
+   demoLayTiles($Demo::tiles);
 }
+
 
 $Demo::beaconFrames = 0;
 $Demo::bursts = 0;

@@ -7,6 +7,7 @@
 
 #include "K2D/k2dPhysics.h"
 #include "K2D/k2dSceneObjectStream.h"
+#include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileMap.h"
 #include "console/simBase.h"
 #include "core/memStream.h"
@@ -447,6 +448,13 @@ TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
    ASSERT_NE(child->mount(parent, k2dVector(0.5f, 0), 0, true, true, false, true), -1);
    k2dTileMap* extra = makeObject<k2dTileMap>(graph, -5, 5);
    extra->setGroup(6);
+   // The map holds a layer: written inside the map's part, not on its own.
+   k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(extra->createTileLayer(3, 2, 8, 8))));
+   ASSERT_TRUE(layer);
+   ASSERT_NE(layer->setActiveTile(2, 1, "k2dTestTile", ""), 0);
+   ASSERT_TRUE(layer->setTileScript(2, 1, "tileScript"));
+   ASSERT_TRUE(layer->setTileCustomData(2, 1, "data"));
+   layer->setWrap(true, false);
    graph->setScenePause(true);
    graph->setConstantForce(k2dVector(0, 10), true);
 
@@ -470,6 +478,13 @@ TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
       EXPECT_EQ(after[i]->getPaused(), before[i]->getPaused()) << i;
       EXPECT_EQ(after[i]->getPosition(), before[i]->getPosition()) << i;
    }
+   size_t layerAt = std::find(before.begin(), before.end(), layer) - before.begin();
+   ASSERT_LT(layerAt, after.size());
+   k2dTileLayer* loadedLayer = dynamic_cast<k2dTileLayer*>(after[layerAt]);
+   ASSERT_TRUE(loadedLayer);
+   EXPECT_STREQ(loadedLayer->getTileTypeText(2, 1), "active k2dTestTile");
+   EXPECT_STREQ(loadedLayer->getTileScript(2, 1), "tileScript");
+   EXPECT_TRUE(loadedLayer->getWrapX());
    size_t childAt = std::find(before.begin(), before.end(), child) - before.begin();
    size_t parentAt = std::find(before.begin(), before.end(), parent) - before.begin();
    EXPECT_EQ(after[childAt]->getMountParent(), after[parentAt]);

@@ -404,8 +404,13 @@ TEST(Program, DemoRunsHeadlessAndQuits)
    EXPECT_NE(r.out.find("The sky is a k2dScroller repeating DemoStarsImageMap 7.5 x 5.625 times, drifted to -0."),
              std::string::npos)
       << r.out;
+   // The row of tiles: static, animated and active tiles in one layer.
+   EXPECT_NE(r.out.find("The top edge is a k2dTileLayer of 20 1 tiles: static DemoBlocksImageMap 0, animated "
+                        "DemoBeaconAnimation, active k2dTestTile"),
+             std::string::npos)
+      << r.out;
    for (const char* complaint : {"k2dStaticSprite::", "k2dAnimatedSprite::", "k2dAnimationController::",
-                                 "k2dAnimationDatablock::", "k2dScroller::"})
+                                 "k2dAnimationDatablock::", "k2dScroller::", "k2dTileLayer::", "k2dTileMap::"})
       EXPECT_EQ(r.out.find(complaint), std::string::npos) << complaint << "\n" << r.out;
    // The chat window: its help page laid out from markup, and a typed line
    // in the log its message vector feeds.

@@ -1,0 +1,305 @@
+// Tile layers drawn through a scene window on a real GL context (SDL's
+// offscreen driver with Mesa), read back from the back buffer: pan and wrap
+// of colour-coded columns, tile scripts raised on the first camera draw
+// (also a script deleting its own layer), active tiles drawing in their
+// cells, and a large layer drawn in a few batched draw calls.
+#include "unit/console/consoleTestUtil.h"
+#include "unit/console/simTestUtil.h"
+#include "unit/offscreenTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+#include "testUtil.h"
+
+#include "K2D/k2dGunTurret.h"
+#include "K2D/k2dImageMapDatablock.h"
+#include "K2D/k2dQuadBatch.h"
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneWindow.h"
+#include "K2D/k2dTestTile.h"
+#include "K2D/k2dTileLayer.h"
+#include "K2D/k2dTileMap.h"
+#include "console/console.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControl.h"
+#include "platform/platform.h"
+#include "qgl/gBitmap.h"
+#include "qgl/qgl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+   const int W = 160, H = 160;
+
+   // Ten 16 x 16 cells side by side: column colours (25 x n, 255 - 25 x n,
+   // 128).
+   ColorI columnColour(U32 x, U32)
+   {
+      const U32 n = x / 16;
+      return ColorI(U8(25 * n), U8(255 - 25 * n), 128, 255);
+   }
+
+   ColorI pixelAt(S32 x, S32 y)
+   {
+      GLubyte p[4] = {};
+      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      return ColorI(p[0], p[1], p[2], 255);
+   }
+
+   bool isColumn(const ColorI& c, U32 n)
+   {
+      return std::abs(int(c.red) - int(25 * n)) <= 2 && std::abs(int(c.green) - int(255 - 25 * n)) <= 2 &&
+             std::abs(int(c.blue) - 128) <= 2;
+   }
+
+   std::string text(const ColorI& c)
+   {
+      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+   }
+
+   class TileDrawTest : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         contest::ensureConsole();
+         if (!gl.ready())
+            GTEST_SKIP() << "no offscreen GL context";
+         Sim::startSim();
+         Con::evalString("$pref::K2D::warnSceneOccupancy = false; $pref::K2D::imageMapFixedMaxTextureSize = 0;");
+         offscreen::startTextures();
+         resources = new simtest::ScopedResourceManager;
+         GBitmap::registerResourceTypes();
+         Platform::makeDirectories("game/");
+         offscreen::writePng("game/tdcolumns.png", 160, 16, columnColour);
+         ASSERT_TRUE(gResourceManager->setModPaths("game"));
+         Con::evalString("new GuiControlProfile(TdProfile) { modal = true; };"
+                         "datablock k2dImageMapDatablock(TdColumns) { imageName = \"game/tdcolumns\"; "
+                         "cellWidth = 16; cellHeight = 16; filterMode = NONE; };");
+         ASSERT_TRUE(Sim::findObject("TdColumns"));
+         canvas = new GuiCanvas();
+         ASSERT_TRUE(canvas->addToSim("Canvas"));
+         gCanvas = canvas;
+         content = new GuiControl();
+         content->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("TdProfile"));
+         ASSERT_TRUE(content->addToSim());
+         canvas->setContent(content);
+         canvas->setCursorShown(false);
+
+         graph = new k2dSceneGraph();
+         ASSERT_TRUE(graph->addToSim("TdScene"));
+         Sim::rootGroup()->addObject(graph);
+         // A map of its own, named, so its callbacks are this test's.
+         Con::evalString("new k2dTileMap(TdMap) { scenegraph = TdScene; };");
+         map = dynamic_cast<k2dTileMap*>(Sim::findObject("TdMap"));
+         ASSERT_TRUE(map);
+         ASSERT_EQ(map->getSceneGraph(), graph);
+
+         window = new k2dSceneWindow();
+         window->mPosition.set(0, 0);
+         window->mExtent.set(W, H);
+         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("TdProfile"));
+         ASSERT_TRUE(window->addToSim("TdWindow"));
+         content->addObject(window);
+         window->setSceneGraph(graph);
+         window->setCurrentCameraArea(RectF(0, 0, W, H));
+      }
+      void TearDown() override
+      {
+         if (!gl.ready())
+            return;
+         offscreen::disposeCanvas();
+         if (Sim::isStarted())
+            Sim::stopSim();
+         delete resources;
+         offscreen::stopTextures();
+      }
+
+      // A layer of count x count tiles of the size over the area from (0, 0),
+      // tile (i, j) showing column frame i % frames.
+      k2dTileLayer* columns(U32 count, F32 size, U32 frames = 10)
+      {
+         k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(count, count, size, size))));
+         EXPECT_TRUE(layer);
+         layer->setSize(Point2F(F32(count) * size, F32(count) * size));
+         layer->setPosition(Point2F(F32(count) * size * 0.5f, F32(count) * size * 0.5f));
+         for (U32 j = 0; j < count; j++)
+            for (U32 i = 0; i < count; i++)
+               EXPECT_TRUE(layer->setStaticTile(i, j, "TdColumns", i % frames));
+         layer->updateSpatialConfig(true);
+         return layer;
+      }
+
+      void frame()
+      {
+         graph->processFrame(0.01f);
+         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+         glClear(GL_COLOR_BUFFER_BIT);
+         canvas->drawFrame(false, false);
+      }
+
+      qgltest::GLTestContext gl{W, H};
+      testutil::ScopedTempDir dir;
+      simtest::ScopedResourceManager* resources = nullptr;
+      GuiCanvas* canvas = nullptr;
+      GuiControl* content = nullptr;
+      k2dSceneGraph* graph = nullptr;
+      k2dTileMap* map = nullptr;
+      k2dSceneWindow* window = nullptr;
+   };
+}
+
+TEST_F(TileDrawTest, K2DPanAndWrapShiftTheColumns)
+{
+   k2dTileLayer* layer = columns(10, 16);
+   frame();
+   for (U32 n = 0; n < 10; n++)
+      EXPECT_TRUE(isColumn(pixelAt(S32(16 * n + 8), 40), n)) << n << ": " << text(pixelAt(S32(16 * n + 8), 40));
+
+   // Half a tile of pan: column 0 shows its right half at the left; past
+   // raw column 9 nothing is drawn.
+   layer->setPanPosition(8, 0);
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(2, 40), 0)) << text(pixelAt(2, 40));
+   EXPECT_TRUE(isColumn(pixelAt(9, 40), 1)) << text(pixelAt(9, 40));
+   EXPECT_TRUE(isColumn(pixelAt(150, 40), 9)) << text(pixelAt(150, 40));
+   EXPECT_EQ(pixelAt(156, 40), ColorI(0, 0, 0, 255)) << text(pixelAt(156, 40));
+
+   // With wrap, a pan of minus one tile puts column 9 at the left.
+   layer->setWrap(true, false);
+   layer->setPanPosition(-16, 0);
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(8, 40), 9)) << text(pixelAt(8, 40));
+   EXPECT_TRUE(isColumn(pixelAt(24, 40), 0)) << text(pixelAt(24, 40));
+   // A whole negative tile position draws the same.
+   layer->setPanPosition(-32, 0);
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(8, 40), 8)) << text(pixelAt(8, 40));
+   EXPECT_TRUE(isColumn(pixelAt(40, 40), 0)) << text(pixelAt(40, 40));
+
+   // Turned a half turn about its centre, without wrap, it still shows only
+   // its own ten columns, mirrored.
+   layer->setWrap(false, false);
+   layer->setPanPosition(0, 0);
+   layer->setRotation(180);
+   layer->updateSpatialConfig(true);
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(8, 40), 9)) << text(pixelAt(8, 40));
+   EXPECT_TRUE(isColumn(pixelAt(152, 40), 0)) << text(pixelAt(152, 40));
+}
+
+TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
+{
+   k2dTileLayer* layer = columns(10, 16);
+   Con::evalString("$TdCalls = 0;"
+                   "function TdMap::onTileScript(%this, %layer, %tile, %text) {"
+                   "  $TdCalls++; $TdLast = %layer @ \"|\" @ %tile @ \"|\" @ %text; }");
+   // The text is data: it reaches the callback and is never run.
+   ASSERT_TRUE(layer->setTileScript(2, 3, "$TdRan = 1;"));
+   Con::evalString("$TdRan = 0;");
+   // Without a scene window the whole layer is drawn and no script fires.
+   graph->drawScene(RectF(0, 0, W, H), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+   EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "0");
+   frame();
+   frame();
+   frame();
+   EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "1");
+   EXPECT_EQ(std::string(Con::readVariable("$TdLast")), std::string(layer->getIdString()) + "|2 3|$TdRan = 1;");
+   EXPECT_EQ(std::string(Con::readVariable("$TdRan")), "0");
+   EXPECT_TRUE(layer->getTileScriptActioned(2, 3));
+   layer->resetLayer();
+   frame();
+   frame();
+   EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "2");
+
+   // A callback that deletes the layer (and so the tiles it is raised for).
+   Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) { $TdCalls++; %layer.delete(); }");
+   ASSERT_TRUE(layer->setTileScript(4, 4, "a"));
+   ASSERT_TRUE(layer->setTileScript(5, 5, "b"));
+   const SimId id = layer->getId();
+   frame();
+   EXPECT_EQ(Sim::findObject(id), nullptr);
+   EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "3");
+   EXPECT_EQ(map->getTileLayerCount(), 0u);
+   frame();
+   // Script functions outlive the test: leave a callback that deletes nothing.
+   Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
+}
+
+TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
+{
+   k2dTileLayer* layer = columns(10, 16);
+   k2dTestTile* test = dynamic_cast<k2dTestTile*>(Sim::findObject(SimId(layer->setActiveTile(1, 1, "k2dTestTile", ""))));
+   ASSERT_TRUE(test);
+   test->setOffset(0.5f);
+   k2dGunTurret* turret =
+      dynamic_cast<k2dGunTurret*>(Sim::findObject(SimId(layer->setActiveTile(3, 1, "k2dGunTurret", ""))));
+   ASSERT_TRUE(turret && turret->setImageMap("TdColumns", 7));
+   k2dSceneObject* target = new k2dSceneObject;
+   ASSERT_TRUE(target->addToSim());
+   graph->addToScene(target);
+   target->setPosition(Point2F(56, -100));
+   ASSERT_TRUE(turret->setTrackObject(target));
+   frame();
+   // The test tile: its colour at the brightness of its phase.
+   const F32 k = test->getBrightness();
+   const ColorI c = pixelAt(24, 24);
+   EXPECT_NEAR(c.red, 255 * test->getColour().red * k, 3);
+   EXPECT_NEAR(c.green, 255 * test->getColour().green * k, 3);
+   EXPECT_NEAR(c.blue, 255 * test->getColour().blue * k, 3);
+   // The turret: frame 7, unturned for an object straight above; the cells
+   // after it are drawn as before.
+   EXPECT_TRUE(isColumn(pixelAt(56, 24), 7)) << text(pixelAt(56, 24));
+   EXPECT_TRUE(isColumn(pixelAt(72, 24), 4)) << text(pixelAt(72, 24));
+   EXPECT_TRUE(isColumn(pixelAt(40, 24), 2)) << text(pixelAt(40, 24));
+}
+
+TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
+{
+   // 256 x 256 tiles of 1 unit showing one frame: the 160 x 160 visible
+   // ones in a few draw calls, not one a tile.
+   k2dTileLayer* layer = columns(256, 1, 1);
+   frame();
+   const U32 before = k2dQuadBatch::staticBatch().getDrawCallCount();
+   frame();
+   const U32 calls = k2dQuadBatch::staticBatch().getDrawCallCount() - before;
+   EXPECT_EQ(layer->getLastDrawnTiles(), 160u * 160u);
+   EXPECT_LE(calls, 16u);
+   EXPECT_TRUE(isColumn(pixelAt(3, 100), 0)) << text(pixelAt(3, 100));
+}
+
+TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
+{
+   k2dTileLayer* layer = columns(10, 16);
+   Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
+   layer->clearTile(5, 5);
+   ASSERT_TRUE(layer->setTileCustomData(1, 1, "gold"));
+   ASSERT_TRUE(layer->setTileScript(2, 1, "x"));
+   layer->setCustomIconActive(true);
+   layer->setScriptIconActive(true);
+   layer->setCursorIconActive(true, 10.0f);
+   layer->setCursorPosition(5, 5);
+   // Without tile icons no mark and no cursor is drawn.
+   frame();
+   EXPECT_EQ(pixelAt(88, 88), ColorI(0, 0, 0, 255)) << text(pixelAt(88, 88));
+   EXPECT_TRUE(isColumn(pixelAt(28, 20), 1)) << text(pixelAt(28, 20));
+   // With them: the cursor (frame 3) over the empty tile, the custom-data
+   // mark (frame 0) over the upper-right quarter, the script mark (frame 1)
+   // over the upper-left quarter.
+   ASSERT_TRUE(layer->setTileIcons("TdColumns"));
+   frame();
+   EXPECT_TRUE(isColumn(pixelAt(88, 88), 3)) << text(pixelAt(88, 88));
+   EXPECT_TRUE(isColumn(pixelAt(28, 20), 0)) << text(pixelAt(28, 20));
+   EXPECT_TRUE(isColumn(pixelAt(20, 28), 1)) << text(pixelAt(20, 28));
+   EXPECT_TRUE(isColumn(pixelAt(36, 20), 1)) << text(pixelAt(36, 20));
+   EXPECT_TRUE(isColumn(pixelAt(44, 20), 2)) << text(pixelAt(44, 20));
+   // Grid lines in dark blue along the tile edges.
+   layer->setGridActive(true);
+   frame();
+   auto isLine = [](const ColorI& c) { return c.red == 0 && c.green == 0 && c.blue > 100; };
+   EXPECT_TRUE(isLine(pixelAt(15, 100)) || isLine(pixelAt(16, 100))) << text(pixelAt(15, 100)) << " / "
+                                                                      << text(pixelAt(16, 100));
+   EXPECT_TRUE(isColumn(pixelAt(24, 100), 1)) << text(pixelAt(24, 100));
+}
