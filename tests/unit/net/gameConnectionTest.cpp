@@ -237,7 +237,7 @@ TEST_F(GameConnections, JoinOverDatagramsWithPasswordArgumentsAndAKick)
       [] {
          Con::writeVariable("Pref::Server::Password", "Sesame");
          Con::evalString("function GameConnection::onConnect(%this, %a, %b, %c) { $gnConnectArgs = %a @ \",\" @ %b @ \",\" @ %c; }"
-                         "function GameConnection::onDrop(%this, %reason) { $gnOnDrop = %reason; }"
+                         "function GameConnection::onDrop(%this, %reason) { $gnOnDrop = $gnOnDrop @ %reason @ \";\"; }"
                          "function serverCmdGnKickMe(%client) { %client.delete(\"kick\"); }");
       },
       [] { return std::string(Con::readVariable("gnConnectArgs")) + "|" + Con::readVariable("gnOnDrop"); });
@@ -272,7 +272,8 @@ TEST_F(GameConnections, JoinOverDatagramsWithPasswordArgumentsAndAKick)
    for (const std::string& text : output.texts())
       EXPECT_EQ(std::string::npos, text.find("esame")) << "the password is never printed: " << text;
 
-   EXPECT_EQ("a,b b,c|kick", server.finish());
+   // The refused request was never a client: only the kick is a drop.
+   EXPECT_EQ("a,b b,c|kick;", server.finish());
 }
 
 namespace
