@@ -331,10 +331,15 @@ void GameConnection::onEstablished(bool initiator)
 
 void GameConnection::onRemove()
 {
-   if (getConnectionFlags() & IsNetworked)
-      announceDisconnect(mDropReason);
-   if (!isConnectionToServer())
-      Con::executeArgs(this, 2, "onDrop", mDropReason);
+   // A connection that was never established (a refused request) was
+   // never joined: nothing to announce, nobody dropped.
+   if (isInConnectionList())
+   {
+      if (getConnectionFlags() & IsNetworked)
+         announceDisconnect(mDropReason);
+      if (!isConnectionToServer())
+         Con::executeArgs(this, 2, "onDrop", mDropReason);
+   }
    Parent::onRemove();
 }
 

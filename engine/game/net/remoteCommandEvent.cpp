@@ -80,13 +80,15 @@ RemoteCommandEvent::RemoteCommandEvent(S32 argc, const char** argv, NetConnectio
          continue;
       }
       U32 id = tagId(argv[i]);
-      U32 index = 0;
-      if (tagText(id))
+      // A tag that names no string would arrive as some other string of
+      // the peer: it goes as an empty argument.
+      if (!tagText(id))
       {
-         mTagv[i + 1] = id;
-         if (table)
-            index = table->indexFor(id, nullptr);
+         mArgv[i + 1] = copyText("");
+         continue;
       }
+      mTagv[i + 1] = id;
+      U32 index = table ? table->indexFor(id, nullptr) : 0;
       char text[16];
       std::snprintf(text, sizeof(text), "\x01%u", index);
       mArgv[i + 1] = copyText(text);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <poll.h>
 #include <sys/wait.h>
@@ -235,7 +237,7 @@ TEST_F(GameConnections, JoinOverDatagramsWithPasswordArgumentsAndAKick)
       [] {
          Con::writeVariable("Pref::Server::Password", "Sesame");
          Con::evalString("function GameConnection::onConnect(%this, %a, %b, %c) { $gnConnectArgs = %a @ \",\" @ %b @ \",\" @ %c; }"
-                         "function GameConnection::onDrop(%this, %reason) { $gnOnDrop = %reason; }"
+                         "function GameConnection::onDrop(%this, %reason) { $gnOnDrop = $gnOnDrop @ %reason @ \";\"; }"
                          "function serverCmdGnKickMe(%client) { %client.delete(\"kick\"); }");
       },
       [] { return std::string(Con::readVariable("gnConnectArgs")) + "|" + Con::readVariable("gnOnDrop"); });
@@ -270,5 +272,246 @@ TEST_F(GameConnections, JoinOverDatagramsWithPasswordArgumentsAndAKick)
    for (const std::string& text : output.texts())
       EXPECT_EQ(std::string::npos, text.find("esame")) << "the password is never printed: " << text;
 
-   EXPECT_EQ("a,b b,c|kick", server.finish());
+   // The refused request was never a client: only the kick is a drop.
+   EXPECT_EQ("a,b b,c|kick;", server.finish());
+}
+
+namespace
+{
+   using ghosttest::GhostTestObject;
+
+   const U32 kFileSizes[] = {1, 63, 64, 126, 5000};
+   // Changed values: this bit and the server's next packet sequence.
+   const U32 kChangeMark = 0x40000000u;
+
+   // Puts the working folder back at the end of a scope.
+   struct WorkingFolder
+   {
+      std::filesystem::path previous = std::filesystem::current_path();
+      ~WorkingFolder()
+      {
+         std::error_code ec;
+         std::filesystem::current_path(previous, ec);
+      }
+   };
+
+   std::string fileBytes(U32 size, U32 seed)
+   {
+      std::string bytes(size, '\0');
+      U32 x = seed * 2654435761u + 1;
+      for (U32 i = 0; i < size; i++)
+      {
+         x = x * 1103515245u + 12345u;
+         bytes[i] = char(x >> 16);
+      }
+      return bytes;
+   }
+
+   std::string readAll(const std::string& path)
+   {
+      FILE* f = std::fopen(path.c_str(), "rb");
+      if (!f)
+         return "<missing>";
+      std::string out;
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+         out.append(buffer, n);
+      std::fclose(f);
+      return out;
+   }
+
+   // The server of the two-process test: 5 ghost-always objects that each
+   // need one data file, 100 normal objects, and commands that change or
+   // delete an object and set the simulated loss.
+   SimObjectPtr<NetObject> gScope;
+
+   GhostTestObject* sentObject(S32 argc, const char** argv)
+   {
+      NetConnection* c = dynamic_cast<NetConnection*>(Sim::findObject(argv[1]));
+      return c && argc > 2 ? dynamic_cast<GhostTestObject*>(c->objectAtGhostIndex(U32(std::atoi(argv[2])))) : nullptr;
+   }
+
+   void setUpGhostServer(const std::string& folder)
+   {
+      if (chdir(folder.c_str()) != 0)
+         _exit(3);
+      ResourceManager::create();
+      gResourceManager->setModPaths("gndata");
+      for (U32 i = 0; i < 5; i++)
+      {
+         GhostTestObject* always = new GhostTestObject;
+         always->mValue = 1000 + i;
+         always->mFile = "gndata/file" + std::to_string(kFileSizes[i]) + ".dat";
+         always->makeAlways();
+         always->addToSim();
+      }
+      for (U32 i = 0; i < 100; i++)
+      {
+         GhostTestObject* object = new GhostTestObject;
+         object->mValue = i;
+         object->addToSim();
+         Sim::rootGroup()->addObject(object);
+      }
+      gScope = new NetObject;
+      gScope->addToSim();
+      Con::addNativeFunction("gnStartGhosting", [](SimObject*, S32, const char** argv) {
+         if (NetConnection* c = dynamic_cast<NetConnection*>(Sim::findObject(argv[1])))
+         {
+            c->setScopeObject(gScope.get());
+            c->activateGhosting();
+         }
+      }, "", 2, 2);
+      Con::addNativeFunction("gnChange", [](SimObject*, S32 argc, const char** argv) {
+         NetConnection* c = dynamic_cast<NetConnection*>(Sim::findObject(argv[1]));
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->setValue(kChangeMark + c->getLastSent() + 1);
+      }, "", 3, 3);
+      Con::addNativeFunction("gnDelete", [](SimObject*, S32 argc, const char** argv) {
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->dispose();
+      }, "", 3, 3);
+      Con::evalString(
+         "function GameConnection::onConnect(%this) { gnStartGhosting(%this); }"
+         "function GameConnection::onGhostAlwaysObjectsReceived(%this) { commandToClient(%this, 'GnReady', 'Ready from %1', \"server\"); }"
+         "function serverCmdGnChange(%client, %index) { gnChange(%client, %index); }"
+         "function serverCmdGnDelete(%client, %index) { gnDelete(%client, %index); }"
+         "function serverCmdGnLoss(%client, %loss) { %client.setSimulatedNetParams(%loss, 0); $gnLoss = %loss; }"
+         "function serverCmdGnHello(%client, %n, %x) { $gnHello = %n @ \",\" @ %x; }");
+   }
+
+   std::string makeFolder()
+   {
+      char name[] = "/tmp/velmira-gamenet.XXXXXX";
+      return mkdtemp(name) ? std::string(name) : std::string();
+   }
+
+   // Changes of objects 0..n-1 one at a time; the delay of each in server
+   // data packets (1: the first packet sent after the change).
+   std::vector<U32> measureChanges(const std::function<bool(const std::function<bool()>&)>& stepUntil, U32 count)
+   {
+      std::vector<U32> delays;
+      for (U32 i = 0; i < count; i++)
+      {
+         GhostTestObject::arrivals.clear();
+         Con::evalFormatted("commandToServer('GnChange', %u);", i);
+         bool arrived = stepUntil([&] {
+            for (const GhostTestObject::Arrival& a : GhostTestObject::arrivals)
+               if (a.index == S32(i) && a.value >= kChangeMark)
+                  return true;
+            return false;
+         });
+         if (!arrived)
+         {
+            delays.push_back(999);
+            continue;
+         }
+         for (const GhostTestObject::Arrival& a : GhostTestObject::arrivals)
+            if (a.index == S32(i) && a.value >= kChangeMark)
+            {
+               delays.push_back(a.packet - (a.value - kChangeMark) + 1);
+               break;
+            }
+      }
+      return delays;
+   }
+}
+
+TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
+{
+   std::string serverFolder = makeFolder(), clientFolder = makeFolder(), refusingFolder = makeFolder();
+   ASSERT_FALSE(serverFolder.empty() || clientFolder.empty() || refusingFolder.empty());
+   std::filesystem::create_directories(serverFolder + "/gndata");
+   for (U32 i = 0; i < 5; i++)
+   {
+      FILE* f = std::fopen((serverFolder + "/gndata/file" + std::to_string(kFileSizes[i]) + ".dat").c_str(), "wb");
+      ASSERT_NE(nullptr, f);
+      std::string bytes = fileBytes(kFileSizes[i], i);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+   }
+   ServerProcess server([&] { setUpGhostServer(serverFolder); },
+                        [] { return std::string(Con::readVariable("gnHello")) + "|" + Con::readVariable("gnLoss"); });
+   ASSERT_NE(0, server.port());
+
+   WorkingFolder folder;
+   simtest::ScopedResourceManager resources;
+   std::filesystem::current_path(clientFolder);
+   contest::CapturedOutput output;
+   Con::evalString("function clientCmdGnReady(%text, %who) { $gnReady = %text @ \"/\" @ %who; }"
+                   "function GameConnection::onConnectionError(%this, %text) { $gnError = %text; }"
+                   "$gnReady = \"\"; $gnError = \"\";");
+   GameConnection* client = new GameConnection;
+   ASSERT_TRUE(client->addToSim());
+   client->connect(loopbackAddress(server.port()).c_str());
+   EXPECT_TRUE(stepUntil([&] { return client->getGhostsActive() == 105 && !std::string(Con::readVariable("gnReady")).empty(); }))
+      << client->getGhostsActive();
+
+   // The files arrived byte for byte; the ghost-always objects hold the
+   // top indexes.
+   for (U32 i = 0; i < 5; i++)
+      EXPECT_EQ(fileBytes(kFileSizes[i], i), readAll(clientFolder + "/gndata/file" + std::to_string(kFileSizes[i]) + ".dat"))
+         << kFileSizes[i];
+   for (U32 i = 0; i < 5; i++)
+   {
+      GhostTestObject* ghost = dynamic_cast<GhostTestObject*>(client->resolveGhost(4091 + i));
+      ASSERT_NE(nullptr, ghost);
+      EXPECT_EQ(1000 + i, ghost->mValue);
+   }
+   EXPECT_NE(nullptr, client->resolveGhost(0));
+   EXPECT_NE(nullptr, client->resolveGhost(99));
+   EXPECT_EQ(nullptr, client->resolveGhost(100));
+   std::string ready = Con::readVariable("gnReady");
+   EXPECT_EQ("Ready from server/server", ready.substr(ready.find(' ') + 1));
+
+   // Changes arrive in the first packets the server sends, and soon under
+   // 20% loss.
+   Con::evalString("commandToServer('GnHello', 7, \"x\");");
+   GhostTestObject::recordArrivals = true;
+   auto until = [&](const std::function<bool()>& done) { return stepUntil(done); };
+   std::vector<U32> clean = measureChanges(until, 20);
+   Con::evalString("commandToServer('GnLoss', 0.2);");
+   std::vector<U32> lossy = measureChanges(until, 40);
+   GhostTestObject::recordArrivals = false;
+   U32 cleanWithin3 = 0, lossyWithin10 = 0;
+   for (U32 d : clean)
+      cleanWithin3 += d <= 3;
+   for (U32 d : lossy)
+      lossyWithin10 += d <= 10;
+   EXPECT_EQ(clean.size(), cleanWithin3);
+   // A change whose packet is lost waits for the loss to be known; a run
+   // of losses can take longer now and then.
+   EXPECT_GE(lossyWithin10, lossy.size() * 9 / 10);
+   std::printf("change delay in server packets: clean max %u; 20%% loss: %u of %zu within 10\n",
+               *std::max_element(clean.begin(), clean.end()), lossyWithin10, lossy.size());
+   Con::evalString("commandToServer('GnLoss', 0);");
+
+   // Deleting on the server kills the ghost.
+   SimObjectPtr<NetObject> ghost5(client->resolveGhost(5));
+   ASSERT_TRUE(ghost5.get());
+   Con::evalString("commandToServer('GnDelete', 5);");
+   EXPECT_TRUE(stepUntil([&] { return ghost5.get() == nullptr; }));
+   EXPECT_EQ(104u, client->getGhostsActive());
+
+   // A client that never downloads reports the load error (in another
+   // folder; the resource manager forgets the files saved above).
+   std::filesystem::current_path(refusingFolder);
+   for (U32 size : kFileSizes)
+      gResourceManager->forget(("gndata/file" + std::to_string(size) + ".dat").c_str());
+   Con::writeBoolVariable("$NetConnection::neverDownloadFiles", true);
+   GameConnection* refusing = new GameConnection;
+   ASSERT_TRUE(refusing->addToSim());
+   SimObjectPtr<GameConnection> refusingRef(refusing);
+   refusing->connect(loopbackAddress(server.port()).c_str());
+   EXPECT_TRUE(stepUntil([&] { return !std::string(Con::readVariable("gnError")).empty(); }));
+   EXPECT_EQ("Invalid packet.", std::string(Con::readVariable("gnError")));
+   EXPECT_EQ(nullptr, refusingRef.get());
+   EXPECT_FALSE(std::filesystem::exists(refusingFolder + "/gndata"));
+   Con::writeBoolVariable("$NetConnection::neverDownloadFiles", false);
+
+   std::filesystem::current_path(folder.previous);
+   EXPECT_EQ("7,x|0", server.finish());
+   std::error_code ec;
+   for (const std::string& made : {serverFolder, clientFolder, refusingFolder})
+      std::filesystem::remove_all(made, ec);
 }

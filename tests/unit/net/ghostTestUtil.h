@@ -10,6 +10,7 @@
 #include "sim/netStringTable.h"
 
 #include <string>
+#include <vector>
 
 namespace ghosttest
 {
@@ -57,10 +58,14 @@ namespace ghosttest
          updatesWritten++;
          return 0;
       }
-      void readGhostUpdate(NetConnection*, BitStream* stream) override
+      void readGhostUpdate(NetConnection* connection, BitStream* stream) override
       {
          if (stream->unpackBool())
+         {
             mValue = stream->unpackUInt(32);
+            if (recordArrivals)
+               arrivals.push_back({ghostIndex(), mValue, connection->getHighestReceived()});
+         }
          if (stream->unpackBool())
          {
             char buffer[256];
@@ -80,5 +85,15 @@ namespace ghosttest
       std::string mFile;
       U32 updatesRead = 0;
       static U32 updatesWritten;
+
+      // Values read, with the sequence of the packet that carried them.
+      struct Arrival
+      {
+         S32 index;
+         U32 value;
+         U32 packet;
+      };
+      static bool recordArrivals;
+      static std::vector<Arrival> arrivals;
    };
 }
