@@ -56,9 +56,10 @@ U8* ShapeAllocator::allocateBlock()
       return nullptr;
    }
    mBlockSize = mTotal;
-   // Never zero bytes, so the block is always a real allocation.
+   // Never zero bytes, so the block is always a real allocation. The fill
+   // pass writes every part of it that is read (the padding between arrays
+   // is never read), so it is not cleared first.
    mBlock = static_cast<U8*>(V_ALLOC(size_t(mBlockSize ? mBlockSize : 16)));
-   std::memset(mBlock, 0, size_t(mBlockSize ? mBlockSize : 16));
    mDest = mBlock;
    mTotal = 0;
    return mBlock;

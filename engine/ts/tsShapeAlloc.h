@@ -25,7 +25,7 @@ public:
    bool failed() const { return mFailed; }
    void fail() { mFailed = true; }
 
-   // Allocates the counted block (zeroed); it becomes the destination and
+   // Allocates the counted block; it becomes the destination and
    // the total starts again. The caller owns the block. Null when it is too
    // large.
    U8* allocateBlock();

@@ -25,6 +25,22 @@ namespace
    // stream had. Null when the stream ends first.
    U32* readBuffer(Stream& stream, U32 words)
    {
+      // A stream that knows its length is read in one piece, once the
+      // words are known to be there.
+      if (stream.supports(Stream::StreamPosition))
+      {
+         const U32 at = stream.tell();
+         const U32 length = stream.length();
+         if (at > length || U64(words) * 4 > length - at)
+            return nullptr;
+         U32* buffer = static_cast<U32*>(V_ALLOC(size_t(words ? words : 1) * 4));
+         if (words && (!stream.read(words * 4, buffer) || stream.getStatus() != Stream::StreamOk))
+         {
+            V_FREE(buffer);
+            return nullptr;
+         }
+         return buffer;
+      }
       const U32 pieceWords = 1u << 18;
       U32* buffer = nullptr;
       U32 have = 0;

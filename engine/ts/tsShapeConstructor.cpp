@@ -42,7 +42,8 @@ bool TSShapeConstructor::onAdd()
 
 TSShape* TSShapeConstructor::getShape() const
 {
-   return static_cast<TSShape*>(mShape.getInstance());
+   // The base file may name a resource of another kind.
+   return dynamic_cast<TSShape*>(mShape.getInstance());
 }
 
 namespace
