@@ -77,6 +77,18 @@ namespace
       return true;
    }
 
+   // One normal per vertex, the parent's or read; from version 22 the file
+   // follows them with one encoded byte each, stepped over (the float normals
+   // are used).
+   bool readNormals(ShapeAllocator& alloc, const ShareEntry* parent, S32 count, BlockArray<Point3F>& out)
+   {
+      if (parent)
+         return borrow(alloc, parent->normals, parent->normalCount, count, out);
+      if (!readWords(alloc, count, 3, out))
+         return false;
+      return TSShape::smReadVersion < 22 || alloc.view8(count);
+   }
+
    bool readBounds(ShapeAllocator& alloc, Box3F& bounds, Point3F& center, F32& radius)
    {
       F32 b[9];
@@ -285,7 +297,6 @@ bool TSMesh::assemble(ShapeAllocator& alloc)
 
 bool TSMesh::assembleBase(ShapeAllocator& alloc)
 {
-   const S32 version = TSShape::smReadVersion;
    if (!alloc.checkGuards())
       return false;
    frameCount = alloc.get32();
@@ -315,19 +326,8 @@ bool TSMesh::assembleBase(ShapeAllocator& alloc)
    if (parent ? !borrow(alloc, parent->tverts, parent->tvertCount, tvertCount, tverts)
               : !readWords(alloc, tvertCount, 2, tverts))
       return false;
-   if (parent)
-   {
-      if (!borrow(alloc, parent->normals, parent->normalCount, vertexCount, normals))
-         return false;
-   }
-   else
-   {
-      if (!readWords(alloc, vertexCount, 3, normals))
-         return false;
-      // Encoded normals are stepped over: the float normals are used.
-      if (version >= 22 && !alloc.view8(vertexCount))
-         return false;
-   }
+   if (!readNormals(alloc, parent, vertexCount, normals))
+      return false;
    encodedNormals.set(nullptr, 0);
    meshFlags &= ~U32(MeshEncodedNormals);
 
@@ -591,18 +591,8 @@ bool TSSkinMesh::assemble(ShapeAllocator& alloc)
    if (parent ? !borrow(alloc, parent->verts, parent->vertCount, count, initialVerts)
               : !readWords(alloc, count, 3, initialVerts))
       return false;
-   if (parent)
-   {
-      if (!borrow(alloc, parent->normals, parent->normalCount, count, initialNormals))
-         return false;
-   }
-   else
-   {
-      if (!readWords(alloc, count, 3, initialNormals))
-         return false;
-      if (version >= 22 && !alloc.view8(count))
-         return false;
-   }
+   if (!readNormals(alloc, parent, count, initialNormals))
+      return false;
 
    S32 bones = alloc.getCount();
    if (parent ? !borrow(alloc, parent->boneTransforms, parent->boneCount, bones, boneTransforms)

@@ -168,6 +168,19 @@ namespace
          for (U32 i = 0; i < n && !in.failed; i++)
             in.u8();
       }
+      // A count of records of `words` words, each appended with `extra`
+      // more words of `fill`; the count.
+      S32 widen(U32 words, U32 extra, U32 fill)
+      {
+         S32 n = in.count(words * 4);
+         for (S32 i = 0; i < n && !in.failed; i++)
+         {
+            copyWords(words);
+            for (U32 k = 0; k < extra; k++)
+               p32.push(fill);
+         }
+         return n;
+      }
       // The counted words of an S32 array: its count, then its words.
       void countedWords()
       {
@@ -382,31 +395,15 @@ bool TSShape::readOldLayout(Stream& stream, U32* parts[3], U32* words32, U32* wo
    }
    c.guard();
 
-   // 4 - 6. Objects, decals, IFL materials, widened.
-   S32 objectCount = in.count(16);
+   // 4 - 6. Objects, decals, IFL materials, widened (list words -1, the
+   // image-list words filled later).
+   const S32 objectCount = c.widen(4, 2, U32(-1));
    head(1) = U32(objectCount);
-   for (S32 i = 0; i < objectCount && !in.failed; i++)
-   {
-      c.copyWords(4);
-      c.p32.push(U32(-1));
-      c.p32.push(U32(-1));
-   }
    c.guard();
-   S32 decalCount = in.count(16);
+   const S32 decalCount = c.widen(4, 1, U32(-1));
    head(2) = U32(decalCount);
-   for (S32 i = 0; i < decalCount && !in.failed; i++)
-   {
-      c.copyWords(4);
-      c.p32.push(U32(-1));
-   }
    c.guard();
-   S32 iflCount = in.count(8);
-   head(4) = U32(iflCount);
-   for (S32 i = 0; i < iflCount && !in.failed; i++)
-   {
-      c.copyWords(2);
-      c.p32.append(3);
-   }
+   head(4) = U32(c.widen(2, 3, 0));
    c.guard();
 
    // 7. Subshapes: the first indices, then the counts computed from them.

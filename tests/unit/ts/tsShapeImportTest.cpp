@@ -4,6 +4,7 @@
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
 #include "fixtures/shapeFileWriter.h"
+#include "unit/ts/shapeTestUtil.h"
 #include "testUtil.h"
 
 #include "console/simBase.h"
@@ -28,25 +29,9 @@ namespace
 {
    using namespace shapegen;
 
-   struct ShapeDeleter
-   {
-      void operator()(TSShape* s) const { delete s; }
-   };
-   typedef std::unique_ptr<TSShape, ShapeDeleter> ShapePtr;
-
-   ShapePtr readShape(const std::string& bytes)
-   {
-      std::string copy = bytes;
-      MemStream stream(U32(copy.size()), copy.data(), true, false);
-      return ShapePtr(static_cast<TSShape*>(createQtsResource(stream)));
-   }
-
-   bool importInto(TSShape& shape, const std::string& bytes)
-   {
-      std::string copy = bytes;
-      MemStream stream(U32(copy.size()), copy.data(), true, false);
-      return shape.importSequences(stream);
-   }
+   using shapetest::ShapePtr;
+   using shapetest::readShape;
+   using shapetest::importInto;
 
    class TSShapePartsTest : public ::testing::Test
    {

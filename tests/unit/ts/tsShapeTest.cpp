@@ -6,6 +6,7 @@
 #include "unit/console/simTestUtil.h"
 #include "unit/core/resourceFixture.h"
 #include "fixtures/shapeFileWriter.h"
+#include "unit/ts/shapeTestUtil.h"
 #include "testUtil.h"
 
 #include "core/memStream.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,18 +29,8 @@ namespace
 {
    using namespace shapegen;
 
-   struct ShapeDeleter
-   {
-      void operator()(TSShape* s) const { delete s; }
-   };
-   typedef std::unique_ptr<TSShape, ShapeDeleter> ShapePtr;
-
-   ShapePtr readShape(const std::string& bytes)
-   {
-      std::string copy = bytes;
-      MemStream stream(U32(copy.size()), copy.data(), true, false);
-      return ShapePtr(static_cast<TSShape*>(createQtsResource(stream)));
-   }
+   using shapetest::ShapePtr;
+   using shapetest::readShape;
 
    std::string writeShape(TSShape& shape)
    {
@@ -153,6 +145,16 @@ TEST_F(TSShapeFileTest, SampleShapeLoadsThroughItsFileNameWithItsDerivedData)
    ASSERT_TRUE(s.materialList);
    EXPECT_EQ(3u, s.materialList->size());
    EXPECT_EQ(nullptr, s.materialList->getMaterialName(2));
+
+   // Saved by the engine, moved, and loaded back by its new name.
+   testutil::writeFile("shapeSampleSaved.qts", writeShape(s));
+   ASSERT_EQ(0, std::rename("shapeSampleSaved.qts", "shapeSampleMoved.qts"));
+   Resource<TSShape> moved(gResourceManager->load("shapeSampleMoved.qts"));
+   ASSERT_TRUE(moved.get());
+   EXPECT_NE(res.get(), moved.get());
+   EXPECT_EQ(4, moved->details[0].polyCount);
+   EXPECT_EQ(13, moved->vertexTotal);
+   EXPECT_EQ(3u, moved->sequences.size());
 }
 
 // Writing gives what the reader accepts: an equal shape, and a second write
