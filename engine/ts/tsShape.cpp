@@ -401,44 +401,44 @@ S32 TSShape::lookupDetail(S32 nameIndex) const
 
 void TSShape::init()
 {
-   // 1. Node lists: children in index order.
+   // 1 - 3. Lists in index order, each appended at its tail (the last entry
+   // of each list is kept aside, so long lists cost no walks).
+   Vector<S32> tail;
+   auto append = [&tail](S32& head, S32 owner, S32 item, auto next) {
+      if (head < 0)
+         head = item;
+      else
+         next(tail[U32(owner)]) = item;
+      tail[U32(owner)] = item;
+   };
    for (ShapeNode& node : nodes)
       node.firstObject = node.firstChild = node.nextSibling = -1;
+   tail.setSize(U32(nodes.count));
    for (S32 i = 0; i < nodes.count; i++)
    {
       S32 parent = nodes[i].parentIndex;
-      if (parent < 0)
-         continue;
-      S32* link = &nodes[parent].firstChild;
-      while (*link >= 0)
-         link = &nodes[*link].nextSibling;
-      *link = i;
+      if (parent >= 0)
+         append(nodes[parent].firstChild, parent, i, [this](S32 n) -> S32& { return nodes[n].nextSibling; });
    }
-   // 2. Objects on their nodes.
    for (ShapeObject& object : objects)
       object.nextSibling = object.firstDecal = -1;
    for (S32 i = 0; i < objects.count; i++)
    {
       S32 node = objects[i].nodeIndex;
-      if (node < 0)
-         continue;
-      S32* link = &nodes[node].firstObject;
-      while (*link >= 0)
-         link = &objects[*link].nextSibling;
-      *link = i;
+      if (node >= 0)
+         append(nodes[node].firstObject, node, i, [this](S32 o) -> S32& { return objects[o].nextSibling; });
    }
-   // 3. Decals on their objects.
    for (ShapeDecal& decal : decals)
       decal.nextSibling = -1;
+   tail.setSize(U32(objects.count));
    for (S32 i = 0; i < decals.count; i++)
    {
-      S32* link = &objects[decals[i].objectIndex].firstDecal;
-      while (*link >= 0)
-         link = &decals[*link].nextSibling;
-      *link = i;
+      S32 object = decals[i].objectIndex;
+      append(objects[object].firstDecal, object, i, [this](S32 d) -> S32& { return decals[d].nextSibling; });
    }
-   // 4. The most general scale kind of the sequences.
-   flags = 0;
+   // 4. The most general scale kind of the sequences. Whether the image
+   // lists were read stays: they are read once per shape.
+   flags &= ShapeIflLoaded;
    for (const ShapeSequence& seq : sequences)
    {
       U32 kind = seq.flags & ShapeSequence::SequenceScaleKinds;
@@ -500,6 +500,28 @@ void TSShape::init()
 
 void TSShape::scanTranslucency()
 {
+   // Which meshes draw a translucent material, each mesh looked at once.
+   const U32 maps = TSMaterialList::UsedAsDetailMap | TSMaterialList::UsedAsBumpMap | TSMaterialList::UsedAsReflectanceMap;
+   Vector<U8> translucent;
+   translucent.setSize(U32(meshes.count));
+   for (S32 slot = 0; slot < meshes.count; slot++)
+   {
+      translucent[U32(slot)] = 0;
+      const TSMesh* mesh = meshAt(slot);
+      if (!mesh || !materialList)
+         continue;
+      for (const MeshPrimitive& p : mesh->primitives)
+      {
+         if (p.material & MeshPrimitive::NoMaterial)
+            continue;
+         U32 f = materialList->getFlags(p.material & MeshPrimitive::MaterialMask);
+         if (!(f & maps) && (f & TSMaterialList::Translucent))
+         {
+            translucent[U32(slot)] = 1;
+            break;
+         }
+      }
+   }
    for (S32 ss = 0; ss < subShapeFirstObject.count; ss++)
    {
       S32 first = subShapeFirstObject[ss];
@@ -507,29 +529,13 @@ void TSShape::scanTranslucency()
       subShapeFirstTranslucentObject[ss] = end;
       bool found = false;
       for (S32 o = first; o < end && !found; o++)
-      {
          for (S32 k = 0; k < objects[o].meshCount && !found; k++)
-         {
-            TSMesh* mesh = meshAt(objects[o].firstMesh + k);
-            if (!mesh || !materialList)
-               continue;
-            for (const MeshPrimitive& p : mesh->primitives)
+            if (translucent[U32(objects[o].firstMesh + k)])
             {
-               if (p.material & MeshPrimitive::NoMaterial)
-                  continue;
-               U32 f = materialList->getFlags(p.material & MeshPrimitive::MaterialMask);
-               const U32 maps = TSMaterialList::UsedAsDetailMap | TSMaterialList::UsedAsBumpMap |
-                                TSMaterialList::UsedAsReflectanceMap;
-               if (!(f & maps) && (f & TSMaterialList::Translucent))
-               {
-                  subShapeFirstTranslucentObject[ss] = o;
-                  flags |= ShapeHasTranslucency;
-                  found = true;
-                  break;
-               }
+               subShapeFirstTranslucentObject[ss] = o;
+               flags |= ShapeHasTranslucency;
+               found = true;
             }
-         }
-      }
    }
 }
 

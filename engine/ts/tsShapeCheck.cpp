@@ -66,11 +66,35 @@ bool TSShape::checkStructure(const char** why) const
       if (!nameOk(object.nameIndex) || object.nodeIndex < -1 || object.nodeIndex >= nodes.count ||
           !inRange(object.firstMesh, object.meshCount, meshes.count))
          return *why = "an object's name, node or meshes", false;
+   }
+
+   // The derived data walks every object's meshes, every subshape's objects
+   // per detail level and every decal's meshes: ranges may overlap, so their
+   // sums are bounded (real shapes stay far below).
+   const S64 workLimit = S64(1) << 24;
+   S64 work = 0;
+   for (const ShapeObject& object : objects)
+      work += object.meshCount;
+   for (const ShapeDecal& decal : decals)
+      work += decal.meshCount > 0 ? decal.meshCount : 0;
+   if (work > workLimit)
+      return *why = "more objects and meshes than a shape holds", false;
+   for (const ShapeObject& object : objects)
       for (S32 k = 0; k < object.meshCount; k++)
          if (meshes[object.firstMesh + k] && meshTypes[U32(object.firstMesh + k)] == DecalMeshType)
             return *why = "an object names a decal mesh", false;
-   }
 
+   // The largest index of each decal mesh, found once.
+   Vector<S32> decalIndexEnd;
+   decalIndexEnd.setSize(U32(meshes.count));
+   for (S32 slot = 0; slot < meshes.count; slot++)
+   {
+      S32 end = 0;
+      if (meshes[slot] && meshTypes[U32(slot)] == DecalMeshType)
+         for (S16 index : reinterpret_cast<const DecalMesh*>(meshes[slot])->indices)
+            end = U16(index) + 1 > end ? U16(index) + 1 : end;
+      decalIndexEnd[U32(slot)] = end;
+   }
    for (const ShapeDecal& decal : decals)
    {
       if (!nameOk(decal.nameIndex) || decal.objectIndex < 0 || decal.objectIndex >= objects.count ||
@@ -86,12 +110,10 @@ bool TSShape::checkStructure(const char** why) const
             return *why = "a decal names a mesh that is not a decal mesh", false;
          // The decal's indices address the vertices of its object's mesh of
          // the same detail.
-         const DecalMesh* decalMesh = reinterpret_cast<const DecalMesh*>(meshes[slot]);
          const TSMesh* target = k < object.meshCount ? meshAt(object.firstMesh + k) : nullptr;
-         const U32 limit = target ? U32(target->indexLimit() > 0 ? target->indexLimit() : 0) : 0;
-         for (S16 index : decalMesh->indices)
-            if (U16(index) >= limit)
-               return *why = "a decal mesh indexes past its object's vertices", false;
+         const S32 limit = target && target->indexLimit() > 0 ? target->indexLimit() : 0;
+         if (decalIndexEnd[U32(slot)] > limit)
+            return *why = "a decal mesh indexes past its object's vertices", false;
       }
    }
 
@@ -105,6 +127,15 @@ bool TSShape::checkStructure(const char** why) const
           !inRange(subShapeFirstObject[s], subShapeObjectCount[s], objects.count) ||
           !inRange(subShapeFirstDecal[s], subShapeDecalCount[s], decals.count))
          return *why = "a subshape's nodes, objects or decals", false;
+
+   for (S32 s = 0; s < subShapeFirstNode.count; s++)
+      for (S32 o = subShapeFirstObject[s]; o < subShapeFirstObject[s] + subShapeObjectCount[s] && work <= workLimit; o++)
+         work += objects[o].meshCount;
+   for (const ShapeDetail& detail : details)
+      if (detail.subShape >= 0 && detail.subShape < subShapeFirstNode.count)
+         work += subShapeObjectCount[detail.subShape];
+   if (work > workLimit)
+      return *why = "more detail levels, objects and meshes than a shape holds", false;
 
    for (const ShapeDetail& detail : details)
       if (!nameOk(detail.nameIndex) || detail.subShape >= subShapeFirstNode.count ||

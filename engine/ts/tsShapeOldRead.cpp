@@ -79,8 +79,10 @@ namespace
       {
          if (failed)
             return 0;
+         // A stream of unknown length: counts are held to what an old shape
+         // could plausibly hold, so none reserves more than that.
          if (end == 0xFFFFFFFFu)
-            return 0x7FFFFFFF;
+            return 1u << 26;
          U32 at = stream.tell();
          return at < end ? end - at : 0;
       }

@@ -59,6 +59,8 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    plain.sequences[0].scale = shapegen::BitSet();
    plain.sequences[0].groundCount = 0;
    plain.sequences[0].baseRot = plain.sequences[0].baseTrans = 4;
+   // Older layouts key rotations and translations together.
+   plain.trans.resize(plain.rot.size() / 4 * 3, 0.0f);
    plain.skinFirst = {0, 0, 0, 0};
    for (int v : {19, 20, 21})
       seeds.add("v" + std::to_string(v) + ".qts", shapegen::writeBuffered(plain, v));
