@@ -657,6 +657,6 @@ ResourceInstance* createQtsResource(Stream& stream)
 
 void registerShapeResourceType()
 {
-   if (gResourceManager)
+   if (gResourceManager && gResourceManager->findCreateFunction(gStringTable->intern("shape.qts")) != createQtsResource)
       gResourceManager->addCreateFunction(".qts", createQtsResource);
 }
