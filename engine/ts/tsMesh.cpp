@@ -284,7 +284,7 @@ bool TSMesh::assemble(ShapeAllocator& alloc)
       return false;
    if (alloc.hasDestination())
    {
-      if (!checkPrimitives() || !checkMorph(verts.count, tverts.count))
+      if (vertsPerFrame > verts.count || !checkPrimitives() || !checkMorph(verts.count, tverts.count))
       {
          alloc.fail();
          return false;
@@ -618,7 +618,7 @@ bool TSSkinMesh::assemble(ShapeAllocator& alloc)
 
    if (alloc.hasDestination())
    {
-      bool ok = checkPrimitives() && checkMorph(initialVerts.count, tverts.count) &&
+      bool ok = vertsPerFrame <= initialVerts.count && checkPrimitives() && checkMorph(initialVerts.count, tverts.count) &&
                 boneNodes.count >= boneTransforms.count;
       for (S32 w = 0; ok && w < weightVertices.count; w++)
          ok = weightVertices[w] >= 0 && weightVertices[w] < initialVerts.count && weightBones[w] >= 0 &&
@@ -756,7 +756,8 @@ bool TSSortedMesh::assemble(ShapeAllocator& alloc)
       return false;
    if (alloc.hasDestination())
    {
-      if (!checkClusters() || !checkPrimitives() || !checkMorph(verts.count, tverts.count))
+      if (vertsPerFrame > verts.count || !checkClusters() || !checkPrimitives() ||
+          !checkMorph(verts.count, tverts.count))
       {
          alloc.fail();
          return false;

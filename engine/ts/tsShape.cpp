@@ -470,7 +470,7 @@ void TSShape::init()
          continue;
       S32 first = subShapeFirstObject[detail.subShape];
       S32 end = first + subShapeObjectCount[detail.subShape];
-      S32 count = 0;
+      S64 count = 0;
       for (S32 o = first; o < end; o++)
       {
          const ShapeObject& object = objects[o];
@@ -478,7 +478,7 @@ void TSShape::init()
             if (TSMesh* mesh = meshAt(object.firstMesh + detail.objectDetail))
                count += mesh->getPolyCount();
       }
-      detail.polyCount = count;
+      detail.polyCount = count > 0x7FFFFFFF ? 0x7FFFFFFF : S32(count);
    }
    // 7. Starts in the shared vertex buffer.
    vertexTotal = 0;

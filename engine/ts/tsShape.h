@@ -410,6 +410,13 @@ private:
 
 };
 
+// a + b on 32 bits with wrap-around: file values may be anything, and a sum
+// past the range is refused later by the range checks, never undefined.
+inline S32 wrapAdd(S32 a, S64 b)
+{
+   return S32(U32(a) + U32(U64(b)));
+}
+
 // Fast interpolation of nearly unit quaternions (negating a when the two lie
 // in opposite hemispheres).
 void interpolateQuat(const QuaternionF& a, const QuaternionF& b, F32 t, QuaternionF* out);

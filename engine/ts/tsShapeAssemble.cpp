@@ -251,7 +251,7 @@ bool TSShape::assemble(ShapeAllocator& alloc, bool sizing)
    if (!alloc.checkGuards())
       return false;
    setView(objects, alloc.copyRecords32(numObjects, 6), numObjects);
-   alloc.reserve32(numSkins * 6);
+   alloc.reserveBytes(U64(numSkins) * 24);
    if (!alloc.checkGuards())
       return false;
    setView(decals, alloc.copyRecords32(numDecals, 5), numDecals);
@@ -347,7 +347,7 @@ bool TSShape::assemble(ShapeAllocator& alloc, bool sizing)
    // 13 - 16. Object states (room for old skins), decal states, triggers,
    // details.
    setView(objectStates, alloc.copyRecords32(numObjectStates, 3), numObjectStates);
-   alloc.reserve32(numSkins * 3);
+   alloc.reserveBytes(U64(numSkins) * 12);
    if (!alloc.checkGuards())
       return false;
    setView(decalStates, alloc.copyRecords32(numDecalStates, 1), numDecalStates);
@@ -511,8 +511,8 @@ bool TSShape::copyGroundFramesFromNodeKeys(S32 nodeCount)
          groundRotations.push_back(nodeRotations[U32(at)]);
       }
       seq.firstGroundFrame = S32(firstCopy);
-      seq.baseRotation -= nodeCount;
-      seq.baseTranslation -= nodeCount;
+      seq.baseRotation = wrapAdd(seq.baseRotation, -S64(nodeCount));
+      seq.baseTranslation = wrapAdd(seq.baseTranslation, -S64(nodeCount));
       seq.baseScale = 0;
    }
    return true;

@@ -79,10 +79,22 @@ bool TSShape::checkStructure(const char** why) const
       work += decal.meshCount > 0 ? decal.meshCount : 0;
    if (work > workLimit)
       return *why = "more objects and meshes than a shape holds", false;
+   // The shared vertex buffer holds each object's largest frame.
+   S64 vertexTotal = 0;
    for (const ShapeObject& object : objects)
+   {
+      S32 largest = 0;
       for (S32 k = 0; k < object.meshCount; k++)
+      {
          if (meshes[object.firstMesh + k] && meshTypes[U32(object.firstMesh + k)] == DecalMeshType)
             return *why = "an object names a decal mesh", false;
+         if (const TSMesh* mesh = meshAt(object.firstMesh + k))
+            largest = mesh->vertsPerFrame > largest ? mesh->vertsPerFrame : largest;
+      }
+      vertexTotal += largest;
+   }
+   if (vertexTotal > (S64(1) << 26))
+      return *why = "more vertices than a shape holds", false;
 
    // The largest index of each decal mesh, found once.
    Vector<S32> decalIndexEnd;

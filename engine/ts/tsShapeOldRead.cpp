@@ -428,7 +428,7 @@ bool TSShape::readOldLayout(Stream& stream, U32* parts[3], U32* words32, U32* wo
       for (S32 s = 0; s < subShapeCount; s++)
       {
          S32 next = s + 1 < subShapeCount ? S32(c.p32.data[at + U32(s) + 1]) : totals[kind];
-         counts[s] = U32(next - S32(c.p32.data[at + U32(s)]));
+         counts[s] = U32(next) - c.p32.data[at + U32(s)];
       }
    }
    c.guard();
@@ -736,7 +736,7 @@ bool TSShape::convertOldSkins(S32 meshCount, S32 skinCount, S32 detailCount, con
          states[oldObjects + i] = ShapeObjectState{1.0f, 0, 0};
       objectStates.count += newObjects;
       for (ShapeSequence& seq : sequences)
-         seq.baseObjectState += newObjects;
+         seq.baseObjectState = wrapAdd(seq.baseObjectState, newObjects);
    }
    return true;
 }
@@ -920,18 +920,18 @@ bool TSShape::importSequences(Stream& stream)
       seq.scaleMask = mapped[2];
       if (v >= 17)
       {
-         seq.baseRotation = S32(seq.baseRotation + rotationOffset);
-         seq.baseTranslation = S32(seq.baseTranslation + translationOffset);
+         seq.baseRotation = wrapAdd(seq.baseRotation, rotationOffset);
+         seq.baseTranslation = wrapAdd(seq.baseTranslation, translationOffset);
       }
       if (v >= 22)
       {
          U32 kind = seq.scaleKind();
-         seq.baseScale += kind == ShapeSequence::SequenceUniformScale   ? scaleOffsets[0]
-                          : kind == ShapeSequence::SequenceAlignedScale ? scaleOffsets[1]
-                                                                        : scaleOffsets[2];
+         seq.baseScale = wrapAdd(seq.baseScale, kind == ShapeSequence::SequenceUniformScale   ? scaleOffsets[0]
+                                                : kind == ShapeSequence::SequenceAlignedScale ? scaleOffsets[1]
+                                                                                              : scaleOffsets[2]);
       }
-      seq.firstTrigger += triggersBefore;
-      seq.firstGroundFrame += groundOffset;
+      seq.firstTrigger = wrapAdd(seq.firstTrigger, triggersBefore);
+      seq.firstGroundFrame = wrapAdd(seq.firstGroundFrame, groundOffset);
       seq.computeDirtyFlags();
       sequences.push_back(seq);
       firstKeys.push_back(firstKey);
@@ -950,7 +950,7 @@ bool TSShape::importSequences(Stream& stream)
          {
             // The record's bases count the file's node states: moved past the
             // shape's own keys, as from version 17 on.
-            S32 record[3] = {S32(oldKeys[U32(k) * 3] + rotationOffset), oldKeys[U32(k) * 3 + 1],
+            S32 record[3] = {wrapAdd(oldKeys[U32(k) * 3], rotationOffset), oldKeys[U32(k) * 3 + 1],
                              oldKeys[U32(k) * 3 + 2]};
             ok = convertOldKeys(seq, record);
          }
