@@ -423,13 +423,13 @@ void TSMesh::flattenBase(ShapeAllocator& alloc) const
 
 S32 TSMesh::getPolyCount() const
 {
-   S32 count = 0;
+   S64 count = 0;
    for (const MeshPrimitive& p : primitives)
    {
       S32 n = U16(p.count);
       count += p.kind() == MeshPrimitive::Strip ? (n >= 2 ? n - 2 : 0) : n / 3;
    }
-   return count;
+   return count > 0x7FFFFFFF ? 0x7FFFFFFF : S32(count);
 }
 
 namespace
@@ -773,10 +773,18 @@ bool TSSortedMesh::checkClusters() const
    S32 frames = startCluster.count;
    if (firstVerts.count != frames || frameVertCount.count != frames || firstTVerts.count != frames)
       return false;
+   // The clusters' primitive runs (which in a sound mesh share out its
+   // primitives) are bounded in sum, so walks over them stay short.
+   S64 runs = 0;
    for (const MeshCluster& c : clusters)
+   {
       if (c.startPrimitive < 0 || c.startPrimitive > c.endPrimitive || c.endPrimitive > primitives.count ||
           c.frontCluster >= clusters.count || c.backCluster >= clusters.count)
          return false;
+      runs += c.endPrimitive - c.startPrimitive;
+   }
+   if (runs > S64(primitives.count) + (S64(1) << 20))
+      return false;
    if (!clustersAcyclic())
       return false;
    for (S32 f = 0; f < frames; f++)
@@ -855,7 +863,7 @@ bool TSSortedMesh::framesValid(S32 meshFrame, S32 materialFrame) const
 
 S32 TSSortedMesh::getPolyCount() const
 {
-   S32 count = 0;
+   S64 count = 0;
    S32 c = clusters.count > 0 ? 0 : -1;
    // A chain never visits more clusters than there are, even when it loops.
    for (S32 steps = 0; c >= 0 && c < clusters.count && steps < clusters.count; steps++)
@@ -868,7 +876,7 @@ S32 TSSortedMesh::getPolyCount() const
       }
       c = cluster.frontCluster;
    }
-   return count;
+   return count > 0x7FFFFFFF ? 0x7FFFFFFF : S32(count);
 }
 
 void TSSortedMesh::flatten(ShapeAllocator& alloc) const

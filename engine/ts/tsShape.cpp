@@ -201,7 +201,7 @@ bool ShapeSequence::read(Stream& s, S32 v, bool withName, S32* firstKey)
       S32 first = 0, last = 0;
       s.read(&first);
       s.read(&last);
-      keyframeCount = last - first;
+      keyframeCount = wrapAdd(last, -S64(first));
       if (firstKey)
          *firstKey = first;
    }
