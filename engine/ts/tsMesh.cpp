@@ -339,7 +339,8 @@ bool TSMesh::assembleBase(ShapeAllocator& alloc)
    mergeIndices.set(static_cast<S16*>(alloc.copyToShape16(mergeCount)), mergeCount);
    alloc.realign();
    vertsPerFrame = alloc.get32();
-   meshFlags |= alloc.getU32();
+   // The file repeats the type code in bits 0-2: the kind built stays.
+   meshFlags |= alloc.getU32() & ~U32(TypeMask);
    if (!alloc.checkGuards())
       return false;
    if (vertsPerFrame < 0 || frameCount < 0 || materialFrameCount < 0)

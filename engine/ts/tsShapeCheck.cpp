@@ -168,7 +168,7 @@ bool TSShape::checkStructure(const char** why) const
       for (const MeshPrimitive& p : mesh->primitives)
          if (!(p.material & MeshPrimitive::NoMaterial) && S32(p.material & MeshPrimitive::MaterialMask) >= materialCount)
             return *why = "a primitive's material", false;
-      if (mesh->getMeshType() == SkinMeshType && !static_cast<const TSSkinMesh*>(mesh)->checkBones(nodes.count))
+      if (meshTypes[U32(slot)] == SkinMeshType && !static_cast<const TSSkinMesh*>(mesh)->checkBones(nodes.count))
          return *why = "a skin's bone nodes", false;
    }
 
