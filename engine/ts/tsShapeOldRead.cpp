@@ -969,7 +969,7 @@ bool TSShape::importSequences(Stream& stream)
                groundRotations.push_back(nodeRotations[U32(at)]);
             }
          }
-         seq.firstGroundFrame = S32(groundTranslations.size()) - seq.groundFrameCount;
+         seq.firstGroundFrame = wrapAdd(S32(groundTranslations.size()), -S64(seq.groundFrameCount));
          seq.baseScale = 0;
       }
    }
