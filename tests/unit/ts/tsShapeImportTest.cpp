@@ -151,6 +151,25 @@ TEST_F(TSShapePartsTest, PackedQuatsBitSetsAndInterpolation)
    QuaternionF a(0, 0, 0, 1), b(0, 0, 0, -1), r;
    interpolateQuat(a, b, 0.5f, &r);
    EXPECT_NEAR(-1.0f, r.w, 0.01f) << "a is negated into b's hemisphere";
+
+   // Scales: an arbitrary scale of (2, 1, 1) along axes turned a quarter
+   // about z stretches y; uniform and aligned scales stretch the columns.
+   ArbitraryScale turned;
+   turned.rotation.set(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+   turned.factors.set(2.0f, 1.0f, 1.0f);
+   MatrixF m;
+   TSShape::applyArbitraryScale(turned, m);
+   Point3F p;
+   m.mulV(Point3F(1, 1, 1), &p);
+   EXPECT_NEAR(1.0f, p.x, 1e-4f);
+   EXPECT_NEAR(2.0f, p.y, 1e-4f);
+   EXPECT_NEAR(1.0f, p.z, 1e-4f);
+   MatrixF u;
+   TSShape::applyUniformScale(3.0f, u);
+   TSShape::applyAlignedScale(Point3F(1.0f, 2.0f, 1.0f), u);
+   u.mulV(Point3F(1, 1, 1), &p);
+   EXPECT_FLOAT_EQ(3.0f, p.x);
+   EXPECT_FLOAT_EQ(6.0f, p.y);
 }
 
 TEST_F(TSShapePartsTest, MaterialListVersionsAndImageLists)
