@@ -85,6 +85,10 @@ public:
    // Appends it in the current form.
    virtual void flatten(ShapeAllocator& alloc) const;
    virtual S32 getPolyCount() const;
+   // Draws mesh frame `frame` with material frame `materialFrame`.
+   // NOT YET PRESENT: the drawing of meshes comes with the shape instance;
+   // until then a draw does nothing (a skin still updates its vertices).
+   virtual void render(S32 frame, S32 materialFrame, TSMaterialList* materials);
    // Bounds of frame `frame`'s vertices (all vertices when negative) under
    // the transform.
    virtual void computeBounds(const MatrixF& transform, Box3F& bounds, S32 frame, Point3F* center,
@@ -144,6 +148,8 @@ public:
    void recordShared(S32 slot) const override;
    S32 indexLimit() const override { return vertsPerFrame; }
    bool framesValid(S32 meshFrame, S32 materialFrame) const override;
+   // The skin update, then the base draw.
+   void render(S32 frame, S32 materialFrame, TSMaterialList* materials) override;
 
    // Whether every bone names one of the shape's nodes.
    bool checkBones(S32 nodeCount) const;
