@@ -35,6 +35,7 @@
 #include "qgl/textureManager.h"
 #include "sim/actionMap.h"
 #include "sim/netStringTable.h"
+#include "ts/tsShape.h"
 
 namespace
 {
@@ -57,8 +58,7 @@ bool startLibraries()
    GBitmap::registerResourceTypes();
    GOldFont::registerResourceType();
    GFont::registerResourceType();
-   // NOT YET PRESENT: the ".qts" create function (shapes) is registered here
-   // by the code of that type once it exists.
+   registerShapeResourceType();
 
    Con::startConsole();
    NetStringTable::createGlobal();
