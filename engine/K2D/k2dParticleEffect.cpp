@@ -317,7 +317,9 @@ void k2dParticleEffect::resolveMountToID()
 
 void k2dParticleEffect::safeDelete()
 {
-   if (mKillEffect)
+   // An effect draining to its deletion deletes itself once its particles
+   // are gone; out of its scene it is no longer stepped, so it goes now.
+   if (mKillEffect && getSceneGraph())
       return;
    // A playing effect drains first: queued, it is still integrated until
    // its last particle has gone.

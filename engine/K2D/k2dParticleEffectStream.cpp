@@ -182,8 +182,10 @@ bool k2dParticleEffect::readBody(k2dParticleEffect* e, Stream& stream, k2dSceneG
    }
    e->mEffectPlaying = playing;
    e->mEffectAge = age;
-   e->mWaitForParticles = waiting;
-   e->mKillEffect = kill;
+   // Waiting for the particles and draining to deletion are states of a
+   // playing effect only (a stopped one is never stepped to end them).
+   e->mWaitForParticles = playing && waiting;
+   e->mKillEffect = playing && kill;
    e->mEffectMode = S32(mode);
    e->mEffectTime = time;
    // A playing effect drains before the scene deletes it, as when started.

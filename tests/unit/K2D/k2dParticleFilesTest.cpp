@@ -3,6 +3,7 @@
 // written by hand from the format's tables (old versions, unknown graphs),
 // counts and enumerations a file may not carry, a failed emitter failing
 // its effect, and a stop callback that deletes the effect being saved.
+#include "k2dDrawFixture.h"
 #include "k2dTestUtil.h"
 
 #include "../../testUtil.h"
@@ -81,6 +82,7 @@ namespace
    struct EmitterFields
    {
       U32 version = 3;
+      const char* imageMap = "";
       const char* graphName = "quantity_base";
       U32 orientation = 2;
       U32 type = 3;
@@ -108,7 +110,7 @@ namespace
          b.u8(0).u32(GL_DST_COLOR).u32(GL_ZERO);
       if (f.version >= 3)
          b.u8(0);
-      b.u8(0).text("").u32(0);
+      b.u8(0).text(f.imageMap).u32(0);
       b.u32(f.particles);
       for (U32 p = 0; p < f.particles; p++)
       {
@@ -397,6 +399,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    // as deprecated when asked to.
    emitter->setBlending(false, GL_ONE, GL_SRC_COLOR);
    emitter->setEmitterCollisionStatus(false);
+   const std::string warnBefore = Con::readVariable("$pref::K2D::warnFileDeprecated");
    Con::evalString("$pref::K2D::warnFileDeprecated = true;");
    {
       contest::CapturedOutput out;
@@ -406,7 +409,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
       ASSERT_TRUE(emitter->loadStream(r.stream, graph, refs, true));
       EXPECT_TRUE(out.saw("k2dParticleEmitter::loadStream() - Loading Deprecated Version 1! (Save as higher version!)"));
    }
-   Con::evalString("$pref::K2D::warnFileDeprecated = false;");
+   Con::evalString(("$pref::K2D::warnFileDeprecated = \"" + warnBefore + "\";").c_str());
    EXPECT_FALSE(emitter->getBlending());
    EXPECT_EQ(emitter->getSrcBlendFactor(), GL_ONE);
    EXPECT_EQ(emitter->getDstBlendFactor(), GL_SRC_COLOR);
@@ -451,7 +454,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    // collision flag; its scene-object part is the effect's own save.
    k2dParticleEffect* fx = makeEffect();
    fx->setEffectCollisionStatus(false);
-   const std::string saved = saveToBytes(fx, 77);
+   const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
    const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
    ASSERT_NE(at, std::string::npos);
    Bytes v1;
@@ -468,6 +471,33 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    EXPECT_STREQ(fx->getEmitter(0)->getEmitterName(), "Handmade");
    EXPECT_EQ(fx->getEffectMode(), k2dParticleEffect::ModeKill);
    EXPECT_EQ(fx->getEffectTime(), 6.0f);
+
+   // Written once under one serialise id; an emitter saved without a name
+   // comes back named after its place in the file.
+   fx->getEmitter(0)->setEmitterName("");
+   const U32 id = graph->nextSerialiseId();
+   const std::string once = saveToBytes(fx, id);
+   ASSERT_FALSE(once.empty());
+   std::vector<U8> buffer(64);
+   MemStream again(U32(buffer.size()), buffer.data(), false, true);
+   EXPECT_TRUE(fx->saveStream(again, id, 1));
+   EXPECT_EQ(again.tell(), 0u);
+   Reader unnamed(once);
+   ASSERT_TRUE(fx->loadStream(unnamed.stream, graph, refs, true));
+   EXPECT_STREQ(fx->getEmitter(0)->getEmitterName(), "Emitter_0");
+
+   // An image map that no longer exists only warns: the emitter draws
+   // nothing and the rest of the stream is read.
+   contest::CapturedOutput out;
+   EmitterFields gone;
+   gone.imageMap = "PFGoneImageMap";
+   gone.particles = 1;
+   Reader rg(emitterBytes(gone));
+   ASSERT_TRUE(emitter->loadStream(rg.stream, graph, refs, true));
+   EXPECT_TRUE(out.saw("k2dParticleEmitter::setImageMap() - k2dImageMapDatablock Datablock is invalid! (PFGoneImageMap)"));
+   EXPECT_EQ(emitter->getImageMap(), nullptr);
+   EXPECT_STREQ(emitter->getImageMapName(), "PFGoneImageMap");
+   EXPECT_EQ(emitter->getActiveParticleCount(), 1u);
 }
 
 TEST_F(ParticleFiles, K2DBadStreamsAreRefused)
@@ -519,7 +549,7 @@ TEST_F(ParticleFiles, K2DBadStreamsAreRefused)
    // An effect whose emitter fails to read fails its load; an effect file
    // naming a graph the effect lacks fails too.
    k2dParticleEffect* fx = makeEffect();
-   const std::string saved = saveToBytes(fx, 91);
+   const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
    const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
    ASSERT_NE(at, std::string::npos);
    Bytes badEmitter;
@@ -609,4 +639,108 @@ TEST_F(ParticleFiles, K2DStopCallbackDeletingTheEffectKeepsTheOldFile)
    EXPECT_TRUE(out.saw("k2dParticleEffect::saveEffect() - Error Saving Effect/Emitter(s)!"));
    EXPECT_EQ(testutil::readFile("fx/doomed.eff"), before);
    run(0.2f);
+}
+
+TEST_F(ParticleFiles, K2DDrainingEffectsLeaveWithTheirScene)
+{
+   // An effect draining to its deletion (KILL mode, or a loaded stream
+   // saying so) is deleted with its scene; a stopped effect read from a
+   // stream is never left waiting for particles.
+   k2dSceneGraph* scene = makeBareGraph();
+   k2dParticleEffect* killer = makeEffect("PFDrainKiller", scene);
+   killer->addEmitter(nullptr);
+   killer->getEmitter(0)->graph(k2dParticleEmitter::ParticleLifeBase).setDataKeyValue(0, 50.0f);
+   killer->setEffectLifeMode(k2dParticleEffect::ModeKill, 0.1f);
+   ASSERT_TRUE(killer->playEffect(true));
+   for (int i = 0; i < 10; i++)
+      scene->integrateStep(kStep, nullptr);
+   ASSERT_TRUE(killer->getKillEffect());
+   ASSERT_NE(Sim::lookupObject("PFDrainKiller"), nullptr);
+
+   k2dParticleEffect* fx = makeEffect();
+   const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
+   const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
+   ASSERT_NE(at, std::string::npos);
+   Bytes stopped;
+   stopped.data = saved.substr(0, at);
+   stopped.tag("2DPF").u32(2).u32(0).u8(0).u8(1).u32(0).u8(0).f32(0).u8(1).u8(1).u32(0).f32(0);
+   Reader r(stopped.data);
+   Vector<k2dSceneObject*> refs;
+   ASSERT_TRUE(fx->loadStream(r.stream, graph, refs, true));
+   EXPECT_FALSE(fx->getIsEffectPlaying());
+   EXPECT_FALSE(fx->getWaitingForParticles());
+   EXPECT_FALSE(fx->getKillEffect());
+
+   scene->clearScene(true);
+   scene->processSafeDeletes(true);
+   EXPECT_EQ(Sim::lookupObject("PFDrainKiller"), nullptr);
+}
+
+namespace
+{
+   struct ParticleImages : k2ddraw::DrawFixture
+   {
+      void SetUp() override
+      {
+         DrawFixture::SetUp();
+         if (IsSkipped() || HasFatalFailure())
+            return;
+         writePng("game/pfsheet.png", 64, 32, [](U32 x, U32) { return x < 32 ? ColorI(255, 0, 0, 255) : ColorI(0, 0, 255, 255); });
+         ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "PFSheetMap",
+                                                   "imageName = \"game/pfsheet\"; cellWidth = 32; cellHeight = 32; "
+                                                   "filterMode = NONE;"));
+         ASSERT_TRUE(declare<k2dAnimationDatablock>("k2dAnimationDatablock", "PFSheetAnimation",
+                                                    "imageMap = PFSheetMap; animationFrames = \"0 1\"; animationTime = 0.5;"));
+      }
+   };
+}
+
+TEST_F(ParticleImages, K2DImagesAndAnimationsThroughStreams)
+{
+   k2dParticleEffect* effect = makeCovering<k2dParticleEffect>("PFPictures");
+   effect->addEmitter(nullptr);
+   effect->addEmitter(nullptr);
+   Con::evalString("PFPictures.getEmitterObject(0).setImageMap(PFSheetMap, 1);"
+                   "PFPictures.getEmitterObject(1).setAnimationName(PFSheetAnimation);");
+   EXPECT_EQ(testutil::lowerCase(Con::evalString("return PFPictures.getEmitterObject(0).getImageMapNameFrame();")),
+             "pfsheetmap 1");
+   // While an animation is used there is no image-map frame to name.
+   EXPECT_EQ(std::string(Con::evalString("return PFPictures.getEmitterObject(1).getImageMapNameFrame();")), "");
+   EXPECT_EQ(testutil::lowerCase(Con::evalString("return PFPictures.getEmitterObject(1).getAnimationName();")),
+             "pfsheetanimation");
+   ASSERT_TRUE(effect->playEffect(true));
+   for (int i = 0; i < 20; i++)
+      graph->integrateStep(kStep, nullptr);
+   draw();
+
+   // A scene file keeps the particles with their animation controllers.
+   ASSERT_TRUE(graph->saveScene("scenes/pictures.scn"));
+   k2dSceneGraph* second = simtest::make<k2dSceneGraph>();
+   ASSERT_TRUE(second->loadScene("scenes/pictures.scn"));
+   k2dParticleEffect* loaded = nullptr;
+   for (k2dSceneObject* o = second->firstObject(); o && o != second->getListHead(); o = o->mSceneNext)
+      if (k2dParticleEffect* e = dynamic_cast<k2dParticleEffect*>(o))
+         loaded = e;
+   ASSERT_NE(loaded, nullptr);
+   k2dParticleEmitter* animated = loaded->getEmitter(1);
+   ASSERT_TRUE(animated && animated->getUsingAnimation());
+   EXPECT_EQ(animated->getActiveParticleCount(), effect->getEmitter(1)->getActiveParticleCount());
+   ASSERT_GT(animated->getActiveParticleCount(), 0u);
+   EXPECT_EQ(animated->newestParticle()->animation.getAnimation(), effect->getEmitter(1)->newestParticle()->animation.getAnimation());
+   EXPECT_EQ(loaded->getEmitter(0)->getImageMap(), effect->getEmitter(0)->getImageMap());
+   EXPECT_EQ(loaded->getEmitter(0)->getImageMapFrame(), 1u);
+
+   // The image map deleted: an effect file naming it loads, warns, and its
+   // emitter draws nothing.
+   ASSERT_TRUE(effect->saveEffect("fx/pictures.eff"));
+   Con::evalString("PFSheetMap.delete();");
+   contest::CapturedOutput out;
+   k2dParticleEffect* late = makeCovering<k2dParticleEffect>();
+   ASSERT_TRUE(late->loadEffect("fx/pictures.eff"));
+   EXPECT_TRUE(out.saw("k2dParticleEmitter::setImageMap() - k2dImageMapDatablock Datablock is invalid! (PFSheetMap)"));
+   EXPECT_EQ(late->getEmitter(0)->getImageMap(), nullptr);
+   ASSERT_TRUE(late->playEffect(true));
+   for (int i = 0; i < 10; i++)
+      graph->integrateStep(kStep, nullptr);
+   draw();
 }
