@@ -70,6 +70,9 @@ function finishDemo()
       echo("The beacon is a " @ DemoBeacon.getClassName() @ " playing " @ DemoBeacon.getAnimationName() @
            "; frame changes seen: " @ $Demo::beaconFrames);
    echo("Drop bursts played: " @ $Demo::bursts @ "; removed themselves: " @ $Demo::burstsGone);
+   if (isObject(DemoSparks))
+      echo("Sparks from " @ DemoSparks.effectFile @ ": emitter " @
+           DemoSparks.getEmitterObject(0).getEmitterName() @ " (" @ DemoSparks.getEffectLifeMode() @ ")");
    if (isObject(DemoSky))
       echo("The sky is a " @ DemoSky.getClassName() @ " repeating " @ DemoSky.getImageMap() @ " " @
            DemoSky.getRepeatX() @ " x " @ DemoSky.getRepeatY() @ " times, drifted to " @
@@ -650,6 +653,24 @@ if (isObject(DemoWindow))
    $Demo::tiles.setSize("200 6");
    $Demo::tiles.setImmovable(true);
    demoLayTiles($Demo::tiles);
+
+   // Sparks rising from the beacon: an effect designed through its script
+   // methods, saved as an effect file and played by an effect that loads it.
+   %design = new k2dParticleEffect() { scenegraph = DemoScene; Position = "0 0"; Layer = 28; };
+   %sparks = %design.addEmitter();
+   %sparks.setEmitterName(sparks);
+   %sparks.setImageMap(DemoBeaconImageMap, 3);
+   %sparks.setBlending(true, SRC_ALPHA, ONE);
+   %sparks.selectGraph(quantity_base);     %sparks.setDataKeyValue(0, 25);
+   %sparks.selectGraph(particlelife_base); %sparks.setDataKeyValue(0, 1.5);
+   %sparks.selectGraph(sizex_base);        %sparks.setDataKeyValue(0, 6);
+   %sparks.selectGraph(visibility_life);   %sparks.addDataKey(1, 0);
+   %design.selectGraph(emissionarc_base);  %design.setDataKeyValue(0, 50);
+   %design.selectGraph(emissionforce_base); %design.setDataKeyValue(0, 30);
+   %design.saveEffect("media/sparks.eff");
+   %design.delete();
+   new k2dParticleEffect(DemoSparks) { scenegraph = DemoScene; effectFile = "media/sparks.eff"; };
+   DemoSparks.playEffect();
 }
 
 

@@ -8,12 +8,15 @@
 #include "core/stream.h"
 #include "math/mRandom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
    const U32 kGraphTag = K2D::streamTag("2DGF");
    const U32 kGraphVersion = 2;
+   // More keys than a stream may give one graph.
+   const U32 kMaxStreamKeys = 1u << 20;
 
    const K2D::StreamVersion<k2dGraphField> kGraphVersions[] = {
       {1, 0, &k2dGraphField::readBody1, &k2dGraphField::writeBody1},
@@ -294,16 +297,37 @@ bool k2dGraphField::readBody(k2dGraphField* graph, Stream& stream, bool withScal
    graph->mTimeRepeat = repeat;
    graph->mValueScale = scale;
    const U32 count = in.u32();
-   // Each key is eight bytes: a count the stream cannot hold fails at once.
-   if (!in.ok() || count > in.remaining() / 8)
+   // Each key is eight bytes: a count the stream cannot hold, or more keys
+   // than any graph uses, fails at once.
+   if (!in.ok() || count > in.remaining() / 8 || count > kMaxStreamKeys)
       return false;
+   // The keys are placed as addDataKey would place them one by one (a key
+   // past the maximum time refused, a key at a time already held replacing
+   // its value), sorted once instead of inserted one at a time.
+   Vector<DataKey> keys;
+   keys.reserve(count + 1);
+   keys.push_back(graph->mKeys[0]);
    for (U32 i = 0; i < count; i++)
    {
       const F32 time = in.f32();
       const F32 value = in.f32();
       if (!in.ok())
          return false;
-      graph->addDataKey(time, value);
+      if (!(time <= graph->mMaxTime))
+      {
+         Con::warn("k2dGraphField::addDataKey() - Time is out of bounds! (time:%f)", time);
+         continue;
+      }
+      keys.push_back({time, value});
+   }
+   std::stable_sort(keys.begin(), keys.end(), [](const DataKey& a, const DataKey& b) { return a.time < b.time; });
+   graph->mKeys.clear();
+   for (const DataKey& key : keys)
+   {
+      if (!graph->mKeys.empty() && graph->mKeys.last().time == key.time)
+         graph->mKeys.last().value = key.value;
+      else
+         graph->mKeys.push_back(key);
    }
    return true;
 }

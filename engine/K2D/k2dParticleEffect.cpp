@@ -10,7 +10,10 @@
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 #include "platform/profiler.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -40,6 +43,9 @@ namespace
       {k2dParticleEffect::ModeStop, "STOP"},
    };
    const EnumTable kModeTable = {4, kModeEnums};
+
+   // The most steps one simulation runs.
+   constexpr F32 kMaxSimulationSteps = 1000000.0f;
 
    k2dParticleEmitter* liveEmitter(const k2dParticleEffect::EmitterEntry& entry)
    {
@@ -74,20 +80,51 @@ k2dParticleEffect::~k2dParticleEffect()
 
 void k2dParticleEffect::registerFields()
 {
-   declareField("effectFile", TypeFilename, Offset(mEffectFile, k2dParticleEffect));
-   declareField("effectMode", TypeEnum, Offset(mEffectMode, k2dParticleEffect), 1, &kModeTable);
-   declareField("effectTime", TypeF32, Offset(mEffectTime, k2dParticleEffect));
+   declareProtectedField("effectFile", TypeString, Offset(mEffectFile, k2dParticleEffect), setEffectFileField,
+                         &defaultProtectedGetFn);
    declareField("useEffectCollisions", TypeBool, Offset(mUseEffectCollisions, k2dParticleEffect));
+   declareProtectedField("effectMode", TypeEnum, Offset(mEffectMode, k2dParticleEffect), setEffectModeField,
+                         &defaultProtectedGetFn, 1, &kModeTable);
+   declareProtectedField("effectTime", TypeF32, Offset(mEffectTime, k2dParticleEffect), setEffectTimeField,
+                         &defaultProtectedGetFn);
    Parent::registerFields();
+}
+
+bool k2dParticleEffect::setEffectFileField(ConsoleObject* object, const char* text)
+{
+   k2dParticleEffect* effect = static_cast<k2dParticleEffect*>(object);
+   if (!effect->getSceneGraph())
+   {
+      k2dSceneGraph* scene = K2D::defaultSceneGraph();
+      if (!scene)
+      {
+         effect->mEffectFile = gStringTable->intern(text ? text : "");
+         return false;
+      }
+      scene->addToScene(effect);
+   }
+   // On success the load sets the field; on failure it keeps its value.
+   effect->loadEffect(text ? text : "");
+   return false;
+}
+
+bool k2dParticleEffect::setEffectModeField(ConsoleObject* object, const char* text)
+{
+   static_cast<k2dParticleEffect*>(object)->mEffectMode = lifeModeFromName(text);
+   return false;
+}
+
+bool k2dParticleEffect::setEffectTimeField(ConsoleObject* object, const char* text)
+{
+   const F32 time = strToFloat(text ? text : "");
+   static_cast<k2dParticleEffect*>(object)->mEffectTime = time > 0.0f ? time : 0.0f;
+   return false;
 }
 
 bool k2dParticleEffect::onAdd()
 {
    return Parent::onAdd();
 }
-
-// NOT YET PRESENT: the effect's own stream part ("2DPF") and effect files;
-// until they exist an effect saves and loads as its scene-object part.
 
 //-----------------------------------------------------------------------------
 // Playing and stopping.
@@ -104,6 +141,12 @@ bool k2dParticleEffect::playEffect(bool resetParticles)
       Con::warn("k2dParticleEffect::playEffect() - Cannot Play; not in a scene!");
       return false;
    }
+   startEffect(resetParticles);
+   return true;
+}
+
+void k2dParticleEffect::startEffect(bool resetParticles)
+{
    mEffectAge = 0.0f;
    for (const EmitterEntry& entry : mEmitters)
       if (k2dParticleEmitter* emitter = liveEmitter(entry))
@@ -112,7 +155,6 @@ bool k2dParticleEffect::playEffect(bool resetParticles)
    mKillEffect = false;
    mEffectPlaying = true;
    setUpdateWhenPendingDelete(true);
-   return true;
 }
 
 void k2dParticleEffect::stopEffect(bool waitForParticles, bool killEffect)
@@ -158,11 +200,110 @@ const char* k2dParticleEffect::lifeModeName(S32 mode)
    return "INFINITE";
 }
 
+S32 k2dParticleEffect::lifeModeFromName(const char* name)
+{
+   for (const EnumTable::Enums& e : kModeEnums)
+      if (strCompareNoCase(e.label, name ? name : "") == 0)
+         return e.index;
+   return ModeInfinite;
+}
+
 const char* k2dParticleEffect::getEffectLifeMode() const
 {
    char* buffer = Con::resultBuffer(64);
    std::snprintf(buffer, 64, "%s %f", lifeModeName(mEffectMode), mEffectTime);
    return buffer;
+}
+
+//-----------------------------------------------------------------------------
+// Simulation ahead.
+
+bool k2dParticleEffect::canSimulate(const char* operation, const char* timeName, F32 time, F32 timeStep)
+{
+   if (mEmitters.empty())
+   {
+      Con::warn("k2dParticleEffect::%s() - Cannot Play; no emitters!", operation);
+      return false;
+   }
+   if (!getSceneGraph())
+   {
+      Con::warn("k2dParticleEffect::%s() - Cannot Play; not in a scene!", operation);
+      return false;
+   }
+   if (!(time >= 0.0f))
+   {
+      Con::warn("k2dParticleEffect::%s() - %s-Time is invalid!", operation, timeName);
+      return false;
+   }
+   // (A step count beyond the limit would hold the program for hours.)
+   if (!(timeStep >= 0.0001f) || timeStep > time || time / timeStep > kMaxSimulationSteps)
+   {
+      Con::warn("k2dParticleEffect::%s() - Time-Step is invalid!", operation);
+      return false;
+   }
+   return true;
+}
+
+U32 k2dParticleEffect::simulateStep(F32 time, F32 dt, k2dDebugStats& stats)
+{
+   stats.usedParticles = 0;
+   for (const EmitterEntry& entry : mEmitters)
+      if (k2dParticleEmitter* emitter = liveEmitter(entry))
+         emitter->integrateParticles(time, dt, &stats);
+   return stats.usedParticles;
+}
+
+k2dParticleEffect::PeakResult k2dParticleEffect::moveEffectTo(F32 moveTime, F32 timeStep)
+{
+   if (!canSimulate("MoveEffectTo", "Move", moveTime, timeStep))
+      return {false, 0, 0.0f};
+   startEffect(true);
+   // Bounded: the step is at least 0.0001 and no larger than the time.
+   const U32 steps = U32(std::floor(moveTime / timeStep));
+   const F32 remainder = moveTime - timeStep * F32(steps);
+   k2dDebugStats stats;
+   PeakResult peak{true, 0, 0.0f};
+   F32 t = 0.0f;
+   for (U32 i = 0; i <= steps; i++)
+   {
+      const F32 dt = i < steps ? timeStep : remainder;
+      t += dt;
+      const U32 count = simulateStep(t, dt, stats);
+      if (count > peak.count)
+         peak = {true, count, t};
+   }
+   return peak;
+}
+
+k2dParticleEffect::PeakResult k2dParticleEffect::findParticlePeak(F32 searchTime, F32 timeStep, U32 peakLimit)
+{
+   if (!canSimulate("findParticlePeak", "Search", searchTime, timeStep))
+      return {false, 0, 0.0f};
+   startEffect(true);
+   const U32 steps = U32(std::floor(searchTime / timeStep));
+   const F32 remainder = searchTime - timeStep * F32(steps);
+   k2dDebugStats stats;
+   PeakResult peak{true, 0, 0.0f};
+   F32 t = 0.0f;
+   for (U32 i = 0; i < steps; i++)
+   {
+      t += timeStep;
+      const U32 count = simulateStep(t, timeStep, stats);
+      if (count <= peak.count)
+         continue;
+      if (count > peakLimit)
+      {
+         stopEffect(false, false);
+         return peak;
+      }
+      peak = {true, count, t};
+   }
+   t += remainder;
+   const U32 count = simulateStep(t, remainder, stats);
+   if (count > peak.count && count <= peakLimit)
+      peak = {true, count, t};
+   stopEffect(false, false);
+   return peak;
 }
 
 //-----------------------------------------------------------------------------
@@ -176,7 +317,9 @@ void k2dParticleEffect::resolveMountToID()
 
 void k2dParticleEffect::safeDelete()
 {
-   if (mKillEffect)
+   // An effect draining to its deletion deletes itself once its particles
+   // are gone; out of its scene it is no longer stepped, so it goes now.
+   if (mKillEffect && getSceneGraph())
       return;
    // A playing effect drains first: queued, it is still integrated until
    // its last particle has gone.

@@ -3,7 +3,9 @@
 // emitters' values over the effect's age; it starts and stops its emitters
 // together, ends or restarts itself by its life mode, advances them in the
 // integration pass, draws them (the first emitter on top) and lets their
-// particles collide with the scene.
+// particles collide with the scene. Its "2DPF" stream part and effect files
+// are in k2dParticleEffectStream.cpp, its script methods in
+// k2dParticleEffectScript.cpp.
 #pragma once
 
 #include "K2D/k2dGraphField.h"
@@ -62,6 +64,19 @@ public:
    DECLARE_CONOBJECT(k2dParticleEffect);
 
    bool onAdd() override;
+   bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber) override;
+   bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy) override;
+   static bool readBody1(k2dParticleEffect* effect, Stream& stream, k2dSceneGraph* graph,
+                         Vector<k2dSceneObject*>& references, bool copy);
+   static bool readBody2(k2dParticleEffect* effect, Stream& stream, k2dSceneGraph* graph,
+                         Vector<k2dSceneObject*>& references, bool copy);
+   static bool writeBody1(k2dParticleEffect* effect, Stream& stream, U32 serialiseId, U32 referenceNumber);
+   static bool writeBody2(k2dParticleEffect* effect, Stream& stream, U32 serialiseId, U32 referenceNumber);
+
+   // ---- effect files: one effect stream; saving stops the effect.
+   bool saveEffect(const char* fileName);
+   bool loadEffect(const char* fileName);
+   InternedString getEffectFile() const { return mEffectFile; }
    void resolveMountToID() override;
    void safeDelete() override;
    bool checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats) override;
@@ -80,6 +95,22 @@ public:
    // "%s %f": the mode's name and the time.
    const char* getEffectLifeMode() const;
    static const char* lifeModeName(S32 mode);
+   // The mode of a name compared without case; INFINITE for any other.
+   static S32 lifeModeFromName(const char* name);
+
+   // ---- simulation ahead, in fixed steps without drawing
+   struct PeakResult
+   {
+      bool ok;
+      U32 count;
+      F32 time;
+   };
+   // Starts the effect afresh and steps it to moveTime; the largest live
+   // particle count seen and its time. The effect is left playing.
+   PeakResult moveEffectTo(F32 moveTime, F32 timeStep);
+   // Steps a fresh start over searchTime and finds the time of the largest
+   // count not over peakLimit; the effect is stopped afterwards.
+   PeakResult findParticlePeak(F32 searchTime, F32 timeStep, U32 peakLimit);
 
    // ---- emitters
    // Appends the emitter, or a new one of its own when none is given; the
@@ -112,6 +143,18 @@ public:
 
 private:
    bool emitterListed(const k2dParticleEmitter* emitter) const;
+   static bool readBody(k2dParticleEffect* effect, Stream& stream, k2dSceneGraph* graph,
+                        Vector<k2dSceneObject*>& references, bool copy, U32 version);
+   static bool writeBody(k2dParticleEffect* effect, Stream& stream, U32 serialiseId, U32 version);
+   // Starts every emitter afresh (playEffect without its checks).
+   void startEffect(bool resetParticles);
+   // The checks both simulations make first; false after the warning.
+   bool canSimulate(const char* operation, const char* timeName, F32 time, F32 timeStep);
+   // One simulated step of every listed emitter; the live particle count.
+   U32 simulateStep(F32 time, F32 dt, k2dDebugStats& stats);
+   static bool setEffectFileField(ConsoleObject* object, const char* text);
+   static bool setEffectModeField(ConsoleObject* object, const char* text);
+   static bool setEffectTimeField(ConsoleObject* object, const char* text);
 
    InternedString mEffectFile;
    Vector<EmitterEntry> mEmitters;

@@ -7,7 +7,9 @@
 //
 // The settings and the pool are in k2dParticleEmitter.cpp, the life cycle
 // (emission, birth, update, collisions) in k2dParticleEmitterUpdate.cpp,
-// the drawing in k2dParticleEmitterRender.cpp.
+// the drawing in k2dParticleEmitterRender.cpp, the "2DPE" stream and
+// emitter files in k2dParticleEmitterStream.cpp and the script methods in
+// k2dParticleEmitterScript.cpp.
 #pragma once
 
 #include "K2D/k2dAnimationController.h"
@@ -17,7 +19,10 @@
 #include "console/simObject.h"
 #include "core/color.h"
 
+class Stream;
 class k2dParticleEffect;
+class k2dSceneGraph;
+class k2dSceneObject;
 struct k2dDebugStats;
 
 // A particle record. Records live in the emitter's pool blocks and move
@@ -137,6 +142,27 @@ public:
    InternedString getEmitterName() const { return mEmitterName; }
    void setEmitterName(const char* name);
 
+   // ---- the "2DPE" stream and emitter files (k2dParticleEmitterStream.cpp)
+   // Writes the whole emitter (graphs, settings, live particles); nothing,
+   // successfully, when it was written under serialiseId already.
+   virtual bool saveStream(Stream& stream, U32 serialiseId, U32 flag);
+   // Replaces the emitter's state with the stream's; the particles are born
+   // again and take their stored values.
+   virtual bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool loading);
+   // An emitter file holds one emitter stream with no particles (saving
+   // stops the owning effect).
+   bool saveEmitter(const char* fileName);
+   bool loadEmitter(const char* fileName);
+   static bool readBody1(k2dParticleEmitter* emitter, Stream& stream, k2dSceneGraph* graph,
+                         Vector<k2dSceneObject*>& references, bool loading);
+   static bool readBody2(k2dParticleEmitter* emitter, Stream& stream, k2dSceneGraph* graph,
+                         Vector<k2dSceneObject*>& references, bool loading);
+   static bool readBody3(k2dParticleEmitter* emitter, Stream& stream, k2dSceneGraph* graph,
+                         Vector<k2dSceneObject*>& references, bool loading);
+   static bool writeBody1(k2dParticleEmitter* emitter, Stream& stream, U32 serialiseId, U32 flag);
+   static bool writeBody2(k2dParticleEmitter* emitter, Stream& stream, U32 serialiseId, U32 flag);
+   static bool writeBody3(k2dParticleEmitter* emitter, Stream& stream, U32 serialiseId, U32 flag);
+
    // ---- life cycle (k2dParticleEmitterUpdate.cpp)
    void integrateParticles(F32 totalTime, F32 elapsedTime, k2dDebugStats* stats);
    bool checkParticleCollisions(k2dParticleEffect* effect, F32 elapsedTime);
@@ -162,21 +188,31 @@ public:
    void setOrientation(S32 mode) { mOrientation = mode; }
    S32 getOrientation() const { return mOrientation; }
    void setAlignAngleOffset(F32 degrees) { mAlignAngleOffset = degrees; }
+   F32 getAlignAngleOffset() const { return mAlignAngleOffset; }
    void setAlignKeepAligned(bool on) { mAlignKeepAligned = on; }
+   bool getAlignKeepAligned() const { return mAlignKeepAligned; }
    void setRandomAngleOffset(F32 degrees) { mRandomAngleOffset = degrees; }
+   F32 getRandomAngleOffset() const { return mRandomAngleOffset; }
    void setRandomArc(F32 degrees) { mRandomArc = degrees; }
+   F32 getRandomArc() const { return mRandomArc; }
    void setFixedAngleOffset(F32 degrees) { mFixedAngleOffset = degrees; }
+   F32 getFixedAngleOffset() const { return mFixedAngleOffset; }
    void setEmitterType(S32 type) { mEmitterType = type; }
    S32 getEmitterType() const { return mEmitterType; }
    bool setImageMap(const char* name, U32 frame);
    bool setAnimationName(const char* name);
    bool getUsingAnimation() const { return mUsingAnimation; }
    k2dImageMapDatablock* getImageMap() const { return mImageMap.get(); }
+   InternedString getImageMapName() const { return mImageMapName; }
    U32 getImageMapFrame() const { return mImageMapFrame; }
+   InternedString getAnimationName() const { return mAnimationName; }
    void setPivotPoint(F32 x, F32 y);
+   const k2dVector& getPivotPoint() const { return mPivotPoint; }
    const k2dVector* getParticleQuad() const { return mParticleQuad; }
    void setUseEffectEmission(bool on) { mUseEffectEmission = on; }
+   bool getUseEffectEmission() const { return mUseEffectEmission; }
    void setLinkEmissionRotation(bool on) { mLinkEmissionRotation = on; }
+   bool getLinkEmissionRotation() const { return mLinkEmissionRotation; }
    void setIntenseParticles(bool on) { mIntenseParticles = on; }
    bool getIntenseParticles() const { return mIntenseParticles; }
    void setSingleParticle(bool on);
@@ -184,8 +220,13 @@ public:
    void setAttachPositionToEmitter(bool on);
    bool getAttachPositionToEmitter() const { return mAttachPosition; }
    void setAttachRotationToEmitter(bool on) { mAttachRotation = on; }
+   bool getAttachRotationToEmitter() const { return mAttachRotation; }
    void setFirstInFrontOrder(bool on) { mFirstInFront = on; }
+   bool getFirstInFrontOrder() const { return mFirstInFront; }
    void setBlending(bool blending, S32 srcFactor, S32 dstFactor);
+   bool getBlending() const { return mBlending; }
+   S32 getSrcBlendFactor() const { return mSrcBlendFactor; }
+   S32 getDstBlendFactor() const { return mDstBlendFactor; }
 
    // ---- the live list, newest first (next) and oldest first (previous)
    k2dParticleNode* newestParticle() const { return mLive.next != &mLive ? mLive.next : nullptr; }
@@ -199,6 +240,9 @@ public:
    void freeAllParticles();
 
 private:
+   static bool readBody(k2dParticleEmitter* emitter, Stream& stream, k2dSceneGraph* graph,
+                        Vector<k2dSceneObject*>& references, bool loading, U32 version);
+   static bool writeBody(k2dParticleEmitter* emitter, Stream& stream, U32 serialiseId, U32 version);
    void growParticlePool();
    void configureParticle(k2dParticleNode* node);
    void updateParticle(k2dParticleNode* node, F32 lifeFraction, F32 elapsed);

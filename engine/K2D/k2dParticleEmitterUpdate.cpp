@@ -13,6 +13,8 @@
 namespace
 {
    const F32 kDegrees = F32(M_PI) / 180.0f;
+   // The most particles one emitter emits in one step.
+   constexpr U32 kMaxEmissionPerStep = 100000;
 
    // One draw in [a, b); equal bounds give the bound without a draw.
    F32 drawRange(F32 a, F32 b)
@@ -75,9 +77,11 @@ void k2dParticleEmitter::integrateParticles(F32 totalTime, F32 dt, k2dDebugStats
          const F32 whole = std::floor(mEmissionRemainder * rate);
          if (whole >= 1.0f)
          {
-            const U32 count = U32(whole);
+            // Rates and waiting times read from files can ask for more
+            // particles than memory holds: one step emits a bounded number.
+            const U32 count = whole < F32(kMaxEmissionPerStep) ? U32(whole) : kMaxEmissionPerStep;
             mEmissionRemainder -= F32(count) / rate;
-            if (mEmissionRemainder < 0.0f || K2D::nearZero(mEmissionRemainder))
+            if (mEmissionRemainder < 0.0f || K2D::nearZero(mEmissionRemainder) || count == kMaxEmissionPerStep)
                mEmissionRemainder = 0.0f;
             for (U32 i = 0; i < count; i++)
                createParticle();
