@@ -38,7 +38,7 @@ namespace
 
 TEST_F(PanelCtrlTest, FormShortensItsCaptionAndTakesOneChild)
 {
-   eval("$ctFormResized = 0; function CtForm::onResize(%this) { $ctFormResized++; }");
+   eval("$ctFormResized = 0; $ctFormClicked = 0; function CtForm::onResize(%this) { $ctFormResized++; }");
    GuiControl* holder = add<GuiControl>(RectI(0, 0, 400, 300));
    GuiFormCtrl* form = add<GuiFormCtrl>(RectI(10, 10, 200, 120),
                                         "profile = CtFormProfile; Caption = \"Inventory of the travelling merchant\";",

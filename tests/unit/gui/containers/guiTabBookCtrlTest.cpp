@@ -111,7 +111,8 @@ TEST_F(TabBookCtrlTest, ATabLongerThanTheBookStartsARowOfItsOwn)
 TEST_F(TabBookCtrlTest, PagesAreNamedAndSwitchedWithTheMouse)
 {
    GuiTabBookCtrl* b = book(RectI(20, 20, 300, 200), "TabHeight = 20;", "CtTabBook");
-   eval("function CtTabBook::onTabSelected(%this, %text) { $ctTabSelected = $ctTabSelected @ %text @ \";\"; }");
+   eval("$ctTabSelected = \"\";"
+        "function CtTabBook::onTabSelected(%this, %text) { $ctTabSelected = $ctTabSelected @ %text @ \";\"; }");
    // An empty book draws only its background; selectPage 0 does nothing.
    eval("CtTabBook.selectPage(0);");
    frame();
