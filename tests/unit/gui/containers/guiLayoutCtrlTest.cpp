@@ -3,6 +3,7 @@
 // pinned frames, its script errors), the stack and the two control arrays.
 #include "containersFixture.h"
 
+#include "console/classFieldText.h"
 #include "gui/containers/guiControlArrayControl.h"
 #include "gui/containers/guiFrameCtrl.h"
 #include "gui/containers/guiStackCtrl.h"
@@ -216,4 +217,26 @@ TEST_F(LayoutCtrlTest, ControlArraysFillTheirGrids)
    // Cells without width arrange nothing.
    eval(std::to_string(cells->getId()) + ".colSize = 0; " + std::to_string(cells->getId()) + ".refresh();");
    EXPECT_EQ(d[6]->getBounds(), RectI(0, 6 * 67, 64, 64));
+}
+
+TEST_F(LayoutCtrlTest, ClassFieldsSetByNameFromText)
+{
+   GuiStackControl* s = new GuiStackControl();
+   // Through the field's own type: enumeration labels, numbers, profiles by
+   // name.
+   EXPECT_TRUE(setClassFieldText(s, "StackingType", "Horizontal"));
+   EXPECT_EQ(s->mStackingType, GuiStackControl::Horizontal);
+   EXPECT_TRUE(setClassFieldText(s, "padding", "7"));
+   EXPECT_EQ(s->mPadding, 7);
+   EXPECT_TRUE(setClassFieldText(s, "profile", "GuiDefaultProfile"));
+   EXPECT_EQ(s->getProfile(), profile("GuiDefaultProfile"));
+   // No such class field (dynamic fields are not made), no name, no value.
+   EXPECT_FALSE(setClassFieldText(s, "ctNoSuchField", "1"));
+   EXPECT_FALSE(setClassFieldText(s, "", "1"));
+   EXPECT_FALSE(setClassFieldText(s, nullptr, "1"));
+   EXPECT_FALSE(setClassFieldText(s, "Padding", nullptr));
+   EXPECT_EQ(s->mPadding, 7);
+   ASSERT_TRUE(s->addToSim());
+   EXPECT_EQ(call(s, "ctNoSuchField"), "");
+   s->dispose();
 }
