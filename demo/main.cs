@@ -240,6 +240,16 @@ new GuiControlProfile(DemoPanelProfile)
    border = 1;
    borderColor = "200 210 255";
 };
+// The options window: its frame cut from media/window.png.
+new GuiControlProfile(DemoWindowProfile)
+{
+   modal = true;
+   bitmap = "media/window";
+   fillColor = "30 36 60";
+   fontColor = "255 255 255";
+   fontSize = 16;
+   textOffset = "6 1";
+};
 new GuiControlProfile(DemoLabelProfile)
 {
    fontColor = "255 255 255";

@@ -4,7 +4,9 @@ media/blocks.png, a sheet of 32 x 32 cells in four columns and two rows:
 six block faces, then the arena's floor and a spare empty cell;
 media/stars.png, a 64 x 64 tile of night sky that repeats seamlessly; and
 media/beacon.png, four 32 x 32 frames of a ring glowing brighter and
-growing, for the beacon's and the drop bursts' animations."""
+growing, for the beacon's and the drop bursts' animations; and
+media/window.png, the pieces of the options window's frame: title buttons,
+title bars, edges and corners in one row, magenta between them."""
 import math
 import os
 import struct
@@ -136,6 +138,51 @@ def beacon(path):
         rows.append(bytes(row))
     write_png(path, CELL * frames, CELL, rows)
 
+def window(path):
+    """The window frame's 23 pieces: close, maximize, restore and minimize
+    buttons (normal, pressed, spare), the title bar's ends and middle focused
+    and unfocused, the side edges and the bottom corners and edge."""
+    magenta = (255, 0, 255, 255)
+    frame = (70, 84, 120, 255)
+
+    def button(face, mark):
+        def paint(x, y):
+            inside = 3 <= x <= 12 and 3 <= y <= 12
+            if mark == "close" and inside and (x == y or x == 15 - y):
+                return (255, 255, 255, 255)
+            if mark in ("max", "restore") and inside and (x in (3, 12) or y in (3, 12)):
+                small = mark == "restore" and (x < 5 or y > 10)
+                return face if small else (255, 255, 255, 255)
+            if mark == "min" and 3 <= x <= 12 and y in (11, 12):
+                return (255, 255, 255, 255)
+            return face
+        return (16, 16, paint)
+
+    def plain(w, h, colour):
+        return (w, h, lambda x, y: colour)
+
+    red, red_down = (200, 50, 50, 255), (140, 30, 30, 255)
+    grey, grey_down = (90, 100, 130, 255), (60, 66, 90, 255)
+    pieces = [button(red, "close"), button(red_down, "close"), plain(16, 16, red),
+              button(grey, "max"), button(grey_down, "max"), plain(16, 16, grey),
+              button(grey, "restore"), button(grey_down, "restore"), plain(16, 16, grey),
+              button(grey, "min"), button(grey_down, "min"), plain(16, 16, grey)]
+    for title in ((40, 90, 170, 255), (60, 64, 80, 255)):
+        pieces += [plain(6, 16, title), plain(6, 16, title), plain(6, 16, title)]
+    pieces += [plain(4, 16, frame), plain(4, 16, frame),
+               plain(6, 4, frame), plain(6, 4, frame), plain(6, 4, frame)]
+    width = sum(w + 1 for w, _, _ in pieces)
+    height = 18
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for w, h, paint in pieces:
+            for x in range(w):
+                row.extend(paint(x, y - 1) if 1 <= y <= h else magenta)
+            row.extend(magenta)
+        rows.append(bytes(row))
+    write_png(path, width, height, rows)
+
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     media = os.path.join(demo, "media")
@@ -144,6 +191,7 @@ def main():
     blocks(os.path.join(media, "blocks.png"))
     stars(os.path.join(media, "stars.png"))
     beacon(os.path.join(media, "beacon.png"))
+    window(os.path.join(media, "window.png"))
     return 0
 
 if __name__ == "__main__":

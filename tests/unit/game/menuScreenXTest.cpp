@@ -20,6 +20,9 @@
 
 namespace
 {
+   using proctest::haveDisplay;
+   using proctest::shell;
+
    const char* const kMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
@@ -99,31 +102,6 @@ namespace
       "   };\n"
       "};\n";
 
-   bool haveDisplay()
-   {
-      const char* display = std::getenv("DISPLAY");
-      return display && *display;
-   }
-
-   // Runs a command; its standard output (first line) and whether it
-   // succeeded.
-   bool shell(const std::string& command, std::string* firstLine = nullptr)
-   {
-      FILE* pipe = popen(command.c_str(), "r");
-      if (!pipe)
-         return false;
-      char line[256] = {0};
-      const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
-      const int status = pclose(pipe);
-      if (firstLine)
-      {
-         *firstLine = read ? line : "";
-         while (!firstLine->empty() && (firstLine->back() == '\n' || firstLine->back() == '\r'))
-            firstLine->pop_back();
-      }
-      return status == 0;
-   }
-
    struct Shot
    {
       GBitmap bitmap;
@@ -176,17 +154,8 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
       return (x >= 6 && x < 10 && y >= 6 && y < 10) ? ColorI(255, 255, 255, 255) : ColorI(0, 200, 0, 255);
    });
 
-   const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
-   const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-   const std::string savedDriver = oldDriver ? oldDriver : "";
-   const std::string savedRuntime = oldRuntime ? oldRuntime : "";
-   setenv("SDL_VIDEODRIVER", "x11", 1);
-   setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
    proctest::Running game;
-   const bool started = game.start(dir.path(), {});
-   oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
-   oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-   ASSERT_TRUE(started);
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
 
    // A loaded machine is slow, never wrong: each step waits for the line
    // the game prints when the step is done.

@@ -1,6 +1,8 @@
 #include "processUtil.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -200,5 +202,42 @@ namespace proctest
          if (l == line)
             return true;
       return false;
+   }
+
+   bool haveDisplay()
+   {
+      const char* display = std::getenv("DISPLAY");
+      return display && *display;
+   }
+
+   bool shell(const std::string& command, std::string* firstLine)
+   {
+      FILE* pipe = popen(command.c_str(), "r");
+      if (!pipe)
+         return false;
+      char line[256] = {0};
+      const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
+      const int status = pclose(pipe);
+      if (firstLine)
+      {
+         *firstLine = read ? line : "";
+         while (!firstLine->empty() && (firstLine->back() == '\n' || firstLine->back() == '\r'))
+            firstLine->pop_back();
+      }
+      return status == 0;
+   }
+
+   bool startOnDisplay(Running& game, const std::string& folder)
+   {
+      const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+      const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+      const std::string savedDriver = oldDriver ? oldDriver : "";
+      const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+      const bool started = game.start(folder, {});
+      oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
+      oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+      return started;
    }
 }

@@ -63,4 +63,13 @@ namespace proctest
    // The lines of a text (without line ends; "\r\n" or "\n").
    std::vector<std::string> lines(const std::string& text);
    bool hasLine(const std::string& text, const std::string& line);
+
+   // Whether DISPLAY names an X server.
+   bool haveDisplay();
+   // Runs a shell command; its first line of standard output, and whether it
+   // succeeded.
+   bool shell(const std::string& command, std::string* firstLine = nullptr);
+   // Starts the program on the X server (SDL's x11 driver, runtime folder
+   // folder), leaving this process's environment as it was.
+   bool startOnDisplay(Running& game, const std::string& folder);
 }
