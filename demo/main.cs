@@ -238,6 +238,30 @@ new GuiControlProfile(DemoLabelProfile)
    fontColor = "255 255 255";
    fontSize = 16;
 };
+// The options dialog's help text, and the bubble it opens when clicked.
+new GuiControlProfile(DemoHelpProfile)
+{
+   fontColor = "250 220 90";
+   fontSize = 16;
+   modal = true;
+};
+new GuiControlProfile(GuiModelessDialogProfile)
+{
+   modal = false;
+};
+new GuiControlProfile(GuiBubblePopupProfile)
+{
+   opaque = true;
+   modal = true;
+   fillColor = "250 240 200";
+   border = 1;
+   borderColor = "20 24 44";
+};
+new GuiControlProfile(GuiBubbleTextProfile)
+{
+   fontColor = "20 24 44";
+   fontSize = 16;
+};
 new GuiControlProfile(DemoMenuProfile)
 {
    opaque = true;
