@@ -399,8 +399,17 @@ if (createCanvas("Velmira demo"))
          text = "Chat";
          Command = "openChat();";
       };
+      // Blocks entering the zone in each half second, as red bars.
+      new GuiGraphCtrl(DemoZoneGraph)
+      {
+         Profile = DemoButtonProfile;
+         Position = "352 16";
+         Extent = "200 40";
+      };
    };
    Canvas.setContent(DemoScreen);
+   DemoZoneGraph.setGraphType(1, "Bar");
+   DemoZoneGraph.addAutoPlot(1, "$Demo::zoneRate", 500);
    DemoWindow.setSceneGraph(DemoScene);
    DemoWindow.setCurrentCameraPosition(0, 0, 240, 180);
    DemoWindow.setCameraInterpolationMode("SIGMOID");
@@ -759,6 +768,7 @@ DemoZoneText.scenegraph = DemoScene;
 function DemoZone::onEnter(%this, %object)
 {
    $Demo::zoneEntries++;
+   $Demo::zoneRate++;
    DemoZoneText.setText("Zone " @ $Demo::zoneEntries);
 }
 
