@@ -255,6 +255,30 @@ new GuiControlProfile(DemoLabelProfile)
    fontColor = "255 255 255";
    fontSize = 16;
 };
+// The options dialog's help text, and the bubble it opens when clicked.
+new GuiControlProfile(DemoHelpProfile)
+{
+   fontColor = "250 220 90";
+   fontSize = 16;
+   modal = true;
+};
+new GuiControlProfile(GuiModelessDialogProfile)
+{
+   modal = false;
+};
+new GuiControlProfile(GuiBubblePopupProfile)
+{
+   opaque = true;
+   modal = true;
+   fillColor = "250 240 200";
+   border = 1;
+   borderColor = "20 24 44";
+};
+new GuiControlProfile(GuiBubbleTextProfile)
+{
+   fontColor = "20 24 44";
+   fontSize = 16;
+};
 new GuiControlProfile(DemoMenuProfile)
 {
    opaque = true;
@@ -392,8 +416,17 @@ if (createCanvas("Velmira demo"))
          text = "Chat";
          Command = "openChat();";
       };
+      // Blocks entering the zone in each half second, as red bars.
+      new GuiGraphCtrl(DemoZoneGraph)
+      {
+         Profile = DemoButtonProfile;
+         Position = "352 16";
+         Extent = "200 40";
+      };
    };
    Canvas.setContent(DemoScreen);
+   DemoZoneGraph.setGraphType(1, "Bar");
+   DemoZoneGraph.addAutoPlot(1, "$Demo::zoneRate", 500);
    DemoWindow.setSceneGraph(DemoScene);
    DemoWindow.setCurrentCameraPosition(0, 0, 240, 180);
    DemoWindow.setCameraInterpolationMode("SIGMOID");
@@ -791,6 +824,7 @@ DemoZoneText.scenegraph = DemoScene;
 function DemoZone::onEnter(%this, %object)
 {
    $Demo::zoneEntries++;
+   $Demo::zoneRate++;
    DemoZoneText.setText("Zone " @ $Demo::zoneEntries);
 }
 

@@ -5,12 +5,10 @@
 // button whose command deletes the dialog it sits in; screenShot, bound to a
 // key, writes what the window shows.
 #include "processUtil.h"
+#include "xGameUtil.h"
 #include "testUtil.h"
 
 #include "unit/offscreenTestUtil.h"
-
-#include "core/fileStream.h"
-#include "qgl/gBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -101,43 +99,9 @@ namespace
       "         text = \"Close\"; Command = \"OptionsDlg.delete();\"; };\n"
       "   };\n"
       "};\n";
-
-   struct Shot
-   {
-      GBitmap bitmap;
-      bool loaded = false;
-
-      explicit Shot(const std::string& path)
-      {
-         FileStream file;
-         loaded = file.openPath(path.c_str(), File::Read) && bitmap.readPng(file);
-      }
-      ColorI at(U32 x, U32 y)
-      {
-         ColorI c;
-         bitmap.getPixelColor(x, y, c);
-         return c;
-      }
-      std::string text(U32 x, U32 y)
-      {
-         const ColorI c = at(x, y);
-         return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
-      }
-      // Pixels of the box with that colour, or (color null) whitish ones.
-      int count(S32 left, S32 top, S32 width, S32 height, const ColorI* color)
-      {
-         int n = 0;
-         for (S32 y = top; y < top + height; y++)
-            for (S32 x = left; x < left + width; x++)
-            {
-               const ColorI c = at(U32(x), U32(y));
-               n += color ? (c.red == color->red && c.green == color->green && c.blue == color->blue)
-                          : (c.red > 128 && c.green > 128 && c.blue > 128);
-            }
-         return n;
-      }
-   };
 }
+
+using namespace xgame;
 
 TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
 {
@@ -161,11 +125,8 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
    // the game prints when the step is done.
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("menu shown", kWait)) << game.out() << game.err();
-   std::string window;
-   ASSERT_TRUE(shell("timeout 60 xdotool search --sync --onlyvisible --name '^Menu screen under X$' | head -n1",
-                     &window));
+   const std::string window = focusWindow("Menu screen under X");
    ASSERT_FALSE(window.empty());
-   ASSERT_TRUE(shell("xdotool windowraise " + window + " windowfocus --sync " + window));
    const std::string at = "xdotool mousemove --sync --window " + window + " ";
    auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };

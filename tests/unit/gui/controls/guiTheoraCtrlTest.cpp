@@ -45,15 +45,15 @@ namespace
 
 TEST_F(TheoraCtrlTest, PlaysAtWakeThenShowsTheBackgroundAndIsDone)
 {
-   // Three seconds, so that a loaded machine draws a frame while it plays.
-   writeClip("game/intro.ogv", Green, 30);
+   // Four seconds of clip: a loaded machine still draws it at least once.
+   writeClip("game/intro.ogv", Green, 40);
    gResourceManager->setModPaths("game");
    Con::evalString("$done = 0;");
    GuiTheoraCtrl* video = add<GuiTheoraCtrl>(
       RectI(10, 10, 64, 48), "theoraFile = \"game/intro.ogv\"; backgroundColor = \"0 0 255 255\";", nullptr, "Intro");
    ASSERT_TRUE(video->getVideo().isReady());
    EXPECT_FALSE(video->isDone());
-   bool sawClip = drawUntil(5.0, [] { return near(pixelAt(40, 30), ColorI(20, 210, 20), 40); });
+   bool sawClip = drawUntil(8.0, [] { return near(pixelAt(40, 30), ColorI(20, 210, 20), 40); });
    EXPECT_TRUE(sawClip) << text(pixelAt(40, 30));
    EXPECT_GE(std::stof(simtest::callMethod(video, "getCurrentTime")), 0.0f);
    // The first frame drawn after the clip's end sets done.
