@@ -88,7 +88,9 @@ TEST(XInputGame, EditorWidgetsDrivenWithTheMouse)
    ASSERT_TRUE(click(320, 60));
    ASSERT_TRUE(game.waitFor("added 1 at ", kWait)) << game.out();
    // The first point dragged up (the point is drawn where it was clicked,
-   // to within a pixel or two of rounding).
+   // to within a pixel or two of rounding). A pause first: a press soon
+   // after the last click would count as its double click, which removes.
+   ASSERT_TRUE(shell("sleep 1"));
    ASSERT_TRUE(moveTo(120, 120));
    ASSERT_TRUE(shell("xdotool mousedown 1"));
    ASSERT_TRUE(moveTo(120, 100));
@@ -99,6 +101,7 @@ TEST(XInputGame, EditorWidgetsDrivenWithTheMouse)
    ASSERT_TRUE(game.waitFor("points (", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor(")(", kWait)) << game.out();
    // Removed by a double click and by the right button.
+   ASSERT_TRUE(shell("sleep 1"));
    ASSERT_TRUE(shell(at + "121 70 click --repeat 2 --delay 40 1"));
    ASSERT_TRUE(game.waitFor("removed 0", kWait)) << game.out();
    ASSERT_TRUE(shell(at + "320 60 click 3"));
