@@ -734,8 +734,13 @@ bool k2dTileLayer::worldToTile(const Point2F& world, U32& x, U32& y) const
    const Point2F size = getSize();
    if (local.x < 0.0f || local.y < 0.0f || local.x >= size.x || local.y >= size.y)
       return false;
-   const S64 cx = S64(local.x / mTileSizeX);
-   const S64 cy = S64(local.y / mTileSizeY);
+   // Tiny tiles under a large area are more tiles than any grid holds.
+   const F64 tilesX = F64(local.x) / F64(mTileSizeX);
+   const F64 tilesY = F64(local.y) / F64(mTileSizeY);
+   if (!(tilesX < K2D::MaxRawTile) || !(tilesY < K2D::MaxRawTile))
+      return false;
+   const S64 cx = S64(tilesX);
+   const S64 cy = S64(tilesY);
    if (!mWrapX && (sx.start + cx < 0 || sx.start + cx >= S64(mTileCountX)))
       return false;
    if (!mWrapY && (sy.start + cy < 0 || sy.start + cy >= S64(mTileCountY)))
