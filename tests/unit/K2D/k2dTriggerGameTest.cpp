@@ -70,9 +70,11 @@ TEST(XInputTriggerGame, ArrowKeyWalksThePlayerIntoTheZone)
    {
       shell("xdotool search --name '^Zone game$' windowactivate --sync windowfocus --sync > /dev/null 2>&1");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      // Held for about two seconds: 60 units a second from x -80 reaches
-      // the zone's edge at x 30 well within it.
-      shell("xdotool keydown Right sleep 2.5 keyup Right");
+      // 60 units a second from x -80 reach the zone's edge at x 30 in under
+      // two seconds; held for six, so that a loaded machine (or a sanitizer
+      // build) drawing few frames still gets there. The player is deleted as
+      // it enters, so holding on changes nothing.
+      shell("xdotool keydown Right sleep 6 keyup Right");
    }
    game.join();
    oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
