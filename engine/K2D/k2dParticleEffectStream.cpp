@@ -4,6 +4,7 @@
 #include "K2D/k2dParticleEffect.h"
 
 #include "K2D/k2dParticleEmitter.h"
+#include "K2D/k2dParticleGraphStream.h"
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
@@ -23,11 +24,8 @@ namespace
       {2, 0, &k2dParticleEffect::readBody2, &k2dParticleEffect::writeBody2},
    };
 
-   // Counts a stream may carry, and the fewest bytes each entry takes: a
-   // graph's name length byte, tag and version; an emitter's tag, version,
-   // graph count and fixed settings.
-   constexpr U32 kMaxStreamGraphs = 1024;
-   constexpr U32 kMinGraphBytes = 1 + 4 + 4;
+   // Emitters a stream may carry, and the fewest bytes each takes: tag,
+   // version, graph count and fixed settings.
    constexpr U32 kMaxStreamEmitters = 1024;
    constexpr U32 kMinEmitterBytes = 4 + 4 + 4 + 96;
 
@@ -63,13 +61,7 @@ bool k2dParticleEffect::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<
 
 bool k2dParticleEffect::writeBody(k2dParticleEffect* e, Stream& s, U32 serialiseId, U32 version)
 {
-   if (!s.write(U32(e->mGraphList.size())))
-      return false;
-   for (const GraphRecord& record : e->mGraphList)
-      if (!K2D::writeText(s, record.name) || !record.graph->saveStream(s, serialiseId, 0))
-         return false;
-   const bool selected = e->mSelectedGraph != nullptr;
-   if (!s.write(U8(selected ? 1 : 0)) || (selected && !K2D::writeText(s, e->mSelectedGraphName)))
+   if (!K2D::writeNamedGraphs(s, e->mGraphList, e->mSelectedGraph, e->mSelectedGraphName, serialiseId))
       return false;
    if (version >= 2 && !s.write(e->mUseEffectCollisions))
       return false;
@@ -101,36 +93,8 @@ bool k2dParticleEffect::readBody(k2dParticleEffect* e, Stream& stream, k2dSceneG
    if (!self.alive())
       return false;
 
-   const U32 graphCount = in.u32();
-   if (!in.ok())
+   if (!K2D::readNamedGraphs("k2dParticleEffect", e, stream, in, graph, references, copy))
       return false;
-   if (graphCount > kMaxStreamGraphs || U64(graphCount) * kMinGraphBytes > in.remaining())
-   {
-      Con::warn("k2dParticleEffect::loadStream() - Invalid Graph Count (%u)!", graphCount);
-      return false;
-   }
-   char text[256];
-   for (U32 i = 0; i < graphCount; i++)
-   {
-      in.text(text);
-      if (!in.ok())
-         return false;
-      k2dGraphField* field = e->findGraph(text);
-      if (!field)
-      {
-         Con::warn("k2dParticleEffect::loadStream() - Unknown Graph '%s'!", text);
-         return false;
-      }
-      if (!field->loadStream(stream, graph, references, copy))
-         return false;
-   }
-   const U8 selected = in.u8();
-   if (selected)
-      in.text(text);
-   if (!in.ok())
-      return false;
-   if (selected)
-      e->selectGraph(text);
    if (version >= 2)
    {
       const bool collisions = in.flag();

@@ -4,6 +4,7 @@
 // stream.
 #include "K2D/k2dParticleEffect.h"
 #include "K2D/k2dParticleEmitter.h"
+#include "K2D/k2dParticleGraphStream.h"
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dSceneObjectStream.h"
@@ -26,11 +27,8 @@ namespace
       {3, 0, &k2dParticleEmitter::readBody3, &k2dParticleEmitter::writeBody3},
    };
 
-   // Counts a stream may carry: no emitter has more graphs than this, and a
-   // particle record takes at least ParticleRecordBytes.
-   constexpr U32 kMaxStreamGraphs = 1024;
-   // Name length byte, then the graph's tag and version.
-   constexpr U32 kMinGraphBytes = 1 + 4 + 4;
+   // Particles a stream may carry; a particle record takes at least
+   // ParticleRecordBytes.
    constexpr U32 kMaxStreamParticles = 1u << 20;
    constexpr U32 kParticleRecordBytes = 33 * 4 + 4;
 
@@ -93,13 +91,7 @@ bool k2dParticleEmitter::loadStream(Stream& stream, k2dSceneGraph* graph, Vector
 bool k2dParticleEmitter::writeBody(k2dParticleEmitter* e, Stream& s, U32 serialiseId, U32 version)
 {
    // Part A.
-   if (!s.write(U32(e->mGraphList.size())))
-      return false;
-   for (const GraphRecord& record : e->mGraphList)
-      if (!K2D::writeText(s, record.name) || !record.graph->saveStream(s, serialiseId, 0))
-         return false;
-   const bool selected = e->mSelectedGraph != nullptr;
-   if (!s.write(U8(selected ? 1 : 0)) || (selected && !K2D::writeText(s, e->mSelectedGraphName)))
+   if (!K2D::writeNamedGraphs(s, e->mGraphList, e->mSelectedGraph, e->mSelectedGraphName, serialiseId))
       return false;
    bool ok = K2D::writeText(s, e->mEmitterName);
    for (const k2dVector& corner : e->mParticleQuad)
@@ -150,36 +142,8 @@ bool k2dParticleEmitter::readBody(k2dParticleEmitter* e, Stream& stream, k2dScen
    e->freeAllParticles();
 
    // Graphs, each named.
-   const U32 graphCount = in.u32();
-   if (!in.ok())
+   if (!K2D::readNamedGraphs("k2dParticleEmitter", e, stream, in, graph, references, loading))
       return false;
-   if (graphCount > kMaxStreamGraphs || U64(graphCount) * kMinGraphBytes > in.remaining())
-   {
-      Con::warn("k2dParticleEmitter::loadStream() - Invalid Graph Count (%u)!", graphCount);
-      return false;
-   }
-   char text[256];
-   for (U32 i = 0; i < graphCount; i++)
-   {
-      in.text(text);
-      if (!in.ok())
-         return false;
-      k2dGraphField* field = e->findGraph(text);
-      if (!field)
-      {
-         Con::warn("k2dParticleEmitter::loadStream() - Unknown Graph '%s'!", text);
-         return false;
-      }
-      if (!field->loadStream(stream, graph, references, loading))
-         return false;
-   }
-   const U8 selected = in.u8();
-   if (selected)
-      in.text(text);
-   if (!in.ok())
-      return false;
-   if (selected)
-      e->selectGraph(text);
 
    // Settings.
    Settings v{};
@@ -263,6 +227,7 @@ bool k2dParticleEmitter::readBody(k2dParticleEmitter* e, Stream& stream, k2dScen
    e->mCollisionStatus = v.collision;
 
    // The image or the animation.
+   char text[256];
    const bool usingAnimation = in.flag();
    if (!in.ok())
       return false;
