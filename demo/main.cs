@@ -423,6 +423,14 @@ if (createCanvas("Velmira demo"))
          Position = "352 16";
          Extent = "200 40";
       };
+      // The beacon again, drawn live in a button of its own.
+      new guiK2DObjectCtrl(DemoBeaconButton)
+      {
+         Profile = DemoButtonProfile;
+         Position = "568 16";
+         Extent = "64 40";
+         renderMargin = 2;
+      };
    };
    Canvas.setContent(DemoScreen);
    DemoZoneGraph.setGraphType(1, "Bar");
@@ -689,6 +697,11 @@ if (isObject(DemoWindow))
    DemoBeacon.scenegraph = DemoScene;
    DemoBeacon.setFrameChangeCallback(true);
    DemoBeacon.playAnimation(DemoBeaconAnimation);
+   if (isObject(DemoBeaconButton))
+   {
+      DemoBeaconButton.setSceneObject(DemoBeacon);
+      DemoBeaconButton.setCaption("Beacon");
+   }
 
    // The row of tiles along the arena's top edge.
    $Demo::tiles = DemoScene.getGlobalTileMap().createTileLayer(20, 1, 10, 6);

@@ -152,6 +152,11 @@ namespace
        "RefPanel.add(new GuiTextEditCtrl(RefField) { profile = RefFieldProfile; Position = \"10 10\"; "
        "Extent = \"80 20\"; });",
        "RefField.delete();", "return RefPanel.getCount();", "0", 20, 15},
+      {"ObjectButtonPicture",
+       REF_SCENE "Canvas.getContent().add(new guiK2DObjectCtrl(RefObjectButton) { Position = \"0 0\"; "
+                 "Extent = \"40 40\"; }); RefObjectButton.setSceneObject(RefObj);",
+       "RefObj.delete();", "return RefObjectButton.getSceneObject() @ \"|\" @ RefObjectButton.sceneObject;", "|",
+       20, 20},
       {"CameraWindowOfObject", REF_SCENE "RefWindow.mount(RefObj);", "RefWindow.delete();",
        "RefObj.setPosition(\"5 5\"); RefObj.delete(); return isObject(RefWindow) SPC isObject(RefObj);", "0 0"},
       {"MountedChild",
