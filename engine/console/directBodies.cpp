@@ -87,6 +87,12 @@ namespace
       DirectFieldStoreFloat,
       DirectFieldStoreInt,
       DirectFieldStoreText,
+      // An indexed field's load (%o.item[%i]): the index's text (a local's
+      // LoadVariableString, a constant text, or FloatToString / IntToString
+      // of a number), AdvanceString, the receiver's select, SelectObject,
+      // SelectField, TerminateRewindString, SelectFieldArray and
+      DirectFieldIndexLoadFloat,   // LoadFieldFloat
+      DirectFieldIndexLoadInt,     // LoadFieldInt
       // Fused: a constant, then a local, then what uses both.
       DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
       DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
@@ -183,6 +189,15 @@ namespace
       SimObject* lastIdObject;
    };
 
+   // Where the index of an indexed field's load comes from.
+   enum DirectIndex : U8
+   {
+      IndexText,    // a constant text
+      IndexLocal,   // a local's text
+      IndexFloat,   // "%g" of the number on top of the stack
+      IndexInt,     // "%d" of the integer on top of the stack
+   };
+
    // A field of an object: the receiver (a local's text, or a constant
    // text) and the field's name, with what the site found last.
    struct DirectFieldSite
@@ -193,7 +208,17 @@ namespace
       U32 local;
       const char* text;
       VarCacheSlot receiver[3];   // see lookupCallObject
-      VarCacheSlot entry;         // see siteField
+      // See siteField; for an indexed field, the stamp alone: the change
+      // count of the object's field table when its class was found to have
+      // no field of that name (the same count is the same object).
+      VarCacheSlot entry;
+      // An indexed field: its index (indexLocal / indexText), with the
+      // index local's DirectCreate, and the length of the field's name.
+      DirectIndex indexKind;
+      U8 indexFlags;
+      U32 indexLocal;
+      const char* indexText;
+      U32 fieldLength;
       // The object an id held as a number named last, valid while no id or
       // name table changed (Sim::tableChangeCount + 1 as it was).
       F64 lastId;
@@ -415,10 +440,66 @@ namespace
          return site.field ? ip + 3 : 0;
       }
 
+      // An indexed field's load at ip (see DirectFieldIndexLoadFloat); the
+      // next ip, or 0. (An operator assignment of an indexed field, whose
+      // store uses what its load selected, is left to the interpreter.)
+      U32 decodeIndexedLoad(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         const U32 op = word(ip);
+         U32 p;
+         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString)
+         {
+            const S32 local = localOf(ip + 1);
+            if (local < 0)
+               return 0;
+            site.indexKind = IndexLocal;
+            site.indexLocal = U32(local);
+            site.indexFlags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            p = ip + 3;
+         }
+         else if (op == Op::FloatToString || op == Op::IntToString)
+         {
+            const bool isInt = op == Op::IntToString;
+            if ((isInt ? ints : floats_) < 1)
+               return 0;
+            site.indexKind = isInt ? IndexInt : IndexFloat;
+            p = ip + 1;
+         }
+         else if ((site.indexText = constantText(ip)) != nullptr)
+         {
+            site.indexKind = IndexText;
+            p = ip + 2;
+         }
+         else
+            return 0;
+         if (word(p) != Op::AdvanceString || !(p = decodeReceiver(p + 1, site)) || !(p = decodeSelect(p, site)) ||
+             word(p) != Op::TerminateRewindString || word(p + 1) != Op::SelectFieldArray)
+            return 0;
+         const U32 load = word(p + 2);
+         if (load != Op::LoadFieldFloat && load != Op::LoadFieldInt)
+            return 0;
+         for (U32 after = p + 3; after <= p + 4; after++)
+            if (word(after) == Op::SaveFieldFloat || word(after) == Op::SaveFieldInt || word(after) == Op::SaveFieldString)
+               return 0;
+         const bool isInt = load == Op::LoadFieldInt;
+         site.fieldLength = U32(strLength(site.field));
+         ops.push_back(makeOp(isInt ? DirectFieldIndexLoadInt : DirectFieldIndexLoadFloat, ip, body->fields.size()));
+         body->fields.push_back(site);
+         if (site.indexKind == IndexFloat)
+            floats_--;
+         else if (site.indexKind == IndexInt)
+            ints--;
+         (isInt ? ints : floats_)++;
+         return p + 3;
+      }
+
       // A field's load, operator assignment or store at ip (see the field
       // kinds); the next ip, or 0.
       U32 decodeField(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
       {
+         if (const U32 next = decodeIndexedLoad(ip, ints, floats_, ops))
+            return next;
          DirectFieldSite site = {};
          const U32 op = word(ip);
          const char* text = constantText(ip);
@@ -1169,7 +1250,7 @@ namespace
                {
                   const DirectOp& o = groups[i]->ops[k];
                   worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
-                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldStoreText));
+                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldIndexLoadInt));
                }
             if (!worth)
                return false;
@@ -1532,6 +1613,130 @@ namespace
                               gStringStack.getStringValue());
    }
 
+   // An indexed field's load (site, DirectFieldIndexLoadFloat / Int), as
+   // the interpreter's instructions do it: the index's text (number: the
+   // number on the stack for IndexFloat / IndexInt), the receiver's object,
+   // then getFieldText with that index read as a number; the current
+   // string is left as the index's text. Returns false, having changed
+   // nothing a script sees, when the interpreter must do it instead: the
+   // name is a field of the object's class, or too long for here.
+   __attribute__((noinline)) bool loadIndexedField(DirectActivation& a, DirectFieldSite& site, PendingText& pending,
+                                                   U64 tableStamp, F64 number, bool isInt, F64* floatValue,
+                                                   S64* intValue)
+   {
+      // The locals are looked up quietly: the interpreter warns of an
+      // undefined one itself when it takes over.
+      VariableEntry* indexEntry = nullptr;
+      bool indexUndefined = false;
+      DirectArg index;
+      index.isNumber = false;
+      switch (site.indexKind)
+      {
+      case IndexLocal:
+         indexEntry = a.slots[site.indexLocal];
+         if (!indexEntry)
+         {
+            indexEntry = findDirectLocal(a, site.indexLocal, (site.indexFlags & DirectCreate) != 0, true);
+            indexUndefined = !indexEntry;
+         }
+         localArgument(indexEntry, index);
+         break;
+      case IndexFloat:
+         formatFloatText(index.buffer, number);
+         index.text = index.buffer;
+         break;
+      case IndexInt:
+         index.buffer[ScriptStringStack::formatInt(index.buffer, S32(number))] = 0;
+         index.text = index.buffer;
+         break;
+      default:
+         index.text = site.indexText;
+         break;
+      }
+      VariableEntry* receiverEntry = nullptr;
+      bool receiverUndefined = false;
+      if (site.isLocal)
+      {
+         receiverEntry = a.slots[site.local];
+         if (!receiverEntry)
+         {
+            receiverEntry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0, true);
+            receiverUndefined = !receiverEntry;
+         }
+      }
+      SimObject* object;
+      if (site.lastStamp == tableStamp && heldNumber(receiverEntry) == site.lastId)
+         object = site.lastObject;
+      else
+         object = fieldReceiver(site, receiverEntry, pending, tableStamp);
+      const char* indexText = argumentText(index);
+      const U32 indexLength = U32(strLength(indexText));
+
+      DynamicFieldTable* table = nullptr;
+      if (object)
+      {
+         const U32 flags = object->getFlags();
+         table = (flags & SimObject::ModDynamicFields) ? object->getFieldDictionary() : nullptr;
+         if (flags & SimObject::ModStaticFields)
+         {
+            // A field of the class is read by the interpreter (its
+            // elements are the class's own).
+            const U64 known = object->getFieldDictionary() && !gDynamicFieldCountWrapped
+                                 ? U64(object->getFieldDictionary()->changeCount())
+                                 : 0;
+            if (!known || site.entry.stamp != known)
+            {
+               if (object->findField(site.field))
+                  return false;
+               site.entry.stamp = known;
+            }
+         }
+      }
+      char name[256];
+      if (table && site.fieldLength + indexLength >= sizeof(name))
+         return false;
+
+      if (gConWarnUndefinedVariables)
+      {
+         if (indexUndefined)
+            Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s",
+                            a.body->locals[site.indexLocal]);
+         if (receiverUndefined)
+            Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s",
+                            a.body->locals[site.local]);
+      }
+      DynamicFieldEntry* field = nullptr;
+      if (table)
+      {
+         // A name never interned is no field's.
+         memCopy(name, site.field, site.fieldLength);
+         memCopy(name + site.fieldLength, indexText, indexLength + 1);
+         InternedString interned = gStringTable->find(name);
+         field = interned ? table->find(interned) : nullptr;
+      }
+      if (isInt)
+         *intValue = field ? S64(field->wordValue()) : 0;
+      else
+         *floatValue = field ? field->floatValue() : 0.0;
+
+      // The current string: the index's text.
+      if (site.indexKind == IndexFloat)
+         pending.set(PendingText::Float, number);
+      else if (site.indexKind == IndexInt || index.isNumber)
+         pending.set(PendingText::Int, site.indexKind == IndexInt ? number : index.number);
+      else if (site.indexKind == IndexText)
+      {
+         pending.kind = PendingText::Text;
+         pending.text = site.indexText;
+      }
+      else
+      {
+         gStringStack.setStringValue(indexText);
+         pending.kind = PendingText::Written;
+      }
+      return true;
+   }
+
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
    // it: kept as the number where its text is plain (nothing is stored
    // without an object: field null).
@@ -1765,6 +1970,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFieldStoreFloat,
       &&L_DirectFieldStoreInt,
       &&L_DirectFieldStoreText,
+      &&L_DirectFieldIndexLoadFloat,
+      &&L_DirectFieldIndexLoadInt,
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
@@ -2352,6 +2559,38 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       {
          D_FIELD_ENTRY(field);
          D_PUSH_INT(field ? S64(field->wordValue()) : 0);
+         D_NEXT();
+      }
+      L_DirectFieldIndexLoadFloat:
+      L_DirectFieldIndexLoadInt:
+      {
+         const DirectFieldSite& site = body.fields[o->a];
+         const bool isInt = o->kind == DirectFieldIndexLoadInt;
+         // (An index number is taken off the stack once the load is done.)
+         F64 number = 0.0;
+         if (site.indexKind == IndexFloat)
+            number = gFloatStack[floatTop - 1];
+         else if (site.indexKind == IndexInt)
+            number = F64(S32(U32(gIntStack[intTop - 1])));
+         D_SYNC();
+         if (!tableStamp)
+            tableStamp = U64(Sim::tableChangeCount()) + 1;
+         F64 floatValue = 0.0;
+         S64 intValue = 0;
+         if (!loadIndexedField(activation, body.fields[o->a], pending, tableStamp, number, isInt, &floatValue,
+                               &intValue))
+         {
+            resumeIp = o->ip;
+            goto resume;
+         }
+         if (site.indexKind == IndexFloat)
+            floatTop--;
+         else if (site.indexKind == IndexInt)
+            intTop--;
+         if (isInt)
+            D_PUSH_INT(intValue);
+         else
+            D_PUSH_FLOAT(floatValue);
          D_NEXT();
       }
       // The field's value is the top operand (a), the one below it (b).

@@ -19,6 +19,7 @@
 #include "platform/platformString.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -987,12 +988,49 @@ DynamicFieldTable::~DynamicFieldTable()
    }
 }
 
+namespace
+{
+   // What a look-up past the first few entries of a chain found (or that it
+   // found nothing), by the table's change count and the name: a count
+   // names one table in one state (see nextFieldChange), so a remembered
+   // answer holds while that count does. Objects with many fields (an
+   // indexed field of a thousand elements) are found without walking their
+   // long chains.
+   struct FieldFind
+   {
+      U32 count;
+      InternedString name;
+      DynamicFieldEntry* entry;
+   };
+   const U32 FieldFindBits = 11;
+   FieldFind gFieldFinds[1u << FieldFindBits];
+   const U32 ShortChain = 4;
+
+   inline FieldFind& fieldFindSlot(U32 count, InternedString name)
+   {
+      const U32 key = U32(reinterpret_cast<std::uintptr_t>(name) >> 3) * 0x9E3779B1u ^ count * 0x85EBCA77u;
+      return gFieldFinds[(key * 0x27D4EB2Fu) >> (32 - FieldFindBits)];
+   }
+}
+
 DynamicFieldEntry* DynamicFieldTable::find(InternedString name) const
 {
-   for (DynamicFieldEntry* walk = mBuckets[fieldBucket(name)]; walk; walk = walk->next)
+   DynamicFieldEntry* walk = mBuckets[fieldBucket(name)];
+   for (U32 i = 0; walk && i < ShortChain; walk = walk->next, i++)
       if (walk->name == name)
          return walk;
-   return nullptr;
+   if (!walk)
+      return nullptr;
+   const bool remember = !gDynamicFieldCountWrapped;
+   FieldFind* slot = remember ? &fieldFindSlot(mChangeCount, name) : nullptr;
+   if (slot && slot->count == mChangeCount && slot->name == name)
+      return slot->entry;
+   for (; walk; walk = walk->next)
+      if (walk->name == name)
+         break;
+   if (slot)
+      *slot = {mChangeCount, name, walk};
+   return walk;
 }
 
 void DynamicFieldTable::setFieldValue(InternedString name, const char* value)

@@ -151,6 +151,13 @@ S32 strCompareNoCase(const char* a, const char* b)
    const U8* pb = reinterpret_cast<const U8*>(b);
    for (;; pa++, pb++)
    {
+      // (Equal bytes are equal letters: folded only where they differ.)
+      if (*pa == *pb)
+      {
+         if (*pa == 0)
+            return 0;
+         continue;
+      }
       S32 ca = foldLower(*pa);
       S32 cb = foldLower(*pb);
       if (ca != cb || ca == 0)

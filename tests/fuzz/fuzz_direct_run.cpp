@@ -48,4 +48,18 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                               "   return %v SPC %t;\n"
                               "}\n"
                               "echo(l(5) SPC l(0));\n");
+   // Indexed fields read in a direct body and in a loop (the index a local,
+   // a constant and a number), one a field of the class.
+   seeds.add("directIndexed.cs", "function C::p(%this, %i) { return %this.c[%i] + %this.c[%i + 1] + %this.c[\"x\"]; }\n"
+                                 "function w(%n)\n"
+                                 "{\n"
+                                 "   %o = new ScriptObject() { class = C; };\n"
+                                 "   for (%i = 0; %i < %n; %i++)\n"
+                                 "      %o.c[%i] = %i * 2;\n"
+                                 "   for (%i = 0; %i < %n; %i++)\n"
+                                 "      %s += %o.c[%i] + %o.p(%i) + %o.class[%i & 1];\n"
+                                 "   %o.delete();\n"
+                                 "   return %s;\n"
+                                 "}\n"
+                                 "echo(w(6) SPC w(1));\n");
 }

@@ -714,6 +714,67 @@ $Con::warnUndefinedVariables = false;
 parityCopyLoop(10);
 parityCopyLoop(1);
 
+// Indexed fields read in bodies of numbers and fields and in loops with
+// fields: the index from a local (numbers, texts, undefined), a constant and
+// a number expression, elements not made, elements of a field of the class,
+// receivers that are no object, named receivers, an object deleted inside
+// the loop, and the text a bare end returns (the index's, the last text
+// written).
+function ParityGrid::pair(%this, %i) { return %this.cell[%i] + %this.cell[%i + 1] * 10; }
+function ParityGrid::corner(%this) { return %this.cell["0"] + %this.cell[2 * 1] + %this.cell[4 & 6]; }
+function ParityGrid::scaled(%this, %i) { %v = %this.cell[%i] * 2; }
+function ParityGrid::flag(%this, %i) { return %this.class[%i] + %this.cell[%i]; }
+function parityGridNamed(%i) { return ParityGridNamed.cell[%i] + 0; }
+function parityIndexed(%n)
+{
+   %g = new ScriptObject() { class = ParityGrid; };
+   for (%i = 0; %i < %n; %i++)
+      %g.cell[%i] = %i * 2.5;
+   %g.cell["x"] = 7;
+   %g.cell[-1] = 0.125;
+   %g.cell[0.5] = 1000;
+   %sum = 0;
+   for (%i = -1; %i < %n + 1; %i++)
+      %sum += %g.cell[%i] + %g.cell[%i * 0.5] + %g.cell[%i | 0];
+   echo("sum" SPC %sum);
+   for (%i = 0; %i < 3; %i++)
+      echo(%g.pair(%i) SPC %g.corner() SPC "[" @ %g.scaled(%i) @ "]" SPC %g.flag(%i));
+   echo("[" @ %g.scaled("x") @ "]" SPC %g.pair("x") SPC "[" @ %g.scaled(-0.5 * 2) @ "]" SPC %g.pair(0.25 * 2));
+   %flags = 0;
+   for (%i = 0; %i < 3; %i++)
+      %flags += %g.class[%i] * (%i + 1) + %g.cell[%i];
+   echo("class" SPC %flags);
+   $Con::warnUndefinedVariables = true;
+   for (%i = 0; %i < 2; %i++)
+      %u += %nothing.cell[%i] + %g.cell[%unsetIndex] + %g.cell[%i];
+   echo("undefined" SPC %u SPC %g.pair(%unsetIndex));
+   $Con::warnUndefinedVariables = false;
+   %t = 0;
+   for (%i = 0; %i < 4; %i++)
+   {
+      %t += %g.cell[%i] + 1;
+      if (%i == 1)
+         %g.delete();
+   }
+   echo("deleted" SPC %t SPC (%g.cell[1] + 0));
+   new ScriptObject(ParityGridNamed) { cell3 = 5; };
+   %t = 0;
+   for (%i = 0; %i < 4; %i++)
+   {
+      %t += parityGridNamed(3) + ParityGridNamed.cell[%i];
+      if (%i == 1)
+      {
+         ParityGridNamed.delete();
+         new ScriptObject(ParityGridNamed) { cell3 = 50; cell2 = 1; };
+      }
+   }
+   echo("named" SPC %t);
+   ParityGridNamed.delete();
+   echo("gone" SPC parityGridNamed(3));
+}
+parityIndexed(6);
+parityIndexed(1);
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

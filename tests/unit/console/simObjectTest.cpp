@@ -281,6 +281,49 @@ TEST_F(SimFixture, DynamicFields)
    EXPECT_STREQ(object->getFieldText(name("pos2"), nullptr), "");
 }
 
+// Objects with many dynamic fields (long chains in the field table): every
+// look-up finds the field as it now is after removals, re-adds and changes,
+// and two objects with the same names keep their own values.
+TEST_F(SimFixture, ManyDynamicFieldsAreFoundAsTheyNowAre)
+{
+   SimObject* first = simtest::make<SimObject>();
+   SimObject* second = simtest::make<SimObject>();
+   const U32 count = 600;
+   auto index = [](U32 i) { return std::to_string(i); };
+   for (U32 i = 0; i < count; i++)
+   {
+      first->setFieldText(name("ObjTestMany"), index(i).c_str(), ("a" + index(i)).c_str());
+      second->setFieldText(name("ObjTestMany"), index(i).c_str(), ("b" + index(i)).c_str());
+   }
+   for (int pass = 0; pass < 2; pass++)
+      for (U32 i = 0; i < count; i++)
+      {
+         ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())), "a" + index(i));
+         ASSERT_EQ(std::string(second->getFieldText(name("ObjTestMany"), index(i).c_str())), "b" + index(i));
+      }
+   EXPECT_STREQ(first->getFieldText(name("ObjTestMany"), "600"), "");
+   // Removed, looked up (not there), added again with another value.
+   for (U32 i = 0; i < count; i += 7)
+      first->setFieldText(name("ObjTestMany"), index(i).c_str(), "");
+   for (U32 i = 0; i < count; i++)
+      ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())),
+                i % 7 == 0 ? "" : "a" + index(i));
+   for (U32 i = 0; i < count; i += 7)
+      first->setFieldText(name("ObjTestMany"), index(i).c_str(), ("c" + index(i)).c_str());
+   for (U32 i = 0; i < count; i++)
+   {
+      ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())),
+                (i % 7 == 0 ? "c" : "a") + index(i));
+      ASSERT_EQ(std::string(second->getFieldText(name("ObjTestMany"), index(i).c_str())), "b" + index(i));
+   }
+   EXPECT_EQ(first->getDynamicFieldCount(), count);
+   // A value changed in place is read at once.
+   second->setFieldText(name("ObjTestMany"), "599", "changed");
+   EXPECT_STREQ(second->getFieldText(name("ObjTestMany"), "599"), "changed");
+   first->dispose();
+   EXPECT_STREQ(second->getFieldText(name("ObjTestMany"), "7"), "b7");
+}
+
 TEST_F(SimFixture, FieldTextOfAnyLength)
 {
    ObjTestFields* object = simtest::make<ObjTestFields>();
