@@ -1240,7 +1240,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             Con::warnOfType(ConsoleTypeScript, "%s: usage: %s", fileLine(opIp), entry->mUsage ? entry->mUsage : "");
             gStringStack.setStringValue("");
          }
-         else if (entry->mNamespace && entry->mNamespace->getName() &&
+         else if (entry->mNamespace && entry->mNamespace->getName() && !entry->mStaticMethod &&
                   (!gEvalState.thisObject ||
                    (callKind != MethodCall && !hasNamespace(gEvalState.thisObject, entry->mNamespace))))
          {

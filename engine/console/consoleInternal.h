@@ -474,6 +474,9 @@ public:
    InternedString mPackage = nullptr;
    CodeBlock* mCode = nullptr;   // script functions (reference counted)
    U32 mFunctionOffset = 0;
+   // A native method called on its class (ConsoleStaticMethod): it runs
+   // without an object.
+   bool mStaticMethod = false;
    union
    {
       StringCallback mStringCallback;

@@ -3,6 +3,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
+#include "console/consoleStaticMethod.h"
 #include "console/simObject.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
@@ -95,6 +96,19 @@ void ConsoleRegistration::applyRegistrations()
       else if (r->boolCallback)
          Con::addNativeMethod(r->className, r->name, r->boolCallback, r->usage, r->minArgs, r->maxArgs);
    }
+   ConsoleStaticRegistration::markStaticEntries();
+}
+
+ConsoleStaticRegistration* ConsoleStaticRegistration::smFirstStatic = nullptr;
+
+void ConsoleStaticRegistration::markStaticEntries()
+{
+   for (ConsoleStaticRegistration* r = smFirstStatic; r; r = r->mNextStatic)
+   {
+      Namespace* ns = Con::namespaceByName(gStringTable->intern(r->className));
+      if (NamespaceEntry* entry = ns ? ns->findOwnEntry(gStringTable->intern(r->name)) : nullptr)
+         entry->mStaticMethod = true;
+   }
 }
 
 namespace
@@ -149,6 +163,7 @@ void NamespaceEntry::clear()
       block->decRefCount();
    }
    mFunctionOffset = 0;
+   mStaticMethod = false;
    cb.mStringCallback = nullptr;
 }
 
@@ -172,7 +187,7 @@ const char* NamespaceEntry::invoke(S32 argc, const char** argv, EvalContext* sta
    SimObject* object = state ? state->thisObject : nullptr;
    // A native method (an entry of a named namespace) casts the object to its
    // class; without one there is nothing to run it on.
-   if (!object && mNamespace && mNamespace->getName() && mKind >= StringCallbackKind &&
+   if (!object && !mStaticMethod && mNamespace && mNamespace->getName() && mKind >= StringCallbackKind &&
        mKind <= BoolCallbackKind)
    {
       Con::warnOfType(ConsoleTypeScript, "%s::%s - no object to call the method on.",
