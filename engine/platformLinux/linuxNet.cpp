@@ -773,7 +773,10 @@ SocketStatus Sockets::bindToPort(S32 handle, U16 port)
    memset(&address, 0, sizeof(address));
    address.sin_family = AF_INET;
    address.sin_port = htons(port);
-   address.sin_addr.s_addr = htonl(INADDR_ANY);
+   // Only this machine reaches a port unless the game names an address
+   // ($Pref::Net::BindAddress, "0.0.0.0" for every interface): a game must
+   // choose to be reachable from the network.
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
    const char* bindAddress = Con::readVariable("Pref::Net::BindAddress");
    if (!bindAddress || !bindAddress[0])
