@@ -136,6 +136,10 @@ public:
    const Point2I& getDesignResolution() const { return mDesignResolution; }
    void setDesignResolution(const Point2I& resolution) { mDesignResolution = resolution; }
 
+   // Deletes an object the level builder owns (a history, a set): through
+   // dispose() when registered, directly otherwise; nothing once removed.
+   static void destroyOwnedObject(SimObject* object);
+
 private:
    struct RecycleEntry
    {
