@@ -97,6 +97,16 @@ namespace
       DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
       DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
       DirectConstLocalCompareJump,   // ImmFloat + LoadFloat + CompareJump
+      // Fused: a local and the operator that takes it as its top operand
+      // (LoadFloat + FloatOperator), and a number made an integer for the
+      // integer operator that takes it as its top operand (FloatToInt +
+      // IntOperator: Xor, Modulo, BitAnd, BitOr).
+      DirectLocalOperator,
+      DirectFloatToIntOperator,
+      // A local changed by an operator with a constant and stored back,
+      // the value dropped (ConstLocalOperator + StoreFloat of that local:
+      // `%i++`, `%x = %x * 2`).
+      DirectConstLocalUpdate,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
@@ -105,7 +115,10 @@ namespace
    V_FLOAT_ARITHMETIC(X, DirectConstLocalOperator)                                                    \
    V_FLOAT_ARITHMETIC(X, DirectConstLocalArg)                                                         \
    V_COMPARISONS(X, DirectCompareJump)                                                                \
-   V_COMPARISONS(X, DirectConstLocalCompareJump)
+   V_COMPARISONS(X, DirectConstLocalCompareJump)                                                      \
+   V_FLOAT_ARITHMETIC(X, DirectLocalOperator)                                                         \
+   V_INT_ARITHMETIC(X, DirectFloatToIntOperator)                                                      \
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalUpdate)
 #define D_KIND(family, op) family##op,
       D_OPERATOR_KINDS(D_KIND)
 #undef D_KIND
@@ -748,6 +761,34 @@ namespace
             ops[out++] = o;
          }
          ops.setSize(out);
+         // Then a local with its operator, and a number made an integer with
+         // its integer operator.
+         out = 0;
+         for (U32 i = 0; i < ops.size(); i++)
+         {
+            DirectOp o = ops[i];
+            if (i + 1 < ops.size() && o.kind == DirectLoadFloat && ops[i + 1].kind == DirectFloatOperator)
+            {
+               o.kind = DirectLocalOperator;   // a: the local; flags: DirectCreate
+               o.op = ops[i + 1].op;
+               i++;
+            }
+            else if (i + 1 < ops.size() && o.kind == DirectFloatToInt && ops[i + 1].kind == DirectIntOperator &&
+                     isIntArithmetic(ops[i + 1].op))
+            {
+               o.kind = DirectFloatToIntOperator;
+               o.op = ops[i + 1].op;
+               i++;
+            }
+            else if (i + 1 < ops.size() && o.kind == DirectConstLocalOperator && ops[i + 1].kind == DirectStoreFloat &&
+                     ops[i + 1].a == o.a && (ops[i + 1].flags & DirectDrop))
+            {
+               o.kind = DirectConstLocalUpdate;
+               i++;
+            }
+            ops[out++] = o;
+         }
+         ops.setSize(out);
       }
 
       // The jump target of an operation (an ip while decoding, an operation
@@ -1324,6 +1365,15 @@ namespace
             break;
          case DirectConstLocalCompareJump:
             o.kind = DirectKind(DirectConstLocalCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         case DirectLocalOperator:
+            o.kind = DirectKind(DirectLocalOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectFloatToIntOperator:
+            o.kind = DirectKind(DirectFloatToIntOperatorXor + (o.op - Op::Xor));
+            break;
+         case DirectConstLocalUpdate:
+            o.kind = DirectKind(DirectConstLocalUpdateAdd + (o.op - Op::Add));
             break;
          default:
             break;
@@ -1975,6 +2025,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
+      &&L_DirectLocalOperator,
+      &&L_DirectFloatToIntOperator,
+      &&L_DirectConstLocalUpdate,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -2191,6 +2244,44 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_BODY_DirectConstLocalArg(o->op)
       L_DirectConstLocalCompareJump:
          D_BODY_DirectConstLocalCompareJump(o->op)
+      // The local is pushed (with its check) and taken by the operator.
+#define D_BODY_DirectLocalOperator(op)                                                                \
+   {                                                                                                  \
+      D_LOCAL(entry, o->a, o->flags & DirectCreate);                                                  \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      const F64 local = entry ? F64(entry->getFloatValue()) : 0.0;                                    \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, local, gFloatStack[floatTop - 1]);              \
+      D_NEXT();                                                                                       \
+   }
+      // The integer is pushed (with its check) and taken by the operator.
+#define D_BODY_DirectFloatToIntOperator(op)                                                           \
+   {                                                                                                  \
+      if (intTop >= ValueStackSize)                                                                   \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      const S64 a = floatToInt(gFloatStack[--floatTop]);                                              \
+      gIntStack[intTop - 1] = intArithmetic(op, a, gIntStack[intTop - 1]);                            \
+      D_NEXT();                                                                                       \
+   }
+      // (The store selects the local again, made if it was undefined.)
+#define D_BODY_DirectConstLocalUpdate(op)                                                             \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      const F64 value = floatArithmetic(op, local, o->floatValue);                                    \
+      if (!entry)                                                                                     \
+      {                                                                                               \
+         D_SYNC();                                                                                    \
+         entry = findDirectLocal(activation, o->a, true);                                             \
+      }                                                                                               \
+      entry->setFloatValue(F32(value));                                                               \
+      D_NEXT();                                                                                       \
+   }
+      L_DirectConstLocalUpdate:
+         D_BODY_DirectConstLocalUpdate(o->op)
+      L_DirectLocalOperator:
+         D_BODY_DirectLocalOperator(o->op)
+      L_DirectFloatToIntOperator:
+         D_BODY_DirectFloatToIntOperator(o->op)
 #define D_OPERATOR_LABEL(family, opname)                                                              \
    L_##family##opname : D_BODY_##family(Op::opname)
       D_OPERATOR_KINDS(D_OPERATOR_LABEL)
@@ -2201,6 +2292,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #undef D_BODY_DirectConstLocalOperator
 #undef D_BODY_DirectConstLocalArg
 #undef D_BODY_DirectConstLocalCompareJump
+#undef D_BODY_DirectLocalOperator
+#undef D_BODY_DirectConstLocalUpdate
+#undef D_BODY_DirectFloatToIntOperator
 #undef D_CONST_LOCAL
 #undef D_FLOAT_ARGUMENT
       L_DirectArgInt:

@@ -775,6 +775,48 @@ function parityIndexed(%n)
 parityIndexed(6);
 parityIndexed(1);
 
+// Operators joined with what comes before them in bodies of numbers and
+// calls: a local taken by an operator, a number made an integer for an
+// integer operator (large, negative, fractional, zero divisors), a local
+// changed by a constant and stored back (undefined first, warned once).
+function parityJoinedOps(%a, %b)
+{
+   %x = %a * 2;
+   %x = %x * 3;
+   %x++;
+   %x--;
+   %x = %x / 4;
+   %u = %u + 1;
+   %m = (%a + %b) % 7;
+   %n = (%a * 1e10) % 1000;
+   %o = (%b - 0.5) % (%a | 0);
+   %p = ((%a + 0.75) ^ 5) + ((%b * 3) & 6) + ((%a - 1) | 8);
+   %q = %a - %b;
+   return %x SPC %u SPC %m SPC %n SPC %o SPC %p SPC %q SPC (%b / %a);
+}
+function parityJoinedLoop(%n)
+{
+   %o = new ScriptObject() { class = ParityTally; step = 3; };
+   %s = 0;
+   for (%i = 0; %i < %n; %i++)
+   {
+      %s = (%s + %o.add(%i)) % 97;
+      %t = %t * 2;
+      %w += %i / 2;
+   }
+   %o.delete();
+   return %s SPC %t SPC %w;
+}
+$Con::warnUndefinedVariables = true;
+for ($parityJ = 0; $parityJ < 2; $parityJ++)
+{
+   echo(parityJoinedOps(5, 2.5));
+   echo(parityJoinedOps(-3.25, 1e6));
+   echo(parityJoinedOps(0, -7));
+   echo(parityJoinedLoop(6));
+}
+$Con::warnUndefinedVariables = false;
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
