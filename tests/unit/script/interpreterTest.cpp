@@ -397,6 +397,98 @@ TEST_F(ScriptDirectLoops, ASmallGameRunsTheSameBothWays)
    EXPECT_EQ(lines[0], lines[1]);
 }
 
+// A tile game: a named map object holds its tiles as an indexed field
+// (walls, coins, floor), movers read the tile ahead of them by a computed
+// index, turn at walls, take coins (the map's tile is cleared by a function
+// the interpreter runs), and delete themselves after their steps run out;
+// halfway the map is deleted and made again with the same name. Hundreds of
+// frames give the same lines with the fast paths on and off.
+TEST_F(ScriptDirectLoops, ATileGameReadsItsMapTheSameBothWays)
+{
+   run("function interpTileMake(%seed)\n"
+       "{\n"
+       "   %map = new ScriptObject(InterpTileMap) { w = 24; h = 16; };\n"
+       "   for (%i = 0; %i < 24 * 16; %i++)\n"
+       "   {\n"
+       "      %x = %i % 24;\n"
+       "      %y = (%i - %x) / 24;\n"
+       "      %map.tile[%i] = (%x == 0 || %y == 0 || %x == 23 || %y == 15) ? 1 : ((%i * 7 + %seed) % 11 == 0 ? 2 : 0);\n"
+       "   }\n"
+       "}\n"
+       "function interpTileTake(%k) { InterpTileMap.tile[%k] = 0; $interpTileCoins++; }\n"
+       "function InterpTileMover::step(%this)\n"
+       "{\n"
+       "   %k = (%this.y + %this.dy) * InterpTileMap.w + %this.x + %this.dx;\n"
+       "   %t = InterpTileMap.tile[%k];\n"
+       "   if (%t == 1)\n"
+       "   {\n"
+       "      %this.dx = -%this.dx;\n"
+       "      %this.dy = -%this.dy;\n"
+       "      %this.turns++;\n"
+       "   }\n"
+       "   else\n"
+       "   {\n"
+       "      %this.x += %this.dx;\n"
+       "      %this.y += %this.dy;\n"
+       "      if (%t == 2)\n"
+       "         interpTileTake(%k);\n"
+       "   }\n"
+       "   %this.left--;\n"
+       "   if (%this.left <= 0)\n"
+       "   {\n"
+       "      %this.delete();\n"
+       "      return 0;\n"
+       "   }\n"
+       "   return 1;\n"
+       "}\n"
+       "function interpTileRun(%frames)\n"
+       "{\n"
+       "   $interpTileCoins = 0;\n"
+       "   interpTileMake(3);\n"
+       "   %set = new SimSet();\n"
+       "   %made = 0;\n"
+       "   for (%f = 0; %f < %frames; %f++)\n"
+       "   {\n"
+       "      for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
+       "         %set.getObject(%i).step();\n"
+       "      while (%set.getCount() < 20)\n"
+       "      {\n"
+       "         %made++;\n"
+       "         %set.add(new ScriptObject() { class = InterpTileMover; x = 1 + %made % 22; y = 1 + %made % 14;\n"
+       "                                       dx = (%made % 3) - 1; dy = (%made % 2) * 2 - 1; left = 20 + %made % 37; });\n"
+       "      }\n"
+       "      if (%f == %frames / 2)\n"
+       "      {\n"
+       "         InterpTileMap.delete();\n"
+       "         interpTileMake(5);\n"
+       "      }\n"
+       "      %open = 0;\n"
+       "      for (%i = 0; %i < 24 * 16; %i++)\n"
+       "         %open += InterpTileMap.tile[%i] != 1;\n"
+       "      if (%f % 100 == 0)\n"
+       "         echo(%f SPC %made SPC $interpTileCoins SPC %open SPC %set.getCount());\n"
+       "   }\n"
+       "   %turns = 0;\n"
+       "   for (%i = 0; %i < %set.getCount(); %i++)\n"
+       "      %turns += %set.getObject(%i).turns + %set.getObject(%i).x * 100 + %set.getObject(%i).y;\n"
+       "   echo(\"end\" SPC %made SPC $interpTileCoins SPC %turns);\n"
+       "   while (%set.getCount() > 0)\n"
+       "      %set.getObject(0).delete();\n"
+       "   %set.delete();\n"
+       "   InterpTileMap.delete();\n"
+       "}\n");
+   std::vector<std::string> lines[2];
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      lines[fast] = run("interpTileRun(400);");
+   }
+   CodeBlock::smFastPaths = true;
+   ASSERT_EQ(5u, lines[0].size()) << ::testing::PrintToString(lines[0]);
+   EXPECT_EQ(0u, lines[0][4].find("end ")) << lines[0][4];
+   EXPECT_EQ(lines[0], lines[1]);
+}
+
 TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 {
    contest::ensureConsole();
