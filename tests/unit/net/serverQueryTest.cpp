@@ -214,7 +214,11 @@ namespace
             Con::writeVariable(("Pref::Master" + std::to_string(i)).c_str(), "");
          Con::writeVariable("pref::Net::RegionMask", "0");
          Con::writeVariable("pref::Client::ServerFavoriteCount", "0");
-         Con::evalString("function onServerQueryStatus(%s, %t, %v) { $sqStatus = $sqStatus @ %s @ \"|\" @ %t @ \"|\" @ %v @ \"\\n\"; }");
+         // (The callback's own work reuses the buffers of the query's
+         // arguments: the query must have taken them before.)
+         Con::evalString("function onServerQueryStatus(%s, %t, %v) {"
+                         "   echo(\"status \" @ %s @ \" / \" @ %t @ \" / \" @ %v);"
+                         "   $sqStatus = $sqStatus @ %s @ \"|\" @ %t @ \"|\" @ %v @ \"\\n\"; }");
          Con::writeVariable("sqStatus", "");
       }
       void TearDown() override
