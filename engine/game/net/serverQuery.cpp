@@ -1136,11 +1136,13 @@ ConsoleFunction(queryMasterServer, void, 11, 11, "queryMasterServer(...);")
    s.listReceived = false;
    s.active = true;
    clearServerLists();
+   // The filter is taken before the script runs: the callback's own work
+   // reuses the buffers of these arguments.
+   startQuery(InternetQuery, argc, argv, 1);
    U32 queryNumber = s.queryNumber;
    status("start", "Querying master server", "0");
    if (queryNumber != s.queryNumber)
       return;
-   startQuery(InternetQuery, argc, argv, 1);
    MasterServerEntry masters[MaxMasters];
    U32 count = readMasterServers(masters, MaxMasters);
    s.masters.assign(masters, masters + count);

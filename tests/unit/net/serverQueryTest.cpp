@@ -214,7 +214,11 @@ namespace
             Con::writeVariable(("Pref::Master" + std::to_string(i)).c_str(), "");
          Con::writeVariable("pref::Net::RegionMask", "0");
          Con::writeVariable("pref::Client::ServerFavoriteCount", "0");
-         Con::evalString("function onServerQueryStatus(%s, %t, %v) { $sqStatus = $sqStatus @ %s @ \"|\" @ %t @ \"|\" @ %v @ \"\\n\"; }");
+         // (The callback's own work reuses the buffers of the query's
+         // arguments: the query must have taken them before.)
+         Con::evalString("function onServerQueryStatus(%s, %t, %v) {"
+                         "   echo(\"status \" @ %s @ \" / \" @ %t @ \" / \" @ %v);"
+                         "   $sqStatus = $sqStatus @ %s @ \"|\" @ %t @ \"|\" @ %v @ \"\\n\"; }");
          Con::writeVariable("sqStatus", "");
       }
       void TearDown() override
@@ -673,6 +677,15 @@ TEST_F(NetworkServerQuery, HeartbeatEveryTwoMinutesUntilStopped)
    Con::evalString("stopHeartbeat();");
    Sim::advanceBy(360000);
    EXPECT_EQ(count(), 0u);
+
+   // Without a usable master nothing is sent, and the chain goes on.
+   Con::writeVariable("Pref::Master0", "");
+   out.clear();
+   Con::evalString("startHeartbeat();");
+   EXPECT_TRUE(out.saw("No master servers found"));
+   Con::writeVariable("Pref::Master0", ("2:" + master.address()).c_str());
+   Sim::advanceBy(120000);
+   EXPECT_EQ(count(), 1u);
 }
 
 TEST_F(NetworkServerQuery, LanAnswersOnlyWhileBroadcastingAndFavoritesTimeOut)
@@ -760,4 +773,29 @@ TEST_F(NetworkServerQuery, BannedAddressIsRefusedAtConnect)
    EXPECT_TRUE(stepUntil([&] { return !var("sqRejected").empty(); }));
    EXPECT_EQ(var("sqRejected"), "BANNED");
    server.finish();
+}
+
+TEST_F(NetworkServerQuery, StatusCallbacksMayStartAndEndQueries)
+{
+   // The progress callback starts a new query from inside the first one's
+   // ping answer, then cancels that one from inside its own.
+   Con::writeVariable("Pref::Server::Name", "Self");
+   Con::writeVariable("pref::Client::ServerFavoriteCount", "1");
+   Con::writeVariable("Pref::Client::ServerFavorite0", ("Me\t" + loopbackAddress(port)).c_str());
+   Con::writeVariable("sqRound", "0");
+   Con::evalString("function onServerQueryStatus(%s, %t, %v) {"
+                   "   $sqStatus = $sqStatus @ %s @ \"|\";"
+                   "   if (%s !$= \"ping\" && %s !$= \"query\") return;"
+                   "   $sqRound++;"
+                   "   if ($sqRound == 1) queryLanServers(1, 0, \"\", \"\", 0, 255, 16, 0, 0, 0, 0);"
+                   "   else if ($sqRound == 3) cancelServerQuery();"
+                   "}");
+   contest::CapturedOutput out;
+   Con::evalString("queryLanServers(1, 0, \"\", \"\", 0, 255, 16, 0, 0, 0, 0);");
+   ASSERT_TRUE(stepUntil([&] { return var("sqStatus").find("done|") != std::string::npos; }));
+   steps(400);
+   EXPECT_TRUE(out.saw("Server query canceled.")) << var("sqStatus");
+   EXPECT_EQ(var("sqStatus").rfind("start|", 0), 0u) << var("sqStatus");
+   EXPECT_EQ(Con::evalString("return getServerCount();"), std::string("1"));
+   EXPECT_EQ(Con::evalString("return setServerInfo(0);"), std::string("1"));
 }
