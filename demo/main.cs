@@ -416,6 +416,14 @@ if (createCanvas("Velmira demo"))
          text = "Chat";
          Command = "openChat();";
       };
+      new GuiButtonCtrl(DemoEditButton)
+      {
+         Profile = DemoButtonProfile;
+         Position = "648 16";
+         Extent = "96 40";
+         text = "Edit";
+         Command = "toggleDemoEditor();";
+      };
       // Blocks entering the zone in each half second, as red bars.
       new GuiGraphCtrl(DemoZoneGraph)
       {
@@ -442,6 +450,37 @@ if (createCanvas("Velmira demo"))
 }
 else
    echo("No window could be opened: the scene runs without one.");
+
+// "Edit" lays a level-builder window over the scene: the scene stands still
+// under its grid, the scene camera's outline and the world axes until "Edit"
+// is pressed again.
+function toggleDemoEditor()
+{
+   if (isObject(DemoEditWindow))
+   {
+      DemoEditWindow.delete();
+      return;
+   }
+   if (!isObject(DemoSceneEdit))
+   {
+      new LevelBuilderSceneEdit(DemoSceneEdit);
+      DemoSceneEdit.setGridSizeX(20);
+      DemoSceneEdit.setGridSizeY(20);
+      DemoSceneEdit.setGridColor(40, 90, 160, 160);
+   }
+   %window = new LevelBuilderSceneWindow(DemoEditWindow)
+   {
+      Profile = DemoSceneProfile;
+      Position = "0 64";
+      Extent = "800 536";
+      HorizSizing = "width";
+      VertSizing = "height";
+   };
+   DemoScreen.add(%window);
+   DemoEditWindow.setSceneGraph(DemoScene);
+   DemoEditWindow.setSceneEdit(DemoSceneEdit);
+   DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
+}
 
 function demoChooseSize()
 {
@@ -869,6 +908,9 @@ if ($Demo::headless || !isObject(DemoWindow))
       schedule(3500, 0, openChat);
       schedule(3600, 0, demoTypeChat, "hello from the demo");
       schedule(3800, 0, demoCloseChat);
+      // The editor window over the scene, then gone again.
+      schedule(3850, 0, toggleDemoEditor);
+      schedule(3950, 0, toggleDemoEditor);
    }
    schedule($Demo::headlessSeconds * 1000, 0, finishDemo);
 }

@@ -54,14 +54,14 @@ void UndoAction::addToManager(UndoManager* manager)
 
 void UndoAction::destroy(UndoAction* action)
 {
-   if (!action)
+   // An action already being removed is freed by whoever started that.
+   if (!action || action->isRemoved())
       return;
    action->mUndoManager = nullptr;
-   if (action->isProperlyAdded() && !action->isRemoved())
-      action->dispose();
-   else if (!action->isRemoved())
-      action->deleteSelf();
-   // An action already being unregistered is freed by whoever started that.
+   // Through dispose() also when never registered: while one of its own
+   // operations runs (undo, redo, a delete notice) it is freed when that
+   // returns.
+   action->dispose();
 }
 
 ConsoleMethod(UndoAction, addToManager, void, 2, 3, "action.addToManager([undoManager])")
@@ -224,7 +224,10 @@ void UndoManager::undo()
    if (guard.gone())
       return;
    if (watch)
+   {
+      HandlerGuard actionGuard(action);
       action->undo();
+   }
 }
 
 void UndoManager::redo()
@@ -242,7 +245,10 @@ void UndoManager::redo()
    if (guard.gone())
       return;
    if (watch)
+   {
+      HandlerGuard actionGuard(action);
       action->redo();
+   }
 }
 
 bool UndoManager::holds(const UndoAction* action) const

@@ -195,7 +195,8 @@ namespace lbtest
       }
       void TearDown() override
       {
-         Con::evalString("deactivatePackage(LbClassCallbacks);");
+         if (!callbackPackage.empty())
+            Con::evalString(("deactivatePackage(" + callbackPackage + ");").c_str());
          offscreen::disposeCanvas();
          if (Sim::isStarted())
             Sim::stopSim();
@@ -204,13 +205,14 @@ namespace lbtest
       }
 
       // Script callbacks raised on the scene edit and its history are methods
-      // of their classes: a test declares its own in a package that is
-      // active while it runs.
-      void classCallbacks(const std::string& functions)
+      // of their classes: a test declares its own in a package of its own
+      // (packages keep what they were given) that is active while it runs.
+      void classCallbacks(const std::string& package, const std::string& functions)
       {
-         Con::evalString("deactivatePackage(LbClassCallbacks);");
-         Con::evalString(("package LbClassCallbacks {" + functions + "}; activatePackage(LbClassCallbacks);").c_str());
+         callbackPackage = package;
+         Con::evalString(("package " + package + " {" + functions + "}; activatePackage(" + package + ");").c_str());
       }
+      std::string callbackPackage;
 
       // A registered object in the scene with its box from (x0, y0) to (x1, y1).
       k2dSceneObject* box(const char* name, F32 x0, F32 y0, F32 x1, F32 y1)

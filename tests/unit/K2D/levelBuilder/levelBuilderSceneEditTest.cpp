@@ -102,7 +102,7 @@ TEST_F(LevelBuilderTest, ToolActivationRoutingAndCallbacks)
 {
    contest::CapturedOutput out;
    eval("$lbLog = \"\"; function LbProbe::onToolEvent(%this) { return 1; }");
-   classCallbacks("function LevelBuilderSceneEdit::onToolActivate(%this, %t) { $lbLog = $lbLog @ \"on \" @ %t.getName() @ \";\"; }"
+   classCallbacks("LbToolCallbacks", "function LevelBuilderSceneEdit::onToolActivate(%this, %t) { $lbLog = $lbLog @ \"on \" @ %t.getName() @ \";\"; }"
                   "function LevelBuilderSceneEdit::onToolDeactivate(%this, %t) { $lbLog = $lbLog @ \"off \" @ %t.getName() @ \";\"; }"
                   "function LevelBuilderSceneEdit::setHistoryUndoManager(%this, %m) { $lbLog = $lbLog @ \"history \" @ %m.getName() @ \";\"; }");
    LbProbeTool* other = new LbProbeTool();
@@ -179,7 +179,7 @@ TEST_F(LevelBuilderTest, ToolActivationRoutingAndCallbacks)
 TEST_F(LevelBuilderTest, AcquisitionNamesObjectsSetsAndGroups)
 {
    eval("$lbLog = \"\";");
-   classCallbacks("function LevelBuilderSceneEdit::onAcquireObject(%this, %o) { $lbLog = $lbLog @ \"one \" @ %o.getName() @ \";\"; }"
+   classCallbacks("LbAcquireCallbacks", "function LevelBuilderSceneEdit::onAcquireObject(%this, %o) { $lbLog = $lbLog @ \"one \" @ %o.getName() @ \";\"; }"
                   "function LevelBuilderSceneEdit::onAcquireObjectSet(%this, %s) { $lbLog = $lbLog @ \"set \" @ %s.getClassName() @ \" \" @ %s.getCount() @ \";\"; }"
                   "function LevelBuilderSceneEdit::onRelinquishObject(%this, %o) { $lbLog = $lbLog @ \"off \" @ %o.getName() @ \";\"; }");
    k2dSceneObject* a = box("LbAcqA", 0, 0, 5, 5);
