@@ -15,6 +15,21 @@ extern char** environ;
 
 namespace proctest
 {
+   namespace
+   {
+      // The limits the tests give are what a quiet machine needs several
+      // times over; a sanitizer build on a machine whose cores are all busy
+      // starts and plays the program several times slower still. The limits
+      // only catch a program that hangs, so they are stretched here once for
+      // every caller (0, "kill it now", stays 0).
+      constexpr int kLimitStretch = 5;
+
+      std::chrono::milliseconds limit(int timeoutMs)
+      {
+         return std::chrono::milliseconds(static_cast<long long>(timeoutMs) * kLimitStretch);
+      }
+   }
+
    const char* programPath()
    {
       return VELMIRA_EXECUTABLE;
@@ -126,7 +141,7 @@ namespace proctest
 
    bool Running::waitFor(const std::string& text, int timeoutMs)
    {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      auto deadline = std::chrono::steady_clock::now() + limit(timeoutMs);
       for (;;)
       {
          std::size_t at = mResult.out.find(text, mSeen);
@@ -150,7 +165,7 @@ namespace proctest
          return mResult;
       // Read both outputs until they close (the program and anything it
       // started have ended) or the time is up.
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+      auto deadline = std::chrono::steady_clock::now() + limit(timeoutMs);
       for (;;)
       {
          auto now = std::chrono::steady_clock::now();

@@ -24,7 +24,7 @@ namespace proctest
    // Runs program with args (not counting the program itself) in folder;
    // stdinText is written to its standard input, which is then closed.
    // Message boxes print to standard error (VELMIRA_NO_DIALOGS=1). The child
-   // is killed after timeoutMs.
+   // is killed after timeoutMs (a hang guard: stretched for loaded machines).
    Result run(const std::string& folder, const std::vector<std::string>& args, const std::string& stdinText = "",
               int timeoutMs = 20000, const char* program = nullptr);
 
