@@ -1,25 +1,29 @@
 #include "gui/editor/guiEditorLink.h"
 
-// NOT YET PRESENT: each of these becomes a call into the GUI editor and the
-// menu bar when they are built.
+#include "gui/editor/guiEditCtrl.h"
+
 namespace GuiEditorLink
 {
    bool isActive()
    {
-      return false;
+      return activeGuiEditor() != nullptr;
    }
 
    GuiControl* currentContainer()
    {
-      return nullptr;
+      GuiEditCtrl* editor = activeGuiEditor();
+      return editor ? editor->getCurrentAddSet() : nullptr;
    }
 
-   void selectOnly(GuiControl*)
+   void selectOnly(GuiControl* control)
    {
+      if (GuiEditCtrl* editor = activeGuiEditor())
+         editor->select(control);
    }
 
-   GuiControl* newMenuBar(bool)
+   GuiControl* newMenuBar()
    {
+      // NOT YET PRESENT: the menu bar; until it is built forms get none.
       return nullptr;
    }
 }
