@@ -1,6 +1,7 @@
 #include "gui/editor/guiEditorLink.h"
 
 #include "gui/editor/guiEditCtrl.h"
+#include "gui/editor/guiMenuBar.h"
 
 namespace GuiEditorLink
 {
@@ -23,7 +24,6 @@ namespace GuiEditorLink
 
    GuiControl* newMenuBar()
    {
-      // NOT YET PRESENT: the menu bar; until it is built forms get none.
-      return nullptr;
+      return new GuiMenuBar();
    }
 }
