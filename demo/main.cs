@@ -335,6 +335,27 @@ new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
    fontColorHL = "40 40 40";
 };
 
+// The menu bar and its open menu: light text on the dark panel colour.
+new GuiControlProfile(DemoMenuProfile : DemoButtonProfile)
+{
+   fillColor = "20 24 44";
+   fillColorHL = "60 170 90";
+   borderColor = "200 210 255";
+   fontColorNA = "120 120 140";
+   justify = "left";
+   canKeyFocus = true;
+};
+
+function DemoMenu::onMenuItemSelect(%this, %menuId, %menuText, %itemId, %itemText)
+{
+   if (%itemId == 1)
+      pressDemoButton();
+   else if (%itemId == 2)
+      openOptions();
+   else if (%itemId == 4)
+      quit();
+}
+
 // The chat window (ui/chat.gui): markup text in light blue with amber links,
 // and the chat log in white.
 new GuiControlProfile(DemoChatTextProfile)
@@ -439,7 +460,19 @@ if (createCanvas("Velmira demo"))
          Extent = "64 40";
          renderMargin = 2;
       };
+      // A menu bar: the same actions by menu and by their accelerators.
+      new GuiMenuBar(DemoMenu)
+      {
+         Profile = DemoMenuProfile;
+         Position = "648 16";
+         Extent = "136 22";
+      };
    };
+   DemoMenu.addMenu("Game", 1);
+   DemoMenu.addMenuItem("Game", "Shake", 1, "ctrl s");
+   DemoMenu.addMenuItem("Game", "Options", 2, "ctrl o");
+   DemoMenu.addMenuItem("Game", "-", 3);
+   DemoMenu.addMenuItem("Game", "Quit", 4, "ctrl q");
    Canvas.setContent(DemoScreen);
    DemoZoneGraph.setGraphType(1, "Bar");
    DemoZoneGraph.addAutoPlot(1, "$Demo::zoneRate", 500);

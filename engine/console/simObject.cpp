@@ -1,6 +1,7 @@
 // SimObject: registration, names and ids, fields by name, delete notices and
 // weak references, and writing objects as script.
 #include "console/simObject.h"
+#include "console/simObjectWriteCheck.h"
 
 #include "console/console.h"
 #include "console/consoleInternal.h"
@@ -159,6 +160,12 @@ namespace
       }
       return nullptr;
    }
+}
+
+const char* unwritableFieldName(SimObject* object)
+{
+   std::vector<SimSet*> enclosing;
+   return object ? findUnwritableName(object, false, enclosing) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,9 +62,7 @@ bool GuiFormCtrl::onAdd()
       return false;
    if (mHasMenu && !mMenuBar)
    {
-      // NOT YET PRESENT: the menu bar comes from the editors; until then
-      // newMenuBar makes none and the form has no menu.
-      if (GuiControl* bar = GuiEditorLink::newMenuBar(true))
+      if (GuiControl* bar = GuiEditorLink::newMenuBar())
       {
          setClassFieldText(bar, "profile", "GuiFormMenuBarProfile");
          setClassFieldText(bar, "horizSizing", "right");

@@ -1,25 +1,29 @@
 #include "gui/editor/guiEditorLink.h"
 
-// NOT YET PRESENT: each of these becomes a call into the GUI editor and the
-// menu bar when they are built.
+#include "gui/editor/guiEditCtrl.h"
+#include "gui/editor/guiMenuBar.h"
+
 namespace GuiEditorLink
 {
    bool isActive()
    {
-      return false;
+      return activeGuiEditor() != nullptr;
    }
 
    GuiControl* currentContainer()
    {
-      return nullptr;
+      GuiEditCtrl* editor = activeGuiEditor();
+      return editor ? editor->getCurrentAddSet() : nullptr;
    }
 
-   void selectOnly(GuiControl*)
+   void selectOnly(GuiControl* control)
    {
+      if (GuiEditCtrl* editor = activeGuiEditor())
+         editor->select(control);
    }
 
-   GuiControl* newMenuBar(bool)
+   GuiControl* newMenuBar()
    {
-      return nullptr;
+      return new GuiMenuBar();
    }
 }

@@ -1,22 +1,18 @@
-// The GUI editor and the form menu bar as the containers reach them.
-//
-// NOT YET PRESENT: the GUI editor (GuiEditCtrl) and the menu bar (GuiMenuBar)
-// are not built yet. Until they are, the editor is never active, has no
-// current container and selects nothing, and no menu bar can be made; the
-// containers call through here so the editor plugs in without touching them.
+// The GUI editor and the form menu bar as the containers reach them: the
+// tab book and tab page select through the awake GUI editor, and the form
+// control makes its menu bar here, so the containers need no editor header.
 #pragma once
 
 class GuiControl;
 
 namespace GuiEditorLink
 {
-   // Whether the GUI editor is active (never, for now).
+   // Whether a GUI editor is awake.
    bool isActive();
-   // The container the editor works on (none, for now).
+   // The container the awake editor works on (null without one).
    GuiControl* currentContainer();
-   // Makes control the editor's only selection (nothing, for now).
+   // Makes control the awake editor's only selection (GuiEditCtrl::select).
    void selectOnly(GuiControl* control);
-   // A new, unregistered menu bar control made with its constructor flag
-   // (none, for now: forms with HasMenu get no menu bar).
-   GuiControl* newMenuBar(bool flag);
+   // A new, unregistered menu bar control.
+   GuiControl* newMenuBar();
 }

@@ -75,13 +75,15 @@ TEST_F(PanelCtrlTest, FormShortensItsCaptionAndTakesOneChild)
    GuiControl* extra = add<GuiControl>(RectI(0, 0, 10, 10), "", form);
    EXPECT_EQ(extra->getParent(), holder);
    EXPECT_TRUE(out.saw("GuiFormCtrl::addObject - Forms may only have one *direct* child - Placing on Parent!"));
+   // A form with a menu holds its menu bar and one content child.
    GuiFormCtrl* menuForm = add<GuiFormCtrl>(RectI(0, 180, 100, 100), "HasMenu = true;", holder);
+   ASSERT_EQ(menuForm->size(), 1u);
+   EXPECT_STREQ(static_cast<SimObject*>(menuForm->at(0))->getClassName(), "GuiMenuBar");
    GuiFormCtrl* nested = add<GuiFormCtrl>(RectI(0, 0, 50, 50), "", menuForm);
    GuiControl* second = add<GuiControl>(RectI(0, 0, 10, 10), "", menuForm);
-   GuiControl* third = add<GuiControl>(RectI(0, 0, 10, 10), "", menuForm);
    EXPECT_TRUE(nested->mCanSave);
-   EXPECT_EQ(second->getParent(), menuForm);
-   EXPECT_EQ(third->getParent(), holder);
+   EXPECT_EQ(nested->getParent(), menuForm);
+   EXPECT_EQ(second->getParent(), holder);
 
    // Not movable: a drag on the caption bar leaves it; a click on the body
    // reaches the content.
