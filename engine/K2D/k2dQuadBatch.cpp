@@ -56,6 +56,8 @@ namespace
 
 k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0)
 {
+   mStore.setSize(MaxVertices);
+   mVertices = mStore.address();
 }
 
 k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending,
@@ -200,10 +202,13 @@ bool k2dQuadBatch::flushByDepth()
    // Normalised depth = scale * z + offset.
    const F32 scale = p[10] * m[10];
    const F32 offset = p[10] * m[14] + p[14];
-   // A quad's z: normalised depths fall in steps of 1/MaxQuadsPerDraw from
-   // just below the far plane towards the middle, distinct at 16 bits
-   // whatever the rounding of scale and offset.
-   const auto depthZ = [&](U32 quad) { return (1.0f - F32(quad + 1) / F32(MaxQuadsPerDraw) - offset) / scale; };
+   // A quad's z: normalised depths fall in even steps from just below the
+   // far plane to -0.875 (well inside the near plane), over three units
+   // apart in a 16-bit depth buffer whatever the rounding of scale and
+   // offset.
+   const auto depthZ = [&](U32 quad) {
+      return (1.0f - F32(quad + 1) * (1.875f / F32(MaxQuadsPerDraw)) - offset) / scale;
+   };
    if (!std::isfinite(depthZ(0)) || !std::isfinite(depthZ(MaxQuadsPerDraw - 1)))
       return false;
 

@@ -29,8 +29,10 @@ struct k2dTextureArea;
 class k2dQuadBatch
 {
 public:
-   // Quads the vertex store holds (a full store is drawn and refilled).
-   static const U32 MaxQuadsPerDraw = 4096;
+   // Quads the vertex store holds (a full store is drawn and refilled):
+   // enough for a scene of many sprites to go to GL in one flush, ordered
+   // by depth as a whole.
+   static const U32 MaxQuadsPerDraw = 16384;
    static const U32 MaxVertices = MaxQuadsPerDraw * 4;
 
    // A vertex of the store: position, texture coordinates and colour (the
@@ -78,6 +80,8 @@ public:
 
    k2dQuadBatch();
    virtual ~k2dQuadBatch() = default;
+   k2dQuadBatch(const k2dQuadBatch&) = delete;
+   k2dQuadBatch& operator=(const k2dQuadBatch&) = delete;
 
    // Adds one quad over four corners (scene-object render order: corner 0
    // to 3 around the quad) with texture coordinates (x0, y0) at corner 0,
@@ -132,6 +136,8 @@ private:
    U32 mVertexCount;
    U32 mDrawCalls;
    U32 mDepthOrderedCalls;
-   Vertex mVertices[MaxVertices];
+   // The store (MaxVertices), and the replacing quads copied in reverse.
+   Vector<Vertex> mStore;
+   Vertex* mVertices;
    Vector<Vertex> mReversed;
 };
