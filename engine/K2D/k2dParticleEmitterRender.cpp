@@ -15,7 +15,7 @@ void k2dParticleEmitter::renderParticles(const RectF& viewPort, const RectF& vie
    k2dParticleEffect* effect = mEffect.get();
    if (mLiveCount == 0 || !effect)
       return;
-   k2dQuadBatch::QuadState state = {true, 0, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+   k2dQuadBatch::QuadState state = {true, 0, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false};
    k2dTextureArea area = {0, 0, 0, 0, 0, 0};
    if (mUsingAnimation)
    {

@@ -14,6 +14,10 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
 namespace
 {
    Vector<k2dQuadBatch*>& batchList()
@@ -50,8 +54,10 @@ namespace
    }
 }
 
-k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0)
+k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0)
 {
+   mStore.setSize(MaxVertices);
+   mVertices = mStore.address();
 }
 
 k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending,
@@ -90,7 +96,7 @@ void k2dQuadBatch::addQuad(const QuadState& quadState, const Point2F* corners, c
    if (state.blending && state.opaque && colour.alpha >= 1.0f && replacesWhenOpaque(state.srcFactor, state.dstFactor))
       state.blending = false;
    if (mRuns.empty() || !(mRuns.last().state == state))
-      mRuns.push_back({state, mVertexCount, 0, true});
+      mRuns.push_back({state, mVertexCount, 0, true, true});
    Run& run = mRuns.last();
    Vertex* v = mVertices + mVertexCount;
    const F32 r = colour.red, g = colour.green, b = colour.blue, a = colour.alpha;
@@ -99,10 +105,11 @@ void k2dQuadBatch::addQuad(const QuadState& quadState, const Point2F* corners, c
       const Vertex& first = mVertices[run.firstVertex];
       run.oneColour = first.r == r && first.g == g && first.b == b && first.a == a;
    }
-   v[0] = {corners[0].x, corners[0].y, area.x0, area.y0, r, g, b, a};
-   v[1] = {corners[1].x, corners[1].y, area.x1, area.y0, r, g, b, a};
-   v[2] = {corners[2].x, corners[2].y, area.x1, area.y1, r, g, b, a};
-   v[3] = {corners[3].x, corners[3].y, area.x0, area.y1, r, g, b, a};
+   run.fullAlpha = run.fullAlpha && a >= 1.0f;
+   v[0] = {corners[0].x, corners[0].y, 0.0f, area.x0, area.y0, r, g, b, a};
+   v[1] = {corners[1].x, corners[1].y, 0.0f, area.x1, area.y0, r, g, b, a};
+   v[2] = {corners[2].x, corners[2].y, 0.0f, area.x1, area.y1, r, g, b, a};
+   v[3] = {corners[3].x, corners[3].y, 0.0f, area.x0, area.y1, r, g, b, a};
    mVertexCount += 4;
    run.vertexCount += 4;
 }
@@ -120,7 +127,7 @@ void k2dQuadBatch::addObjectQuad(const k2dSceneObject& object, U32 texture, cons
 {
    static const ColorF kWhite(1.0f, 1.0f, 1.0f, 1.0f);
    const bool blending = object.getBlendingStatus();
-   const QuadState state = {true, texture, blending, object.getSrcBlendFactor(), object.getDstBlendFactor()};
+   const QuadState state = {true, texture, blending, object.getSrcBlendFactor(), object.getDstBlendFactor(), false};
    staticBatch().addQuad(state, corners, area, blending ? object.getBlendColour() : kWhite);
 }
 
@@ -145,6 +152,183 @@ k2dQuadBatch& k2dQuadBatch::staticBatch()
    return batch;
 }
 
+void k2dQuadBatch::pointTo(const Vertex* vertices, U32 positionSize)
+{
+   glVertexPointer(GLint(positionSize), GL_FLOAT, sizeof(Vertex), &vertices[0].x);
+   glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &vertices[0].u);
+   glColorPointer(4, GL_FLOAT, sizeof(Vertex), &vertices[0].r);
+}
+
+void k2dQuadBatch::drawRun(const Run& run, const Vertex* vertices, U32 firstVertex, bool& colourArray)
+{
+   if (run.oneColour)
+   {
+      if (colourArray)
+         glDisableClientState(GL_COLOR_ARRAY);
+      colourArray = false;
+      glColor4fv(&vertices[firstVertex].r);
+   }
+   else if (!colourArray)
+   {
+      glEnableClientState(GL_COLOR_ARRAY);
+      colourArray = true;
+   }
+   glDrawArrays(GL_QUADS, GLint(firstVertex), GLsizei(run.vertexCount));
+   mDrawCalls++;
+}
+
+bool k2dQuadBatch::flushByDepth()
+{
+   // Depth is only ours to use where nothing else reads what the depth
+   // test changes, and where a quad's depth is one value over the quad: no
+   // stencil test, no polygon offset, the whole depth range, and a view
+   // whose depth is a scale and offset of z alone that z leaves x, y and w
+   // alone (so the positions, and every pixel covered, stay the same).
+   GLint depthBits = 0;
+   glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+   if (depthBits < 16 || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_POLYGON_OFFSET_FILL))
+      return false;
+   GLfloat range[2] = {0, 0};
+   glGetFloatv(GL_DEPTH_RANGE, range);
+   if (range[0] != 0.0f || range[1] != 1.0f)
+      return false;
+   GLfloat m[16], p[16];
+   glGetFloatv(GL_MODELVIEW_MATRIX, m);
+   glGetFloatv(GL_PROJECTION_MATRIX, p);
+   for (const GLfloat* t : {m, p})
+      if (t[2] != 0.0f || t[6] != 0.0f || t[8] != 0.0f || t[9] != 0.0f || t[3] != 0.0f || t[7] != 0.0f ||
+          t[11] != 0.0f || t[15] != 1.0f)
+         return false;
+   // Normalised depth = scale * z + offset.
+   const F32 scale = p[10] * m[10];
+   const F32 offset = p[10] * m[14] + p[14];
+   // A quad's z: normalised depths fall in even steps from just below the
+   // far plane to -0.875 (well inside the near plane), over three units
+   // apart in a 16-bit depth buffer whatever the rounding of scale and
+   // offset.
+   const auto depthZ = [&](U32 quad) {
+      return (1.0f - F32(quad + 1) * (1.875f / F32(MaxQuadsPerDraw)) - offset) / scale;
+   };
+   if (!std::isfinite(depthZ(0)) || !std::isfinite(depthZ(MaxQuadsPerDraw - 1)))
+      return false;
+
+   // Quads that replace what is below: blending off, and passing the
+   // alpha test wherever it can apply (every texel and colour of full
+   // alpha, and a test that alpha 1 passes).
+   const bool alphaTest = glIsEnabled(GL_ALPHA_TEST);
+   bool alphaOnePasses = true;
+   if (alphaTest)
+   {
+      GLint func = GL_ALWAYS;
+      GLfloat ref = 0.0f;
+      glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+      glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+      switch (func)
+      {
+      case GL_NEVER: alphaOnePasses = false; break;
+      case GL_LESS: alphaOnePasses = 1.0f < ref; break;
+      case GL_EQUAL: alphaOnePasses = ref == 1.0f; break;
+      case GL_LEQUAL: alphaOnePasses = 1.0f <= ref; break;
+      case GL_GREATER: alphaOnePasses = 1.0f > ref; break;
+      case GL_NOTEQUAL: alphaOnePasses = ref != 1.0f; break;
+      case GL_GEQUAL: alphaOnePasses = 1.0f >= ref; break;
+      default: alphaOnePasses = true; break;
+      }
+   }
+   const auto replaces = [&](const Run& run) {
+      return !run.state.blending && (!alphaTest || (alphaOnePasses && run.state.opaque && run.fullAlpha));
+   };
+
+   U32 replacing = 0;
+   for (const Run& run : mRuns)
+      if (replaces(run))
+         replacing += run.vertexCount;
+   if (replacing == 0)
+      return false;
+   for (U32 q = 0; q < mVertexCount / 4; q++)
+   {
+      const F32 z = depthZ(q);
+      for (U32 k = 0; k < 4; k++)
+         mVertices[q * 4 + k].z = z;
+   }
+   // The replacing quads copied last quad first (the in-order draw puts
+   // later quads in front), each quad's corners in their order.
+   mReversed.setSizeNoShrink(replacing);
+   U32 copied = 0;
+   for (U32 r = mRuns.size(); r-- > 0;)
+   {
+      const Run& run = mRuns[r];
+      if (!replaces(run))
+         continue;
+      for (U32 v = run.firstVertex + run.vertexCount; v > run.firstVertex;)
+      {
+         v -= 4;
+         std::memcpy(&mReversed[copied], &mVertices[v], 4 * sizeof(Vertex));
+         copied += 4;
+      }
+   }
+
+   GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST), depthMask = GL_TRUE;
+   GLint depthFunc = GL_LESS;
+   GLfloat clearDepth = 1.0f;
+   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+   glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+   glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+   glDepthMask(GL_TRUE);
+   glClearDepth(1.0);
+   glClear(GL_DEPTH_BUFFER_BIT);
+   glEnable(GL_DEPTH_TEST);
+   // LEQUAL: the two triangles of one quad may meet at the same depth, and
+   // the second draws over the first as without the test.
+   glDepthFunc(GL_LEQUAL);
+   // Replacing quads pass any alpha test: without it GL may test depth
+   // before the texels are fetched.
+   if (alphaTest)
+      glDisable(GL_ALPHA_TEST);
+
+   const QuadState* last = nullptr;
+   bool colourArray = false;
+   const U32 callsBefore = mDrawCalls;
+   pointTo(mReversed.address(), 3);
+   copied = 0;
+   for (U32 r = mRuns.size(); r-- > 0;)
+   {
+      const Run& run = mRuns[r];
+      if (!replaces(run))
+         continue;
+      applyState(run.state, last);
+      last = &run.state;
+      // The run's first quad in the copy is its last: a run of one colour
+      // has it too.
+      drawRun(run, mReversed.address(), copied, colourArray);
+      copied += run.vertexCount;
+   }
+   if (alphaTest)
+      glEnable(GL_ALPHA_TEST);
+   glDepthMask(GL_FALSE);
+   pointTo(mVertices, 3);
+   for (const Run& run : mRuns)
+   {
+      if (replaces(run))
+         continue;
+      applyState(run.state, last);
+      last = &run.state;
+      drawRun(run, mVertices, run.firstVertex, colourArray);
+   }
+   // The state the in-order draw leaves: that of the last run.
+   applyState(mRuns.last().state, last);
+   if (colourArray)
+      glDisableClientState(GL_COLOR_ARRAY);
+   mDepthOrderedCalls += mDrawCalls - callsBefore;
+
+   glDepthMask(depthMask);
+   glDepthFunc(GLenum(depthFunc));
+   glClearDepth(clearDepth);
+   if (!depthTest)
+      glDisable(GL_DEPTH_TEST);
+   return true;
+}
+
 void k2dQuadBatch::flush(bool clear)
 {
    if (mVertexCount == 0)
@@ -152,34 +336,22 @@ void k2dQuadBatch::flush(bool clear)
 
    glEnableClientState(GL_VERTEX_ARRAY);
    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-   glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[0].x);
-   glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &mVertices[0].u);
-   glColorPointer(4, GL_FLOAT, sizeof(Vertex), &mVertices[0].r);
 
-   const QuadState* last = nullptr;
-   bool colourArray = false;
-   for (const Run& run : mRuns)
+   if (!flushByDepth())
    {
-      applyState(run.state, last);
-      last = &run.state;
-      if (run.oneColour)
+      pointTo(mVertices, 2);
+      const QuadState* last = nullptr;
+      bool colourArray = false;
+      for (const Run& run : mRuns)
       {
-         if (colourArray)
-            glDisableClientState(GL_COLOR_ARRAY);
-         colourArray = false;
-         glColor4fv(&mVertices[run.firstVertex].r);
+         applyState(run.state, last);
+         last = &run.state;
+         drawRun(run, mVertices, run.firstVertex, colourArray);
       }
-      else if (!colourArray)
-      {
-         glEnableClientState(GL_COLOR_ARRAY);
-         colourArray = true;
-      }
-      glDrawArrays(GL_QUADS, GLint(run.firstVertex), GLsizei(run.vertexCount));
-      mDrawCalls++;
+      if (colourArray)
+         glDisableClientState(GL_COLOR_ARRAY);
    }
 
-   if (colourArray)
-      glDisableClientState(GL_COLOR_ARRAY);
    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
    glDisableClientState(GL_VERTEX_ARRAY);
    glDisable(GL_TEXTURE_2D);

@@ -4,6 +4,12 @@
 // of drawing them itself; the picture is the same as drawing each quad in
 // immediate mode in the order the quads were added.
 //
+// Where the framebuffer has a depth buffer and the view maps depth plainly,
+// a flush draws the quads that replace what lies below them (blending off)
+// first, front to back, with the depth test, so that hidden texels are not
+// fetched; then the other quads in their order, tested against that depth
+// and not writing it. Every pixel ends as the in-order draw leaves it.
+//
 // Batches sit in one global list. The scene render flushes them when its
 // layers are drawn, and k2dSceneObject::applyBlendState flushes them before an object
 // draws GL of its own, so direct drawing always lands over the quads added
@@ -23,15 +29,18 @@ struct k2dTextureArea;
 class k2dQuadBatch
 {
 public:
-   // Quads the vertex store holds (a full store is drawn and refilled).
-   static const U32 MaxQuadsPerDraw = 4096;
+   // Quads the vertex store holds (a full store is drawn and refilled):
+   // enough for a scene of many sprites to go to GL in one flush, ordered
+   // by depth as a whole.
+   static const U32 MaxQuadsPerDraw = 16384;
    static const U32 MaxVertices = MaxQuadsPerDraw * 4;
 
    // A vertex of the store: position, texture coordinates and colour (the
-   // colour immediate mode would have set for the quad).
+   // colour immediate mode would have set for the quad). The depth z is set
+   // by a flush that orders by depth; otherwise only x and y are drawn.
    struct Vertex
    {
-      F32 x, y, u, v;
+      F32 x, y, z, u, v;
       F32 r, g, b, a;
    };
 
@@ -65,10 +74,14 @@ public:
       // Every quad of the run has the first one's colour: the run is drawn
       // in that current colour, without the colour array.
       bool oneColour;
+      // Every quad of the run has a colour of full alpha.
+      bool fullAlpha;
    };
 
    k2dQuadBatch();
    virtual ~k2dQuadBatch() = default;
+   k2dQuadBatch(const k2dQuadBatch&) = delete;
+   k2dQuadBatch& operator=(const k2dQuadBatch&) = delete;
 
    // Adds one quad over four corners (scene-object render order: corner 0
    // to 3 around the quad) with texture coordinates (x0, y0) at corner 0,
@@ -87,6 +100,8 @@ public:
    U32 getRunCount() const { return mRuns.size(); }
    // Draw calls made by this batch since it was created.
    U32 getDrawCallCount() const { return mDrawCalls; }
+   // Of those, the calls made by flushes that drew by depth.
+   U32 getDepthOrderedCallCount() const { return mDepthOrderedCalls; }
 
    // Adds a quad of a scene object to the system's batch, drawn with the
    // object's blend state (its blend colour when blending, else opaque
@@ -109,8 +124,20 @@ public:
                                S32 dstFactor);
 
 private:
+   // Draws the vertices of a run from the array given (the store, or the
+   // store's replacing quads in reverse order).
+   void drawRun(const Run& run, const Vertex* vertices, U32 firstVertex, bool& colourArray);
+   static void pointTo(const Vertex* vertices, U32 positionSize);
+   // Draws the runs by depth as described above; false (nothing drawn)
+   // where the GL state does not allow it.
+   bool flushByDepth();
+
    Vector<Run> mRuns;
    U32 mVertexCount;
    U32 mDrawCalls;
-   Vertex mVertices[MaxVertices];
+   U32 mDepthOrderedCalls;
+   // The store (MaxVertices), and the replacing quads copied in reverse.
+   Vector<Vertex> mStore;
+   Vertex* mVertices;
+   Vector<Vertex> mReversed;
 };

@@ -777,6 +777,8 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
          return true;
       if (object->mSafeDeletePending)
          return !object->mSafeDeleteReady;
+      if (object->mEnabled && !object->mPaused)
+         return true;
       k2dSceneObject* parent = object->mMountParent;
       if (!object->mEnabled && !(parent && object->mMountOwned && parent->mEnabled))
          return false;

@@ -17,22 +17,22 @@ IMPLEMENT_CONOBJECT(k2dSceneObject);
 
 k2dSceneObject::k2dSceneObject()
    : mClassName(gStringTable->intern("")), mSuperclassName(gStringTable->intern("")),
-     mIsChild(false), mPickable(true), mCollisionSendAllowed(true), mCollisionReceiveAllowed(true),
-     mAlwaysInScope(false), mDebugMask(0), mReferenceNumber(0), mSafeDeletePending(false), mPickTime(0.0f),
-     mTimerEventId(0), mSceneNext(this), mScenePrev(this), mCameraWindow(nullptr),
+     mIsChild(false), mCollisionSendAllowed(true), mCollisionReceiveAllowed(true),
+     mDebugMask(0), mReferenceNumber(0), mPickTime(0.0f),
+     mTimerEventId(0), mScenePrev(this), mCameraWindow(nullptr),
      mMountNodeId(0), mMountForce(0.0f), mMountTrackRotation(true), mMountRotationOffset(0.0f),
      mMountOwned(true), mMountInheritAttributes(true), mIsTrigger(false),
-     mEnabled(true), mVisible(true), mPaused(false), mMountRotation(0.0f), mFlipX(false), mFlipY(false),
-     mLayer(0), mGraphGroup(0), mLifetime(0.0f), mLifetimeActive(false), mWorldLimitMode(WorldLimitOff),
+     mMountRotation(0.0f), mFlipX(false), mFlipY(false),
+     mGraphGroup(0), mLifetime(0.0f), mLifetimeActive(false), mWorldLimitMode(WorldLimitOff),
      mWorldLimitCallback(false), mAutoMountRotation(0.0f), mAutoMountRotationActive(false),
      mCollisionActiveSend(false), mCollisionActiveReceive(false), mCollisionPhysicsSend(true),
      mCollisionPhysicsReceive(true), mCollisionLayers(0xFFFFFFFFu), mCollisionGroups(0xFFFFFFFFu),
      mCollisionCallback(false), mCollisionSuppress(false), mBlendingEnabled(true), mSrcBlendFactor(0x0302),
      mDstBlendFactor(0x0303), mBlendColor(1.0f, 1.0f, 1.0f, 1.0f), mUseMouseEvents(false),
      mAttachedGuiSizeControl(false),
-     mSceneOrderKey(0), mLayerMask(1), mGroupMask(1), mWorldMinX(0.0f), mWorldMinY(0.0f), mWorldMaxX(0.0f),
-     mWorldMaxY(0.0f), mSceneGraph(nullptr), mBinReferences(nullptr), mLastQueryKey(0), mBinRange{0, 0, 0, 0},
-     mHasIntegrated(false), mSafeDeleteReady(true), mSerialiseId(1),
+     mSceneOrderKey(0), mWorldMinX(0.0f), mWorldMinY(0.0f), mWorldMaxX(0.0f),
+     mWorldMaxY(0.0f), mSceneGraph(nullptr), mBinReferences(nullptr), mBinRange{0, 0, 0, 0},
+     mSafeDeleteReady(true), mSerialiseId(1),
      mStreamTag(0x4F534432), mContactAdvance(0.0f)
 {
    mPhysics.setupForOwner(this, nullptr);

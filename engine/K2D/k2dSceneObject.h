@@ -356,23 +356,36 @@ public:
 
    // ---- members (the scene graph, bins, collision and mounting code read
    // and write these directly)
+   // What the scene queries, the scene draw and the update walk read of
+   // every object they pass, side by side, so that walking many objects
+   // touches one cache line of each, or two.
+   RectF mBinBounds;
+   RectF mWorldBoundingRect;
+   U32 mLastQueryKey = 0;
+   U32 mLayerMask = 1;
+   U32 mGroupMask = 1;
+   S32 mLayer = 0;
+   bool mEnabled = true;
+   bool mVisible = true;
+   bool mPickable = true;
+   bool mSafeDeletePending = false;
+   bool mAlwaysInScope = false;
+   bool mHasIntegrated = false;
+   bool mPaused = false;
+   k2dSceneObject* mSceneNext = this;
    InternedString mClassName;
    InternedString mSuperclassName;
    SimObjectPtr<k2dSceneObjectDatablock> mConfig;
    Vector<k2dSceneObject*> mCollisionCandidates;
    Vector<k2dCollisionStatus> mCollisionResults;
    bool mIsChild;
-   bool mPickable;
    bool mCollisionSendAllowed;
    bool mCollisionReceiveAllowed;
-   bool mAlwaysInScope;
    U32 mDebugMask;
    U32 mReferenceNumber;
-   bool mSafeDeletePending;
    F32 mPickTime;
    Point2F mPickNormal;
    U32 mTimerEventId;
-   k2dSceneObject* mSceneNext;
    U32 mSceneListKey = 0;   // rises along the scene's object list (see k2dSceneGraph::getSceneObject)
    k2dSceneObject* mScenePrev;
    // The scene window camera that follows this object, if any.
@@ -388,14 +401,10 @@ public:
    Vector<k2dMountNode> mMountNodes;
    SimObjectPtr<SimObject> mAttachedPath;
    bool mIsTrigger;
-   bool mEnabled;
-   bool mVisible;
-   bool mPaused;
    F32 mMountRotation;
    bool mFlipX;
    bool mFlipY;
    Point2F mSortPoint;
-   S32 mLayer;
    S32 mGraphGroup;
    F32 mLifetime;
    bool mLifetimeActive;
@@ -422,20 +431,14 @@ public:
    SimObjectPtr<SimObject> mAttachedGuiWindow;
    bool mAttachedGuiSizeControl;
    S32 mSceneOrderKey;
-   U32 mLayerMask;
-   U32 mGroupMask;
    k2dVector mLocalCorners[4];
    k2dVector mWorldCorners[4];
    RectF mLocalBox;
-   RectF mWorldBoundingRect;
-   RectF mBinBounds;
    F32 mWorldMinX, mWorldMinY, mWorldMaxX, mWorldMaxY;
    k2dSceneGraph* mSceneGraph;
    // Bin bookkeeping (k2dSceneContainer).
    k2dSceneBinReference* mBinReferences;
-   U32 mLastQueryKey;
    U32 mBinRange[4];
-   bool mHasIntegrated;
    bool mSafeDeleteReady;
    k2dPhysics mPhysics;
    k2dPhysics mWorldLimitBoundaries[4];

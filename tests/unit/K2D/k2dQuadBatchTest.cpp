@@ -158,6 +158,87 @@ namespace
          k2dSceneObject::resetBlendState();
       }
 
+      // The GL state a scene may be drawn in: the view's depth range (the
+      // scene window's view spans 0 to 32) and its alpha test.
+      struct View
+      {
+         F32 nearDepth, farDepth;
+         bool alphaTest;
+      };
+
+      void setView(const View& view)
+      {
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glOrtho(0, kSize, kSize, 0, view.nearDepth, view.farDepth);
+         glMatrixMode(GL_MODELVIEW);
+         if (view.alphaTest)
+         {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0.0f);
+         }
+         else
+            glDisable(GL_ALPHA_TEST);
+      }
+
+      // Draws the scene one by one and through the batch in each view, and
+      // expects the same pixels; returns the batch's calls made by depth.
+      U32 expectSameAsOneByOne(const std::vector<k2dSceneObject*>& objects, U32* calls = nullptr)
+      {
+         static const View kViews[] = {{-1.0f, 1.0f, false}, {0.0f, 32.0f, true}, {-1.0f, 1.0f, true}};
+         k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
+         const U32 depthBefore = batch.getDepthOrderedCallCount();
+         for (const View& view : kViews)
+         {
+            SCOPED_TRACE(testing::Message() << "depth " << view.nearDepth << " to " << view.farDepth
+                                            << (view.alphaTest ? ", alpha test" : ""));
+            setView(view);
+            clear();
+            drawOneByOne(objects);
+            const std::vector<U8> expected = readBack();
+            const U32 callsBefore = batch.getDrawCallCount();
+            k2dDebugStats stats;
+            clear();
+            graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, &stats);
+            const std::vector<U8> drawn = readBack();
+            if (calls)
+               *calls = batch.getDrawCallCount() - callsBefore;
+            EXPECT_EQ(stats.actualRenders, objects.size());
+            EXPECT_TRUE(batch.isEmpty());
+            // The depth test is left as it was, and so is the alpha test.
+            EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+            EXPECT_EQ(glIsEnabled(GL_ALPHA_TEST) == GL_TRUE, view.alphaTest);
+            GLboolean depthMask = GL_FALSE;
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+            EXPECT_TRUE(depthMask);
+            EXPECT_EQ(pixelDifference(drawn, expected), "");
+         }
+         setView(kViews[0]);
+         return batch.getDepthOrderedCallCount() - depthBefore;
+      }
+
+      // "" when the pictures match, else where they first differ.
+      static std::string pixelDifference(const std::vector<U8>& drawn, const std::vector<U8>& expected)
+      {
+         if (drawn.size() != expected.size())
+            return "sizes differ";
+         size_t differing = 0, first = drawn.size();
+         for (size_t i = 0; i < drawn.size(); i++)
+            if (drawn[i] != expected[i])
+            {
+               differing++;
+               first = std::min(first, i);
+            }
+         if (!differing)
+            return "";
+         const size_t at = first / 4 * 4;
+         return std::to_string(differing) + " bytes differ, the first at x " + std::to_string((first / 4) % kSize) +
+                ", y " + std::to_string((first / 4) / kSize) + " (from the bottom): drawn " +
+                std::to_string(drawn[at]) + " " + std::to_string(drawn[at + 1]) + " " + std::to_string(drawn[at + 2]) +
+                ", one by one " + std::to_string(expected[at]) + " " + std::to_string(expected[at + 1]) + " " +
+                std::to_string(expected[at + 2]);
+      }
+
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{kSize, kSize};
       simtest::ScopedResourceManager resources;
@@ -224,33 +305,10 @@ TEST_F(QuadBatchTest, BatchedSceneMatchesDrawingOneByOne)
    for (U32 layer = 0; layer < 4; layer++)
       graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
 
-   clear();
-   drawOneByOne(objects);
-   const std::vector<U8> expected = readBack();
-
-   k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
-   const U32 callsBefore = batch.getDrawCallCount();
-   k2dDebugStats stats;
-   clear();
-   graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, &stats);
-   const std::vector<U8> drawn = readBack();
-   const U32 calls = batch.getDrawCallCount() - callsBefore;
-
-   EXPECT_EQ(stats.actualRenders, objects.size());
-   EXPECT_TRUE(batch.isEmpty());
-   ASSERT_EQ(drawn.size(), expected.size());
-   size_t differing = 0, first = drawn.size();
-   for (size_t i = 0; i < drawn.size(); i++)
-      if (drawn[i] != expected[i])
-      {
-         differing++;
-         first = std::min(first, i);
-      }
-   const size_t at = first / 4 * 4;
-   EXPECT_EQ(differing, 0u) << "first difference at x " << (first / 4) % kSize << ", y " << (first / 4) / kSize
-                            << " (from the bottom): drawn " << int(drawn[at]) << " " << int(drawn[at + 1]) << " "
-                            << int(drawn[at + 2]) << ", one by one " << int(expected[at]) << " "
-                            << int(expected[at + 1]) << " " << int(expected[at + 2]);
+   // Sprites with blending off replace what is below: without an alpha test
+   // they are drawn by depth.
+   U32 calls = 0;
+   EXPECT_GT(expectSameAsOneByOne(objects, &calls), 0u);
    // Runs break at every change of page or blend, but sprites in a row on one
    // page with one blend share a call.
    EXPECT_GT(calls, 0u);
@@ -357,17 +415,7 @@ TEST_F(QuadBatchTest, OpaqueSpritesDrawUnblendedWithTheSamePixels)
    graph->setLayerSortMode(0, k2dSceneGraph::SortYAxis);
    graph->setLayerSortMode(1, k2dSceneGraph::SortYAxis);
 
-   clear();
-   drawOneByOne(objects);
-   const std::vector<U8> expected = readBack();
-   clear();
-   graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, nullptr);
-   const std::vector<U8> drawn = readBack();
-   ASSERT_EQ(drawn.size(), expected.size());
-   size_t differing = 0;
-   for (size_t i = 0; i < drawn.size(); i++)
-      differing += drawn[i] != expected[i];
-   EXPECT_EQ(differing, 0u);
+   EXPECT_GT(expectSameAsOneByOne(objects), 0u);
 
    // The blend a batch leaves on is that of its last run.
    const Point2F corners[4] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
@@ -380,4 +428,65 @@ TEST_F(QuadBatchTest, OpaqueSpritesDrawUnblendedWithTheSamePixels)
       EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blends) << c.src << " " << c.dst << " " << c.alpha;
    }
    k2dSceneObject::resetBlendState();
+}
+
+// More overlapping quads with blending off than the store holds, in several
+// colours and frames of one page, in the scene window's depth range: each
+// full store is drawn by depth on its own, and the picture is that of
+// drawing the quads one by one in immediate mode.
+TEST_F(QuadBatchTest, FullStoresOfOverlappingQuadsDrawAsInOrder)
+{
+   setView({0.0f, 32.0f, false});
+   const U32 count = k2dQuadBatch::MaxQuadsPerDraw * 2 + 300;
+   const k2dQuadBatch::QuadState state = k2dQuadBatch::frameState(nearest, 0, false, GL_ONE, GL_ZERO);
+   struct Quad
+   {
+      Point2F corners[4];
+      U32 frame;
+      ColorF colour;
+   };
+   std::vector<Quad> quads;
+   Lcg random;
+   for (U32 i = 0; i < count; i++)
+   {
+      const F32 x = F32(random.next(kSize)) - 20.0f, y = F32(random.next(kSize)) - 20.0f;
+      const F32 w = 4.0f + F32(random.next(60)), h = 4.0f + F32(random.next(60));
+      U32 frame = random.next(4);
+      while (nearest->getImageMapFrame(frame).texturePage != nearest->getImageMapFrame(0).texturePage)
+         frame = (frame + 1) % 4;
+      const ColorF colour = i % 7 ? ColorF(1, 1, 1, 1) : ColorF(random.unit(), random.unit(), random.unit(), 1);
+      quads.push_back({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, frame, colour});
+   }
+
+   clear();
+   glEnable(GL_TEXTURE_2D);
+   for (const Quad& q : quads)
+   {
+      const k2dTextureArea& area = nearest->bindImageMapFrameArea(q.frame);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glColor4f(q.colour.red, q.colour.green, q.colour.blue, q.colour.alpha);
+      glBegin(GL_QUADS);
+      glTexCoord2f(area.x0, area.y0);
+      glVertex2f(q.corners[0].x, q.corners[0].y);
+      glTexCoord2f(area.x1, area.y0);
+      glVertex2f(q.corners[1].x, q.corners[1].y);
+      glTexCoord2f(area.x1, area.y1);
+      glVertex2f(q.corners[2].x, q.corners[2].y);
+      glTexCoord2f(area.x0, area.y1);
+      glVertex2f(q.corners[3].x, q.corners[3].y);
+      glEnd();
+   }
+   glDisable(GL_TEXTURE_2D);
+   const std::vector<U8> expected = readBack();
+
+   k2dQuadBatch batch;
+   clear();
+   for (const Quad& q : quads)
+      batch.addQuad(state, q.corners, nearest->getClampedFrame(q.frame).textureArea, q.colour);
+   batch.flush(true);
+   EXPECT_EQ(pixelDifference(readBack(), expected), "");
+   EXPECT_EQ(batch.getDrawCallCount(), 3u);
+   EXPECT_EQ(batch.getDepthOrderedCallCount(), 3u);
+   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+   setView({-1.0f, 1.0f, false});
 }
