@@ -99,6 +99,7 @@ namespace
          ASSERT_TRUE(fonttest::pinDejaVu());
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
+         savedDevice = Con::readVariable("$pref::Video::displayDevice");
          Sim::startSim();
          Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
          offscreen::startTextures();
@@ -147,7 +148,8 @@ namespace
             Sim::stopSim();
          delete resources;
          offscreen::stopTextures();
-         Con::writeVariable("$pref::Video::displayDevice", "");
+         if (gl.ready())
+            Con::writeVariable("$pref::Video::displayDevice", savedDevice.c_str());
       }
 
       k2dShape3D* shapeObject(const char* name, F32 x0, F32 y0, F32 x1, F32 y1)
@@ -173,6 +175,7 @@ namespace
 
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{W, H};
+      std::string savedDevice;
       simtest::ScopedResourceManager* resources = nullptr;
       GuiCanvas* canvas = nullptr;
       GuiControl* content = nullptr;
