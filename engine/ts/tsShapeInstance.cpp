@@ -239,6 +239,12 @@ void TSShapeInstance::makeOwnMaterialList()
 
 void TSShapeInstance::setDetailLevel(S32 level, F32 intraDetail)
 {
+   // A level past the shape's last is its last; below -1 is -1 (nothing).
+   const S32 count = getDetailLevelCount();
+   if (level >= count)
+      level = count - 1;
+   if (level < -1)
+      level = -1;
    currentDetailLevel = level;
    currentIntraDetailLevel = intraDetail > 1.0f ? 1.0f : (intraDetail < 0.0f ? 0.0f : intraDetail);
    if (!(currentIntraDetailLevel == currentIntraDetailLevel))

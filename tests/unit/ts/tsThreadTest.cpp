@@ -304,6 +304,12 @@ namespace
       inst.setDetailLevel(2, -0.3f);
       EXPECT_FLOAT_EQ(inst.getCurrentIntraDetailLevel(), 0.0f);
       EXPECT_EQ(inst.getCurrentDetailLevel(), 2);
+      // Levels outside the shape's are clamped: past the last to the last,
+      // below -1 to -1.
+      inst.setDetailLevel(7, 1.0f);
+      EXPECT_EQ(inst.getCurrentDetailLevel(), 2);
+      inst.setDetailLevel(-5, 1.0f);
+      EXPECT_EQ(inst.getCurrentDetailLevel(), -1);
 
       inst.setForcedAlpha(0.99f);
       EXPECT_FALSE(inst.forcedAlphaOn);
