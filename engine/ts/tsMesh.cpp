@@ -422,20 +422,6 @@ void TSMesh::flattenBase(ShapeAllocator& alloc) const
    alloc.writeGuards();
 }
 
-void TSMesh::render(S32 frame, S32 materialFrame, TSMaterialList* materials)
-{
-   // NOT YET PRESENT: drawn by the mesh drawing of the shape instance code.
-   (void)frame;
-   (void)materialFrame;
-   (void)materials;
-}
-
-void TSSkinMesh::render(S32 frame, S32 materialFrame, TSMaterialList* materials)
-{
-   updateSkin();
-   TSMesh::render(frame, materialFrame, materials);
-}
-
 S32 TSMesh::getPolyCount() const
 {
    S64 count = 0;

@@ -85,10 +85,24 @@ public:
    // Appends it in the current form.
    virtual void flatten(ShapeAllocator& alloc) const;
    virtual S32 getPolyCount() const;
-   // Draws mesh frame `frame` with material frame `materialFrame`.
-   // NOT YET PRESENT: the drawing of meshes comes with the shape instance;
-   // until then a draw does nothing (a skin still updates its vertices).
+   // Draws mesh frame `frame` with material frame `materialFrame`
+   // (tsMeshRender.cpp).
    virtual void render(S32 frame, S32 materialFrame, TSMaterialList* materials);
+   // The separate detail-map pass of this mesh.
+   void renderDetailMap(S32 frame, S32 materialFrame, TSMaterialList* materials);
+
+   // The material state around the objects of one detail level, material
+   // changes, and the fade of a partly visible object.
+   static void beginMaterialState();
+   static void endMaterialState();
+   static void applyMaterial(U32 word, TSMaterialList* materials);
+   static void setFadeAlpha(F32 value);
+   static void clearFadeAlpha();
+   static void beginDetailMapPass();
+   static void endDetailMapPass();
+   // The flags of the bound material and the colour alpha last sent.
+   static U32 currentMaterialFlags();
+   static F32 currentAlpha();
    // Bounds of frame `frame`'s vertices (all vertices when negative) under
    // the transform.
    virtual void computeBounds(const MatrixF& transform, Box3F& bounds, S32 frame, Point3F* center,
@@ -126,6 +140,9 @@ protected:
    // Checks the primitives and indices against indexLimit().
    bool checkPrimitives() const;
    bool checkMorph(S32 vertexCount, S32 tvertCount) const;
+   // Whether the frames' vertices and normals are there to draw.
+   bool drawableFrames(S32 frame, S32 materialFrame) const;
+   static void setArrays(const Point3F* vertices, const Point3F* normalArray, const Point2F* texCoords);
 };
 
 class TSSkinMesh : public TSMesh
@@ -177,6 +194,8 @@ public:
    bool framesValid(S32 meshFrame, S32 materialFrame) const override;
    // The number of per-frame entries (the four per-frame arrays agree).
    S32 sortedFrameCount() const { return startCluster.count; }
+   // Draws the clusters in the order the camera position asks.
+   void render(S32 frame, S32 materialFrame, TSMaterialList* materials) override;
 
 private:
    bool checkClusters() const;
@@ -198,4 +217,11 @@ public:
    // The version-20 form.
    void flatten(ShapeAllocator& alloc) const;
    S32 frameCount() const { return startPrimitive.count; }
+
+   // Draws decal frame `frame` over the target mesh's frame `targetFrame`:
+   // texture coordinates from the frame's planes, drawn just in front of
+   // the target (tsMeshRender.cpp).
+   void render(S32 targetFrame, S32 frame, TSMaterialList* materials);
+   static void beginDecalDraw();
+   static void endDecalDraw();
 };

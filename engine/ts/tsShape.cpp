@@ -346,9 +346,7 @@ TSShape::~TSShape()
    materialList = nullptr;
    if (memoryBlock)
       destroyMeshes();
-   // NOT YET PRESENT: billboard detail objects are deleted here once the
-   // shape instance builds them; until then the list stays empty.
-   billboardDetails.clear();
+   deleteBillboardDetails();
    V_FREE(memoryBlock);
    memoryBlock = nullptr;
    if (vertexBuffer != -1 && gGLEntries[GLE_glFreeVertexBufferEXT].lib)

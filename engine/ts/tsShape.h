@@ -359,10 +359,10 @@ public:
    // Reads the frame lists of the IFL materials (once per shape).
    void initIflMaterials(const char* path);
    // Builds the billboard detail objects of the billboard detail levels for
-   // the first instance that asks (nothing when they exist).
-   // NOT YET PRESENT: the shape instance and its billboard detail objects
-   // come with the instance code; until then there is nothing to build.
-   void createBillboardDetails(TSShapeInstance* instance) { (void)instance; }
+   // the first instance that asks (nothing when they exist), rendering their
+   // views through it (tsLastDetail.cpp).
+   void createBillboardDetails(TSShapeInstance* instance);
+   void deleteBillboardDetails();
 
    // ---- reading and writing (tsShapeAssemble.cpp)
    bool read(Stream& stream);
