@@ -195,8 +195,8 @@ namespace lbtest
       }
       void TearDown() override
       {
-         if (!callbackPackage.empty())
-            Con::evalString(("deactivatePackage(" + callbackPackage + ");").c_str());
+         for (auto p = callbackPackages.rbegin(); p != callbackPackages.rend(); ++p)
+            Con::evalString(("deactivatePackage(" + *p + ");").c_str());
          offscreen::disposeCanvas();
          if (Sim::isStarted())
             Sim::stopSim();
@@ -209,10 +209,10 @@ namespace lbtest
       // (packages keep what they were given) that is active while it runs.
       void classCallbacks(const std::string& package, const std::string& functions)
       {
-         callbackPackage = package;
+         callbackPackages.push_back(package);
          Con::evalString(("package " + package + " {" + functions + "}; activatePackage(" + package + ");").c_str());
       }
-      std::string callbackPackage;
+      std::vector<std::string> callbackPackages;
 
       // A registered object in the scene with its box from (x0, y0) to (x1, y1).
       k2dSceneObject* box(const char* name, F32 x0, F32 y0, F32 x1, F32 y1)

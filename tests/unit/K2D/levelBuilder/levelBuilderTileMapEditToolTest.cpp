@@ -67,7 +67,7 @@ namespace
          map = dynamic_cast<k2dTileMap*>(Sim::findObject("TmMap"));
          ASSERT_TRUE(map && Sim::findObject("TmSheet") && Sim::findObject("TmAnim"));
          // Every change of a layer and every pick is logged.
-         classCallbacks("function k2dTileLayer::onChanged(%this) { $tmChanged = $tmChanged @ %this.getId() @ \" \"; }"
+         classCallbacks("TmEditCallbacks", "function k2dTileLayer::onChanged(%this) { $tmChanged = $tmChanged @ %this.getId() @ \" \"; }"
                         "function LevelBuilderTileMapEditTool::onTilePicked(%this, %layer, %cell)"
                         "{ $tmPicked = $tmPicked @ %layer @ \"|\" @ %cell @ \";\"; }");
          eval("$tmChanged = \"\"; $tmPicked = \"\";"
@@ -721,7 +721,7 @@ TEST_F(TileMapEditToolTest, CallbacksDeletingTheLayerOrTheTool)
    editLayer(l);
    const SimId id = l->getId();
    // A change handler that deletes the layer it was told about.
-   classCallbacks("function k2dTileLayer::onChanged(%this) { %this.delete(); }"
+   classCallbacks("TmDeletingCallbacks", "function k2dTileLayer::onChanged(%this) { %this.delete(); }"
                   "function LevelBuilderTileMapEditTool::onTilePicked(%this, %layer, %cell) { %this.delete(); }");
    eval("TmTool.setPaintTool(); TmTool.setImage(TmSheet);");
    stroke(0, 0, 2, 0);
