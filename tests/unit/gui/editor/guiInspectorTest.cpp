@@ -455,6 +455,11 @@ TEST_F(InspectorTest, DynamicFieldsAddedRenamedRefusedAndDeleted)
    EXPECT_STREQ(p->getFieldText(gStringTable->intern("NewDynamicField"), nullptr), "");
    EXPECT_STREQ(field->getFieldName(), "Speed");
    EXPECT_STREQ(field->getCaption(), "Speed");
+   // An emptied name editor renames nothing.
+   out.clear();
+   retype(field->getRenameEdit(), "");
+   EXPECT_TRUE(out.messages().empty());
+   EXPECT_STREQ(field->getFieldName(), "Speed");
 
    // Names that are not identifiers of at most 255 characters, and class
    // field names, are refused; another case of the same name does nothing.
