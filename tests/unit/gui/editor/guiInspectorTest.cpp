@@ -14,6 +14,7 @@
 #include "gui/editor/guiInspectorTypes.h"
 #include "platform/platformString.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -106,18 +107,26 @@ namespace
       std::string eval(const std::string& script) { return Con::evalString(script.c_str()); }
       std::string id(SimObject* object) { return std::to_string(object->getId()); }
 
+      // Names in lower case: a name interned earlier in the process keeps
+      // the spelling it was first interned with.
+      static std::string lower(std::string text)
+      {
+         for (char& c : text)
+            c = char(std::tolower(U8(c)));
+         return text;
+      }
       std::vector<std::string> captions()
       {
          std::vector<std::string> out;
          for (GuiInspectorGroup* group : inspector->getGroups())
-            out.push_back(group->getCaption());
+            out.push_back(lower(group->getCaption()));
          return out;
       }
       std::vector<std::string> rowNames(GuiInspectorGroup* group)
       {
          std::vector<std::string> out;
          for (GuiInspectorField* row : group->getFields())
-            out.push_back(row->getFieldName());
+            out.push_back(lower(row->getFieldName()));
          return out;
       }
       GuiInspectorField* row(const char* group, const char* name)
@@ -190,7 +199,7 @@ TEST_F(InspectorTest, GroupsArrayRowsAndTypedEditors)
    ASSERT_TRUE(p);
    inspector->inspect(p);
    EXPECT_EQ(eval("return " + id(inspector) + ".getInspectObject();"), id(p));
-   EXPECT_EQ(captions(), (std::vector<std::string>{"General", "SimBase", "Look", "Dynamic Fields"}));
+   EXPECT_EQ(captions(), (std::vector<std::string>{"general", "simbase", "look", "dynamic fields"}));
 
    GuiInspectorGroup* general = inspector->findGroup("general");
    ASSERT_TRUE(general);
@@ -198,7 +207,7 @@ TEST_F(InspectorTest, GroupsArrayRowsAndTypedEditors)
              (std::vector<std::string>{"count", "offset0", "offset1", "offset2", "offset3", "image"}));
    EXPECT_EQ(rowNames(inspector->findGroup("Look")),
              (std::vector<std::string>{"mode", "lit", "tint", "shade", "sound"}));
-   EXPECT_STREQ(general->findField("OFFSET3")->getCaption(), "offset3");
+   EXPECT_EQ(lower(general->findField("OFFSET3")->getCaption()), "offset3");
    // Six rows of 20 with a line between: the stack is 126 high, the group 19 more.
    EXPECT_EQ(general->getHeight(), 145);
    EXPECT_EQ(inspector->findGroup("Dynamic Fields")->getHeight(), 18 + 60);
@@ -318,7 +327,7 @@ TEST_F(InspectorTest, EnumBoolDatablockAndProfileEditors)
    EXPECT_TRUE(shown->isAwake());
    // A control has no fields outside its groups: no "General".
    EXPECT_FALSE(inspector->findGroup("General"));
-   EXPECT_EQ(captions().back(), "Dynamic Fields");
+   EXPECT_EQ(captions().back(), "dynamic fields");
 }
 
 TEST_F(InspectorTest, FileAndColourButtonsPassTheValueAsAnArgument)
@@ -444,22 +453,23 @@ TEST_F(InspectorTest, DynamicFieldsAddedRenamedRefusedAndDeleted)
                        "(NewDynamicField)"));
    EXPECT_EQ(dynamic->getFields().size(), 1u);
 
-   // Renamed by typing into the name editor: the value moves.
+   // Renamed by typing into the name editor: the value moves. (Names of
+   // this test only: a name interned earlier keeps its first spelling.)
    GuiInspectorDynamicField* field = dynamic->findDynamicField("newdynamicfield");
    ASSERT_TRUE(field);
    EXPECT_STREQ(field->getRenameEdit()->getName(),
                 ("IE_GuiTextEditCtrl_" + id(p) + "_NewDynamicField_Rename").c_str());
    frame();
-   retype(field->getRenameEdit(), "Speed");
-   EXPECT_STREQ(p->getFieldText(gStringTable->intern("Speed"), nullptr), "Default Value");
+   retype(field->getRenameEdit(), "InspPace");
+   EXPECT_STREQ(p->getFieldText(gStringTable->intern("InspPace"), nullptr), "Default Value");
    EXPECT_STREQ(p->getFieldText(gStringTable->intern("NewDynamicField"), nullptr), "");
-   EXPECT_STREQ(field->getFieldName(), "Speed");
-   EXPECT_STREQ(field->getCaption(), "Speed");
+   EXPECT_STREQ(field->getFieldName(), "InspPace");
+   EXPECT_STREQ(field->getCaption(), "InspPace");
    // An emptied name editor renames nothing.
    out.clear();
    retype(field->getRenameEdit(), "");
    EXPECT_TRUE(out.messages().empty());
-   EXPECT_STREQ(field->getFieldName(), "Speed");
+   EXPECT_STREQ(field->getFieldName(), "InspPace");
 
    // Names that are not identifiers of at most 255 characters, and class
    // field names, are refused; another case of the same name does nothing.
@@ -470,37 +480,37 @@ TEST_F(InspectorTest, DynamicFieldsAddedRenamedRefusedAndDeleted)
       out.clear();
       field->renameField(name.c_str());
       EXPECT_TRUE(out.saw("GuiInspectorDynamicField::renameField - Invalid field name specified!")) << name;
-      EXPECT_STREQ(field->getFieldName(), "Speed") << name;
+      EXPECT_STREQ(field->getFieldName(), "InspPace") << name;
    }
    EXPECT_EQ(p->mCount, 3);
    out.clear();
-   field->renameField("SPEED");
+   field->renameField("INSPPACE");
    EXPECT_TRUE(out.messages().empty());
    const std::string longest(255, 'q');
    field->renameField(longest.c_str());
    EXPECT_EQ(std::string(field->getFieldName()), longest);
-   field->renameField("Speed");
+   field->renameField("InspPace");
 
    // The value editor applies through the row (escapes resolved), also
    // after the rename.
    retype(field->getEditControl(), "fast");
-   EXPECT_STREQ(p->getFieldText(gStringTable->intern("Speed"), nullptr), "fast");
+   EXPECT_STREQ(p->getFieldText(gStringTable->intern("InspPace"), nullptr), "fast");
    eval(id(field) + ".apply(\"a\\\\tb\");");
-   EXPECT_STREQ(p->getFieldText(gStringTable->intern("Speed"), nullptr), "a\tb");
+   EXPECT_STREQ(p->getFieldText(gStringTable->intern("InspPace"), nullptr), "a\tb");
    EXPECT_EQ(p->getDynamicFieldCount(), 1u);
 
    // A second field, then the first deleted with its button: the rows are
    // built again from the fields that are left.
-   eval("InspProbeE.colour = \"red\";");
+   eval("InspProbeE.inspHue = \"red\";");
    inspector->inspect(p);
    ASSERT_EQ(dynamic->getFields().size(), 2u);
-   field = dynamic->findDynamicField("Speed");
+   field = dynamic->findDynamicField("InspPace");
    ASSERT_TRUE(field);
    frame();
    clickCentre(field->getDeleteButton());
-   EXPECT_STREQ(p->getFieldText(gStringTable->intern("Speed"), nullptr), "");
+   EXPECT_STREQ(p->getFieldText(gStringTable->intern("InspPace"), nullptr), "");
    ASSERT_EQ(dynamic->getFields().size(), 1u);
-   EXPECT_STREQ(dynamic->getFields()[0]->getFieldName(), "colour");
+   EXPECT_EQ(lower(dynamic->getFields()[0]->getFieldName()), "insphue");
 
    // An empty value removes the field; the row reads it as empty until the
    // rows are built again.
