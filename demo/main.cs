@@ -13,6 +13,10 @@
 // types. Without a screen (SDL's offscreen driver) it plays itself for a few
 // seconds and quits.
 //
+// The "Inspect" button opens an object inspector on the Shake button: its
+// fields by group, each with its editor (text, drop-downs, check boxes),
+// and dynamic fields to add, rename and delete.
+//
 // Behind the arena a scroller drifts a repeating night sky; in its middle an
 // animated beacon pulses, and every dropped block lands with a short burst
 // animation that deletes itself when it ends.
@@ -83,6 +87,10 @@ function finishDemo()
            $Demo::tiles.getTileType(10, 0));
    echo("The chat window was opened " @ $Demo::chatOpened @ " time(s); its log holds " @ DemoChatLines.getNumLines() @
         " line(s), the last: " @ DemoChatLines.getLineText(DemoChatLines.getNumLines() - 1));
+   if (isObject(DemoInspector))
+      echo("The inspector shows " @ DemoInspector.getCount() @ " groups of the object " @
+           DemoInspector.getInspectObject().getName() @ ", the last " @
+           DemoInspector.getObject(DemoInspector.getCount() - 1).caption @ ".");
    if (isObject(DemoWindow))
       echo("Camera at " @ DemoWindow.getCurrentCameraPosition());
    echo("Demo finished after " @ getSimTime() @ " ms of game time.");
@@ -374,6 +382,42 @@ new GuiControlProfile(DemoChatLogProfile)
    modal = true;
 };
 
+// The object inspector (the Inspect button): groups under a header line
+// with an amber expander box, rows of a caption and a value editor.
+new GuiControlProfile(GuiInspectorGroupProfile)
+{
+   modal = true;
+   fillColor = "44 52 84";
+   borderColor = "200 210 255";
+   fillColorNA = "250 220 90";
+   borderColorNA = "20 24 44";
+   fontColor = "255 255 255";
+};
+new GuiControlProfile(GuiInspectorDynamicGroupProfile : GuiInspectorGroupProfile) {};
+new GuiControlProfile(GuiInspectorFieldProfile)
+{
+   modal = true;
+   fillColor = "30 36 60";
+   borderColor = "90 100 140";
+   fontColor = "220 225 255";
+};
+new GuiControlProfile(GuiInspectorTextEditProfile)
+{
+   modal = true;
+   canKeyFocus = true;
+   opaque = true;
+   fillColor = "250 250 255";
+   fontColor = "20 24 44";
+   cursorColor = "20 24 44";
+};
+new GuiControlProfile(InspectorTypeEnumProfile : DemoMenuProfile) {};
+new GuiControlProfile(InspectorTypeCheckboxProfile)
+{
+   modal = true;
+   bitmap = "media/check";
+};
+new GuiControlProfile(GuiInspectorTypeFileNameProfile : DemoButtonProfile) {};
+
 // The options dialog is read before the window opens, as games often do:
 // its fonts and textures are made when the window comes up.
 $Demo::blockSize = 14;
@@ -451,6 +495,14 @@ if (createCanvas("Velmira demo"))
          Profile = DemoButtonProfile;
          Position = "352 16";
          Extent = "200 40";
+      };
+      new GuiButtonCtrl(DemoInspectButton)
+      {
+         Profile = DemoButtonProfile;
+         Position = "648 16";
+         Extent = "96 40";
+         text = "Inspect";
+         Command = "toggleInspector();";
       };
       // The beacon again, drawn live in a button of its own.
       new guiK2DObjectCtrl(DemoBeaconButton)
@@ -571,6 +623,32 @@ function DemoOptionsDlg::onRemove(%this)
 {
    $Demo::optionsClosed++;
    echo("  options closed");
+}
+
+//-----------------------------------------------------------------------------
+// The Inspect button shows (or hides) an object inspector on the Shake
+// button: its fields by group, each with its own editor, and dynamic fields
+// that can be added, renamed and deleted.
+
+function toggleInspector()
+{
+   if (isObject(DemoInspectorPanel))
+   {
+      DemoInspectorPanel.delete();
+      return;
+   }
+   %panel = new GuiScrollCtrl(DemoInspectorPanel)
+   {
+      Profile = DemoPanelProfile;
+      Position = "470 64";
+      Extent = "320 440";
+      hScrollBar = "alwaysOff";
+      vScrollBar = "dynamic";
+      new GuiInspector(DemoInspector) { Position = "0 0"; Extent = "300 440"; };
+   };
+   DemoScreen.add(%panel);
+   DemoInspector.inspect(DemoButton);
+   $Demo::inspected++;
 }
 
 //-----------------------------------------------------------------------------
@@ -944,6 +1022,8 @@ if ($Demo::headless || !isObject(DemoWindow))
       // The editor window over the scene, then gone again.
       schedule(3850, 0, toggleDemoEditor);
       schedule(3950, 0, toggleDemoEditor);
+      // The inspector, on the Shake button.
+      schedule(3980, 0, toggleInspector);
    }
    schedule($Demo::headlessSeconds * 1000, 0, finishDemo);
 }

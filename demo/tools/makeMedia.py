@@ -6,7 +6,8 @@ media/stars.png, a 64 x 64 tile of night sky that repeats seamlessly; and
 media/beacon.png, four 32 x 32 frames of a ring glowing brighter and
 growing, for the beacon's and the drop bursts' animations; and
 media/window.png, the pieces of the options window's frame: title buttons,
-title bars, edges and corners in one row, magenta between them."""
+title bars, edges and corners in one row, magenta between them; and
+media/check.png, the inspector's check box off and on, up and pressed."""
 import math
 import os
 import struct
@@ -183,6 +184,31 @@ def window(path):
         rows.append(bytes(row))
     write_png(path, width, height, rows)
 
+def check(path):
+    """The inspector's check box: four 14 x 14 boxes in one row, magenta
+    between them: off, on, off pressed, on pressed (an amber square when on)."""
+    magenta = (255, 0, 255, 255)
+
+    def box(on, down):
+        def paint(x, y):
+            if x in (0, 13) or y in (0, 13):
+                return (200, 210, 255, 255)
+            if on and 3 <= x <= 10 and 3 <= y <= 10:
+                return (250, 220, 90, 255)
+            return (60, 66, 90, 255) if down else (20, 24, 44, 255)
+        return paint
+
+    pieces = [box(False, False), box(True, False), box(False, True), box(True, True)]
+    rows = []
+    for y in range(16):
+        row = bytearray()
+        for paint in pieces:
+            for x in range(14):
+                row.extend(paint(x, y - 1) if 1 <= y <= 14 else magenta)
+            row.extend(magenta)
+        rows.append(bytes(row))
+    write_png(path, 15 * len(pieces), 16, rows)
+
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     media = os.path.join(demo, "media")
@@ -192,6 +218,7 @@ def main():
     stars(os.path.join(media, "stars.png"))
     beacon(os.path.join(media, "beacon.png"))
     window(os.path.join(media, "window.png"))
+    check(os.path.join(media, "check.png"))
     return 0
 
 if __name__ == "__main__":

@@ -125,15 +125,15 @@ void GuiCheckBoxCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
    ColorI fontColor = mMouseOver ? mProfile->mFontColors[GuiControlProfile::FontColorHL]
                                  : mProfile->mFontColors[GuiControlProfile::FontColor];
-   S32 xOffset = 0;
+   S32 xOffset = mIndent;
    if (mProfile->mBitmapArray.size() >= 4)
    {
       S32 index = !mActive ? 2 : S32(mStateOn) + (mDepressed ? 2 : 0);
       const RectI& box = mProfile->mBitmapArray[0];
       S32 y = (mExtent.y - box.extent.y) / 2;
       qgl::resetModulationColor();
-      qgl::drawBitmapRegion(mProfile->mTexture, offset + Point2I(0, y), mProfile->mBitmapArray[U32(index)]);
-      xOffset = box.extent.x + 2;
+      qgl::drawBitmapRegion(mProfile->mTexture, offset + Point2I(mIndent, y), mProfile->mBitmapArray[U32(index)]);
+      xOffset = mIndent + box.extent.x + 2;
    }
    if (mButtonText && *mButtonText)
    {

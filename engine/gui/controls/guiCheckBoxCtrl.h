@@ -29,8 +29,13 @@ public:
    // for any value other than 0.
    void setStateOn(S32 state);
 
+   // Pixels between the left edge and the box (0; editors inset it).
+   void setIndent(S32 indent) { mIndent = indent; }
+   S32 getIndent() const { return mIndent; }
+
 protected:
    bool mUseInactiveState;   // useInactiveState
+   S32 mIndent = 0;
 };
 
 class GuiRadioCtrl : public GuiCheckBoxCtrl
