@@ -4,6 +4,7 @@
 // from injected input, and the script interface.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/sceneCanvasTest.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
@@ -94,7 +95,7 @@ namespace
          EXPECT_NEAR(m[i], expected[i], 1e-6) << "element " << i;
    }
 
-   class SceneWindowTest : public ::testing::Test
+   class SceneWindowTest : public scenetest::SceneCanvasTest
    {
    protected:
       void SetUp() override
@@ -103,48 +104,12 @@ namespace
          ASSERT_TRUE(fonttest::pinDejaVu());
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
-         Sim::startSim();
-         Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
-         offscreen::startTextures();
-         resources = new simtest::ScopedResourceManager;
-         GFont::registerResourceType();
-         Platform::makeDirectories("game/cache/");
-         ASSERT_TRUE(gResourceManager->setModPaths("game"));
-         Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
-         Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };");
-         canvas = new GuiCanvas();
-         ASSERT_TRUE(canvas->addToSim("Canvas"));
-         gCanvas = canvas;
-         content = new GuiControl();
-         content->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(content->addToSim());
-         canvas->setContent(content);
-         canvas->setCursorShown(false);
-
-         graph = new k2dSceneGraph();
-         ASSERT_TRUE(graph->addToSim("TestScene"));
-         // In the root group, as a script's scene is, so that stopping the
-         // object system frees it (and takes it out of the scene ticker).
-         Sim::rootGroup()->addObject(graph);
-         if (k2dSceneObject* map = graph->firstObject())
-            graph->removeFromScene(map);
-
+         startObjects(false);
+         ASSERT_NO_FATAL_FAILURE(startScene("TestScene"));
          window = new k2dSceneWindow();
-         window->mPosition.set(10, 20);
-         window->mExtent.set(200, 150);
-         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(window->addToSim("TestWindow"));
-         content->addObject(window);
-         window->setSceneGraph(graph);
+         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "TestWindow", 10, 20, 200, 150));
       }
-      void TearDown() override
-      {
-         offscreen::disposeCanvas();
-         if (Sim::isStarted())
-            Sim::stopSim();
-         delete resources;
-         offscreen::stopTextures();
-      }
+      void TearDown() override { stopScene(); }
 
       k2dTestRedBox* redBox(F32 x0, F32 y0, F32 x1, F32 y1)
       {
@@ -186,10 +151,6 @@ namespace
 
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{W, H};
-      simtest::ScopedResourceManager* resources = nullptr;
-      GuiCanvas* canvas = nullptr;
-      GuiControl* content = nullptr;
-      k2dSceneGraph* graph = nullptr;
       k2dSceneWindow* window = nullptr;
    };
 }

@@ -5,6 +5,7 @@
 // with spin, and the "2DS3" stream part through a scene file.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/sceneCanvasTest.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
@@ -90,7 +91,7 @@ namespace
       return b;
    }
 
-   class Shape3DTest : public ::testing::Test
+   class Shape3DTest : public scenetest::SceneCanvasTest
    {
    protected:
       void SetUp() override
@@ -100,54 +101,23 @@ namespace
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
          savedDevice = Con::readVariable("$pref::Video::displayDevice");
-         Sim::startSim();
-         Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
-         offscreen::startTextures();
-         resources = new simtest::ScopedResourceManager;
-         GFont::registerResourceType();
-         GBitmap::registerResourceTypes();
+         startObjects(true);
          registerShapeResourceType();
-         Platform::makeDirectories("game/cache/");
          std::filesystem::create_directories("game/shapes");
          offscreen::writePng("game/shapes/red.png", 8, 8, [](U32, U32) { return ColorI(255, 0, 0, 255); });
          testutil::writeFile("game/shapes/cube.qts", cubeShape().bytes());
          Builder plain({-1}, {{0, 0, 0}});
          plain.detail("detail64", 0, 0, 64);
          testutil::writeFile("game/shapes/plain.qts", plain.bytes());
-         ASSERT_TRUE(gResourceManager->setModPaths("game"));
-         Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
-         Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };");
-         canvas = new GuiCanvas();
-         ASSERT_TRUE(canvas->addToSim("Canvas"));
-         gCanvas = canvas;
-         content = new GuiControl();
-         content->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(content->addToSim());
-         canvas->setContent(content);
-         canvas->setCursorShown(false);
-
-         graph = new k2dSceneGraph();
-         ASSERT_TRUE(graph->addToSim("Shape3DScene"));
-         Sim::rootGroup()->addObject(graph);
-         if (k2dSceneObject* map = graph->firstObject())
-            graph->removeFromScene(map);
+         ASSERT_NO_FATAL_FAILURE(startScene("Shape3DScene"));
          window = new k2dSceneWindow();
-         window->mPosition.set(10, 20);
-         window->mExtent.set(200, 150);
-         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(window->addToSim("Shape3DWindow"));
-         content->addObject(window);
-         window->setSceneGraph(graph);
+         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "Shape3DWindow", 10, 20, 200, 150));
          // 2 window pixels per world unit.
          window->setCurrentCameraArea(RectF(0, 0, 100, 75));
       }
       void TearDown() override
       {
-         offscreen::disposeCanvas();
-         if (Sim::isStarted())
-            Sim::stopSim();
-         delete resources;
-         offscreen::stopTextures();
+         stopScene();
          if (gl.ready())
             Con::writeVariable("$pref::Video::displayDevice", savedDevice.c_str());
       }
@@ -176,10 +146,6 @@ namespace
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{W, H};
       std::string savedDevice;
-      simtest::ScopedResourceManager* resources = nullptr;
-      GuiCanvas* canvas = nullptr;
-      GuiControl* content = nullptr;
-      k2dSceneGraph* graph = nullptr;
       k2dSceneWindow* window = nullptr;
    };
 }

@@ -5,6 +5,7 @@
 // fields, level script and stream.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/sceneCanvasTest.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
@@ -36,7 +37,7 @@ namespace
 {
    const int W = 320, H = 240;
 
-   class TextObjectTest : public ::testing::Test
+   class TextObjectTest : public scenetest::SceneCanvasTest
    {
    protected:
       void SetUp() override
@@ -45,47 +46,16 @@ namespace
          ASSERT_TRUE(fonttest::pinDejaVu());
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
-         Sim::startSim();
-         Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
-         offscreen::startTextures();
-         resources = new simtest::ScopedResourceManager;
-         GBitmap::registerResourceTypes();
-         GFont::registerResourceType();
-         Platform::makeDirectories("game/cache/");
-         ASSERT_TRUE(gResourceManager->setModPaths("game"));
-         Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
-         Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };");
-         canvas = new GuiCanvas();
-         ASSERT_TRUE(canvas->addToSim("Canvas"));
-         gCanvas = canvas;
-         content = new GuiControl();
-         content->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(content->addToSim());
-         canvas->setContent(content);
-         canvas->setCursorShown(false);
-
-         graph = new k2dSceneGraph();
-         ASSERT_TRUE(graph->addToSim("TextScene"));
-         Sim::rootGroup()->addObject(graph);
-         if (k2dSceneObject* map = graph->firstObject())
-            graph->removeFromScene(map);
+         startObjects(true);
+         ASSERT_NO_FATAL_FAILURE(startScene("TextScene"));
          window = new k2dSceneWindow();
-         window->mPosition.set(0, 0);
-         window->mExtent.set(W, H);
-         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(window->addToSim("TextWindow"));
-         content->addObject(window);
-         window->setSceneGraph(graph);
+         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "TextWindow", 0, 0, W, H));
          // 100 x 75 world units on 320 x 240 pixels: 3.2 pixels a unit.
          window->setCurrentCameraArea(RectF(0, 0, 100, 75));
       }
       void TearDown() override
       {
-         offscreen::disposeCanvas();
-         if (Sim::isStarted())
-            Sim::stopSim();
-         delete resources;
-         offscreen::stopTextures();
+         stopScene();
       }
 
       k2dFontDatablock* declare(const char* name, const char* fields)
@@ -132,10 +102,6 @@ namespace
 
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{W, H};
-      simtest::ScopedResourceManager* resources = nullptr;
-      GuiCanvas* canvas = nullptr;
-      GuiControl* content = nullptr;
-      k2dSceneGraph* graph = nullptr;
       k2dSceneWindow* window = nullptr;
    };
 }

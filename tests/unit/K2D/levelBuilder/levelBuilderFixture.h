@@ -6,6 +6,7 @@
 
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/sceneCanvasTest.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
@@ -140,7 +141,7 @@ namespace lbtest
       return Con::evalString(code.c_str());
    }
 
-   class LevelBuilderTest : public ::testing::Test
+   class LevelBuilderTest : public scenetest::SceneCanvasTest
    {
    protected:
       // Window: canvas (10, 20), 200 x 150 pixels; its camera shows world
@@ -151,37 +152,10 @@ namespace lbtest
          ASSERT_TRUE(fonttest::pinDejaVu());
          if (!gl.ready())
             GTEST_SKIP() << "no offscreen GL context";
-         Sim::startSim();
-         Con::evalString("$pref::K2D::warnSceneOccupancy = false;");
-         offscreen::startTextures();
-         resources = new simtest::ScopedResourceManager;
-         GFont::registerResourceType();
-         Platform::makeDirectories("game/cache/");
-         ASSERT_TRUE(gResourceManager->setModPaths("game"));
-         Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
-         Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; canKeyFocus = true; };");
-         canvas = new GuiCanvas();
-         ASSERT_TRUE(canvas->addToSim("Canvas"));
-         gCanvas = canvas;
-         content = new GuiControl();
-         content->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(content->addToSim());
-         canvas->setContent(content);
-         canvas->setCursorShown(false);
-
-         graph = new k2dSceneGraph();
-         ASSERT_TRUE(graph->addToSim("LbScene"));
-         Sim::rootGroup()->addObject(graph);
-         if (k2dSceneObject* map = graph->firstObject())
-            graph->removeFromScene(map);
-
+         startObjects(false);
+         ASSERT_NO_FATAL_FAILURE(startScene("LbScene", "canKeyFocus = true; "));
          window = new LevelBuilderSceneWindow();
-         window->mPosition.set(10, 20);
-         window->mExtent.set(200, 150);
-         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("GuiDefaultProfile"));
-         ASSERT_TRUE(window->addToSim("LbWindow"));
-         content->addObject(window);
-         window->setSceneGraph(graph);
+         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "LbWindow", 10, 20, 200, 150));
          window->setCurrentCameraArea(RectF(0, 0, 100, 75));
 
          edit = new LevelBuilderSceneEdit();
@@ -197,11 +171,7 @@ namespace lbtest
       {
          for (auto p = callbackPackages.rbegin(); p != callbackPackages.rend(); ++p)
             Con::evalString(("deactivatePackage(" + *p + ");").c_str());
-         offscreen::disposeCanvas();
-         if (Sim::isStarted())
-            Sim::stopSim();
-         delete resources;
-         offscreen::stopTextures();
+         stopScene();
       }
 
       // Script callbacks raised on the scene edit and its history are methods
@@ -266,10 +236,6 @@ namespace lbtest
 
       testutil::ScopedTempDir dir;
       qgltest::GLTestContext gl{W, H};
-      simtest::ScopedResourceManager* resources = nullptr;
-      GuiCanvas* canvas = nullptr;
-      GuiControl* content = nullptr;
-      k2dSceneGraph* graph = nullptr;
       LevelBuilderSceneWindow* window = nullptr;
       LevelBuilderSceneEdit* edit = nullptr;
       LbProbeTool* tool = nullptr;
