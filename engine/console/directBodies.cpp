@@ -1486,8 +1486,40 @@ namespace
       U32 callIp;            // the call it is making
       VariableTable* frame;  // null until made
       U64 frameStamp;
+      // Parameters given numbers and not bound to entries yet (one bit per
+      // local: the number is in numbers, as the entry's float view would
+      // read): an entry is made only when something needs one (a store, a
+      // text, the frame). Never set while the activation has a frame.
+      U64 lazy;
+      F64* numbers;
+      // The same for parameters given texts by a direct caller (a constant,
+      // or the text of one of its own locals, which nothing changes until
+      // the frames are made or the call returns).
+      U64 lazyText;
+      const char** texts;
+      // Some slot holds an entry (made by the call or since).
+      bool hasEntries;
+      // The call it runs (read back from here once the body runs: the
+      // threaded code keeps its registers for the value stacks).
+      DirectCall* call;
    };
    DirectActivation* gDirectTop = nullptr;
+
+   // Binds a parameter still held as a number to an entry of its own,
+   // holding that number as the binding at the call would have.
+   __attribute__((noinline)) VariableEntry* bindLazyLocal(DirectActivation& a, U32 index)
+   {
+      VariableEntry* entry = VariableEntry::create(a.body->locals[index]);
+      if (a.lazy & (U64(1) << index))
+         entry->setNumberKeepingBuffer(F32(a.numbers[index]));
+      else
+         entry->setStringValue(a.texts[index]);
+      a.slots[index] = entry;
+      a.hasEntries = true;
+      a.lazy &= ~(U64(1) << index);
+      a.lazyText &= ~(U64(1) << index);
+      return entry;
+   }
 
    // Makes the frames of the frameless activations on top, oldest first:
    // each gets the variables its slots hold, as the interpreter's frame
@@ -1497,6 +1529,9 @@ namespace
       if (!a || a->frame)
          return;
       makeDirectFrames(a->below);
+      for (U32 i = 0; a->lazy | a->lazyText; i++)
+         if ((a->lazy | a->lazyText) & (U64(1) << i))
+            bindLazyLocal(*a, i);
       gEvalState.pushFrame(a->functionName, a->ns);
       VariableTable* frame = gEvalState.topFrame();
       frame->code = a->code;
@@ -1515,6 +1550,8 @@ namespace
    __attribute__((noinline)) VariableEntry* findDirectLocal(DirectActivation& a, U32 index, bool create,
                                                             bool quiet = false)
    {
+      if ((a.lazy | a.lazyText) & (U64(1) << index))
+         return bindLazyLocal(a, index);
       InternedString name = a.body->locals[index];
       VariableEntry* entry;
       if (a.frame)
@@ -1522,6 +1559,8 @@ namespace
       else
          entry = create ? VariableEntry::create(name) : nullptr;
       a.slots[index] = entry;
+      if (entry)
+         a.hasEntries = true;
       if (!entry && gConWarnUndefinedVariables && !quiet)
          Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", name);
       return entry;
@@ -1529,6 +1568,20 @@ namespace
 
    // A local's value as an argument, as LoadVariableString + PushString
    // give it: a number whose text reads back exactly, or its text.
+   // A float variable's value as an argument.
+   __attribute__((always_inline)) inline void floatArgument(F64 value, DirectArg& arg)
+   {
+      if (hasExactText(value))
+      {
+         arg.isNumber = true;
+         arg.number = value;
+         return;
+      }
+      arg.isNumber = false;
+      formatFloatText(arg.buffer, value);
+      arg.text = arg.buffer;
+   }
+
    __attribute__((always_inline)) inline void localArgument(VariableEntry* entry, DirectArg& arg)
    {
       arg.isNumber = false;
@@ -1557,15 +1610,7 @@ namespace
       }
       if (entry->kind == VariableEntry::KindFloat)
       {
-         const F64 value = F64(entry->fval);
-         if (hasExactText(value))
-         {
-            arg.isNumber = true;
-            arg.number = value;
-            return;
-         }
-         formatFloatText(arg.buffer, value);
-         arg.text = arg.buffer;
+         floatArgument(F64(entry->fval), arg);
          return;
       }
       arg.text = entry->getStringValue();
@@ -1852,6 +1897,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    U32 floatTop = gFloatTop;
 
    VariableEntry* slots[MaxDirectLocals];
+   F64 numbers[MaxDirectLocals];
+   const char* texts[MaxDirectLocals];
+   U64 lazy = 0;
+   U64 lazyText = 0;
    const U32 localCount = body.locals.size();
    // (Kept a loop: a body has a few locals, fewer than a call of memset
    // costs.)
@@ -1861,9 +1910,34 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       __asm__("" : "+r"(i));
    }
    const U32 bound = call.argc < body.params.size() ? call.argc : body.params.size();
+   const DirectArg* const args = call.args;
+   const S32* const paramLocal = body.paramLocal.address();
+   bool hasEntries = false;
    for (U32 i = 0; i < bound; i++)
    {
-      VariableEntry*& entry = slots[body.paramLocal[i]];
+      const U32 local = U32(paramLocal[i]);
+      VariableEntry*& entry = slots[local];
+      // A number waits in numbers until something needs its entry.
+      const U64 bit = U64(1) << local;
+      if (!entry && args[i].isNumber)
+      {
+         // (Exact in single precision, as the entry would hold it.)
+         numbers[local] = args[i].number;
+         lazy |= bit;
+         lazyText &= ~bit;
+         continue;
+      }
+      // (Not an argument's own buffer: the callee's calls write it.)
+      if (!entry && !call.forInterpreter && args[i].text != args[i].buffer)
+      {
+         texts[local] = args[i].text;
+         lazyText |= bit;
+         lazy &= ~bit;
+         continue;
+      }
+      lazy &= ~bit;
+      lazyText &= ~bit;
+      hasEntries = true;
       if (!entry)
       {
          if (body.spareCount)
@@ -1880,7 +1954,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       else
          entry->setStringValue(arg.text);
    }
-   DirectActivation activation = {gDirectTop, &body, slots, call.functionName, call.ns, this, 0, nullptr, 0};
+   DirectActivation activation = {gDirectTop, &body, slots, call.functionName, call.ns, this, 0, nullptr, 0,
+                                  lazy, numbers, lazyText, texts, hasEntries, &call};
    if (loop)
    {
       // Its variables are the frame's.
@@ -1907,7 +1982,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    PendingText pending;
    // Sim::tableChangeCount + 1 (changed only by what the body calls), read
    // by the first field operation after the start or a call (0 until then).
-   U64 tableStamp = call.tableStamp;
+   U64 tableStamp = activation.call->tableStamp;
 
 #define D_SYNC() (gIntTop = intTop, gFloatTop = floatTop)
 #define D_FAULT(faultIp, what)                                                                        \
@@ -1924,6 +1999,21 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    {                                                                                                  \
       D_SYNC();                                                                                       \
       entry = findDirectLocal(activation, index, (create) != 0);                                      \
+   }
+   // The float view of a local (0 when undefined): a parameter held as a
+   // number is read without its entry (entry stays null then).
+#define D_LOCAL_FLOAT(entry, value, index, create)                                                    \
+   VariableEntry* entry = slots[index];                                                               \
+   F64 value;                                                                                         \
+   if (entry)                                                                                         \
+      value = F64(entry->getFloatValue());                                                            \
+   else if (activation.lazy & (U64(1) << (index)))                                                    \
+      value = numbers[index];                                                                         \
+   else                                                                                               \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      entry = findDirectLocal(activation, index, (create) != 0);                                      \
+      value = entry ? F64(entry->getFloatValue()) : 0.0;                                              \
    }
 #define D_PUSH_FLOAT(value)                                                                           \
    do                                                                                                 \
@@ -1947,25 +2037,38 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #define D_FIELD_ENTRY(field)                                                                          \
    DirectFieldSite& site = body.fields[o->a];                                                         \
    VariableEntry* receiverEntry = nullptr;                                                            \
+   F64 held = -1.0;                                                                                   \
    if (site.isLocal)                                                                                  \
    {                                                                                                  \
       receiverEntry = slots[site.local];                                                              \
-      if (!receiverEntry)                                                                             \
+      if (receiverEntry)                                                                              \
+         held = heldNumber(receiverEntry);                                                            \
+      else if (activation.lazy & (U64(1) << site.local))                                              \
+         held = numbers[site.local];                                                                  \
+      else                                                                                            \
       {                                                                                               \
          D_SYNC();                                                                                    \
          receiverEntry = findDirectLocal(activation, site.local, (site.flags & DirectCreate) != 0);   \
+         held = heldNumber(receiverEntry);                                                            \
       }                                                                                               \
    }                                                                                                  \
    SimObject* fieldObject;                                                                            \
    if (!tableStamp)                                                                                   \
       tableStamp = U64(Sim::tableChangeCount()) + 1;                                                  \
-   if (site.lastStamp == tableStamp && heldNumber(receiverEntry) == site.lastId)                      \
+   if (site.lastStamp == tableStamp && held == site.lastId)                                           \
    {                                                                                                  \
       fieldObject = site.lastObject;                                                                  \
       pending.set(PendingText::Float, site.lastId);                                                   \
    }                                                                                                  \
    else                                                                                               \
+   {                                                                                                  \
+      if (site.isLocal && !receiverEntry && (activation.lazy & (U64(1) << site.local)))               \
+      {                                                                                               \
+         D_SYNC();                                                                                    \
+         receiverEntry = bindLazyLocal(activation, site.local);                                       \
+      }                                                                                               \
       fieldObject = fieldReceiver(site, receiverEntry, pending, tableStamp);                          \
+   }                                                                                                  \
    DynamicFieldEntry* const field = fieldObject ? siteField(&site.entry, fieldObject, site.field) : nullptr; \
    if (!field && fieldObject)                                                                         \
    {                                                                                                  \
@@ -2043,12 +2146,17 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    {
       L_DirectLoadFloat:
       {
-         D_LOCAL(entry, o->a, o->flags & DirectCreate);
-         D_PUSH_FLOAT(entry ? F64(entry->getFloatValue()) : 0.0);
+         D_LOCAL_FLOAT(entry, value, o->a, o->flags & DirectCreate);
+         D_PUSH_FLOAT(value);
          D_NEXT();
       }
       L_DirectLoadInt:
       {
+         if (!slots[o->a] && (activation.lazy & (U64(1) << o->a)))
+         {
+            D_PUSH_INT(S64(S32(VariableEntry::truncateToWord(F32(numbers[o->a])))));
+            D_NEXT();
+         }
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          D_PUSH_INT(entry ? S64(S32(entry->getIntValue())) : 0);
          D_NEXT();
@@ -2214,10 +2322,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #define D_CONST_LOCAL(value)                                                                          \
    if (floatTop >= ValueStackSize)                                                                    \
       D_FAULT(o->ip, "script value stack overflow");                                                  \
-   D_LOCAL(entry, o->a, o->flags & DirectCreate);                                                     \
+   D_LOCAL_FLOAT(entry, value, o->a, o->flags & DirectCreate);                                        \
    if (floatTop + 1 >= ValueStackSize)                                                                \
-      D_FAULT(o->ip, "script value stack overflow");                                                  \
-   const F64 value = entry ? F64(entry->getFloatValue()) : 0.0
+      D_FAULT(o->ip, "script value stack overflow")
 #define D_BODY_DirectConstLocalOperator(op)                                                           \
    {                                                                                                  \
       D_CONST_LOCAL(local);                                                                           \
@@ -2247,10 +2354,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       // The local is pushed (with its check) and taken by the operator.
 #define D_BODY_DirectLocalOperator(op)                                                                \
    {                                                                                                  \
-      D_LOCAL(entry, o->a, o->flags & DirectCreate);                                                  \
+      D_LOCAL_FLOAT(entry, local, o->a, o->flags & DirectCreate);                                     \
       if (floatTop >= ValueStackSize)                                                                 \
          D_FAULT(o->ip, "script value stack overflow");                                               \
-      const F64 local = entry ? F64(entry->getFloatValue()) : 0.0;                                    \
       gFloatStack[floatTop - 1] = floatArithmetic(op, local, gFloatStack[floatTop - 1]);              \
       D_NEXT();                                                                                       \
    }
@@ -2329,13 +2435,21 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                tableStamp = U64(Sim::tableChangeCount()) + 1;
             const U64 tableNow = tableStamp;
             VariableEntry* receiverEntry = nullptr;
+            F64 held = -1.0;
             if (spec.isLocal)
             {
                // (An undefined receiver names no object: the interpreter
                // takes the call over and warns of it.)
                receiverEntry = slots[spec.local];
-               if (!receiverEntry)
-                  receiverEntry = findDirectLocal(activation, spec.local, (spec.flags & DirectCreate) != 0, true);
+               if (!receiverEntry && (activation.lazy & (U64(1) << spec.local)))
+                  held = numbers[spec.local];
+               else
+               {
+                  if (!receiverEntry)
+                     receiverEntry =
+                        findDirectLocal(activation, spec.local, (spec.flags & DirectCreate) != 0, true);
+                  held = heldNumber(receiverEntry);
+               }
             }
             // The receiver is the call's first argument (nothing between
             // here and the call changes it).
@@ -2346,7 +2460,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                receiver.isNumber = false;
                receiver.text = spec.text;
             }
-            else if (site.lastIdStamp == tableNow && heldNumber(receiverEntry) == site.lastId)
+            else if (site.lastIdStamp == tableNow && held == site.lastId)
             {
                calleeObject = site.lastIdObject;
                receiver.isNumber = true;
@@ -2354,7 +2468,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             else
             {
-               if (spec.isLocal)
+               if (spec.isLocal && !receiverEntry && (activation.lazy & (U64(1) << spec.local)))
+                  floatArgument(held, receiver);
+               else if (spec.isLocal)
                   localArgument(receiverEntry, receiver);
                else
                {
@@ -2425,7 +2541,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          for (U32 i = site.callKind == MethodCall ? 1 : 0; site.textArgs && i < site.argc; i++)
          {
             const DirectArgSpec& spec = body.specs[site.firstSpec + i];
-            if (spec.isLocal)
+            if (spec.isLocal && !slots[spec.local] && (activation.lazy & (U64(1) << spec.local)))
+               floatArgument(numbers[spec.local], gDirectArgs[i]);
+            else if (spec.isLocal && !slots[spec.local] && (activation.lazyText & (U64(1) << spec.local)))
+            {
+               gDirectArgs[i].isNumber = false;
+               gDirectArgs[i].text = texts[spec.local];
+            }
+            else if (spec.isLocal)
             {
                D_LOCAL(entry, spec.local, spec.flags & DirectCreate);
                localArgument(entry, gDirectArgs[i]);
@@ -2527,8 +2650,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             break;
          }
          case TakeReturn:
-            call.isNumber = inner.isNumber;
-            call.number = inner.number;
+            activation.call->isNumber = inner.isNumber;
+            activation.call->number = inner.number;
             goto finish;
          }
          D_NEXT();
@@ -2538,8 +2661,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          const F64 value = gFloatStack[--floatTop];
          if (hasExactText(value))
          {
-            call.isNumber = true;
-            call.number = value;
+            activation.call->isNumber = true;
+            activation.call->number = value;
          }
          else
             setFloatText(value);
@@ -2550,8 +2673,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          const S32 value = S32(U32(gIntStack[--intTop]));
          if (hasExactText(value))
          {
-            call.isNumber = true;
-            call.number = F64(value);
+            activation.call->isNumber = true;
+            activation.call->number = F64(value);
          }
          else
             setIntText(value);
@@ -2561,6 +2684,18 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       {
          // What localArgument gives, written straight into the current
          // string (kept apart: the base case of a recursion returns here).
+         if (!slots[o->a] && (activation.lazy & (U64(1) << o->a)))
+         {
+            const F64 value = numbers[o->a];
+            if (hasExactText(value))
+            {
+               activation.call->isNumber = true;
+               activation.call->number = value;
+            }
+            else
+               setFloatText(value);
+            goto finish;
+         }
          D_LOCAL(entry, o->a, o->flags & DirectCreate);
          if (!entry)
             gStringStack.setStringValue("");
@@ -2571,8 +2706,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             const S32 value = S32(entry->ival);
             if (hasExactText(value))
             {
-               call.isNumber = true;
-               call.number = F64(value);
+               activation.call->isNumber = true;
+               activation.call->number = F64(value);
             }
             else
                setIntText(value);
@@ -2582,8 +2717,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             const F64 value = F64(entry->fval);
             if (hasExactText(value))
             {
-               call.isNumber = true;
-               call.number = value;
+               activation.call->isNumber = true;
+               activation.call->number = value;
             }
             else
                setFloatText(value);
@@ -2740,29 +2875,29 @@ resume:
    pending.write();
    if (loop)
    {
-      call.exitIp = resumeIp;
+      activation.call->exitIp = resumeIp;
       goto done;
    }
    activation.callIp = resumeIp;
    gResumeFunctionIp = body.functionIp;
    makeDirectFrames(&activation);
-   resumeBody(resumeIp, call.functionName, call.ns, call.packageName);
+   resumeBody(resumeIp, activation.call->functionName, activation.call->ns, activation.call->packageName);
    intTop = gIntTop;
    floatTop = gFloatTop;
-   call.isNumber = false;
+   activation.call->isNumber = false;
    if (gAbort)
       goto unwind;
    goto done;
 
 finish:
    // A number result is written as its text where something reads it.
-   if (call.isNumber && (call.forInterpreter || gEvalState.traceOn))
+   if (activation.call->isNumber && (activation.call->forInterpreter || gEvalState.traceOn))
    {
-      setIntText(S32(call.number));
+      setIntText(S32(activation.call->number));
       if (!gEvalState.traceOn)
-         recordNumberResult(call.number);
-      if (call.forInterpreter)
-         call.isNumber = false;
+         recordNumberResult(activation.call->number);
+      if (activation.call->forInterpreter)
+         activation.call->isNumber = false;
    }
    goto done;
 
@@ -2772,12 +2907,13 @@ unwind:
    if (floatTop > entryFloatTop)
       floatTop = entryFloatTop;
    gStringStack.setStringValue("");
-   call.isNumber = false;
+   activation.call->isNumber = false;
 
 done:
 #undef D_SYNC
 #undef D_FAULT
 #undef D_LOCAL
+#undef D_LOCAL_FLOAT
 #undef D_PUSH_FLOAT
 #undef D_PUSH_INT
    gIntTop = intTop;
@@ -2795,7 +2931,7 @@ done:
       smDebugHooks.popStackFrame();
    if (activation.frame)
       gEvalState.popFrame();
-   else
+   else if (activation.hasEntries)
       for (U32 i = 0; i < localCount; i++)
       {
          VariableEntry* const entry = slots[i];
@@ -2808,7 +2944,7 @@ done:
             VariableEntry::destroy(entry);
       }
    if (gEvalState.traceOn)
-      printTrace(false, call.packageName, call.ns, call.functionName, 0, nullptr, gStringStack.getStringValue());
+      printTrace(false, activation.call->packageName, activation.call->ns, activation.call->functionName, 0, nullptr, gStringStack.getStringValue());
 
    smCurrentCodeBlock = savedBlock;
    if (savedBlock != this && savedBlock && savedBlock->name)

@@ -817,6 +817,53 @@ for ($parityJ = 0; $parityJ < 2; $parityJ++)
 }
 $Con::warnUndefinedVariables = false;
 
+// Parameters that reach a body of numbers and calls as numbers or as texts
+// of the caller (its locals and constants) and are read, stored into, passed
+// on, given twice or left out; read by name once anything else runs (a
+// native call, eval); receivers given as ids and names.
+function ParityLazy::get(%this, %k) { return %this.base + %k; }
+function ParityLazy::hop(%this, %n) { %r = %this.get(%n); return %r + %this.base; }
+function ParityLazy::self(%this, %n) { return %this; }
+function parityLazyInner(%t, %n) { %m = %n * 2; return %t; }
+function parityLazyOuter(%t, %n) { %k = parityLazyInner(%t, %n + 1); return parityLazyInner(%k, 0); }
+function parityLazyWord(%t, %i) { %j = %i + 1; return getWord(%t, %j); }
+function parityLazyWords(%t) { %a = parityLazyWord(%t, 0); %b = parityLazyWord("x y z", 1); return %a; }
+function parityLazyEval(%a, %b) { %c = %a * 2; return eval("return %a + %b + %c;"); }
+function parityLazyEvals(%t) { return parityLazyEval(%t, 4) + parityLazyEval(3, %t); }
+function parityLazyDup(%a, %a) { return %a; }
+function parityLazyDups(%t) { %x = parityLazyDup(%t, 5); %y = parityLazyDup(5, %t); return %x * 10 + %y; }
+function parityLazyFew(%a, %b) { return %b + %a; }
+function parityLazyFews(%t) { return parityLazyFew(%t) + parityLazyFew(1, 2, 3); }
+function parityLazyBump(%a, %t) { %a++; %a = %a * 2; %t = 3; return %a + %t; }
+function parityLazyInt(%a, %b) { return (%a % 7) | (%b & 12); }
+function parityLazyInts(%t) { return parityLazyInt(%t, 13) + parityLazyInt(20, %t); }
+function parityLazyHops(%o)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+      %s = %s + %o.hop(%i) + ParityLazyNamed.hop(%i);
+   %n = ParityLazyNamed.self(1);
+   %m = %o.self(2);
+   return %s SPC (%n $= "ParityLazyNamed") SPC (%m == %o);
+}
+new ScriptObject(ParityLazyNamed) { class = ParityLazy; base = 100; };
+$parityLazyObj = new ScriptObject() { class = ParityLazy; base = 7; };
+$Con::warnUndefinedVariables = true;
+for ($parityJ = 0; $parityJ < 2; $parityJ++)
+{
+   echo(parityLazyOuter("text", 1) SPC parityLazyOuter(42, 1) SPC parityLazyOuter("12abc", 2.5));
+   echo(parityLazyWords("a b c d") SPC parityLazyWords(17));
+   echo(parityLazyEvals("5") SPC parityLazyEvals(0.5));
+   echo(parityLazyDup(1, 2) SPC parityLazyDups("7") SPC parityLazyDups(3));
+   echo(parityLazyFews("2") SPC parityLazyFew(6));
+   echo(parityLazyBump(4, "x") SPC parityLazyBump("1.5", 9) SPC parityLazyBump());
+   echo(parityLazyInts("9") SPC parityLazyInts(-3) SPC parityLazyInt(1e6, 4));
+   echo(parityLazyHops($parityLazyObj));
+}
+$Con::warnUndefinedVariables = false;
+$parityLazyObj.delete();
+ParityLazyNamed.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
