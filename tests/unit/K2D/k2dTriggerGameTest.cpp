@@ -65,10 +65,10 @@ TEST(XInputTriggerGame, ArrowKeyWalksThePlayerIntoTheZone)
 
    proctest::Result r;
    std::thread game([&] { r = proctest::run(dir.path(), {}, "", 60000); });
-   int found = shell("timeout 20 xdotool search --sync --onlyvisible --name '^Zone game$' > /dev/null");
-   if (found == 0)
+   const std::string window = proctest::findWindow("Zone game", 20000);
+   if (!window.empty())
    {
-      shell("xdotool search --name '^Zone game$' windowactivate --sync windowfocus --sync > /dev/null 2>&1");
+      shell("xdotool windowactivate --sync " + window + " windowfocus --sync " + window + " > /dev/null 2>&1");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       // 60 units a second from x -80 reach the zone's edge at x 30 in under
       // two seconds; held for six, so that a loaded machine (or a sanitizer
@@ -79,7 +79,7 @@ TEST(XInputTriggerGame, ArrowKeyWalksThePlayerIntoTheZone)
    game.join();
    oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
 
-   ASSERT_EQ(found, 0) << "the game's window did not show\n" << r.out << r.err;
+   ASSERT_FALSE(window.empty()) << "the game's window did not show\n" << r.out << r.err;
    EXPECT_EQ(r.exitCode, 0) << r.err;
    EXPECT_TRUE(hasLine(r.out, "entered Player")) << r.out;
    EXPECT_TRUE(hasLine(r.out, "player=0 laps>0=1 guard on path=1")) << r.out;

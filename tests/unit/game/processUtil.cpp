@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -240,6 +241,20 @@ namespace proctest
             firstLine->pop_back();
       }
       return status == 0;
+   }
+
+   std::string findWindow(const std::string& title, int timeoutMs)
+   {
+      const auto end = std::chrono::steady_clock::now() + limit(timeoutMs);
+      const std::string search = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
+      std::string window;
+      while (!shell(search, &window) || window.empty())
+      {
+         if (std::chrono::steady_clock::now() >= end)
+            return "";
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      return window;
    }
 
    bool startOnDisplay(Running& game, const std::string& folder)

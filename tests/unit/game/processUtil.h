@@ -69,6 +69,11 @@ namespace proctest
    // Runs a shell command; its first line of standard output, and whether it
    // succeeded.
    bool shell(const std::string& command, std::string* firstLine = nullptr);
+   // The id of a visible window with exactly that title on the X server, or
+   // "" when none shows within timeoutMs (a hang guard, stretched like run's).
+   // Searched again and again rather than with xdotool's --sync: a search
+   // that meets another program's window as it closes ends in an X error.
+   std::string findWindow(const std::string& title, int timeoutMs = 60000);
    // Starts the program on the X server (SDL's x11 driver, runtime folder
    // folder), leaving this process's environment as it was.
    bool startOnDisplay(Running& game, const std::string& folder);

@@ -16,9 +16,8 @@ namespace xgame
    // focused; "" when none shows within a minute.
    inline std::string focusWindow(const std::string& title)
    {
-      std::string window;
-      if (!proctest::shell("timeout 60 xdotool search --sync --onlyvisible --name '^" + title + "$' | head -n1", &window) ||
-          window.empty())
+      const std::string window = proctest::findWindow(title);
+      if (window.empty())
          return "";
       if (!proctest::shell("xdotool windowraise " + window + " windowfocus --sync " + window))
          return "";

@@ -55,11 +55,11 @@ TEST(XInputProgram, GermanLayoutTypesIntoATextEditControl)
    std::thread game([&] { r = proctest::run(dir.path(), {}, "", 60000); });
    // Once the window shows: the German layout (kept while the game is
    // connected), the window focused, then the keys as a person types them.
-   int found = shell("timeout 20 xdotool search --sync --onlyvisible --name '^Layout test$' > /dev/null");
-   if (found == 0)
+   const std::string window = proctest::findWindow("Layout test", 20000);
+   if (!window.empty())
    {
       shell("setxkbmap de");
-      shell("xdotool search --name '^Layout test$' windowactivate --sync windowfocus --sync > /dev/null 2>&1");
+      shell("xdotool windowactivate --sync " + window + " windowfocus --sync " + window + " > /dev/null 2>&1");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       shell("xdotool key y z ssharp keydown ISO_Level3_Shift key q keyup ISO_Level3_Shift "
             "key dead_circumflex e Return");
@@ -69,7 +69,7 @@ TEST(XInputProgram, GermanLayoutTypesIntoATextEditControl)
    oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
    oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 
-   ASSERT_EQ(found, 0) << "the game's window did not show\n" << r.out << r.err;
+   ASSERT_FALSE(window.empty()) << "the game's window did not show\n" << r.out << r.err;
    EXPECT_EQ(r.exitCode, 0) << r.err;
    // y, z, sharp s, at sign, e with circumflex (UTF-8).
    EXPECT_TRUE(hasLine(r.out, "typed=yz\xC3\x9F@\xC3\xAA")) << r.out;

@@ -4,7 +4,7 @@
 // control onto another and closes the window with its close button, whose
 // command deletes the window it belongs to.
 #include "containersFixture.h"
-#include "../../game/processUtil.h"
+#include "../../game/xGameUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +82,8 @@ TEST(XInputGame, ContainersPlayedWithTheMouse)
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("desk shown", kWait)) << game.out() << game.err();
-   std::string window;
-   ASSERT_TRUE(proctest::shell(
-      "timeout 60 xdotool search --sync --onlyvisible --name '^Containers under X$' | head -n1", &window));
+   const std::string window = xgame::focusWindow("Containers under X");
    ASSERT_FALSE(window.empty());
-   ASSERT_TRUE(proctest::shell("xdotool windowraise " + window + " windowfocus --sync " + window));
    const std::string move = "mousemove --sync --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1"); };

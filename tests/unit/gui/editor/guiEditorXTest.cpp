@@ -3,7 +3,7 @@
 // Shift held so it keeps its row, sizes it by a handle, deletes one with the
 // Delete key, and finally selects a control whose callback deletes the
 // editor itself.
-#include "../../game/processUtil.h"
+#include "../../game/xGameUtil.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +62,8 @@ TEST(XInputGame, GuiEditorPlayedWithTheMouse)
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   std::string window;
-   ASSERT_TRUE(proctest::shell(
-      "timeout 60 xdotool search --sync --onlyvisible --name '^GUI editor under X$' | head -n1", &window));
+   const std::string window = xgame::focusWindow("GUI editor under X");
    ASSERT_FALSE(window.empty());
-   ASSERT_TRUE(proctest::shell("xdotool windowraise " + window + " windowfocus --sync " + window));
    const std::string move = "mousemove --sync --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1 sleep 0.3"); };

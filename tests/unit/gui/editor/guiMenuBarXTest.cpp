@@ -2,7 +2,7 @@
 // shared X server (Xvfb) and xdotool picks items with the mouse, fires one
 // with its accelerator, walks a submenu with the arrow keys, cancels with
 // Escape, and picks an item whose callback removes its own menu.
-#include "../../game/processUtil.h"
+#include "../../game/xGameUtil.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +67,8 @@ TEST(XInputGame, MenuBarPlayedWithTheMouseAndKeys)
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("menus shown", kWait)) << game.out() << game.err();
-   std::string window;
-   ASSERT_TRUE(proctest::shell(
-      "timeout 60 xdotool search --sync --onlyvisible --name '^Menu bars under X$' | head -n1", &window));
+   const std::string window = xgame::focusWindow("Menu bars under X");
    ASSERT_FALSE(window.empty());
-   ASSERT_TRUE(proctest::shell("xdotool windowraise " + window + " windowfocus --sync " + window));
    const std::string move = "mousemove --sync --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1 sleep 0.3"); };

@@ -4,7 +4,7 @@
 // sizing rule picked from a drop-down, a dynamic field added, renamed (a
 // name that is no identifier refused), given a value and deleted, and the
 // control deleted by script while the inspector shows it.
-#include "../../game/processUtil.h"
+#include "../../game/xGameUtil.h"
 #include "testUtil.h"
 
 #include <gtest/gtest.h>
@@ -124,11 +124,8 @@ TEST(XInputGame, InspectorEditsALiveControl)
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("inspector shown", kWait)) << game.out() << game.err();
-   std::string window;
-   ASSERT_TRUE(proctest::shell(
-      "timeout 60 xdotool search --sync --onlyvisible --name '^Inspector under X$' | head -n1", &window));
+   const std::string window = xgame::focusWindow("Inspector under X");
    ASSERT_FALSE(window.empty());
-   ASSERT_TRUE(proctest::shell("xdotool windowraise " + window + " windowfocus --sync " + window));
    const std::string move = "mousemove --sync --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto report = [&]() { return proctest::shell("xdotool key F8") && game.waitFor("reported", kWait); };
