@@ -301,7 +301,9 @@ void LevelBuilderBaseEditTool::resizeBounds(LevelBuilderSceneEdit* sceneEdit, co
       newSize.y = -newSize.y;
    }
 
-   if (keepAspect)
+   // A box with no width or height has no aspect to fit (a box drawn out
+   // from a point starts so): it is left as it is.
+   if (keepAspect && newSize.x > 0.0f && newSize.y > 0.0f && aspect > 0.0f)
    {
       const F32 w0 = newSize.x, h0 = newSize.y;
       const F32 current = w0 / h0;
