@@ -538,7 +538,7 @@ else
 
 // "Edit" lays a level-builder window over the scene: the scene stands still
 // under its grid, the scene camera's outline and the world axes until "Edit"
-// is pressed again.
+// is pressed again; a click there places a block sprite, a drag draws one out.
 function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
@@ -552,6 +552,11 @@ function toggleDemoEditor()
       DemoSceneEdit.setGridSizeX(20);
       DemoSceneEdit.setGridSizeY(20);
       DemoSceneEdit.setGridColor(40, 90, 160, 160);
+      // A click in the editor places a block sprite; a drag draws one out.
+      DemoSceneEdit.setDesignResolution(400, 300);
+      new LevelBuilderStaticSpriteTool(DemoBlockTool);
+      DemoBlockTool.setImageMap(DemoBlocksImageMap, 2);
+      DemoSceneEdit.addTool(DemoBlockTool, true);
    }
    %window = new LevelBuilderSceneWindow(DemoEditWindow)
    {
@@ -565,6 +570,16 @@ function toggleDemoEditor()
    DemoEditWindow.setSceneGraph(DemoScene);
    DemoEditWindow.setSceneEdit(DemoSceneEdit);
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
+   DemoSceneEdit.setLastWindow(DemoEditWindow);
+   DemoSceneEdit.setActiveTool(DemoBlockTool);
+}
+
+// What a click in the editor does, as a script asks for it.
+function demoPlaceBlock()
+{
+   %block = DemoBlockTool.createObject(DemoEditWindow, "30 -20");
+   echo("  the editor placed a " @ %block.getClassName() @ " of " @ %block.getSize() @ "; undo steps: " @
+        LevelBuilderUndoManager.getUndoCount());
 }
 
 function demoChooseSize()
@@ -1021,6 +1036,7 @@ if ($Demo::headless || !isObject(DemoWindow))
       schedule(3800, 0, demoCloseChat);
       // The editor window over the scene, then gone again.
       schedule(3850, 0, toggleDemoEditor);
+      schedule(3900, 0, demoPlaceBlock);
       schedule(3950, 0, toggleDemoEditor);
       // The inspector, on the Shake button.
       schedule(3980, 0, toggleInspector);

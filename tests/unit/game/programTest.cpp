@@ -401,6 +401,8 @@ TEST(Program, DemoRunsHeadlessAndQuits)
              std::string::npos)
       << r.out;
    EXPECT_NE(r.out.find("Drop bursts played: 1; removed themselves: 1"), std::string::npos) << r.out;
+   EXPECT_NE(r.out.find("the editor placed a k2dStaticSprite of 8.000000 8.000000; undo steps: 1"), std::string::npos)
+      << r.out;
    EXPECT_NE(r.out.find("The sky is a k2dScroller repeating DemoStarsImageMap 7.5 x 5.625 times, drifted to -0."),
              std::string::npos)
       << r.out;
