@@ -1478,7 +1478,7 @@ namespace
    struct DirectActivation
    {
       DirectActivation* below;
-      const CodeBlock::DirectBody* body;
+      CodeBlock::DirectBody* body;
       VariableEntry** slots;
       InternedString functionName;
       Namespace* ns;
@@ -1509,7 +1509,15 @@ namespace
    // holding that number as the binding at the call would have.
    __attribute__((noinline)) VariableEntry* bindLazyLocal(DirectActivation& a, U32 index)
    {
-      VariableEntry* entry = VariableEntry::create(a.body->locals[index]);
+      CodeBlock::DirectBody& body = *a.body;
+      VariableEntry* entry;
+      if (body.spareCount)
+      {
+         entry = body.spare[--body.spareCount];
+         entry->name = body.locals[index];
+      }
+      else
+         entry = VariableEntry::create(body.locals[index]);
       if (a.lazy & (U64(1) << index))
          entry->setNumberKeepingBuffer(F32(a.numbers[index]));
       else
@@ -1902,9 +1910,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    U64 lazy = 0;
    U64 lazyText = 0;
    const U32 localCount = body.locals.size();
-   // (Kept a loop: a body has a few locals, fewer than a call of memset
-   // costs.)
-   for (U32 i = 0; i < localCount; i++)
+   // (Most bodies have a few locals: the first four are cleared at once,
+   // the rest in a loop, cheaper than a call of memset.)
+   slots[0] = slots[1] = slots[2] = slots[3] = nullptr;
+   for (U32 i = 4; i < localCount; i++)
    {
       slots[i] = nullptr;
       __asm__("" : "+r"(i));
@@ -2587,7 +2596,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          calleeEntry->mCode->runDirect(*callee, inner);
          intTop = gIntTop;
          floatTop = gFloatTop;
-         tableStamp = 0;
+         tableStamp = inner.tableStamp;
          if (inner.isNumber)
             pending.set(PendingText::Int, inner.number);
          else
@@ -2884,6 +2893,8 @@ resume:
    resumeBody(resumeIp, activation.call->functionName, activation.call->ns, activation.call->packageName);
    intTop = gIntTop;
    floatTop = gFloatTop;
+   // (The interpreter may have made or deleted anything.)
+   tableStamp = 0;
    activation.call->isNumber = false;
    if (gAbort)
       goto unwind;
@@ -2908,6 +2919,7 @@ unwind:
       floatTop = entryFloatTop;
    gStringStack.setStringValue("");
    activation.call->isNumber = false;
+   tableStamp = 0;
 
 done:
 #undef D_SYNC
@@ -2919,6 +2931,9 @@ done:
    gIntTop = intTop;
    gFloatTop = floatTop;
    gDirectTop = activation.below;
+   // What the caller may go on knowing: direct bodies make, delete and
+   // rename no object.
+   activation.call->tableStamp = tableStamp;
    if (loop)
    {
       smCurrentCodeBlock = savedBlock;

@@ -303,7 +303,8 @@ struct DirectCall
    // where the interpreter goes on.
    bool loop;
    U32 exitIp;
-   // Sim::tableChangeCount + 1 as the caller knows it still is, or 0.
+   // Sim::tableChangeCount + 1 as the caller knows it still is, or 0; on
+   // return, as the callee knows it (0 once anything else ran).
    U64 tableStamp;
 };
 

@@ -864,6 +864,23 @@ $Con::warnUndefinedVariables = false;
 $parityLazyObj.delete();
 ParityLazyNamed.delete();
 
+// An object deleted by a callee that hands over to the interpreter, read
+// again through the caller's field site on the next pass.
+function ParityGone::kill(%this, %n) { %k = %n + 1; %this.delete(); return %k; }
+function parityGoneLoop(%o)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+   {
+      %s = %s + %o.x;
+      if (%i == 1)
+         %s = %s + %o.kill(%i);
+   }
+   return %s;
+}
+echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 5; }));
+echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 7; }));
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
