@@ -275,6 +275,10 @@ struct CodeBlock::DirectBody
    // the next ones (a parameter's entry is bound before anything reads it).
    VariableEntry* spare[MaxSpareEntries];
    U32 spareCount = 0;
+   // The locals of the parameters whose texts from a direct caller wait
+   // unbound (see runDirect): those the body reads only as receivers and
+   // arguments; one it reads or stores as a variable is bound at the call.
+   U64 lazyTextLocals = 0;
 
    DirectBody() = default;
    DirectBody(const DirectBody&) = delete;
@@ -1198,6 +1202,17 @@ namespace
                body->paramLocal[i] = S32(body->locals.size() - 1);
             }
          }
+         body->lazyTextLocals = 0;
+         for (U32 i = 0; i < body->paramLocal.size(); i++)
+            body->lazyTextLocals |= U64(1) << body->paramLocal[i];
+         for (U32 i = 0; i < body->ops.size(); i++)
+         {
+            const DirectOp& o = body->ops[i];
+            if (takesLocal(o.kind))
+               body->lazyTextLocals &= ~(U64(1) << o.a);
+            if (o.kind == DirectCopyLocal)
+               body->lazyTextLocals &= ~(U64(1) << o.b);
+         }
          return true;
       }
 
@@ -1339,6 +1354,36 @@ namespace
             return false;
          body->entryOp = U32(firstOp[entryIp - start]);
          return true;
+      }
+
+      // Whether an operation's a is a local it reads or stores.
+      static bool takesLocal(DirectKind kind)
+      {
+         switch (kind)
+         {
+         case DirectLoadFloat:
+         case DirectLoadInt:
+         case DirectStoreFloat:
+         case DirectStoreInt:
+         case DirectReturnLocal:
+         case DirectCopyLocal:
+         case DirectStoreText:
+         case DirectConstLocalOperator:
+         case DirectConstLocalArg:
+         case DirectConstLocalCompareJump:
+         case DirectLocalOperator:
+         case DirectConstLocalUpdate:
+#define D_LOCAL_KIND(family, op) case family##op:
+            V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalOperator)
+            V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalArg)
+            V_COMPARISONS(D_LOCAL_KIND, DirectConstLocalCompareJump)
+            V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectLocalOperator)
+            V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalUpdate)
+#undef D_LOCAL_KIND
+            return true;
+         default:
+            return false;
+         }
       }
 
       // The kind of an operator or comparison for its operator.
@@ -1937,7 +1982,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          continue;
       }
       // (Not an argument's own buffer: the callee's calls write it.)
-      if (!entry && !call.forInterpreter && args[i].text != args[i].buffer)
+      if (!entry && (body.lazyTextLocals & bit) && !call.forInterpreter && args[i].text != args[i].buffer)
       {
          texts[local] = args[i].text;
          lazyText |= bit;
