@@ -543,6 +543,7 @@ function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
    {
+      demoApplyStartCamera();
       DemoEditWindow.delete();
       return;
    }
@@ -565,6 +566,30 @@ function toggleDemoEditor()
    DemoEditWindow.setSceneGraph(DemoScene);
    DemoEditWindow.setSceneEdit(DemoSceneEdit);
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
+   demoEditStartCamera();
+}
+
+// In the editor the scene's start camera is a rectangle to drag and size
+// (the camera tool); closing the editor records the change as one undoable
+// step and the game's view glides to the edited camera.
+function demoEditStartCamera()
+{
+   // The scene starts with the view the game window opened on.
+   if (DemoScene.cameraSize $= "")
+   {
+      DemoScene.cameraPosition = "0 0";
+      DemoScene.cameraSize = "240 180";
+   }
+   if (!isObject(DemoCameraTool))
+      new LevelBuilderCameraTool(DemoCameraTool);
+   DemoEditWindow.setToolOverride(DemoCameraTool);
+}
+
+function demoApplyStartCamera()
+{
+   DemoEditWindow.clearToolOverride();
+   DemoWindow.setTargetCameraPosition(DemoScene.cameraPosition, DemoScene.cameraSize);
+   DemoWindow.startCameraMove(0.5);
 }
 
 function demoChooseSize()
