@@ -326,6 +326,9 @@ public:
    void setWorldLimitMode(S32 mode) { mWorldLimitMode = mode; }
    void setWorldLimitCallback(bool on) { mWorldLimitCallback = on; }
    S32 getWorldLimitMode() const { return mWorldLimitMode; }
+   const Point2F& getWorldLimitMin() const { return mWorldLimitMin; }
+   const Point2F& getWorldLimitMax() const { return mWorldLimitMax; }
+   bool getWorldLimitCallback() const { return mWorldLimitCallback; }
    // "%s %f %f %f %f %s": mode name, min, max, callback.
    const char* getWorldLimitText() const;
    void setAutoMountRotation(F32 rate);

@@ -54,6 +54,11 @@ UndoManager* LevelBuilderBaseTool::getUndoManager()
    return mUndoManager;
 }
 
+UndoManager* LevelBuilderBaseTool::peekUndoManager() const
+{
+   return mUndoManager;
+}
+
 void LevelBuilderBaseTool::setToolName(const char* name)
 {
    mToolName = gStringTable->intern(name ? name : "");

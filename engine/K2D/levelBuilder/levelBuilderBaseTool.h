@@ -78,6 +78,8 @@ public:
    // The tool's own history (created with the tool; registered only by
    // tools whose ownsUndoManager is true).
    UndoManager* getUndoManager();
+   // The same without making one (null after a script deleted it).
+   UndoManager* peekUndoManager() const;
    std::vector<Point2F>& getPoints() { return mPoints; }
 
    ColorI mHandleFillColor;
