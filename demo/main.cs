@@ -543,6 +543,8 @@ function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
    {
+      DemoEditWindow.clearToolOverride();
+      $Demo::pathEditing = false;
       DemoEditWindow.delete();
       return;
    }
@@ -565,6 +567,25 @@ function toggleDemoEditor()
    DemoEditWindow.setSceneGraph(DemoScene);
    DemoEditWindow.setSceneEdit(DemoSceneEdit);
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
+}
+
+// While the editor shows, "P" edits the patrol's path with the mouse: a
+// click adds a node between the two it lies between, a drag moves one, a
+// right click removes one; "P" again ends the edit.
+function demoEditPath(%down)
+{
+   if (!%down || !isObject(DemoEditWindow))
+      return;
+   if ($Demo::pathEditing)
+   {
+      DemoEditWindow.clearToolOverride();
+      $Demo::pathEditing = false;
+      return;
+   }
+   if (!isObject(DemoPathTool))
+      new LevelBuilderPathEditTool(DemoPathTool);
+   $Demo::pathEditing = DemoEditWindow.setToolOverride(DemoPathTool);
+   DemoPathTool.editObject(DemoPatrolPath);
 }
 
 function demoChooseSize()
@@ -740,6 +761,7 @@ DemoKeys.bind(keyboard, "left", demoKeyLeft);
 DemoKeys.bind(keyboard, "right", demoKeyRight);
 DemoKeys.bind(keyboard, "up", demoKeyUp);
 DemoKeys.bind(keyboard, "down", demoKeyDown);
+DemoKeys.bind(keyboard, "p", demoEditPath);
 DemoKeys.push();
 function demoKeyLeft(%down) { $Demo::keyLeft = %down ? 1 : 0; }
 function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }
@@ -1021,6 +1043,7 @@ if ($Demo::headless || !isObject(DemoWindow))
       schedule(3800, 0, demoCloseChat);
       // The editor window over the scene, then gone again.
       schedule(3850, 0, toggleDemoEditor);
+      schedule(3900, 0, demoEditPath, 1);
       schedule(3950, 0, toggleDemoEditor);
       // The inspector, on the Shake button.
       schedule(3980, 0, toggleInspector);
