@@ -543,6 +543,8 @@ function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
    {
+      DemoEditWindow.clearToolOverride();
+      $Demo::pathEditing = false;
       DemoEditWindow.delete();
       return;
    }
@@ -580,6 +582,25 @@ function demoPlaceBlock()
    %block = DemoBlockTool.createObject(DemoEditWindow, "30 -20");
    echo("  the editor placed a " @ %block.getClassName() @ " of " @ %block.getSize() @ "; undo steps: " @
         LevelBuilderUndoManager.getUndoCount());
+}
+
+// While the editor shows, "P" edits the patrol's path with the mouse: a
+// click adds a node between the two it lies between, a drag moves one, a
+// right click removes one; "P" again ends the edit.
+function demoEditPath(%down)
+{
+   if (!%down || !isObject(DemoEditWindow))
+      return;
+   if ($Demo::pathEditing)
+   {
+      DemoEditWindow.clearToolOverride();
+      $Demo::pathEditing = false;
+      return;
+   }
+   if (!isObject(DemoPathTool))
+      new LevelBuilderPathEditTool(DemoPathTool);
+   $Demo::pathEditing = DemoEditWindow.setToolOverride(DemoPathTool);
+   DemoPathTool.editObject(DemoPatrolPath);
 }
 
 function demoChooseSize()
@@ -755,6 +776,7 @@ DemoKeys.bind(keyboard, "left", demoKeyLeft);
 DemoKeys.bind(keyboard, "right", demoKeyRight);
 DemoKeys.bind(keyboard, "up", demoKeyUp);
 DemoKeys.bind(keyboard, "down", demoKeyDown);
+DemoKeys.bind(keyboard, "p", demoEditPath);
 DemoKeys.push();
 function demoKeyLeft(%down) { $Demo::keyLeft = %down ? 1 : 0; }
 function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }
@@ -1037,6 +1059,7 @@ if ($Demo::headless || !isObject(DemoWindow))
       // The editor window over the scene, then gone again.
       schedule(3850, 0, toggleDemoEditor);
       schedule(3900, 0, demoPlaceBlock);
+      schedule(3920, 0, demoEditPath, 1);
       schedule(3950, 0, toggleDemoEditor);
       // The inspector, on the Shake button.
       schedule(3980, 0, toggleInspector);
