@@ -538,7 +538,7 @@ else
 
 // "Edit" lays a level-builder window over the scene: the scene stands still
 // under its grid, the scene camera's outline and the world axes until "Edit"
-// is pressed again.
+// is pressed again; its objects can be selected and moved meanwhile.
 function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
@@ -552,6 +552,10 @@ function toggleDemoEditor()
       DemoSceneEdit.setGridSizeX(20);
       DemoSceneEdit.setGridSizeY(20);
       DemoSceneEdit.setGridColor(40, 90, 160, 160);
+      // Click, shift-click or drag a box to select; drag to move (snapped
+      // to the grid), drag a handle to scale (alt: rotate); arrows nudge.
+      new LevelBuilderSelectionTool(DemoSelectTool);
+      DemoSceneEdit.addTool(DemoSelectTool, true);
    }
    %window = new LevelBuilderSceneWindow(DemoEditWindow)
    {
@@ -565,6 +569,8 @@ function toggleDemoEditor()
    DemoEditWindow.setSceneGraph(DemoScene);
    DemoEditWindow.setSceneEdit(DemoSceneEdit);
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
+   DemoSceneEdit.setLastWindow(DemoEditWindow);
+   DemoSceneEdit.setActiveTool(DemoSelectTool);
 }
 
 function demoChooseSize()
