@@ -311,11 +311,19 @@ bool LevelBuilderSelectionTool::onMouseUp(LevelBuilderSceneWindow* window, const
       dropPending();
       if (!sceneEdit)
          return false;
+      // Releasing an object and stepping through a stack change the
+      // selection: recorded like any other change of it.
+      SimObjectPtr<LevelBuilderSceneEdit> edit(sceneEdit);
       if (ctrl)
       {
          mDragMode = DragNone;
          if (k2dSceneObject* first = event.firstPickedObject)
+         {
+            UndoSelectAction* action = beginSelect(sceneEdit);
+            const bool wasAcquired = sceneEdit->isAcquired(first);
             sceneEdit->clearAcquisition(first);
+            endSelect(action, edit, wasAcquired);
+         }
       }
       else if (event.pickedObjects.size() == 1)
       {
@@ -326,7 +334,9 @@ bool LevelBuilderSelectionTool::onMouseUp(LevelBuilderSceneWindow* window, const
       else
       {
          mDragMode = DragNone;
-         cycleStack(sceneEdit, event);
+         UndoSelectAction* action = beginSelect(sceneEdit);
+         const bool changed = cycleStack(sceneEdit, event);
+         endSelect(action, edit, changed);
       }
       return false;
    }
@@ -377,7 +387,35 @@ bool LevelBuilderSelectionTool::onMouseUp(LevelBuilderSceneWindow* window, const
    return false;
 }
 
-void LevelBuilderSelectionTool::cycleStack(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event)
+UndoSelectAction* LevelBuilderSelectionTool::beginSelect(LevelBuilderSceneEdit* sceneEdit)
+{
+   UndoSelectAction* action = new (__FILE__, __LINE__) UndoSelectAction(sceneEdit, "Select Objects");
+   Vector<k2dSceneObject*> before;
+   acquiredObjects(sceneEdit->getAcquiredObjects(), before);
+   for (k2dSceneObject* object : before)
+      action->addBefore(object);
+   return action;
+}
+
+void LevelBuilderSelectionTool::endSelect(UndoSelectAction* action, LevelBuilderSceneEdit* sceneEdit, bool changed)
+{
+   // Acquisition callbacks may have deleted the scene edit or this tool.
+   if (!sceneEdit || sceneEdit->isRemoved() || isRemoved())
+   {
+      UndoAction::destroy(action);
+      return;
+   }
+   Vector<k2dSceneObject*> after;
+   acquiredObjects(sceneEdit->getAcquiredObjects(), after);
+   for (k2dSceneObject* object : after)
+      action->addAfter(object);
+   if (changed && mUndoSelections)
+      action->addToManager(sceneEdit->getUndoManager());
+   else
+      UndoAction::destroy(action);
+}
+
+bool LevelBuilderSelectionTool::cycleStack(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event)
 {
    const std::vector<SimObjectPtr<k2dSceneObject>>& picked = event.pickedObjects;
    for (size_t i = 0; i < picked.size(); i++)
@@ -389,8 +427,9 @@ void LevelBuilderSelectionTool::cycleStack(LevelBuilderSceneEdit* sceneEdit, con
       sceneEdit->clearAcquisition(nullptr);
       if (edit && next && !isRemoved())
          edit->acquireObject(next);
-      return;
+      return true;
    }
+   return false;
 }
 
 void LevelBuilderSelectionTool::selectByClickOrBox(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event, bool box)
@@ -402,16 +441,11 @@ void LevelBuilderSelectionTool::selectByClickOrBox(LevelBuilderSceneEdit* sceneE
    SimObjectPtr<LevelBuilderSceneEdit> edit(sceneEdit);
    auto alive = [&]() { return edit && !edit->isRemoved() && !isRemoved(); };
 
-   UndoSelectAction* action = new (__FILE__, __LINE__) UndoSelectAction(sceneEdit, "Select Objects");
-   Vector<k2dSceneObject*> before;
-   acquiredObjects(sceneEdit->getAcquiredObjects(), before);
-   for (k2dSceneObject* object : before)
-      action->addBefore(object);
-
+   UndoSelectAction* action = beginSelect(sceneEdit);
    bool changed = false;
    if (!shift && !ctrl)
    {
-      changed = !before.empty();
+      changed = sceneEdit->getAcquiredObjectCount() > 0;
       sceneEdit->clearAcquisition(nullptr);
    }
 
@@ -453,20 +487,9 @@ void LevelBuilderSelectionTool::selectByClickOrBox(LevelBuilderSceneEdit* sceneE
       }
    }
 
-   if (!alive())
-   {
-      UndoAction::destroy(action);
-      return;
-   }
-   Vector<k2dSceneObject*> after;
-   acquiredObjects(edit->getAcquiredObjects(), after);
-   for (k2dSceneObject* object : after)
-      action->addAfter(object);
-   if (changed && mUndoSelections)
-      action->addToManager(edit->getUndoManager());
-   else
-      UndoAction::destroy(action);
-   mDragMode = DragNone;
+   endSelect(action, edit, changed);
+   if (!isRemoved())
+      mDragMode = DragNone;
 }
 
 bool LevelBuilderSelectionTool::onMouseMove(LevelBuilderSceneWindow* window, const EditorEvent& event)

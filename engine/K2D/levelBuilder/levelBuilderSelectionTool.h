@@ -22,6 +22,7 @@
 
 class UndoAction;
 class UndoTransformAction;
+class UndoSelectAction;
 class SelectionToolWidget;
 class k2dSceneObjectSet;
 
@@ -109,8 +110,14 @@ private:
    // A click or box that changes the selection (onMouseUp in the None and
    // BoxSelect modes).
    void selectByClickOrBox(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event, bool box);
-   // A click on stacked objects: acquires the one after the acquired one.
-   void cycleStack(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event);
+   // A click on stacked objects: acquires the one after the acquired one
+   // (false when none of them was acquired).
+   bool cycleStack(LevelBuilderSceneEdit* sceneEdit, const EditorEvent& event);
+   // A "Select Objects" step: the acquired objects before a change, then
+   // after it; handed to the history when the selection changed and
+   // selections are recorded, else deleted.
+   UndoSelectAction* beginSelect(LevelBuilderSceneEdit* sceneEdit);
+   void endSelect(UndoSelectAction* action, LevelBuilderSceneEdit* sceneEdit, bool changed);
    bool nudge(LevelBuilderSceneWindow* window, const ControlEvent& event);
    static bool isArrowKey(U8 keyCode);
 

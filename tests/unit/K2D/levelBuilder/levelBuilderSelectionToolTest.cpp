@@ -143,6 +143,7 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    box("SelA", 10, 10, 20, 20);
    box("SelB", 30, 10, 40, 20);
    box("SelC", 60, 40, 70, 50);
+   const std::string before = save("selSelectBefore.cs");
    eval("SelTool.setUndoSelections(true);");
    EXPECT_EQ(eval("return SelTool.getUndoSelections() SPC SelTool.getFullContainSelect();"), "1 0");
 
@@ -156,13 +157,13 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    EXPECT_EQ(acquired(), "SelA SelB");
    click(15, 15, kCtrl);
    EXPECT_EQ(acquired(), "SelB");
-   EXPECT_EQ(steps(), "Select Objects/Select Objects");
+   EXPECT_EQ(steps(), "Select Objects/Select Objects/Select Objects");
    // A click on empty space clears the selection.
    click(50, 60);
    EXPECT_EQ(acquired(), "");
    // A click on empty space with nothing acquired changes nothing: no step.
    click(50, 60);
-   EXPECT_EQ(history->getUndoCount(), 3u);
+   EXPECT_EQ(history->getUndoCount(), 4u);
 
    // A box from empty space over A and B (acquired in pick order); ctrl
    // toggles B off; shift adds C.
@@ -176,7 +177,7 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    // Shift and ctrl together add and never release.
    dragWith(5, 5, 75, 55, kShift | kCtrl);
    EXPECT_EQ(acquired(), "SelA SelC SelB");
-   EXPECT_EQ(history->getUndoCount(), 7u);
+   EXPECT_EQ(history->getUndoCount(), 8u);
 
    // Undo walks the selections back, redo forward again.
    eval("LbEdit.undo();");
@@ -192,6 +193,11 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    click(35, 15);
    EXPECT_EQ(acquired(), "SelB");
    EXPECT_EQ(history->getUndoCount(), count);
+   // Undoing every step leaves nothing acquired and the scene as saved.
+   while (history->getUndoCount() > 0)
+      eval("LbEdit.undo();");
+   EXPECT_EQ(acquired(), "");
+   EXPECT_EQ(save("selSelectUndone.cs"), before);
 }
 
 TEST_F(SelectionToolTest, FullContainAndTheOnePixelDrag)
@@ -229,7 +235,7 @@ TEST_F(SelectionToolTest, StackedClicksCycleAndDoubleClicksCallTheSceneEdit)
    box("SelS3", 14, 14, 26, 26);
    classCallbacks("SelDoubleClicks", "function LevelBuilderSceneEdit::onObjectDoubleClicked(%this, %id)"
                   "{ $selDouble = $selDouble @ %id.getName() @ \";\"; }");
-   eval("$selDouble = \"\";");
+   eval("$selDouble = \"\"; SelTool.setUndoSelections(true);");
    click(20, 20);
    const std::string first = acquired();
    ASSERT_FALSE(first.empty());
@@ -250,7 +256,15 @@ TEST_F(SelectionToolTest, StackedClicksCycleAndDoubleClicksCallTheSceneEdit)
    EXPECT_NE(seen[2], seen[0]);
    EXPECT_NE(seen[2], seen[1]);
    EXPECT_EQ(seen[3], seen[0]);
-   EXPECT_EQ(history->getUndoCount(), 0u);
+   // Each click is one step: undo steps back through the stack.
+   EXPECT_EQ(history->getUndoCount(), 4u);
+   eval("LbEdit.undo();");
+   EXPECT_EQ(acquired(), seen[2]);
+   eval("LbEdit.undo(); LbEdit.undo();");
+   EXPECT_EQ(acquired(), seen[0]);
+   eval("LbEdit.redo();");
+   EXPECT_EQ(acquired(), seen[1]);
+   eval("SelTool.setUndoSelections(false);");
 
    // A double click on a lone acquired object calls the scene edit.
    box("SelLone", 60, 40, 70, 50);
