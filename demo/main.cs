@@ -538,7 +538,8 @@ else
 
 // "Edit" lays a level-builder window over the scene: the scene stands still
 // under its grid, the scene camera's outline and the world axes until "Edit"
-// is pressed again; a click there places a block sprite, a drag draws one out.
+// is pressed again; its objects can be selected and moved meanwhile, "B"
+// switches to placing block sprites and back.
 function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
@@ -554,11 +555,15 @@ function toggleDemoEditor()
       DemoSceneEdit.setGridSizeX(20);
       DemoSceneEdit.setGridSizeY(20);
       DemoSceneEdit.setGridColor(40, 90, 160, 160);
-      // A click in the editor places a block sprite; a drag draws one out.
+      // Click, shift-click or drag a box to select; drag to move (snapped
+      // to the grid), drag a handle to scale (alt: rotate); arrows nudge.
+      new LevelBuilderSelectionTool(DemoSelectTool);
+      DemoSceneEdit.addTool(DemoSelectTool, true);
+      // After "B" a click places a block sprite; a drag draws one out.
       DemoSceneEdit.setDesignResolution(400, 300);
       new LevelBuilderStaticSpriteTool(DemoBlockTool);
       DemoBlockTool.setImageMap(DemoBlocksImageMap, 2);
-      DemoSceneEdit.addTool(DemoBlockTool, true);
+      DemoSceneEdit.addTool(DemoBlockTool);
    }
    %window = new LevelBuilderSceneWindow(DemoEditWindow)
    {
@@ -573,10 +578,19 @@ function toggleDemoEditor()
    DemoEditWindow.setSceneEdit(DemoSceneEdit);
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
    DemoSceneEdit.setLastWindow(DemoEditWindow);
-   DemoSceneEdit.setActiveTool(DemoBlockTool);
+   DemoSceneEdit.setActiveTool(DemoSelectTool);
 }
 
-// What a click in the editor does, as a script asks for it.
+// "B" in the editor switches between selecting and placing blocks.
+function demoToggleBlockTool(%down)
+{
+   if (!%down || !isObject(DemoEditWindow))
+      return;
+   %placing = DemoSceneEdit.getActiveTool() == DemoBlockTool.getId();
+   DemoSceneEdit.setActiveTool(%placing ? DemoSelectTool : DemoBlockTool);
+}
+
+// What a click in the editor does with the block tool, as a script asks for it.
 function demoPlaceBlock()
 {
    %block = DemoBlockTool.createObject(DemoEditWindow, "30 -20");
@@ -777,6 +791,7 @@ DemoKeys.bind(keyboard, "right", demoKeyRight);
 DemoKeys.bind(keyboard, "up", demoKeyUp);
 DemoKeys.bind(keyboard, "down", demoKeyDown);
 DemoKeys.bind(keyboard, "p", demoEditPath);
+DemoKeys.bind(keyboard, "b", demoToggleBlockTool);
 DemoKeys.push();
 function demoKeyLeft(%down) { $Demo::keyLeft = %down ? 1 : 0; }
 function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }

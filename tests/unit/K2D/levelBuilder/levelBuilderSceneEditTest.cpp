@@ -357,7 +357,9 @@ TEST_F(LevelBuilderTest, ScriptsDeletingObjectsToolsAndTheEditMidEvent)
    EXPECT_EQ(edit->getActiveTool(), nullptr);
    // The window's last event keeps a cleared reference to the deleted object.
    EXPECT_EQ(window->getLastEvent().firstPickedObject.get(), nullptr);
-   eval("function LbWindow::onMouseDown(%this) { LbEdit.delete(); }");
+   // In a package: a window callback left declared would delete the scene
+   // edit of every later test whose tool leaves a press unhandled.
+   classCallbacks("LbDeleteEditOnPress", "function LbWindow::onMouseDown(%this) { LbEdit.delete(); }");
    button(KEY_BUTTON0, SI_MAKE);
    button(KEY_BUTTON0, SI_BREAK);
    EXPECT_FALSE(Sim::findObject("LbEdit"));
