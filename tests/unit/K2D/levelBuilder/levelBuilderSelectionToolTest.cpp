@@ -7,6 +7,7 @@
 // objects, the scene edit or the tool from the callbacks the tool raises.
 #include "levelBuilderFixture.h"
 
+#include "K2D/k2dPath.h"
 #include "K2D/levelBuilder/levelBuilderSelectionTool.h"
 #include "K2D/levelBuilder/undoTransformActions.h"
 
@@ -329,6 +330,27 @@ TEST_F(SelectionToolTest, MountedOrPathedObjectsMoveOnlyWithTheirParent)
    frame();
    release();
    EXPECT_FALSE(sel->isMoveBlocked());
+
+   // An object on a path stays on it unless its path moves with it.
+   k2dPath* path = new k2dPath();
+   ASSERT_TRUE(path->addToSim("SelTrack"));
+   graph->addToScene(path);
+   path->addNode(10, 50, 0, 10, -1);
+   path->addNode(90, 50, 0, 10, -1);
+   k2dSceneObject* walker = box("SelWalker", 60, 45, 70, 55);
+   path->attachObject(walker, 10, 1, false, 0, -1, k2dPath::WRAP, 0, true);
+   ASSERT_TRUE(walker->mAttachedPath.get());
+   walker->updateSpatialConfig(true);
+   eval("LbEdit.clearAcquisition();");
+   acquire("SelWalker");
+   const Point2F walkerAt = walker->getPosition();
+   moveTo(at(walkerAt.x, walkerAt.y));
+   press();
+   moveTo(at(walkerAt.x + 8, walkerAt.y + 6));
+   EXPECT_TRUE(sel->isMoveBlocked());
+   release();
+   EXPECT_EQ(walker->getPosition(), walkerAt);
+   EXPECT_EQ(history->getUndoCount(), 0u);
 }
 
 TEST_F(SelectionToolTest, ScalingPastTheOppositeEdgeFlipsAndUndoRestoresTheFlip)

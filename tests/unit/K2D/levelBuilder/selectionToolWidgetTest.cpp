@@ -6,6 +6,7 @@
 // time, and the widget's persistent fields.
 #include "levelBuilderFixture.h"
 
+#include "K2D/k2dPath.h"
 #include "K2D/levelBuilder/levelBuilderSelectionTool.h"
 #include "K2D/levelBuilder/selectionToolWidget.h"
 #include "qgl/gBitmap.h"
@@ -112,6 +113,21 @@ TEST_F(SelectionWidgetTest, TheBarShowsTheFirstEightMatchingWidgetsInOrder)
    eval("SelWOthers.setDisplayRule(\"Mounted\");");
    EXPECT_TRUE(others->shouldShowFor(rider));
    EXPECT_FALSE(others->shouldShowFor(a));
+   // Path rules against an object attached to a path.
+   k2dPath* path = new k2dPath();
+   ASSERT_TRUE(path->addToSim("SelWTrack"));
+   graph->addToScene(path);
+   path->addNode(10, 60, 0, 10, -1);
+   path->addNode(90, 60, 0, 10, -1);
+   k2dSceneObject* walker = box("SelWWalker", 10, 55, 20, 65);
+   path->attachObject(walker, 10, 1, false, 0, -1, k2dPath::WRAP, 0, true);
+   ASSERT_TRUE(walker->mAttachedPath.get());
+   EXPECT_TRUE(pathed->shouldShowFor(walker));
+   eval("new SelectionToolWidget(SelWOffPath); SelWOffPath.addClass(\"k2dSceneObject\");"
+        "SelWOffPath.setDisplayRule(\"Unpathed\");");
+   auto* offPath = dynamic_cast<SelectionToolWidget*>(Sim::findObject("SelWOffPath"));
+   EXPECT_FALSE(offPath->shouldShowFor(walker));
+   EXPECT_TRUE(offPath->shouldShowFor(a));
 
    // An unknown widget is refused with a warning; RefreshWidgets recomputes.
    eval("SelWTool.addWidget(NoSuchSelWidget); SelWTool.addWidget(SelWa);");
