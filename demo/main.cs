@@ -546,6 +546,7 @@ function toggleDemoEditor()
    {
       DemoEditWindow.clearToolOverride();
       $Demo::pathEditing = false;
+      demoViewStartCamera();
       DemoEditWindow.delete();
       return;
    }
@@ -613,8 +614,44 @@ function demoEditPath(%down)
    }
    if (!isObject(DemoPathTool))
       new LevelBuilderPathEditTool(DemoPathTool);
+   demoViewStartCamera();
    $Demo::pathEditing = DemoEditWindow.setToolOverride(DemoPathTool);
    DemoPathTool.editObject(DemoPatrolPath);
+}
+
+// While the editor shows, "C" edits the scene's start camera: a rectangle
+// to drag, or to size by its handles (ctrl holds the opposite side, shift
+// frees the aspect); "C" again, or closing the editor, records the change
+// as one undo step and the game's view glides to the edited camera.
+function demoEditCamera(%down)
+{
+   if (!%down || !isObject(DemoEditWindow))
+      return;
+   if ($Demo::cameraEditing)
+   {
+      DemoEditWindow.clearToolOverride();
+      demoViewStartCamera();
+      return;
+   }
+   // The scene starts with the view the game window opened on.
+   if (DemoScene.cameraSize $= "")
+   {
+      DemoScene.cameraPosition = "0 0";
+      DemoScene.cameraSize = "240 180";
+   }
+   if (!isObject(DemoCameraTool))
+      new LevelBuilderCameraTool(DemoCameraTool);
+   $Demo::pathEditing = false;
+   $Demo::cameraEditing = DemoEditWindow.setToolOverride(DemoCameraTool);
+}
+
+function demoViewStartCamera()
+{
+   if (!$Demo::cameraEditing)
+      return;
+   $Demo::cameraEditing = false;
+   DemoWindow.setTargetCameraPosition(DemoScene.cameraPosition, DemoScene.cameraSize);
+   DemoWindow.startCameraMove(0.5);
 }
 
 function demoChooseSize()
@@ -792,6 +829,7 @@ DemoKeys.bind(keyboard, "up", demoKeyUp);
 DemoKeys.bind(keyboard, "down", demoKeyDown);
 DemoKeys.bind(keyboard, "p", demoEditPath);
 DemoKeys.bind(keyboard, "b", demoToggleBlockTool);
+DemoKeys.bind(keyboard, "c", demoEditCamera);
 DemoKeys.push();
 function demoKeyLeft(%down) { $Demo::keyLeft = %down ? 1 : 0; }
 function demoKeyRight(%down) { $Demo::keyRight = %down ? 1 : 0; }
@@ -1075,6 +1113,7 @@ if ($Demo::headless || !isObject(DemoWindow))
       schedule(3850, 0, toggleDemoEditor);
       schedule(3900, 0, demoPlaceBlock);
       schedule(3920, 0, demoEditPath, 1);
+      schedule(3935, 0, demoEditCamera, 1);
       schedule(3950, 0, toggleDemoEditor);
       // The inspector, on the Shake button.
       schedule(3980, 0, toggleInspector);
