@@ -354,11 +354,13 @@ void k2dParticleEffect::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* st
             playEffect(true);
             break;
          case ModeKill:
-            // NOT YET PRESENT: the scene graph's edit count (the level
-            // editor); until it exists no scene is being edited, so the
-            // effect always drains to its deletion.
-            stopEffect(true, true);
+         {
+            // While a level-builder window shows the scene the effect stops
+            // and stays, so that editing never deletes it.
+            const k2dSceneGraph* graph = getSceneGraph();
+            stopEffect(true, !(graph && graph->getSuspensionCount() > 0));
             break;
+         }
          case ModeStop:
             stopEffect(true, false);
             break;

@@ -307,6 +307,24 @@ TEST_F(ParticleScene, K2DLifeModesAndCallbacks)
       EXPECT_EQ(Sim::findObject(std::to_string(emitterId).c_str()), nullptr) << name;
    }
 
+   // KILL in a scene a level-builder window shows (its edit count above
+   // 0): the effect stops and stays.
+   {
+      graph->setSuspensionCount(1);
+      k2dParticleEffect* kept = makeEffect(0, 0, "KeptWhileEdited");
+      const std::string id = std::to_string(kept->getId());
+      kept->addEmitter(nullptr);
+      kept->setEffectLifeMode(k2dParticleEffect::ModeKill, 1.0f);
+      ASSERT_TRUE(kept->playEffect(true));
+      for (int i = 0; i < 400 && kept->getIsEffectPlaying(); i++)
+         graph->processFrame(kStep);
+      graph->setSuspensionCount(0);
+      EXPECT_FALSE(kept->getIsEffectPlaying());
+      for (int i = 0; i < 50; i++)
+         graph->processFrame(kStep);
+      EXPECT_EQ(Sim::findObject(id.c_str()), kept);
+   }
+
    // STOP: stays in the scene, stopped.
    k2dParticleEffect* stop = makeEffect(0, 0, "Stopper");
    stop->addEmitter(nullptr);
