@@ -76,32 +76,8 @@ std::vector<Point2F> UndoFullPolyAction::polygonOf(k2dSceneObject* object)
 }
 
 UndoFullPolyAction::UndoFullPolyAction(k2dSceneObject* object)
-   : UndoAction("Collision Poly"), mObject(object), mOldPoints(polygonOf(object))
+   : UndoObjectAction("Collision Poly", object), mOldPoints(polygonOf(object))
 {
-   if (object)
-      notifyOnDelete(object);
-}
-
-UndoFullPolyAction::~UndoFullPolyAction()
-{
-   if (k2dSceneObject* object = mObject)
-      cancelDeleteNotice(object);
-}
-
-k2dSceneObject* UndoFullPolyAction::getObject() const
-{
-   return mObject;
-}
-
-void UndoFullPolyAction::onDeleteNotice(SimObject* object)
-{
-   Parent::onDeleteNotice(object);
-   if (object != mObject.get())
-      return;
-   mObject = nullptr;
-   // The manager deletes this action: nothing of it is touched afterwards.
-   if (UndoManager* manager = getUndoManager())
-      manager->dropAction(this);
 }
 
 void UndoFullPolyAction::takeNewPolygon()

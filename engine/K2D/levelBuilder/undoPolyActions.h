@@ -6,6 +6,7 @@
 #pragma once
 
 #include "math/mPoint.h"
+#include "K2D/levelBuilder/undoObjectAction.h"
 #include "util/undo.h"
 
 #include <vector>
@@ -71,16 +72,14 @@ private:
    std::vector<Record> mRecords;
 };
 
-class UndoFullPolyAction : public UndoAction
+class UndoFullPolyAction : public UndoObjectAction
 {
-   typedef UndoAction Parent;
+   typedef UndoObjectAction Parent;
 
 public:
    // The old list is the object's polygon now.
    explicit UndoFullPolyAction(k2dSceneObject* object);
-   ~UndoFullPolyAction() override;
 
-   void onDeleteNotice(SimObject* object) override;
    void undo() override;
    void redo() override;
 
@@ -88,7 +87,6 @@ public:
    void takeNewPolygon();
    // The two lists differ in length or in any coordinate.
    bool hasChanged() const;
-   k2dSceneObject* getObject() const;
    const std::vector<Point2F>& getOldPoints() const { return mOldPoints; }
    const std::vector<Point2F>& getNewPoints() const { return mNewPoints; }
 
@@ -98,7 +96,6 @@ public:
 private:
    void apply(const std::vector<Point2F>& points);
 
-   SimObjectPtr<k2dSceneObject> mObject;
    std::vector<Point2F> mOldPoints;
    std::vector<Point2F> mNewPoints;
 };
