@@ -1,4 +1,4 @@
-#include "gui/editor/guiInspectorDynamicField.h"
+#include "gui/editor/guiObjectFieldEditorDynamicField.h"
 
 #include "console/classFieldText.h"
 #include "console/console.h"

@@ -11,7 +11,7 @@
 // a new name must be an identifier of at most 255 characters.
 #pragma once
 
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFieldEditor.h"
 
 class GuiInspectorDynamicField;
 class GuiTextEditCtrl;

@@ -1,4 +1,4 @@
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFieldEditor.h"
 
 #include "console/classFieldText.h"
 #include "console/console.h"
@@ -8,7 +8,7 @@
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "gui/core/guiTypes.h"
-#include "gui/editor/guiInspectorDynamicField.h"
+#include "gui/editor/guiObjectFieldEditorDynamicField.h"
 #include "platform/platformString.h"
 #include "qgl/gFont.h"
 #include "qgl/qglDraw.h"

@@ -17,7 +17,7 @@
 // row's apply method.
 #pragma once
 
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFieldEditor.h"
 
 class GuiPopUpMenuCtrl;
 

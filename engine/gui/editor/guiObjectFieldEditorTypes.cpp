@@ -1,4 +1,4 @@
-#include "gui/editor/guiInspectorTypes.h"
+#include "gui/editor/guiObjectFieldEditorTypes.h"
 
 #include "console/classFieldText.h"
 #include "console/console.h"

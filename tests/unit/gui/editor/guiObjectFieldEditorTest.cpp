@@ -9,9 +9,9 @@
 #include "gui/controls/guiCheckBoxCtrl.h"
 #include "gui/controls/guiPopUpCtrl.h"
 #include "gui/controls/guiTextEditCtrl.h"
-#include "gui/editor/guiInspector.h"
-#include "gui/editor/guiInspectorDynamicField.h"
-#include "gui/editor/guiInspectorTypes.h"
+#include "gui/editor/guiObjectFieldEditor.h"
+#include "gui/editor/guiObjectFieldEditorDynamicField.h"
+#include "gui/editor/guiObjectFieldEditorTypes.h"
 #include "platform/platformString.h"
 
 #include <cctype>

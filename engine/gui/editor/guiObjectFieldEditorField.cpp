@@ -1,6 +1,6 @@
 // The inspector's rows: the plain row with a text editor, and the row of a
 // field that names a datablock.
-#include "gui/editor/guiInspector.h"
+#include "gui/editor/guiObjectFieldEditor.h"
 
 #include "console/classFieldText.h"
 #include "console/console.h"

@@ -4,14 +4,14 @@
 // GuiInspector is the stack; inspect() fills it with a "General" group (the
 // fields outside every field group of the object's class), one group per
 // field group of the class, and last the "Dynamic Fields" group
-// (guiInspectorDynamicField.h). A group (GuiInspectorGroup) has a header
+// (guiObjectFieldEditorDynamicField.h). A group (GuiInspectorGroup) has a header
 // line that collapses and expands it over a few ticks, and a stack of rows.
 // A row (GuiInspectorField) shows one field, or one element of an array
 // field, as a caption and a value editor; it reads and writes the field as
 // text through the object system. Field types with an editor of their own
 // (enumerations, check boxes, profiles, file names, colours) are served by
 // row classes that name themselves the inspector class of their console type
-// (guiInspectorTypes.h); fields that name a datablock get a drop-down of the
+// (guiObjectFieldEditorTypes.h); fields that name a datablock get a drop-down of the
 // datablocks of their class (GuiInspectorDatablockField).
 //
 // Groups and rows are ordinary registered controls in the inspector's tree;
