@@ -4,11 +4,23 @@
 // the times and their ratio (engine / Lua), and the engine's time with its
 // fast paths off. The engine's runs are also registered as benchmarks.
 //
-// Times are the processor time of the work alone, best of three: the
-// engine's is the process CPU time around the evaluation of the script (its
-// text already read), Lua's the os.clock() difference around dofile in the
-// lua5.4 process (start-up not counted). CPU time rather than wall time, so
-// that other work on a busy machine does not count against either side.
+// Times are the processor time of the work alone: the engine's is the
+// process CPU time around the evaluation of the script (its text already
+// read), Lua's the os.clock() difference around dofile in the lua5.4 process
+// (start-up not counted). CPU time rather than wall time, so that other work
+// on a busy machine does not count against either side.
+//
+// Like with like: on machines whose processors share physical cores (or
+// share them with other machines), a process runs up to twice as slowly
+// while its core's sibling is busy, so a ratio of two processes placed by
+// the scheduler says mostly which of them got the quiet core. The table is
+// therefore taken with the bench process pinned to one processor, and the
+// lua5.4 child inherits the pin: before the table, a short calibration loop
+// runs on each processor the process may use and the fastest is chosen
+// (--cpu=N chooses one, --cpu=none leaves placement to the scheduler). The
+// engine and Lua rounds alternate (engine first in even rounds, Lua first in
+// odd ones) and each side's best of the rounds (--rounds=N, default 5) is
+// kept, so a burst of noise hits both sides or neither.
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -18,7 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -48,6 +63,84 @@ namespace
       timespec t = {};
       clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
       return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+   }
+
+   // Milliseconds of processor time used by this thread so far.
+   double threadCpuMilliseconds()
+   {
+      timespec t = {};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+   }
+
+   // Processor time of a few milliseconds of the engine's own work (a small
+   // recursive script function), so that the processor chosen is the one
+   // where interpreter code runs fastest now.
+   double calibrationMilliseconds()
+   {
+      const double t0 = threadCpuMilliseconds();
+      Con::evalString("benchCalibrate(22);", false, "bench/calibrate.cs");
+      return threadCpuMilliseconds() - t0;
+   }
+
+   bool pinTo(int cpu)
+   {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      return sched_setaffinity(0, sizeof(set), &set) == 0;
+   }
+
+   // Pins the process to the processor where the calibration loop ran
+   // fastest (best of three passes over the allowed processors) and prints
+   // the choice. cpu >= 0 pins to that one without calibrating.
+   void pinForTable(int cpu)
+   {
+      cpu_set_t allowed;
+      CPU_ZERO(&allowed);
+      if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+      {
+         std::printf("# not pinned (the allowed processors could not be read)\n");
+         return;
+      }
+      if (cpu >= 0)
+      {
+         if (pinTo(cpu))
+            std::printf("# pinned to cpu %d (chosen)\n", cpu);
+         else
+            std::printf("# not pinned (cpu %d could not be chosen)\n", cpu);
+         return;
+      }
+      Con::evalString("function benchCalibrate(%n) { if (%n < 2) return %n; "
+                      "return benchCalibrate(%n - 1) + benchCalibrate(%n - 2); }",
+                      false, "bench/calibrate.cs");
+      double best[CPU_SETSIZE];
+      for (int c = 0; c < CPU_SETSIZE; c++)
+         best[c] = 1e30;
+      for (int pass = 0; pass < 3; pass++)
+         for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &allowed) && pinTo(c))
+            {
+               const double ms = calibrationMilliseconds();
+               best[c] = ms < best[c] ? ms : best[c];
+            }
+      int chosen = -1;
+      double slowest = 0.0;
+      for (int c = 0; c < CPU_SETSIZE; c++)
+         if (best[c] < 1e29)
+         {
+            if (chosen < 0 || best[c] < best[chosen])
+               chosen = c;
+            slowest = best[c] > slowest ? best[c] : slowest;
+         }
+      if (chosen >= 0 && pinTo(chosen))
+         std::printf("# pinned to cpu %d (calibration %.2f ms; slowest cpu %.2f ms)\n", chosen, best[chosen],
+                     slowest);
+      else
+      {
+         sched_setaffinity(0, sizeof(allowed), &allowed);
+         std::printf("# not pinned (no processor could be chosen)\n");
+      }
    }
 
    // Milliseconds (processor time) of one engine run; result receives
@@ -103,14 +196,27 @@ int main(int argc, char** argv)
    // chosen workload once in the engine with its fast paths on and nothing
    // else (for instruction counters such as callgrind, which are steadier
    // than wall time on a busy machine).
+   // --cpu=N pins the table to processor N, --cpu=none not at all;
+   // --rounds=N sets how many alternating rounds each side's best is taken
+   // from.
    std::string only;
    bool once = false;
+   bool pin = true;
+   int cpu = -1;
+   int rounds = 5;
    for (int i = 1; i < argc; i++)
    {
-      if (std::string(argv[i]).rfind("--workload=", 0) == 0)
-         only = argv[i] + 11;
-      if (std::string(argv[i]) == "--once")
+      const std::string arg = argv[i];
+      if (arg.rfind("--workload=", 0) == 0)
+         only = arg.substr(11);
+      else if (arg == "--once")
          once = true;
+      else if (arg == "--cpu=none")
+         pin = false;
+      else if (arg.rfind("--cpu=", 0) == 0)
+         cpu = std::atoi(arg.c_str() + 6);
+      else if (arg.rfind("--rounds=", 0) == 0)
+         rounds = std::atoi(arg.c_str() + 9) > 0 ? std::atoi(arg.c_str() + 9) : 1;
    }
    FrameAllocator::init(3145728);
    StringTable::create();
@@ -118,7 +224,15 @@ int main(int argc, char** argv)
    Sim::startSim();
    NetStringTable::createGlobal();
 
-   std::printf("%-10s %12s %12s %8s %14s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "no fast paths",
+   if (!once)
+   {
+      if (pin)
+         pinForTable(cpu);
+      else
+         std::printf("# not pinned (--cpu=none)\n");
+      std::printf("# best of %d alternating rounds per side, CPU time of the work\n", rounds);
+   }
+   std::printf("%-12s %12s %12s %8s %14s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "no fast paths",
                "results (engine / lua)");
    for (const char* name : kWorkloads)
    {
@@ -128,27 +242,41 @@ int main(int argc, char** argv)
       if (once)
       {
          double ms = runEngine(name, &engineResult);
-         std::printf("%-10s %12.1f   %s\n", name, ms, engineResult.c_str());
+         std::printf("%-12s %12.1f   %s\n", name, ms, engineResult.c_str());
          continue;
       }
-      // Best of three for each side.
+      // Each side's best of the rounds, the two sides alternating; the
+      // engine without its fast paths (a reference, not compared) runs
+      // last in each of the first three rounds.
       double engine = 1e30, lua = 1e30, plain = 1e30;
-      for (int i = 0; i < 3; i++)
+      for (int i = 0; i < rounds; i++)
       {
-         double e = runEngine(name, &engineResult);
-         double l = runLua(name, &luaResult);
-         CodeBlock::smFastPaths = false;
-         double p = runEngine(name, nullptr);
-         CodeBlock::smFastPaths = true;
+         double e, l;
+         if (i % 2 == 0)
+         {
+            e = runEngine(name, &engineResult);
+            l = runLua(name, &luaResult);
+         }
+         else
+         {
+            l = runLua(name, &luaResult);
+            e = runEngine(name, &engineResult);
+         }
          engine = e < engine ? e : engine;
          lua = l < lua ? l : lua;
-         plain = p < plain ? p : plain;
+         if (i < 3)
+         {
+            CodeBlock::smFastPaths = false;
+            double p = runEngine(name, nullptr);
+            CodeBlock::smFastPaths = true;
+            plain = p < plain ? p : plain;
+         }
       }
       if (lua < 0.0)
-         std::printf("%-10s %12.1f %12s %8s %14.1f   %s / (lua5.4 not available)\n", name, engine, "-", "-", plain,
+         std::printf("%-12s %12.1f %12s %8s %14.1f   %s / (lua5.4 not available)\n", name, engine, "-", "-", plain,
                      engineResult.c_str());
       else
-         std::printf("%-10s %12.1f %12.1f %8.2f %14.1f   %s / %s\n", name, engine, lua, engine / lua, plain,
+         std::printf("%-12s %12.1f %12.1f %8.2f %14.1f   %s / %s\n", name, engine, lua, engine / lua, plain,
                      engineResult.c_str(), luaResult.c_str());
       std::fflush(stdout);
    }
