@@ -334,8 +334,13 @@ void k2dQuadBatch::flush(bool clear)
    if (mVertexCount == 0)
       return;
 
+   // Texture coordinates go to GL only when a run samples a texture.
+   bool textured = false;
+   for (const Run& run : mRuns)
+      textured = textured || run.state.textured;
    glEnableClientState(GL_VERTEX_ARRAY);
-   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+   if (textured)
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
    if (!flushByDepth())
    {
@@ -352,7 +357,8 @@ void k2dQuadBatch::flush(bool clear)
          glDisableClientState(GL_COLOR_ARRAY);
    }
 
-   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+   if (textured)
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
    glDisableClientState(GL_VERTEX_ARRAY);
    glDisable(GL_TEXTURE_2D);
    // The colour of the last quad stays current, as after drawing it alone.

@@ -13,6 +13,9 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -33,6 +36,20 @@ namespace
       U8 depth, stencil;
    };
    const FormatSizes gFormats[] = {{24, 8}, {24, 0}, {16, 0}, {16, 8}};
+
+   // A software GL driver takes and frees vertex buffers of some megabytes
+   // on every draw call. With the C library's defaults each of them is
+   // mapped, or the heap top grown, and given back to the system at once,
+   // so every frame pays for fresh zeroed pages (most of the drawing
+   // thread's time with many quads). Blocks up to 32 MB come from the heap,
+   // and up to 128 MB of free heap top is kept for the next frame.
+   void keepDriverBuffers()
+   {
+#ifdef __GLIBC__
+      mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+      mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
+   }
    const S32 gFormatCount = S32(sizeof(gFormats) / sizeof(gFormats[0]));
 
    bool sixteenBitDesktop()
@@ -212,6 +229,7 @@ void* PlatformGL::openLibrary(const char* name)
          gSystemGL.handle = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
          if (!gSystemGL.handle)
             return nullptr;
+         keepDriverBuffers();
       }
       gSystemGL.users++;
       return &gSystemGL;

@@ -48,6 +48,35 @@ public:
 
 IMPLEMENT_CONOBJECT(k2dBatchTestFlat);
 
+// An object whose flat quad goes through the batch untextured; drawAlone
+// draws the same quad in immediate mode.
+class k2dBatchTestPlain : public k2dSceneObject
+{
+   typedef k2dSceneObject Parent;
+
+public:
+   DECLARE_CONOBJECT(k2dBatchTestPlain);
+
+   void renderObject(const RectF& viewPort, const RectF& viewIntersection) override
+   {
+      drawQuadBatched(nullptr, 0);
+      Parent::renderObject(viewPort, viewIntersection);
+   }
+
+   void drawAlone()
+   {
+      applyBlendState();
+      glBegin(GL_QUADS);
+      for (U32 i = 0; i < 4; i++)
+         glVertex2f(mWorldCorners[i].x, mWorldCorners[i].y);
+      glEnd();
+      const RectF view(0, 0, 0, 0);
+      Parent::renderObject(view, view);
+   }
+};
+
+IMPLEMENT_CONOBJECT(k2dBatchTestPlain);
+
 namespace
 {
    const int kSize = 160;
@@ -130,6 +159,11 @@ namespace
          const RectF view(0, 0, kSize, kSize);
          for (k2dSceneObject* object : order)
          {
+            if (k2dBatchTestPlain* plain = dynamic_cast<k2dBatchTestPlain*>(object))
+            {
+               plain->drawAlone();
+               continue;
+            }
             k2dStaticSprite* sprite = dynamic_cast<k2dStaticSprite*>(object);
             if (!sprite)
             {
@@ -212,6 +246,10 @@ namespace
             glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
             EXPECT_TRUE(depthMask);
             EXPECT_EQ(pixelDifference(drawn, expected), "");
+            // No vertex array is left on.
+            EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+            EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
          }
          setView(kViews[0]);
          return batch.getDepthOrderedCallCount() - depthBefore;
@@ -270,7 +308,7 @@ TEST_F(QuadBatchTest, BatchedSceneMatchesDrawingOneByOne)
    };
    Lcg random;
    std::vector<k2dSceneObject*> objects;
-   U32 sprites = 0;
+   U32 sprites = 0, plains = 0;
    for (U32 i = 0; i < 160; i++)
    {
       // Distinct sort keys: the draw order within a layer is y order.
@@ -279,6 +317,12 @@ TEST_F(QuadBatchTest, BatchedSceneMatchesDrawingOneByOne)
       k2dSceneObject* object;
       if (i % 23 == 11)
          object = makeObject<k2dBatchTestFlat>(graph, x, y);
+      else if (i % 17 == 3)
+      {
+         object = makeObject<k2dBatchTestPlain>(graph, x, y);
+         random.next(64);
+         plains++;
+      }
       else
       {
          k2dStaticSprite* sprite = makeObject<k2dStaticSprite>(graph, x, y);
@@ -312,7 +356,34 @@ TEST_F(QuadBatchTest, BatchedSceneMatchesDrawingOneByOne)
    // Runs break at every change of page or blend, but sprites in a row on one
    // page with one blend share a call.
    EXPECT_GT(calls, 0u);
-   EXPECT_LT(calls, sprites);
+   EXPECT_LT(calls, sprites + plains);
+}
+
+// A scene of untextured quads alone (the batch then sends no texture
+// coordinates): opaque and translucent colours, blends on and off, layers.
+TEST_F(QuadBatchTest, UntexturedSceneMatchesDrawingOneByOne)
+{
+   Lcg random;
+   std::vector<k2dSceneObject*> objects;
+   for (U32 i = 0; i < 60; i++)
+   {
+      const F32 x = F32(random.next(170)) - 5.0f;
+      const F32 y = F32((i * 41) % 150) + 5.0f + F32(i) * 0.001f;
+      k2dSceneObject* object = makeObject<k2dBatchTestPlain>(graph, x, y);
+      object->setSize(Point2F(6.0f + F32(random.next(50)), 6.0f + F32(random.next(50))));
+      object->setRotation(i % 3 ? F32(random.next(360)) : 0.0f);
+      object->setLayer(random.next(3));
+      object->setBlendingStatus(i % 5 != 0);
+      object->setSrcBlendFactor(i % 7 ? GL_SRC_ALPHA : GL_ONE);
+      object->setDstBlendFactor(i % 7 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+      object->setBlendColour(ColorF(random.unit(), random.unit(), random.unit(), i % 2 ? 1.0f : 0.5f));
+      object->updateSpatialConfig(true);
+      object->mHasIntegrated = true;
+      objects.push_back(object);
+   }
+   for (U32 layer = 0; layer < 3; layer++)
+      graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
+   EXPECT_GT(expectSameAsOneByOne(objects), 0u);
 }
 
 TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
