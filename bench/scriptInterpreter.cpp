@@ -15,12 +15,13 @@
 // while its core's sibling is busy, so a ratio of two processes placed by
 // the scheduler says mostly which of them got the quiet core. The table is
 // therefore taken with the bench process pinned to one processor, and the
-// lua5.4 child inherits the pin: before the table, a short calibration loop
-// runs on each processor the process may use and the fastest is chosen
-// (--cpu=N chooses one, --cpu=none leaves placement to the scheduler). The
-// engine and Lua rounds alternate (engine first in even rounds, Lua first in
-// odd ones) and each side's best of the rounds (--rounds=N, default 5) is
-// kept, so a burst of noise hits both sides or neither.
+// lua5.4 child inherits the pin: before each workload, a short calibration
+// (a small script function) runs on each processor the process may use and
+// the fastest is chosen, shown in the table's cpu column (--cpu=N chooses
+// one, --cpu=none leaves placement to the scheduler). The engine and Lua
+// rounds alternate (engine first in even rounds, Lua first in odd ones) and
+// each side's best of the rounds (--rounds=N, default 5) is kept, so a burst
+// of noise hits both sides or neither.
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -91,56 +92,45 @@ namespace
       return sched_setaffinity(0, sizeof(set), &set) == 0;
    }
 
-   // Pins the process to the processor where the calibration loop ran
-   // fastest (best of three passes over the allowed processors) and prints
-   // the choice. cpu >= 0 pins to that one without calibrating.
-   void pinForTable(int cpu)
+   // The processors the process may use (read once: pinning narrows it).
+   cpu_set_t gAllowed;
+   bool gAllowedKnown = false;
+
+   // Pins the process to the processor where the calibration ran fastest
+   // (best of three passes over the allowed processors), or to cpu when it
+   // is >= 0; returns the processor pinned to, -1 when none could be.
+   int pinForWorkload(int cpu)
    {
-      cpu_set_t allowed;
-      CPU_ZERO(&allowed);
-      if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+      if (!gAllowedKnown)
       {
-         std::printf("# not pinned (the allowed processors could not be read)\n");
-         return;
+         CPU_ZERO(&gAllowed);
+         if (sched_getaffinity(0, sizeof(gAllowed), &gAllowed) != 0)
+            return -1;
+         gAllowedKnown = true;
+         Con::evalString("function benchCalibrate(%n) { if (%n < 2) return %n; "
+                         "return benchCalibrate(%n - 1) + benchCalibrate(%n - 2); }",
+                         false, "bench/calibrate.cs");
       }
       if (cpu >= 0)
-      {
-         if (pinTo(cpu))
-            std::printf("# pinned to cpu %d (chosen)\n", cpu);
-         else
-            std::printf("# not pinned (cpu %d could not be chosen)\n", cpu);
-         return;
-      }
-      Con::evalString("function benchCalibrate(%n) { if (%n < 2) return %n; "
-                      "return benchCalibrate(%n - 1) + benchCalibrate(%n - 2); }",
-                      false, "bench/calibrate.cs");
+         return pinTo(cpu) ? cpu : -1;
       double best[CPU_SETSIZE];
       for (int c = 0; c < CPU_SETSIZE; c++)
          best[c] = 1e30;
       for (int pass = 0; pass < 3; pass++)
          for (int c = 0; c < CPU_SETSIZE; c++)
-            if (CPU_ISSET(c, &allowed) && pinTo(c))
+            if (CPU_ISSET(c, &gAllowed) && pinTo(c))
             {
                const double ms = calibrationMilliseconds();
                best[c] = ms < best[c] ? ms : best[c];
             }
       int chosen = -1;
-      double slowest = 0.0;
       for (int c = 0; c < CPU_SETSIZE; c++)
-         if (best[c] < 1e29)
-         {
-            if (chosen < 0 || best[c] < best[chosen])
-               chosen = c;
-            slowest = best[c] > slowest ? best[c] : slowest;
-         }
+         if (best[c] < 1e29 && (chosen < 0 || best[c] < best[chosen]))
+            chosen = c;
       if (chosen >= 0 && pinTo(chosen))
-         std::printf("# pinned to cpu %d (calibration %.2f ms; slowest cpu %.2f ms)\n", chosen, best[chosen],
-                     slowest);
-      else
-      {
-         sched_setaffinity(0, sizeof(allowed), &allowed);
-         std::printf("# not pinned (no processor could be chosen)\n");
-      }
+         return chosen;
+      sched_setaffinity(0, sizeof(gAllowed), &gAllowed);
+      return -1;
    }
 
    // Milliseconds (processor time) of one engine run; result receives
@@ -225,15 +215,12 @@ int main(int argc, char** argv)
    NetStringTable::createGlobal();
 
    if (!once)
-   {
-      if (pin)
-         pinForTable(cpu);
-      else
-         std::printf("# not pinned (--cpu=none)\n");
-      std::printf("# best of %d alternating rounds per side, CPU time of the work\n", rounds);
-   }
-   std::printf("%-12s %12s %12s %8s %14s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "no fast paths",
-               "results (engine / lua)");
+      std::printf("# CPU time of the work, each side's best of %d alternating rounds; %s\n", rounds,
+                  !pin      ? "not pinned (--cpu=none)"
+                  : cpu < 0 ? "pinned to the processor where a calibration ran fastest before each workload"
+                            : "pinned to the processor chosen");
+   std::printf("%-12s %12s %12s %8s %14s %4s   %s\n", "workload", "engine ms", "lua5.4 ms", "ratio", "no fast paths",
+               "cpu", "results (engine / lua)");
    for (const char* name : kWorkloads)
    {
       if (!only.empty() && only != name)
@@ -245,6 +232,10 @@ int main(int argc, char** argv)
          std::printf("%-12s %12.1f   %s\n", name, ms, engineResult.c_str());
          continue;
       }
+      const int pinned = pin ? pinForWorkload(cpu) : -1;
+      char cpuText[16] = "-";
+      if (pinned >= 0)
+         std::snprintf(cpuText, sizeof(cpuText), "%d", pinned);
       // Each side's best of the rounds, the two sides alternating; the
       // engine without its fast paths (a reference, not compared) runs
       // last in each of the first three rounds.
@@ -273,11 +264,11 @@ int main(int argc, char** argv)
          }
       }
       if (lua < 0.0)
-         std::printf("%-12s %12.1f %12s %8s %14.1f   %s / (lua5.4 not available)\n", name, engine, "-", "-", plain,
-                     engineResult.c_str());
+         std::printf("%-12s %12.1f %12s %8s %14.1f %4s   %s / (lua5.4 not available)\n", name, engine, "-", "-",
+                     plain, cpuText, engineResult.c_str());
       else
-         std::printf("%-12s %12.1f %12.1f %8.2f %14.1f   %s / %s\n", name, engine, lua, engine / lua, plain,
-                     engineResult.c_str(), luaResult.c_str());
+         std::printf("%-12s %12.1f %12.1f %8.2f %14.1f %4s   %s / %s\n", name, engine, lua, engine / lua, plain,
+                     cpuText, engineResult.c_str(), luaResult.c_str());
       std::fflush(stdout);
    }
 
