@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -69,16 +70,69 @@ namespace
       k2dSceneObject* object;
    };
 
+   // A key's bits as an unsigned number in the key's ascending order.
+   U32 radixBits(S32 key)
+   {
+      return U32(key) ^ 0x80000000u;
+   }
+
+   U32 radixBits(F32 key)
+   {
+      U32 bits;
+      std::memcpy(&bits, &key, sizeof(bits));
+      return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+   }
+
+   // Sorts by the keys' bits, ascending, a byte at a time; true when every
+   // key then lies strictly before the next one. Only then is the order the
+   // one any sort gives (no ties, no keys that do not compare), and so the
+   // same as the comparison sort's.
+   template <typename Key, typename Less>
+   bool radixSortStrict(Vector<KeyedObject<Key>>& keyed, Less less)
+   {
+      static Vector<KeyedObject<Key>> spare;
+      const U32 n = keyed.size();
+      spare.setSizeNoShrink(n);
+      KeyedObject<Key>* from = keyed.address();
+      KeyedObject<Key>* to = spare.address();
+      for (U32 shift = 0; shift < 32; shift += 8)
+      {
+         U32 counts[257] = {};
+         for (U32 i = 0; i < n; i++)
+            counts[((radixBits(from[i].key) >> shift) & 0xFF) + 1]++;
+         if (counts[((radixBits(from[0].key) >> shift) & 0xFF) + 1] == n)
+            continue;   // every key has this byte: the order stays
+         for (U32 b = 1; b < 257; b++)
+            counts[b] += counts[b - 1];
+         for (U32 i = 0; i < n; i++)
+            to[counts[(radixBits(from[i].key) >> shift) & 0xFF]++] = from[i];
+         std::swap(from, to);
+      }
+      if (from != keyed.address())
+         std::memcpy(keyed.address(), from, sizeof(KeyedObject<Key>) * n);
+      for (U32 i = 1; i < n; i++)
+         if (!less(keyed[i - 1].key, keyed[i].key))
+            return false;
+      return true;
+   }
+
    template <typename Key, typename KeyFn, typename Less>
-   void sortByKey(Vector<k2dSceneObject*>& list, KeyFn keyOf, Less less)
+   void sortByKey(Vector<k2dSceneObject*>& list, KeyFn keyOf, Less less, bool ascending)
    {
       static Vector<KeyedObject<Key>> keyed;
       const U32 n = list.size();
       keyed.setSizeNoShrink(n);
       for (U32 i = 0; i < n; i++)
          keyed[i] = {keyOf(list[i]), list[i]};
-      std::sort(keyed.begin(), keyed.end(),
-                [less](const KeyedObject<Key>& a, const KeyedObject<Key>& b) { return less(a.key, b.key); });
+      // Large layers of distinct keys (the usual case) sort in linear
+      // time; with ties the comparison sort decides, as it always has.
+      if (!(ascending && n >= 64 && radixSortStrict(keyed, less)))
+      {
+         for (U32 i = 0; i < n; i++)
+            keyed[i] = {keyOf(list[i]), list[i]};
+         std::sort(keyed.begin(), keyed.end(),
+                   [less](const KeyedObject<Key>& a, const KeyedObject<Key>& b) { return less(a.key, b.key); });
+      }
       for (U32 i = 0; i < n; i++)
          list[i] = keyed[i].object;
    }
@@ -90,20 +144,21 @@ namespace
       switch (mode)
       {
       case k2dSceneGraph::SortYAxis:
-         sortByKey<F32>(list, sortKeyY, ascending);
+         sortByKey<F32>(list, sortKeyY, ascending, true);
          break;
       case k2dSceneGraph::SortXAxis:
-         sortByKey<F32>(list, sortKeyX, ascending);
+         sortByKey<F32>(list, sortKeyX, ascending, true);
          break;
       case k2dSceneGraph::SortNegativeYAxis:
-         sortByKey<F32>(list, sortKeyY, descending);
+         sortByKey<F32>(list, sortKeyY, descending, false);
          break;
       case k2dSceneGraph::SortNegativeXAxis:
-         sortByKey<F32>(list, sortKeyX, descending);
+         sortByKey<F32>(list, sortKeyX, descending, false);
          break;
       default:
          sortByKey<S32>(
-            list, [](const k2dSceneObject* o) { return o->mSceneOrderKey; }, [](S32 a, S32 b) { return a < b; });
+            list, [](const k2dSceneObject* o) { return o->mSceneOrderKey; }, [](S32 a, S32 b) { return a < b; },
+            true);
          break;
       }
    }

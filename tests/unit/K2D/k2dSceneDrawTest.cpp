@@ -13,8 +13,12 @@
 #include "platform/platformWindow.h"
 #include "qgl/qgl.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 // A scene object that fills its box with its blend colour.
 class k2dTestQuad : public k2dSceneObject
@@ -32,11 +36,17 @@ public:
          glVertex2f(mWorldCorners[i].x, mWorldCorners[i].y);
       glEnd();
       renders++;
+      if (drawLog)
+         drawLog->push_back(this);
       Parent::renderObject(viewPort, viewIntersection);
    }
 
    U32 renders = 0;
+   // Where every quad drawn is noted, in drawing order, when set.
+   static std::vector<k2dSceneObject*>* drawLog;
 };
+
+std::vector<k2dSceneObject*>* k2dTestQuad::drawLog = nullptr;
 
 IMPLEMENT_CONOBJECT(k2dTestQuad);
 
@@ -200,6 +210,69 @@ TEST_F(SceneDrawFixture, K2DSortModesOrderByTheSortKey)
    graph->setFieldText(gStringTable->intern("UseLayerSorting"), nullptr, "0");
    draw();
    EXPECT_EQ(stats.sortedObjects, 0u);
+}
+
+// Layers of hundreds of objects, keys all distinct or with many ties, in
+// every sort mode: the drawing order is the found order (sorting off) sorted
+// by the comparison sort on each object's key, ties included.
+TEST_F(SceneDrawFixture, K2DLargeLayersDrawInTheComparisonSortsOrder)
+{
+   std::vector<k2dSceneObject*> log;
+   k2dTestQuad::drawLog = &log;
+   std::mt19937 random(5);
+   std::uniform_int_distribution<int> px(10, kWidth - 10), py(10, kHeight - 10);
+   std::vector<k2dTestQuad*> quads;
+   for (U32 i = 0; i < 300; i++)
+   {
+      const bool tied = i % 2 == 1;
+      const F32 y = tied ? F32(100 + 50 * (i % 3)) : F32(py(random)) + F32(i) * 0.001f;
+      quads.push_back(quad(F32(px(random)), y, 6.0f + F32(i % 7), kRed, 4));
+      // Sort points spread the x keys too, with ties among the odd ones.
+      quads.back()->setSortPoint(Point2F(tied ? 0.0f : F32(i % 5) * 0.25f - 0.5f, 0.0f));
+      quads.back()->updateSpatialConfig(true);
+   }
+   graph->processFrame(0.01f);
+
+   const auto keyOf = [](const char* mode, k2dSceneObject* o) -> F32 {
+      if (mode[0] == 'N')
+         return F32(o->mSceneOrderKey);
+      const bool y = std::strchr(mode, 'Y') != nullptr;
+      const F32 position = y ? o->getPosition().y : o->getPosition().x;
+      const F32 point = y ? o->getSortPoint().y : o->getSortPoint().x;
+      const F32 half = y ? o->getPhysics().getHalfSize().y : o->getPhysics().getHalfSize().x;
+      return position + point * half;
+   };
+   for (const char* mode : {"Y Axis", "X Axis", "-Y Axis", "-X Axis", "Normal"})
+   {
+      SCOPED_TRACE(mode);
+      graph->setFieldText(gStringTable->intern("layerSortMode4"), nullptr, mode);
+      graph->setFieldText(gStringTable->intern("UseLayerSorting"), nullptr, "0");
+      log.clear();
+      draw();
+      ASSERT_EQ(log.size(), quads.size());
+      struct Keyed
+      {
+         F32 key;
+         k2dSceneObject* object;
+      };
+      std::vector<Keyed> expected;
+      for (k2dSceneObject* o : log)
+         expected.push_back({keyOf(mode, o), o});
+      const bool descending = mode[0] == '-';
+      std::sort(expected.begin(), expected.end(), [descending](const Keyed& a, const Keyed& b) {
+         return descending ? a.key > b.key : a.key < b.key;
+      });
+
+      graph->setFieldText(gStringTable->intern("UseLayerSorting"), nullptr, "1");
+      log.clear();
+      draw();
+      ASSERT_EQ(log.size(), expected.size());
+      U32 differing = 0;
+      for (size_t i = 0; i < log.size(); i++)
+         differing += log[i] != expected[i].object;
+      EXPECT_EQ(differing, 0u);
+   }
+   k2dTestQuad::drawLog = nullptr;
 }
 
 TEST_F(SceneDrawFixture, K2DDrawOrderCommandsChangeWhatIsOnTop)
