@@ -588,6 +588,13 @@ void TheoraTexture::startThread()
    if (!mReady || mPlaying)
       return;
    delete mThread;   // a worker that ended by itself
+   {
+      // The clock starts here, so the playback time read before the worker
+      // runs is 0 rather than the time since the machine started.
+      MutexLocker lock(mTimeMutex);
+      mSoundTime = 0.0;
+      mStartTick = Platform::getRealMilliseconds();
+   }
    mPlaying = true;
    mThread = V_NEW Thread(&TheoraTexture::threadMain, this, true);
 }
@@ -672,11 +679,6 @@ F64 TheoraTexture::playbackTime()
 
 void TheoraTexture::playbackLoop()
 {
-   {
-      MutexLocker lock(mTimeMutex);
-      mSoundTime = 0.0;
-      mStartTick = Platform::getRealMilliseconds();
-   }
    F64 lastFrameTime = 0.0;
    bool soundStarted = false;
    bool soundGoing = mHasSound;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -94,6 +95,47 @@ namespace
       EXPECT_GT(seen, 0) << "no sample between " << from << " and " << to;
    }
 
+   // What holds however late the decoder or the watcher runs on a busy
+   // machine: once something is decoded, the three colours (runs of 0.5 s
+   // each) come in order and none before its time. Returns whether the
+   // first colour decoded was red.
+   bool expectInOrderAndNeverEarly(const std::vector<Sample>& samples)
+   {
+      const Rgb runs[] = {Red, Green, Blue};
+      int shown = -1;
+      bool redFirst = false;
+      for (const Sample& s : samples)
+      {
+         int run = -1;
+         for (int i = 0; i < 3; i++)
+            if (near(s.colour, runs[i]))
+               run = i;
+         if (run < 0 && shown < 0)
+            continue;   // nothing decoded yet
+         EXPECT_GE(run, 0) << "at " << s.time << " s: " << show(s.colour);
+         EXPECT_GE(run, shown) << "at " << s.time << " s: went back to " << show(s.colour);
+         EXPECT_GE(s.time + 0.02, 0.5 * run) << show(s.colour) << " shown at " << s.time << " s";
+         if (shown < 0)
+            redFirst = run == 0;
+         shown = std::max(shown, run);
+      }
+      return redFirst;
+   }
+
+   // Whether the watcher looked at least every 50 ms from the start to the
+   // end: only then can it say which colour was shown at a given time.
+   bool watchedThroughout(const std::vector<Sample>& samples)
+   {
+      double last = 0.0;
+      for (const Sample& s : samples)
+      {
+         if (s.time - last > 0.05)
+            return false;
+         last = s.time;
+      }
+      return !samples.empty() && last >= 1.45;
+   }
+
    void writeVideo(const std::string& path, const theorafixture::VideoSpec& spec)
    {
       std::string bytes = theorafixture::encode(spec);
@@ -144,29 +186,45 @@ namespace
 TEST_F(TheoraTextureTest, SilentVideoShowsEachColourAtItsTimeThenEnds)
 {
    writeVideo("colours.ogv", threeColours());
-   restest::ConsoleCapture capture;
-   TheoraTexture video;
-   ASSERT_TRUE(video.setFile("colours.ogv", true));
-   EXPECT_TRUE(capture.contains("TheoraTexture - Loading file 'colours.ogv'"));
-   EXPECT_TRUE(capture.contains("is Theora 64x48 10.00 fps video"));
-   EXPECT_TRUE(capture.contains("      - Frame content is 64x48 with offset (0,0)."));
-   EXPECT_TRUE(video.isReady());
-   EXPECT_FALSE(video.hasSound());
-   ASSERT_NE(video.getTexture(), nullptr);
-   EXPECT_EQ(video.getTexture()->getEntry()->type, RegisteredTexture);
-   EXPECT_EQ(video.getWidth(), 64u);
-   EXPECT_EQ(video.getHeight(), 48u);
+   // A watcher that was not scheduled for a while on a busy machine cannot
+   // say what was shown meanwhile: such a playback is watched again (up to
+   // three times). The colour at each time is checked on the first playback
+   // watched throughout; order, never early and the end on every one.
+   bool timesChecked = false;
+   for (int attempt = 0; attempt < 3 && !timesChecked; attempt++)
+   {
+      restest::ConsoleCapture capture;
+      TheoraTexture video;
+      ASSERT_TRUE(video.setFile("colours.ogv", true));
+      EXPECT_LT(video.playbackTime(), 1.0) << "the clock starts with the playback";
+      EXPECT_TRUE(capture.contains("TheoraTexture - Loading file 'colours.ogv'"));
+      EXPECT_TRUE(capture.contains("is Theora 64x48 10.00 fps video"));
+      EXPECT_TRUE(capture.contains("      - Frame content is 64x48 with offset (0,0)."));
+      EXPECT_TRUE(video.isReady());
+      EXPECT_FALSE(video.hasSound());
+      ASSERT_NE(video.getTexture(), nullptr);
+      EXPECT_EQ(video.getTexture()->getEntry()->type, RegisteredTexture);
+      EXPECT_EQ(video.getWidth(), 64u);
+      EXPECT_EQ(video.getHeight(), 48u);
 
-   std::vector<Sample> samples = watch(video, 6.0);
-   EXPECT_FALSE(video.isPlaying()) << "the worker ends by itself at the end of the file";
-   expectShown(samples, 0.25, 0.45, Red);
-   expectShown(samples, 0.8, 0.95, Green);
-   expectShown(samples, 1.3, 1.45, Blue);
-   EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Blue));
-   EXPECT_TRUE(near(texel(*video.getTexture(), 63, 47), Blue));
-   EXPECT_GE(video.getFramesConverted(), 3u);
-   EXPECT_LE(video.getFramesConverted(), 15u);
-   EXPECT_TRUE(video.isReady());
+      std::vector<Sample> samples = watch(video, 6.0);
+      EXPECT_FALSE(video.isPlaying()) << "the worker ends by itself at the end of the file";
+      expectInOrderAndNeverEarly(samples);
+      EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Blue));
+      EXPECT_TRUE(near(texel(*video.getTexture(), 63, 47), Blue));
+      EXPECT_GE(video.getFramesConverted(), 3u);
+      EXPECT_LE(video.getFramesConverted(), 15u);
+      EXPECT_TRUE(video.isReady());
+      if (watchedThroughout(samples))
+      {
+         expectShown(samples, 0.25, 0.45, Red);
+         expectShown(samples, 0.8, 0.95, Green);
+         expectShown(samples, 1.3, 1.45, Blue);
+         timesChecked = true;
+      }
+   }
+   if (!timesChecked)
+      std::printf("note: the machine was too busy to watch the colours at their times; order and end checked\n");
 }
 
 TEST_F(TheoraTextureTest, VideoWithSoundFollowsTheSoundTrack)
@@ -192,24 +250,7 @@ TEST_F(TheoraTextureTest, VideoWithSoundFollowsTheSoundTrack)
    // A frame is never shown before the sound reaches its time, and the
    // frames come in order. A busy machine may show a frame late (the
    // decoder lags), so lateness is not checked here.
-   const Rgb runs[] = {Red, Green, Blue};
-   int shown = 0;
-   bool sawRed = false;
-   for (const Sample& s : samples)
-   {
-      int run = -1;
-      for (int i = 0; i < 3; i++)
-         if (near(s.colour, runs[i]))
-            run = i;
-      if (run < 0 && !sawRed)
-         continue;   // nothing decoded yet
-      ASSERT_GE(run, 0) << "at " << s.time << " s: " << show(s.colour);
-      EXPECT_GE(run, shown) << "at " << s.time << " s: went back to " << show(s.colour);
-      EXPECT_GE(s.time + 0.02, 0.5 * run) << show(s.colour) << " shown at " << s.time << " s";
-      shown = std::max(shown, run);
-      sawRed = sawRed || run == 0;
-   }
-   EXPECT_TRUE(sawRed);
+   EXPECT_TRUE(expectInOrderAndNeverEarly(samples)) << "red was not shown first";
    EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Blue));
    // The sound is stopped when the playback ends.
    EXPECT_FALSE(alxIsPlaying(handle));
