@@ -58,19 +58,12 @@ namespace
       return s.str();
    }
 
-   // Milliseconds of processor time used by this process so far.
-   double cpuMilliseconds()
+   // Milliseconds of processor time used so far by this process (or, with
+   // CLOCK_THREAD_CPUTIME_ID, by this thread).
+   double cpuMilliseconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
    {
       timespec t = {};
-      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-      return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-   }
-
-   // Milliseconds of processor time used by this thread so far.
-   double threadCpuMilliseconds()
-   {
-      timespec t = {};
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      clock_gettime(clock, &t);
       return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
    }
 
@@ -79,9 +72,9 @@ namespace
    // where interpreter code runs fastest now.
    double calibrationMilliseconds()
    {
-      const double t0 = threadCpuMilliseconds();
+      const double t0 = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
       Con::evalString("benchCalibrate(22);", false, "bench/calibrate.cs");
-      return threadCpuMilliseconds() - t0;
+      return cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - t0;
    }
 
    bool pinTo(int cpu)

@@ -36,6 +36,7 @@ namespace
       U8 depth, stencil;
    };
    const FormatSizes gFormats[] = {{24, 8}, {24, 0}, {16, 0}, {16, 8}};
+   const S32 gFormatCount = S32(sizeof(gFormats) / sizeof(gFormats[0]));
 
    // A software GL driver takes and frees vertex buffers of some megabytes
    // on every draw call. With the C library's defaults each of them is
@@ -50,7 +51,6 @@ namespace
       mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 #endif
    }
-   const S32 gFormatCount = S32(sizeof(gFormats) / sizeof(gFormats[0]));
 
    bool sixteenBitDesktop()
    {
