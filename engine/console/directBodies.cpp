@@ -53,33 +53,34 @@ namespace
    // interpreter resuming a body, which may call anything that reads
    // frames by name): until then its variables live in its slots alone,
    // and no reader of frames can run.
+   // (Only the fields are set at a call: slots are cleared as far as the
+   // body has locals, numbers and texts written where lazy bits say so.)
    struct DirectActivation
    {
       DirectActivation* below;
       CodeBlock::DirectBody* body;
-      VariableEntry** slots;
-      InternedString functionName;
-      Namespace* ns;
       CodeBlock* code;
       U32 callIp;            // the call it is making
       VariableTable* frame;  // null until made
-      U64 frameStamp;
+      U64 frameStamp;        // set with frame
       // Parameters given numbers and not bound to entries yet (one bit per
       // local: the number is in numbers, as the entry's float view would
       // read): an entry is made only when something needs one (a store, a
       // text, the frame). Never set while the activation has a frame.
       U64 lazy;
-      F64* numbers;
       // The same for parameters given texts by a direct caller (a constant,
       // or the text of one of its own locals, which nothing changes until
       // the frames are made or the call returns).
       U64 lazyText;
-      const char** texts;
       // Some slot holds an entry (made by the call or since).
       bool hasEntries;
       // The call it runs (read back from here once the body runs: the
-      // threaded code keeps its registers for the value stacks).
+      // threaded code keeps its registers for the value stacks); its
+      // function's name and namespace are the frame's.
       DirectCall* call;
+      VariableEntry* slots[MaxDirectLocals];
+      F64 numbers[MaxDirectLocals];
+      const char* texts[MaxDirectLocals];
    };
    DirectActivation* gDirectTop = nullptr;
 
@@ -118,7 +119,7 @@ namespace
       for (U32 i = 0; a->lazy | a->lazyText; i++)
          if ((a->lazy | a->lazyText) & (U64(1) << i))
             bindLazyLocal(*a, i);
-      gEvalState.pushFrame(a->functionName, a->ns);
+      gEvalState.pushFrame(a->call->functionName, a->call->ns);
       VariableTable* frame = gEvalState.topFrame();
       frame->code = a->code;
       frame->ip = a->callIp;
@@ -451,6 +452,49 @@ namespace
    }
 }
 
+namespace
+{
+   // Binds parameters first through bound - 1 of a call (a.call) as
+   // runDirect does: a number waits in numbers, a text from a direct caller
+   // that the body uses only as a receiver or an argument waits in texts
+   // (not an argument's own buffer: the callee's calls rewrite it), and any
+   // other text gets an entry. (Each parameter has a local of its own: see
+   // the decoder.)
+   __attribute__((noinline)) void bindParameters(DirectActivation& a, U32 first, U32 bound)
+   {
+      CodeBlock::DirectBody& body = *a.body;
+      const DirectCall& call = *a.call;
+      for (U32 i = first; i < bound; i++)
+      {
+         const U32 local = U32(body.paramLocal[i]);
+         const DirectArg& arg = call.args[i];
+         if (arg.isNumber)
+         {
+            a.numbers[local] = arg.number;
+            a.lazy |= U64(1) << local;
+            continue;
+         }
+         if (((body.lazyTextLocals >> local) & 1) && !call.forInterpreter && arg.text != arg.buffer)
+         {
+            a.texts[local] = arg.text;
+            a.lazyText |= U64(1) << local;
+            continue;
+         }
+         a.hasEntries = true;
+         VariableEntry* entry;
+         if (body.spareCount)
+         {
+            entry = body.spare[--body.spareCount];
+            entry->name = body.params[i];
+         }
+         else
+            entry = VariableEntry::create(body.params[i]);
+         entry->setStringValue(arg.text);
+         a.slots[local] = entry;
+      }
+   }
+}
+
 void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 {
    call.isNumber = false;
@@ -471,8 +515,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       gStringStack.resetFunctionOffset();
    }
    gExecutionSerial++;
-   incRefCount();
-   mDirectRunning++;
+   // A direct body of this block running below (a caller, live until this
+   // run returns) holds the block and its prepared forms for this run too.
+   const bool held = gDirectTop && gDirectTop->code == this;
+   if (!held)
+   {
+      incRefCount();
+      mDirectRunning++;
+   }
    PreparedForm* const form = mPrepared;
 
    // (A direct body leaves nothing on the string stack: an interpreter
@@ -482,11 +532,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    U32 intTop = gIntTop;
    U32 floatTop = gFloatTop;
 
-   VariableEntry* slots[MaxDirectLocals];
-   F64 numbers[MaxDirectLocals];
-   const char* texts[MaxDirectLocals];
-   U64 lazy = 0;
-   U64 lazyText = 0;
+   DirectActivation activation;
+   VariableEntry** const slots = activation.slots;
+   F64* const numbers = activation.numbers;
+   const char** const texts = activation.texts;
    const U32 localCount = body.locals.size();
    // (Most bodies have a few locals: the first four are cleared at once,
    // the rest in a loop, cheaper than a call of memset.)
@@ -499,50 +548,44 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    const U32 bound = call.argc < body.params.size() ? call.argc : body.params.size();
    const DirectArg* const args = call.args;
    const S32* const paramLocal = body.paramLocal.address();
-   bool hasEntries = false;
-   for (U32 i = 0; i < bound; i++)
+   // Parameters given numbers wait in numbers until something needs their
+   // entries (exact in single precision, as an entry would hold them), and
+   // so do texts from a direct caller that the body uses only as receivers
+   // and arguments (not an argument's own buffer: the callee's calls
+   // rewrite it); from the first one that needs an entry on, they are
+   // bound out of line.
+   U64 lazy = 0;
+   U64 lazyText = 0;
+   U32 given = 0;
+   for (; given < bound; given++)
    {
-      const U32 local = U32(paramLocal[i]);
-      VariableEntry*& entry = slots[local];
-      // A number waits in numbers until something needs its entry.
+      const U32 local = U32(paramLocal[given]);
+      const DirectArg& arg = args[given];
       const U64 bit = U64(1) << local;
-      if (!entry && args[i].isNumber)
-      {
-         // (Exact in single precision, as the entry would hold it.)
-         numbers[local] = args[i].number;
-         lazy |= bit;
-         lazyText &= ~bit;
-         continue;
-      }
-      // (Not an argument's own buffer: the callee's calls write it.)
-      if (!entry && (body.lazyTextLocals & bit) && !call.forInterpreter && args[i].text != args[i].buffer)
-      {
-         texts[local] = args[i].text;
-         lazyText |= bit;
-         lazy &= ~bit;
-         continue;
-      }
-      lazy &= ~bit;
-      lazyText &= ~bit;
-      hasEntries = true;
-      if (!entry)
-      {
-         if (body.spareCount)
-         {
-            entry = body.spare[--body.spareCount];
-            entry->name = body.params[i];
-         }
-         else
-            entry = VariableEntry::create(body.params[i]);
-      }
-      const DirectArg& arg = call.args[i];
       if (arg.isNumber)
-         entry->setNumberKeepingBuffer(F32(arg.number));
+      {
+         numbers[local] = arg.number;
+         lazy |= bit;
+      }
+      else if ((body.lazyTextLocals & bit) && !call.forInterpreter && arg.text != arg.buffer)
+      {
+         texts[local] = arg.text;
+         lazyText |= bit;
+      }
       else
-         entry->setStringValue(arg.text);
+         break;
    }
-   DirectActivation activation = {gDirectTop, &body, slots, call.functionName, call.ns, this, 0, nullptr, 0,
-                                  lazy, numbers, lazyText, texts, hasEntries, &call};
+   activation.below = gDirectTop;
+   activation.body = &body;
+   activation.code = this;
+   activation.callIp = 0;
+   activation.frame = nullptr;
+   activation.lazy = lazy;
+   activation.lazyText = lazyText;
+   activation.hasEntries = false;
+   activation.call = &call;
+   if (given < bound)
+      bindParameters(activation, given, bound);
    if (loop)
    {
       // Its variables are the frame's.
@@ -727,9 +770,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    do                                                                                                 \
    {                                                                                                  \
       o++;                                                                                            \
-      goto* kDirectCode[o->kind];                                                                     \
+      goto* o->code;                                                                                  \
    } while (0)
-   goto* kDirectCode[o->kind];
+   if (!body.threaded)
+   {
+      for (U32 i = 0; i < body.ops.size(); i++)
+         body.ops[i].code = kDirectCode[body.ops[i].kind];
+      body.threaded = true;
+   }
+   goto* o->code;
    {
       L_DirectLoadFloat:
       {
@@ -1515,9 +1564,12 @@ done:
    if (loop)
    {
       smCurrentCodeBlock = savedBlock;
-      if (--mDirectRunning == 0 && mRetiredForms)
-         freeRetiredForms();
-      decRefCount();
+      if (!held)
+      {
+         if (--mDirectRunning == 0 && mRetiredForms)
+            freeRetiredForms();
+         decRefCount();
+      }
       return;
    }
    if (smDebugHooks.popStackFrame)
@@ -1548,9 +1600,12 @@ done:
    gCallDepth--;
    if (gCallDepth == 0)
       gAbort = false;
-   if (--mDirectRunning == 0 && mRetiredForms)
-      freeRetiredForms();
-   decRefCount();
+   if (!held)
+   {
+      if (--mDirectRunning == 0 && mRetiredForms)
+         freeRetiredForms();
+      decRefCount();
+   }
 }
 
 #undef D_OPERATOR_KINDS

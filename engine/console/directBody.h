@@ -113,6 +113,9 @@ namespace ScriptExec
 
    struct DirectOp
    {
+      // Where its code starts in runDirect (set there before a body's
+      // first run: see DirectBody::threaded).
+      const void* code;
       DirectKind kind;
       U8 flags;
       U16 op;
@@ -241,6 +244,8 @@ struct CodeBlock::DirectBody
    Vector<ScriptExec::DirectFieldSite> fields;
    // It has a bare Return (its result is the current string).
    bool bareReturn = false;
+   // Its operations know where their code is (DirectOp::code).
+   bool threaded = false;
    // The function's entry, and where it starts (a function body at its
    // first operation).
    U32 functionIp = 0;

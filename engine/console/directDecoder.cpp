@@ -910,11 +910,15 @@ namespace
          clearGroups();
          if (!ok)
             return false;
-         // Every parameter has a local (it is bound even when the body
-         // never names it).
+         // Every parameter has a local of its own (it is bound even when
+         // the body never names it); a name given to two parameters is left
+         // to the interpreter.
          body->paramLocal.setSize(body->params.size());
          for (U32 i = 0; i < body->params.size(); i++)
          {
+            for (U32 k = 0; k < i; k++)
+               if (body->params[k] == body->params[i])
+                  return false;
             body->paramLocal[i] = -1;
             for (U32 k = 0; k < body->locals.size(); k++)
                if (body->locals[k] == body->params[i])
