@@ -53,6 +53,7 @@ namespace
 const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace* thisNamespace, U32 argc,
                                  const char** argv, bool noCalls, InternedString packageName, S32 setFrame)
 {
+   gForeignRuns++;
    // The arguments of a call from script code: number arguments may be
    // taken as numbers (not while tracing, which prints their texts first).
    const bool numberArgs = gNumberArgs && !gEvalState.traceOn;

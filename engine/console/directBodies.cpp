@@ -508,6 +508,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             Con::error("CodeBlock::interpret - more than %d nested script calls (calling %s); script stopped.",
                        S32(MaxCallDepth), call.functionName ? call.functionName : (name ? name : "<input>"));
          gAbort = true;
+         gForeignRuns++;
          gStringStack.setStringValue("");
          return;
       }
@@ -1203,7 +1204,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          }
          SimObject* const savedThis = gEvalState.thisObject;
          const SimId savedThisId = savedThis ? savedThis->getId() : 0;
-         const U32 removalsBefore = savedThisId ? Sim::removalCount() : 0;
+         const U64 foreignBefore = gForeignRuns;
          if (calleeObject)
             gEvalState.thisObject = calleeObject;
          D_SYNC();
@@ -1228,28 +1229,34 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             pending.set(PendingText::Int, inner.number);
          else
             pending.kind = PendingText::Written;
-         gEvalState.thisObject =
-            savedThisId && Sim::removalCount() != removalsBefore && Sim::findObject(savedThisId) != savedThis
-               ? nullptr
-               : savedThis;
-         if (gAbort)
-            goto unwind;
-         // Entries found stay valid while the frame loses none (a
-         // debugger may delete some while a callee runs in the interpreter).
-         if (activation.frame && (activation.frame->hash ? activation.frame->hash->stamp : 0) != activation.frameStamp)
+         gEvalState.thisObject = savedThis;
+         // What only something other than direct bodies can do while the
+         // callee runs (see gForeignRuns).
+         if (gForeignRuns != foreignBefore)
          {
-            activation.frameStamp = activation.frame->hash ? activation.frame->hash->stamp : 0;
-            for (U32 i = 0; i < localCount; i++)
-               slots[i] = nullptr;
-         }
-         if (form != mPrepared)
-         {
-            // This block's code changed meanwhile (a breakpoint): the
-            // interpreter takes the result from here.
-            if (inner.isNumber)
-               setIntText(S32(inner.number));
-            resumeIp = site.afterIp;
-            goto resume;
+            if (savedThisId && Sim::findObject(savedThisId) != savedThis)
+               gEvalState.thisObject = nullptr;
+            if (gAbort)
+               goto unwind;
+            // Entries found stay valid while the frame loses none (a
+            // debugger may delete some while a callee runs in the
+            // interpreter).
+            if (activation.frame &&
+                (activation.frame->hash ? activation.frame->hash->stamp : 0) != activation.frameStamp)
+            {
+               activation.frameStamp = activation.frame->hash ? activation.frame->hash->stamp : 0;
+               for (U32 i = 0; i < localCount; i++)
+                  slots[i] = nullptr;
+            }
+            if (form != mPrepared)
+            {
+               // This block's code changed meanwhile (a breakpoint): the
+               // interpreter takes the result from here.
+               if (inner.isNumber)
+                  setIntText(S32(inner.number));
+               resumeIp = site.afterIp;
+               goto resume;
+            }
          }
          switch (site.take)
          {
@@ -1540,6 +1547,7 @@ finish:
    goto done;
 
 unwind:
+   gForeignRuns++;
    if (intTop > entryIntTop)
       intTop = entryIntTop;
    if (floatTop > entryFloatTop)

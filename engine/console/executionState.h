@@ -73,6 +73,12 @@ namespace ScriptExec
    // Executions begun so far. A number result recorded by one execution is
    // taken by its caller only when no other execution ran in between.
    inline U64 gExecutionSerial = 0;
+   // Counts the times something other than direct bodies may have run, or
+   // a run stopped: interpreter executions begun, and direct runs that
+   // unwound or were refused for their depth. A direct call after which it
+   // is unchanged ran direct bodies alone: no object was deleted, no frame
+   // lost an entry, no code was changed and no script was stopped.
+   inline U64 gForeignRuns = 0;
    // Set by the Call instruction just before its script callee starts: the
    // callee may take the numbers pushed with its arguments.
    inline bool gNumberArgs = false;
