@@ -1150,11 +1150,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             // holds the same code (a native entry holds none) and that block
             // the same prepared form (serials are never reused).
             CodeBlock* const code = calleeEntry->mCode;
-            if (calleeEntry == site.lastEntry && code == site.lastCode &&
-                calleeEntry->mFunctionOffset == site.lastOffset && code->mPrepared &&
-                code->mPrepared->serial == site.lastForm && smFastPaths && !gEvalState.traceOn &&
-                !smDebugHooks.pushStackFrame)
+            if (calleeEntry == site.lastEntry && site.lastForeign == gForeignRuns + 1)
                callee = site.lastBody;
+            else if (calleeEntry == site.lastEntry && code == site.lastCode &&
+                     calleeEntry->mFunctionOffset == site.lastOffset && code->mPrepared &&
+                     code->mPrepared->serial == site.lastForm && smFastPaths && !gEvalState.traceOn &&
+                     !smDebugHooks.pushStackFrame)
+            {
+               callee = site.lastBody;
+               site.lastForeign = gForeignRuns + 1;
+            }
             else if ((callee = directCallee(calleeEntry)) != nullptr)
             {
                site.lastEntry = calleeEntry;
@@ -1162,6 +1167,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                site.lastOffset = calleeEntry->mFunctionOffset;
                site.lastForm = code->mPrepared->serial;
                site.lastBody = callee;
+               site.lastForeign = gForeignRuns + 1;
             }
          }
          if (!callee)

@@ -170,6 +170,9 @@ namespace ScriptExec
       U32 lastOffset;
       U64 lastForm;
       CodeBlock::DirectBody* lastBody;
+      // gForeignRuns + 1 when all of that was last found to hold (nothing
+      // that can change it has run while the count is the same).
+      U64 lastForeign;
       // A method call: the object a constant receiver named (while no id or
       // name table changed: Sim::tableChangeCount + 1), and the entry its
       // namespace gave (while no namespace changed: cacheSequence + 1).
