@@ -666,7 +666,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    // over from the operation when the object has no such dynamic field (a
    // field of its class, or a field not made yet).
 #define D_FIELD_ENTRY(field)                                                                          \
-   DirectFieldSite& site = body.fields[o->a];                                                         \
+   DirectFieldSite& site = *static_cast<DirectFieldSite*>(o->site);                                   \
    VariableEntry* receiverEntry = nullptr;                                                            \
    F64 held = -1.0;                                                                                   \
    if (site.isLocal)                                                                                  \
@@ -776,7 +776,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    if (!body.threaded)
    {
       for (U32 i = 0; i < body.ops.size(); i++)
-         body.ops[i].code = kDirectCode[body.ops[i].kind];
+      {
+         DirectOp& op = body.ops[i];
+         op.code = kDirectCode[op.kind];
+         if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
+            op.site = &body.sites[op.a];
+         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldIndexLoadInt)
+            op.site = &body.fields[op.a];
+      }
       body.threaded = true;
    }
    goto* o->code;
@@ -1060,7 +1067,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          // locals and texts: nothing that changes it). Anything but a
          // direct callee, and any change of this block's code, is left to
          // the interpreter from here.
-         DirectSite& site = body.sites[o->a];
+         DirectSite& site = *static_cast<DirectSite*>(o->site);
          calleeObject = nullptr;
          if (site.callKind == FunctionCall)
             calleeEntry = site.entry;
@@ -1179,7 +1186,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       }
       L_DirectInvoke:
       {
-         DirectSite& site = body.sites[o->a];
+         DirectSite& site = *static_cast<DirectSite*>(o->site);
          // (A method call's receiver was given at its begin.)
          for (U32 i = site.callKind == MethodCall ? 1 : 0; site.textArgs && i < site.argc; i++)
          {
@@ -1442,7 +1449,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectFieldIndexLoadFloat:
       L_DirectFieldIndexLoadInt:
       {
-         const DirectFieldSite& site = body.fields[o->a];
+         DirectFieldSite& site = *static_cast<DirectFieldSite*>(o->site);
          const bool isInt = o->kind == DirectFieldIndexLoadInt;
          // (An index number is taken off the stack once the load is done.)
          F64 number = 0.0;
@@ -1455,7 +1462,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             tableStamp = U64(Sim::tableChangeCount()) + 1;
          F64 floatValue = 0.0;
          S64 intValue = 0;
-         if (!loadIndexedField(activation, body.fields[o->a], pending, tableStamp, number, isInt, &floatValue,
+         if (!loadIndexedField(activation, site, pending, tableStamp, number, isInt, &floatValue,
                                &intValue))
          {
             resumeIp = o->ip;

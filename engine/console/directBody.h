@@ -116,6 +116,8 @@ namespace ScriptExec
       // Where its code starts in runDirect (set there before a body's
       // first run: see DirectBody::threaded).
       const void* code;
+      // The call or field site it uses (set with code).
+      void* site;
       DirectKind kind;
       U8 flags;
       U16 op;
