@@ -864,6 +864,52 @@ $Con::warnUndefinedVariables = false;
 $parityLazyObj.delete();
 ParityLazyNamed.delete();
 
+// A call site keeps the callee it found while nothing but direct bodies
+// runs: a method redefined by eval from inside a callee, a trace switched on
+// and off there, and a caller whose object its callee deletes, each seen on
+// the next pass.
+function ParitySite::bump(%this, %v) { return %v + %this.step; }
+function ParitySite::poke(%this, %i)
+{
+   if (%i == 2)
+      eval("function ParitySite::bump(%this, %v) { return %v * 100 + %this.step; }");
+   if (%i == 4)
+      trace(1);
+   if (%i == 5)
+      trace(0);
+   return %i;
+}
+function paritySiteLoop(%o)
+{
+   %s = 0;
+   for (%i = 0; %i < 7; %i++)
+   {
+      %s = %s + %o.bump(%i);
+      %o.poke(%i);
+   }
+   return %s;
+}
+function ParitySite::sum(%this, %other)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+   {
+      %s = %s + %this.step;
+      if (%i == 1)
+         %other.drop(%this);
+   }
+   return %s SPC isObject(%this);
+}
+function ParitySite::drop(%this, %victim) { %victim.delete(); return 0; }
+new ScriptObject(ParitySiteObj) { class = ParitySite; step = 1; };
+echo(paritySiteLoop(ParitySiteObj));
+echo(paritySiteLoop(ParitySiteObj));
+$paritySiteOther = new ScriptObject() { class = ParitySite; step = 2; };
+echo(ParitySiteObj.sum($paritySiteOther));
+echo(isObject(ParitySiteObj));
+$paritySiteOther.delete();
+eval("function ParitySite::bump(%this, %v) { return %v + %this.step; }");
+
 // An object deleted by a callee that hands over to the interpreter, read
 // again through the caller's field site on the next pass.
 function ParityGone::kill(%this, %n) { %k = %n + 1; %this.delete(); return %k; }
