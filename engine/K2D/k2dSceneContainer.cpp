@@ -117,7 +117,8 @@ void k2dSceneContainer::freeSceneBinReference(k2dSceneBinReference* reference)
 void k2dSceneContainer::getBinRange(F32 min, F32 max, U32& first, U32& last) const
 {
    auto wrap = [this](F32 v) {
-      F32 w = std::fmod(v, mWrapSize);
+      // Inside the wrap the remainder is the value itself (fmod is exact).
+      F32 w = v >= 0.0f && v < mWrapSize ? v : std::fmod(v, mWrapSize);
       // An infinite or undefined coordinate (a size or position of 1e40,
       // say) has no place in the grid: it goes to the first bin.
       if (!std::isfinite(w))

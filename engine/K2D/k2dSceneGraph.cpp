@@ -353,6 +353,8 @@ void k2dSceneGraph::linkObject(k2dSceneObject* object)
    mListHead->mScenePrev->mSceneNext = object;
    mListHead->mScenePrev = object;
    mObjectCount++;
+   if (object->mCompletesIntegration)
+      mCompletingObjects++;
    // Appended: the key rises above every other (a wrap leaves the keys to
    // be renumbered).
    object->mSceneListKey = mNextListKey++;
@@ -382,6 +384,8 @@ void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
    object->mSceneNext = object;
    object->mScenePrev = object;
    mObjectCount--;
+   if (object->mCompletesIntegration)
+      mCompletingObjects--;
 }
 
 void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after)
@@ -394,6 +398,8 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
    after->mSceneNext->mScenePrev = object;
    after->mSceneNext = object;
    mObjectCount++;
+   if (object->mCompletesIntegration)
+      mCompletingObjects++;
    // Placed inside the list: the keys no longer follow it.
    mListKeysOrdered = false;
    mCursorObject = nullptr;
@@ -794,6 +800,10 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
    for (U32 pass = 0; pass < 3; pass++)
    {
       if (pass != 1 && mSuspensionCount > 0)
+         continue;
+      // The last pass does nothing for objects other than those that
+      // complete their step (triggers): without any, it is not walked.
+      if (pass == 2 && mCompletingObjects == 0)
          continue;
       k2dSceneObject* object = mListHead->mSceneNext;
       while (object != mListHead)

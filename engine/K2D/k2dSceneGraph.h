@@ -246,6 +246,8 @@ private:
 
    bool mInitialised;
    U32 mObjectCount;
+   // Objects in the list whose completeIntegration does work.
+   U32 mCompletingObjects = 0;
    F32 mSceneTime;
    bool mScenePaused;
    F32 mPhysicsLimitFPS;

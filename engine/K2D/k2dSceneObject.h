@@ -404,6 +404,9 @@ public:
    Vector<k2dMountNode> mMountNodes;
    SimObjectPtr<SimObject> mAttachedPath;
    bool mIsTrigger;
+   // Set by the classes whose completeIntegration does work (the trigger's
+   // callbacks): the update walk skips that pass in a scene holding none.
+   bool mCompletesIntegration = false;
    F32 mMountRotation;
    bool mFlipX;
    bool mFlipY;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -20,12 +19,6 @@
 namespace
 {
    ProfilerMarker* gFirstMarker = nullptr;
-   pthread_t gMainThread;
-
-   bool onMainThread()
-   {
-      return pthread_equal(pthread_self(), gMainThread) != 0;
-   }
 
    // Nodes come from the C run-time heap, never the engine's memory manager,
    // so that the manager's own blocks can be timed without re-entering it.
@@ -52,6 +45,9 @@ namespace
       return m->totalTime - m->subTime;
    }
 }
+
+constinit thread_local char Profiler::sThreadTag = 0;
+const char* Profiler::sMainThreadTag = nullptr;
 
 Profiler gProfilerInstance;
 Profiler* gProfiler = &gProfilerInstance;
@@ -82,7 +78,7 @@ ProfilerMarker* ProfilerMarker::find(const char* markerName)
 
 Profiler::Profiler()
 {
-   gMainThread = pthread_self();
+   sMainThreadTag = &sThreadTag;
    mRoot = newNode(nullptr, nullptr);
    mCurrent = mRoot;
 }
@@ -107,13 +103,10 @@ U64 Profiler::now()
 #endif
 }
 
-void Profiler::enterBlock(ProfilerMarker& marker)
+// The rest of opening a block while profiling is on (the caller checked the
+// thread and counted the depth).
+void Profiler::enterMeasured(ProfilerMarker& marker)
 {
-   if (!onMainThread())
-      return;
-   mDepth++;
-   if (!mEnabled)
-      return;
    if (!marker.enabled || mCurrent->marker == &marker)
    {
       mCurrent->reentryCount++;
@@ -148,13 +141,10 @@ void Profiler::enterBlock(ProfilerMarker& marker)
    mCurrent = node;
 }
 
-void Profiler::leaveBlock()
+// The rest of closing a block, while profiling is on or once the outermost
+// block closes (the caller checked the thread and counted the depth).
+void Profiler::leaveMeasured()
 {
-   if (!onMainThread())
-      return;
-   if (mDepth > 0)
-      mDepth--;
-
    if (mEnabled)
    {
       if (mCurrent->reentryCount > 0)

@@ -52,8 +52,26 @@ public:
    Profiler();
    ~Profiler();
 
-   void enterBlock(ProfilerMarker& marker);
-   void leaveBlock();
+   // Open and close a block. Off the main thread they do nothing; with
+   // profiling off they count the depth alone, inline, so that markers in
+   // hot code cost next to nothing.
+   void enterBlock(ProfilerMarker& marker)
+   {
+      if (!onMainThread())
+         return;
+      mDepth++;
+      if (mEnabled)
+         enterMeasured(marker);
+   }
+   void leaveBlock()
+   {
+      if (!onMainThread())
+         return;
+      if (mDepth > 0)
+         mDepth--;
+      if (mEnabled || mDepth == 0)
+         leaveMeasured();
+   }
 
    void setEnabled(bool enable);
    void requestDump();
@@ -69,7 +87,13 @@ public:
    // The processor's time-stamp counter (a monotonic cycle count).
    static U64 now();
 
+   // Whether the caller runs on the main thread (the thread that built the
+   // profiler): each thread's tag has its own address.
+   static bool onMainThread() { return &sThreadTag == sMainThreadTag; }
+
 private:
+   void enterMeasured(ProfilerMarker& marker);
+   void leaveMeasured();
    void dump();
    void resetNode(ProfilerNode* node);
 
@@ -82,6 +106,9 @@ private:
    bool mDumpRequested = false;
    bool mDumpToFileRequested = false;
    char mDumpFileName[256] = {0};
+
+   static constinit thread_local char sThreadTag;
+   static const char* sMainThreadTag;
 };
 
 // The global profiler; users do nothing when it is null.

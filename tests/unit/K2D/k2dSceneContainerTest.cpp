@@ -37,13 +37,34 @@ TEST_F(SceneFixture, K2DBinsWrapCoordinates)
    {
       F32 x;
       U32 column;
-   } cases[] = {{-5, 255}, {5120, 0}, {5, 0}, {25, 1}, {-5125, 255}, {1e6f, U32(std::fmod(1e6f, 5120.0f) / 20)}};
+   } cases[] = {{-5, 255},
+                {5120, 0},
+                {5, 0},
+                {25, 1},
+                {-5125, 255},
+                {1e6f, U32(std::fmod(1e6f, 5120.0f) / 20)},
+                // Edges of the wrap, inside and out.
+                {0.0f, 0},
+                {-0.0f, 0},
+                {std::nextafter(5120.0f, 0.0f), 255},
+                {std::nextafter(0.0f, -1.0f), 255},
+                {10240, 0},
+                {-5120, 0}};
    for (const Case& c : cases)
    {
       U32 first, last;
       bins.getBinRange(c.x, c.x, first, last);
       EXPECT_EQ(first, c.column) << c.x;
       EXPECT_EQ(last, c.column) << c.x;
+   }
+   // A coordinate that is not finite has no place: from the first bin, a
+   // whole row.
+   for (F32 x : {std::nanf(""), INFINITY, -INFINITY})
+   {
+      U32 first, last;
+      bins.getBinRange(x, x, first, last);
+      EXPECT_EQ(first, 0u) << x;
+      EXPECT_EQ(last, 255u) << x;
    }
    // A span across the seam runs past the count; one wider than the wrap
    // covers every column once.

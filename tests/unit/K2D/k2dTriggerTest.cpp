@@ -179,6 +179,44 @@ TEST_F(TriggerFixture, K2DTriggerSkipsObjectsDeletedMeanwhile)
    }
 }
 
+TEST_F(TriggerFixture, K2DTriggerFiresHoweverItCameIntoTheScene)
+{
+   // The scene walks its callbacks' pass only while it holds a trigger: it
+   // must keep count through every way in and out.
+   Con::evalString("new k2dSceneGraph(TrigGraphB);");
+   struct Case
+   {
+      const char* what;
+      bool visitorFirst;
+      const char* script;   // run once both are in
+   } cases[] = {
+      {"added after the visitor", true, ""},
+      {"another trigger deleted", false,
+       "new k2dTrigger(TrigOther) { scenegraph = TrigGraph; Size = \"20 20\"; }; TrigOther.delete();"},
+      {"another trigger moved away", false,
+       "new k2dTrigger(TrigOther) { scenegraph = TrigGraph; }; TrigOther.scenegraph = TrigGraphB;"},
+      {"moved in from another scene", false, "Trig.scenegraph = TrigGraphB; Trig.scenegraph = TrigGraph;"},
+      {"taken out and put back", false, "Trig.removeFromScene(); Trig.scenegraph = TrigGraph;"},
+   };
+   for (const Case& c : cases)
+   {
+      Con::writeVariable("$TrigLog", "");
+      k2dSceneObject* v = c.visitorFirst ? visitor("TrigVisitor") : nullptr;
+      ASSERT_NE(trigger(), nullptr);
+      if (!v)
+         v = visitor("TrigVisitor");
+      Con::evalString(c.script);
+      step(98);
+      v->setPosition(Point2F(3, 0));
+      step(0);
+      v->setPosition(Point2F(200, 0));
+      step(1);
+      EXPECT_EQ(log(), "enter0 leave1 ") << c.what;
+      Con::evalString("Trig.delete(); TrigVisitor.delete(); if (isObject(TrigOther)) TrigOther.delete();");
+   }
+   Con::evalString("TrigGraphB.delete();");
+}
+
 TEST_F(TriggerFixture, K2DTriggerFlagsFieldsAndStream)
 {
    // The setters take no argument as true; the fields take bool text.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -52,6 +53,37 @@ TEST(Profiler, EnableTakesEffectWhenOutermostBlockCloses)
    EXPECT_EQ(gOuter.invocationCount, 0u);
    tick(p);
    EXPECT_EQ(gOuter.invocationCount, 1u);
+   p.reset();
+}
+
+TEST(Profiler, OtherThreadsAndInnerBlocksLeaveSwitchesWaiting)
+{
+   // Switched off, blocks only count the depth: a dump and an enable asked
+   // for inside nested blocks wait for the outermost one to close, and
+   // blocks of other threads (even unmatched ones) change nothing.
+   Profiler p;
+   gLines.clear();
+   Con::attachOutput(collect);
+   p.enterBlock(gOuter);
+   p.enterBlock(gInner);
+   p.requestDump();
+   p.setEnabled(true);
+   std::thread other([&p] {
+      p.leaveBlock();
+      p.leaveBlock();
+      p.enterBlock(gInner);
+   });
+   other.join();
+   EXPECT_EQ(p.depth(), 2u);
+   p.leaveBlock();
+   EXPECT_TRUE(gLines.empty());
+   EXPECT_FALSE(p.isEnabled());
+   p.leaveBlock();
+   Con::detachOutput(collect);
+   EXPECT_EQ(p.depth(), 0u);
+   ASSERT_FALSE(gLines.empty());
+   EXPECT_EQ(gLines[0], "Profiler Data Dump:");
+   EXPECT_TRUE(p.isEnabled());
    p.reset();
 }
 
