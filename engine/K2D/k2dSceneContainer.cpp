@@ -48,6 +48,7 @@ bool k2dSceneContainer::initialise(k2dSceneGraph* graph, F32 binSize, U32 binCou
       return false;
    }
    clearBins();
+   k2dSceneObject::noteQueryChange();
    mSceneGraph = graph;
    mBinSize = binSize;
    mBinCount = binCount;
@@ -63,6 +64,7 @@ bool k2dSceneContainer::initialise(k2dSceneGraph* graph, F32 binSize, U32 binCou
 
 void k2dSceneContainer::clearBins()
 {
+   k2dSceneObject::noteQueryChange();
    for (U32 i = 0; i < mReferenceBlocks.size(); i++)
       V_FREE(mReferenceBlocks[i]);
    mReferenceBlocks.clear();
@@ -167,6 +169,7 @@ void k2dSceneContainer::linkIntoBin(k2dSceneBinReference* head, k2dSceneBinRefer
 
 void k2dSceneContainer::insert(k2dSceneObject* object)
 {
+   k2dSceneObject::noteQueryChange();
    if (object->mAlwaysInScope)
    {
       mAlwaysScope.push_back(object);
@@ -214,6 +217,7 @@ void k2dSceneContainer::addSceneObject(k2dSceneObject* object)
 
 void k2dSceneContainer::removeSceneObject(k2dSceneObject* object)
 {
+   k2dSceneObject::noteQueryChange();
    if (object->mAlwaysInScope || object->mBinReferences == alwaysScopeMarker())
    {
       for (U32 i = 0; i < mAlwaysScope.size(); i++)

@@ -313,6 +313,7 @@ k2dTileMap* k2dSceneGraph::getGlobalTileMap() const
 
 void k2dSceneGraph::resetLayerLists()
 {
+   mLastViewQuery.valid = false;
    mPickResults.clear();
    for (U32 i = 0; i < 32; i++)
    {
@@ -598,6 +599,7 @@ void k2dSceneGraph::queueSafeDelete(k2dSceneObject* object)
       return;
    mSafeDeleteQueue.push_back(SafeDeleteEntry{object->getId(), object, false});
    object->mSafeDeletePending = true;
+   k2dSceneObject::noteQueryChange();
 }
 
 namespace

@@ -285,6 +285,21 @@ private:
    Vector<k2dSceneObject*> mPickResults;
    Vector<k2dSceneObject*> mPickLayerLists[32];
    Vector<k2dSceneObject*> mDrawLayerLists[32];
+   // What the last scene draw's bin query found, by layer in the order
+   // found (before sorting), with what it was asked and the count of query
+   // changes it was taken at: a draw of the same view with no change since
+   // takes it again rather than walking the bins.
+   struct ViewQuery
+   {
+      bool valid = false;
+      RectF view;
+      U32 layerMask = 0;
+      U32 groupMask = 0;
+      U64 changes = 0;
+      U32 found = 0;
+      U32 binSearches = 0;
+      Vector<k2dSceneObject*> lists[32];
+   } mLastViewQuery;
    k2dNamespaceChain mNamespaceChain;
    bool mNamespacesLinked;
    // Where getSceneObject last arrived (index and object; none after a

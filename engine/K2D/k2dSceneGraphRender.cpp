@@ -269,11 +269,46 @@ void k2dSceneGraph::drawScene(const RectF& viewRect, U32 layerMask, U32 groupMas
    counters.potentialRenders = 0;
    counters.actualRenders = 0;
    counters.sortedObjects = 0;
-   for (U32 i = 0; i < LayerCount; i++)
-      mDrawLayerLists[i].clear();
-
-   U32 found = mContainer.findObjects(viewRect, layerMask, groupMask, false, false, appendToLayerList,
-                                      mDrawLayerLists, nullptr, false);
+   U32 found = 0;
+   ViewQuery& last = mLastViewQuery;
+   const U64 changes = k2dSceneObject::queryChangeCount();
+   if (last.valid && last.changes == changes && std::memcmp(&last.view, &viewRect, sizeof(RectF)) == 0 &&
+       last.layerMask == layerMask && last.groupMask == groupMask)
+   {
+      // Nothing entered, left or moved in the bins and no filter changed:
+      // the query would find the same objects in the same order.
+      for (U32 i = 0; i < LayerCount; i++)
+      {
+         mDrawLayerLists[i].setSizeNoShrink(last.lists[i].size());
+         if (!last.lists[i].empty())
+            std::memcpy(mDrawLayerLists[i].address(), last.lists[i].address(),
+                        sizeof(k2dSceneObject*) * last.lists[i].size());
+      }
+      found = last.found;
+      mDebugStats.binSearches += last.binSearches;
+   }
+   else
+   {
+      for (U32 i = 0; i < LayerCount; i++)
+         mDrawLayerLists[i].clear();
+      const U32 searchesBefore = mDebugStats.binSearches;
+      found = mContainer.findObjects(viewRect, layerMask, groupMask, false, false, appendToLayerList, mDrawLayerLists,
+                                     nullptr, false);
+      last.valid = true;
+      last.view = viewRect;
+      last.layerMask = layerMask;
+      last.groupMask = groupMask;
+      last.changes = changes;
+      last.found = found;
+      last.binSearches = mDebugStats.binSearches - searchesBefore;
+      for (U32 i = 0; i < LayerCount; i++)
+      {
+         last.lists[i].setSizeNoShrink(mDrawLayerLists[i].size());
+         if (!mDrawLayerLists[i].empty())
+            std::memcpy(last.lists[i].address(), mDrawLayerLists[i].address(),
+                        sizeof(k2dSceneObject*) * mDrawLayerLists[i].size());
+      }
+   }
    if (found)
    {
       const Vector<LayerFlushFn>& flushes = layerFlushes();

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 IMPLEMENT_CONOBJECT(k2dSceneObject);
 
@@ -117,6 +118,8 @@ void k2dSceneObject::removeFromScene()
    mSceneGraph->removeFromScene(this);
 }
 
+U64 k2dSceneObject::sQueryChanges = 0;
+
 void k2dSceneObject::setLayer(S32 layer)
 {
    if (U32(layer) > 31)
@@ -124,6 +127,8 @@ void k2dSceneObject::setLayer(S32 layer)
       Con::warn("k2dSceneObject::setLayer() - Invalid Layer '%d' (0-31).", layer);
       return;
    }
+   if (mLayer != layer)
+      noteQueryChange();
    mLayer = layer;
    mLayerMask = 1u << layer;
 }
@@ -136,6 +141,8 @@ void k2dSceneObject::setGroup(S32 group)
       return;
    }
    mGraphGroup = group;
+   if (mGroupMask != 1u << group)
+      noteQueryChange();
    mGroupMask = 1u << group;
 }
 
@@ -430,6 +437,7 @@ void k2dSceneObject::updateSpatialConfig(bool recalculateLinkPoints)
          mWorldMaxY = c.y;
    }
    mWorldBoundingRect.set(mWorldMinX, mWorldMinY, mWorldMaxX - mWorldMinX, mWorldMaxY - mWorldMinY);
+   const RectF oldBinBounds = mBinBounds;
    mBinBounds = mWorldBoundingRect;
    S32 mode = mPhysics.getCollisionDetection();
    if (mode == k2dPhysics::DetectFull || mode == k2dPhysics::DetectCircle)
@@ -446,6 +454,8 @@ void k2dSceneObject::updateSpatialConfig(bool recalculateLinkPoints)
          mBinBounds.extent.y = d;
       }
    }
+   if (std::memcmp(&oldBinBounds, &mBinBounds, sizeof(RectF)) != 0)
+      noteQueryChange();
    mSceneGraph->getContainer().BinRelocation(this);
    mPhysics.clearChanged();
 }

@@ -125,8 +125,18 @@ public:
    void removeFromScene();
 
    // ---- states
-   void setEnabled(bool enabled) { mEnabled = enabled; }
-   void setVisible(bool visible) { mVisible = visible; }
+   void setEnabled(bool enabled)
+   {
+      if (mEnabled != enabled)
+         noteQueryChange();
+      mEnabled = enabled;
+   }
+   void setVisible(bool visible)
+   {
+      if (mVisible != visible)
+         noteQueryChange();
+      mVisible = visible;
+   }
    void setPaused(bool paused) { mPaused = paused; }
    bool getEnabled() const { return mEnabled; }
    bool getVisible() const { return mVisible; }
@@ -357,6 +367,13 @@ public:
    // The scene graph's list links and membership (scene graph only).
    void setSceneGraphRef(k2dSceneGraph* graph);
 
+   // A count that rises whenever, in any scene, an object enters or leaves
+   // the bins, moves in them, or changes what scene queries filter on
+   // (enabled, visible, layer, group, safe deletion pending): a query's
+   // answer holds for as long as the count stays where it was.
+   static U64 queryChangeCount() { return sQueryChanges; }
+   static void noteQueryChange() { sQueryChanges++; }
+
    // ---- members (the scene graph, bins, collision and mounting code read
    // and write these directly)
    // What the scene queries, the scene draw and the update walk read of
@@ -407,6 +424,7 @@ public:
    // Set by the classes whose completeIntegration does work (the trigger's
    // callbacks): the update walk skips that pass in a scene holding none.
    bool mCompletesIntegration = false;
+   static U64 sQueryChanges;
    F32 mMountRotation;
    bool mFlipX;
    bool mFlipY;

@@ -269,8 +269,8 @@ bool k2dSceneObject::updateMount(F32 dt)
    }
    if (mMountInheritAttributes)
    {
-      mEnabled = parent->mEnabled;
-      mVisible = parent->mVisible;
+      setEnabled(parent->mEnabled);
+      setVisible(parent->mVisible);
       setFlip(parent->mFlipX, parent->mFlipY);
       mPaused = parent->mPaused;
    }

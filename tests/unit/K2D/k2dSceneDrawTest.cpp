@@ -125,6 +125,7 @@ namespace
       testutil::ScopedTempDir mDir;
       k2dSceneGraph* graph = nullptr;
       k2dDebugStats stats;
+      U32 lastSearches = 0;
    };
 }
 
@@ -272,6 +273,123 @@ TEST_F(SceneDrawFixture, K2DLargeLayersDrawInTheComparisonSortsOrder)
          differing += log[i] != expected[i].object;
       EXPECT_EQ(differing, 0u);
    }
+   k2dTestQuad::drawLog = nullptr;
+}
+
+TEST_F(SceneDrawFixture, K2DRepeatedDrawsOfAStillSceneFollowEveryChange)
+{
+   // A draw of the same view with nothing changed takes the last query's
+   // answer: after each change below the next draw must still show what a
+   // brute-force look at every object gives (and count the same bins).
+   std::vector<k2dSceneObject*> log;
+   k2dTestQuad::drawLog = &log;
+   std::mt19937 random(11);
+   std::uniform_int_distribution<int> px(-200, kWidth + 200), py(-200, kHeight + 200);
+   std::vector<SimObjectPtr<k2dTestQuad>> quads;
+   for (U32 i = 0; i < 200; i++)
+      quads.push_back(quad(F32(px(random)) + F32(i) * 0.001f, F32(py(random)) + F32(i) * 0.002f, 4.0f + F32(i % 9), kRed,
+                           S32(i % 4)));
+   for (U32 layer = 0; layer < 4; layer++)
+      graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
+   graph->processFrame(0.01f);
+
+   const RectF wholeView(0, 0, kWidth, kHeight);
+   const auto overlaps = [](const RectF& a, const RectF& b) {
+      RectF r = a;
+      return r.intersect(b);
+   };
+   const auto expected = [&](const RectF& view, U32 groupMask) {
+      std::vector<k2dSceneObject*> shown;
+      for (const SimObjectPtr<k2dTestQuad>& q : quads)
+         if (q && q->getSceneGraph() == graph && q->getEnabled() && q->getVisible() && !q->mSafeDeletePending &&
+             q->mHasIntegrated && (q->mGroupMask & groupMask) && overlaps(view, q->mBinBounds) &&
+             overlaps(view, q->getWorldBoundingRect()))
+            shown.push_back(q);
+      std::sort(shown.begin(), shown.end(), [](k2dSceneObject* a, k2dSceneObject* b) {
+         return a->getLayer() != b->getLayer() ? a->getLayer() > b->getLayer()
+                                               : a->getPosition().y < b->getPosition().y;
+      });
+      return shown;
+   };
+   const auto drawAndCheck = [&](const char* what, const RectF& view = RectF(0, 0, kWidth, kHeight),
+                                 U32 groupMask = 0xFFFFFFFFu) {
+      SCOPED_TRACE(what);
+      for (U32 round = 0; round < 2; round++)   // the second draw finds nothing changed
+      {
+         log.clear();
+         graph->getDebugStats().binSearches = 0;
+         graph->drawScene(view, 0xFFFFFFFFu, groupMask, &stats);
+         const U32 searches = graph->getDebugStats().binSearches;
+         EXPECT_EQ(log, expected(view, groupMask)) << "round " << round;
+         EXPECT_GT(searches, 0u);
+         if (round == 1)
+         {
+            EXPECT_EQ(searches, lastSearches);
+         }
+         lastSearches = searches;
+      }
+   };
+   k2dTestQuad* inView = nullptr;
+   k2dTestQuad* outOfView = nullptr;
+   for (const SimObjectPtr<k2dTestQuad>& q : quads)
+   {
+      const bool inside = overlaps(wholeView, q->mBinBounds);
+      if (inside && !inView)
+         inView = q;
+      if (!inside && !outOfView)
+         outOfView = q;
+   }
+   ASSERT_TRUE(inView && outOfView);
+
+   drawAndCheck("as built");
+   inView->setPosition(Point2F(inView->getPosition().x + 0.5f, F32(kHeight) - inView->getPosition().y));
+   graph->processFrame(0.01f);   // the bins follow at the next update
+   drawAndCheck("moved across the view, past others");
+   outOfView->setPosition(Point2F(320, 241.5f));
+   graph->processFrame(0.01f);   // the bins follow at the next update
+   drawAndCheck("moved into the view");
+   outOfView->setPosition(Point2F(-500, -500));
+   graph->processFrame(0.01f);   // the bins follow at the next update
+   drawAndCheck("moved out again");
+   inView->setEnabled(false);
+   drawAndCheck("disabled");
+   inView->setEnabled(true);
+   drawAndCheck("enabled again");
+   inView->setVisible(false);
+   drawAndCheck("hidden");
+   inView->setVisible(true);
+   drawAndCheck("shown again");
+   inView->setLayer(3 - inView->getLayer());
+   drawAndCheck("on another layer");
+   drawAndCheck("group 7 left out", wholeView, ~(1u << 7));
+   inView->setGroup(7);
+   drawAndCheck("in group 7", wholeView, ~(1u << 7));
+   k2dTestQuad* added = quad(100.25f, 100.25f, 8, kGreen, 2);
+   quads.push_back(added);
+   drawAndCheck("added, not yet updated");
+   graph->processFrame(0.01f);
+   drawAndCheck("added and updated");
+   added->safeDelete();
+   drawAndCheck("waiting to be deleted");
+   graph->processFrame(0.01f);
+   drawAndCheck("deleted");
+   quads[5]->removeFromScene();
+   drawAndCheck("taken out of the scene");
+   quads[6]->dispose();
+   drawAndCheck("deleted at once");
+   // A view whose edges lie inside bins: an object crosses its edge
+   // without leaving its bin.
+   const RectF offGrid(105, 105, 203, 151);
+   k2dTestQuad* edge = quad(102, 150.5f, 4, kBlue, 1);
+   quads.push_back(edge);
+   graph->processFrame(0.01f);
+   drawAndCheck("another view", offGrid);
+   const U32 bin = edge->mBinRange[0];
+   edge->setPosition(Point2F(106, 150.5f));
+   graph->processFrame(0.01f);
+   EXPECT_EQ(edge->mBinRange[0], bin);
+   drawAndCheck("over the view's edge inside its bin", offGrid);
+   drawAndCheck("the first view again");
    k2dTestQuad::drawLog = nullptr;
 }
 
