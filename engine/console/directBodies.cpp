@@ -295,6 +295,84 @@ namespace
                               gStringStack.getStringValue());
    }
 
+   // A method call's receiver read from a field (`%o.f.m()`), as the
+   // interpreter's instructions give it: the field's value (a number whose
+   // text reads back exactly, or its text copied: the callee may change the
+   // field), and the object that value names (found through the call site's
+   // slots, an id held as a number by the number). Returns false, having
+   // changed nothing a script sees, when the interpreter must make the call
+   // instead: an undefined local, no object, or no dynamic field of that
+   // name (a field of the class, none made yet), or a text too long here.
+   __attribute__((noinline)) bool fieldCallReceiver(DirectActivation& a, DirectSite& call, DirectFieldSite& site,
+                                                    U64 tableNow, DirectArg& receiver, SimObject*& object)
+   {
+      SimObject* fieldObject;
+      if (site.isLocal)
+      {
+         // (Looked up quietly: the interpreter warns of an undefined one.)
+         VariableEntry* entry = a.slots[site.local];
+         F64 held;
+         if (!entry && (a.lazy & (U64(1) << site.local)))
+            held = a.numbers[site.local];
+         else
+         {
+            if (!entry && !(entry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0, true)))
+               return false;
+            held = heldNumber(entry);
+         }
+         if (site.lastStamp == tableNow && held == site.lastId)
+            fieldObject = site.lastObject;
+         else
+         {
+            DirectArg text;
+            if (entry)
+               localArgument(entry, text);
+            else
+               floatArgument(held, text);
+            fieldObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
+                                           argumentText(text));
+            if (text.isNumber && text.number >= 1.0 && text.number < 1e6 && F64(U64(text.number)) == text.number)
+            {
+               site.lastId = text.number;
+               site.lastStamp = tableNow;
+               site.lastObject = fieldObject;
+            }
+         }
+      }
+      else
+         fieldObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], site.text);
+      DynamicFieldEntry* const field = fieldObject ? siteField(&site.entry, fieldObject, site.field) : nullptr;
+      if (!field)
+         return false;
+      if (field->numberState == DynamicFieldEntry::PlainNumber)
+      {
+         const F64 id = field->number;
+         floatArgument(id, receiver);
+         if (receiver.isNumber && call.lastIdStamp == tableNow && id == call.lastId)
+         {
+            object = call.lastIdObject;
+            return true;
+         }
+         object = lookupCallObject(&call.receiver[0], &call.receiver[1], &call.receiver[2], argumentText(receiver));
+         if (receiver.isNumber && id >= 1.0 && id < 1e6 && F64(U64(id)) == id)
+         {
+            call.lastId = id;
+            call.lastIdStamp = tableNow;
+            call.lastIdObject = object;
+         }
+         return true;
+      }
+      const char* text = field->text();
+      const U32 length = U32(strLength(text));
+      if (length >= sizeof(receiver.buffer))
+         return false;
+      memCopy(receiver.buffer, text, length + 1);
+      receiver.isNumber = false;
+      receiver.text = receiver.buffer;
+      object = lookupCallObject(&call.receiver[0], &call.receiver[1], &call.receiver[2], receiver.text);
+      return true;
+   }
+
    // An indexed field's load (site, DirectFieldIndexLoadFloat / Int), as
    // the interpreter's instructions do it: the index's text (number: the
    // number on the stack for IndexFloat / IndexInt), the receiver's object,
@@ -1098,7 +1176,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             // The receiver is the call's first argument (nothing between
             // here and the call changes it).
             DirectArg& receiver = gDirectArgs[0];
-            if (!spec.isLocal && site.objectStamp == tableNow)
+            if (spec.field)
+            {
+               if (!fieldCallReceiver(activation, site, body.fields[spec.field - 1], tableNow, receiver,
+                                      calleeObject))
+               {
+                  resumeIp = o->ip;
+                  goto resume;
+               }
+            }
+            else if (!spec.isLocal && site.objectStamp == tableNow)
             {
                calleeObject = site.object;
                receiver.isNumber = false;

@@ -140,6 +140,9 @@ namespace ScriptExec
       U8 flags;   // DirectCreate
       U32 local;
       const char* text;
+      // A method call's receiver read from a field (`%o.f.m()`): 1 + its
+      // field site's index in DirectBody::fields; 0 for none.
+      U32 field;
    };
 
    // What takes the result of a call.

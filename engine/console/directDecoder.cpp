@@ -574,7 +574,21 @@ namespace
             if (site.argc >= ScriptStringStack::MaxArgs)
                return 0;
             DirectArgSpec spec = {};
-            if ((op == Op::LoadImmediateString || op == Op::LoadIdentifier) && word(p + 2) == Op::PushString)
+            DirectFieldSite receiverField = {};
+            U32 afterField = 0;
+            if (site.argc == 0 && (afterField = decodeReceiver(p, receiverField)) &&
+                (afterField = decodeSelect(afterField, receiverField)) && word(afterField) == Op::LoadFieldString &&
+                word(afterField + 1) == Op::PushString)
+            {
+               // A receiver read from a field: found through its field site
+               // when the call begins.
+               spec.field = body->fields.size() + 1;
+               body->fields.push_back(receiverField);
+               body->specs.push_back(spec);
+               site.textArgs = true;
+               p = afterField + 2;
+            }
+            else if ((op == Op::LoadImmediateString || op == Op::LoadIdentifier) && word(p + 2) == Op::PushString)
             {
                const U32 value = word(p + 1);
                if (op == Op::LoadImmediateString ? value >= stringsSize : !wordIdent(code[p + 1]))
@@ -630,13 +644,17 @@ namespace
          if (site.callKind == FunctionCall)
          {
             site.entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(code[p + 2]));
-            if (!site.entry)
+            // (A field read as the first argument is a method call's alone.)
+            if (!site.entry || (site.argc && body->specs[site.firstSpec].field))
                return 0;
          }
          else if (site.callKind == MethodCall)
          {
             // The receiver is a text: a local or a constant.
-            if (site.argc == 0 || !(body->specs[site.firstSpec].isLocal || body->specs[site.firstSpec].text))
+            if (site.argc == 0)
+               return 0;
+            const DirectArgSpec& receiver = body->specs[site.firstSpec];
+            if (!(receiver.isLocal || receiver.text || receiver.field))
                return 0;
          }
          else

@@ -927,6 +927,131 @@ function parityGoneLoop(%o)
 echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 5; }));
 echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 7; }));
 
+// Method calls whose receiver is a field: an id kept as a number, an id
+// and a name kept as texts, a field changed, emptied or made to name
+// nothing between calls, the object named deleted by its own method, the
+// holder deleted by the callee, a constant holder, an undefined holder, a
+// name too long to copy, and a callee's bare return.
+function ParityFrHit::hit(%this, %d) { %this.hp -= %d; return %this.hp; }
+function ParityFrHit::bare(%this, %d) { %this.hp += %d; }
+function ParityFrHit::die(%this, %d) { %h = %this.hp + %d; %this.delete(); return %h; }
+function ParityFrAlt::hit(%this, %d) { return 1000 + %d; }
+function ParityFrHolder::swap(%this, %d) { %this.target = %this.other; return %d; }
+function ParityFrHolder::quit(%this, %d) { %this.delete(); return %d; }
+function ParityFrHolder::strike(%this, %d)
+{
+   %s = 0;
+   for (%i = 0; %i < 4; %i++)
+      %s = %s + %this.target.hit(%d + %i);
+   return %s;
+}
+function ParityFrHolder::stash(%this, %d)
+{
+   %r = %this.target.bare(%d);
+   return %r;
+}
+function parityFrLoop(%h, %n)
+{
+   %s = 0;
+   for (%i = 0; %i < %n; %i++)
+   {
+      %s = %s + %h.target.hit(%i);
+      if (%i == 2)
+         %h.target = %h.other;
+      if (%i == 4)
+         %h.target = "";
+      if (%i == 5)
+         %h.target = 2.5;
+      if (%i == 6)
+         %h.target = %h.other * 1;
+   }
+   return %s;
+}
+function parityFrKill(%h)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+      %s = %s + %h.target.die(%i);
+   return %s SPC isObject(%h.target);
+}
+function parityFrHolderGone(%h)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+   {
+      %s = %s + %h.target.hit(1);
+      if (%i == 0)
+         %s = %s + %h.quit(10);
+   }
+   return %s;
+}
+function parityFrSwapInside(%h)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+      %s = %s + %h.target.hit(%h.swap(%i));
+   return %s;
+}
+function parityFrConstant(%n)
+{
+   %s = 0;
+   for (%i = 0; %i < %n; %i++)
+      %s = %s + ParityFrNamedHolder.target.hit(%i);
+   return %s;
+}
+function parityFrUndefined()
+{
+   %s = 0;
+   for (%i = 0; %i < 2; %i++)
+      %s = %s + %parityFrNobody.target.hit(%i);
+   return %s;
+}
+function parityFrFresh()
+{
+   %a = new ScriptObject() { class = ParityFrHit; hp = 50; };
+   %h = new ScriptObject() { class = ParityFrHolder; };
+   %h.target = %a * 1;
+   %h.other = %a;
+   %t = parityFrLoop(%h, 3) SPC %h.strike(2) SPC %a.hp;
+   %a.delete();
+   %h.delete();
+   return %t;
+}
+new ScriptObject(ParityFrNamedTarget) { class = ParityFrHit; hp = 100; };
+new ScriptObject(ParityFrTargetWithANameTooLongToCopyHere) { class = ParityFrHit; hp = 300; };
+$parityFrA = new ScriptObject() { class = ParityFrHit; hp = 20; };
+$parityFrB = new ScriptObject() { class = ParityFrAlt; };
+$parityFrH = new ScriptObject() { class = ParityFrHolder; target = $parityFrA; other = $parityFrB; };
+echo(parityFrLoop($parityFrH, 8) SPC $parityFrA.hp);
+$parityFrH.target = "ParityFrNamedTarget";
+echo($parityFrH.strike(3) SPC $parityFrH.strike(3) SPC ParityFrNamedTarget.hp);
+echo("[" @ $parityFrH.stash(4) @ "]" SPC ParityFrNamedTarget.hp);
+$parityFrH.target = "ParityFrTargetWithANameTooLongToCopyHere";
+echo($parityFrH.strike(1) SPC ParityFrTargetWithANameTooLongToCopyHere.hp);
+$parityFrH.target = $parityFrA;
+$parityFrH.other = ParityFrNamedTarget.getId();
+echo(parityFrSwapInside($parityFrH) SPC $parityFrH.target SPC $parityFrA.hp);
+new ScriptObject(ParityFrNamedHolder) { class = ParityFrHolder; target = "ParityFrNamedTarget"; };
+echo(parityFrConstant(3) SPC parityFrConstant(3));
+ParityFrNamedHolder.target = $parityFrB;
+echo(parityFrConstant(3));
+$parityFrK = new ScriptObject() { class = ParityFrHolder; };
+$parityFrK.target = new ScriptObject() { class = ParityFrHit; hp = 9; };
+echo(parityFrKill($parityFrK));
+$parityFrG = new ScriptObject() { class = ParityFrHolder; target = $parityFrA; };
+echo(parityFrHolderGone($parityFrG) SPC isObject($parityFrG));
+$Con::warnUndefinedVariables = true;
+echo(parityFrUndefined());
+$Con::warnUndefinedVariables = false;
+echo(parityFrFresh() SPC parityFrFresh());
+ParityFrNamedHolder.delete();
+ParityFrNamedTarget.delete();
+ParityFrTargetWithANameTooLongToCopyHere.delete();
+$parityFrA.delete();
+$parityFrB.delete();
+$parityFrH.delete();
+$parityFrK.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
