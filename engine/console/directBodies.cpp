@@ -216,6 +216,23 @@ namespace
       return -1.0;
    }
 
+   // The id a text of plain digits gives (no sign, no leading zero, under a
+   // million: the text an id held as a number has); -1 for any other text.
+   inline F64 idOfText(const char* text)
+   {
+      if (!text || text[0] < '1' || text[0] > '9')
+         return -1.0;
+      U32 value = 0;
+      U32 i = 0;
+      for (; text[i] >= '0' && text[i] <= '9'; i++)
+      {
+         if (i == 6)
+            return -1.0;
+         value = value * 10 + U32(text[i] - '0');
+      }
+      return text[i] ? -1.0 : F64(value);
+   }
+
    // The text of an argument (a method call's receiver).
    const char* argumentText(DirectArg& arg)
    {
@@ -298,8 +315,9 @@ namespace
    // A method call's receiver read from a field (`%o.f.m()`), as the
    // interpreter's instructions give it: the field's value (a number whose
    // text reads back exactly, or its text copied: the callee may change the
-   // field), and the object that value names (found through the call site's
-   // slots, an id held as a number by the number). Returns false, having
+   // field; an id's text goes as the number, which reads the same), and the
+   // object that value names (found through the call site's slots, an id
+   // by the number while no id or name table changed). Returns false, having
    // changed nothing a script sees, when the interpreter must make the call
    // instead: an undefined local, no object, or no dynamic field of that
    // name (a field of the class, none made yet), or a text too long here.
@@ -318,7 +336,7 @@ namespace
          {
             if (!entry && !(entry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0, true)))
                return false;
-            held = heldNumber(entry);
+            held = entry->kind == VariableEntry::KindString ? idOfText(entry->sval) : heldNumber(entry);
          }
          if (site.lastStamp == tableNow && held == site.lastId)
             fieldObject = site.lastObject;
@@ -331,9 +349,11 @@ namespace
                floatArgument(held, text);
             fieldObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
                                            argumentText(text));
-            if (text.isNumber && text.number >= 1.0 && text.number < 1e6 && F64(U64(text.number)) == text.number)
+            if (text.isNumber)
+               held = text.number;
+            if (held >= 1.0 && held < 1e6 && F64(U64(held)) == held)
             {
-               site.lastId = text.number;
+               site.lastId = held;
                site.lastStamp = tableNow;
                site.lastObject = fieldObject;
             }
@@ -344,9 +364,11 @@ namespace
       DynamicFieldEntry* const field = fieldObject ? siteField(&site.entry, fieldObject, site.field) : nullptr;
       if (!field)
          return false;
-      if (field->numberState == DynamicFieldEntry::PlainNumber)
+      const bool plain = field->numberState == DynamicFieldEntry::PlainNumber;
+      const char* const text = plain ? nullptr : field->text();
+      const F64 id = plain ? field->number : idOfText(text);
+      if (plain || id >= 1.0)
       {
-         const F64 id = field->number;
          floatArgument(id, receiver);
          if (receiver.isNumber && call.lastIdStamp == tableNow && id == call.lastId)
          {
@@ -362,7 +384,6 @@ namespace
          }
          return true;
       }
-      const char* text = field->text();
       const U32 length = U32(strLength(text));
       if (length >= sizeof(receiver.buffer))
          return false;

@@ -932,7 +932,7 @@ echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 7; }));
 // nothing between calls, the object named deleted by its own method, the
 // holder deleted by the callee, a constant holder, an undefined holder, a
 // name too long to copy, and a callee's bare return.
-function ParityFrHit::hit(%this, %d) { %this.hp -= %d; return %this.hp; }
+function ParityFrHit::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
 function ParityFrHit::bare(%this, %d) { %this.hp += %d; }
 function ParityFrHit::die(%this, %d) { %h = %this.hp + %d; %this.delete(); return %h; }
 function ParityFrAlt::hit(%this, %d) { return 1000 + %d; }
