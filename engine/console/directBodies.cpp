@@ -84,19 +84,23 @@ namespace
    };
    DirectActivation* gDirectTop = nullptr;
 
+   // A local's entry for a run: one its body kept from an earlier run, or
+   // a new one.
+   inline VariableEntry* takeEntry(CodeBlock::DirectBody& body, InternedString name)
+   {
+      if (!body.spareCount)
+         return VariableEntry::create(name);
+      VariableEntry* const entry = body.spare[--body.spareCount];
+      entry->name = name;
+      return entry;
+   }
+
    // Binds a parameter still held as a number to an entry of its own,
    // holding that number as the binding at the call would have.
    __attribute__((noinline)) VariableEntry* bindLazyLocal(DirectActivation& a, U32 index)
    {
       CodeBlock::DirectBody& body = *a.body;
-      VariableEntry* entry;
-      if (body.spareCount)
-      {
-         entry = body.spare[--body.spareCount];
-         entry->name = body.locals[index];
-      }
-      else
-         entry = VariableEntry::create(body.locals[index]);
+      VariableEntry* const entry = takeEntry(body, body.locals[index]);
       if (a.lazy & (U64(1) << index))
          entry->setNumberKeepingBuffer(F32(a.numbers[index]));
       else
@@ -216,6 +220,13 @@ namespace
       return -1.0;
    }
 
+   // Whether a number is an id a site remembers by its number: a whole
+   // number from 1 to under a million, whose text is its plain digits.
+   inline bool isRememberedId(F64 value)
+   {
+      return value >= 1.0 && value < 1e6 && F64(U64(value)) == value;
+   }
+
    // The id a text of plain digits gives (no sign, no leading zero, under a
    // million: the text an id held as a number has); -1 for any other text.
    inline F64 idOfText(const char* text)
@@ -298,7 +309,7 @@ namespace
          SimObject* object =
             lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(arg));
          // An id of digits alone is remembered by its number.
-         if (value >= 1.0 && value < 1e6 && F64(U64(value)) == value)
+         if (isRememberedId(value))
          {
             site.lastId = value;
             site.lastStamp = tableStamp;
@@ -351,7 +362,7 @@ namespace
                                            argumentText(text));
             if (text.isNumber)
                held = text.number;
-            if (held >= 1.0 && held < 1e6 && F64(U64(held)) == held)
+            if (isRememberedId(held))
             {
                site.lastId = held;
                site.lastStamp = tableNow;
@@ -376,7 +387,7 @@ namespace
             return true;
          }
          object = lookupCallObject(&call.receiver[0], &call.receiver[1], &call.receiver[2], argumentText(receiver));
-         if (receiver.isNumber && id >= 1.0 && id < 1e6 && F64(U64(id)) == id)
+         if (receiver.isNumber && isRememberedId(id))
          {
             call.lastId = id;
             call.lastIdStamp = tableNow;
@@ -580,14 +591,7 @@ namespace
             continue;
          }
          a.hasEntries = true;
-         VariableEntry* entry;
-         if (body.spareCount)
-         {
-            entry = body.spare[--body.spareCount];
-            entry->name = body.params[i];
-         }
-         else
-            entry = VariableEntry::create(body.params[i]);
+         VariableEntry* const entry = takeEntry(body, body.params[i]);
          entry->setStringValue(arg.text);
          a.slots[local] = entry;
       }
@@ -1239,8 +1243,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                   site.objectStamp = tableNow;
                   site.object = calleeObject;
                }
-               else if (receiver.isNumber && receiver.number >= 1.0 && receiver.number < 1e6 &&
-                        F64(U64(receiver.number)) == receiver.number)
+               else if (receiver.isNumber && isRememberedId(receiver.number))
                {
                   site.lastId = receiver.number;
                   site.lastIdStamp = tableNow;
