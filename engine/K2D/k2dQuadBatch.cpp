@@ -54,7 +54,7 @@ namespace
    }
 }
 
-k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0)
+k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0), mTexturedUnblended(false)
 {
    mStore.setSize(MaxVertices);
    mVertices = mStore.address();
@@ -92,11 +92,21 @@ void k2dQuadBatch::addQuad(const QuadState& quadState, const Point2F* corners, c
 {
    if (mVertexCount == MaxVertices)
       flush(true);
+   else if (mVertexCount == EarlyDrawQuads * 4 && !mTexturedUnblended)
+   {
+      // Nothing here can be drawn by depth: the quads go to GL now, and GL
+      // is told to start on them while the rest are added.
+      flush(true);
+      glFlush();
+   }
    QuadState state = quadState;
    if (state.blending && state.opaque && colour.alpha >= 1.0f && replacesWhenOpaque(state.srcFactor, state.dstFactor))
       state.blending = false;
    if (mRuns.empty() || !(mRuns.last().state == state))
+   {
       mRuns.push_back({state, mVertexCount, 0, true, true});
+      mTexturedUnblended = mTexturedUnblended || (state.textured && !state.blending);
+   }
    Run& run = mRuns.last();
    Vertex* v = mVertices + mVertexCount;
    const F32 r = colour.red, g = colour.green, b = colour.blue, a = colour.alpha;
@@ -239,11 +249,18 @@ bool k2dQuadBatch::flushByDepth()
       return !run.state.blending && (!alphaTest || (alphaOnePasses && run.state.opaque && run.fullAlpha));
    };
 
+   // What the depth test saves is the texels of hidden quads: quads in
+   // flat colours alone are drawn in order, for less work than the depth
+   // buffer's.
    U32 replacing = 0;
+   bool texturedReplacing = false;
    for (const Run& run : mRuns)
       if (replaces(run))
+      {
          replacing += run.vertexCount;
-   if (replacing == 0)
+         texturedReplacing = texturedReplacing || run.state.textured;
+      }
+   if (!texturedReplacing)
       return false;
    for (U32 q = 0; q < mVertexCount / 4; q++)
    {
@@ -369,5 +386,6 @@ void k2dQuadBatch::flush(bool clear)
    {
       mRuns.clear();
       mVertexCount = 0;
+      mTexturedUnblended = false;
    }
 }

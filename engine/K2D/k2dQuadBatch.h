@@ -4,11 +4,12 @@
 // of drawing them itself; the picture is the same as drawing each quad in
 // immediate mode in the order the quads were added.
 //
-// Where the framebuffer has a depth buffer and the view maps depth plainly,
-// a flush draws the quads that replace what lies below them (blending off)
-// first, front to back, with the depth test, so that hidden texels are not
-// fetched; then the other quads in their order, tested against that depth
-// and not writing it. Every pixel ends as the in-order draw leaves it.
+// Where the framebuffer has a depth buffer, the view maps depth plainly and
+// some textured quads replace what lies below them (blending off), a flush
+// draws the quads that replace first, front to back, with the depth test,
+// so that hidden texels are not fetched; then the other quads in their
+// order, tested against that depth and not writing it. Every pixel ends as
+// the in-order draw leaves it.
 //
 // Batches sit in one global list. The scene render flushes them when its
 // layers are drawn, and k2dSceneObject::applyBlendState flushes them before an object
@@ -34,6 +35,10 @@ public:
    // by depth as a whole.
    static const U32 MaxQuadsPerDraw = 16384;
    static const U32 MaxVertices = MaxQuadsPerDraw * 4;
+   // Quads that cannot be drawn by depth (none textured with blending off)
+   // go to GL once this many are in, rather than when the store is full, so
+   // that GL draws them while the rest of the frame is built.
+   static const U32 EarlyDrawQuads = MaxQuadsPerDraw / 2;
 
    // A vertex of the store: position, texture coordinates and colour (the
    // colour immediate mode would have set for the quad). The depth z is set
@@ -136,6 +141,9 @@ private:
    U32 mVertexCount;
    U32 mDrawCalls;
    U32 mDepthOrderedCalls;
+   // A run since the last flush is textured with blending off (one the
+   // flush may draw by depth).
+   bool mTexturedUnblended;
    // The store (MaxVertices), and the replacing quads copied in reverse.
    Vector<Vertex> mStore;
    Vertex* mVertices;

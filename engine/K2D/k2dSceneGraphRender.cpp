@@ -116,14 +116,32 @@ namespace
       return true;
    }
 
-   template <typename Key, typename KeyFn, typename Less>
-   void sortByKey(Vector<k2dSceneObject*>& list, KeyFn keyOf, Less less, bool ascending)
+   // How far ahead of the object at hand the draw loops ask for the memory
+   // of the objects to come: a layer's objects lie all over the heap, and
+   // waiting for each in turn costs more than the work done on it.
+   const U32 kKeyPrefetchDistance = 8;
+   const U32 kRenderPrefetchDistance = 6;
+
+   // Asks for what sortKeyX and sortKeyY read.
+   void prefetchPlaceKey(const k2dSceneObject* object)
+   {
+      __builtin_prefetch(&object->getPhysics().getPosition());
+      __builtin_prefetch(&object->getPhysics().getHalfSize());
+      __builtin_prefetch(&object->getSortPoint());
+   }
+
+   template <typename Key, typename KeyFn, typename Less, typename PrefetchFn>
+   void sortByKey(Vector<k2dSceneObject*>& list, KeyFn keyOf, Less less, bool ascending, PrefetchFn prefetch)
    {
       static Vector<KeyedObject<Key>> keyed;
       const U32 n = list.size();
       keyed.setSizeNoShrink(n);
       for (U32 i = 0; i < n; i++)
+      {
+         if (i + kKeyPrefetchDistance < n)
+            prefetch(list[i + kKeyPrefetchDistance]);
          keyed[i] = {keyOf(list[i]), list[i]};
+      }
       // Large layers of distinct keys (the usual case) sort in linear
       // time; with ties the comparison sort decides, as it always has.
       if (!(ascending && n >= 64 && radixSortStrict(keyed, less)))
@@ -144,21 +162,21 @@ namespace
       switch (mode)
       {
       case k2dSceneGraph::SortYAxis:
-         sortByKey<F32>(list, sortKeyY, ascending, true);
+         sortByKey<F32>(list, sortKeyY, ascending, true, prefetchPlaceKey);
          break;
       case k2dSceneGraph::SortXAxis:
-         sortByKey<F32>(list, sortKeyX, ascending, true);
+         sortByKey<F32>(list, sortKeyX, ascending, true, prefetchPlaceKey);
          break;
       case k2dSceneGraph::SortNegativeYAxis:
-         sortByKey<F32>(list, sortKeyY, descending, false);
+         sortByKey<F32>(list, sortKeyY, descending, false, prefetchPlaceKey);
          break;
       case k2dSceneGraph::SortNegativeXAxis:
-         sortByKey<F32>(list, sortKeyX, descending, false);
+         sortByKey<F32>(list, sortKeyX, descending, false, prefetchPlaceKey);
          break;
       default:
          sortByKey<S32>(
             list, [](const k2dSceneObject* o) { return o->mSceneOrderKey; }, [](S32 a, S32 b) { return a < b; },
-            true);
+            true, [](const k2dSceneObject* o) { __builtin_prefetch(&o->mSceneOrderKey); });
          break;
       }
    }
@@ -311,6 +329,17 @@ void k2dSceneGraph::drawScene(const RectF& viewRect, U32 layerMask, U32 groupMas
    }
    if (found)
    {
+      // Asks for what the loop below and an object's quad read of it.
+      const auto prefetchForRender = [](const k2dSceneObject* o) {
+         __builtin_prefetch(o);   // its class's functions
+         __builtin_prefetch(&o->mSafeDeletePending);
+         __builtin_prefetch(&o->mWorldBoundingRect);
+         __builtin_prefetch(&o->mBlendingEnabled);
+         __builtin_prefetch(&o->mBlendColor);
+         __builtin_prefetch(o->mWorldCorners);
+         __builtin_prefetch(&o->mSceneGraph);
+         __builtin_prefetch(&o->mDebugMask);
+      };
       const Vector<LayerFlushFn>& flushes = layerFlushes();
       for (S32 layer = LayerCount - 1; layer >= 0; layer--)
       {
@@ -322,8 +351,12 @@ void k2dSceneGraph::drawScene(const RectF& viewRect, U32 layerMask, U32 groupMas
             sortLayer(list, mLayerSortMode[layer]);
             counters.sortedObjects += list.size();
          }
-         for (k2dSceneObject* object : list)
+         const U32 count = list.size();
+         for (U32 i = 0; i < count; i++)
          {
+            k2dSceneObject* object = list[i];
+            if (i + kRenderPrefetchDistance < count)
+               prefetchForRender(list[i + kRenderPrefetchDistance]);
             counters.potentialRenders++;
             if (object->mSafeDeletePending || !object->mHasIntegrated)
                continue;

@@ -383,7 +383,8 @@ TEST_F(QuadBatchTest, UntexturedSceneMatchesDrawingOneByOne)
    }
    for (U32 layer = 0; layer < 3; layer++)
       graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
-   EXPECT_GT(expectSameAsOneByOne(objects), 0u);
+   // Flat colours have no texels for the depth test to save: drawn in order.
+   EXPECT_EQ(expectSameAsOneByOne(objects), 0u);
 }
 
 TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
@@ -502,14 +503,15 @@ TEST_F(QuadBatchTest, OpaqueSpritesDrawUnblendedWithTheSamePixels)
 }
 
 // More overlapping quads with blending off than the store holds, in several
-// colours and frames of one page, in the scene window's depth range: each
-// full store is drawn by depth on its own, and the picture is that of
-// drawing the quads one by one in immediate mode.
+// colours (and frames of one page, when textured), in the scene window's
+// depth range: textured, each full store is drawn by depth on its own;
+// flat, the quads go to GL in halves of the store as they come, in order.
+// Either way the picture is that of drawing the quads one by one in
+// immediate mode.
 TEST_F(QuadBatchTest, FullStoresOfOverlappingQuadsDrawAsInOrder)
 {
    setView({0.0f, 32.0f, false});
    const U32 count = k2dQuadBatch::MaxQuadsPerDraw * 2 + 300;
-   const k2dQuadBatch::QuadState state = k2dQuadBatch::frameState(nearest, 0, false, GL_ONE, GL_ZERO);
    struct Quad
    {
       Point2F corners[4];
@@ -529,35 +531,62 @@ TEST_F(QuadBatchTest, FullStoresOfOverlappingQuadsDrawAsInOrder)
       quads.push_back({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, frame, colour});
    }
 
-   clear();
-   glEnable(GL_TEXTURE_2D);
-   for (const Quad& q : quads)
+   struct Case
    {
-      const k2dTextureArea& area = nearest->bindImageMapFrameArea(q.frame);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      glColor4f(q.colour.red, q.colour.green, q.colour.blue, q.colour.alpha);
-      glBegin(GL_QUADS);
-      glTexCoord2f(area.x0, area.y0);
-      glVertex2f(q.corners[0].x, q.corners[0].y);
-      glTexCoord2f(area.x1, area.y0);
-      glVertex2f(q.corners[1].x, q.corners[1].y);
-      glTexCoord2f(area.x1, area.y1);
-      glVertex2f(q.corners[2].x, q.corners[2].y);
-      glTexCoord2f(area.x0, area.y1);
-      glVertex2f(q.corners[3].x, q.corners[3].y);
-      glEnd();
-   }
-   glDisable(GL_TEXTURE_2D);
-   const std::vector<U8> expected = readBack();
+      bool textured;
+      U32 calls, byDepth;   // the batch's draw calls, and how many by depth
+      U32 leftAfterEarlyDraw;   // quads in the batch after EarlyDrawQuads + 1 are added
+   };
+   const Case cases[] = {
+      {true, 3, 3, k2dQuadBatch::EarlyDrawQuads + 1},
+      {false, 5, 0, 1},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.textured ? "textured" : "flat");
+      const k2dQuadBatch::QuadState state = c.textured
+                                               ? k2dQuadBatch::frameState(nearest, 0, false, GL_ONE, GL_ZERO)
+                                               : k2dQuadBatch::QuadState{false, 0, false, GL_ONE, GL_ZERO, true};
+      clear();
+      if (c.textured)
+         glEnable(GL_TEXTURE_2D);
+      for (const Quad& q : quads)
+      {
+         const k2dTextureArea& area = nearest->getClampedFrame(q.frame).textureArea;
+         if (c.textured)
+         {
+            nearest->bindImageMapFrameArea(q.frame);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+         }
+         glColor4f(q.colour.red, q.colour.green, q.colour.blue, q.colour.alpha);
+         glBegin(GL_QUADS);
+         glTexCoord2f(area.x0, area.y0);
+         glVertex2f(q.corners[0].x, q.corners[0].y);
+         glTexCoord2f(area.x1, area.y0);
+         glVertex2f(q.corners[1].x, q.corners[1].y);
+         glTexCoord2f(area.x1, area.y1);
+         glVertex2f(q.corners[2].x, q.corners[2].y);
+         glTexCoord2f(area.x0, area.y1);
+         glVertex2f(q.corners[3].x, q.corners[3].y);
+         glEnd();
+      }
+      glDisable(GL_TEXTURE_2D);
+      const std::vector<U8> expected = readBack();
 
-   k2dQuadBatch batch;
-   clear();
-   for (const Quad& q : quads)
-      batch.addQuad(state, q.corners, nearest->getClampedFrame(q.frame).textureArea, q.colour);
-   batch.flush(true);
-   EXPECT_EQ(pixelDifference(readBack(), expected), "");
-   EXPECT_EQ(batch.getDrawCallCount(), 3u);
-   EXPECT_EQ(batch.getDepthOrderedCallCount(), 3u);
-   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+      k2dQuadBatch batch;
+      clear();
+      for (U32 i = 0; i < count; i++)
+      {
+         batch.addQuad(state, quads[i].corners, nearest->getClampedFrame(quads[i].frame).textureArea,
+                       quads[i].colour);
+         if (i == k2dQuadBatch::EarlyDrawQuads)
+            EXPECT_EQ(batch.getQuadCount(), c.leftAfterEarlyDraw);
+      }
+      batch.flush(true);
+      EXPECT_EQ(pixelDifference(readBack(), expected), "");
+      EXPECT_EQ(batch.getDrawCallCount(), c.calls);
+      EXPECT_EQ(batch.getDepthOrderedCallCount(), c.byDepth);
+      EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+   }
    setView({-1.0f, 1.0f, false});
 }
