@@ -220,6 +220,46 @@ namespace
       return -1.0;
    }
 
+   // The entry of a body's global, as the interpreter's select finds it
+   // (through the same kind of slot, valid while the global table's stamp
+   // is the same: the table may change, lose or gain entries, or bind one,
+   // whenever a callee runs); null when it is missing and not made, warned
+   // of as the select does (unless quiet: the interpreter will select it
+   // itself).
+   inline VariableEntry* cachedGlobal(DirectGlobal& global)
+   {
+      const VariableHash* const hash = gEvalState.globalVars.hash;
+      return hash && global.slot.stamp == hash->stamp && global.slot.entry->name == global.name ? global.slot.entry
+                                                                                               : nullptr;
+   }
+   __attribute__((noinline)) VariableEntry* findGlobal(DirectGlobal& global, bool create, bool quiet = false)
+   {
+      VariableEntry* const entry = lookupVariable(&global.slot, &gEvalState.globalVars, global.name, create);
+      if (!entry && gConWarnUndefinedVariables && !quiet)
+         Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", global.name);
+      return entry;
+   }
+
+   // Whether a method call's receiver or an argument is a global bound to
+   // C data (its text is made in the shared result space, which the next
+   // one's would overwrite): the interpreter makes such a call.
+   __attribute__((noinline)) bool boundGlobalArgument(CodeBlock::DirectBody& body, const DirectSite& site)
+   {
+      for (U32 i = 0; i < site.argc; i++)
+      {
+         const DirectArgSpec& spec = body.specs[site.firstSpec + i];
+         if (!spec.global)
+            continue;
+         DirectGlobal& global = body.globals[spec.global - 1];
+         VariableEntry* entry = cachedGlobal(global);
+         if (!entry)
+            entry = findGlobal(global, (spec.flags & DirectCreate) != 0, true);
+         if (entry && entry->isBound())
+            return true;
+      }
+      return false;
+   }
+
    // Whether a number is an id a site remembers by its number: a whole
    // number from 1 to under a million, whose text is its plain digits.
    inline bool isRememberedId(F64 value)
@@ -286,6 +326,62 @@ namespace
          number = value;
       }
    };
+
+   // Inside an argument list the interpreter's current string is the
+   // argument's own, above the caller's: while this lives, a text made in
+   // the result space (a bound global's, a field of a class) leaves the
+   // caller's current string as it was there.
+   struct ArgumentScratch
+   {
+      U32 start, length;
+      ArgumentScratch() : start(gStringStack.start), length(gStringStack.len)
+      {
+         gStringStack.start += length + 1 + ScriptStringStack::ResultSpace;
+         gStringStack.len = 0;
+      }
+      ~ArgumentScratch()
+      {
+         gStringStack.start = start;
+         gStringStack.len = length;
+      }
+   };
+
+   // A global's float and integer views (0 when it is missing). A global
+   // bound to C data is read through its text, made in the result space:
+   // over the current string, as the interpreter makes it (the text left
+   // pending is written first), or inside an argument list above it.
+   __attribute__((noinline)) F64 boundFloat(VariableEntry* entry, PendingText& pending, bool inArgs)
+   {
+      if (inArgs)
+      {
+         ArgumentScratch scratch;
+         return F64(entry->getFloatValue());
+      }
+      pending.write();
+      return F64(entry->getFloatValue());
+   }
+   __attribute__((noinline)) S64 boundInt(VariableEntry* entry, PendingText& pending, bool inArgs)
+   {
+      if (inArgs)
+      {
+         ArgumentScratch scratch;
+         return S64(S32(entry->getIntValue()));
+      }
+      pending.write();
+      return S64(S32(entry->getIntValue()));
+   }
+   inline F64 globalFloat(VariableEntry* entry, PendingText& pending, bool inArgs = false)
+   {
+      if (!entry)
+         return 0.0;
+      return entry->kind < 0 ? F64(entry->getFloatValue()) : boundFloat(entry, pending, inArgs);
+   }
+   inline S64 globalInt(VariableEntry* entry, PendingText& pending, bool inArgs = false)
+   {
+      if (!entry)
+         return 0;
+      return entry->kind < 0 ? S64(S32(entry->getIntValue())) : boundInt(entry, pending, inArgs);
+   }
 
    // The object a field site's receiver names, as SelectObject finds it by
    // the receiver's text (which is left pending as the current string).
@@ -584,7 +680,7 @@ namespace
             a.lazy |= U64(1) << local;
             continue;
          }
-         if (((body.lazyTextLocals >> local) & 1) && !call.forInterpreter && arg.text != arg.buffer)
+         if (((body.lazyTextLocals >> local) & 1) && !call.bindTexts && arg.text != arg.buffer)
          {
             a.texts[local] = arg.text;
             a.lazyText |= U64(1) << local;
@@ -671,7 +767,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          numbers[local] = arg.number;
          lazy |= bit;
       }
-      else if ((body.lazyTextLocals & bit) && !call.forInterpreter && arg.text != arg.buffer)
+      else if ((body.lazyTextLocals & bit) && !call.bindTexts && arg.text != arg.buffer)
       {
          texts[local] = arg.text;
          lazyText |= bit;
@@ -714,6 +810,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    DirectBody* callee = nullptr;
    SimObject* calleeObject = nullptr;
    PendingText pending;
+   // The variable a return of a local or a global gives.
+   VariableEntry* returned;
    // Sim::tableChangeCount + 1 (changed only by what the body calls), read
    // by the first field operation after the start or a call (0 until then).
    U64 tableStamp = activation.call->tableStamp;
@@ -859,6 +957,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFieldStoreText,
       &&L_DirectFieldIndexLoadFloat,
       &&L_DirectFieldIndexLoadInt,
+      &&L_DirectGlobalLoadFloat,
+      &&L_DirectGlobalLoadInt,
+      &&L_DirectGlobalStoreFloat,
+      &&L_DirectGlobalStoreInt,
+      &&L_DirectGlobalUpdateFloat,
+      &&L_DirectGlobalUpdateInt,
+      &&L_DirectGlobalCopy,
+      &&L_DirectGlobalStoreText,
+      &&L_DirectReturnGlobal,
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
@@ -886,6 +993,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             op.site = &body.sites[op.a];
          else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldIndexLoadInt)
             op.site = &body.fields[op.a];
+         else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
+                  op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal)
+            op.site = &body.globals[op.a];
       }
       body.threaded = true;
    }
@@ -1167,11 +1277,17 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectCallBegin:
       {
          // Who is called is known before the arguments (they are numbers,
-         // locals and texts: nothing that changes it). Anything but a
+         // variables and texts: nothing that changes it). Anything but a
          // direct callee, and any change of this block's code, is left to
          // the interpreter from here.
          DirectSite& site = *static_cast<DirectSite*>(o->site);
          calleeObject = nullptr;
+         // A bound global among the arguments: the interpreter makes the call.
+         if (site.globalArgs && boundGlobalArgument(body, site))
+         {
+            resumeIp = o->ip;
+            goto resume;
+         }
          if (site.callKind == FunctionCall)
             calleeEntry = site.entry;
          else
@@ -1183,10 +1299,18 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             const U64 tableNow = tableStamp;
             VariableEntry* receiverEntry = nullptr;
             F64 held = -1.0;
-            if (spec.isLocal)
+            // (An undefined receiver names no object: the interpreter takes
+            // the call over and warns of it.)
+            if (spec.global)
             {
-               // (An undefined receiver names no object: the interpreter
-               // takes the call over and warns of it.)
+               DirectGlobal& global = body.globals[spec.global - 1];
+               receiverEntry = cachedGlobal(global);
+               if (!receiverEntry)
+                  receiverEntry = findGlobal(global, (spec.flags & DirectCreate) != 0, true);
+               held = heldNumber(receiverEntry);
+            }
+            else if (spec.isLocal)
+            {
                receiverEntry = slots[spec.local];
                if (!receiverEntry && (activation.lazy & (U64(1) << spec.local)))
                   held = numbers[spec.local];
@@ -1210,7 +1334,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                   goto resume;
                }
             }
-            else if (!spec.isLocal && site.objectStamp == tableNow)
+            else if (!spec.isLocal && !spec.global && site.objectStamp == tableNow)
             {
                calleeObject = site.object;
                receiver.isNumber = false;
@@ -1226,7 +1350,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             {
                if (spec.isLocal && !receiverEntry && (activation.lazy & (U64(1) << spec.local)))
                   floatArgument(held, receiver);
-               else if (spec.isLocal)
+               else if (spec.isLocal || spec.global)
                   localArgument(receiverEntry, receiver);
                else
                {
@@ -1238,7 +1362,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                // A constant text names the same object while no id or name
                // table changes, and so does an id of digits alone held as a
                // number.
-               if (!spec.isLocal)
+               if (!spec.isLocal && !spec.global)
                {
                   site.objectStamp = tableNow;
                   site.object = calleeObject;
@@ -1319,6 +1443,18 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                gDirectArgs[i].isNumber = false;
                gDirectArgs[i].text = spec.text;
             }
+            else if (spec.global)
+            {
+               // (Its text is the entry's own: the callee binds it at once.)
+               DirectGlobal& global = body.globals[spec.global - 1];
+               VariableEntry* entry = cachedGlobal(global);
+               if (!entry)
+               {
+                  D_SYNC();
+                  entry = findGlobal(global, (spec.flags & DirectCreate) != 0);
+               }
+               localArgument(entry, gDirectArgs[i]);
+            }
          }
          activation.callIp = site.callIp;
          if (activation.frame)
@@ -1343,6 +1479,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          inner.argc = site.argc;
          inner.args = gDirectArgs;
          inner.forInterpreter = false;
+         inner.bindTexts = site.globalArgs;
          inner.loop = false;
          inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
@@ -1416,6 +1553,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
+         case TakeStoreGlobal:
+         {
+            DirectGlobal& global = body.globals[site.local];
+            VariableEntry* entry = cachedGlobal(global);
+            if (!entry)
+               entry = findGlobal(global, true);
+            if (inner.isNumber && entry->kind < 0)
+               entry->setNumberKeepingBuffer(F32(inner.number));
+            else
+            {
+               if (inner.isNumber)
+                  setIntText(S32(inner.number));
+               entry->setStringValue(gStringStack.getStringValue());
+            }
+            break;
+         }
          case TakeReturn:
             activation.call->isNumber = inner.isNumber;
             activation.call->number = inner.number;
@@ -1463,7 +1616,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                writeFloatText(value);
             goto finish;
          }
-         D_LOCAL(entry, o->a, o->flags & DirectCreate);
+         {
+            D_LOCAL(entry, o->a, o->flags & DirectCreate);
+            returned = entry;
+         }
+         goto returnVariable;
+      }
+      L_DirectReturnGlobal:
+      {
+         DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);
+         D_SYNC();
+         if (!(returned = cachedGlobal(global)))
+            returned = findGlobal(global, (o->flags & DirectCreate) != 0);
+      }
+      returnVariable:
+      {
+         VariableEntry* const entry = returned;
          if (!entry)
             gStringStack.setStringValue("");
          else if (entry->kind == VariableEntry::KindString)
@@ -1632,6 +1800,119 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_NEXT();
       }
 #undef D_FIELD_ENTRY
+      // The globals: the entry through the site's slot, else looked up
+      // (and made, for a store) as the interpreter's select does.
+#define D_GLOBAL(entry, create)                                                                       \
+   DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);                                       \
+   VariableEntry* entry = cachedGlobal(global);                                                       \
+   if (!entry)                                                                                        \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      entry = findGlobal(global, (create) != 0);                                                      \
+   }
+      L_DirectGlobalLoadFloat:
+      {
+         D_GLOBAL(entry, o->flags & DirectCreate);
+         D_PUSH_FLOAT(globalFloat(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectGlobalLoadInt:
+      {
+         D_GLOBAL(entry, o->flags & DirectCreate);
+         D_PUSH_INT(globalInt(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectGlobalStoreFloat:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalStoreInt:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setIntValue(U32(gIntStack[intTop - 1]));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      // The global's value is the top operand (a), the one below it (b).
+      L_DirectGlobalUpdateFloat:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         const F64 value = floatArithmetic(o->op, globalFloat(entry, pending), gFloatStack[floatTop - 1]);
+         gFloatStack[floatTop - 1] = value;
+         entry->setFloatValue(F32(value));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalUpdateInt:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         const S64 value = intArithmetic(o->op, globalInt(entry, pending), gIntStack[intTop - 1]);
+         gIntStack[intTop - 1] = value;
+         entry->setIntValue(U32(value));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalStoreText:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setStringValue(o->text);
+         pending.kind = PendingText::Text;
+         pending.text = o->text;
+         D_NEXT();
+      }
+#undef D_GLOBAL
+      L_DirectGlobalCopy:
+      {
+         // As DirectCopyLocal, with either or both a global.
+         D_SYNC();
+         VariableEntry* from;
+         if (o->flags & DirectFromGlobal)
+         {
+            DirectGlobal& global = body.globals[o->b];
+            if (!(from = cachedGlobal(global)))
+               from = findGlobal(global, (o->flags & DirectCreate) != 0);
+            // (A bound one's text is made over the current string.)
+            if (from && from->isBound())
+               pending.write();
+         }
+         else if (!(from = slots[o->b]))
+            from = findDirectLocal(activation, o->b, (o->flags & DirectCreate) != 0);
+         DirectArg value;
+         localArgument(from, value);
+         VariableEntry* into;
+         if (o->flags & DirectIntoGlobal)
+         {
+            DirectGlobal& global = body.globals[o->a];
+            if (!(into = cachedGlobal(global)))
+               into = findGlobal(global, true);
+         }
+         else if (!(into = slots[o->a]))
+            into = findDirectLocal(activation, o->a, true);
+         if (value.isNumber)
+         {
+            into->setNumberKeepingBuffer(F32(value.number));
+            pending.set(PendingText::Float, value.number);
+         }
+         else
+         {
+            gStringStack.setStringValue(value.text);
+            into->setStringValue(gStringStack.getStringValue());
+            pending.kind = PendingText::Written;
+         }
+         D_NEXT();
+      }
    }
 #undef D_NEXT
 

@@ -1052,6 +1052,179 @@ $parityFrB.delete();
 $parityFrH.delete();
 $parityFrK.delete();
 
+// Globals in functions of numbers and calls: read as floats and integers,
+// stored, changed by operator assignments, missing (read as 0 and "", made
+// by a store alone, warned of when asked), texts kept as they are when only
+// read, copied to and from locals, passed as arguments and as method
+// receivers, changed or deleted by a callee between uses, and bound to the
+// engine's own data.
+function parityGlobSum(%n)
+{
+   $parityGlobCount++;
+   $parityGlobTotal += %n;
+   $parityGlobBits = ($parityGlobBits | %n) ^ 1;
+   $parityGlobLast = %n * 1.5;
+   $parityGlobMod %= 4;
+   return $parityGlobTotal / $parityGlobCount;
+}
+// (Every global is set or deleted first: the corpus runs in one process.)
+$parityGlobCount = 0;
+$parityGlobBits = 0;
+$parityGlobTotal = "1.50";
+$parityGlobMod = 11;
+echo(parityGlobSum(2) SPC parityGlobSum(3));
+echo($parityGlobCount SPC $parityGlobTotal SPC $parityGlobBits SPC $parityGlobLast SPC $parityGlobMod);
+
+function parityGlobPeek(%k) { return $parityGlobText * %k + ($parityGlobText | 0); }
+$parityGlobText = "1.50";
+echo(parityGlobPeek(2) SPC $parityGlobText);
+$parityGlobText = "  7xyz";
+echo(parityGlobPeek(2) SPC $parityGlobText);
+$parityGlobText = "1.50";
+
+function parityGlobCopy(%a)
+{
+   %b = $parityGlobText;
+   $parityGlobCopied = %a;
+   $parityGlobTwice = $parityGlobText;
+   $parityGlobConst = "const";
+   %f = %a / 4;
+   $parityGlobQuarter = %f;
+   return %b;
+}
+echo(parityGlobCopy(7) SPC $parityGlobCopied SPC $parityGlobTwice SPC $parityGlobConst SPC $parityGlobQuarter);
+echo(parityGlobCopy("word") SPC $parityGlobCopied SPC $parityGlobQuarter);
+
+function parityGlobEcho(%x) { return %x; }
+function parityGlobArgs(%k)
+{
+   %a = parityGlobEcho($parityGlobText);
+   %b = parityGlobEcho($parityGlobCount);
+   %c = parityGlobEcho($parityGlobLast + %k);
+   return %a + %b * 100 + %c * 10000;
+}
+echo(parityGlobArgs(1) SPC parityGlobArgs(2));
+
+// A text given from a global stays the text it was when the callee
+// changes that global (the callee uses it only as an argument).
+function parityGlobTake(%name)
+{
+   $parityGlobName = "changed";
+   %r = parityGlobEcho(%name);
+   return %r;
+}
+function parityGlobPass() { %r = parityGlobTake($parityGlobName); return %r; }
+// (Twice, here and below: a function's first run resolves its calls.)
+$parityGlobName = "original";
+echo(parityGlobPass() SPC $parityGlobName);
+$parityGlobName = "original text";
+echo(parityGlobPass() SPC $parityGlobName);
+
+// Missing globals: a read gives 0 or "", an operator assignment and a
+// store make them.
+function parityGlobMissing()
+{
+   %x = $parityGlobNever + 1;
+   %t = $parityGlobNeverText;
+   %n = parityGlobEcho($parityGlobNeverArg);
+   $parityGlobMade += 2;
+   return %x + %n + $parityGlobMade;
+}
+deleteVariables("$parityGlobMade");
+echo(parityGlobMissing() SPC $parityGlobMade);
+$Con::warnUndefinedVariables = true;
+deleteVariables("$parityGlobMade");
+echo(parityGlobMissing());
+$Con::warnUndefinedVariables = false;
+
+// A callee deletes the global or rewrites it between the caller's uses.
+function parityGlobKill()
+{
+   deleteVariables("$parityGlobVictim");
+   deleteVariables("$parityGlobVictimNew");
+   return 1;
+}
+function parityGlobRewrite(%v) { $parityGlobVictim = %v; $parityGlobVictimNew = %v; return 2; }
+function parityGlobVictims()
+{
+   %s = $parityGlobVictim;
+   %s = %s + parityGlobKill();
+   %s = %s + $parityGlobVictim;
+   %s = %s * 10 + parityGlobRewrite(5);
+   %s = %s + $parityGlobVictim + $parityGlobVictimNew;
+   $parityGlobVictim += 1;
+   %s = %s + parityGlobKill();
+   $parityGlobVictim += 1;
+   return %s * 10 + $parityGlobVictim;
+}
+$parityGlobVictim = 40;
+echo(parityGlobVictims() SPC $parityGlobVictim SPC "[" @ $parityGlobVictimNew @ "]");
+echo(parityGlobVictims() SPC $parityGlobVictim);
+
+// A global names the receiver of a method call: an id held as a number, a
+// name, an id as a text, a name that names nothing, and a callee that
+// makes the global name another object between two calls.
+function ParityGlobTarget::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
+function ParityGlobTarget::swap(%this, %d) { $parityGlobPlayer = $parityGlobOther; return %d; }
+function parityGlobHit(%d)
+{
+   %a = $parityGlobPlayer.hit(%d);
+   %b = $parityGlobPlayer.hit(%d + 1);
+   return %a * 1000 + %b;
+}
+function parityGlobSwap()
+{
+   %s = $parityGlobPlayer.swap(1);
+   %s = %s + $parityGlobPlayer.hit(1);
+   return %s;
+}
+new ScriptObject(ParityGlobPlayerObj) { class = ParityGlobTarget; hp = 100; };
+new ScriptObject(ParityGlobOtherObj) { class = ParityGlobTarget; hp = 50; };
+$parityGlobPlayer = ParityGlobPlayerObj.getId();
+echo(parityGlobHit(5) SPC ParityGlobPlayerObj.hp);
+$parityGlobPlayer = "ParityGlobPlayerObj";
+echo(parityGlobHit(1) SPC ParityGlobPlayerObj.hp);
+$parityGlobPlayer = "" @ ParityGlobPlayerObj.getId();
+echo(parityGlobHit(1) SPC ParityGlobPlayerObj.hp);
+$parityGlobOther = "ParityGlobOtherObj";
+echo(parityGlobSwap() SPC parityGlobSwap() SPC ParityGlobPlayerObj.hp SPC ParityGlobOtherObj.hp);
+$parityGlobPlayer = "ParityGlobNobody";
+echo("[" @ parityGlobHit(1) @ "]");
+deleteVariables("$parityGlobPlayer");
+echo("[" @ parityGlobHit(1) @ "]");
+ParityGlobPlayerObj.delete();
+ParityGlobOtherObj.delete();
+
+// Globals bound to the engine's data ($Con::printLevel is an integer):
+// stored as numbers and texts, read back through their type (as an
+// argument: the interpreter makes that call).
+function parityGlobBound(%v)
+{
+   $parityGlobB0 = $Con::printLevel * 1;
+   $Con::printLevel = %v;
+   $parityGlobB1 = $Con::printLevel;
+   $Con::printLevel += 0.75;
+   $parityGlobB2 = $Con::printLevel | 0;
+   $Con::printLevel = "12abc";
+   %texted = $Con::printLevel;
+   $parityGlobB3 = %texted;
+   $Con::printLevel = 3.9;
+   $parityGlobB4 = parityGlobEcho($Con::printLevel);
+   $Con::printLevel = 10;
+   return $Con::printLevel;
+}
+echo(parityGlobBound(2.5) SPC $parityGlobB0 SPC $parityGlobB1 SPC $parityGlobB2 SPC $parityGlobB3 SPC $parityGlobB4);
+echo(parityGlobBound("-4") SPC $parityGlobB1 SPC $parityGlobB2);
+
+// A function's result stored into a global.
+function parityGlobKeep(%n)
+{
+   $parityGlobKept = parityGlobEcho(%n * 2);
+   $parityGlobKeptText = parityGlobEcho("text");
+   return $parityGlobKept;
+}
+echo(parityGlobKeep(21) SPC parityGlobKeep(0.1) SPC $parityGlobKept SPC $parityGlobKeptText);
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
