@@ -1887,10 +1887,14 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             if (from && from->isBound())
                pending.write();
          }
-         else if (!(from = slots[o->b]))
+         else if (!(from = slots[o->b]) && !(activation.lazy & (U64(1) << o->b)))
             from = findDirectLocal(activation, o->b, (o->flags & DirectCreate) != 0);
          DirectArg value;
-         localArgument(from, value);
+         // (A parameter held as a number is read without its entry.)
+         if (!from && !(o->flags & DirectFromGlobal) && (activation.lazy & (U64(1) << o->b)))
+            floatArgument(numbers[o->b], value);
+         else
+            localArgument(from, value);
          VariableEntry* into;
          if (o->flags & DirectIntoGlobal)
          {
