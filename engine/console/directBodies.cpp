@@ -625,6 +625,142 @@ namespace
       return true;
    }
 
+   // The object of a field site read inside an argument list, as the
+   // interpreter's select finds it there (an id held as a number is
+   // remembered by its number): nothing here touches the current string,
+   // which there is the argument's own, not the caller's.
+   SimObject* argumentFieldObject(DirectActivation& a, DirectFieldSite& site, U64 tableStamp)
+   {
+      VariableEntry* entry = nullptr;
+      F64 held = -1.0;
+      bool lazyNumber = false;
+      if (site.isLocal)
+      {
+         entry = a.slots[site.local];
+         if (entry)
+            held = heldNumber(entry);
+         else if (a.lazy & (U64(1) << site.local))
+         {
+            held = a.numbers[site.local];
+            lazyNumber = true;
+         }
+         else
+         {
+            entry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0);
+            held = heldNumber(entry);
+         }
+         if (site.lastStamp == tableStamp && held == site.lastId)
+            return site.lastObject;
+      }
+      DirectArg text;
+      text.isNumber = false;
+      text.text = site.text;
+      if (lazyNumber)
+         floatArgument(held, text);
+      else if (site.isLocal)
+         localArgument(entry, text);
+      SimObject* const object =
+         lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(text));
+      if (site.isLocal && isRememberedId(held))
+      {
+         site.lastId = held;
+         site.lastStamp = tableStamp;
+         site.lastObject = object;
+      }
+      return object;
+   }
+
+   // A field's load inside an argument list (site, DirectFieldArgLoadFloat
+   // / Int), as the interpreter's instructions do it there: a dynamic field
+   // through the site's slot, anything else (a field of the class, one not
+   // made yet) from its text as the interpreter reads it; no object reads
+   // 0.
+   __attribute__((noinline)) void loadArgumentField(DirectActivation& a, DirectFieldSite& site, U64 tableStamp,
+                                                    bool isInt, F64* floatValue, S64* intValue)
+   {
+      *floatValue = 0.0;
+      *intValue = 0;
+      SimObject* const object = argumentFieldObject(a, site, tableStamp);
+      if (!object)
+         return;
+      if (DynamicFieldEntry* const field = siteField(&site.entry, object, site.field))
+      {
+         if (isInt)
+            *intValue = S64(field->wordValue());
+         else
+            *floatValue = field->floatValue();
+         return;
+      }
+      ArgumentScratch scratch;
+      const char* const text = object->getFieldText(site.field, nullptr);
+      if (isInt)
+         *intValue = S64(textToWord(text));
+      else
+         *floatValue = textToFloat(text);
+   }
+
+   // Texts of fields of the class too long for an argument's buffer, kept
+   // until the callee has bound them (a call with field arguments binds
+   // its texts at once) and freed when it returns.
+   char* gSpilledArguments[ScriptStringStack::MaxArgs];
+   U32 gSpilledCount = 0;
+   __attribute__((noinline)) void freeSpilledArguments()
+   {
+      for (U32 i = 0; i < ScriptStringStack::MaxArgs; i++)
+         if (gSpilledArguments[i])
+         {
+            V_FREE(gSpilledArguments[i]);
+            gSpilledArguments[i] = nullptr;
+         }
+      gSpilledCount = 0;
+   }
+
+   // A field's text as an argument (argument i: LoadFieldString +
+   // PushString inside the argument list), as the interpreter gives it: a
+   // plain number as the number, a dynamic field's own text (bound at the
+   // call, before anything can change it), or the text of a field of the
+   // class copied; "" without an object.
+   __attribute__((noinline)) void argumentFieldText(DirectActivation& a, DirectFieldSite& site, U64 tableStamp,
+                                                    U32 i, DirectArg& arg)
+   {
+      arg.isNumber = false;
+      arg.text = "";
+      SimObject* const object = argumentFieldObject(a, site, tableStamp);
+      if (!object)
+         return;
+      if (DynamicFieldEntry* const field = siteField(&site.entry, object, site.field))
+      {
+         // (A number whose text reads back exactly goes as the number, and
+         // so does a text of plain digits: it reads the same.)
+         const bool plain = field->numberState == DynamicFieldEntry::PlainNumber;
+         const F64 number = plain ? field->number : idOfText(field->text());
+         if (plain ? hasExactText(number) : number >= 1.0)
+         {
+            arg.isNumber = true;
+            arg.number = number;
+         }
+         else
+            arg.text = field->text();
+         return;
+      }
+      ArgumentScratch scratch;
+      const char* const text = object->getFieldText(site.field, nullptr);
+      const U32 length = U32(strLength(text));
+      if (length < sizeof(arg.buffer))
+      {
+         memCopy(arg.buffer, text, length + 1);
+         arg.text = arg.buffer;
+         return;
+      }
+      // (One left by an earlier call was bound by its callee already.)
+      if (gSpilledArguments[i])
+         V_FREE(gSpilledArguments[i]);
+      gSpilledArguments[i] = static_cast<char*>(V_ALLOC(length + 1));
+      gSpilledCount++;
+      memCopy(gSpilledArguments[i], text, length + 1);
+      arg.text = gSpilledArguments[i];
+   }
+
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
    // it: kept as the number where its text is plain (nothing is stored
    // without an object: field null).
@@ -957,6 +1093,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFieldStoreText,
       &&L_DirectFieldIndexLoadFloat,
       &&L_DirectFieldIndexLoadInt,
+      &&L_DirectFieldArgLoadFloat,
+      &&L_DirectFieldArgLoadInt,
       &&L_DirectGlobalLoadFloat,
       &&L_DirectGlobalLoadInt,
       &&L_DirectGlobalStoreFloat,
@@ -991,7 +1129,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          op.code = kDirectCode[op.kind];
          if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
             op.site = &body.sites[op.a];
-         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldIndexLoadInt)
+         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldArgLoadInt)
             op.site = &body.fields[op.a];
          else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
                   op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal)
@@ -1277,7 +1415,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectCallBegin:
       {
          // Who is called is known before the arguments (they are numbers,
-         // variables and texts: nothing that changes it). Anything but a
+         // variables, fields and texts: nothing that changes it). Anything but a
          // direct callee, and any change of this block's code, is left to
          // the interpreter from here.
          DirectSite& site = *static_cast<DirectSite*>(o->site);
@@ -1443,6 +1581,13 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                gDirectArgs[i].isNumber = false;
                gDirectArgs[i].text = spec.text;
             }
+            else if (spec.field)
+            {
+               D_SYNC();
+               if (!tableStamp)
+                  tableStamp = U64(Sim::tableChangeCount()) + 1;
+               argumentFieldText(activation, body.fields[spec.field - 1], tableStamp, i, gDirectArgs[i]);
+            }
             else if (spec.global)
             {
                // (Its text is the entry's own: the callee binds it at once.)
@@ -1479,10 +1624,12 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          inner.argc = site.argc;
          inner.args = gDirectArgs;
          inner.forInterpreter = false;
-         inner.bindTexts = site.globalArgs;
+         inner.bindTexts = site.bindTexts;
          inner.loop = false;
          inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
+         if (gSpilledCount)
+            freeSpilledArguments();
          intTop = gIntTop;
          floatTop = gFloatTop;
          tableStamp = inner.tableStamp;
@@ -1752,6 +1899,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          else if (site.indexKind == IndexInt)
             intTop--;
          if (isInt)
+            D_PUSH_INT(intValue);
+         else
+            D_PUSH_FLOAT(floatValue);
+         D_NEXT();
+      }
+      L_DirectFieldArgLoadFloat:
+      L_DirectFieldArgLoadInt:
+      {
+         D_SYNC();
+         if (!tableStamp)
+            tableStamp = U64(Sim::tableChangeCount()) + 1;
+         F64 floatValue;
+         S64 intValue;
+         loadArgumentField(activation, *static_cast<DirectFieldSite*>(o->site), tableStamp,
+                           o->kind == DirectFieldArgLoadInt, &floatValue, &intValue);
+         if (o->kind == DirectFieldArgLoadInt)
             D_PUSH_INT(intValue);
          else
             D_PUSH_FLOAT(floatValue);

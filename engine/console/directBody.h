@@ -73,6 +73,12 @@ namespace ScriptExec
       // SelectField, TerminateRewindString, SelectFieldArray and
       DirectFieldIndexLoadFloat,   // LoadFieldFloat
       DirectFieldIndexLoadInt,     // LoadFieldInt
+      // A field's load inside an argument list (receiver, SelectObject,
+      // SelectField and LoadFieldFloat / Int), where the current string is
+      // the argument's own and the interpreter cannot take over: a field of
+      // the class, or one not made, is read as the interpreter reads it.
+      DirectFieldArgLoadFloat,
+      DirectFieldArgLoadInt,
       // A global variable (global site a: see DirectGlobal), selected as
       // the interpreter's SelectVariable[Create] selects it, and
       DirectGlobalLoadFloat,     // LoadVariableFloat (flags: DirectCreate)
@@ -196,7 +202,8 @@ namespace ScriptExec
       U32 argc;               // arguments after the name
       U32 firstSpec;          // its arguments' specs (argc of them) in DirectBody::specs
       bool textArgs;          // some are locals or texts (not number expressions)
-      bool globalArgs;        // some are globals' texts (see DirectCall::bindTexts)
+      bool globalArgs;        // some are globals' texts
+      bool bindTexts;         // some are globals' or fields' (see DirectCall::bindTexts)
       DirectTake take;
       U32 local;              // TakeStore (a global for TakeStoreGlobal)
       U32 callIp;

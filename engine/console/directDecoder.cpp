@@ -322,20 +322,37 @@ namespace
          return p + 1;
       }
 
+      // A field's load inside an argument list (see
+      // DirectFieldArgLoadFloat); the next ip, or 0. (Its operator
+      // assignment, store or indexed load there is refused.)
+      U32 decodeArgumentField(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         U32 p = decodeReceiver(ip, site);
+         if (!p || !(p = decodeSelect(p, site)))
+            return 0;
+         const U32 load = word(p);
+         if (load != Op::LoadFieldFloat && load != Op::LoadFieldInt)
+            return 0;
+         const bool isInt = load == Op::LoadFieldInt;
+         ops.push_back(makeOp(isInt ? DirectFieldArgLoadInt : DirectFieldArgLoadFloat, ip, body->fields.size()));
+         body->fields.push_back(site);
+         (isInt ? ints : floats_)++;
+         return p + 1;
+      }
+
       // One numeric instruction (or a select of a local or a global with
       // its load, store or operator and store, or a field's) at ip; the
-      // next ip, or 0 when it is none. Stores and fields are refused inside
-      // argument lists (inArgs: the interpreter cannot take over there).
+      // next ip, or 0 when it is none. Inside argument lists (inArgs: the
+      // interpreter cannot take over there) only loads: stores, and fields
+      // but for their plain loads, are refused.
       U32 decodeNumeric(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
       {
          const U32 op = word(ip);
          auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
-         if (!inArgs)
-         {
-            const U32 next = decodeField(ip, ints, floats_, ops);
-            if (next)
-               return next;
-         }
+         if (const U32 next =
+                inArgs ? decodeArgumentField(ip, ints, floats_, ops) : decodeField(ip, ints, floats_, ops))
+            return next;
          // One instruction that takes what it needs from the stacks and
          // leaves them changed by the deltas.
          auto simple = [&](DirectKind kind, S32 needInts, S32 needFloats, S32 intDelta, S32 floatDelta) -> U32 {
@@ -672,16 +689,18 @@ namespace
             DirectArgSpec spec = {};
             DirectFieldSite receiverField = {};
             U32 afterField = 0;
-            if (site.argc == 0 && (afterField = decodeReceiver(p, receiverField)) &&
+            if ((afterField = decodeReceiver(p, receiverField)) &&
                 (afterField = decodeSelect(afterField, receiverField)) && word(afterField) == Op::LoadFieldString &&
                 word(afterField + 1) == Op::PushString)
             {
-               // A receiver read from a field: found through its field site
-               // when the call begins.
+               // A field's text: a method call's receiver, found through its
+               // field site when the call begins, or an argument (which may
+               // be the field's own text: bound at the call).
                spec.field = body->fields.size() + 1;
                body->fields.push_back(receiverField);
                body->specs.push_back(spec);
                site.textArgs = true;
+               site.bindTexts = site.bindTexts || site.argc > 0;
                p = afterField + 2;
             }
             else if ((op == Op::LoadImmediateString || op == Op::LoadIdentifier) && word(p + 2) == Op::PushString)
@@ -711,6 +730,7 @@ namespace
                      return 0;
                   spec.global = U32(global) + 1;
                   site.globalArgs = true;
+                  site.bindTexts = true;
                }
                body->specs.push_back(spec);
                site.textArgs = true;
@@ -749,9 +769,10 @@ namespace
          if (site.callKind == FunctionCall)
          {
             site.entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(code[p + 2]));
-            // (A field read as the first argument is a method call's alone.)
-            if (!site.entry || (site.argc && body->specs[site.firstSpec].field))
+            if (!site.entry)
                return 0;
+            if (site.argc && body->specs[site.firstSpec].field)
+               site.bindTexts = true;
          }
          else if (site.callKind == MethodCall)
          {
@@ -1165,7 +1186,7 @@ namespace
                {
                   const DirectOp& o = groups[i]->ops[k];
                   worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
-                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldIndexLoadInt));
+                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldArgLoadInt));
                }
             if (!worth)
                return false;

@@ -313,7 +313,8 @@ struct DirectCall
    // return, as the callee knows it (0 once anything else ran).
    U64 tableStamp;
    // Every text argument gets its entry at the call (none waits unbound:
-   // some are a global's text, which the callee may change).
+   // some are a global's or a field's own text, which the callee may
+   // change).
    bool bindTexts;
 };
 

@@ -1225,6 +1225,98 @@ function parityGlobKeep(%n)
 }
 echo(parityGlobKeep(21) SPC parityGlobKeep(0.1) SPC $parityGlobKept SPC $parityGlobKeptText);
 
+// Fields read inside argument lists: a method call whose receiver is a
+// field given another field, a function given two fields (as a float and
+// as an integer), a field not made yet, fields of the class, no object, an
+// object deleted by a callee between reads, and a callee's bare return
+// (the reads leave the caller's current string as it was).
+function ParityFaTarget::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
+function ParityFaHolder::strike(%this)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+      %s = %s + %this.target.hit(%this.power);
+   return %s;
+}
+function parityFaPair(%a, %b) { return %a * 1000 + %b; }
+function parityFaSum(%o)
+{
+   %s = parityFaPair(%o.x, %o.y | 0);
+   %s = %s + parityFaPair(%o.missing, %o.canSaveDynamicFields);
+   %s = %s + parityFaPair(%o.internalName, %parityFaNobody.x);
+   %s = %s + parityFaPair(ParityFaNamed.x, ParityFaNamed.y);
+   return %s;
+}
+function parityFaKill(%o) { %o.delete(); return 0; }
+function parityFaGone(%o)
+{
+   %s = parityFaPair(%o.x, %o.y);
+   %s = %s + parityFaKill(%o);
+   %s = %s + parityFaPair(%o.x, %o.y);
+   return %s;
+}
+function parityFaBareCallee(%v) { return; }
+function parityFaKeep(%o, %u)
+{
+   %t = %u;
+   %r = parityFaBareCallee(%o.friction + %o.internalName);
+   return %r;
+}
+function parityFaKeepBound(%u)
+{
+   %t = %u;
+   %r = parityFaBareCallee($Con::printLevel + 1);
+   return %r;
+}
+datablock k2dCollisionMaterialDatablock(ParityFaMaterial) { friction = 0.25; internalName = "2"; };
+$parityFaTarget = new ScriptObject() { class = ParityFaTarget; hp = 100; };
+$parityFaHolder = new ScriptObject() { class = ParityFaHolder; target = $parityFaTarget; power = 4; };
+echo($parityFaHolder.strike() SPC $parityFaHolder.strike() SPC $parityFaTarget.hp);
+$parityFaHolder.power = "1.5x";
+echo($parityFaHolder.strike() SPC $parityFaTarget.hp);
+$parityFaObject = new ScriptObject(ParityFaNamed) { x = 2.5; y = 7.9; internalName = "12.5"; };
+echo(parityFaSum($parityFaObject) SPC parityFaSum($parityFaObject));
+echo(parityFaKeep(ParityFaMaterial, "kept") SPC parityFaKeep(ParityFaMaterial, "kept") SPC
+     parityFaKeepBound("held") SPC parityFaKeepBound("held"));
+echo(parityFaGone(new ScriptObject() { x = 3; y = 4; }) SPC parityFaGone(new ScriptObject() { x = 5; y = 6; }));
+
+// Fields' texts as arguments: a text the callee then changes in the field,
+// a long one, a long field of the class, a number and a field not made.
+function ParityFaText::take(%this, %t)
+{
+   %this.note = "changed";
+   %this.longNote = "changed as well, and long enough to pass the buffer";
+   %r = parityFaEcho(%t);
+   return %r;
+}
+function parityFaEcho(%x) { return %x; }
+function parityFaTexts(%o)
+{
+   $parityFaA = %o.take(%o.note);
+   %o.longNote = "a second note long enough not to fit in the buffer";
+   $parityFaB = %o.take(%o.longNote);
+   $parityFaC = parityFaEcho(%o.internalName);
+   $parityFaD = parityFaEcho(%o.count);
+   $parityFaE = parityFaEcho(%o.nothing);
+   return 0;
+}
+$parityFaTexts = new ScriptObject() { class = ParityFaText; count = 12; };
+$parityFaTexts.internalName = "an internal name much longer than thirty-two characters";
+for (%k = 0; %k < 2; %k++)
+{
+   $parityFaTexts.note = "first note";
+   $parityFaTexts.longNote = "a first note long enough not to fit in the buffer";
+   parityFaTexts($parityFaTexts);
+   echo($parityFaA SPC "|" SPC $parityFaB SPC "|" SPC $parityFaC SPC "|" SPC $parityFaD SPC "|" SPC $parityFaE);
+}
+$parityFaTexts.delete();
+$Con::warnUndefinedVariables = true;
+echo(parityFaSum($parityFaObject));
+$Con::warnUndefinedVariables = false;
+$parityFaObject.delete();
+$parityFaTarget.delete();
+$parityFaHolder.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -268,9 +268,10 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
 // Functions that read and write globals are direct bodies: numbers,
 // operator assignments, copies to and from locals, constant texts, globals
 // as arguments and as method receivers, call results stored into globals,
-// and globals returned. (What they compute is checked against the
-// interpreter by the script corpus.)
-TEST(ScriptInterpreter, FunctionsOfGlobalsAreDirectBodies)
+// and globals returned; and so are functions that give fields as numbers
+// to their calls. (What they compute is checked against the interpreter by
+// the script corpus.)
+TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
 {
    contest::ensureConsole();
    const char* const cases[][2] = {
@@ -283,6 +284,9 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAreDirectBodies)
       {"interpGlobArgs", "function interpGlobArgs(%k) { %r = interpGlobLoad($interpGlobA);"
                          " $interpGlobR = interpGlobLoad($interpGlobA + %k); return %r; }"},
       {"interpGlobReceiver", "function interpGlobReceiver(%k) { %r = $interpGlobObj.interpGlobHit(%k); return %r; }"},
+      {"interpFieldArgs", "function interpFieldArgs(%o) { return interpGlobLoad(%o.x) + interpGlobLoad(%o.y | 0); }"},
+      {"interpFieldReceiverArgs",
+       "function interpFieldReceiverArgs(%o) { %r = %o.target.interpGlobHit(%o.power, Named.x); return %r; }"},
    };
    for (const auto& c : cases)
    {
