@@ -1095,6 +1095,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFieldIndexLoadInt,
       &&L_DirectFieldArgLoadFloat,
       &&L_DirectFieldArgLoadInt,
+      &&L_DirectReturnField,
       &&L_DirectGlobalLoadFloat,
       &&L_DirectGlobalLoadInt,
       &&L_DirectGlobalStoreFloat,
@@ -1129,7 +1130,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          op.code = kDirectCode[op.kind];
          if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
             op.site = &body.sites[op.a];
-         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldArgLoadInt)
+         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField)
             op.site = &body.fields[op.a];
          else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
                   op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal)
@@ -1961,6 +1962,30 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          pending.kind = PendingText::Text;
          pending.text = o->text;
          D_NEXT();
+      }
+      L_DirectReturnField:
+      {
+         // As the interpreter's LoadFieldString + Return: the field's text
+         // (a number whose text reads back exactly, or a text of plain
+         // digits, as the number: it reads the same), "" without an object.
+         D_FIELD_ENTRY(field);
+         if (!field)
+         {
+            gStringStack.setStringValue("");
+            goto finish;
+         }
+         {
+            const bool plain = field->numberState == DynamicFieldEntry::PlainNumber;
+            const F64 number = plain ? field->number : idOfText(field->text());
+            if (plain ? hasExactText(number) : number >= 1.0)
+            {
+               activation.call->isNumber = true;
+               activation.call->number = number;
+            }
+            else
+               gStringStack.setStringValue(field->text());
+         }
+         goto finish;
       }
 #undef D_FIELD_ENTRY
       // The globals: the entry through the site's slot, else looked up

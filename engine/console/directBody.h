@@ -79,6 +79,9 @@ namespace ScriptExec
       // the class, or one not made, is read as the interpreter reads it.
       DirectFieldArgLoadFloat,
       DirectFieldArgLoadInt,
+      // A field's text returned: the receiver's select, SelectObject,
+      // SelectField, LoadFieldString and Return.
+      DirectReturnField,
       // A global variable (global site a: see DirectGlobal), selected as
       // the interpreter's SelectVariable[Create] selects it, and
       DirectGlobalLoadFloat,     // LoadVariableFloat (flags: DirectCreate)

@@ -322,6 +322,22 @@ namespace
          return p + 1;
       }
 
+      // A field's text returned (`return %this.hp;`: the receiver,
+      // SelectObject, SelectField, LoadFieldString and Return at ip); the
+      // next ip, or 0. (A loop leaves its function's returns to the
+      // interpreter.)
+      U32 decodeReturnField(U32 ip, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         U32 p;
+         if (loop || !(p = decodeReceiver(ip, site)) || !(p = decodeSelect(p, site)) ||
+             word(p) != Op::LoadFieldString || word(p + 1) != Op::Return)
+            return 0;
+         ops.push_back(makeOp(DirectReturnField, ip, body->fields.size()));
+         body->fields.push_back(site);
+         return p + 2;
+      }
+
       // A field's load inside an argument list (see
       // DirectFieldArgLoadFloat); the next ip, or 0. (Its operator
       // assignment, store or indexed load there is refused.)
@@ -960,6 +976,13 @@ namespace
             case Op::SelectVariable:
             case Op::SelectVariableCreate:
             {
+               if ((next = decodeReturnField(ip, g.ops)) != 0)
+               {
+                  ip = next;
+                  g.nextIp = ip;
+                  g.fallsThrough = false;
+                  break;
+               }
                if (loop || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
                   goto refused;
                const S32 local = localOf(ip + 1);
@@ -976,6 +999,13 @@ namespace
             case Op::LoadImmediateString:
             case Op::LoadIdentifier:
             {
+               if ((next = decodeReturnField(ip, g.ops)) != 0)
+               {
+                  ip = next;
+                  g.nextIp = ip;
+                  g.fallsThrough = false;
+                  break;
+               }
                if (loop || word(ip + 2) != Op::Return)
                   goto refused;
                const U32 value = word(ip + 1);

@@ -1317,6 +1317,32 @@ $parityFaObject.delete();
 $parityFaTarget.delete();
 $parityFaHolder.delete();
 
+// A field's text returned: a number kept as a number (small, large,
+// fractional), a text, a field not made, a field of the class (the
+// interpreter takes it over), a constant receiver and no object; taken by
+// a direct caller as a number, stored and returned on.
+function ParityRf::get(%this) { return %this.hp; }
+function ParityRf::cls(%this) { return %this.class; }
+function ParityRf::none(%this) { return %this.never; }
+function ParityRf::set(%this, %v) { %this.hp = %v * 1; return 0; }
+function parityRfConst() { return ParityRfNamed.hp; }
+function parityRfNobody() { return %parityRfNobody.hp; }
+function parityRfUse(%o, %v)
+{
+   %o.set(%v);
+   %a = %o.get();
+   %b = %o.get() + 1;
+   return %a;
+}
+new ScriptObject(ParityRfNamed) { class = ParityRf; hp = "12 apples"; };
+echo(parityRfUse(ParityRfNamed, 5) SPC parityRfUse(ParityRfNamed, 5) SPC parityRfUse(ParityRfNamed, 2.5) SPC
+     parityRfUse(ParityRfNamed, 1234567) SPC parityRfUse(ParityRfNamed, -0.0) SPC ParityRfNamed.get() + 1);
+ParityRfNamed.hp = "12 apples";
+echo(ParityRfNamed.get() SPC parityRfConst() SPC parityRfConst() SPC "[" @ ParityRfNamed.none() @ "]" SPC
+     ParityRfNamed.cls() SPC ParityRfNamed.cls() SPC "[" @ parityRfNobody() @ "]");
+ParityRfNamed.delete();
+echo("[" @ parityRfConst() @ "]");
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -268,9 +268,9 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
 // Functions that read and write globals are direct bodies: numbers,
 // operator assignments, copies to and from locals, constant texts, globals
 // as arguments and as method receivers, call results stored into globals,
-// and globals returned; and so are functions that give fields as numbers
-// to their calls. (What they compute is checked against the interpreter by
-// the script corpus.)
+// and globals returned; and so are functions that give fields to their
+// calls and that return a field. (What they compute is checked against the
+// interpreter by the script corpus.)
 TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
 {
    contest::ensureConsole();
@@ -287,6 +287,7 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpFieldArgs", "function interpFieldArgs(%o) { return interpGlobLoad(%o.x) + interpGlobLoad(%o.y | 0); }"},
       {"interpFieldReceiverArgs",
        "function interpFieldReceiverArgs(%o) { %r = %o.target.interpGlobHit(%o.power, Named.x); return %r; }"},
+      {"interpReturnField", "function interpReturnField(%o) { return %o.hp; }"},
    };
    for (const auto& c : cases)
    {
