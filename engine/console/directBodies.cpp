@@ -701,7 +701,8 @@ namespace
 
    // Texts of fields of the class too long for an argument's buffer, kept
    // until the callee has bound them (a call with field arguments binds
-   // its texts at once) and freed when it returns.
+   // its texts at once, in bindParameters, which frees them then; one its
+   // callee had no parameter for goes with the next one).
    char* gSpilledArguments[ScriptStringStack::MaxArgs];
    U32 gSpilledCount = 0;
    __attribute__((noinline)) void freeSpilledArguments()
@@ -827,6 +828,8 @@ namespace
          entry->setStringValue(arg.text);
          a.slots[local] = entry;
       }
+      if (gSpilledCount)
+         freeSpilledArguments();
    }
 }
 
@@ -1440,7 +1443,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             F64 held = -1.0;
             // (An undefined receiver names no object: the interpreter takes
             // the call over and warns of it.)
-            if (spec.global)
+            if (spec.text)
+            {
+               // (A constant: the object it names is remembered below.)
+            }
+            else if (spec.global)
             {
                DirectGlobal& global = body.globals[spec.global - 1];
                receiverEntry = cachedGlobal(global);
@@ -1473,7 +1480,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                   goto resume;
                }
             }
-            else if (!spec.isLocal && !spec.global && site.objectStamp == tableNow)
+            else if (spec.text && site.objectStamp == tableNow)
             {
                calleeObject = site.object;
                receiver.isNumber = false;
@@ -1501,7 +1508,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                // A constant text names the same object while no id or name
                // table changes, and so does an id of digits alone held as a
                // number.
-               if (!spec.isLocal && !spec.global)
+               if (spec.text)
                {
                   site.objectStamp = tableNow;
                   site.object = calleeObject;
@@ -1629,8 +1636,6 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          inner.loop = false;
          inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
-         if (gSpilledCount)
-            freeSpilledArguments();
          intTop = gIntTop;
          floatTop = gFloatTop;
          tableStamp = inner.tableStamp;
@@ -1701,7 +1706,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
-         case TakeStoreGlobal:
+         default:   // TakeStoreGlobal
          {
             DirectGlobal& global = body.globals[site.local];
             VariableEntry* entry = cachedGlobal(global);
