@@ -43,7 +43,8 @@
 namespace
 {
    const char* const kWorkloads[] = {"fib",     "intLoop",      "floatLoop", "strings",
-                                     "methods", "localMethods", "gameUpdate", "tableWalk"};
+                                     "methods", "localMethods", "gameUpdate", "tableWalk",
+                                     "globals"};
 
    std::string scriptPath(const std::string& name, const char* extension)
    {

@@ -1203,7 +1203,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                      arg.isNumber = gStringStack.argumentNumber(i + 1, &arg.number);
                      arg.text = callArgv[i + 1];
                   }
-                  DirectCall call = {fnName, entry->mNamespace, entry->mPackage, argc, gDirectArgs, true, false, 0.0, false, 0, 0};
+                  DirectCall call = {fnName, entry->mNamespace, entry->mPackage, argc, gDirectArgs, true, false, 0.0, false, 0, 0, true};
                   entry->mCode->runDirect(*direct, call);
                }
                else

@@ -220,6 +220,46 @@ namespace
       return -1.0;
    }
 
+   // The entry of a body's global, as the interpreter's select finds it
+   // (through the same kind of slot, valid while the global table's stamp
+   // is the same: the table may change, lose or gain entries, or bind one,
+   // whenever a callee runs); null when it is missing and not made, warned
+   // of as the select does (unless quiet: the interpreter will select it
+   // itself).
+   inline VariableEntry* cachedGlobal(DirectGlobal& global)
+   {
+      const VariableHash* const hash = gEvalState.globalVars.hash;
+      return hash && global.slot.stamp == hash->stamp && global.slot.entry->name == global.name ? global.slot.entry
+                                                                                               : nullptr;
+   }
+   __attribute__((noinline)) VariableEntry* findGlobal(DirectGlobal& global, bool create, bool quiet = false)
+   {
+      VariableEntry* const entry = lookupVariable(&global.slot, &gEvalState.globalVars, global.name, create);
+      if (!entry && gConWarnUndefinedVariables && !quiet)
+         Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", global.name);
+      return entry;
+   }
+
+   // Whether a method call's receiver or an argument is a global bound to
+   // C data (its text is made in the shared result space, which the next
+   // one's would overwrite): the interpreter makes such a call.
+   __attribute__((noinline)) bool boundGlobalArgument(CodeBlock::DirectBody& body, const DirectSite& site)
+   {
+      for (U32 i = 0; i < site.argc; i++)
+      {
+         const DirectArgSpec& spec = body.specs[site.firstSpec + i];
+         if (!spec.global)
+            continue;
+         DirectGlobal& global = body.globals[spec.global - 1];
+         VariableEntry* entry = cachedGlobal(global);
+         if (!entry)
+            entry = findGlobal(global, (spec.flags & DirectCreate) != 0, true);
+         if (entry && entry->isBound())
+            return true;
+      }
+      return false;
+   }
+
    // Whether a number is an id a site remembers by its number: a whole
    // number from 1 to under a million, whose text is its plain digits.
    inline bool isRememberedId(F64 value)
@@ -286,6 +326,62 @@ namespace
          number = value;
       }
    };
+
+   // Inside an argument list the interpreter's current string is the
+   // argument's own, above the caller's: while this lives, a text made in
+   // the result space (a bound global's, a field of a class) leaves the
+   // caller's current string as it was there.
+   struct ArgumentScratch
+   {
+      U32 start, length;
+      ArgumentScratch() : start(gStringStack.start), length(gStringStack.len)
+      {
+         gStringStack.start += length + 1 + ScriptStringStack::ResultSpace;
+         gStringStack.len = 0;
+      }
+      ~ArgumentScratch()
+      {
+         gStringStack.start = start;
+         gStringStack.len = length;
+      }
+   };
+
+   // A global's float and integer views (0 when it is missing). A global
+   // bound to C data is read through its text, made in the result space:
+   // over the current string, as the interpreter makes it (the text left
+   // pending is written first), or inside an argument list above it.
+   __attribute__((noinline)) F64 boundFloat(VariableEntry* entry, PendingText& pending, bool inArgs)
+   {
+      if (inArgs)
+      {
+         ArgumentScratch scratch;
+         return F64(entry->getFloatValue());
+      }
+      pending.write();
+      return F64(entry->getFloatValue());
+   }
+   __attribute__((noinline)) S64 boundInt(VariableEntry* entry, PendingText& pending, bool inArgs)
+   {
+      if (inArgs)
+      {
+         ArgumentScratch scratch;
+         return S64(S32(entry->getIntValue()));
+      }
+      pending.write();
+      return S64(S32(entry->getIntValue()));
+   }
+   inline F64 globalFloat(VariableEntry* entry, PendingText& pending, bool inArgs = false)
+   {
+      if (!entry)
+         return 0.0;
+      return entry->kind < 0 ? F64(entry->getFloatValue()) : boundFloat(entry, pending, inArgs);
+   }
+   inline S64 globalInt(VariableEntry* entry, PendingText& pending, bool inArgs = false)
+   {
+      if (!entry)
+         return 0;
+      return entry->kind < 0 ? S64(S32(entry->getIntValue())) : boundInt(entry, pending, inArgs);
+   }
 
    // The object a field site's receiver names, as SelectObject finds it by
    // the receiver's text (which is left pending as the current string).
@@ -529,6 +625,143 @@ namespace
       return true;
    }
 
+   // The object of a field site read inside an argument list, as the
+   // interpreter's select finds it there (an id held as a number is
+   // remembered by its number): nothing here touches the current string,
+   // which there is the argument's own, not the caller's.
+   SimObject* argumentFieldObject(DirectActivation& a, DirectFieldSite& site, U64 tableStamp)
+   {
+      VariableEntry* entry = nullptr;
+      F64 held = -1.0;
+      bool lazyNumber = false;
+      if (site.isLocal)
+      {
+         entry = a.slots[site.local];
+         if (entry)
+            held = heldNumber(entry);
+         else if (a.lazy & (U64(1) << site.local))
+         {
+            held = a.numbers[site.local];
+            lazyNumber = true;
+         }
+         else
+         {
+            entry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0);
+            held = heldNumber(entry);
+         }
+         if (site.lastStamp == tableStamp && held == site.lastId)
+            return site.lastObject;
+      }
+      DirectArg text;
+      text.isNumber = false;
+      text.text = site.text;
+      if (lazyNumber)
+         floatArgument(held, text);
+      else if (site.isLocal)
+         localArgument(entry, text);
+      SimObject* const object =
+         lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(text));
+      if (site.isLocal && isRememberedId(held))
+      {
+         site.lastId = held;
+         site.lastStamp = tableStamp;
+         site.lastObject = object;
+      }
+      return object;
+   }
+
+   // A field's load inside an argument list (site, DirectFieldArgLoadFloat
+   // / Int), as the interpreter's instructions do it there: a dynamic field
+   // through the site's slot, anything else (a field of the class, one not
+   // made yet) from its text as the interpreter reads it; no object reads
+   // 0.
+   __attribute__((noinline)) void loadArgumentField(DirectActivation& a, DirectFieldSite& site, U64 tableStamp,
+                                                    bool isInt, F64* floatValue, S64* intValue)
+   {
+      *floatValue = 0.0;
+      *intValue = 0;
+      SimObject* const object = argumentFieldObject(a, site, tableStamp);
+      if (!object)
+         return;
+      if (DynamicFieldEntry* const field = siteField(&site.entry, object, site.field))
+      {
+         if (isInt)
+            *intValue = S64(field->wordValue());
+         else
+            *floatValue = field->floatValue();
+         return;
+      }
+      ArgumentScratch scratch;
+      const char* const text = object->getFieldText(site.field, nullptr);
+      if (isInt)
+         *intValue = S64(textToWord(text));
+      else
+         *floatValue = textToFloat(text);
+   }
+
+   // Texts of fields of the class too long for an argument's buffer, kept
+   // until the callee has bound them (a call with field arguments binds
+   // its texts at once, in bindParameters, which frees them then; one its
+   // callee had no parameter for goes with the next one).
+   char* gSpilledArguments[ScriptStringStack::MaxArgs];
+   U32 gSpilledCount = 0;
+   __attribute__((noinline)) void freeSpilledArguments()
+   {
+      for (U32 i = 0; i < ScriptStringStack::MaxArgs; i++)
+         if (gSpilledArguments[i])
+         {
+            V_FREE(gSpilledArguments[i]);
+            gSpilledArguments[i] = nullptr;
+         }
+      gSpilledCount = 0;
+   }
+
+   // A field's text as an argument (argument i: LoadFieldString +
+   // PushString inside the argument list), as the interpreter gives it: a
+   // plain number as the number, a dynamic field's own text (bound at the
+   // call, before anything can change it), or the text of a field of the
+   // class copied; "" without an object.
+   __attribute__((noinline)) void argumentFieldText(DirectActivation& a, DirectFieldSite& site, U64 tableStamp,
+                                                    U32 i, DirectArg& arg)
+   {
+      arg.isNumber = false;
+      arg.text = "";
+      SimObject* const object = argumentFieldObject(a, site, tableStamp);
+      if (!object)
+         return;
+      if (DynamicFieldEntry* const field = siteField(&site.entry, object, site.field))
+      {
+         // (A number whose text reads back exactly goes as the number, and
+         // so does a text of plain digits: it reads the same.)
+         const bool plain = field->numberState == DynamicFieldEntry::PlainNumber;
+         const F64 number = plain ? field->number : idOfText(field->text());
+         if (plain ? hasExactText(number) : number >= 1.0)
+         {
+            arg.isNumber = true;
+            arg.number = number;
+         }
+         else
+            arg.text = field->text();
+         return;
+      }
+      ArgumentScratch scratch;
+      const char* const text = object->getFieldText(site.field, nullptr);
+      const U32 length = U32(strLength(text));
+      if (length < sizeof(arg.buffer))
+      {
+         memCopy(arg.buffer, text, length + 1);
+         arg.text = arg.buffer;
+         return;
+      }
+      // (One left by an earlier call was bound by its callee already.)
+      if (gSpilledArguments[i])
+         V_FREE(gSpilledArguments[i]);
+      gSpilledArguments[i] = static_cast<char*>(V_ALLOC(length + 1));
+      gSpilledCount++;
+      memCopy(gSpilledArguments[i], text, length + 1);
+      arg.text = gSpilledArguments[i];
+   }
+
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
    // it: kept as the number where its text is plain (nothing is stored
    // without an object: field null).
@@ -584,7 +817,7 @@ namespace
             a.lazy |= U64(1) << local;
             continue;
          }
-         if (((body.lazyTextLocals >> local) & 1) && !call.forInterpreter && arg.text != arg.buffer)
+         if (((body.lazyTextLocals >> local) & 1) && !call.bindTexts && arg.text != arg.buffer)
          {
             a.texts[local] = arg.text;
             a.lazyText |= U64(1) << local;
@@ -595,6 +828,8 @@ namespace
          entry->setStringValue(arg.text);
          a.slots[local] = entry;
       }
+      if (gSpilledCount)
+         freeSpilledArguments();
    }
 }
 
@@ -671,7 +906,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          numbers[local] = arg.number;
          lazy |= bit;
       }
-      else if ((body.lazyTextLocals & bit) && !call.forInterpreter && arg.text != arg.buffer)
+      else if ((body.lazyTextLocals & bit) && !call.bindTexts && arg.text != arg.buffer)
       {
          texts[local] = arg.text;
          lazyText |= bit;
@@ -714,6 +949,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    DirectBody* callee = nullptr;
    SimObject* calleeObject = nullptr;
    PendingText pending;
+   // The variable a return of a local or a global gives.
+   VariableEntry* returned;
    // Sim::tableChangeCount + 1 (changed only by what the body calls), read
    // by the first field operation after the start or a call (0 until then).
    U64 tableStamp = activation.call->tableStamp;
@@ -859,6 +1096,18 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFieldStoreText,
       &&L_DirectFieldIndexLoadFloat,
       &&L_DirectFieldIndexLoadInt,
+      &&L_DirectFieldArgLoadFloat,
+      &&L_DirectFieldArgLoadInt,
+      &&L_DirectReturnField,
+      &&L_DirectGlobalLoadFloat,
+      &&L_DirectGlobalLoadInt,
+      &&L_DirectGlobalStoreFloat,
+      &&L_DirectGlobalStoreInt,
+      &&L_DirectGlobalUpdateFloat,
+      &&L_DirectGlobalUpdateInt,
+      &&L_DirectGlobalCopy,
+      &&L_DirectGlobalStoreText,
+      &&L_DirectReturnGlobal,
       &&L_DirectConstLocalOperator,
       &&L_DirectConstLocalArg,
       &&L_DirectConstLocalCompareJump,
@@ -884,8 +1133,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          op.code = kDirectCode[op.kind];
          if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
             op.site = &body.sites[op.a];
-         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectFieldIndexLoadInt)
+         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField)
             op.site = &body.fields[op.a];
+         else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
+                  op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal)
+            op.site = &body.globals[op.a];
       }
       body.threaded = true;
    }
@@ -1167,11 +1419,17 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       L_DirectCallBegin:
       {
          // Who is called is known before the arguments (they are numbers,
-         // locals and texts: nothing that changes it). Anything but a
+         // variables, fields and texts: nothing that changes it). Anything but a
          // direct callee, and any change of this block's code, is left to
          // the interpreter from here.
          DirectSite& site = *static_cast<DirectSite*>(o->site);
          calleeObject = nullptr;
+         // A bound global among the arguments: the interpreter makes the call.
+         if (site.globalArgs && boundGlobalArgument(body, site))
+         {
+            resumeIp = o->ip;
+            goto resume;
+         }
          if (site.callKind == FunctionCall)
             calleeEntry = site.entry;
          else
@@ -1183,10 +1441,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             const U64 tableNow = tableStamp;
             VariableEntry* receiverEntry = nullptr;
             F64 held = -1.0;
-            if (spec.isLocal)
+            // (An undefined receiver names no object: the interpreter takes
+            // the call over and warns of it.)
+            if (spec.text)
             {
-               // (An undefined receiver names no object: the interpreter
-               // takes the call over and warns of it.)
+               // (A constant: the object it names is remembered below.)
+            }
+            else if (spec.global)
+            {
+               DirectGlobal& global = body.globals[spec.global - 1];
+               receiverEntry = cachedGlobal(global);
+               if (!receiverEntry)
+                  receiverEntry = findGlobal(global, (spec.flags & DirectCreate) != 0, true);
+               held = heldNumber(receiverEntry);
+            }
+            else if (spec.isLocal)
+            {
                receiverEntry = slots[spec.local];
                if (!receiverEntry && (activation.lazy & (U64(1) << spec.local)))
                   held = numbers[spec.local];
@@ -1210,7 +1480,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                   goto resume;
                }
             }
-            else if (!spec.isLocal && site.objectStamp == tableNow)
+            else if (spec.text && site.objectStamp == tableNow)
             {
                calleeObject = site.object;
                receiver.isNumber = false;
@@ -1226,7 +1496,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             {
                if (spec.isLocal && !receiverEntry && (activation.lazy & (U64(1) << spec.local)))
                   floatArgument(held, receiver);
-               else if (spec.isLocal)
+               else if (spec.isLocal || spec.global)
                   localArgument(receiverEntry, receiver);
                else
                {
@@ -1238,7 +1508,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                // A constant text names the same object while no id or name
                // table changes, and so does an id of digits alone held as a
                // number.
-               if (!spec.isLocal)
+               if (spec.text)
                {
                   site.objectStamp = tableNow;
                   site.object = calleeObject;
@@ -1319,6 +1589,25 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                gDirectArgs[i].isNumber = false;
                gDirectArgs[i].text = spec.text;
             }
+            else if (spec.field)
+            {
+               D_SYNC();
+               if (!tableStamp)
+                  tableStamp = U64(Sim::tableChangeCount()) + 1;
+               argumentFieldText(activation, body.fields[spec.field - 1], tableStamp, i, gDirectArgs[i]);
+            }
+            else if (spec.global)
+            {
+               // (Its text is the entry's own: the callee binds it at once.)
+               DirectGlobal& global = body.globals[spec.global - 1];
+               VariableEntry* entry = cachedGlobal(global);
+               if (!entry)
+               {
+                  D_SYNC();
+                  entry = findGlobal(global, (spec.flags & DirectCreate) != 0);
+               }
+               localArgument(entry, gDirectArgs[i]);
+            }
          }
          activation.callIp = site.callIp;
          if (activation.frame)
@@ -1343,6 +1632,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          inner.argc = site.argc;
          inner.args = gDirectArgs;
          inner.forInterpreter = false;
+         inner.bindTexts = site.bindTexts;
          inner.loop = false;
          inner.tableStamp = tableStamp;
          calleeEntry->mCode->runDirect(*callee, inner);
@@ -1416,6 +1706,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
+         default:   // TakeStoreGlobal
+         {
+            DirectGlobal& global = body.globals[site.local];
+            VariableEntry* entry = cachedGlobal(global);
+            if (!entry)
+               entry = findGlobal(global, true);
+            if (inner.isNumber && entry->kind < 0)
+               entry->setNumberKeepingBuffer(F32(inner.number));
+            else
+            {
+               if (inner.isNumber)
+                  setIntText(S32(inner.number));
+               entry->setStringValue(gStringStack.getStringValue());
+            }
+            break;
+         }
          case TakeReturn:
             activation.call->isNumber = inner.isNumber;
             activation.call->number = inner.number;
@@ -1463,7 +1769,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                writeFloatText(value);
             goto finish;
          }
-         D_LOCAL(entry, o->a, o->flags & DirectCreate);
+         {
+            D_LOCAL(entry, o->a, o->flags & DirectCreate);
+            returned = entry;
+         }
+         goto returnVariable;
+      }
+      L_DirectReturnGlobal:
+      {
+         DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);
+         D_SYNC();
+         if (!(returned = cachedGlobal(global)))
+            returned = findGlobal(global, (o->flags & DirectCreate) != 0);
+      }
+      returnVariable:
+      {
+         VariableEntry* const entry = returned;
          if (!entry)
             gStringStack.setStringValue("");
          else if (entry->kind == VariableEntry::KindString)
@@ -1589,6 +1910,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             D_PUSH_FLOAT(floatValue);
          D_NEXT();
       }
+      L_DirectFieldArgLoadFloat:
+      L_DirectFieldArgLoadInt:
+      {
+         D_SYNC();
+         if (!tableStamp)
+            tableStamp = U64(Sim::tableChangeCount()) + 1;
+         F64 floatValue;
+         S64 intValue;
+         loadArgumentField(activation, *static_cast<DirectFieldSite*>(o->site), tableStamp,
+                           o->kind == DirectFieldArgLoadInt, &floatValue, &intValue);
+         if (o->kind == DirectFieldArgLoadInt)
+            D_PUSH_INT(intValue);
+         else
+            D_PUSH_FLOAT(floatValue);
+         D_NEXT();
+      }
       // The field's value is the top operand (a), the one below it (b).
       L_DirectFieldUpdateFloat:
       {
@@ -1631,7 +1968,148 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          pending.text = o->text;
          D_NEXT();
       }
+      L_DirectReturnField:
+      {
+         // As the interpreter's LoadFieldString + Return: the field's text
+         // (a number whose text reads back exactly, or a text of plain
+         // digits, as the number: it reads the same), "" without an object.
+         D_FIELD_ENTRY(field);
+         if (!field)
+         {
+            gStringStack.setStringValue("");
+            goto finish;
+         }
+         {
+            const bool plain = field->numberState == DynamicFieldEntry::PlainNumber;
+            const F64 number = plain ? field->number : idOfText(field->text());
+            if (plain ? hasExactText(number) : number >= 1.0)
+            {
+               activation.call->isNumber = true;
+               activation.call->number = number;
+            }
+            else
+               gStringStack.setStringValue(field->text());
+         }
+         goto finish;
+      }
 #undef D_FIELD_ENTRY
+      // The globals: the entry through the site's slot, else looked up
+      // (and made, for a store) as the interpreter's select does.
+#define D_GLOBAL(entry, create)                                                                       \
+   DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);                                       \
+   VariableEntry* entry = cachedGlobal(global);                                                       \
+   if (!entry)                                                                                        \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      entry = findGlobal(global, (create) != 0);                                                      \
+   }
+      L_DirectGlobalLoadFloat:
+      {
+         D_GLOBAL(entry, o->flags & DirectCreate);
+         D_PUSH_FLOAT(globalFloat(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectGlobalLoadInt:
+      {
+         D_GLOBAL(entry, o->flags & DirectCreate);
+         D_PUSH_INT(globalInt(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectGlobalStoreFloat:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalStoreInt:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setIntValue(U32(gIntStack[intTop - 1]));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      // The global's value is the top operand (a), the one below it (b).
+      L_DirectGlobalUpdateFloat:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         const F64 value = floatArithmetic(o->op, globalFloat(entry, pending), gFloatStack[floatTop - 1]);
+         gFloatStack[floatTop - 1] = value;
+         entry->setFloatValue(F32(value));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalUpdateInt:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         const S64 value = intArithmetic(o->op, globalInt(entry, pending), gIntStack[intTop - 1]);
+         gIntStack[intTop - 1] = value;
+         entry->setIntValue(U32(value));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      L_DirectGlobalStoreText:
+      {
+         D_GLOBAL(entry, true);
+         D_SYNC();
+         entry->setStringValue(o->text);
+         pending.kind = PendingText::Text;
+         pending.text = o->text;
+         D_NEXT();
+      }
+#undef D_GLOBAL
+      L_DirectGlobalCopy:
+      {
+         // As DirectCopyLocal, with either or both a global.
+         D_SYNC();
+         VariableEntry* from;
+         if (o->flags & DirectFromGlobal)
+         {
+            DirectGlobal& global = body.globals[o->b];
+            if (!(from = cachedGlobal(global)))
+               from = findGlobal(global, (o->flags & DirectCreate) != 0);
+            // (A bound one's text is made over the current string.)
+            if (from && from->isBound())
+               pending.write();
+         }
+         else if (!(from = slots[o->b]) && !(activation.lazy & (U64(1) << o->b)))
+            from = findDirectLocal(activation, o->b, (o->flags & DirectCreate) != 0);
+         DirectArg value;
+         // (A parameter held as a number is read without its entry.)
+         if (!from && !(o->flags & DirectFromGlobal) && (activation.lazy & (U64(1) << o->b)))
+            floatArgument(numbers[o->b], value);
+         else
+            localArgument(from, value);
+         VariableEntry* into;
+         if (o->flags & DirectIntoGlobal)
+         {
+            DirectGlobal& global = body.globals[o->a];
+            if (!(into = cachedGlobal(global)))
+               into = findGlobal(global, true);
+         }
+         else if (!(into = slots[o->a]))
+            into = findDirectLocal(activation, o->a, true);
+         if (value.isNumber)
+         {
+            into->setNumberKeepingBuffer(F32(value.number));
+            pending.set(PendingText::Float, value.number);
+         }
+         else
+         {
+            gStringStack.setStringValue(value.text);
+            into->setStringValue(gStringStack.getStringValue());
+            pending.kind = PendingText::Written;
+         }
+         D_NEXT();
+      }
    }
 #undef D_NEXT
 

@@ -73,6 +73,32 @@ namespace ScriptExec
       // SelectField, TerminateRewindString, SelectFieldArray and
       DirectFieldIndexLoadFloat,   // LoadFieldFloat
       DirectFieldIndexLoadInt,     // LoadFieldInt
+      // A field's load inside an argument list (receiver, SelectObject,
+      // SelectField and LoadFieldFloat / Int), where the current string is
+      // the argument's own and the interpreter cannot take over: a field of
+      // the class, or one not made, is read as the interpreter reads it.
+      DirectFieldArgLoadFloat,
+      DirectFieldArgLoadInt,
+      // A field's text returned: the receiver's select, SelectObject,
+      // SelectField, LoadFieldString and Return.
+      DirectReturnField,
+      // A global variable (global site a: see DirectGlobal), selected as
+      // the interpreter's SelectVariable[Create] selects it, and
+      DirectGlobalLoadFloat,     // LoadVariableFloat (flags: DirectCreate)
+      DirectGlobalLoadInt,       // LoadVariableInt
+      DirectGlobalStoreFloat,    // SaveVariableFloat [+ FloatToNone] (created)
+      DirectGlobalStoreInt,
+      // LoadVariableFloat / Int, an operator (op) with the operand on the
+      // stack, SaveVariableFloat / Int [+ drop] (created: `$n += 2`, `$n++`).
+      DirectGlobalUpdateFloat,
+      DirectGlobalUpdateInt,
+      // DirectCopyLocal where the one read (b, DirectFromGlobal) or the one
+      // stored into (a, DirectIntoGlobal) or both are globals.
+      DirectGlobalCopy,
+      // DirectStoreText into global a.
+      DirectGlobalStoreText,
+      // DirectReturnLocal of global a.
+      DirectReturnGlobal,
       // Fused: a constant, then a local, then what uses both.
       DirectConstLocalOperator,   // ImmFloat + LoadFloat + FloatOperator (op)
       DirectConstLocalArg,        // the same + ArgFloat (argument in op's high bits: see fuse)
@@ -109,6 +135,9 @@ namespace ScriptExec
       DirectCreate = 1,   // the select creates the variable
       DirectDrop = 2,     // a store drops its value
       DirectOnTrue = 4,   // a compare-jump jumps when the comparison holds
+      DirectFromGlobal = 8,   // DirectGlobalCopy: b is a global
+      DirectIntoGlobal = 16,  // and a
+      DirectInArgs = 32,      // a load inside an argument list
    };
 
    struct DirectOp
@@ -143,6 +172,18 @@ namespace ScriptExec
       // A method call's receiver read from a field (`%o.f.m()`): 1 + its
       // field site's index in DirectBody::fields; 0 for none.
       U32 field;
+      // A global's text (`f($name)`, `$player.hit()`): 1 + its index in
+      // DirectBody::globals; 0 for none.
+      U32 global;
+   };
+
+   // A global variable a body names, with the entry its last look-up found
+   // (valid while the global table's stamp is the same: see
+   // lookupVariable).
+   struct DirectGlobal
+   {
+      InternedString name;
+      VarCacheSlot slot;
    };
 
    // What takes the result of a call.
@@ -152,6 +193,7 @@ namespace ScriptExec
       TakeInt,      // StringToInt
       TakeNone,     // StringToNone
       TakeStore,    // SelectVariableCreate + SaveVariableString + StringToNone
+      TakeStoreGlobal,   // the same into a global
       TakeReturn,   // Return
    };
 
@@ -163,8 +205,10 @@ namespace ScriptExec
       U32 argc;               // arguments after the name
       U32 firstSpec;          // its arguments' specs (argc of them) in DirectBody::specs
       bool textArgs;          // some are locals or texts (not number expressions)
+      bool globalArgs;        // some are globals' texts
+      bool bindTexts;         // some are globals' or fields' (see DirectCall::bindTexts)
       DirectTake take;
-      U32 local;              // TakeStore
+      U32 local;              // TakeStore (a global for TakeStoreGlobal)
       U32 callIp;
       U32 afterIp;            // the instruction that takes the result
       VarCacheSlot receiver[3];   // method calls: see lookupCallObject
@@ -250,6 +294,7 @@ struct CodeBlock::DirectBody
    Vector<InternedString> params;
    Vector<S32> paramLocal;   // the local of each parameter
    Vector<ScriptExec::DirectFieldSite> fields;
+   Vector<ScriptExec::DirectGlobal> globals;
    // It has a bare Return (its result is the current string).
    bool bareReturn = false;
    // Its operations know where their code is (DirectOp::code).

@@ -119,6 +119,24 @@ namespace
          return S32(body->locals.size() - 1);
       }
 
+      // The global of that name (a '$' variable) among the body's
+      // globals; -1 for anything else.
+      S32 globalOf(U32 ip)
+      {
+         if (ip >= end)
+            return -1;
+         InternedString name = wordIdent(code[ip]);
+         if (!name || name[0] != '$')
+            return -1;
+         for (U32 i = 0; i < body->globals.size(); i++)
+            if (body->globals[i].name == name)
+               return S32(i);
+         DirectGlobal global = {};
+         global.name = name;
+         body->globals.push_back(global);
+         return S32(body->globals.size() - 1);
+      }
+
       static DirectOp makeOp(DirectKind kind, U32 ip, U32 a = 0, U8 flags = 0, U16 op = 0)
       {
          DirectOp o = {};
@@ -131,13 +149,19 @@ namespace
       }
 
       // The local that SelectVariableCreate + SaveVariableString +
-      // StringToNone at ip store a text into; -1 when they are not there.
-      S32 storedTextLocal(U32 ip)
+      // StringToNone at ip store a text into, or the global (isGlobal); -1
+      // when they are not there.
+      S32 storedText(U32 ip, bool& isGlobal)
       {
+         isGlobal = false;
          if (word(ip) != Op::SelectVariableCreate || word(ip + 2) != Op::SaveVariableString ||
              word(ip + 3) != Op::StringToNone)
             return -1;
-         return localOf(ip + 1);
+         const S32 local = localOf(ip + 1);
+         if (local >= 0)
+            return local;
+         isGlobal = true;
+         return globalOf(ip + 1);
       }
 
       // A constant text at ip (LoadImmediateString / LoadIdentifier and
@@ -298,20 +322,53 @@ namespace
          return p + 1;
       }
 
-      // One numeric instruction (or a select with its load, store or
-      // operator and store, or a field's) at ip; the next ip, or 0 when it
-      // is none. Stores and fields are refused inside argument lists
-      // (inArgs: the interpreter cannot take over there).
+      // A field's text returned (`return %this.hp;`: the receiver,
+      // SelectObject, SelectField, LoadFieldString and Return at ip); the
+      // next ip, or 0. (A loop leaves its function's returns to the
+      // interpreter.)
+      U32 decodeReturnField(U32 ip, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         U32 p;
+         if (loop || !(p = decodeReceiver(ip, site)) || !(p = decodeSelect(p, site)) ||
+             word(p) != Op::LoadFieldString || word(p + 1) != Op::Return)
+            return 0;
+         ops.push_back(makeOp(DirectReturnField, ip, body->fields.size()));
+         body->fields.push_back(site);
+         return p + 2;
+      }
+
+      // A field's load inside an argument list (see
+      // DirectFieldArgLoadFloat); the next ip, or 0. (Its operator
+      // assignment, store or indexed load there is refused.)
+      U32 decodeArgumentField(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         U32 p = decodeReceiver(ip, site);
+         if (!p || !(p = decodeSelect(p, site)))
+            return 0;
+         const U32 load = word(p);
+         if (load != Op::LoadFieldFloat && load != Op::LoadFieldInt)
+            return 0;
+         const bool isInt = load == Op::LoadFieldInt;
+         ops.push_back(makeOp(isInt ? DirectFieldArgLoadInt : DirectFieldArgLoadFloat, ip, body->fields.size()));
+         body->fields.push_back(site);
+         (isInt ? ints : floats_)++;
+         return p + 1;
+      }
+
+      // One numeric instruction (or a select of a local or a global with
+      // its load, store or operator and store, or a field's) at ip; the
+      // next ip, or 0 when it is none. Inside argument lists (inArgs: the
+      // interpreter cannot take over there) only loads: stores, and fields
+      // but for their plain loads, are refused.
       U32 decodeNumeric(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
       {
          const U32 op = word(ip);
          auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
-         if (!inArgs)
-         {
-            const U32 next = decodeField(ip, ints, floats_, ops);
-            if (next)
-               return next;
-         }
+         if (const U32 next =
+                inArgs ? decodeArgumentField(ip, ints, floats_, ops) : decodeField(ip, ints, floats_, ops))
+            return next;
          // One instruction that takes what it needs from the stacks and
          // leaves them changed by the deltas.
          auto simple = [&](DirectKind kind, S32 needInts, S32 needFloats, S32 intDelta, S32 floatDelta) -> U32 {
@@ -329,7 +386,7 @@ namespace
          {
             const S32 local = localOf(ip + 1);
             if (local < 0)
-               return 0;
+               return decodeGlobal(ip, ints, floats_, ops, inArgs);
             const U8 create = op == Op::SelectVariableCreate ? DirectCreate : 0;
             const U32 then = word(ip + 2);
             if (then == Op::LoadVariableFloat || then == Op::LoadVariableInt)
@@ -358,10 +415,12 @@ namespace
             }
             if (then == Op::LoadVariableString && !inArgs)
             {
-               const S32 into = storedTextLocal(ip + 3);
+               bool intoGlobal;
+               const S32 into = storedText(ip + 3, intoGlobal);
                if (into < 0)
                   return 0;
-               DirectOp o = makeOp(DirectCopyLocal, ip, U32(into), create);
+               DirectOp o = makeOp(intoGlobal ? DirectGlobalCopy : DirectCopyLocal, ip, U32(into),
+                                   U8(create | (intoGlobal ? DirectIntoGlobal : 0)));
                o.b = U32(local);
                ops.push_back(o);
                return ip + 7;
@@ -372,10 +431,11 @@ namespace
          case Op::LoadIdentifier:
          {
             const char* text = constantText(ip);
-            const S32 into = inArgs || !text ? -1 : storedTextLocal(ip + 2);
+            bool intoGlobal = false;
+            const S32 into = inArgs || !text ? -1 : storedText(ip + 2, intoGlobal);
             if (into < 0)
                return 0;
-            DirectOp o = makeOp(DirectStoreText, ip, U32(into));
+            DirectOp o = makeOp(intoGlobal ? DirectGlobalStoreText : DirectStoreText, ip, U32(into));
             o.text = text;
             ops.push_back(o);
             return ip + 6;
@@ -451,6 +511,75 @@ namespace
          default:
             return 0;
          }
+      }
+
+      // A global's select at ip with its numeric load, store or operator
+      // assignment, or its text copied into a variable (see the global
+      // kinds); the next ip, or 0. Inside argument lists only its loads
+      // (nothing there needs the interpreter: a missing global reads 0).
+      U32 decodeGlobal(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
+      {
+         const S32 global = globalOf(ip + 1);
+         if (global < 0)
+            return 0;
+         const U8 create = word(ip) == Op::SelectVariableCreate ? DirectCreate : 0;
+         const U32 then = word(ip + 2);
+         if (then == Op::LoadVariableFloat || then == Op::LoadVariableInt)
+         {
+            const bool isInt = then == Op::LoadVariableInt;
+            const U32 oper = word(ip + 3);
+            if (create && !inArgs && word(ip + 4) == (isInt ? Op::SaveVariableInt : Op::SaveVariableFloat) &&
+                (isInt ? isIntArithmetic(oper) : isFloatArithmetic(oper)) && (isInt ? ints : floats_) >= 1)
+            {
+               // An operator assignment: the operand is on the stack.
+               U32 next = ip + 5;
+               U8 flags = 0;
+               if (word(next) == (isInt ? Op::IntToNone : Op::FloatToNone))
+               {
+                  flags = DirectDrop;
+                  next++;
+                  (isInt ? ints : floats_)--;
+               }
+               ops.push_back(makeOp(isInt ? DirectGlobalUpdateInt : DirectGlobalUpdateFloat, ip, U32(global), flags,
+                                    U16(oper)));
+               return next;
+            }
+            ops.push_back(makeOp(isInt ? DirectGlobalLoadInt : DirectGlobalLoadFloat, ip, U32(global),
+                                 U8(create | (inArgs ? DirectInArgs : 0))));
+            (isInt ? ints : floats_)++;
+            return ip + 3;
+         }
+         if (inArgs)
+            return 0;
+         if (create && (then == Op::SaveVariableFloat || then == Op::SaveVariableInt))
+         {
+            const bool isInt = then == Op::SaveVariableInt;
+            if ((isInt ? ints : floats_) < 1)
+               return 0;
+            U8 flags = 0;
+            U32 next = ip + 3;
+            if (word(next) == (isInt ? Op::IntToNone : Op::FloatToNone))
+            {
+               flags = DirectDrop;
+               next++;
+               (isInt ? ints : floats_)--;
+            }
+            ops.push_back(makeOp(isInt ? DirectGlobalStoreInt : DirectGlobalStoreFloat, ip, U32(global), flags));
+            return next;
+         }
+         if (then == Op::LoadVariableString)
+         {
+            bool intoGlobal;
+            const S32 into = storedText(ip + 3, intoGlobal);
+            if (into < 0)
+               return 0;
+            DirectOp o = makeOp(DirectGlobalCopy, ip, U32(into),
+                                U8(create | DirectFromGlobal | (intoGlobal ? DirectIntoGlobal : 0)));
+            o.b = U32(global);
+            ops.push_back(o);
+            return ip + 7;
+         }
+         return 0;
       }
 
       // A constant, a local and what uses both in one operation (the
@@ -576,16 +705,18 @@ namespace
             DirectArgSpec spec = {};
             DirectFieldSite receiverField = {};
             U32 afterField = 0;
-            if (site.argc == 0 && (afterField = decodeReceiver(p, receiverField)) &&
+            if ((afterField = decodeReceiver(p, receiverField)) &&
                 (afterField = decodeSelect(afterField, receiverField)) && word(afterField) == Op::LoadFieldString &&
                 word(afterField + 1) == Op::PushString)
             {
-               // A receiver read from a field: found through its field site
-               // when the call begins.
+               // A field's text: a method call's receiver, found through its
+               // field site when the call begins, or an argument (which may
+               // be the field's own text: bound at the call).
                spec.field = body->fields.size() + 1;
                body->fields.push_back(receiverField);
                body->specs.push_back(spec);
                site.textArgs = true;
+               site.bindTexts = site.bindTexts || site.argc > 0;
                p = afterField + 2;
             }
             else if ((op == Op::LoadImmediateString || op == Op::LoadIdentifier) && word(p + 2) == Op::PushString)
@@ -602,11 +733,21 @@ namespace
                      word(p + 2) == Op::LoadVariableString && word(p + 3) == Op::PushString)
             {
                const S32 local = localOf(p + 1);
-               if (local < 0)
-                  return 0;
-               spec.isLocal = true;
-               spec.local = U32(local);
                spec.flags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+               if (local >= 0)
+               {
+                  spec.isLocal = true;
+                  spec.local = U32(local);
+               }
+               else
+               {
+                  const S32 global = globalOf(p + 1);
+                  if (global < 0)
+                     return 0;
+                  spec.global = U32(global) + 1;
+                  site.globalArgs = true;
+                  site.bindTexts = true;
+               }
                body->specs.push_back(spec);
                site.textArgs = true;
                p += 4;
@@ -644,17 +785,18 @@ namespace
          if (site.callKind == FunctionCall)
          {
             site.entry = reinterpret_cast<NamespaceEntry*>(std::uintptr_t(code[p + 2]));
-            // (A field read as the first argument is a method call's alone.)
-            if (!site.entry || (site.argc && body->specs[site.firstSpec].field))
+            if (!site.entry)
                return 0;
+            if (site.argc && body->specs[site.firstSpec].field)
+               site.bindTexts = true;
          }
          else if (site.callKind == MethodCall)
          {
-            // The receiver is a text: a local or a constant.
+            // The receiver is a text: a local, a global, a field or a constant.
             if (site.argc == 0)
                return 0;
             const DirectArgSpec& receiver = body->specs[site.firstSpec];
-            if (!(receiver.isLocal || receiver.text || receiver.field))
+            if (!(receiver.isLocal || receiver.text || receiver.field || receiver.global))
                return 0;
          }
          else
@@ -681,11 +823,12 @@ namespace
             break;
          case Op::SelectVariableCreate:
          {
-            const S32 local = localOf(p + 1);
-            if (local < 0 || word(p + 2) != Op::SaveVariableString || word(p + 3) != Op::StringToNone)
+            bool intoGlobal;
+            const S32 into = storedText(p, intoGlobal);
+            if (into < 0)
                return 0;
-            site.take = TakeStore;
-            site.local = U32(local);
+            site.take = intoGlobal ? TakeStoreGlobal : TakeStore;
+            site.local = U32(into);
             p += 4;
             break;
          }
@@ -833,10 +976,21 @@ namespace
             case Op::SelectVariable:
             case Op::SelectVariableCreate:
             {
-               const S32 local = localOf(ip + 1);
-               if (loop || local < 0 || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
+               if ((next = decodeReturnField(ip, g.ops)) != 0)
+               {
+                  ip = next;
+                  g.nextIp = ip;
+                  g.fallsThrough = false;
+                  break;
+               }
+               if (loop || word(ip + 2) != Op::LoadVariableString || word(ip + 3) != Op::Return)
                   goto refused;
-               g.ops.push_back(makeOp(DirectReturnLocal, ip, U32(local), op == Op::SelectVariableCreate ? DirectCreate : 0));
+               const S32 local = localOf(ip + 1);
+               const S32 global = local < 0 ? globalOf(ip + 1) : -1;
+               if (local < 0 && global < 0)
+                  goto refused;
+               g.ops.push_back(makeOp(local < 0 ? DirectReturnGlobal : DirectReturnLocal, ip,
+                                      U32(local < 0 ? global : local), op == Op::SelectVariableCreate ? DirectCreate : 0));
                ip += 4;
                g.nextIp = ip;
                g.fallsThrough = false;
@@ -845,6 +999,13 @@ namespace
             case Op::LoadImmediateString:
             case Op::LoadIdentifier:
             {
+               if ((next = decodeReturnField(ip, g.ops)) != 0)
+               {
+                  ip = next;
+                  g.nextIp = ip;
+                  g.fallsThrough = false;
+                  break;
+               }
                if (loop || word(ip + 2) != Op::Return)
                   goto refused;
                const U32 value = word(ip + 1);
@@ -957,8 +1118,10 @@ namespace
             const DirectOp& o = body->ops[i];
             if (takesLocal(o.kind))
                body->lazyTextLocals &= ~(U64(1) << o.a);
-            if (o.kind == DirectCopyLocal)
+            if (o.kind == DirectCopyLocal || (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
                body->lazyTextLocals &= ~(U64(1) << o.b);
+            if (o.kind == DirectGlobalCopy && !(o.flags & DirectIntoGlobal))
+               body->lazyTextLocals &= ~(U64(1) << o.a);
          }
          return true;
       }
@@ -1053,7 +1216,7 @@ namespace
                {
                   const DirectOp& o = groups[i]->ops[k];
                   worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
-                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldIndexLoadInt));
+                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldArgLoadInt));
                }
             if (!worth)
                return false;
@@ -1246,7 +1409,7 @@ bool CodeBlock::runDirectLoop(U32 functionIp, U32 ip, U32 backIp, U32* next, U32
       form.loopAt[ip] = PreparedForm::NoRun;
       return false;
    }
-   DirectCall call = {nullptr, nullptr, nullptr, 0, gDirectArgs, true, false, 0.0, true, 0, 0};
+   DirectCall call = {nullptr, nullptr, nullptr, 0, gDirectArgs, true, false, 0.0, true, 0, 0, true};
    runDirect(body, call);
    *next = call.exitIp;
    *handedAt = call.exitIp >= body.loopStart && call.exitIp <= body.loopEnd ? ip : ~0u;

@@ -312,6 +312,10 @@ struct DirectCall
    // Sim::tableChangeCount + 1 as the caller knows it still is, or 0; on
    // return, as the callee knows it (0 once anything else ran).
    U64 tableStamp;
+   // Every text argument gets its entry at the call (none waits unbound:
+   // some are a global's or a field's own text, which the callee may
+   // change).
+   bool bindTexts;
 };
 
 namespace ScriptExec

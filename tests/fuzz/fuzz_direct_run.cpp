@@ -48,6 +48,22 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                               "   return %v SPC %t;\n"
                               "}\n"
                               "echo(l(5) SPC l(0));\n");
+   // Globals read, written, passed and used as receivers by direct bodies,
+   // deleted and rewritten by a callee between uses, and one bound to the
+   // engine's data.
+   seeds.add("directGlobals.cs", "function C::m(%this, %v) { $n++; $t = %v; return $n + %v; }\n"
+                                 "function k() { deleteVariables(\"$o\"); $s = \"x\"; return 1; }\n"
+                                 "function g(%v)\n"
+                                 "{\n"
+                                 "   $s += %v * $m;\n"
+                                 "   %r = $o.m($s) + k() + $o.m($s);\n"
+                                 "   $Con::printLevel = %v;\n"
+                                 "   $c = $Con::printLevel;\n"
+                                 "   return $t;\n"
+                                 "}\n"
+                                 "$o = new ScriptObject() { class = C; };\n"
+                                 "echo(g(2) SPC g(3) SPC g(4) SPC $n SPC $s SPC $c);\n"
+                                 "$Con::printLevel = 10;\n");
    // Indexed fields read in a direct body and in a loop (the index a local,
    // a constant and a number), one a field of the class.
    seeds.add("directIndexed.cs", "function C::p(%this, %i) { return %this.c[%i] + %this.c[%i + 1] + %this.c[\"x\"]; }\n"

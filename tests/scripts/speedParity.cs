@@ -1052,6 +1052,297 @@ $parityFrB.delete();
 $parityFrH.delete();
 $parityFrK.delete();
 
+// Globals in functions of numbers and calls: read as floats and integers,
+// stored, changed by operator assignments, missing (read as 0 and "", made
+// by a store alone, warned of when asked), texts kept as they are when only
+// read, copied to and from locals, passed as arguments and as method
+// receivers, changed or deleted by a callee between uses, and bound to the
+// engine's own data.
+function parityGlobSum(%n)
+{
+   $parityGlobCount++;
+   $parityGlobTotal += %n;
+   $parityGlobBits = ($parityGlobBits | %n) ^ 1;
+   $parityGlobLast = %n * 1.5;
+   $parityGlobMod %= 4;
+   return $parityGlobTotal / $parityGlobCount;
+}
+// (Every global is set or deleted first: the corpus runs in one process.)
+$parityGlobCount = 0;
+$parityGlobBits = 0;
+$parityGlobTotal = "1.50";
+$parityGlobMod = 11;
+echo(parityGlobSum(2) SPC parityGlobSum(3));
+echo($parityGlobCount SPC $parityGlobTotal SPC $parityGlobBits SPC $parityGlobLast SPC $parityGlobMod);
+
+function parityGlobPeek(%k) { return $parityGlobText * %k + ($parityGlobText | 0); }
+$parityGlobText = "1.50";
+echo(parityGlobPeek(2) SPC $parityGlobText);
+$parityGlobText = "  7xyz";
+echo(parityGlobPeek(2) SPC $parityGlobText);
+$parityGlobText = "1.50";
+
+function parityGlobCopy(%a)
+{
+   %b = $parityGlobText;
+   $parityGlobCopied = %a;
+   $parityGlobTwice = $parityGlobText;
+   $parityGlobConst = "const";
+   %f = %a / 4;
+   $parityGlobQuarter = %f;
+   return %b;
+}
+echo(parityGlobCopy(7) SPC $parityGlobCopied SPC $parityGlobTwice SPC $parityGlobConst SPC $parityGlobQuarter);
+echo(parityGlobCopy("word") SPC $parityGlobCopied SPC $parityGlobQuarter);
+
+function parityGlobEcho(%x) { return %x; }
+function parityGlobArgs(%k)
+{
+   %a = parityGlobEcho($parityGlobText);
+   %b = parityGlobEcho($parityGlobCount);
+   %c = parityGlobEcho($parityGlobLast + %k);
+   return %a + %b * 100 + %c * 10000;
+}
+echo(parityGlobArgs(1) SPC parityGlobArgs(2));
+
+// A text given from a global stays the text it was when the callee
+// changes that global (the callee uses it only as an argument).
+function parityGlobTake(%name)
+{
+   $parityGlobName = "changed";
+   %r = parityGlobEcho(%name);
+   return %r;
+}
+function parityGlobPass() { %r = parityGlobTake($parityGlobName); return %r; }
+// (Twice, here and below: a function's first run resolves its calls.)
+$parityGlobName = "original";
+echo(parityGlobPass() SPC $parityGlobName);
+$parityGlobName = "original text";
+echo(parityGlobPass() SPC $parityGlobName);
+
+// Missing globals: a read gives 0 or "", an operator assignment and a
+// store make them.
+function parityGlobMissing()
+{
+   %x = $parityGlobNever + 1;
+   %t = $parityGlobNeverText;
+   %n = parityGlobEcho($parityGlobNeverArg);
+   $parityGlobMade += 2;
+   return %x + %n + $parityGlobMade;
+}
+deleteVariables("$parityGlobMade");
+echo(parityGlobMissing() SPC $parityGlobMade);
+$Con::warnUndefinedVariables = true;
+deleteVariables("$parityGlobMade");
+echo(parityGlobMissing());
+$Con::warnUndefinedVariables = false;
+
+// A callee deletes the global or rewrites it between the caller's uses.
+function parityGlobKill()
+{
+   deleteVariables("$parityGlobVictim");
+   deleteVariables("$parityGlobVictimNew");
+   return 1;
+}
+function parityGlobRewrite(%v) { $parityGlobVictim = %v; $parityGlobVictimNew = %v; return 2; }
+function parityGlobVictims()
+{
+   %s = $parityGlobVictim;
+   %s = %s + parityGlobKill();
+   %s = %s + $parityGlobVictim;
+   %s = %s * 10 + parityGlobRewrite(5);
+   %s = %s + $parityGlobVictim + $parityGlobVictimNew;
+   $parityGlobVictim += 1;
+   %s = %s + parityGlobKill();
+   $parityGlobVictim += 1;
+   return %s * 10 + $parityGlobVictim;
+}
+$parityGlobVictim = 40;
+echo(parityGlobVictims() SPC $parityGlobVictim SPC "[" @ $parityGlobVictimNew @ "]");
+echo(parityGlobVictims() SPC $parityGlobVictim);
+
+// A global names the receiver of a method call: an id held as a number, a
+// name, an id as a text, a name that names nothing, and a callee that
+// makes the global name another object between two calls.
+function ParityGlobTarget::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
+function ParityGlobTarget::swap(%this, %d) { $parityGlobPlayer = $parityGlobOther; return %d; }
+function parityGlobHit(%d)
+{
+   %a = $parityGlobPlayer.hit(%d);
+   %b = $parityGlobPlayer.hit(%d + 1);
+   return %a * 1000 + %b;
+}
+function parityGlobSwap()
+{
+   %s = $parityGlobPlayer.swap(1);
+   %s = %s + $parityGlobPlayer.hit(1);
+   return %s;
+}
+new ScriptObject(ParityGlobPlayerObj) { class = ParityGlobTarget; hp = 100; };
+new ScriptObject(ParityGlobOtherObj) { class = ParityGlobTarget; hp = 50; };
+$parityGlobPlayer = ParityGlobPlayerObj.getId();
+echo(parityGlobHit(5) SPC ParityGlobPlayerObj.hp);
+$parityGlobPlayer = "ParityGlobPlayerObj";
+echo(parityGlobHit(1) SPC ParityGlobPlayerObj.hp);
+$parityGlobPlayer = "" @ ParityGlobPlayerObj.getId();
+echo(parityGlobHit(1) SPC ParityGlobPlayerObj.hp);
+$parityGlobOther = "ParityGlobOtherObj";
+echo(parityGlobSwap() SPC parityGlobSwap() SPC ParityGlobPlayerObj.hp SPC ParityGlobOtherObj.hp);
+$parityGlobPlayer = "ParityGlobNobody";
+echo("[" @ parityGlobHit(1) @ "]");
+deleteVariables("$parityGlobPlayer");
+echo("[" @ parityGlobHit(1) @ "]");
+ParityGlobPlayerObj.delete();
+ParityGlobOtherObj.delete();
+
+// Globals bound to the engine's data ($Con::printLevel is an integer):
+// stored as numbers and texts, read back through their type (as an
+// argument: the interpreter makes that call).
+function parityGlobBound(%v)
+{
+   $parityGlobB0 = $Con::printLevel * 1;
+   $Con::printLevel = %v;
+   $parityGlobB1 = $Con::printLevel;
+   $Con::printLevel += 0.75;
+   $parityGlobB2 = $Con::printLevel | 0;
+   $Con::printLevel = "12abc";
+   %texted = $Con::printLevel;
+   $parityGlobB3 = %texted;
+   $Con::printLevel = 3.9;
+   $parityGlobB4 = parityGlobEcho($Con::printLevel);
+   $Con::printLevel = 10;
+   return $Con::printLevel;
+}
+echo(parityGlobBound(2.5) SPC $parityGlobB0 SPC $parityGlobB1 SPC $parityGlobB2 SPC $parityGlobB3 SPC $parityGlobB4);
+echo(parityGlobBound("-4") SPC $parityGlobB1 SPC $parityGlobB2);
+
+// A function's result stored into a global.
+function parityGlobKeep(%n)
+{
+   $parityGlobKept = parityGlobEcho(%n * 2);
+   $parityGlobKeptText = parityGlobEcho("text");
+   return $parityGlobKept;
+}
+echo(parityGlobKeep(21) SPC parityGlobKeep(0.1) SPC $parityGlobKept SPC $parityGlobKeptText);
+
+// Fields read inside argument lists: a method call whose receiver is a
+// field given another field, a function given two fields (as a float and
+// as an integer), a field not made yet, fields of the class, no object, an
+// object deleted by a callee between reads, and a callee's bare return
+// (the reads leave the caller's current string as it was).
+function ParityFaTarget::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
+function ParityFaHolder::strike(%this)
+{
+   %s = 0;
+   for (%i = 0; %i < 3; %i++)
+      %s = %s + %this.target.hit(%this.power);
+   return %s;
+}
+function parityFaPair(%a, %b) { return %a * 1000 + %b; }
+function parityFaSum(%o)
+{
+   %s = parityFaPair(%o.x, %o.y | 0);
+   %s = %s + parityFaPair(%o.missing, %o.canSaveDynamicFields);
+   %s = %s + parityFaPair(%o.internalName, %parityFaNobody.x);
+   %s = %s + parityFaPair(ParityFaNamed.x, ParityFaNamed.y);
+   return %s;
+}
+function parityFaKill(%o) { %o.delete(); return 0; }
+function parityFaGone(%o)
+{
+   %s = parityFaPair(%o.x, %o.y);
+   %s = %s + parityFaKill(%o);
+   %s = %s + parityFaPair(%o.x, %o.y);
+   return %s;
+}
+function parityFaBareCallee(%v) { return; }
+function parityFaKeep(%o, %u)
+{
+   %t = %u;
+   %r = parityFaBareCallee(%o.friction + %o.internalName);
+   return %r;
+}
+function parityFaKeepBound(%u)
+{
+   %t = %u;
+   %r = parityFaBareCallee($Con::printLevel + 1);
+   return %r;
+}
+datablock k2dCollisionMaterialDatablock(ParityFaMaterial) { friction = 0.25; internalName = "2"; };
+$parityFaTarget = new ScriptObject() { class = ParityFaTarget; hp = 100; };
+$parityFaHolder = new ScriptObject() { class = ParityFaHolder; target = $parityFaTarget; power = 4; };
+echo($parityFaHolder.strike() SPC $parityFaHolder.strike() SPC $parityFaTarget.hp);
+$parityFaHolder.power = "1.5x";
+echo($parityFaHolder.strike() SPC $parityFaTarget.hp);
+$parityFaObject = new ScriptObject(ParityFaNamed) { x = 2.5; y = 7.9; internalName = "12.5"; };
+echo(parityFaSum($parityFaObject) SPC parityFaSum($parityFaObject));
+echo(parityFaKeep(ParityFaMaterial, "kept") SPC parityFaKeep(ParityFaMaterial, "kept") SPC
+     parityFaKeepBound("held") SPC parityFaKeepBound("held"));
+echo(parityFaGone(new ScriptObject() { x = 3; y = 4; }) SPC parityFaGone(new ScriptObject() { x = 5; y = 6; }));
+
+// Fields' texts as arguments: a text the callee then changes in the field,
+// a long one, a long field of the class, a number and a field not made.
+function ParityFaText::take(%this, %t)
+{
+   %this.note = "changed";
+   %this.longNote = "changed as well, and long enough to pass the buffer";
+   %r = parityFaEcho(%t);
+   return %r;
+}
+function parityFaEcho(%x) { return %x; }
+function parityFaTexts(%o)
+{
+   $parityFaA = %o.take(%o.note);
+   %o.longNote = "a second note long enough not to fit in the buffer";
+   $parityFaB = %o.take(%o.longNote);
+   $parityFaC = parityFaEcho(%o.internalName);
+   $parityFaD = parityFaEcho(%o.count);
+   $parityFaE = parityFaEcho(%o.nothing);
+   return 0;
+}
+$parityFaTexts = new ScriptObject() { class = ParityFaText; count = 12; };
+$parityFaTexts.internalName = "an internal name much longer than thirty-two characters";
+for (%k = 0; %k < 2; %k++)
+{
+   $parityFaTexts.note = "first note";
+   $parityFaTexts.longNote = "a first note long enough not to fit in the buffer";
+   parityFaTexts($parityFaTexts);
+   echo($parityFaA SPC "|" SPC $parityFaB SPC "|" SPC $parityFaC SPC "|" SPC $parityFaD SPC "|" SPC $parityFaE);
+}
+$parityFaTexts.delete();
+$Con::warnUndefinedVariables = true;
+echo(parityFaSum($parityFaObject));
+$Con::warnUndefinedVariables = false;
+$parityFaObject.delete();
+$parityFaTarget.delete();
+$parityFaHolder.delete();
+
+// A field's text returned: a number kept as a number (small, large,
+// fractional), a text, a field not made, a field of the class (the
+// interpreter takes it over), a constant receiver and no object; taken by
+// a direct caller as a number, stored and returned on.
+function ParityRf::get(%this) { return %this.hp; }
+function ParityRf::cls(%this) { return %this.class; }
+function ParityRf::none(%this) { return %this.never; }
+function ParityRf::set(%this, %v) { %this.hp = %v * 1; return 0; }
+function parityRfConst() { return ParityRfNamed.hp; }
+function parityRfNobody() { return %parityRfNobody.hp; }
+function parityRfUse(%o, %v)
+{
+   %o.set(%v);
+   %a = %o.get();
+   %b = %o.get() + 1;
+   return %a;
+}
+new ScriptObject(ParityRfNamed) { class = ParityRf; hp = "12 apples"; };
+echo(parityRfUse(ParityRfNamed, 5) SPC parityRfUse(ParityRfNamed, 5) SPC parityRfUse(ParityRfNamed, 2.5) SPC
+     parityRfUse(ParityRfNamed, 1234567) SPC parityRfUse(ParityRfNamed, -0.0) SPC ParityRfNamed.get() + 1);
+ParityRfNamed.hp = "12 apples";
+echo(ParityRfNamed.get() SPC parityRfConst() SPC parityRfConst() SPC "[" @ ParityRfNamed.none() @ "]" SPC
+     ParityRfNamed.cls() SPC ParityRfNamed.cls() SPC "[" @ parityRfNobody() @ "]");
+ParityRfNamed.delete();
+echo("[" @ parityRfConst() @ "]");
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -8,6 +8,7 @@
 #include "console/consoleInternal.h"
 #include "console/simBase.h"
 #include "console/stringStack.h"
+#include "core/stringTable.h"
 #include "platform/platformString.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,42 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
       }
    }
    CodeBlock::smFastPaths = true;
+}
+
+// Functions that read and write globals are direct bodies: numbers,
+// operator assignments, copies to and from locals, constant texts, globals
+// as arguments and as method receivers, call results stored into globals,
+// and globals returned; and so are functions that give fields to their
+// calls and that return a field. (What they compute is checked against the
+// interpreter by the script corpus.)
+TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
+{
+   contest::ensureConsole();
+   const char* const cases[][2] = {
+      {"interpGlobLoad", "function interpGlobLoad(%k) { return $interpGlobA * %k + ($interpGlobA | 1); }"},
+      {"interpGlobStore", "function interpGlobStore(%k) { $interpGlobA = %k * 2; $interpGlobB = %k | 1; return 0; }"},
+      {"interpGlobUpdate",
+       "function interpGlobUpdate(%k) { $interpGlobA += %k; $interpGlobB++; $interpGlobB ^= 3; return $interpGlobA; }"},
+      {"interpGlobCopy", "function interpGlobCopy(%k) { %a = $interpGlobT; $interpGlobU = %k; $interpGlobV = $interpGlobT;"
+                         " $interpGlobW = \"w\"; return %a; }"},
+      {"interpGlobArgs", "function interpGlobArgs(%k) { %r = interpGlobLoad($interpGlobA);"
+                         " $interpGlobR = interpGlobLoad($interpGlobA + %k); return %r; }"},
+      {"interpGlobReceiver", "function interpGlobReceiver(%k) { %r = $interpGlobObj.interpGlobHit(%k); return %r; }"},
+      {"interpFieldArgs", "function interpFieldArgs(%o) { return interpGlobLoad(%o.x) + interpGlobLoad(%o.y | 0); }"},
+      {"interpFieldReceiverArgs",
+       "function interpFieldReceiverArgs(%o) { %r = %o.target.interpGlobHit(%o.power, Named.x); return %r; }"},
+      {"interpReturnField", "function interpReturnField(%o) { return %o.hp; }"},
+   };
+   for (const auto& c : cases)
+   {
+      SCOPED_TRACE(c[0]);
+      run(c[1]);
+      // Run once: the first run resolves its calls.
+      run((std::string(c[0]) + "(3);").c_str());
+      NamespaceEntry* entry = Namespace::global()->lookupEntry(gStringTable->intern(c[0]));
+      ASSERT_TRUE(entry && entry->mCode);
+      EXPECT_NE(nullptr, entry->mCode->directBody(entry->mFunctionOffset));
+   }
 }
 
 // A loop with calls in a body the interpreter runs goes on directly in
