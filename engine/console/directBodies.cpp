@@ -2,12 +2,14 @@
 // run without the interpreter (CodeBlock::runDirect).
 //
 // A function body is direct when every instruction that can run in it is
-// one of: a local variable selected and loaded or stored as a number (or
-// changed by an operator), constants, arithmetic, comparisons, conversions
-// between numbers, drops, jumps, the return of a number, of a local or of a
-// constant text, and calls whose arguments are numbers, locals or constant
-// texts and whose result is taken as a number, stored into a local, dropped
-// or returned (a loop without calls is left to the prepared runs). Each
+// one of: a local or global variable selected and loaded or stored as a
+// number (or changed by an operator), texts copied between variables,
+// fields of objects loaded and stored, constants, arithmetic, comparisons,
+// conversions between numbers, drops, jumps, the return of a number, of a
+// variable, of a field or of a constant text, and calls whose arguments are
+// numbers, variables, fields or constant texts and whose result is taken as
+// a number, stored into a variable, dropped or returned (a loop without
+// calls or fields is left to the prepared runs). Each
 // operation does what its instructions do in the interpreter, on the same
 // value stacks and the same variable entries; what a direct body leaves out
 // is the dispatch, the string stack frames of its calls, the texts that
