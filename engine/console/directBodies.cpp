@@ -707,6 +707,7 @@ namespace
    // callee had no parameter for goes with the next one).
    char* gSpilledArguments[ScriptStringStack::MaxArgs];
    U32 gSpilledCount = 0;
+   void spillArgument(U32 i, const char* text, U32 length, DirectArg& arg);
    __attribute__((noinline)) void freeSpilledArguments()
    {
       for (U32 i = 0; i < ScriptStringStack::MaxArgs; i++)
@@ -755,6 +756,13 @@ namespace
          arg.text = arg.buffer;
          return;
       }
+      spillArgument(i, text, length, arg);
+   }
+
+   // A text of length characters as argument i, in a spill buffer kept
+   // until the callee binds it.
+   __attribute__((noinline)) void spillArgument(U32 i, const char* text, U32 length, DirectArg& arg)
+   {
       // (One left by an earlier call was bound by its callee already.)
       if (gSpilledArguments[i])
          V_FREE(gSpilledArguments[i]);
@@ -762,6 +770,42 @@ namespace
       gSpilledCount++;
       memCopy(gSpilledArguments[i], text, length + 1);
       arg.text = gSpilledArguments[i];
+   }
+
+   // The result of a method call's receiver's call (TakeReceiver), kept as
+   // the next call's receiver: the number, or its text copied (the call ran
+   // above the caller's current string, as in the interpreter's argument
+   // list; the string stack is put back to where it was: start, length).
+   __attribute__((noinline)) void keepReceiver(const DirectCall& inner, U32 start, U32 length)
+   {
+      DirectArg& receiver = gDirectArgs[0];
+      receiver.isNumber = inner.isNumber;
+      if (inner.isNumber)
+         receiver.number = inner.number;
+      else
+      {
+         const char* const text = gStringStack.getStringValue();
+         const U32 textLength = U32(strLength(text));
+         if (textLength < sizeof(receiver.buffer))
+         {
+            memCopy(receiver.buffer, text, textLength + 1);
+            receiver.text = receiver.buffer;
+         }
+         else
+            spillArgument(0, text, textLength, receiver);
+      }
+      gStringStack.start = start;
+      gStringStack.len = length;
+   }
+
+   // The interpreter makes the method call whose receiver a call gave: its
+   // frame is opened and the receiver made the current string, as its
+   // instructions leave them before the receiver's PushString.
+   __attribute__((noinline)) void handOverReceiver(PendingText& pending)
+   {
+      pending.write();
+      gStringStack.pushFrame();
+      gStringStack.setStringValue(argumentText(gDirectArgs[0]));
    }
 
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
@@ -1488,7 +1532,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                receiver.isNumber = false;
                receiver.text = spec.text;
             }
-            else if (site.lastIdStamp == tableNow && held == site.lastId)
+            else if (site.lastIdStamp == tableNow &&
+                     (site.receiverAt ? receiver.isNumber && receiver.number == site.lastId : held == site.lastId))
             {
                calleeObject = site.lastIdObject;
                receiver.isNumber = true;
@@ -1496,7 +1541,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             else
             {
-               if (spec.isLocal && !receiverEntry && (activation.lazy & (U64(1) << spec.local)))
+               if (site.receiverAt)
+               {
+                  // (Kept by the call before: keepReceiver.)
+               }
+               else if (spec.isLocal && !receiverEntry && (activation.lazy & (U64(1) << spec.local)))
                   floatArgument(held, receiver);
                else if (spec.isLocal || spec.global)
                   localArgument(receiverEntry, receiver);
@@ -1561,6 +1610,20 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
          }
          if (!callee)
+         {
+            if (site.receiverAt)
+            {
+               D_SYNC();
+               handOverReceiver(pending);
+               resumeIp = site.receiverAt;
+               goto resume;
+            }
+            resumeIp = o->ip;
+            goto resume;
+         }
+         // (A receiver's call whose callee gives the current string it
+         // started with: the interpreter makes both calls.)
+         if (callee->bareReturn && site.take == TakeReceiver)
          {
             resumeIp = o->ip;
             goto resume;
@@ -1627,6 +1690,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          if (callee->bareReturn)
             pending.write();
          // (Its results are set by the callee.)
+         // A receiver's call runs above the current string, as in the
+         // interpreter's argument list (see ArgumentScratch).
+         U32 outerStart = 0, outerLength = 0;
+         if (site.take == TakeReceiver)
+         {
+            outerStart = gStringStack.start;
+            outerLength = gStringStack.len;
+            gStringStack.start += outerLength + 1 + ScriptStringStack::ResultSpace;
+            gStringStack.len = 0;
+         }
          DirectCall inner;
          inner.functionName = site.functionName;
          inner.ns = calleeEntry->mNamespace;
@@ -1641,7 +1714,9 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          intTop = gIntTop;
          floatTop = gFloatTop;
          tableStamp = inner.tableStamp;
-         if (inner.isNumber)
+         if (site.take == TakeReceiver)
+            keepReceiver(inner, outerStart, outerLength);
+         else if (inner.isNumber)
             pending.set(PendingText::Int, inner.number);
          else
             pending.kind = PendingText::Written;
@@ -1668,6 +1743,12 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             {
                // This block's code changed meanwhile (a breakpoint): the
                // interpreter takes the result from here.
+               if (site.take == TakeReceiver)
+               {
+                  handOverReceiver(pending);
+                  resumeIp = site.afterIp;
+                  goto resume;
+               }
                if (inner.isNumber)
                   setIntText(S32(inner.number));
                resumeIp = site.afterIp;
@@ -1708,8 +1789,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
-         default:   // TakeStoreGlobal
+         default:   // TakeStoreGlobal, TakeReceiver
          {
+            if (site.take == TakeReceiver)
+               break;
             DirectGlobal& global = body.globals[site.local];
             VariableEntry* entry = cachedGlobal(global);
             if (!entry)

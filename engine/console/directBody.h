@@ -195,6 +195,10 @@ namespace ScriptExec
       TakeStore,    // SelectVariableCreate + SaveVariableString + StringToNone
       TakeStoreGlobal,   // the same into a global
       TakeReturn,   // Return
+      // PushString as a method call's receiver (`f(%k).hit()`): the
+      // result is kept in the argument list's first place for the call
+      // whose begin comes next.
+      TakeReceiver,
    };
 
    struct DirectSite
@@ -211,6 +215,10 @@ namespace ScriptExec
       U32 local;              // TakeStore (a global for TakeStoreGlobal)
       U32 callIp;
       U32 afterIp;            // the instruction that takes the result
+      // A method call whose receiver is the result of the call before it
+      // (TakeReceiver): that call's PushString, where the interpreter goes
+      // on with the receiver pushed when it must make this call; 0 for none.
+      U32 receiverAt;
       VarCacheSlot receiver[3];   // method calls: see lookupCallObject
       // The callee found last: its entry, where its code was, and its direct
       // body, valid while that block keeps the same prepared form.

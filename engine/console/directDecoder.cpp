@@ -687,12 +687,35 @@ namespace
       }
 
       // A call from its PushFrame at ip through what takes its result.
-      U32 decodeCall(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool& fallsThrough)
+      // (outerIp: the PushFrame of the method call whose receiver this
+      // call's result is; a hand-over at this call's begin goes on there.)
+      U32 decodeCall(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool& fallsThrough, U32 outerIp = 0)
       {
          DirectSite site = {};
-         site.firstSpec = body->specs.size();
-         ops.push_back(makeOp(DirectCallBegin, ip, body->sites.size()));
          U32 p = ip + 1;
+         // A receiver made by a call (`f(%k).hit()`, `%o.getThing().hit()`):
+         // that call first, its result kept (TakeReceiver), then this one.
+         // (A loop leaves them to the interpreter; one level only.)
+         if (!outerIp && word(p) == Op::PushFrame)
+         {
+            if (loop)
+               return 0;
+            bool innerFalls = true;
+            p = decodeCall(p, ints, floats_, ops, innerFalls, ip);
+            if (!p)
+               return 0;
+            site.receiverAt = p - 1;
+            site.bindTexts = true;
+         }
+         site.firstSpec = body->specs.size();
+         const U32 beginOp = ops.size();
+         ops.push_back(makeOp(DirectCallBegin, outerIp ? outerIp : ip));
+         if (site.receiverAt)
+         {
+            DirectArgSpec spec = {};
+            body->specs.push_back(spec);
+            site.argc = 1;
+         }
          for (;;)
          {
             const U32 op = word(p);
@@ -792,19 +815,34 @@ namespace
          }
          else if (site.callKind == MethodCall)
          {
-            // The receiver is a text: a local, a global, a field or a constant.
+            // The receiver is a text: a local, a global, a field, a constant
+            // or a call's result.
             if (site.argc == 0)
                return 0;
             const DirectArgSpec& receiver = body->specs[site.firstSpec];
-            if (!(receiver.isLocal || receiver.text || receiver.field || receiver.global))
+            if (!(receiver.isLocal || receiver.text || receiver.field || receiver.global || site.receiverAt))
                return 0;
          }
          else
             return 0;
+         // (After a receiver's call no bound global is looked for: the
+         // interpreter would have to make the call from its begin.)
+         if (site.receiverAt && (site.callKind != MethodCall || site.globalArgs))
+            return 0;
+         ops[beginOp].a = body->sites.size();
          DirectOp call = makeOp(DirectInvoke, p, body->sites.size());
          p += 4;
          site.afterIp = p;
          fallsThrough = true;
+         if (outerIp)
+         {
+            if (word(p) != Op::PushString)
+               return 0;
+            site.take = TakeReceiver;
+            ops.push_back(call);
+            body->sites.push_back(site);
+            return p + 1;
+         }
          switch (word(p))
          {
          case Op::StringToFloat:

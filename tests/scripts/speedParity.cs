@@ -1343,6 +1343,81 @@ echo(ParityRfNamed.get() SPC parityRfConst() SPC parityRfConst() SPC "[" @ Parit
 ParityRfNamed.delete();
 echo("[" @ parityRfConst() @ "]");
 
+// Method calls whose receiver is a call's result (`f(%k).hit(%k)`): the
+// result read as an object as a receiver's text is (id number, id text,
+// name), "" and a deleted object warn as the interpreter does, a callee may
+// delete its own object, and the receiver's call may change what a global
+// names.
+function ParityRc::hit(%this, %k) { %this.hits = %this.hits + %k; return %this.hits * 100 + %k; }
+function ParityRc::bye(%this) { %this.delete(); return 7; }
+function ParityRc::other(%this) { return %this.next; }
+function ParityRc::pass(%this) { $parityRcWho = %this.next; return %this.hit(1); }
+function parityRcNum(%id) { return %id + 0; }
+function parityRcText() { return $parityRcIdText; }
+function parityRcName() { return "ParityRcA"; }
+function parityRcEmpty() { return ""; }
+function parityRcLong() { return "a receiver text longer than thirty-two characters"; }
+function parityRcWho() { return $parityRcWho; }
+function parityRcBare() { return; }
+function parityRcKill(%o) { %o.delete(); return %o; }
+function parityRcUse(%id, %k)
+{
+   %a = parityRcNum(%id).hit(%k);
+   $parityRcB = parityRcText().hit(%k + 1);
+   $parityRcN = parityRcNum(%id).hit(2) + parityRcName().hit(1) * 10;
+   $parityRcG = parityRcName().getName();
+   $parityRcM = parityRcNum(%id).isMethod("hit");
+   $parityRcO = ParityRcA.other().hit(%k);
+   $parityRcE = parityRcEmpty().hit(%k);
+   $parityRcL = parityRcLong().hit(%k);
+   return %a;
+}
+function parityRcShow(%id, %k)
+{
+   echo(parityRcUse(%id, %k) SPC $parityRcB SPC $parityRcN SPC $parityRcG SPC $parityRcM SPC $parityRcO SPC
+        "[" @ $parityRcE @ "]" SPC "[" @ $parityRcL @ "]");
+}
+function parityRcWalk()
+{
+   %a = parityRcWho().pass();
+   %b = parityRcWho().pass() + %a;
+   return parityRcWho().pass() + %b;
+}
+function parityRcGone(%o) { return parityRcKill(%o).hit(1); }
+function parityRcBye(%o) { return parityRcNum(%o).bye(); }
+function parityRcBareUse(%s) { %t = %s; return parityRcBare().hit(1); }
+// (A bare return gives the current string its call started with: the one
+// from before the receiver's call.)
+function ParityRc::none(%this) { return; }
+function parityRcBareOuter(%s) { %t = %s; return parityRcName().none(); }
+new ScriptObject(ParityRcA) { class = ParityRc; hits = 0; };
+new ScriptObject(ParityRcB) { class = ParityRc; hits = 0; next = ParityRcA; };
+ParityRcA.next = ParityRcB.getId();
+$parityRcIdText = ParityRcB.getId() @ "";
+parityRcShow(ParityRcA.getId(), 1);
+parityRcShow(ParityRcA.getId(), 2);
+parityRcShow(ParityRcB.getId(), 3);
+$parityRcWho = ParityRcA;
+echo(parityRcWalk() SPC ($parityRcWho == ParityRcB.getId()));
+echo(parityRcWalk() SPC $parityRcWho);
+$parityRcWho = ParityRcB.getId();
+echo(parityRcWalk() SPC $parityRcWho);
+// (Named: an id would be in the warning's text.)
+new ScriptObject(ParityRcDoomed) { class = ParityRc; };
+echo("[" @ parityRcGone(ParityRcDoomed) @ "]");
+new ScriptObject(ParityRcDoomed) { class = ParityRc; };
+echo("[" @ parityRcGone(ParityRcDoomed) @ "]");
+%parityRcO = new ScriptObject() { class = ParityRc; };
+echo(parityRcBye(%parityRcO) SPC isObject(%parityRcO));
+%parityRcO = new ScriptObject() { class = ParityRc; };
+echo(parityRcBye(%parityRcO) SPC isObject(%parityRcO));
+echo("[" @ parityRcBareUse("ParityRcA") @ "]" SPC "[" @ parityRcBareUse("ParityRcA") @ "]");
+echo("[" @ parityRcBareOuter("before") @ "]" SPC "[" @ parityRcBareOuter("before") @ "]" SPC
+     "[" @ parityRcBareOuter("again") @ "]");
+ParityRcA.delete();
+parityRcShow(ParityRcB.getId(), 4);
+ParityRcB.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

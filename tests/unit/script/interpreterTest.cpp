@@ -288,6 +288,13 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpFieldReceiverArgs",
        "function interpFieldReceiverArgs(%o) { %r = %o.target.interpGlobHit(%o.power, Named.x); return %r; }"},
       {"interpReturnField", "function interpReturnField(%o) { return %o.hp; }"},
+      // Method calls whose receiver is a call's result.
+      {"interpCallReceiver", "function interpCallReceiver(%k) { %r = interpGlobLoad(%k).interpGlobHit(%k); return %r; }"},
+      {"interpCallReceiverUse", "function interpCallReceiverUse(%o) { %o.getGroup().add(%o);"
+                                " return interpGlobLoad(%o).interpGlobHit(%o.x, 2) + 1; }"},
+      {"interpCallReceiverGlobal",
+       "function interpCallReceiverGlobal(%i) { $interpGlobSet.getObject(%i).update(); return %i; }"},
+      {"interpCallReceiverReturn", "function interpCallReceiverReturn(%k) { return interpGlobLoad(%k).interpGlobHit(); }"},
    };
    for (const auto& c : cases)
    {
