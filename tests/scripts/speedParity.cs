@@ -1350,7 +1350,7 @@ echo("[" @ parityRfConst() @ "]");
 // names.
 function ParityRc::hit(%this, %k) { %this.hits = %this.hits + %k; return %this.hits * 100 + %k; }
 function ParityRc::bye(%this) { %this.delete(); return 7; }
-function ParityRc::other(%this) { return %this.next; }
+function ParityRc::parityRcNext(%this) { return %this.next; }
 function ParityRc::pass(%this) { $parityRcWho = %this.next; return %this.hit(1); }
 function parityRcNum(%id) { return %id + 0; }
 function parityRcText() { return $parityRcIdText; }
@@ -1367,7 +1367,7 @@ function parityRcUse(%id, %k)
    $parityRcN = parityRcNum(%id).hit(2) + parityRcName().hit(1) * 10;
    $parityRcG = parityRcName().getName();
    $parityRcM = parityRcNum(%id).isMethod("hit");
-   $parityRcO = ParityRcA.other().hit(%k);
+   $parityRcO = ParityRcA.parityRcNext().hit(%k);
    $parityRcE = parityRcEmpty().hit(%k);
    $parityRcL = parityRcLong().hit(%k);
    return %a;
