@@ -933,7 +933,7 @@ echo(parityGoneLoop(new ScriptObject() { class = ParityGone; x = 7; }));
 // holder deleted by the callee, a constant holder, an undefined holder, a
 // name too long to copy, and a callee's bare return.
 function ParityFrHit::hit(%this, %d) { %this.hp -= %d; return %this.hp + 0; }
-function ParityFrHit::bare(%this, %d) { %this.hp += %d; }
+function ParityFrHit::parityFrBare(%this, %d) { %this.hp += %d; }
 function ParityFrHit::die(%this, %d) { %h = %this.hp + %d; %this.delete(); return %h; }
 function ParityFrAlt::hit(%this, %d) { return 1000 + %d; }
 function ParityFrHolder::swap(%this, %d) { %this.target = %this.other; return %d; }
@@ -947,7 +947,7 @@ function ParityFrHolder::strike(%this, %d)
 }
 function ParityFrHolder::stash(%this, %d)
 {
-   %r = %this.target.bare(%d);
+   %r = %this.target.parityFrBare(%d);
    return %r;
 }
 function parityFrLoop(%h, %n)
@@ -1349,7 +1349,7 @@ echo("[" @ parityRfConst() @ "]");
 // delete its own object, and the receiver's call may change what a global
 // names.
 function ParityRc::hit(%this, %k) { %this.hits = %this.hits + %k; return %this.hits * 100 + %k; }
-function ParityRc::bye(%this) { %this.delete(); return 7; }
+function ParityRc::parityRcLeave(%this) { %this.delete(); return 7; }
 function ParityRc::parityRcNext(%this) { return %this.next; }
 function ParityRc::pass(%this) { $parityRcWho = %this.next; return %this.hit(1); }
 function parityRcNum(%id) { return %id + 0; }
@@ -1384,7 +1384,7 @@ function parityRcWalk()
    return parityRcWho().pass() + %b;
 }
 function parityRcGone(%o) { return parityRcKill(%o).hit(1); }
-function parityRcBye(%o) { return parityRcNum(%o).bye(); }
+function parityRcBye(%o) { return parityRcNum(%o).parityRcLeave(); }
 function parityRcBareUse(%s) { %t = %s; return parityRcBare().hit(1); }
 // (A bare return gives the current string its call started with: the one
 // from before the receiver's call.)
