@@ -189,6 +189,10 @@ void k2dQuadBatch::drawRun(const Run& run, const Vertex* vertices, U32 firstVert
 
 bool k2dQuadBatch::flushByDepth()
 {
+   // Without a textured quad drawn unblended there is nothing to draw by
+   // depth (see below): no need to ask GL for its state.
+   if (!mTexturedUnblended)
+      return false;
    // Depth is only ours to use where nothing else reads what the depth
    // test changes, and where a quad's depth is one value over the quad: no
    // stencil test, no polygon offset, the whole depth range, and a view
