@@ -808,6 +808,101 @@ namespace
       gStringStack.setStringValue(argumentText(gDirectArgs[0]));
    }
 
+   // What a native callee gave: a number (an int or bool result, or a
+   // float one) whose text is unwritten, or the current string.
+   struct NativeResult
+   {
+      enum : U8
+      {
+         Text,
+         Int,
+         Float,
+      };
+      U8 kind;
+      F64 number;
+   };
+
+   // A native call (site, its callee entry, the object the interpreter's
+   // Call would have as the running one) made as the interpreter's Call
+   // makes it: the arguments pushed in a frame of the string stack above
+   // the current string (where nothing the callee runs writes before it
+   // reads them, as in the interpreter; not gDirectArgs, which a direct
+   // body the callee runs rewrites), their texts written, the argument
+   // count checked, and the callback's result left as what takes it reads
+   // it (caller: the name of the function making the call).
+   __attribute__((noinline)) NativeResult callNative(CodeBlock* block, const DirectSite& site, NamespaceEntry* entry,
+                                                     InternedString caller)
+   {
+      gStringStack.pushFrame();
+      for (U32 i = 0; i < site.argc; i++)
+      {
+         const DirectArg& arg = gDirectArgs[i];
+         if (arg.isNumber)
+            gStringStack.pushNumber(arg.number);
+         else
+         {
+            gStringStack.setStringValue(arg.text);
+            gStringStack.push();
+         }
+      }
+      if (gSpilledCount)
+         freeSpilledArguments();
+      S32 argc;
+      const char** argv;
+      gStringStack.takeArgs(site.functionName, &argc, &argv);
+      gStringStack.writeArgumentTexts();
+      NativeResult result = {NativeResult::Text, 0.0};
+      if ((entry->mMinArgs > 0 && argc < entry->mMinArgs) || (entry->mMaxArgs > 0 && argc > entry->mMaxArgs))
+      {
+         Namespace* entryNs = entry->mNamespace;
+         Con::warnOfType(ConsoleTypeScript, "%s: %s::%s - wrong number of arguments.", block->fileLine(site.callIp),
+                         entryNs && entryNs->getName() ? entryNs->getName() : "", site.functionName);
+         Con::warnOfType(ConsoleTypeScript, "%s: usage: %s", block->fileLine(site.callIp),
+                         entry->mUsage ? entry->mUsage : "");
+         gStringStack.setStringValue("");
+         return result;
+      }
+      SimObject* const object = gEvalState.thisObject;
+      // A native method whose script deletes its own object: the object is
+      // freed when the method has returned.
+      SimObject::HandlerGuard guard(object);
+      switch (entry->mKind)
+      {
+      case StringCallbackKind:
+      {
+         const char* text = entry->cb.mStringCallback(object, argc, argv);
+         if (text && gStringStack.isCurrentPosition(text))
+            gStringStack.takeInPlaceResult();
+         else
+            gStringStack.setStringValue(text ? text : "");
+         break;
+      }
+      case IntCallbackKind:
+         result.kind = NativeResult::Int;
+         result.number = F64(entry->cb.mIntCallback(object, argc, argv));
+         break;
+      case BoolCallbackKind:
+         result.kind = NativeResult::Int;
+         result.number = entry->cb.mBoolCallback(object, argc, argv) ? 1.0 : 0.0;
+         break;
+      case FloatCallbackKind:
+         result.kind = NativeResult::Float;
+         result.number = F64(entry->cb.mFloatCallback(object, argc, argv));
+         break;
+      case VoidCallbackKind:
+         entry->cb.mVoidCallback(object, argc, argv);
+         if (site.take != TakeNone)
+            Con::warn("%s: Call to %s in %s uses result of void function call.", block->fileLine(site.callIp),
+                      site.functionName, caller ? caller : "");
+         gStringStack.setStringValue("");
+         break;
+      default:
+         gStringStack.setStringValue("");
+         break;
+      }
+      return result;
+   }
+
    // A number stored into a field as SaveFieldFloat / SaveFieldInt store
    // it: kept as the number where its text is plain (nothing is stored
    // without an object: field null).
@@ -1609,6 +1704,16 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                site.lastForeign = gForeignRuns + 1;
             }
          }
+         // A native callee is called from here (see callNative), but for
+         // a native method called as a plain function (no object, or one
+         // of another class: the interpreter warns), while nothing asks for
+         // the interpreter.
+         if (!callee && calleeEntry && form == mPrepared && calleeEntry->mKind >= StringCallbackKind &&
+             calleeEntry->mKind <= BoolCallbackKind && smFastPaths && !gEvalState.traceOn &&
+             !smDebugHooks.pushStackFrame &&
+             (site.callKind == MethodCall || calleeEntry->mStaticMethod || !calleeEntry->mNamespace ||
+              !calleeEntry->mNamespace->getName()))
+            D_NEXT();
          if (!callee)
          {
             if (site.receiverAt)
@@ -1679,6 +1784,137 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          {
             activation.frame->code = this;
             activation.frame->ip = site.callIp;
+         }
+         if (!callee)
+         {
+            // A native callee: it may read frames by name (eval, a script it
+            // runs), make, delete or rename objects, change variables and
+            // code, or stop the script, so the frames are made first and
+            // nothing remembered is trusted after it (gForeignRuns).
+            D_SYNC();
+            makeDirectFrames(&activation);
+            gForeignRuns++;
+            pending.write();
+            SimObject* const nativeThis = gEvalState.thisObject;
+            const SimId nativeThisId = nativeThis ? nativeThis->getId() : 0;
+            const U32 removalsBefore = nativeThisId ? Sim::removalCount() : 0;
+            if (calleeObject)
+               gEvalState.thisObject = calleeObject;
+            // (A receiver's call runs above the current string: see
+            // DirectInvoke's script calls.)
+            U32 outerStart = 0, outerLength = 0;
+            if (site.take == TakeReceiver)
+            {
+               outerStart = gStringStack.start;
+               outerLength = gStringStack.len;
+               gStringStack.start += outerLength + 1 + ScriptStringStack::ResultSpace;
+               gStringStack.len = 0;
+            }
+            const NativeResult result = callNative(
+               this, site, calleeEntry,
+               activation.call->functionName ? activation.call->functionName
+                                             : (loop && activation.frame ? activation.frame->scopeName : nullptr));
+            intTop = gIntTop;
+            floatTop = gFloatTop;
+            tableStamp = 0;
+            pending.kind = PendingText::Written;
+            gEvalState.thisObject = nativeThisId && Sim::removalCount() != removalsBefore &&
+                                          Sim::findObject(nativeThisId) != nativeThis
+                                       ? nullptr
+                                       : nativeThis;
+            // What takes the result: a number for a number take, else the
+            // number's text as the interpreter writes it (a receiver keeps
+            // an id as its number: it reads the same).
+            DirectCall taken;
+            taken.isNumber = false;
+            taken.number = result.number;
+            if (result.kind != NativeResult::Text && site.take > TakeNone && !gAbort)
+            {
+               if (site.take == TakeReceiver && result.kind == NativeResult::Int && hasExactText(S32(result.number)))
+                  taken.isNumber = true;
+               else if (result.kind == NativeResult::Int)
+                  setIntText(S32(result.number));
+               else
+                  writeFloatText(result.number);
+            }
+            if (site.take == TakeReceiver)
+               keepReceiver(taken, outerStart, outerLength);
+            if (gAbort)
+               goto unwind;
+            // Entries found stay valid while the frame loses none.
+            if (activation.frame && (activation.frame->hash ? activation.frame->hash->stamp : 0) != activation.frameStamp)
+            {
+               activation.frameStamp = activation.frame->hash ? activation.frame->hash->stamp : 0;
+               for (U32 i = 0; i < localCount; i++)
+                  slots[i] = nullptr;
+            }
+            // This block's code changed meanwhile (a breakpoint): the
+            // interpreter goes on after what took a number, else from what
+            // takes the text.
+            bool handOverAfter = false;
+            if (form != mPrepared)
+            {
+               if (site.take == TakeReceiver)
+               {
+                  handOverReceiver(pending);
+                  resumeIp = site.afterIp;
+                  goto resume;
+               }
+               if (result.kind == NativeResult::Text || site.take > TakeNone)
+               {
+                  resumeIp = site.afterIp;
+                  goto resume;
+               }
+               handOverAfter = true;
+            }
+            switch (site.take)
+            {
+            case TakeFloat:
+            {
+               const F64 value =
+                  result.kind != NativeResult::Text ? result.number : textToFloat(gStringStack.getStringValue());
+               if (floatTop >= ValueStackSize)
+                  D_FAULT(site.callIp, "script value stack overflow");
+               gFloatStack[floatTop++] = value;
+               break;
+            }
+            case TakeInt:
+            {
+               const S64 value = result.kind == NativeResult::Int     ? S64(S32(result.number))
+                                 : result.kind == NativeResult::Float ? floatToInt(result.number)
+                                                                      : S64(textToWord(gStringStack.getStringValue()));
+               if (intTop >= ValueStackSize)
+                  D_FAULT(site.callIp, "script value stack overflow");
+               gIntStack[intTop++] = value;
+               break;
+            }
+            case TakeNone:
+            case TakeReceiver:
+               break;
+            case TakeStore:
+            {
+               D_LOCAL(entry, site.local, true);
+               entry->setStringValue(gStringStack.getStringValue());
+               break;
+            }
+            case TakeStoreGlobal:
+            {
+               DirectGlobal& global = body.globals[site.local];
+               VariableEntry* entry = cachedGlobal(global);
+               if (!entry)
+                  entry = findGlobal(global, true);
+               entry->setStringValue(gStringStack.getStringValue());
+               break;
+            }
+            case TakeReturn:
+               goto finish;
+            }
+            if (handOverAfter)
+            {
+               resumeIp = site.afterIp + 1;
+               goto resume;
+            }
+            D_NEXT();
          }
          SimObject* const savedThis = gEvalState.thisObject;
          const SimId savedThisId = savedThis ? savedThis->getId() : 0;

@@ -1418,6 +1418,163 @@ ParityRcA.delete();
 parityRcShow(ParityRcB.getId(), 4);
 ParityRcB.delete();
 
+// Native calls from direct bodies: results of every kind taken as a number,
+// as an integer, stored, stored into a global, returned, dropped, used as a
+// receiver; wrong argument counts; void results used; natives that delete
+// objects, run script or change variables.
+function parityNtKinds(%s, %x)
+{
+   %w = getWord(%s, 1);
+   %len = strlen(%s) + 0.5;
+   %root = mSqrt(%x) * 1000000 - 1414213;
+   %int = mSqrt(%x * 5) | 0;
+   %big = mPow(2, 40) % 1000;
+   %neg = nameToID("parityNtNobody") % 7;
+   %ok = isObject("ParityNtBox") + isObject("parityNtNobody") * 10;
+   %f = mFloor(%x * 2.75);
+   $parityNtG = getSubStr(%s, 2, 3);
+   $parityNtN = mAbs(%x - 5);
+   $parityNtU = strupr(%w);
+   $parityNtLen = %len;
+   $parityNtRoot = %root;
+   $parityNtInt = %int;
+   $parityNtBig = %big;
+   $parityNtNeg = %neg;
+   $parityNtOk = %ok;
+   return %f;
+}
+function parityNtKindsShow(%s, %x)
+{
+   echo(parityNtKinds(%s, %x) SPC $parityNtLen SPC $parityNtRoot SPC $parityNtInt SPC $parityNtBig SPC
+        $parityNtNeg SPC $parityNtOk SPC $parityNtU SPC $parityNtG SPC $parityNtN);
+}
+function parityNtRetWord(%s) { return getWord(%s, 2); }
+function parityNtRetLen(%s) { return strlen(%s); }
+function parityNtRetRoot(%x) { return mSqrt(%x); }
+function parityNtRetIs(%o) { return isObject(%o); }
+function parityNtRetName(%o) { return %o.getName(); }
+// (Dropped results: a bare return then gives what the current string holds.)
+function parityNtDropInt(%s) { %t = %s; strlen(%t); return; }
+function parityNtDropText(%s) { %t = %s; getWord(%t, 1); return; }
+function parityNtDropVoid(%s) { %t = %s; echo(%t); return; }
+function parityNtVoidUse(%x)
+{
+   %v = echo(%x);
+   %n = echo(%x) + 1;
+   $parityNtV = echo(%x);
+   $parityNtVn = %n;
+   return %v;
+}
+function parityNtVoidRet(%x) { return echo(%x); }
+function parityNtWrongArgs(%s, %o)
+{
+   %a = getWord(%s);
+   %b = strlen(%s, 2, 3) + 1;
+   %c = %o.getName(1);
+   $parityNtWb = %b;
+   $parityNtWc = %c;
+   return %a;
+}
+function ParityNtThing::val(%this) { return %this.v; }
+function ParityNtThing::bump(%this, %k) { %this.v = %this.v + %k; return %this.v; }
+function parityNtSetSum(%set)
+{
+   %sum = 0;
+   for (%i = 0; %i < %set.getCount(); %i++)
+      %sum = %sum + %set.getObject(%i).bump(%i + 1);
+   return %sum;
+}
+function parityNtGroupAdd(%o, %x) { %o.getGroup().add(%x); return %o.getGroup().getCount(); }
+function parityNtMissing(%o) { %n = %o.getName(); return %n; }
+// (Named objects: the warnings name them, not their ids.)
+function parityNtDelThen(%o) { %o.delete(); %o.parityNtPoke(); return isObject(%o); }
+function ParityNtThing::parityNtPoke(%this) { echo("poked"); }
+function ParityNtThing::selfGone(%this)
+{
+   %this.delete();
+   $parityNtGoneName = %this.getName();
+   return isObject(%this);
+}
+function parityNtAdd(%a, %b) { return %a * 10 + %b; }
+function parityNtCalls(%a, %b)
+{
+   %r = call("parityNtAdd", %a, %b);
+   %t = call("parityNtAdd", %b, %a) + 1;
+   return %r + %t * 1000;
+}
+function parityNtEval(%x)
+{
+   %y = %x + 1;
+   eval("%y = %y * 3; %fresh = 7; $parityNtE = %x;");
+   $parityNtFresh = %fresh;
+   return %y + ($parityNtE + %x) * 100;
+}
+function parityNtEvalGlobal()
+{
+   $parityNtH = 1;
+   %a = $parityNtH;
+   eval("$parityNtH = 40;");
+   return %a + $parityNtH;
+}
+// A loop of an interpreted function (the concatenation keeps it out of the
+// direct bodies) calling natives.
+function parityNtLoop(%set, %words)
+{
+   %sum = 0;
+   for (%i = 0; %i < %set.getCount(); %i++)
+   {
+      %o = %set.getObject(%i);
+      %w = getWord(%words, %i);
+      %sum = %sum + %o.v + strlen(%w);
+      %v = echo(%i);
+      %z = getWord(%words);
+   }
+   return %sum @ ":" @ %w;
+}
+new SimSet(ParityNtSet);
+new ScriptObject(ParityNtBox) { class = ParityNtThing; v = 1; };
+ParityNtSet.add(ParityNtBox);
+ParityNtSet.add(new ScriptObject(ParityNtBoxB) { class = ParityNtThing; v = 10; });
+ParityNtSet.add(new ScriptObject(ParityNtBoxC) { class = ParityNtThing; v = 100; });
+parityNtKindsShow("alpha beta gamma", 2);
+parityNtKindsShow("one two three", 2.5);
+echo(parityNtRetWord("a b c") SPC parityNtRetWord("x y z") SPC parityNtRetLen("four") SPC parityNtRetLen("sixsix"));
+echo(parityNtRetRoot(2) SPC parityNtRetRoot(16) SPC parityNtRetIs(ParityNtBox) SPC parityNtRetIs("parityNtNobody"));
+echo(parityNtRetName(ParityNtBox) SPC parityNtRetName(ParityNtBoxB));
+echo("[" @ parityNtDropInt("kept") @ "]" SPC "[" @ parityNtDropInt("again") @ "]");
+echo("[" @ parityNtDropText("one two") @ "]" SPC "[" @ parityNtDropText("three four") @ "]");
+echo("[" @ parityNtDropVoid("v1") @ "]" SPC "[" @ parityNtDropVoid("v2") @ "]");
+echo("[" @ parityNtVoidUse("u1") @ "]" SPC $parityNtVn SPC "[" @ $parityNtV @ "]");
+echo("[" @ parityNtVoidUse("u2") @ "]" SPC $parityNtVn SPC "[" @ $parityNtV @ "]");
+echo("[" @ parityNtVoidRet("r1") @ "]" SPC "[" @ parityNtVoidRet("r2") @ "]");
+echo("[" @ parityNtWrongArgs("a b", ParityNtBox) @ "]" SPC $parityNtWb SPC "[" @ $parityNtWc @ "]");
+echo("[" @ parityNtWrongArgs("c d", ParityNtBoxB) @ "]" SPC $parityNtWb SPC "[" @ $parityNtWc @ "]");
+echo(parityNtSetSum(ParityNtSet) SPC parityNtSetSum(ParityNtSet));
+ParityNtBoxB.delete();
+echo(parityNtSetSum(ParityNtSet) SPC parityNtSetSum(ParityNtSet));
+new SimGroup(ParityNtGroup);
+ParityNtGroup.add(ParityNtBox);
+new ScriptObject(ParityNtExtra);
+echo(parityNtGroupAdd(ParityNtBox, ParityNtExtra) SPC parityNtGroupAdd(ParityNtBox, ParityNtExtra));
+echo("[" @ parityNtMissing("ParityNtNoSuch") @ "]" SPC parityNtMissing(ParityNtBox) SPC "[" @ parityNtMissing("ParityNtNoSuch") @ "]");
+new ScriptObject(ParityNtDoomed) { class = ParityNtThing; };
+echo(parityNtDelThen("ParityNtDoomed"));
+new ScriptObject(ParityNtDoomed) { class = ParityNtThing; };
+echo(parityNtDelThen("ParityNtDoomed"));
+new ScriptObject(ParityNtSelf) { class = ParityNtThing; };
+echo(ParityNtSelf.selfGone() SPC "[" @ $parityNtGoneName @ "]");
+new ScriptObject(ParityNtSelf) { class = ParityNtThing; };
+echo(ParityNtSelf.selfGone() SPC "[" @ $parityNtGoneName @ "]");
+echo(parityNtCalls(1, 2) SPC parityNtCalls(3, 4));
+echo(parityNtEval(2) SPC $parityNtFresh SPC parityNtEval(5));
+echo(parityNtEvalGlobal() SPC parityNtEvalGlobal());
+echo(parityNtLoop(ParityNtSet, "ab cde f") SPC parityNtLoop(ParityNtSet, "gh i jklm"));
+ParityNtSet.delete();
+ParityNtBox.delete();
+ParityNtBoxC.delete();
+ParityNtExtra.delete();
+ParityNtGroup.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
