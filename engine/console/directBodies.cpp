@@ -830,18 +830,22 @@ namespace
    // body the callee runs rewrites), their texts written, the argument
    // count checked, and the callback's result left as what takes it reads
    // it (caller: the name of the function making the call).
-   __attribute__((noinline)) NativeResult callNative(CodeBlock* block, const DirectSite& site, NamespaceEntry* entry,
-                                                     InternedString caller)
+   __attribute__((noinline)) NativeResult callNative(CodeBlock* block, const DirectSite& site, const DirectArgSpec* specs,
+                                                     NamespaceEntry* entry, InternedString caller)
    {
+      // (A number is pushed as a number, as the interpreter pushes a number
+      // expression's or a variable's value; a field's or a call's result as
+      // its text: the texts lie where the interpreter's would.)
       gStringStack.pushFrame();
       for (U32 i = 0; i < site.argc; i++)
       {
-         const DirectArg& arg = gDirectArgs[i];
-         if (arg.isNumber)
+         DirectArg& arg = gDirectArgs[i];
+         const DirectArgSpec& spec = specs[i];
+         if (arg.isNumber && !spec.field && !(i == 0 && site.receiverAt))
             gStringStack.pushNumber(arg.number);
          else
          {
-            gStringStack.setStringValue(arg.text);
+            gStringStack.setStringValue(argumentText(arg));
             gStringStack.push();
          }
       }
@@ -1811,7 +1815,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
                gStringStack.len = 0;
             }
             const NativeResult result = callNative(
-               this, site, calleeEntry,
+               this, site, body.specs.address() + site.firstSpec, calleeEntry,
                activation.call->functionName ? activation.call->functionName
                                              : (loop && activation.frame ? activation.frame->scopeName : nullptr));
             intTop = gIntTop;

@@ -61,6 +61,17 @@ namespace
       return out;
    }
 
+   // Runs the function argv[1] with argv[2] and argv[3], then reads its own
+   // arguments: "result|a|b" (a native that reads argv after running
+   // script).
+   const char* runThenReadCallback(SimObject*, S32, const char** argv)
+   {
+      static std::string text;
+      text = Con::executeArgs(3, argv[1], argv[2], argv[3]);
+      text += std::string("|") + argv[2] + "|" + argv[3];
+      return text.c_str();
+   }
+
    // "name=text" of each variable asked for in the frame at depth (0: the
    // caller's; "-" when it has no such variable), as a debugger reads
    // frames by name.
@@ -93,6 +104,7 @@ namespace
       Con::addNativeFunction("interpInPlace", inPlaceCallback, "", 2, 2);
       Con::addNativeFunction("interpLong", longCallback, "", 1, 1);
       Con::addNativeFunction("interpFrameVars", frameVarsCallback, "", 3, 10);
+      Con::addNativeFunction("interpRunThenRead", runThenReadCallback, "", 4, 4);
    }
 
    // Stack depths that every script run must give back.
@@ -271,6 +283,48 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
 // and globals returned; and so are functions that give fields to their
 // calls and that return a field. (What they compute is checked against the
 // interpreter by the script corpus.)
+// A native called from a direct body that runs script (which makes direct
+// calls of its own) and then reads its arguments reads what it reads called
+// from the interpreter: its argument texts lie on the string stack where
+// the interpreter's Call leaves them (nested calls there rewrite some of
+// them in both), not in the arguments of direct calls. Each direct caller
+// has an interpreted twin (the concatenation keeps it out of the direct
+// bodies).
+TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterpreter)
+{
+   contest::ensureConsole();
+   registerNatives();
+   run("function interpArgvLeaf(%a, %b) { return %a * 2 + %b; }\n"
+       "function interpArgvInner(%a, %b) { return interpArgvLeaf(%a + 1, %b) + interpArgvLeaf(%b, 3); }\n"
+       "function interpArgvNum(%x, %t) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t); return %r; }\n"
+       "function interpArgvNumI(%x, %t) { %u = %x @ %t; %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t);"
+       " return %r; }\n"
+       "function interpArgvText(%x, %t) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
+       "function interpArgvTextI(%x, %t) { %u = %x @ %t; return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
+       "function interpArgvField(%x, %t) { return interpRunThenRead(\"interpArgvInner\", InterpArgvObj.v, %t); }\n"
+       "function interpArgvFieldI(%x, %t) { %u = %x @ %t; return interpRunThenRead(\"interpArgvInner\","
+       " InterpArgvObj.v, %t); }\n"
+       "new ScriptObject(InterpArgvObj) { v = 6; };\n");
+   const char* const calls[] = {"(4, 25)", "(7, \"12\")", "(\"a long text\", 3)", "(\"x\", \"a long text\")"};
+   for (const char* args : calls)
+      for (const char* fn : {"interpArgvNum", "interpArgvText", "interpArgvField"})
+      {
+         SCOPED_TRACE(std::string(fn) + args);
+         Balance balance;
+         const std::string direct = std::string("echo(") + fn + args + ");";
+         const std::string twin = std::string("echo(") + fn + "I" + args + ");";
+         // (Twice: a body's first run resolves its calls.)
+         for (int i = 0; i < 2; i++)
+         {
+            std::vector<std::string> fromDirect = run(direct.c_str());
+            ASSERT_EQ(1u, fromDirect.size());
+            EXPECT_EQ(run(twin.c_str()), fromDirect);
+         }
+         balance.check();
+      }
+   run("InterpArgvObj.delete();");
+}
+
 TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
 {
    contest::ensureConsole();
@@ -295,6 +349,12 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpCallReceiverGlobal",
        "function interpCallReceiverGlobal(%i) { $interpGlobSet.getObject(%i).update(); return %i; }"},
       {"interpCallReceiverReturn", "function interpCallReceiverReturn(%k) { return interpGlobLoad(%k).interpGlobHit(); }"},
+      // Native calls of every result kind and take.
+      {"interpNativeKinds", "function interpNativeKinds(%s) { %a = getWord(%s, 1); %b = strlen(%s) | 0;"
+                            " $interpNativeG = mSqrt(%b); isObject(%s); echo(%a); return mFloor(%b * 1.5); }"},
+      {"interpNativeReceiver", "function interpNativeReceiver(%set) { %set.getObject(0).interpGlobHit(1);"
+                               " return %set.getCount(); }"},
+      {"interpNativeReturn", "function interpNativeReturn(%s) { return getWord(%s, 0); }"},
    };
    for (const auto& c : cases)
    {
