@@ -976,6 +976,152 @@ namespace
       if (gSpilledCount)
          freeSpilledArguments();
    }
+
+   // What a direct body does after a native call (see makeNativeCall).
+   enum : U32
+   {
+      NativeNext,     // its next operation
+      NativeResume,   // the interpreter goes on at resumeIp
+      NativeFinish,   // it returns the current string
+      NativeUnwind,   // the script stopped
+   };
+
+   // A direct body's call of a native callee (site: its callee entry and,
+   // for a method, its object), through what takes the result, on the
+   // shared value stacks (their tops synced). The callee may read frames
+   // by name (eval, a script it runs), make, delete or rename objects,
+   // change variables and code, or stop the script: the frames are made
+   // first, and nothing remembered is trusted after it (gForeignRuns; the
+   // caller forgets its table stamp). form: the body's prepared form, as
+   // *current still is unless the block's code changed meanwhile.
+   __attribute__((noinline)) U32 makeNativeCall(CodeBlock* block, DirectActivation& activation, DirectSite& site,
+                                                NamespaceEntry* calleeEntry, SimObject* calleeObject,
+                                                PendingText& pending, bool loop, CodeBlock::PreparedForm* form,
+                                                CodeBlock::PreparedForm* const* current, U32& resumeIp)
+   {
+      CodeBlock::DirectBody& body = *activation.body;
+      makeDirectFrames(&activation);
+      gForeignRuns++;
+      pending.write();
+      SimObject* const savedThis = gEvalState.thisObject;
+      const SimId savedThisId = savedThis ? savedThis->getId() : 0;
+      const U32 removalsBefore = savedThisId ? Sim::removalCount() : 0;
+      if (calleeObject)
+         gEvalState.thisObject = calleeObject;
+      // (A receiver's call runs above the current string: see
+      // DirectInvoke's script calls.)
+      U32 outerStart = 0, outerLength = 0;
+      if (site.take == TakeReceiver)
+      {
+         outerStart = gStringStack.start;
+         outerLength = gStringStack.len;
+         gStringStack.start += outerLength + 1 + ScriptStringStack::ResultSpace;
+         gStringStack.len = 0;
+      }
+      const NativeResult result =
+         callNative(block, site, body.specs.address() + site.firstSpec, calleeEntry,
+                    activation.call->functionName ? activation.call->functionName
+                                                  : (loop && activation.frame ? activation.frame->scopeName : nullptr));
+      pending.kind = PendingText::Written;
+      gEvalState.thisObject =
+         savedThisId && Sim::removalCount() != removalsBefore && Sim::findObject(savedThisId) != savedThis
+            ? nullptr
+            : savedThis;
+      // What takes the result: a number for a number take, else the
+      // number's text as the interpreter writes it (a receiver keeps an id
+      // as its number: it reads the same).
+      DirectCall taken;
+      taken.isNumber = false;
+      taken.number = result.number;
+      if (result.kind != NativeResult::Text && site.take > TakeNone && !gAbort)
+      {
+         if (site.take == TakeReceiver && result.kind == NativeResult::Int && hasExactText(S32(result.number)))
+            taken.isNumber = true;
+         else if (result.kind == NativeResult::Int)
+            setIntText(S32(result.number));
+         else
+            writeFloatText(result.number);
+      }
+      if (site.take == TakeReceiver)
+         keepReceiver(taken, outerStart, outerLength);
+      if (gAbort)
+         return NativeUnwind;
+      // Entries found stay valid while the frame loses none.
+      VariableTable* const frame = activation.frame;
+      if (frame && (frame->hash ? frame->hash->stamp : 0) != activation.frameStamp)
+      {
+         activation.frameStamp = frame->hash ? frame->hash->stamp : 0;
+         for (U32 i = 0; i < body.locals.size(); i++)
+            activation.slots[i] = nullptr;
+      }
+      // This block's code changed meanwhile (a breakpoint): the interpreter
+      // goes on after what took a number, else from what takes the text.
+      bool handOverAfter = false;
+      if (form != *current)
+      {
+         if (site.take == TakeReceiver)
+         {
+            handOverReceiver(pending);
+            resumeIp = site.afterIp;
+            return NativeResume;
+         }
+         if (result.kind == NativeResult::Text || site.take > TakeNone)
+         {
+            resumeIp = site.afterIp;
+            return NativeResume;
+         }
+         handOverAfter = true;
+      }
+      switch (site.take)
+      {
+      case TakeFloat:
+      case TakeInt:
+      {
+         const bool isFloat = site.take == TakeFloat;
+         if ((isFloat ? gFloatTop : gIntTop) >= CodeBlock::ValueStackSize)
+         {
+            Con::error("%s: %s; script stopped.", block->fileLine(site.callIp), "script value stack overflow");
+            gAbort = true;
+            return NativeUnwind;
+         }
+         if (isFloat)
+            gFloatStack[gFloatTop++] =
+               result.kind != NativeResult::Text ? result.number : textToFloat(gStringStack.getStringValue());
+         else
+            gIntStack[gIntTop++] = result.kind == NativeResult::Int     ? S64(S32(result.number))
+                                   : result.kind == NativeResult::Float ? floatToInt(result.number)
+                                                                        : S64(textToWord(gStringStack.getStringValue()));
+         break;
+      }
+      case TakeStore:
+      {
+         VariableEntry* entry = activation.slots[site.local];
+         if (!entry)
+            entry = findDirectLocal(activation, site.local, true);
+         entry->setStringValue(gStringStack.getStringValue());
+         break;
+      }
+      case TakeStoreGlobal:
+      {
+         DirectGlobal& global = body.globals[site.local];
+         VariableEntry* entry = cachedGlobal(global);
+         if (!entry)
+            entry = findGlobal(global, true);
+         entry->setStringValue(gStringStack.getStringValue());
+         break;
+      }
+      case TakeReturn:
+         return NativeFinish;
+      default:   // TakeNone, TakeReceiver
+         break;
+      }
+      if (handOverAfter)
+      {
+         resumeIp = site.afterIp + 1;
+         return NativeResume;
+      }
+      return NativeNext;
+   }
 }
 
 void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
@@ -1791,134 +1937,20 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          }
          if (!callee)
          {
-            // A native callee: it may read frames by name (eval, a script it
-            // runs), make, delete or rename objects, change variables and
-            // code, or stop the script, so the frames are made first and
-            // nothing remembered is trusted after it (gForeignRuns).
+            // A native callee (out of line: see makeNativeCall).
             D_SYNC();
-            makeDirectFrames(&activation);
-            gForeignRuns++;
-            pending.write();
-            SimObject* const nativeThis = gEvalState.thisObject;
-            const SimId nativeThisId = nativeThis ? nativeThis->getId() : 0;
-            const U32 removalsBefore = nativeThisId ? Sim::removalCount() : 0;
-            if (calleeObject)
-               gEvalState.thisObject = calleeObject;
-            // (A receiver's call runs above the current string: see
-            // DirectInvoke's script calls.)
-            U32 outerStart = 0, outerLength = 0;
-            if (site.take == TakeReceiver)
-            {
-               outerStart = gStringStack.start;
-               outerLength = gStringStack.len;
-               gStringStack.start += outerLength + 1 + ScriptStringStack::ResultSpace;
-               gStringStack.len = 0;
-            }
-            const NativeResult result = callNative(
-               this, site, body.specs.address() + site.firstSpec, calleeEntry,
-               activation.call->functionName ? activation.call->functionName
-                                             : (loop && activation.frame ? activation.frame->scopeName : nullptr));
+            const U32 status = makeNativeCall(this, activation, site, calleeEntry, calleeObject, pending, loop,
+                                              form, &mPrepared, resumeIp);
             intTop = gIntTop;
             floatTop = gFloatTop;
             tableStamp = 0;
-            pending.kind = PendingText::Written;
-            gEvalState.thisObject = nativeThisId && Sim::removalCount() != removalsBefore &&
-                                          Sim::findObject(nativeThisId) != nativeThis
-                                       ? nullptr
-                                       : nativeThis;
-            // What takes the result: a number for a number take, else the
-            // number's text as the interpreter writes it (a receiver keeps
-            // an id as its number: it reads the same).
-            DirectCall taken;
-            taken.isNumber = false;
-            taken.number = result.number;
-            if (result.kind != NativeResult::Text && site.take > TakeNone && !gAbort)
-            {
-               if (site.take == TakeReceiver && result.kind == NativeResult::Int && hasExactText(S32(result.number)))
-                  taken.isNumber = true;
-               else if (result.kind == NativeResult::Int)
-                  setIntText(S32(result.number));
-               else
-                  writeFloatText(result.number);
-            }
-            if (site.take == TakeReceiver)
-               keepReceiver(taken, outerStart, outerLength);
-            if (gAbort)
-               goto unwind;
-            // Entries found stay valid while the frame loses none.
-            if (activation.frame && (activation.frame->hash ? activation.frame->hash->stamp : 0) != activation.frameStamp)
-            {
-               activation.frameStamp = activation.frame->hash ? activation.frame->hash->stamp : 0;
-               for (U32 i = 0; i < localCount; i++)
-                  slots[i] = nullptr;
-            }
-            // This block's code changed meanwhile (a breakpoint): the
-            // interpreter goes on after what took a number, else from what
-            // takes the text.
-            bool handOverAfter = false;
-            if (form != mPrepared)
-            {
-               if (site.take == TakeReceiver)
-               {
-                  handOverReceiver(pending);
-                  resumeIp = site.afterIp;
-                  goto resume;
-               }
-               if (result.kind == NativeResult::Text || site.take > TakeNone)
-               {
-                  resumeIp = site.afterIp;
-                  goto resume;
-               }
-               handOverAfter = true;
-            }
-            switch (site.take)
-            {
-            case TakeFloat:
-            {
-               const F64 value =
-                  result.kind != NativeResult::Text ? result.number : textToFloat(gStringStack.getStringValue());
-               if (floatTop >= ValueStackSize)
-                  D_FAULT(site.callIp, "script value stack overflow");
-               gFloatStack[floatTop++] = value;
-               break;
-            }
-            case TakeInt:
-            {
-               const S64 value = result.kind == NativeResult::Int     ? S64(S32(result.number))
-                                 : result.kind == NativeResult::Float ? floatToInt(result.number)
-                                                                      : S64(textToWord(gStringStack.getStringValue()));
-               if (intTop >= ValueStackSize)
-                  D_FAULT(site.callIp, "script value stack overflow");
-               gIntStack[intTop++] = value;
-               break;
-            }
-            case TakeNone:
-            case TakeReceiver:
-               break;
-            case TakeStore:
-            {
-               D_LOCAL(entry, site.local, true);
-               entry->setStringValue(gStringStack.getStringValue());
-               break;
-            }
-            case TakeStoreGlobal:
-            {
-               DirectGlobal& global = body.globals[site.local];
-               VariableEntry* entry = cachedGlobal(global);
-               if (!entry)
-                  entry = findGlobal(global, true);
-               entry->setStringValue(gStringStack.getStringValue());
-               break;
-            }
-            case TakeReturn:
-               goto finish;
-            }
-            if (handOverAfter)
-            {
-               resumeIp = site.afterIp + 1;
+            if (status == NativeNext)
+               D_NEXT();
+            if (status == NativeResume)
                goto resume;
-            }
-            D_NEXT();
+            if (status == NativeFinish)
+               goto finish;
+            goto unwind;
          }
          SimObject* const savedThis = gEvalState.thisObject;
          const SimId savedThisId = savedThis ? savedThis->getId() : 0;
