@@ -283,6 +283,38 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
 // and globals returned; and so are functions that give fields to their
 // calls and that return a field. (What they compute is checked against the
 // interpreter by the script corpus.)
+// A script that a native called from a direct body runs is stopped: the
+// body stops there too, with every stack and the running object as they
+// were, the same with the fast paths on and off.
+TEST(ScriptInterpreter, ScriptStoppedInsideANativeStopsTheDirectCaller)
+{
+   contest::ensureConsole();
+   Sim::startSim();
+   run("new ScriptObject(InterpNtStopper);\n"
+       "function interpNtDown(%n) { return interpNtDown(%n + 1) + 1; }\n"
+       "function interpNtFine(%n) { return %n; }\n"
+       "function InterpNtStopper::stop(%this, %fn) { %r = call(%fn, 1); echo(%fn); return %r; }\n");
+   // (A first run that goes through resolves every call of the body.)
+   EXPECT_EQ(std::vector<std::string>{"interpNtFine"}, run("InterpNtStopper.stop(interpNtFine);"));
+   for (bool fast : {true, false})
+      for (int i = 0; i < 2; i++)
+      {
+         CodeBlock::smFastPaths = fast;
+         Balance balance;
+         SimObject* thisBefore = gEvalState.thisObject;
+         EXPECT_EQ((std::vector<std::string>{
+                      "CodeBlock::interpret - more than 1000 nested script calls (calling interpNtDown); script stopped."}),
+                   run("InterpNtStopper.stop(interpNtDown); echo(\"not reached\");"))
+            << fast;
+         balance.check();
+         EXPECT_EQ(thisBefore, gEvalState.thisObject);
+         EXPECT_EQ(std::vector<std::string>{"2"}, run("echo(1 + 1);"));
+      }
+   CodeBlock::smFastPaths = true;
+   run("InterpNtStopper.delete();");
+   Sim::stopSim();
+}
+
 // A native called from a direct body that runs script (which makes direct
 // calls of its own) and then reads its arguments reads what it reads called
 // from the interpreter: its argument texts lie on the string stack where
