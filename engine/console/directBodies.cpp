@@ -15,7 +15,9 @@
 // is the dispatch, the string stack frames of its calls, the texts that
 // nothing reads (number arguments, and number results that the caller takes
 // as numbers) and its frame's by-name table until something else runs (see
-// DirectActivation).
+// DirectActivation). A callee with a direct body runs directly; a native
+// callee is called as the interpreter's Call calls it (see makeNativeCall);
+// any other is left to the interpreter from the call on.
 
 #include "console/directBody.h"
 
