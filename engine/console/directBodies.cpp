@@ -827,11 +827,12 @@ namespace
    // A native call (site, its callee entry, the object the interpreter's
    // Call would have as the running one) made as the interpreter's Call
    // makes it: the arguments pushed in a frame of the string stack above
-   // the current string (where nothing the callee runs writes before it
-   // reads them, as in the interpreter; not gDirectArgs, which a direct
-   // body the callee runs rewrites), their texts written, the argument
-   // count checked, and the callback's result left as what takes it reads
-   // it (caller: the name of the function making the call).
+   // the current string and taken as the string stack's argv (where the
+   // interpreter's lie: a script the callee runs and that makes calls of
+   // its own rewrites them there as it would from the interpreter; not
+   // gDirectArgs, which any direct call rewrites), their texts written,
+   // the argument count checked, and the callback's result left as what
+   // takes it reads it (caller: the name of the function making the call).
    __attribute__((noinline)) NativeResult callNative(CodeBlock* block, const DirectSite& site, const DirectArgSpec* specs,
                                                      NamespaceEntry* entry, InternedString caller)
    {
