@@ -295,6 +295,15 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpCallReceiverGlobal",
        "function interpCallReceiverGlobal(%i) { $interpGlobSet.getObject(%i).update(); return %i; }"},
       {"interpCallReceiverReturn", "function interpCallReceiverReturn(%k) { return interpGlobLoad(%k).interpGlobHit(); }"},
+      // Concatenations and comparisons of texts.
+      {"interpCatStore", "function interpCatStore(%k) { %n = \"Enemy\" @ %k; $interpCatG = %k SPC %k * 2 TAB (%k | 1)"
+                         " NL %n @ $interpCatG; return %n; }"},
+      {"interpCatArgs", "function interpCatArgs(%k) { %r = interpCatStore(\"a\" @ %k, %k SPC 1);"
+                        " %o.interpCatHit(%k SPC %k * 2); return %r; }"},
+      {"interpCatReturn", "function interpCatReturn(%a) { return %a @ \"!\" @ %a; }"},
+      {"interpCatField", "function interpCatField(%o) { %o.label = \"hp \" @ %o.hp; return %o.label; }"},
+      {"interpCatSame", "function interpCatSame(%a) { if (%a $= (%a @ \"\")) return 1; if (%a !$= \"x\") return 2;"
+                        " if (%a @ 1) return 3; return 0; }"},
    };
    for (const auto& c : cases)
    {
