@@ -824,6 +824,16 @@ namespace
       gStringStack.len = length;
    }
 
+   // An argument made of texts being made above the caller's current string
+   // (from DirectTextArgBegin to DirectTextArg: no call runs in between, so
+   // one at a time): where that string was, and the strings saved then.
+   struct TextArgument
+   {
+      bool open;
+      U32 start, length, saves;
+   };
+   TextArgument gTextArgument = {};
+
    // The current string as argument i (a text made by concatenation): copied
    // into the argument's buffer, or spilled when longer.
    __attribute__((noinline)) void textArgument(U32 i, DirectArg& arg)
@@ -955,7 +965,6 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    // resuming it unwinds what it left itself.)
    const U32 entryIntTop = gIntTop;
    const U32 entryFloatTop = gFloatTop;
-   const U32 entryStringSaves = gStringStack.savedCount();
    U32 intTop = gIntTop;
    U32 floatTop = gFloatTop;
 
@@ -1037,9 +1046,6 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
    DirectBody* callee = nullptr;
    SimObject* calleeObject = nullptr;
    PendingText pending;
-   // Where the caller's current string was while an argument made of texts
-   // is made above it (~0u: none is being made).
-   U32 argStart = ~0u, argLength = 0;
    // The variable a return of a local or a global gives.
    VariableEntry* returned;
    // Sim::tableChangeCount + 1 (changed only by what the body calls), read
@@ -2363,16 +2369,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_NEXT();
       }
       L_DirectTextArgBegin:
-         argStart = gStringStack.start;
-         argLength = gStringStack.len;
-         gStringStack.start += argLength + 1 + ScriptStringStack::ResultSpace;
+         gTextArgument = {true, gStringStack.start, gStringStack.len, gStringStack.savedCount()};
+         gStringStack.start += gStringStack.len + 1 + ScriptStringStack::ResultSpace;
          gStringStack.len = 0;
          D_NEXT();
       L_DirectTextArg:
          textArgument(o->a, gDirectArgs[o->a]);
-         gStringStack.start = argStart;
-         gStringStack.len = argLength;
-         argStart = ~0u;
+         gStringStack.start = gTextArgument.start;
+         gStringStack.len = gTextArgument.length;
+         gTextArgument.open = false;
          D_NEXT();
       L_DirectTextToFloat:
          D_SYNC();
@@ -2429,13 +2434,16 @@ unwind:
       intTop = entryIntTop;
    if (floatTop > entryFloatTop)
       floatTop = entryFloatTop;
-   // (A stop in the middle of a concatenation leaves its saved strings.)
-   while (gStringStack.savedCount() > entryStringSaves)
-      gStringStack.rewind();
-   if (argStart != ~0u)
+   // (A stop in the middle of a concatenation leaves its saved strings to
+   // the interpreter below, which drops what its execution left; one inside
+   // an argument list first puts the caller's current string back.)
+   if (gTextArgument.open)
    {
-      gStringStack.start = argStart;
-      gStringStack.len = argLength;
+      while (gStringStack.savedCount() > gTextArgument.saves)
+         gStringStack.rewind();
+      gStringStack.start = gTextArgument.start;
+      gStringStack.len = gTextArgument.length;
+      gTextArgument.open = false;
    }
    gStringStack.setStringValue("");
    activation.call->isNumber = false;

@@ -1451,10 +1451,10 @@ function parityCcClassField(%m)
    return %s;
 }
 function parityCcEcho(%a, %b, %c) { return "<" @ %a @ "><" @ %b @ "><" @ %c @ ">"; }
-function ParityCcObj::put(%this, %a, %b) { %this.got = %a; return strlen(%a) + strlen(%b); }
+function ParityCcObj::parityCcPut(%this, %a, %b) { %this.got = %a; return strlen(%a) + strlen(%b); }
 function parityCcArgs(%o, %x, %y)
 {
-   %r = parityCcEcho(%x SPC %y, %x * 2 @ "", "k" @ %x @ "k" @ %y) @ %o.put(%x @ %y, "c" @ %y);
+   %r = parityCcEcho(%x SPC %y, %x * 2 @ "", "k" @ %x @ "k" @ %y) @ %o.parityCcPut(%x @ %y, "c" @ %y);
    return %r SPC parityCcEcho(%x, %y @ "" @ %x, %o.got);
 }
 function parityCcReturn(%a, %b) { return %a @ %b; }
