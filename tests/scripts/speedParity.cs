@@ -1454,8 +1454,10 @@ function parityCcEcho(%a, %b, %c) { return "<" @ %a @ "><" @ %b @ "><" @ %c @ ">
 function ParityCcObj::parityCcPut(%this, %a, %b) { %this.got = %a; return strlen(%a) + strlen(%b); }
 function parityCcArgs(%o, %x, %y)
 {
-   %r = parityCcEcho(%x SPC %y, %x * 2 @ "", "k" @ %x @ "k" @ %y) @ %o.parityCcPut(%x @ %y, "c" @ %y);
-   return %r SPC parityCcEcho(%x, %y @ "" @ %x, %o.got);
+   %r = parityCcEcho(%x SPC %y, %x * 2 @ "", "k" @ %x @ "k" @ %y);
+   %n = %o.parityCcPut(%x @ %y, "c" @ %y);
+   %e = parityCcEcho(%x, %y @ "" @ %x, %o.got);
+   return %r @ %n SPC %e;
 }
 function parityCcReturn(%a, %b) { return %a @ %b; }
 function parityCcStore(%o, %v)
@@ -1492,7 +1494,8 @@ function parityCcAfterCompare(%a)
    %n = 0;
    if (%a $= "x")
       %n = 1;
-   return parityCcBare() @ "|" @ %n;
+   %b = parityCcBare();
+   return %b @ "|" @ %n;
 }
 function parityCcLong(%n)
 {
@@ -1506,8 +1509,11 @@ function parityCcLongUse(%s, %o)
    %t = %s @ "!" @ %s;
    %o.text = %t @ "?";
    %r = parityCcEcho(%t, %s SPC "x", "");
-   return strlen(%t) SPC strlen(%o.text) SPC strlen(%r) SPC getSubStr(%r, 8190, 8) SPC (%t $= (%s @ "!" @ %s)) SPC
-          (%t $= %s);
+   %a = strlen(%t);
+   %b = strlen(%o.text);
+   %c = strlen(%r);
+   %d = getSubStr(%r, 8190, 8);
+   return %a SPC %b SPC %c SPC %d SPC (%t $= (%s @ "!" @ %s)) SPC (%t $= %s);
 }
 function parityCcLoop(%n)
 {
