@@ -1859,10 +1859,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
-         default:   // TakeStoreGlobal, TakeReceiver
+         default:   // TakeStoreGlobal, TakeReceiver, TakeText
          {
             if (site.take == TakeReceiver)
                break;
+            if (site.take == TakeText)
+            {
+               pending.write();
+               break;
+            }
             DirectGlobal& global = body.globals[site.local];
             VariableEntry* entry = cachedGlobal(global);
             if (!entry)

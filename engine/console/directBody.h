@@ -230,6 +230,9 @@ namespace ScriptExec
       // result is kept in the argument list's first place for the call
       // whose begin comes next.
       TakeReceiver,
+      // What a concatenation or a comparison of texts does next with the
+      // result as the current string (the text of a number written).
+      TakeText,
    };
 
    struct DirectSite

@@ -1029,6 +1029,14 @@ namespace
             p += 4;
             break;
          }
+         case Op::AdvanceString:
+         case Op::AdvanceStringWithChar:
+         case Op::AdvanceStringNull:
+         case Op::RewindString:
+         case Op::CompareStrings:
+            // (Decoded next as a text's step.)
+            site.take = TakeText;
+            break;
          case Op::Return:
             // (A loop leaves its function's returns to the interpreter.)
             if (loop)

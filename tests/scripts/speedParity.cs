@@ -1497,6 +1497,19 @@ function parityCcAfterCompare(%a)
    %b = parityCcBare();
    return %b @ "|" @ %n;
 }
+// Call results inside concatenations and comparisons: a text, a number, a
+// bare return (the current string: the left side's end), and a native call
+// (the interpreter makes it and the rest of the body).
+function parityCcDouble(%x) { return %x * 2; }
+function parityCcCalls(%x)
+{
+   %s = parityCcReturn(%x, "a") @ parityCcName(%x) SPC parityCcDouble(%x) @ "[" @ parityCcBare() @ "]";
+   if (parityCcReturn(%x, "") $= %x)
+      %s = %s @ "=";
+   if (parityCcName(%x) !$= "enemy" @ %x)
+      %s = %s @ "!";
+   return %s @ "|" @ strlen(%s) @ "|" @ parityCcReturn(%s, "");
+}
 function parityCcLong(%n)
 {
    %s = "ab";
@@ -1544,6 +1557,7 @@ for (%parityCcRun = 0; %parityCcRun < 2; %parityCcRun++)
    %parityCcS = parityCcLong(5000);
    echo(strlen(%parityCcS) SPC parityCcLongUse(%parityCcS, ParityCcA));
    echo(parityCcLoop(12) SPC strlen(parityCcLoop(2000)));
+   echo(parityCcCalls(7) SPC parityCcCalls(-2.5) SPC parityCcCalls(""));
 }
 ParityCcA.delete();
 

@@ -304,6 +304,8 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpCatField", "function interpCatField(%o) { %o.label = \"hp \" @ %o.hp; return %o.label; }"},
       {"interpCatSame", "function interpCatSame(%a) { if (%a $= (%a @ \"\")) return 1; if (%a !$= \"x\") return 2;"
                         " if (%a @ 1) return 3; return 0; }"},
+      {"interpCatCalls", "function interpCatCalls(%k) { %s = interpCatReturn(%k) @ interpCatStore(%k) SPC %k;"
+                         " if (interpCatReturn(%k) $= %s) return 1; return %s; }"},
    };
    for (const auto& c : cases)
    {
