@@ -6,10 +6,12 @@
 // number (or changed by an operator), texts copied between variables,
 // fields of objects loaded and stored, constants, arithmetic, comparisons,
 // conversions between numbers, drops, jumps, the return of a number, of a
-// variable, of a field or of a constant text, and calls whose arguments are
-// numbers, variables, fields or constant texts and whose result is taken as
-// a number, stored into a variable, dropped or returned (a loop without
-// calls or fields is left to the prepared runs). Each
+// variable, of a field or of a constant text, texts concatenated and
+// compared (each step on the string stack itself, as the interpreter's), and
+// calls whose arguments are numbers, variables, fields, constant texts or
+// concatenations and whose result is taken as a number, stored into a
+// variable, dropped, returned or taken by a concatenation (a loop without
+// calls, fields or texts is left to the prepared runs). Each
 // operation does what its instructions do in the interpreter, on the same
 // value stacks and the same variable entries; what a direct body leaves out
 // is the dispatch, the string stack frames of its calls, the texts that
