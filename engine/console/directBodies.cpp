@@ -6,10 +6,12 @@
 // number (or changed by an operator), texts copied between variables,
 // fields of objects loaded and stored, constants, arithmetic, comparisons,
 // conversions between numbers, drops, jumps, the return of a number, of a
-// variable, of a field or of a constant text, and calls whose arguments are
-// numbers, variables, fields or constant texts and whose result is taken as
-// a number, stored into a variable, dropped or returned (a loop without
-// calls or fields is left to the prepared runs). Each
+// variable, of a field or of a constant text, texts concatenated and
+// compared (each step on the string stack itself, as the interpreter's), and
+// calls whose arguments are numbers, variables, fields, constant texts or
+// concatenations and whose result is taken as a number, stored into a
+// variable, dropped, returned or taken by a concatenation (a loop without
+// calls, fields or texts is left to the prepared runs). Each
 // operation does what its instructions do in the interpreter, on the same
 // value stacks and the same variable entries; what a direct body leaves out
 // is the dispatch, the string stack frames of its calls, the texts that
@@ -50,6 +52,16 @@ namespace
    __attribute__((noinline)) void writeFloatText(F64 value)
    {
       setFloatText(value);
+   }
+
+   // The text of a number as FloatToString writes it into the current
+   // string: plain digits where they read back exactly, else "%g".
+   inline void numberText(F64 value)
+   {
+      if (hasExactText(value))
+         setIntText(S32(value));
+      else
+         writeFloatText(value);
    }
 
    // A direct body running. Its call frame is made only when something
@@ -209,6 +221,22 @@ namespace
          return;
       }
       arg.text = entry->getStringValue();
+   }
+
+   // A variable's text made the current string, as LoadVariableString
+   // makes it ("" when it is undefined).
+   __attribute__((noinline)) void variableText(VariableEntry* entry)
+   {
+      if (!entry)
+         gStringStack.setStringValue("");
+      else if (entry->kind == VariableEntry::KindString)
+         gStringStack.setStringValueN(entry->sval, entry->length);
+      else if (entry->kind == VariableEntry::KindInt)
+         setIntText(S32(entry->ival));
+      else if (entry->kind == VariableEntry::KindFloat)
+         numberText(F64(entry->fval));
+      else
+         gStringStack.setStringValue(entry->getStringValue());
    }
 
    // The number a variable holds as a number (-1 when it holds none): an
@@ -798,6 +826,31 @@ namespace
       }
       gStringStack.start = start;
       gStringStack.len = length;
+   }
+
+   // An argument made of texts being made above the caller's current string
+   // (from DirectTextArgBegin to DirectTextArg: no call runs in between, so
+   // one at a time): where that string was, and the strings saved then.
+   struct TextArgument
+   {
+      bool open;
+      U32 start, length, saves;
+   };
+   TextArgument gTextArgument = {};
+
+   // The current string as argument i (a text made by concatenation): copied
+   // into the argument's buffer, or spilled when longer.
+   __attribute__((noinline)) void textArgument(U32 i, DirectArg& arg)
+   {
+      const U32 length = gStringStack.len;
+      arg.isNumber = false;
+      if (length < sizeof(arg.buffer))
+      {
+         memCopy(arg.buffer, gStringStack.getStringValue(), length + 1);
+         arg.text = arg.buffer;
+         return;
+      }
+      spillArgument(i, gStringStack.getStringValue(), length, arg);
    }
 
    // The interpreter makes the method call whose receiver a call gave: its
@@ -1408,6 +1461,22 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectLocalOperator,
       &&L_DirectFloatToIntOperator,
       &&L_DirectConstLocalUpdate,
+      &&L_DirectTextLocal,
+      &&L_DirectTextGlobal,
+      &&L_DirectTextConst,
+      &&L_DirectTextFloat,
+      &&L_DirectTextInt,
+      &&L_DirectTextAdvance,
+      &&L_DirectTextAdvanceChar,
+      &&L_DirectTextRewind,
+      &&L_DirectTextCompare,
+      &&L_DirectTextStore,
+      &&L_DirectTextField,
+      &&L_DirectTextFieldStore,
+      &&L_DirectTextArgBegin,
+      &&L_DirectTextArg,
+      &&L_DirectTextToFloat,
+      &&L_DirectTextToInt,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -1430,8 +1499,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField)
             op.site = &body.fields[op.a];
          else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
-                  op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal)
+                  op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal || op.kind == DirectTextGlobal ||
+                  (op.kind == DirectTextStore && (op.flags & DirectIntoGlobal)))
             op.site = &body.globals[op.a];
+         else if (op.kind == DirectTextField || op.kind == DirectTextFieldStore)
+            op.site = &body.fields[op.a];
       }
       body.threaded = true;
    }
@@ -2064,10 +2136,15 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             }
             break;
          }
-         default:   // TakeStoreGlobal, TakeReceiver
+         default:   // TakeStoreGlobal, TakeReceiver, TakeText
          {
             if (site.take == TakeReceiver)
                break;
+            if (site.take == TakeText)
+            {
+               pending.write();
+               break;
+            }
             DirectGlobal& global = body.globals[site.local];
             VariableEntry* entry = cachedGlobal(global);
             if (!entry)
@@ -2352,7 +2429,6 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          }
          goto finish;
       }
-#undef D_FIELD_ENTRY
       // The globals: the entry through the site's slot, else looked up
       // (and made, for a store) as the interpreter's select does.
 #define D_GLOBAL(entry, create)                                                                       \
@@ -2470,6 +2546,132 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          }
          D_NEXT();
       }
+      // The texts: each writes the current string, or steps the string
+      // stack, as its instruction does in the interpreter.
+      L_DirectTextLocal:
+      {
+         // (A parameter waiting as a number or a text is read as it waits.)
+         const U64 bit = U64(1) << o->a;
+         if (!slots[o->a] && (activation.lazy & bit))
+            numberText(F64(F32(numbers[o->a])));
+         else if (!slots[o->a] && (activation.lazyText & bit))
+            gStringStack.setStringValue(texts[o->a]);
+         else
+         {
+            D_LOCAL(entry, o->a, o->flags & DirectCreate);
+            variableText(entry);
+         }
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      }
+      L_DirectTextGlobal:
+      {
+         DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);
+         D_SYNC();
+         VariableEntry* entry = cachedGlobal(global);
+         if (!entry)
+            entry = findGlobal(global, (o->flags & DirectCreate) != 0);
+         variableText(entry);
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      }
+      L_DirectTextConst:
+         gStringStack.setStringValue(o->text);
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      L_DirectTextFloat:
+         numberText(gFloatStack[--floatTop]);
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      L_DirectTextInt:
+         setIntText(S32(U32(gIntStack[--intTop])));
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      L_DirectTextAdvance:
+         pending.write();
+         gStringStack.advance();
+         D_NEXT();
+      L_DirectTextAdvanceChar:
+         pending.write();
+         gStringStack.advanceChar(char(o->a));
+         D_NEXT();
+      L_DirectTextRewind:
+         gStringStack.rewind();
+         D_NEXT();
+      L_DirectTextCompare:
+         D_PUSH_INT(S64(gStringStack.compare()));
+         D_NEXT();
+      L_DirectTextStore:
+      {
+         D_SYNC();
+         pending.write();
+         VariableEntry* into;
+         if (o->flags & DirectIntoGlobal)
+         {
+            DirectGlobal& global = *static_cast<DirectGlobal*>(o->site);
+            if (!(into = cachedGlobal(global)))
+               into = findGlobal(global, true);
+         }
+         else if (!(into = slots[o->a]))
+            into = findDirectLocal(activation, o->a, true);
+         into->setStringValue(gStringStack.getStringValue());
+         D_NEXT();
+      }
+      L_DirectTextField:
+      {
+         D_FIELD_ENTRY(field);
+         gStringStack.setStringValue(field ? field->text() : "");
+         pending.kind = PendingText::Written;
+         D_NEXT();
+      }
+      L_DirectTextFieldStore:
+      {
+         // The receiver is found above the text to store, as the
+         // interpreter finds it (a hand-over there finds the string stack
+         // as the interpreter has it at the receiver).
+         pending.write();
+         gStringStack.advance();
+         D_FIELD_ENTRY(field);
+         pending.kind = PendingText::Written;
+         gStringStack.rewindTerminate();
+         if (fieldObject)
+         {
+            // (An empty text removes the field.)
+            const char* const text = gStringStack.getStringValue();
+            if (text[0])
+               field->setText(text);
+            else
+            {
+               D_SYNC();
+               fieldObject->setFieldText(site.field, nullptr, text);
+               if (gAbort)
+                  goto unwind;
+            }
+         }
+         D_NEXT();
+      }
+      L_DirectTextArgBegin:
+         gTextArgument = {true, gStringStack.start, gStringStack.len, gStringStack.savedCount()};
+         gStringStack.start += gStringStack.len + 1 + ScriptStringStack::ResultSpace;
+         gStringStack.len = 0;
+         D_NEXT();
+      L_DirectTextArg:
+         textArgument(o->a, gDirectArgs[o->a]);
+         gStringStack.start = gTextArgument.start;
+         gStringStack.len = gTextArgument.length;
+         gTextArgument.open = false;
+         D_NEXT();
+      L_DirectTextToFloat:
+         D_SYNC();
+         pending.write();
+         D_PUSH_FLOAT(textToFloat(gStringStack.getStringValue()));
+         D_NEXT();
+      L_DirectTextToInt:
+         D_SYNC();
+         pending.write();
+         D_PUSH_INT(S64(textToWord(gStringStack.getStringValue())));
+         D_NEXT();
+#undef D_FIELD_ENTRY
    }
 #undef D_NEXT
 
@@ -2514,6 +2716,17 @@ unwind:
       intTop = entryIntTop;
    if (floatTop > entryFloatTop)
       floatTop = entryFloatTop;
+   // (A stop in the middle of a concatenation leaves its saved strings to
+   // the interpreter below, which drops what its execution left; one inside
+   // an argument list first puts the caller's current string back.)
+   if (gTextArgument.open)
+   {
+      while (gStringStack.savedCount() > gTextArgument.saves)
+         gStringStack.rewind();
+      gStringStack.start = gTextArgument.start;
+      gStringStack.len = gTextArgument.length;
+      gTextArgument.open = false;
+   }
    gStringStack.setStringValue("");
    activation.call->isNumber = false;
    tableStamp = 0;

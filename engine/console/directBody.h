@@ -113,6 +113,37 @@ namespace ScriptExec
       // the value dropped (ConstLocalOperator + StoreFloat of that local:
       // `%i++`, `%x = %x * 2`).
       DirectConstLocalUpdate,
+      // Texts: concatenations and comparisons of texts, each step done on
+      // the string stack itself as the interpreter's instruction does it
+      // (the first text made replaces the pending current string, as the
+      // interpreter's writes over it).
+      DirectTextLocal,        // Select[Create] + LoadVariableString of local a (flags: DirectCreate)
+      DirectTextGlobal,       // the same of global a
+      DirectTextConst,        // LoadImmediateString / LoadIdentifier (text)
+      DirectTextFloat,        // FloatToString of the number on top of the stack
+      DirectTextInt,          // IntToString
+      DirectTextAdvance,      // AdvanceString
+      DirectTextAdvanceChar,  // AdvanceStringWithChar / AdvanceStringNull (a: the character)
+      DirectTextRewind,       // RewindString
+      DirectTextCompare,      // CompareStrings
+      // The current string stored: SelectVariableCreate + SaveVariableString
+      // + StringToNone into local a (or global a: flags DirectIntoGlobal).
+      DirectTextStore,
+      // The receiver of field site a, SelectObject, SelectField and
+      // LoadFieldString (a hand-over there goes on at the receiver: ip).
+      DirectTextField,
+      // AdvanceString, field site a's receiver, SelectObject, SelectField,
+      // TerminateRewindString, SaveFieldString and StringToNone (ip: the
+      // receiver's, where a hand-over goes on): the current string stored.
+      DirectTextFieldStore,
+      // An argument made of texts: its instructions run above the caller's
+      // current string (as in the interpreter's argument list), from its
+      // begin to DirectTextArg, which makes its text argument a.
+      DirectTextArgBegin,
+      DirectTextArg,
+      // StringToFloat / StringToInt of the current string.
+      DirectTextToFloat,
+      DirectTextToInt,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
@@ -199,6 +230,9 @@ namespace ScriptExec
       // result is kept in the argument list's first place for the call
       // whose begin comes next.
       TakeReceiver,
+      // What a concatenation or a comparison of texts does next with the
+      // result as the current string (the text of a number written).
+      TakeText,
    };
 
    struct DirectSite

@@ -513,6 +513,121 @@ namespace
          }
       }
 
+      // One step of a text expression at ip (see the text kinds): a text
+      // made the current string where a concatenation or a comparison takes
+      // it next, a step of the string stack, a comparison, or the current
+      // string stored into a variable or a field; the next ip, or 0. Inside
+      // an argument list (inArgs) no field is read (nothing may hand over
+      // there) and nothing is stored.
+      U32 decodeText(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
+      {
+         const U32 op = word(ip);
+         switch (op)
+         {
+         case Op::AdvanceString:
+         {
+            // A field's store of the current string, or a concatenation.
+            DirectFieldSite site = {};
+            U32 p;
+            if (!inArgs && (p = decodeReceiver(ip + 1, site)) && (p = decodeSelect(p, site)) &&
+                word(p) == Op::TerminateRewindString && word(p + 1) == Op::SaveFieldString &&
+                word(p + 2) == Op::StringToNone)
+            {
+               ops.push_back(makeOp(DirectTextFieldStore, ip + 1, body->fields.size()));
+               body->fields.push_back(site);
+               return p + 3;
+            }
+            ops.push_back(makeOp(DirectTextAdvance, ip));
+            return ip + 1;
+         }
+         case Op::AdvanceStringWithChar:
+            if (ip + 1 >= end)
+               return 0;
+            ops.push_back(makeOp(DirectTextAdvanceChar, ip, U32(code[ip + 1]) & 0xFF));
+            return ip + 2;
+         case Op::AdvanceStringNull:
+            ops.push_back(makeOp(DirectTextAdvanceChar, ip, 0));
+            return ip + 1;
+         case Op::RewindString:
+            ops.push_back(makeOp(DirectTextRewind, ip));
+            return ip + 1;
+         case Op::CompareStrings:
+            ops.push_back(makeOp(DirectTextCompare, ip));
+            ints++;
+            return ip + 1;
+         case Op::StringToFloat:
+         case Op::StringToInt:
+         {
+            const bool isInt = op == Op::StringToInt;
+            ops.push_back(makeOp(isInt ? DirectTextToInt : DirectTextToFloat, ip));
+            (isInt ? ints : floats_)++;
+            return ip + 1;
+         }
+         case Op::SelectVariableCreate:
+         {
+            bool intoGlobal;
+            const S32 into = inArgs ? -1 : storedText(ip, intoGlobal);
+            if (into < 0)
+               break;
+            ops.push_back(makeOp(DirectTextStore, ip, U32(into), intoGlobal ? DirectIntoGlobal : 0));
+            return ip + 4;
+         }
+         default:
+            break;
+         }
+         // A text made the current string for the concatenation or the
+         // comparison that takes it next.
+         DirectOp o = {};
+         U32 p = 0;
+         DirectFieldSite site = {};
+         const bool isField = !inArgs && (p = decodeReceiver(ip, site)) && (p = decodeSelect(p, site)) &&
+                              word(p) == Op::LoadFieldString;
+         if (isField)
+         {
+            o = makeOp(DirectTextField, ip, body->fields.size());
+            p++;
+         }
+         else if (op == Op::FloatToString || op == Op::IntToString)
+         {
+            const bool isInt = op == Op::IntToString;
+            if ((isInt ? ints : floats_) < 1)
+               return 0;
+            o = makeOp(isInt ? DirectTextInt : DirectTextFloat, ip);
+            p = ip + 1;
+         }
+         else if (const char* text = constantText(ip))
+         {
+            o = makeOp(DirectTextConst, ip);
+            o.text = text;
+            p = ip + 2;
+         }
+         else if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) &&
+                  word(ip + 2) == Op::LoadVariableString)
+         {
+            const U8 create = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            const S32 local = localOf(ip + 1);
+            const S32 global = local < 0 ? globalOf(ip + 1) : -1;
+            if (local < 0 && global < 0)
+               return 0;
+            o = makeOp(local < 0 ? DirectTextGlobal : DirectTextLocal, ip, U32(local < 0 ? global : local), create);
+            p = ip + 3;
+         }
+         else
+            return 0;
+         const U32 next = word(p);
+         if (next != Op::AdvanceString && next != Op::AdvanceStringWithChar && next != Op::AdvanceStringNull &&
+             next != Op::RewindString && next != Op::CompareStrings)
+            return 0;
+         if (isField)
+            body->fields.push_back(site);
+         else if (o.kind == DirectTextFloat)
+            floats_--;
+         else if (o.kind == DirectTextInt)
+            ints--;
+         ops.push_back(o);
+         return p;
+      }
+
       // A global's select at ip with its numeric load, store or operator
       // assignment, or its text copied into a variable (see the global
       // kinds); the next ip, or 0. Inside argument lists only its loads
@@ -777,24 +892,68 @@ namespace
             }
             else
             {
-               // A number expression: its value goes as the argument.
+               // A number expression: its value goes as the argument; or a
+               // concatenation (made above the caller's current string, from
+               // DirectTextArgBegin on): its text does.
                const S32 ints0 = ints, floats0 = floats_;
-               while (word(p) != Op::FloatToString && word(p) != Op::IntToString)
+               const U32 beginAt = ops.size();
+               ops.push_back(makeOp(DirectTextArgBegin, p));
+               S32 saved = 0;   // strings the concatenation has saved
+               bool isText = false;
+               for (;;)
                {
-                  p = decodeNumeric(p, ints, floats_, ops, true);
+                  const U32 w = word(p);
+                  if (!saved && (w == Op::FloatToString || w == Op::IntToString) && word(p + 1) == Op::PushString)
+                     break;
+                  if (!saved && w == Op::PushString && ops.last().kind == DirectTextRewind)
+                  {
+                     isText = true;
+                     break;
+                  }
+                  U32 next = decodeNumeric(p, ints, floats_, ops, true);
+                  if (!next && (next = decodeText(p, ints, floats_, ops, true)) != 0)
+                  {
+                     const DirectKind kind = ops.last().kind;
+                     saved += kind == DirectTextAdvance || kind == DirectTextAdvanceChar ? 1
+                              : kind == DirectTextRewind || kind == DirectTextCompare  ? -1
+                                                                                       : 0;
+                     // (Texts inside a number argument are left to the
+                     // interpreter.)
+                     if (saved < 0 || kind == DirectTextCompare)
+                        return 0;
+                  }
+                  p = next;
                   if (!p || ints + floats_ > MaxDirectDepth)
                      return 0;
                }
-               const bool isInt = word(p) == Op::IntToString;
-               if (word(p + 1) != Op::PushString || ints != ints0 + (isInt ? 1 : 0) ||
-                   floats_ != floats0 + (isInt ? 0 : 1))
-                  return 0;
-               (isInt ? ints : floats_)--;
-               ops.push_back(makeOp(isInt ? DirectArgInt : DirectArgFloat, p, site.argc));
-               // Its place among the specs: not a text.
+               if (isText)
+               {
+                  if (ints != ints0 || floats_ != floats0)
+                     return 0;
+                  ops.push_back(makeOp(DirectTextArg, p, site.argc));
+                  site.bindTexts = true;
+                  p += 1;
+               }
+               else
+               {
+                  // (No text was made: nothing to make it above.)
+                  for (U32 i = beginAt; i + 1 < ops.size(); i++)
+                     if (ops[i + 1].kind >= DirectTextLocal && ops[i + 1].kind <= DirectTextArg)
+                        return 0;
+                  for (U32 i = beginAt; i + 1 < ops.size(); i++)
+                     ops[i] = ops[i + 1];
+                  ops.setSize(ops.size() - 1);
+                  const bool isInt = word(p) == Op::IntToString;
+                  if (ints != ints0 + (isInt ? 1 : 0) || floats_ != floats0 + (isInt ? 0 : 1))
+                     return 0;
+                  (isInt ? ints : floats_)--;
+                  ops.push_back(makeOp(isInt ? DirectArgInt : DirectArgFloat, p, site.argc));
+                  p += 2;
+               }
+               // Its place among the specs: not a text of a variable, a
+               // field or a constant.
                spec.text = nullptr;
                body->specs.push_back(spec);
-               p += 2;
             }
             site.argc++;
          }
@@ -870,6 +1029,14 @@ namespace
             p += 4;
             break;
          }
+         case Op::AdvanceString:
+         case Op::AdvanceStringWithChar:
+         case Op::AdvanceStringNull:
+         case Op::RewindString:
+         case Op::CompareStrings:
+            // (Decoded next as a text's step.)
+            site.take = TakeText;
+            break;
          case Op::Return:
             // (A loop leaves its function's returns to the interpreter.)
             if (loop)
@@ -907,7 +1074,7 @@ namespace
             const U32 opsMark = g.ops.size(), specsMark = body->specs.size();
             const S32 intsMark = ints, floatsMark = floats_;
             U32 next = decodeNumeric(ip, ints, floats_, g.ops, false);
-            if (next)
+            if (next || (next = decodeText(ip, ints, floats_, g.ops, false)) != 0)
             {
                ip = next;
                continue;
@@ -974,8 +1141,11 @@ namespace
             case Op::Return:
                if (loop)
                   goto refused;
+               // (After a concatenation the current string is this body's
+               // own: not a bare return.)
+               if (!g.ops.size() || g.ops.last().kind != DirectTextRewind)
+                  body->bareReturn = true;
                g.ops.push_back(makeOp(DirectReturnNone, ip));
-               body->bareReturn = true;
                ip++;
                g.nextIp = ip;
                g.fallsThrough = false;
@@ -1160,6 +1330,8 @@ namespace
                body->lazyTextLocals &= ~(U64(1) << o.b);
             if (o.kind == DirectGlobalCopy && !(o.flags & DirectIntoGlobal))
                body->lazyTextLocals &= ~(U64(1) << o.a);
+            if (o.kind == DirectTextStore && !(o.flags & DirectIntoGlobal))
+               body->lazyTextLocals &= ~(U64(1) << o.a);
          }
          return true;
       }
@@ -1244,8 +1416,10 @@ namespace
       // The groups in code order into the body's operations.
       bool assemble()
       {
-         // A loop without calls or fields runs faster in the interpreter's
-         // prepared runs: such a body stays with the interpreter.
+         // A loop without calls, fields or texts runs faster in the
+         // interpreter's prepared runs: such a body stays with the
+         // interpreter.
+         auto makesText = [](DirectKind kind) { return kind >= DirectTextLocal && kind <= DirectTextToInt; };
          if (loop)
          {
             bool worth = false;
@@ -1254,19 +1428,26 @@ namespace
                {
                   const DirectOp& o = groups[i]->ops[k];
                   worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
-                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldArgLoadInt));
+                          (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldArgLoadInt) ||
+                           makesText(o.kind));
                }
             if (!worth)
                return false;
          }
          else if (body->sites.empty() && body->fields.empty())
+         {
+            bool texts = false;
             for (U32 i = 0; i < groups.size(); i++)
+               for (U32 k = 0; k < groups[i]->ops.size(); k++)
+                  texts = texts || makesText(groups[i]->ops[k].kind);
+            for (U32 i = 0; i < groups.size() && !texts; i++)
                for (U32 k = 0; k < groups[i]->ops.size(); k++)
                {
                   const U32* target = jumpTarget(groups[i]->ops[k]);
                   if (target && *target <= groups[i]->ops[k].ip)
                      return false;
                }
+         }
          Vector<S32> firstOp;
          firstOp.setSize(end - start);
          for (U32 i = 0; i < firstOp.size(); i++)

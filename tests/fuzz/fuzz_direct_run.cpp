@@ -78,4 +78,23 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                                  "   return %s;\n"
                                  "}\n"
                                  "echo(w(6) SPC w(1));\n");
+   // Texts concatenated and compared in direct bodies: stored into locals,
+   // globals and fields, given as arguments (one long), returned, taken
+   // from calls, and a field of the class read inside a concatenation.
+   seeds.add("directTexts.cs", "function C::t(%this, %a) { %this.s = %a @ %this.s; return %this.s SPC %a; }\n"
+                               "function d(%x) { return %x * 2; }\n"
+                               "function x(%o, %k)\n"
+                               "{\n"
+                               "   %s = \"e\" @ %k TAB %k * 0.5 NL d(%k) @ %o.s;\n"
+                               "   $g = %s @ $g;\n"
+                               "   %r = %o.t(%s @ %s @ %s, \"k\" SPC %k);\n"
+                               "   if (%r $= (%s @ \"\") || d(%k) !$= %k)\n"
+                               "      %o.u = \"m\" @ %o.friction @ %r;\n"
+                               "   return %s @ strlen($g);\n"
+                               "}\n"
+                               "%o = new ScriptObject() { class = C; };\n"
+                               "for (%i = 0; %i < 5; %i++)\n"
+                               "   %z = x(%o, %i - 1.5) @ %z;\n"
+                               "echo(strlen(%z) SPC x(%o, \"\"));\n"
+                               "%o.delete();\n");
 }

@@ -1574,6 +1574,148 @@ ParityNtBox.delete();
 ParityNtBoxC.delete();
 ParityNtExtra.delete();
 ParityNtGroup.delete();
+// Concatenations and comparisons of texts in direct bodies: stored into
+// locals, globals and fields, given as arguments, returned and compared;
+// with numbers of every kind, texts kept as texts, empty and long texts,
+// and the current string they leave.
+function parityCcName(%i) { %name = "Enemy" @ %i; return %name; }
+function parityCcJoin(%x, %y)
+{
+   %p = %x SPC %y;
+   %q = %x TAB %y NL %p;
+   %e = %x @ "";
+   return %p @ "|" @ %q @ "|" @ %e @ "|" @ ("" @ %y);
+}
+function parityCcNumbers(%x, %k)
+{
+   // Number expressions (a float's and an integer's text), a global, a
+   // constant number's text.
+   %a = "f" @ %x * 2 SPC %x / 3 SPC -%x;
+   %b = "i" @ (%k | 0) SPC %k % 7 SPC (%x < %k);
+   $parityCcG = %a @ "/" @ %b @ "/" @ 1.5 @ $parityCcMissing @ $parityCcG2;
+   return $parityCcG;
+}
+function parityCcFields(%o)
+{
+   %s = "hp " @ %o.hp @ " name " @ %o.label @ " none [" @ %o.none @ "]";
+   return %s;
+}
+function parityCcClassField(%m)
+{
+   // A field of the class: the interpreter reads it.
+   %s = "f" @ %m.friction @ "/" @ %m.restitution;
+   return %s;
+}
+function parityCcEcho(%a, %b, %c) { return "<" @ %a @ "><" @ %b @ "><" @ %c @ ">"; }
+function ParityCcObj::parityCcPut(%this, %a, %b) { %this.got = %a; return strlen(%a) + strlen(%b); }
+function parityCcArgs(%o, %x, %y)
+{
+   %r = parityCcEcho(%x SPC %y, %x * 2 @ "", "k" @ %x @ "k" @ %y);
+   %n = %o.parityCcPut(%x @ %y, "c" @ %y);
+   %e = parityCcEcho(%x, %y @ "" @ %x, %o.got);
+   return %r @ %n SPC %e;
+}
+function parityCcReturn(%a, %b) { return %a @ %b; }
+function parityCcStore(%o, %v)
+{
+   %o.label = "hp " @ %o.hp @ " " @ %v;
+   %o.tag = %v @ %v;
+   return %o.label SPC "[" @ %o.tag @ "]";
+}
+function parityCcSame(%a, %b)
+{
+   %r = "";
+   if (%a $= %b)
+      %r = %r @ "eq";
+   if (%a !$= %b)
+      %r = %r @ "ne";
+   if ((%a @ "x") $= (%b @ "x"))
+      %r = %r @ "+";
+   // ($= takes the texts beside it: the concatenation is read as a number.)
+   if (%a @ "x" $= %b @ "1")
+      %r = %r @ "#";
+   if ("" $= %a)
+      %r = %r @ "empty";
+   return %r;
+}
+function parityCcBare() { return; }
+function parityCcAfter(%a)
+{
+   // A callee's bare return gives the current string: the concatenation.
+   %s = %a @ "!";
+   return parityCcBare();
+}
+function parityCcAfterCompare(%a)
+{
+   %n = 0;
+   if (%a $= "x")
+      %n = 1;
+   %b = parityCcBare();
+   return %b @ "|" @ %n;
+}
+// Call results inside concatenations and comparisons: a text, a number, a
+// bare return (the current string: the left side's end), and a native call
+// (the interpreter makes it and the rest of the body).
+function parityCcDouble(%x) { return %x * 2; }
+function parityCcCalls(%x)
+{
+   %s = parityCcReturn(%x, "a") @ parityCcName(%x) SPC parityCcDouble(%x) @ "[" @ parityCcBare() @ "]";
+   if (parityCcReturn(%x, "") $= %x)
+      %s = %s @ "=";
+   if (parityCcName(%x) !$= "enemy" @ %x)
+      %s = %s @ "!";
+   return %s @ "|" @ strlen(%s) @ "|" @ parityCcReturn(%s, "");
+}
+function parityCcLong(%n)
+{
+   %s = "ab";
+   while (strlen(%s) < %n)
+      %s = %s @ %s;
+   return %s;
+}
+function parityCcLongUse(%s, %o)
+{
+   %t = %s @ "!" @ %s;
+   %o.text = %t @ "?";
+   %r = parityCcEcho(%t, %s SPC "x", "");
+   %a = strlen(%t);
+   %b = strlen(%o.text);
+   %c = strlen(%r);
+   %d = getSubStr(%r, 8190, 8);
+   return %a SPC %b SPC %c SPC %d SPC (%t $= (%s @ "!" @ %s)) SPC (%t $= %s);
+}
+function parityCcLoop(%n)
+{
+   %s = "";
+   for (%i = 0; %i < %n; %i++)
+      %s = %s @ %i @ ",";
+   return %s;
+}
+new ScriptObject(ParityCcA) { class = ParityCcObj; hp = 7; label = "first one"; };
+datablock k2dCollisionMaterialDatablock(ParityCcMaterial) { friction = 0.25; };
+for (%parityCcRun = 0; %parityCcRun < 2; %parityCcRun++)
+{
+   echo(parityCcName(3) SPC parityCcName(1.5) SPC parityCcName(1234567) SPC parityCcName(-7) SPC
+        parityCcName(1e-7) SPC parityCcName("1.50") SPC parityCcName("") SPC parityCcName(0.1));
+   echo(parityCcJoin(1, 2.5) SPC parityCcJoin("a b", "") SPC parityCcJoin(-0.000001, 100000000));
+   echo(parityCcNumbers(1.5, 9) SPC parityCcNumbers(-4, 2147483647) SPC parityCcNumbers("2.50", "1.50"));
+   echo(parityCcFields(ParityCcA) SPC parityCcFields(ParityCcMissing) SPC parityCcFields(""));
+   echo(parityCcClassField(ParityCcMaterial) SPC parityCcClassField(ParityCcMaterial));
+   echo(parityCcArgs(ParityCcA, 1.5, "two") SPC parityCcArgs(ParityCcA, -3, 1e-7));
+   echo(parityCcReturn("a", 2) SPC parityCcReturn(1e20, "") SPC "[" @ parityCcReturn("", "") @ "]");
+   echo(parityCcStore(ParityCcA, 4) SPC parityCcStore(ParityCcA, "") SPC parityCcStore(ParityCcMissing, 1));
+   echo(parityCcSame("Ab", "aB") SPC parityCcSame("1", "1.0") SPC parityCcSame("", "") SPC parityCcSame(1.5, "1.5"));
+   // (Each stored first: a bare return's text as a native call's argument
+   // differs with the interpreter's fast paths off.)
+   %parityCcV = parityCcAfter("after");
+   %parityCcW = parityCcAfter(2.5);
+   echo(%parityCcV SPC %parityCcW SPC parityCcAfterCompare("x") SPC parityCcAfterCompare("y"));
+   %parityCcS = parityCcLong(5000);
+   echo(strlen(%parityCcS) SPC parityCcLongUse(%parityCcS, ParityCcA));
+   echo(parityCcLoop(12) SPC strlen(parityCcLoop(2000)));
+   echo(parityCcCalls(7) SPC parityCcCalls(-2.5) SPC parityCcCalls(""));
+}
+ParityCcA.delete();
 
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.

@@ -387,6 +387,17 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpNativeReceiver", "function interpNativeReceiver(%set) { %set.getObject(0).interpGlobHit(1);"
                                " return %set.getCount(); }"},
       {"interpNativeReturn", "function interpNativeReturn(%s) { return getWord(%s, 0); }"},
+      // Concatenations and comparisons of texts.
+      {"interpCatStore", "function interpCatStore(%k) { %n = \"Enemy\" @ %k; $interpCatG = %k SPC %k * 2 TAB (%k | 1)"
+                         " NL %n @ $interpCatG; return %n; }"},
+      {"interpCatArgs", "function interpCatArgs(%k) { %r = interpCatStore(\"a\" @ %k, %k SPC 1);"
+                        " %o.interpCatHit(%k SPC %k * 2); return %r; }"},
+      {"interpCatReturn", "function interpCatReturn(%a) { return %a @ \"!\" @ %a; }"},
+      {"interpCatField", "function interpCatField(%o) { %o.label = \"hp \" @ %o.hp; return %o.label; }"},
+      {"interpCatSame", "function interpCatSame(%a) { if (%a $= (%a @ \"\")) return 1; if (%a !$= \"x\") return 2;"
+                        " if (%a @ 1) return 3; return 0; }"},
+      {"interpCatCalls", "function interpCatCalls(%k) { %s = interpCatReturn(%k) @ interpCatStore(%k) SPC %k;"
+                         " if (interpCatReturn(%k) $= %s) return 1; return %s; }"},
    };
    for (const auto& c : cases)
    {
