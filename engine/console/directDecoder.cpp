@@ -1294,7 +1294,11 @@ namespace
             ok = result == Done && assemble();
             break;
          }
-         clearGroups();
+         // (What assemble gave the body stays: its sites, specs, fields
+         // and whether it has a bare return.)
+         for (U32 i = 0; i < groups.size(); i++)
+            delete groups[i];
+         groups.clear();
          if (!ok)
             return false;
          // Every parameter has a local of its own (it is bound even when

@@ -1717,6 +1717,21 @@ for (%parityCcRun = 0; %parityCcRun < 2; %parityCcRun++)
 }
 ParityCcA.delete();
 
+// A callee whose bare return gives the current string its direct caller
+// left: a constant text stored, a number stored, a text made by joining.
+function parityBrGive() { return; }
+function parityBrText(%s) { %q = "kept"; %r = parityBrGive(); return %r @ "/" @ %s; }
+function parityBrPlain(%s) { %q = "plain"; %r = parityBrGive(); return %r; }
+function parityBrNumber(%n) { %q = %n * 2; return parityBrGive(); }
+function parityBrJoined(%s) { %q = %s @ "+"; %r = parityBrGive(); return %r; }
+for (%parityBrK = 0; %parityBrK < 2; %parityBrK++)
+{
+   echo("x" SPC %parityBrK);
+   echo(parityBrText("a") SPC parityBrPlain("p") SPC parityBrNumber(4) SPC parityBrJoined("j"));
+   %parityBrR = parityBrText("b");
+   echo(%parityBrR);
+}
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)
