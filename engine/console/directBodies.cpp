@@ -1168,7 +1168,7 @@ namespace
       }
       case TakeReturn:
          return NativeFinish;
-      default:   // TakeNone, TakeReceiver
+      default:   // TakeNone, TakeReceiver, TakeText (the current string)
          break;
       }
       if (handOverAfter)
