@@ -295,6 +295,16 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpCallReceiverGlobal",
        "function interpCallReceiverGlobal(%i) { $interpGlobSet.getObject(%i).update(); return %i; }"},
       {"interpCallReceiverReturn", "function interpCallReceiverReturn(%k) { return interpGlobLoad(%k).interpGlobHit(); }"},
+      // Fields of objects held in globals.
+      {"interpGlobFields", "function interpGlobFields(%k) { %d = $interpGlobObj.hp * 2 + ($interpGlobObj.n | 0);"
+                           " $interpGlobObj.hp -= %k; $interpGlobObj.n++; $interpGlobObj.x = %k;"
+                           " $interpGlobObj.t = \"t\"; return %d + $interpGlobObj.item[%k]; }"},
+      {"interpGlobFieldArgs", "function interpGlobFieldArgs(%k) { %r = interpGlobLoad($interpGlobObj.x, $interpGlobObj.y + %k);"
+                              " return %r + $interpGlobObj.target.interpGlobHit(%k); }"},
+      {"interpGlobReturnField", "function interpGlobReturnField(%k) { return $interpGlobObj.hp; }"},
+      {"interpGlobArrays", "function interpGlobArrays(%k) { for (%i = 0; %i < %k; %i++) $interpGlobArr[%i] = %i * 2;"
+                           " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
+                           " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0); }"},
    };
    for (const auto& c : cases)
    {
