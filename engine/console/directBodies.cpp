@@ -769,11 +769,30 @@ namespace
       }
       const char* const indexText = argumentText(index);
       const U32 indexLength = U32(strLength(indexText));
-      const U32 length = site.fieldLength + indexLength;
+      // A second index (`$grid[%x, %y]`), joined by '_'.
+      DirectArg second;
+      second.isNumber = false;
+      second.text = site.text;
+      if (site.isLocal)
+      {
+         VariableEntry* entry = a.slots[site.local];
+         if (!entry)
+            entry = findDirectLocal(a, site.local, false);
+         localArgument(entry, second);
+      }
+      const bool hasSecond = site.isLocal || site.text;
+      const char* const secondText = hasSecond ? argumentText(second) : "";
+      const U32 secondLength = hasSecond ? U32(strLength(secondText)) + 1 : 0;
+      const U32 length = site.fieldLength + indexLength + secondLength;
       char local[256];
       char* const name = length < sizeof(local) ? local : static_cast<char*>(V_ALLOC(length + 1));
       memCopy(name, site.field, site.fieldLength);
       memCopy(name + site.fieldLength, indexText, indexLength + 1);
+      if (hasSecond)
+      {
+         name[site.fieldLength + indexLength] = '_';
+         memCopy(name + site.fieldLength + indexLength + 1, secondText, secondLength);
+      }
       const InternedString interned = gStringTable->intern(name);
       if (!inArgs)
       {

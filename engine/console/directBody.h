@@ -115,8 +115,10 @@ namespace ScriptExec
       DirectConstLocalUpdate,
       // An element of a global array (field site a: see DirectFieldSite,
       // the array's name as its field): LoadIdentifier, AdvanceString, the
-      // index's text (a local's LoadVariableString or a constant text),
-      // RewindString, SelectArrayVariable[Create] and
+      // index's text (a local's LoadVariableString or a constant text) [,
+      // AdvanceStringUnderscore, a second one, RewindString: the second in
+      // the site's receiver places], RewindString,
+      // SelectArrayVariable[Create] and
       DirectArrayLoadFloat,     // LoadVariableFloat (flags: DirectInArgs)
       DirectArrayLoadInt,       // LoadVariableInt
       DirectArrayStoreFloat,    // SaveVariableFloat [+ FloatToNone]

@@ -410,6 +410,28 @@ namespace
          }
          else
             return 0;
+         if (word(p) == Op::AdvanceStringUnderscore)
+         {
+            // A second index (`$grid[%x, %y]`: joined by '_'), held in the
+            // receiver's places: a local's text or a constant text.
+            p++;
+            if (word(p) == Op::SelectVariable && word(p + 2) == Op::LoadVariableString)
+            {
+               const S32 local = localOf(p + 1);
+               if (local < 0)
+                  return 0;
+               site.isLocal = true;
+               site.local = U32(local);
+               p += 3;
+            }
+            else if ((site.text = constantText(p)) != nullptr)
+               p += 2;
+            else
+               return 0;
+            if (word(p) != Op::RewindString)
+               return 0;
+            p++;
+         }
          const U32 select = word(p + 1);
          if (word(p) != Op::RewindString ||
              (select != Op::SelectArrayVariable && select != Op::SelectArrayVariableCreate))

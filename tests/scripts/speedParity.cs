@@ -1573,7 +1573,7 @@ ParityGfHeroObj.delete();
 ParityGfGameObj.delete();
 ParityGfSpareObj.delete();
 
-// Elements of global arrays (`$a[%i]`, `$a["x"]`): read as numbers (also
+// Elements of global arrays (`$a[%i]`, `$a["x"]`, `$g[%i, %j]`): read as numbers (also
 // inside argument lists), stored, changed by operator assignments; missing
 // ones read 0 (warned of when asked, as is an undefined index), one a
 // callee deletes, a bound global named through an array, and the name left
@@ -1585,6 +1585,10 @@ function parityGfFill(%n)
       $parityGfArr[%i] = %i * 2.5;
    $parityGfArr["x"] = %n + 3;
    $parityGfCnt[%n] = %n | 0;
+   for (%i = 0; %i < 2; %i++)
+      for (%j = 0; %j < 2; %j++)
+         $parityGfGrid[%i, %j] = %i * 10 + %j + %n;
+   $parityGfGrid[%n, "k"] = 5;
    return %n;
 }
 function parityGfSumArr(%n)
@@ -1602,19 +1606,24 @@ function parityGfSumArr(%n)
    %j = %n + 1;
    %w = $parityGfArr[%j] + $parityGfArr[%parityGfNoIndex];
    %p = $Con::print["Level"] * 1;
+   %g = $parityGfGrid[1, 0] + $parityGfGrid[%n, "k"] * 1000;
+   $parityGfGrid[0, %j] += %g;
    %u = $PARITYGFARR[1] * 1;
    $parityGfBareArr = parityGfNone();
-   return %s + %w + %p;
+   return %s + %w + %p + %g * 100000;
 }
 // (Made afresh: globals outlive a run of this script in one process.)
 for (%parityGfK = 0; %parityGfK < 7; %parityGfK++)
 {
    deleteVariables("$parityGfArr" @ %parityGfK);
    deleteVariables("$parityGfCnt" @ %parityGfK);
+   deleteVariables("$parityGfGrid" @ %parityGfK @ "_k");
+   deleteVariables("$parityGfGrid0_" @ %parityGfK);
 }
 deleteVariables("$parityGfArrx");
 echo(parityGfFill(4) SPC parityGfSumArr(4) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArr SPC $parityGfArr4 SPC $parityGfCnt4);
 echo(parityGfFill(5) SPC parityGfSumArr(5) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArr SPC $parityGfArr5);
+echo($parityGfGrid0_1 SPC $parityGfGrid1_1 SPC $parityGfGrid5_k SPC $parityGfGrid0_5 SPC $parityGfGrid0_6);
 $Con::warnUndefinedVariables = true;
 echo(parityGfFill(3) SPC parityGfSumArr(3) SPC $parityGfA @ "/" @ $parityGfB);
 $Con::warnUndefinedVariables = false;

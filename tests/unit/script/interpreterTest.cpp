@@ -304,7 +304,8 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpGlobReturnField", "function interpGlobReturnField(%k) { return $interpGlobObj.hp; }"},
       {"interpGlobArrays", "function interpGlobArrays(%k) { for (%i = 0; %i < %k; %i++) $interpGlobArr[%i] = %i * 2;"
                            " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
-                           " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0); }"},
+                           " $interpGlobGrid[%k, \"y\"] = %k + 1; $interpGlobGrid[1, %k] -= 1;"
+                           " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0) + $interpGlobGrid[%k, %k]; }"},
    };
    for (const auto& c : cases)
    {
