@@ -272,6 +272,15 @@ namespace
       return entry;
    }
 
+   // The entry of a field site's global receiver (site.global), found as
+   // the interpreter's select finds it (warned of unless quiet).
+   inline VariableEntry* receiverGlobal(CodeBlock::DirectBody& body, const DirectFieldSite& site, bool quiet)
+   {
+      DirectGlobal& global = body.globals[site.global - 1];
+      VariableEntry* const entry = cachedGlobal(global);
+      return entry ? entry : findGlobal(global, (site.flags & DirectCreate) != 0, quiet);
+   }
+
    // Whether a method call's receiver or an argument is a global bound to
    // C data (its text is made in the shared result space, which the next
    // one's would overwrite): the interpreter makes such a call.
@@ -421,7 +430,7 @@ namespace
    // without its text.
    SimObject* fieldReceiver(DirectFieldSite& site, VariableEntry* entry, PendingText& pending, U64 tableStamp)
    {
-      if (!site.isLocal)
+      if (site.text)
       {
          pending.kind = PendingText::Text;
          pending.text = site.text;
@@ -497,6 +506,19 @@ namespace
                site.lastObject = fieldObject;
             }
          }
+      }
+      else if (site.global)
+      {
+         // (A missing one is warned of by the interpreter; a bound one's
+         // text is made in the shared result space: the interpreter reads
+         // it.)
+         VariableEntry* const entry = receiverGlobal(*a.body, site, true);
+         if (!entry || entry->isBound())
+            return false;
+         DirectArg text;
+         localArgument(entry, text);
+         fieldObject =
+            lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(text));
       }
       else
          fieldObject = lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], site.text);
@@ -584,6 +606,15 @@ namespace
             receiverUndefined = !receiverEntry;
          }
       }
+      else if (site.global)
+      {
+         receiverEntry = receiverGlobal(*a.body, site, true);
+         receiverUndefined = !receiverEntry;
+         // (A bound one's text is made over the current string: the
+         // interpreter reads it.)
+         if (receiverEntry && receiverEntry->isBound())
+            return false;
+      }
       SimObject* object;
       if (site.lastStamp == tableStamp && heldNumber(receiverEntry) == site.lastId)
          object = site.lastObject;
@@ -623,7 +654,7 @@ namespace
                             a.body->locals[site.indexLocal]);
          if (receiverUndefined)
             Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s",
-                            a.body->locals[site.local]);
+                            site.global ? a.body->globals[site.global - 1].name : a.body->locals[site.local]);
       }
       DynamicFieldEntry* field = nullptr;
       if (table)
@@ -684,16 +715,31 @@ namespace
          if (site.lastStamp == tableStamp && held == site.lastId)
             return site.lastObject;
       }
+      else if (site.global)
+      {
+         entry = receiverGlobal(*a.body, site, false);
+         held = heldNumber(entry);
+         if (site.lastStamp == tableStamp && held == site.lastId)
+            return site.lastObject;
+         if (entry && entry->isBound())
+         {
+            // Its text is made in the result space: above the caller's
+            // current string, as in the interpreter's argument list.
+            ArgumentScratch scratch;
+            return lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2],
+                                    entry->getStringValue());
+         }
+      }
       DirectArg text;
       text.isNumber = false;
       text.text = site.text;
       if (lazyNumber)
          floatArgument(held, text);
-      else if (site.isLocal)
+      else if (site.isLocal || site.global)
          localArgument(entry, text);
       SimObject* const object =
          lookupCallObject(&site.receiver[0], &site.receiver[1], &site.receiver[2], argumentText(text));
-      if (site.isLocal && isRememberedId(held))
+      if ((site.isLocal || site.global) && isRememberedId(held))
       {
          site.lastId = held;
          site.lastStamp = tableStamp;
@@ -729,6 +775,67 @@ namespace
          *intValue = S64(textToWord(text));
       else
          *floatValue = textToFloat(text);
+   }
+
+   // The entry of a global array's element (site: the array's name as its
+   // field, the index's text: see DirectArrayLoadFloat), as the
+   // interpreter's instructions find it: the index's text (an undefined
+   // local warned of), the name made of the two (the current string after
+   // them; inside an argument list that is the argument's own, left
+   // alone), interned, and looked up through the site's slot (made by a
+   // store or operator assignment: site.flags); a missing one warned of.
+   __attribute__((noinline)) VariableEntry* arrayElement(DirectActivation& a, DirectFieldSite& site,
+                                                         PendingText& pending, bool inArgs)
+   {
+      DirectArg index;
+      index.isNumber = false;
+      index.text = site.indexText;
+      if (site.indexKind == IndexLocal)
+      {
+         VariableEntry* entry = a.slots[site.indexLocal];
+         if (!entry)
+            entry = findDirectLocal(a, site.indexLocal, (site.indexFlags & DirectCreate) != 0);
+         localArgument(entry, index);
+      }
+      const char* const indexText = argumentText(index);
+      const U32 indexLength = U32(strLength(indexText));
+      // A second index (`$grid[%x, %y]`), joined by '_'.
+      DirectArg second;
+      second.isNumber = false;
+      second.text = site.text;
+      if (site.isLocal)
+      {
+         VariableEntry* entry = a.slots[site.local];
+         if (!entry)
+            entry = findDirectLocal(a, site.local, false);
+         localArgument(entry, second);
+      }
+      const bool hasSecond = site.isLocal || site.text;
+      const char* const secondText = hasSecond ? argumentText(second) : "";
+      const U32 secondLength = hasSecond ? U32(strLength(secondText)) + 1 : 0;
+      const U32 length = site.fieldLength + indexLength + secondLength;
+      char local[256];
+      char* const name = length < sizeof(local) ? local : static_cast<char*>(V_ALLOC(length + 1));
+      memCopy(name, site.field, site.fieldLength);
+      memCopy(name + site.fieldLength, indexText, indexLength + 1);
+      if (hasSecond)
+      {
+         name[site.fieldLength + indexLength] = '_';
+         memCopy(name + site.fieldLength + indexLength + 1, secondText, secondLength);
+      }
+      const InternedString interned = gStringTable->intern(name);
+      if (!inArgs)
+      {
+         pending.kind = PendingText::Written;
+         gStringStack.setStringValueN(name, length);
+      }
+      if (name != local)
+         V_FREE(name);
+      VariableEntry* const entry =
+         lookupVariable(&site.entry, &gEvalState.globalVars, interned, (site.flags & DirectCreate) != 0);
+      if (!entry && gConWarnUndefinedVariables)
+         Con::warnOfType(ConsoleTypeScript, "Variable referenced before assignment: %s", interned);
+      return entry;
    }
 
    // Texts of fields of the class too long for an argument's buffer, kept
@@ -1370,6 +1477,12 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          held = heldNumber(receiverEntry);                                                            \
       }                                                                                               \
    }                                                                                                  \
+   else if (site.global)                                                                              \
+   {                                                                                                  \
+      D_SYNC();                                                                                       \
+      receiverEntry = receiverGlobal(body, site, false);                                              \
+      held = heldNumber(receiverEntry);                                                               \
+   }                                                                                                  \
    SimObject* fieldObject;                                                                            \
    if (!tableStamp)                                                                                   \
       tableStamp = U64(Sim::tableChangeCount()) + 1;                                                  \
@@ -1477,6 +1590,13 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectTextArg,
       &&L_DirectTextToFloat,
       &&L_DirectTextToInt,
+      &&L_DirectArrayLoadFloat,
+      &&L_DirectArrayLoadInt,
+      &&L_DirectArrayStoreFloat,
+      &&L_DirectArrayStoreInt,
+      &&L_DirectArrayUpdateFloat,
+      &&L_DirectArrayUpdateInt,
+      &&L_DirectFieldStoreLocal,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -1496,7 +1616,8 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          op.code = kDirectCode[op.kind];
          if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
             op.site = &body.sites[op.a];
-         else if (op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField)
+         else if ((op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField) ||
+                  (op.kind >= DirectArrayLoadFloat && op.kind <= DirectFieldStoreLocal))
             op.site = &body.fields[op.a];
          else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
                   op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal || op.kind == DirectTextGlobal ||
@@ -2405,6 +2526,40 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          pending.text = o->text;
          D_NEXT();
       }
+      L_DirectFieldStoreLocal:
+      {
+         // The local is looked up quietly: an undefined one warned of comes
+         // before the receiver's warnings, so the interpreter stores then.
+         VariableEntry* value = slots[o->b];
+         const bool lazyNumber = !value && (activation.lazy & (U64(1) << o->b));
+         if (!value && !lazyNumber)
+         {
+            D_SYNC();
+            value = findDirectLocal(activation, o->b, (o->flags & DirectCreate) != 0, true);
+            if (!value && gConWarnUndefinedVariables)
+            {
+               resumeIp = o->ip;
+               goto resume;
+            }
+         }
+         D_FIELD_ENTRY(field);
+         // As FloatToString / IntToString and SaveFieldString for a number
+         // (the local's text is its "%g" / "%d"), else its text.
+         if (lazyNumber)
+            storeFieldFloat(field, numbers[o->b], pending);
+         else if (value && value->kind == VariableEntry::KindFloat)
+            storeFieldFloat(field, F64(value->fval), pending);
+         else if (value && value->kind == VariableEntry::KindInt)
+            storeFieldInt(field, S32(value->ival), pending);
+         else
+         {
+            gStringStack.setStringValue(value ? value->getStringValue() : "");
+            pending.kind = PendingText::Written;
+            if (field)
+               field->setText(gStringStack.getStringValue());
+         }
+         D_NEXT();
+      }
       L_DirectReturnField:
       {
          // As the interpreter's LoadFieldString + Return: the field's text
@@ -2502,6 +2657,62 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          D_NEXT();
       }
 #undef D_GLOBAL
+      // An element of a global array: its entry as the interpreter's
+      // SelectArrayVariable[Create] finds it (see arrayElement).
+#define D_ARRAY(entry)                                                                                \
+   D_SYNC();                                                                                          \
+   VariableEntry* const entry = arrayElement(activation, *static_cast<DirectFieldSite*>(o->site), pending, \
+                                             (o->flags & DirectInArgs) != 0)
+      L_DirectArrayLoadFloat:
+      {
+         D_ARRAY(entry);
+         D_PUSH_FLOAT(globalFloat(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectArrayLoadInt:
+      {
+         D_ARRAY(entry);
+         D_PUSH_INT(globalInt(entry, pending, (o->flags & DirectInArgs) != 0));
+         D_NEXT();
+      }
+      L_DirectArrayStoreFloat:
+      {
+         D_ARRAY(entry);
+         entry->setFloatValue(F32(gFloatStack[floatTop - 1]));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectArrayStoreInt:
+      {
+         D_ARRAY(entry);
+         entry->setIntValue(U32(gIntStack[intTop - 1]));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+      // The element's value is the top operand (a), the one below it (b).
+      L_DirectArrayUpdateFloat:
+      {
+         D_ARRAY(entry);
+         const F64 value = floatArithmetic(o->op, globalFloat(entry, pending), gFloatStack[floatTop - 1]);
+         gFloatStack[floatTop - 1] = value;
+         entry->setFloatValue(F32(value));
+         if (o->flags & DirectDrop)
+            floatTop--;
+         D_NEXT();
+      }
+      L_DirectArrayUpdateInt:
+      {
+         D_ARRAY(entry);
+         const S64 value = intArithmetic(o->op, globalInt(entry, pending), gIntStack[intTop - 1]);
+         gIntStack[intTop - 1] = value;
+         entry->setIntValue(U32(value));
+         if (o->flags & DirectDrop)
+            intTop--;
+         D_NEXT();
+      }
+#undef D_ARRAY
       L_DirectGlobalCopy:
       {
          // As DirectCopyLocal, with either or both a global.

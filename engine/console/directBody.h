@@ -144,6 +144,26 @@ namespace ScriptExec
       // StringToFloat / StringToInt of the current string.
       DirectTextToFloat,
       DirectTextToInt,
+      // An element of a global array (field site a: see DirectFieldSite,
+      // the array's name as its field): LoadIdentifier, AdvanceString, the
+      // index's text (a local's LoadVariableString or a constant text) [,
+      // AdvanceStringUnderscore, a second one, RewindString: the second in
+      // the site's receiver places], RewindString,
+      // SelectArrayVariable[Create] and
+      DirectArrayLoadFloat,     // LoadVariableFloat (flags: DirectInArgs)
+      DirectArrayLoadInt,       // LoadVariableInt
+      DirectArrayStoreFloat,    // SaveVariableFloat [+ FloatToNone]
+      DirectArrayStoreInt,
+      // LoadVariableFloat / Int, an operator (op) with the operand on the
+      // stack, SaveVariableFloat / Int [+ drop].
+      DirectArrayUpdateFloat,
+      DirectArrayUpdateInt,
+      // A local's text stored into a field (b: the local, flags: its
+      // select's DirectCreate; a: the field site): the local's select,
+      // LoadVariableString, AdvanceString, the receiver's select,
+      // SelectObject, SelectField, TerminateRewindString, SaveFieldString,
+      // StringToNone.
+      DirectFieldStoreLocal,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
@@ -288,8 +308,9 @@ namespace ScriptExec
       IndexInt,     // "%d" of the integer on top of the stack
    };
 
-   // A field of an object: the receiver (a local's text, or a constant
-   // text) and the field's name, with what the site found last.
+   // A field of an object: the receiver (a local's text, a global's text,
+   // or a constant text) and the field's name, with what the site found
+   // last.
    struct DirectFieldSite
    {
       InternedString field;
@@ -297,6 +318,9 @@ namespace ScriptExec
       U8 flags;   // DirectCreate
       U32 local;
       const char* text;
+      // A global's text (`$player.hp`): 1 + its index in
+      // DirectBody::globals; 0 for none.
+      U32 global;
       VarCacheSlot receiver[3];   // see lookupCallObject
       // See siteField; for an indexed field, the stamp alone: the change
       // count of the object's field table when its class was found to have

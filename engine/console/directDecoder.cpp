@@ -177,19 +177,25 @@ namespace
          return wordIdent(code[ip + 1]);
       }
 
-      // The receiver of a field at ip: a local's text or a constant text;
-      // the ip after it, or 0.
+      // The receiver of a field at ip: a local's text, a global's text or
+      // a constant text; the ip after it, or 0.
       U32 decodeReceiver(U32 ip, DirectFieldSite& site)
       {
          const U32 op = word(ip);
          if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString)
          {
+            site.flags = op == Op::SelectVariableCreate ? DirectCreate : 0;
             const S32 local = localOf(ip + 1);
             if (local < 0)
-               return 0;
+            {
+               const S32 global = globalOf(ip + 1);
+               if (global < 0)
+                  return 0;
+               site.global = U32(global) + 1;
+               return ip + 3;
+            }
             site.isLocal = true;
             site.local = U32(local);
-            site.flags = op == Op::SelectVariableCreate ? DirectCreate : 0;
             return ip + 3;
          }
          site.text = constantText(ip);
@@ -269,6 +275,23 @@ namespace
          DirectFieldSite site = {};
          const U32 op = word(ip);
          const char* text = constantText(ip);
+         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString &&
+             word(ip + 3) == Op::AdvanceString)
+         {
+            // A local's text stored.
+            const S32 local = localOf(ip + 1);
+            U32 p = ip + 4;
+            if (local < 0 || !(p = decodeReceiver(p, site)) || !(p = decodeSelect(p, site)) ||
+                word(p) != Op::TerminateRewindString || word(p + 1) != Op::SaveFieldString ||
+                word(p + 2) != Op::StringToNone)
+               return 0;
+            DirectOp o = makeOp(DirectFieldStoreLocal, ip, body->fields.size(),
+                                op == Op::SelectVariableCreate ? DirectCreate : 0);
+            o.b = U32(local);
+            ops.push_back(o);
+            body->fields.push_back(site);
+            return p + 3;
+         }
          if (op == Op::FloatToString || op == Op::IntToString || (text && text[0]))
          {
             // A store: the value's text, then the receiver.
@@ -357,6 +380,108 @@ namespace
          return p + 1;
       }
 
+      // An element of a global array at ip with its numeric load, store or
+      // operator assignment (see DirectArrayLoadFloat); the next ip, or 0.
+      // Inside argument lists only its loads.
+      U32 decodeArrayGlobal(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops, bool inArgs)
+      {
+         if (word(ip) != Op::LoadIdentifier || word(ip + 2) != Op::AdvanceString)
+            return 0;
+         DirectFieldSite site = {};
+         site.field = wordIdent(code[ip + 1]);
+         if (!site.field || site.field[0] != '$')
+            return 0;
+         U32 p = ip + 3;
+         const U32 op = word(p);
+         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(p + 2) == Op::LoadVariableString)
+         {
+            const S32 local = localOf(p + 1);
+            if (local < 0)
+               return 0;
+            site.indexKind = IndexLocal;
+            site.indexLocal = U32(local);
+            site.indexFlags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            p += 3;
+         }
+         else if ((site.indexText = constantText(p)) != nullptr)
+         {
+            site.indexKind = IndexText;
+            p += 2;
+         }
+         else
+            return 0;
+         if (word(p) == Op::AdvanceStringUnderscore)
+         {
+            // A second index (`$grid[%x, %y]`: joined by '_'), held in the
+            // receiver's places: a local's text or a constant text.
+            p++;
+            if (word(p) == Op::SelectVariable && word(p + 2) == Op::LoadVariableString)
+            {
+               const S32 local = localOf(p + 1);
+               if (local < 0)
+                  return 0;
+               site.isLocal = true;
+               site.local = U32(local);
+               p += 3;
+            }
+            else if ((site.text = constantText(p)) != nullptr)
+               p += 2;
+            else
+               return 0;
+            if (word(p) != Op::RewindString)
+               return 0;
+            p++;
+         }
+         const U32 select = word(p + 1);
+         if (word(p) != Op::RewindString ||
+             (select != Op::SelectArrayVariable && select != Op::SelectArrayVariableCreate))
+            return 0;
+         const bool create = select == Op::SelectArrayVariableCreate;
+         site.flags = create ? DirectCreate : 0;
+         site.fieldLength = U32(strLength(site.field));
+         const U32 then = word(p + 2);
+         const bool isInt = then == Op::LoadVariableInt || then == Op::SaveVariableInt;
+         S32& depth = isInt ? ints : floats_;
+         DirectOp o = makeOp(DirectArrayLoadFloat, ip, body->fields.size());
+         U32 next;
+         if (then == Op::LoadVariableFloat || then == Op::LoadVariableInt)
+         {
+            const U32 oper = word(p + 3);
+            if (create && !inArgs && word(p + 4) == (isInt ? Op::SaveVariableInt : Op::SaveVariableFloat) &&
+                (isInt ? isIntArithmetic(oper) : isFloatArithmetic(oper)) && depth >= 1)
+            {
+               // An operator assignment: the operand is on the stack.
+               o.kind = isInt ? DirectArrayUpdateInt : DirectArrayUpdateFloat;
+               o.op = U16(oper);
+               next = p + 5;
+            }
+            else
+            {
+               o.kind = isInt ? DirectArrayLoadInt : DirectArrayLoadFloat;
+               o.flags = inArgs ? DirectInArgs : 0;
+               depth++;
+               next = p + 3;
+            }
+         }
+         else if (create && !inArgs && (then == Op::SaveVariableFloat || then == Op::SaveVariableInt) && depth >= 1)
+         {
+            o.kind = isInt ? DirectArrayStoreInt : DirectArrayStoreFloat;
+            next = p + 3;
+         }
+         else
+            return 0;
+         if (o.kind != DirectArrayLoadFloat && o.kind != DirectArrayLoadInt &&
+             word(next) == (isInt ? Op::IntToNone : Op::FloatToNone))
+         {
+            o.flags = DirectDrop;
+            next++;
+            depth--;
+         }
+         ops.push_back(o);
+         body->fields.push_back(site);
+         return next;
+      }
+
       // One numeric instruction (or a select of a local or a global with
       // its load, store or operator and store, or a field's) at ip; the
       // next ip, or 0 when it is none. Inside argument lists (inArgs: the
@@ -368,6 +493,8 @@ namespace
          auto need = [&](S32 i, S32 f) { return ints >= i && floats_ >= f; };
          if (const U32 next =
                 inArgs ? decodeArgumentField(ip, ints, floats_, ops) : decodeField(ip, ints, floats_, ops))
+            return next;
+         if (const U32 next = decodeArrayGlobal(ip, ints, floats_, ops, inArgs))
             return next;
          // One instruction that takes what it needs from the stacks and
          // leaves them changed by the deltas.
@@ -1330,7 +1457,8 @@ namespace
             const DirectOp& o = body->ops[i];
             if (takesLocal(o.kind))
                body->lazyTextLocals &= ~(U64(1) << o.a);
-            if (o.kind == DirectCopyLocal || (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
+            if (o.kind == DirectCopyLocal || o.kind == DirectFieldStoreLocal ||
+                (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
                body->lazyTextLocals &= ~(U64(1) << o.b);
             if (o.kind == DirectGlobalCopy && !(o.flags & DirectIntoGlobal))
                body->lazyTextLocals &= ~(U64(1) << o.a);
@@ -1433,7 +1561,7 @@ namespace
                   const DirectOp& o = groups[i]->ops[k];
                   worth = o.ip >= body->loopStart && o.ip <= body->loopEnd &&
                           (o.kind == DirectInvoke || (o.kind >= DirectFieldLoadFloat && o.kind <= DirectFieldArgLoadInt) ||
-                           makesText(o.kind));
+                           makesText(o.kind) || (o.kind >= DirectArrayLoadFloat && o.kind <= DirectArrayUpdateInt));
                }
             if (!worth)
                return false;

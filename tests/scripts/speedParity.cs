@@ -1732,6 +1732,216 @@ for (%parityBrK = 0; %parityBrK < 2; %parityBrK++)
    echo(%parityBrR);
 }
 
+// Fields of objects held in globals (`$hero.hp`): read as numbers, stored
+// (numbers, integers, texts), changed by operator assignments, given as
+// arguments (texts and numbers), indexed, returned, and read as a method
+// call's receiver (`$game.hero.strike()`); the global holding an id number,
+// a name, an id text, a name of nothing, or missing (warned of); a callee
+// deleting or rebinding the global, or deleting the object, between uses;
+// a global bound to the engine's data as the receiver.
+function ParityGfUnit::parityGfStrike(%this, %d) { %this.hp -= %d; return %this.hp; }
+function ParityGfUnit::parityGfRebind(%this) { $parityGfHero = $parityGfSpare; return 1; }
+// (Callees that keep their arguments' texts in globals: direct bodies, so
+// their callers go on directly after them.)
+function parityGfKeep(%a, %b) { $parityGfA = %a; $parityGfB = %b; return %b; }
+function parityGfKeepToo(%a, %b) { $parityGfC1 = %a; $parityGfC2 = %b; return %a; }
+function parityGfNone() { return; }
+function parityGfForget() { deleteVariables("$parityGfHero"); return 1; }
+function parityGfDrop(%o) { %o.delete(); return 1; }
+function parityGfWork(%dmg)
+{
+   %d = $parityGfHero.hp * 2;
+   $parityGfBare = parityGfNone();
+   $parityGfHero.hp -= %dmg;
+   $parityGfHero.score++;
+   $parityGfHero.flags |= 4;
+   $parityGfHero.mark = %dmg * 3;
+   $parityGfHero.tag = "tag";
+   $parityGfHero.copy = %dmg;
+   $parityGfHero.never = %parityGfNever;
+   $parityGfHero.count = %d | 0;
+   %t = parityGfKeep($parityGfHero.hp, $parityGfHero.tag);
+   $parityGfHero.label = %t;
+   %n = parityGfKeepToo($parityGfHero.hp + 0.5, $parityGfHero.score | 0);
+   $parityGfS = $parityGfHero.slot[%dmg] + $parityGfHero.slot["1"];
+   $parityGfC = $parityGfGame.hero.parityGfStrike(1);
+   return %d;
+}
+function parityGfBack() { return $parityGfHero.hp; }
+function parityGfShow(%dmg)
+{
+   echo(parityGfWork(%dmg) SPC parityGfBack() SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfC1 @ "/" @ $parityGfC2 SPC $parityGfS SPC $parityGfC SPC
+        ParityGfHeroObj.score SPC ParityGfHeroObj.flags SPC ParityGfHeroObj.mark SPC ParityGfHeroObj.tag SPC
+        ParityGfHeroObj.count SPC ParityGfHeroObj.copy SPC ParityGfHeroObj.label SPC "[" @ ParityGfHeroObj.never @ "]");
+}
+new ScriptObject(ParityGfHeroObj) { class = ParityGfUnit; hp = 100; slot2 = 7; slot1 = "2.5x"; };
+new ScriptObject(ParityGfGameObj) { hero = ParityGfHeroObj; };
+$parityGfGame = ParityGfGameObj;
+$parityGfHero = ParityGfHeroObj.getId();
+parityGfShow(2);
+parityGfShow(2);
+echo($parityGfBare == ParityGfHeroObj.getId());
+$parityGfHero = "ParityGfHeroObj";
+parityGfShow(1.5);
+echo("[" @ $parityGfBare @ "]");
+$parityGfHero = "" @ ParityGfHeroObj.getId();
+ParityGfHeroObj.hp = "40 left";
+parityGfShow(3);
+ParityGfHeroObj.hp = "1e3";
+parityGfShow(3);
+ParityGfGameObj.hero = ParityGfHeroObj.getId();
+$parityGfHero = "ParityGfNobody";
+parityGfShow(1);
+echo("[" @ $parityGfBare @ "]");
+$Con::warnUndefinedVariables = true;
+deleteVariables("$parityGfHero");
+parityGfShow(1);
+$Con::warnUndefinedVariables = false;
+
+// A field not made yet, and one of the class, are left to the interpreter
+// (and read the same after it made them).
+function parityGfFresh(%v)
+{
+   $parityGfHero.fresh += %v;
+   $parityGfHero.other = %v;
+   return $parityGfHero.fresh + $parityGfHero.other + $parityGfHero.internalName;
+}
+$parityGfHero = ParityGfHeroObj;
+ParityGfHeroObj.internalName = "3";
+echo(parityGfFresh(2) SPC parityGfFresh(3) SPC ParityGfHeroObj.fresh SPC ParityGfHeroObj.other);
+// (An undefined local stored into a field not made: warned of once.)
+function parityGfUnsetStore() { $parityGfHero.unset = %parityGfUnset; return 1; }
+$Con::warnUndefinedVariables = true;
+echo(parityGfUnsetStore() SPC parityGfUnsetStore() SPC parityGfUnsetStore() SPC "[" @ ParityGfHeroObj.unset @ "]");
+$Con::warnUndefinedVariables = false;
+
+// Between uses a callee rebinds the global (a method with it as receiver),
+// deletes it (warned of when asked), or deletes the object it names.
+function parityGfSwaps()
+{
+   %a = $parityGfHero.hp * 1;
+   %r = $parityGfHero.parityGfRebind();
+   %a = (%a + %r) * 1000 + $parityGfHero.hp;
+   $parityGfHero.hp += 1;
+   %r = parityGfForget();
+   %a = (%a + %r) * 1000 + $parityGfHero.hp;
+   $parityGfHero.hp = 5;
+   $parityGfHero.hp -= 5;
+   %r = parityGfKeep($parityGfHero.hp, $parityGfHero.hp + 1);
+   return %a;
+}
+function parityGfDoom()
+{
+   %a = $parityGfVictim.hp * 1;
+   $parityGfVictim.hp -= 1;
+   %r = parityGfDrop($parityGfVictim);
+   %a = (%a + %r) * 10 + $parityGfVictim.hp;
+   $parityGfVictim.hp -= 1;
+   $parityGfVictim.hp = 3;
+   %r = parityGfKeep($parityGfVictim.hp, $parityGfVictim.hp * 2);
+   return %a;
+}
+new ScriptObject(ParityGfSpareObj) { hp = 7; };
+$parityGfSpare = ParityGfSpareObj.getId();
+$parityGfHero = ParityGfHeroObj.getId();
+ParityGfHeroObj.hp = 60;
+echo(parityGfSwaps() SPC $parityGfA @ "/" @ $parityGfB SPC ParityGfSpareObj.hp);
+$parityGfHero = ParityGfHeroObj.getId();
+$Con::warnUndefinedVariables = true;
+echo(parityGfSwaps() SPC $parityGfA @ "/" @ $parityGfB SPC ParityGfSpareObj.hp);
+$Con::warnUndefinedVariables = false;
+new ScriptObject(ParityGfVictimObj) { hp = 9; };
+$parityGfVictim = ParityGfVictimObj.getId();
+echo(parityGfDoom() SPC $parityGfA @ "/" @ $parityGfB SPC isObject(ParityGfVictimObj));
+new ScriptObject(ParityGfVictimObj) { hp = 4; };
+$parityGfVictim = ParityGfVictimObj.getId();
+echo(parityGfDoom() SPC $parityGfA @ "/" @ $parityGfB SPC isObject(ParityGfVictimObj));
+
+// $Con::printLevel (bound to an integer of the engine) naming the object:
+// its text is made where the interpreter makes it (a bare return after its
+// read gives it; inside argument lists it leaves the caller's current
+// string, here the name read before, alone).
+function parityGfBound(%v)
+{
+   parityGfKeep($Con::printLevel.hp, $Con::printLevel.hp + 1);
+   %r = $parityGfGameName.hp * 1;
+   $parityGfBareArg = parityGfNone($Con::printLevel.hp, $Con::printLevel.hp + 1);
+   $Con::printLevel.hp += %v;
+   %r = $Con::printLevel.hp * 1;
+   $parityGfBare = parityGfNone();
+   $Con::printLevel.note = "noted";
+   $parityGfIdx = $Con::printLevel.slot[%v] * 1;
+   $parityGfCall = $Con::printLevel.hero.parityGfStrike(%v);
+   return %r;
+}
+ParityGfGameObj.hp = 10;
+ParityGfGameObj.slot2 = 22;
+$parityGfGameName = "ParityGfGameObj";
+$Con::printLevel = ParityGfGameObj.getId();
+echo(parityGfBound(1) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArg SPC ($parityGfBare == ParityGfGameObj.getId()) SPC
+     ParityGfGameObj.note SPC $parityGfIdx SPC $parityGfCall);
+echo(parityGfBound(2) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArg SPC ($parityGfBare == ParityGfGameObj.getId()));
+$Con::printLevel = 10;
+echo(parityGfBound(3) SPC "[" @ $parityGfA @ "/" @ $parityGfB @ "]" SPC $Con::printLevel);
+ParityGfHeroObj.delete();
+ParityGfGameObj.delete();
+ParityGfSpareObj.delete();
+
+// Elements of global arrays (`$a[%i]`, `$a["x"]`, `$g[%i, %j]`): read as numbers (also
+// inside argument lists), stored, changed by operator assignments; missing
+// ones read 0 (warned of when asked, as is an undefined index), one a
+// callee deletes, a bound global named through an array, and the name left
+// as the current string in the case the script wrote it.
+function parityGfForgetArr() { deleteVariables("$parityGfArr2"); return 1; }
+function parityGfFill(%n)
+{
+   for (%i = 0; %i < %n; %i++)
+      $parityGfArr[%i] = %i * 2.5;
+   $parityGfArr["x"] = %n + 3;
+   $parityGfCnt[%n] = %n | 0;
+   for (%i = 0; %i < 2; %i++)
+      for (%j = 0; %j < 2; %j++)
+         $parityGfGrid[%i, %j] = %i * 10 + %j + %n;
+   $parityGfGrid[%n, "k"] = 5;
+   return %n;
+}
+function parityGfSumArr(%n)
+{
+   %s = 0;
+   for (%i = 0; %i < %n; %i++)
+      %s += $parityGfArr[%i];
+   $parityGfArr[%n] += %s;
+   $parityGfArr[%i]++;
+   $parityGfCnt[%n] |= 6;
+   %c = $parityGfCnt[%n] | 0;
+   parityGfKeep($parityGfArr[1] + 0.5, $parityGfCnt[%n] ^ 1);
+   %r = parityGfForgetArr();
+   %s = %s + $parityGfArr[2] + $parityGfArr["x"] * 100 + %c * 1000;
+   %j = %n + 1;
+   %w = $parityGfArr[%j] + $parityGfArr[%parityGfNoIndex];
+   %p = $Con::print["Level"] * 1;
+   %g = $parityGfGrid[1, 0] + $parityGfGrid[%n, "k"] * 1000;
+   $parityGfGrid[0, %j] += %g;
+   %u = $PARITYGFARR[1] * 1;
+   $parityGfBareArr = parityGfNone();
+   return %s + %w + %p + %g * 100000;
+}
+// (Made afresh: globals outlive a run of this script in one process.)
+for (%parityGfK = 0; %parityGfK < 7; %parityGfK++)
+{
+   deleteVariables("$parityGfArr" @ %parityGfK);
+   deleteVariables("$parityGfCnt" @ %parityGfK);
+   deleteVariables("$parityGfGrid" @ %parityGfK @ "_k");
+   deleteVariables("$parityGfGrid0_" @ %parityGfK);
+}
+deleteVariables("$parityGfArrx");
+echo(parityGfFill(4) SPC parityGfSumArr(4) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArr SPC $parityGfArr4 SPC $parityGfCnt4);
+echo(parityGfFill(5) SPC parityGfSumArr(5) SPC $parityGfA @ "/" @ $parityGfB SPC $parityGfBareArr SPC $parityGfArr5);
+echo($parityGfGrid0_1 SPC $parityGfGrid1_1 SPC $parityGfGrid5_k SPC $parityGfGrid0_5 SPC $parityGfGrid0_6);
+$Con::warnUndefinedVariables = true;
+echo(parityGfFill(3) SPC parityGfSumArr(3) SPC $parityGfA @ "/" @ $parityGfB);
+$Con::warnUndefinedVariables = false;
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -398,6 +398,17 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
                         " if (%a @ 1) return 3; return 0; }"},
       {"interpCatCalls", "function interpCatCalls(%k) { %s = interpCatReturn(%k) @ interpCatStore(%k) SPC %k;"
                          " if (interpCatReturn(%k) $= %s) return 1; return %s; }"},
+      // Fields of objects held in globals.
+      {"interpGlobFields", "function interpGlobFields(%k) { %d = $interpGlobObj.hp * 2 + ($interpGlobObj.n | 0);"
+                           " $interpGlobObj.hp -= %k; $interpGlobObj.n++; $interpGlobObj.x = %k;"
+                           " $interpGlobObj.t = \"t\"; return %d + $interpGlobObj.item[%k]; }"},
+      {"interpGlobFieldArgs", "function interpGlobFieldArgs(%k) { %r = interpGlobLoad($interpGlobObj.x, $interpGlobObj.y + %k);"
+                              " return %r + $interpGlobObj.target.interpGlobHit(%k); }"},
+      {"interpGlobReturnField", "function interpGlobReturnField(%k) { return $interpGlobObj.hp; }"},
+      {"interpGlobArrays", "function interpGlobArrays(%k) { for (%i = 0; %i < %k; %i++) $interpGlobArr[%i] = %i * 2;"
+                           " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
+                           " $interpGlobGrid[%k, \"y\"] = %k + 1; $interpGlobGrid[1, %k] -= 1;"
+                           " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0) + $interpGlobGrid[%k, %k]; }"},
    };
    for (const auto& c : cases)
    {
