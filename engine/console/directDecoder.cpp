@@ -212,6 +212,29 @@ namespace
          return site.field ? ip + 3 : 0;
       }
 
+      // An index's text at p, a local's (LoadVariableString) or a constant
+      // text, into site's index; the next ip, or 0.
+      U32 decodeIndexText(U32 p, DirectFieldSite& site)
+      {
+         const U32 op = word(p);
+         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(p + 2) == Op::LoadVariableString)
+         {
+            const S32 local = localOf(p + 1);
+            if (local < 0)
+               return 0;
+            site.indexKind = IndexLocal;
+            site.indexLocal = U32(local);
+            site.indexFlags = op == Op::SelectVariableCreate ? DirectCreate : 0;
+            return p + 3;
+         }
+         if ((site.indexText = constantText(p)) != nullptr)
+         {
+            site.indexKind = IndexText;
+            return p + 2;
+         }
+         return 0;
+      }
+
       // An indexed field's load at ip (see DirectFieldIndexLoadFloat); the
       // next ip, or 0. (An operator assignment of an indexed field, whose
       // store uses what its load selected, is left to the interpreter.)
@@ -220,17 +243,7 @@ namespace
          DirectFieldSite site = {};
          const U32 op = word(ip);
          U32 p;
-         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString)
-         {
-            const S32 local = localOf(ip + 1);
-            if (local < 0)
-               return 0;
-            site.indexKind = IndexLocal;
-            site.indexLocal = U32(local);
-            site.indexFlags = op == Op::SelectVariableCreate ? DirectCreate : 0;
-            p = ip + 3;
-         }
-         else if (op == Op::FloatToString || op == Op::IntToString)
+         if (op == Op::FloatToString || op == Op::IntToString)
          {
             const bool isInt = op == Op::IntToString;
             if ((isInt ? ints : floats_) < 1)
@@ -238,12 +251,7 @@ namespace
             site.indexKind = isInt ? IndexInt : IndexFloat;
             p = ip + 1;
          }
-         else if ((site.indexText = constantText(ip)) != nullptr)
-         {
-            site.indexKind = IndexText;
-            p = ip + 2;
-         }
-         else
+         else if (!(p = decodeIndexText(ip, site)))
             return 0;
          if (word(p) != Op::AdvanceString || !(p = decodeReceiver(p + 1, site)) || !(p = decodeSelect(p, site)) ||
              word(p) != Op::TerminateRewindString || word(p + 1) != Op::SelectFieldArray)
@@ -391,24 +399,8 @@ namespace
          site.field = wordIdent(code[ip + 1]);
          if (!site.field || site.field[0] != '$')
             return 0;
-         U32 p = ip + 3;
-         const U32 op = word(p);
-         if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(p + 2) == Op::LoadVariableString)
-         {
-            const S32 local = localOf(p + 1);
-            if (local < 0)
-               return 0;
-            site.indexKind = IndexLocal;
-            site.indexLocal = U32(local);
-            site.indexFlags = op == Op::SelectVariableCreate ? DirectCreate : 0;
-            p += 3;
-         }
-         else if ((site.indexText = constantText(p)) != nullptr)
-         {
-            site.indexKind = IndexText;
-            p += 2;
-         }
-         else
+         U32 p = decodeIndexText(ip + 3, site);
+         if (!p)
             return 0;
          if (word(p) == Op::AdvanceStringUnderscore)
          {

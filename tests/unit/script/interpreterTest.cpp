@@ -320,8 +320,8 @@ TEST(ScriptInterpreter, ScriptStoppedInsideANativeStopsTheDirectCaller)
 // from the interpreter: its argument texts lie on the string stack where
 // the interpreter's Call leaves them (nested calls there rewrite some of
 // them in both), not in the arguments of direct calls. Each direct caller
-// has an interpreted twin (the concatenation keeps it out of the direct
-// bodies).
+// has an interpreted twin (a parameter name given twice keeps it out of
+// the direct bodies).
 TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterpreter)
 {
    contest::ensureConsole();
@@ -329,12 +329,12 @@ TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterp
    run("function interpArgvLeaf(%a, %b) { return %a * 2 + %b; }\n"
        "function interpArgvInner(%a, %b) { return interpArgvLeaf(%a + 1, %b) + interpArgvLeaf(%b, 3); }\n"
        "function interpArgvNum(%x, %t) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t); return %r; }\n"
-       "function interpArgvNumI(%x, %t) { %u = %x @ %t; %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t);"
+       "function interpArgvNumI(%x, %t, %twice, %twice) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t);"
        " return %r; }\n"
        "function interpArgvText(%x, %t) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
-       "function interpArgvTextI(%x, %t) { %u = %x @ %t; return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
+       "function interpArgvTextI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
        "function interpArgvField(%x, %t) { return interpRunThenRead(\"interpArgvInner\", InterpArgvObj.v, %t); }\n"
-       "function interpArgvFieldI(%x, %t) { %u = %x @ %t; return interpRunThenRead(\"interpArgvInner\","
+       "function interpArgvFieldI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\","
        " InterpArgvObj.v, %t); }\n"
        "new ScriptObject(InterpArgvObj) { v = 6; };\n");
    const char* const calls[] = {"(4, 25)", "(7, \"12\")", "(\"a long text\", 3)", "(\"x\", \"a long text\")"};
@@ -353,6 +353,13 @@ TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterp
             EXPECT_EQ(run(twin.c_str()), fromDirect);
          }
          balance.check();
+         for (const bool isTwin : {false, true})
+         {
+            const std::string name = std::string(fn) + (isTwin ? "I" : "");
+            NamespaceEntry* entry = Namespace::global()->lookupEntry(gStringTable->intern(name.c_str()));
+            ASSERT_TRUE(entry && entry->mCode);
+            EXPECT_EQ(isTwin, entry->mCode->directBody(entry->mFunctionOffset) == nullptr) << name;
+         }
       }
    run("InterpArgvObj.delete();");
 }
