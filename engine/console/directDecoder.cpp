@@ -734,8 +734,10 @@ namespace
          else
             return 0;
          const U32 next = word(p);
+         // (A field's text may also be stored as it is: `%name = %o.name;`.)
+         bool intoGlobal;
          if (next != Op::AdvanceString && next != Op::AdvanceStringWithChar && next != Op::AdvanceStringNull &&
-             next != Op::RewindString && next != Op::CompareStrings)
+             next != Op::RewindString && next != Op::CompareStrings && !(isField && storedText(p, intoGlobal) >= 0))
             return 0;
          if (isField)
             body->fields.push_back(site);

@@ -1942,6 +1942,40 @@ $Con::warnUndefinedVariables = true;
 echo(parityGfFill(3) SPC parityGfSumArr(3) SPC $parityGfA @ "/" @ $parityGfB);
 $Con::warnUndefinedVariables = false;
 
+// A field's text stored as it is into a local or a global: texts, texts
+// of numbers, a field not made, a field of the class, no object, a global
+// holding the object; the current string it leaves for a bare return.
+function parityFtGive() { return; }
+function parityFtCopy(%o)
+{
+   %m = %o.parityFtNever;
+   %n = %o.count;
+   $parityFtG = %o.label;
+   %t = %o.label;
+   %b = parityFtGive();
+   return "[" @ %t @ "][" @ %n @ "][" @ $parityFtG @ "][" @ %m @ "][" @ %b @ "]";
+}
+function parityFtHeld()
+{
+   %t = $parityFtHolder.label;
+   %c = $parityFtHolder.restitution;
+   return %t @ "/" @ %c;
+}
+$parityFtHolder = new ScriptObject(ParityFtA) { label = "first one"; count = "1.50"; };
+datablock k2dCollisionMaterialDatablock(ParityFtMat) { restitution = 0.25; };
+echo(parityFtCopy(ParityFtA) SPC parityFtCopy(ParityFtA));
+ParityFtA.label = "";
+ParityFtA.count = 7;
+echo(parityFtCopy(ParityFtA) SPC parityFtCopy("ParityFtA"));
+echo(parityFtHeld() SPC parityFtHeld());
+$parityFtHolder = ParityFtMat;
+echo(parityFtHeld() SPC parityFtHeld());
+ParityFtA.delete();
+echo(parityFtCopy(ParityFtA));
+$parityFtHolder = "ParityFtA";
+echo(parityFtHeld());
+ParityFtMat.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

@@ -412,6 +412,9 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
       {"interpGlobFieldArgs", "function interpGlobFieldArgs(%k) { %r = interpGlobLoad($interpGlobObj.x, $interpGlobObj.y + %k);"
                               " return %r + $interpGlobObj.target.interpGlobHit(%k); }"},
       {"interpGlobReturnField", "function interpGlobReturnField(%k) { return $interpGlobObj.hp; }"},
+      // A field's text stored as it is.
+      {"interpFieldTextCopy", "function interpFieldTextCopy(%o) { %t = %o.name; $interpFieldTextG = %o.hp;"
+                              " %h = $interpGlobObj.hp; return %t @ %h; }"},
       {"interpGlobArrays", "function interpGlobArrays(%k) { for (%i = 0; %i < %k; %i++) $interpGlobArr[%i] = %i * 2;"
                            " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
                            " $interpGlobGrid[%k, \"y\"] = %k + 1; $interpGlobGrid[1, %k] -= 1;"
