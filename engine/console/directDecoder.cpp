@@ -1107,10 +1107,12 @@ namespace
             // A concatenation (`("Enemy" @ %i).update()`): its text is made
             // into place 0 before the call begins, which then takes it as a
             // receiver's call's result (the same hand-over at its PushString).
-            // (No jumps inside it; not in a loop, as a call's result.)
+            // (No jumps inside it; not in a loop, as a call's result; not
+            // as the receiver of a receiver's call, whose hand-over has the
+            // outer frame open too.)
             if (receiverTextAt)
             {
-               if (loop)
+               if (loop || outerIp)
                   return 0;
                U32 last = beginOp + 1;
                while (last < ops.size() && !(ops[last].kind == DirectTextArg && ops[last].ip == receiverTextAt))

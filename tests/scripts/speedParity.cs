@@ -1999,6 +1999,10 @@ echo(parityCrBye(1) SPC isObject(parityCrDoomed1) SPC "[" @ parityCrBye(1) @ "]"
 parityCrEnemy1.delete();
 parityCrShow("parityCrEnemy", 1);
 parityCrShow("parityCrEnemy", 2);
+// (A concatenation as the receiver of a receiver's call.)
+function ParityCr::parityCrSelf(%this) { return %this.getName(); }
+function parityCrChain(%k) { return ("parityCrEnemy" @ %k).parityCrSelf().parityCrHit(1); }
+echo(parityCrChain(0) SPC parityCrChain(0) SPC "[" @ parityCrChain(9) @ "]" SPC "[" @ parityCrChain(9) @ "]");
 parityCrEnemy0.delete();
 parityCrEnemy2.delete();
 parityCrEnemyWithANameOfMoreThanThirtyTwoLetters.delete();
