@@ -944,7 +944,8 @@ namespace
             site.bindTexts = true;
          }
          site.firstSpec = body->specs.size();
-         const U32 beginOp = ops.size();
+         U32 beginOp = ops.size();
+         U32 receiverTextAt = 0;   // a concatenation's PushString as place 0
          ops.push_back(makeOp(DirectCallBegin, outerIp ? outerIp : ip));
          if (site.receiverAt)
          {
@@ -1053,6 +1054,8 @@ namespace
                      return 0;
                   ops.push_back(makeOp(DirectTextArg, p, site.argc));
                   site.bindTexts = true;
+                  if (site.argc == 0 && !site.receiverAt)
+                     receiverTextAt = p;
                   p += 1;
                }
                else
@@ -1100,8 +1103,34 @@ namespace
             if (site.argc == 0)
                return 0;
             const DirectArgSpec& receiver = body->specs[site.firstSpec];
-            if (!(receiver.isLocal || receiver.text || receiver.field || receiver.global || site.receiverAt))
+            if (!(receiver.isLocal || receiver.text || receiver.field || receiver.global || site.receiverAt ||
+                  receiverTextAt))
                return 0;
+            // A concatenation (`("Enemy" @ %i).update()`): its text is made
+            // into place 0 before the call begins, which then takes it as a
+            // receiver's call's result (the same hand-over at its PushString).
+            // (No jumps inside it; not in a loop, as a call's result; not
+            // as the receiver of a receiver's call, whose hand-over has the
+            // outer frame open too.)
+            if (receiverTextAt)
+            {
+               if (loop || outerIp)
+                  return 0;
+               U32 last = beginOp + 1;
+               while (last < ops.size() && !(ops[last].kind == DirectTextArg && ops[last].ip == receiverTextAt))
+                  last++;
+               if (last == ops.size())
+                  return 0;
+               for (U32 i = beginOp + 1; i <= last; i++)
+                  if (jumpTarget(ops[i]) || ops[i].kind == DirectCallBegin || ops[i].kind == DirectInvoke)
+                     return 0;
+               const DirectOp begin = ops[beginOp];
+               for (U32 i = beginOp; i < last; i++)
+                  ops[i] = ops[i + 1];
+               ops[last] = begin;
+               beginOp = last;
+               site.receiverAt = receiverTextAt;
+            }
          }
          else
             return 0;

@@ -1976,6 +1976,72 @@ $parityFtHolder = "ParityFtA";
 echo(parityFtHeld());
 ParityFtMat.delete();
 
+// Method calls whose receiver is a concatenation (`("Enemy" @ %i).update()`):
+// the text is looked up as any receiver's text (a name, an id's text, "" and
+// a missing or deleted object warn as the interpreter does, 32+ characters),
+// native and non-direct callees, a callee's bare return, a method deleting
+// its own object.
+function ParityCr::parityCrHit(%this, %v) { %this.hits = %this.hits + %v; return %this.hits * 10 + %v; }
+function ParityCr::parityCrTwo(%this, %n, %t) { return %this.getName() @ ":" @ %n @ ":" @ %t; }
+function ParityCr::parityCrNone(%this) { return; }
+function ParityCr::parityCrLeave(%this) { %this.delete(); return 5; }
+// (Not a direct body: a concatenation as a jump's operand.)
+function ParityCr::parityCrSlow(%this, %c) { %x = %c ? "a" : "b" @ %c; return %x @ %this.hits; }
+function parityCrUse(%prefix, %k)
+{
+   %r = ("parityCrEnemy" @ %k).parityCrHit(%k + 1);
+   $parityCrA = (%prefix @ %k).parityCrHit(2) + 1;
+   $parityCrB = ("parityCrEnemy" @ %k SPC "x").getName();
+   $parityCrC = ("parityCrEnemy" @ %k).getName();
+   $parityCrD = ("parityCrEnemy" @ %k).parityCrTwo(%k * 2, "t" @ %k);
+   $parityCrE = ("" @ $parityCrNothing).parityCrHit(1);
+   $parityCrF = (%prefix @ "WithANameOfMoreThanThirtyTwoLetters").parityCrHit(%k);
+   $parityCrG = ("no such object named longer than thirty-two " @ %k).parityCrHit(1);
+   %id = ParityCrLong.getId(); $parityCrH = (%id @ "").parityCrHit(3);
+   $parityCrI = ("parityCrEnemy" @ %k).parityCrSlow(%k);
+   return %r;
+}
+function parityCrShow(%prefix, %k)
+{
+   echo(parityCrUse(%prefix, %k) SPC $parityCrA SPC $parityCrB SPC $parityCrC SPC $parityCrD SPC
+        "[" @ $parityCrE @ "]" SPC $parityCrF SPC "[" @ $parityCrG @ "]" SPC $parityCrH SPC $parityCrI);
+}
+function parityCrLoop(%n)
+{
+   %s = 0;
+   for (%i = 0; %i < %n; %i++)
+      %s += ("parityCrEnemy" @ %i % 3).parityCrHit(1);
+   return %s;
+}
+function parityCrBare(%s, %k) { %t = %s; return ("parityCrEnemy" @ %k).parityCrNone(); }
+function parityCrBye(%k) { return ("parityCrDoomed" @ %k).parityCrLeave(); }
+new ScriptObject(parityCrEnemy0) { class = ParityCr; hits = 0; };
+new ScriptObject(parityCrEnemy1) { class = ParityCr; hits = 0; };
+new ScriptObject(parityCrEnemy2) { class = ParityCr; hits = 0; };
+new ScriptObject(parityCrEnemyWithANameOfMoreThanThirtyTwoLetters) { class = ParityCr; hits = 0; };
+new ScriptObject(ParityCrLong) { class = ParityCr; hits = 0; };
+parityCrShow("parityCrEnemy", 0);
+parityCrShow("parityCrEnemy", 1);
+parityCrShow("parityCrEnemy", 1);
+echo(parityCrLoop(7) SPC parityCrLoop(7));
+echo("[" @ parityCrBare("before", 2) @ "]" SPC "[" @ parityCrBare("again", 2) @ "]" SPC
+     "[" @ parityCrBare("gone", 9) @ "]");
+new ScriptObject(parityCrDoomed1) { class = ParityCr; };
+echo(parityCrBye(1) SPC isObject(parityCrDoomed1));
+new ScriptObject(parityCrDoomed1) { class = ParityCr; };
+echo(parityCrBye(1) SPC isObject(parityCrDoomed1) SPC "[" @ parityCrBye(1) @ "]");
+parityCrEnemy1.delete();
+parityCrShow("parityCrEnemy", 1);
+parityCrShow("parityCrEnemy", 2);
+// (A concatenation as the receiver of a receiver's call.)
+function ParityCr::parityCrSelf(%this) { return %this.getName(); }
+function parityCrChain(%k) { return ("parityCrEnemy" @ %k).parityCrSelf().parityCrHit(1); }
+echo(parityCrChain(0) SPC parityCrChain(0) SPC "[" @ parityCrChain(9) @ "]" SPC "[" @ parityCrChain(9) @ "]");
+parityCrEnemy0.delete();
+parityCrEnemy2.delete();
+parityCrEnemyWithANameOfMoreThanThirtyTwoLetters.delete();
+ParityCrLong.delete();
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

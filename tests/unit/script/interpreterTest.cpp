@@ -419,6 +419,11 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
                            " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
                            " $interpGlobGrid[%k, \"y\"] = %k + 1; $interpGlobGrid[1, %k] -= 1;"
                            " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0) + $interpGlobGrid[%k, %k]; }"},
+      // Method calls whose receiver is a concatenation (script and native
+      // callees, further text arguments after it).
+      {"interpCatReceiver", "function interpCatReceiver(%k) { %p = \"interpCatRecv\"; %r = (\"interpCatRecv\" @ %k).interpGlobHit(%k);"
+                            " %r += (%p @ %k SPC \"x\").interpGlobHit(%k * 2, \"t\" @ %k);"
+                            " %n = (%p @ %k).getName(); return %r; }"},
    };
    for (const auto& c : cases)
    {
