@@ -688,6 +688,79 @@ namespace
       return true;
    }
 
+   // A store into an indexed field (DirectFieldIndexStore), as the
+   // interpreter's instructions do it: the index's text, the receiver's
+   // object, then setFieldText with the index (cut as SelectFieldArray
+   // cuts it) and the value's text.
+   // The caller leaves the value's text as the current string. Returns
+   // false, having changed nothing a script sees, when the interpreter must
+   // do it instead: an undefined local or global warned of, a bound global
+   // receiver, a field of the object's class by that name, or an empty
+   // index.
+   __attribute__((noinline)) bool storeIndexedField(DirectActivation& a, DirectFieldSite& site, PendingText& pending,
+                                                    U64 tableStamp, const char* valueText)
+   {
+      VariableEntry* indexEntry = nullptr;
+      bool undefined = false;
+      DirectArg index;
+      index.isNumber = false;
+      if (site.indexKind == IndexLocal)
+      {
+         indexEntry = a.slots[site.indexLocal];
+         if (!indexEntry)
+         {
+            indexEntry = findDirectLocal(a, site.indexLocal, (site.indexFlags & DirectCreate) != 0, true);
+            undefined = !indexEntry;
+         }
+         localArgument(indexEntry, index);
+      }
+      else
+         index.text = site.indexText;
+      VariableEntry* receiverEntry = nullptr;
+      if (site.isLocal)
+      {
+         receiverEntry = a.slots[site.local];
+         if (!receiverEntry)
+         {
+            receiverEntry = findDirectLocal(a, site.local, (site.flags & DirectCreate) != 0, true);
+            undefined = undefined || !receiverEntry;
+         }
+      }
+      else if (site.global)
+      {
+         receiverEntry = receiverGlobal(*a.body, site, true);
+         undefined = undefined || !receiverEntry;
+         if (receiverEntry && receiverEntry->isBound())
+            return false;
+      }
+      if (undefined && gConWarnUndefinedVariables)
+         return false;
+      SimObject* object;
+      if (site.lastStamp == tableStamp && heldNumber(receiverEntry) == site.lastId)
+         object = site.lastObject;
+      else
+         object = fieldReceiver(site, receiverEntry, pending, tableStamp);
+      if (!object)
+         return true;
+      if ((object->getFlags() & SimObject::ModStaticFields) && object->findField(site.field))
+         return false;
+      const char* indexText = argumentText(index);
+      char cut[1024];   // (the interpreter's index buffer)
+      U32 length = 0;
+      while (length < sizeof(cut) - 1 && indexText[length])
+      {
+         cut[length] = indexText[length];
+         length++;
+      }
+      cut[length] = 0;
+      // (An empty index names the field itself, which the interpreter
+      // stores through its site: a number kept as the number.)
+      if (!length)
+         return false;
+      object->setFieldText(site.field, cut, valueText);
+      return true;
+   }
+
    // The object of a field site read inside an argument list, as the
    // interpreter's select finds it there (an id held as a number is
    // remembered by its number): nothing here touches the current string,
@@ -1597,6 +1670,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectArrayUpdateFloat,
       &&L_DirectArrayUpdateInt,
       &&L_DirectFieldStoreLocal,
+      &&L_DirectFieldIndexStore,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -1617,7 +1691,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
          if (op.kind == DirectCallBegin || op.kind == DirectInvoke)
             op.site = &body.sites[op.a];
          else if ((op.kind >= DirectFieldLoadFloat && op.kind <= DirectReturnField) ||
-                  (op.kind >= DirectArrayLoadFloat && op.kind <= DirectFieldStoreLocal))
+                  (op.kind >= DirectArrayLoadFloat && op.kind <= DirectFieldIndexStore))
             op.site = &body.fields[op.a];
          else if ((op.kind >= DirectGlobalLoadFloat && op.kind <= DirectGlobalUpdateInt) ||
                   op.kind == DirectGlobalStoreText || op.kind == DirectReturnGlobal || op.kind == DirectTextGlobal ||
@@ -2558,6 +2632,66 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
             if (field)
                field->setText(gStringStack.getStringValue());
          }
+         D_NEXT();
+      }
+      L_DirectFieldIndexStore:
+      {
+         // The value's text, as FloatToString / IntToString or the local's
+         // LoadVariableString writes it (a number local's "%g" / "%d").
+         char text[32];
+         const char* valueText = text;
+         U8 kind = PendingText::Written;
+         F64 number = 0.0;
+         if (o->op == 2)
+         {
+            VariableEntry* value = slots[o->b];
+            D_SYNC();
+            if (!value && (activation.lazy & (U64(1) << o->b)))
+               number = numbers[o->b], kind = PendingText::Float;
+            else
+            {
+               if (!value)
+                  value = findDirectLocal(activation, o->b, (o->flags & DirectCreate) != 0, true);
+               if (!value && gConWarnUndefinedVariables)
+               {
+                  resumeIp = o->ip;
+                  goto resume;
+               }
+               if (value && value->kind == VariableEntry::KindFloat)
+                  number = F64(value->fval), kind = PendingText::Float;
+               else if (value && value->kind == VariableEntry::KindInt)
+                  number = F64(S32(value->ival)), kind = PendingText::Int;
+               else
+                  valueText = value ? value->getStringValue() : "";
+            }
+         }
+         else if (o->op == 1)
+            number = F64(S32(U32(gIntStack[intTop - 1]))), kind = PendingText::Int;
+         else
+            number = gFloatStack[floatTop - 1], kind = PendingText::Float;
+         if (kind == PendingText::Float)
+            floatText(text, number);
+         else if (kind == PendingText::Int)
+            text[ScriptStringStack::formatInt(text, S32(number))] = 0;
+         D_SYNC();
+         if (!tableStamp)
+            tableStamp = U64(Sim::tableChangeCount()) + 1;
+         if (!storeIndexedField(activation, *static_cast<DirectFieldSite*>(o->site), pending, tableStamp, valueText))
+         {
+            resumeIp = o->ip;
+            goto resume;
+         }
+         if (o->op == 1)
+            intTop--;
+         else if (o->op == 0)
+            floatTop--;
+         if (kind == PendingText::Written)
+         {
+            gStringStack.setStringValue(valueText);
+            pending.kind = PendingText::Written;
+         }
+         else
+            pending.set(kind, number);
          D_NEXT();
       }
       L_DirectReturnField:

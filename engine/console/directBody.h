@@ -164,6 +164,13 @@ namespace ScriptExec
       // SelectObject, SelectField, TerminateRewindString, SaveFieldString,
       // StringToNone.
       DirectFieldStoreLocal,
+      // A number or a local's text stored into an indexed field
+      // (`%o.item[%i] = %v * 2;`): FloatToString / IntToString (op 0 / 1) or
+      // a local's LoadVariableString (op 2, the local in b), AdvanceString,
+      // the index's text, AdvanceString, the receiver's select,
+      // SelectObject, SelectField, TerminateRewindString, SelectFieldArray,
+      // TerminateRewindString, SaveFieldString, StringToNone.
+      DirectFieldIndexStore,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \

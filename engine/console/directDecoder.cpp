@@ -274,11 +274,56 @@ namespace
          return p + 3;
       }
 
+      // A store into an indexed field at ip (see DirectFieldIndexStore);
+      // the next ip, or 0. (A number index, computed between the value's
+      // text and the receiver, is left to the interpreter.)
+      U32 decodeIndexedStore(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
+      {
+         DirectFieldSite site = {};
+         const U32 op = word(ip);
+         U16 value;
+         S32 local = -1;
+         U32 p;
+         if (op == Op::FloatToString || op == Op::IntToString)
+         {
+            value = op == Op::IntToString ? 1 : 0;
+            if ((value ? ints : floats_) < 1)
+               return 0;
+            p = ip + 1;
+         }
+         else if ((op == Op::SelectVariable || op == Op::SelectVariableCreate) && word(ip + 2) == Op::LoadVariableString)
+         {
+            value = 2;
+            if ((local = localOf(ip + 1)) < 0)
+               return 0;
+            p = ip + 3;
+         }
+         else
+            return 0;
+         if (word(p) != Op::AdvanceString || !(p = decodeIndexText(p + 1, site)) || word(p) != Op::AdvanceString ||
+             !(p = decodeReceiver(p + 1, site)) || !(p = decodeSelect(p, site)) ||
+             word(p) != Op::TerminateRewindString || word(p + 1) != Op::SelectFieldArray ||
+             word(p + 2) != Op::TerminateRewindString || word(p + 3) != Op::SaveFieldString ||
+             word(p + 4) != Op::StringToNone)
+            return 0;
+         DirectOp o = makeOp(DirectFieldIndexStore, ip, body->fields.size(),
+                             op == Op::SelectVariableCreate ? DirectCreate : 0, value);
+         if (local >= 0)
+            o.b = U32(local);
+         ops.push_back(o);
+         body->fields.push_back(site);
+         if (value < 2)
+            (value ? ints : floats_)--;
+         return p + 5;
+      }
+
       // A field's load, operator assignment or store at ip (see the field
       // kinds); the next ip, or 0.
       U32 decodeField(U32 ip, S32& ints, S32& floats_, Vector<DirectOp>& ops)
       {
          if (const U32 next = decodeIndexedLoad(ip, ints, floats_, ops))
+            return next;
+         if (const U32 next = decodeIndexedStore(ip, ints, floats_, ops))
             return next;
          DirectFieldSite site = {};
          const U32 op = word(ip);
@@ -1481,6 +1526,7 @@ namespace
             if (takesLocal(o.kind))
                body->lazyTextLocals &= ~(U64(1) << o.a);
             if (o.kind == DirectCopyLocal || o.kind == DirectFieldStoreLocal ||
+                (o.kind == DirectFieldIndexStore && o.op == 2) ||
                 (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
                body->lazyTextLocals &= ~(U64(1) << o.b);
             if (o.kind == DirectGlobalCopy && !(o.flags & DirectIntoGlobal))

@@ -2042,6 +2042,48 @@ parityCrEnemy2.delete();
 parityCrEnemyWithANameOfMoreThanThirtyTwoLetters.delete();
 ParityCrLong.delete();
 
+// Numbers and locals stored into indexed fields (a local, a global or a
+// constant receiver; a local's or a constant index); a bare return after a
+// store gives the stored text.
+function parityIxNone() { return; }
+function parityIxFill(%o, %n)
+{
+   for (%i = 0; %i < %n; %i++)
+      %o.item[%i] = %i * 2.5 + 0.1;
+   %o.count[%n] = %n | 4;
+   %t = "five";
+   %o.name["t"] = %t;
+   %o.name["n"] = %n;
+   $parityIxInv.count["gold"] = %n;
+   parityIxBag.slot["x"] = %n / 3;
+   %o.item[%n] = 1000000 * %n;
+   %b = parityIxNone();
+   return %b;
+}
+function parityIxEdge(%o, %n)
+{
+   %o.item[%e] = %n * 2;
+   %o.internalName["0"] = %n + 1;
+   %o.item[%n] = %n * 4;
+   return parityIxNone();
+}
+function parityIxShow(%o)
+{
+   echo(%o.item0 SPC %o.item1 SPC %o.item2 SPC %o.item3 SPC %o.count3 SPC %o.namet SPC %o.namen SPC
+        parityIxBag.countgold SPC parityIxBag.slotx SPC %o.item SPC %o.internalName);
+}
+new ScriptObject(parityIxBag) { class = ParityIx; };
+$parityIxInv = "parityIxBag";
+echo("[" @ parityIxFill("parityIxBag", 3) @ "]");
+parityIxShow(parityIxBag);
+echo("[" @ parityIxFill(parityIxBag, 2) @ "]" SPC "[" @ parityIxFill("parityIxNothing", 3) @ "]");
+parityIxShow(parityIxBag);
+echo("[" @ parityIxEdge(parityIxBag, 3) @ "]" SPC "[" @ parityIxEdge(parityIxBag, 1) @ "]");
+parityIxShow(parityIxBag);
+parityIxBag.delete();
+$parityIxInv = "";
+echo("[" @ parityIxFill("parityIxBag", 3) @ "]" SPC "[" @ parityIxEdge("parityIxBag", 2) @ "]");
+
 // Runaway recursion stops with the console error; the script goes on after
 // the top-level statement.
 function parityRunaway(%n)

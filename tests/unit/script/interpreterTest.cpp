@@ -419,6 +419,11 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
                            " $interpGlobArr[\"n\"] += %k; $interpGlobArr[%k]++; $interpGlobArr[%k] = %k | 1;"
                            " $interpGlobGrid[%k, \"y\"] = %k + 1; $interpGlobGrid[1, %k] -= 1;"
                            " return interpGlobLoad($interpGlobArr[1] + 1) + ($interpGlobArr[%k] | 0) + $interpGlobGrid[%k, %k]; }"},
+      // Numbers and locals stored into indexed fields (local, global and
+      // constant receivers; a local's and a constant index).
+      {"interpIndexStores", "function interpIndexStores(%o, %k) { for (%i = 0; %i < %k; %i++) %o.item[%i] = %i * 2;"
+                            " %t = \"t\"; %o.name[%k] = %t; %o.name[\"n\"] = %k; $interpGlobA.count[\"gold\"] = %k | 1;"
+                            " interpIndexBag.slot[%k] = %k / 3; return 0; }"},
       // Method calls whose receiver is a concatenation (script and native
       // callees, further text arguments after it).
       {"interpCatReceiver", "function interpCatReceiver(%k) { %p = \"interpCatRecv\"; %r = (\"interpCatRecv\" @ %k).interpGlobHit(%k);"
