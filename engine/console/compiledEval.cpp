@@ -30,7 +30,7 @@ using namespace ScriptExec;
 namespace
 {
    // Field index text of SelectFieldArray (shared by all executions).
-   char gFieldIndex[1024];
+   char gFieldIndex[FieldIndexSize];
 
    // Saved state of an object creation, so that an object created inside a
    // field value of another does not take its place.
@@ -923,14 +923,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
       {
          // The index text, cut to the buffer (not padded: only the text up
          // to its end is read).
-         const char* index = gStringStack.getStringValue();
-         U32 length = 0;
-         while (length < sizeof(gFieldIndex) - 1 && index[length])
-         {
-            gFieldIndex[length] = index[length];
-            length++;
-         }
-         gFieldIndex[length] = 0;
+         cutFieldIndex(gFieldIndex, gStringStack.getStringValue());
          break;
       }
       // A dynamic field found through the site's slot is read and written

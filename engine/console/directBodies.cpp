@@ -745,14 +745,8 @@ namespace
       if ((object->getFlags() & SimObject::ModStaticFields) && object->findField(site.field))
          return false;
       const char* indexText = argumentText(index);
-      char cut[1024];   // (the interpreter's index buffer)
-      U32 length = 0;
-      while (length < sizeof(cut) - 1 && indexText[length])
-      {
-         cut[length] = indexText[length];
-         length++;
-      }
-      cut[length] = 0;
+      char cut[FieldIndexSize];
+      const U32 length = cutFieldIndex(cut, indexText);
       // (An empty index names the field itself, which the interpreter
       // stores through its site: a number kept as the number.)
       if (!length)

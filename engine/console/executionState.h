@@ -51,6 +51,22 @@ namespace ScriptExec
    // Set when a script is stopped; every execution on the way out unwinds.
    inline bool gAbort = false;
 
+   // An indexed field's index as SelectFieldArray takes it: its text cut
+   // to FieldIndexSize - 1 characters, into out (FieldIndexSize bytes);
+   // the length kept.
+   const U32 FieldIndexSize = 1024;
+   inline U32 cutFieldIndex(char* out, const char* index)
+   {
+      U32 length = 0;
+      while (length < FieldIndexSize - 1 && index[length])
+      {
+         out[length] = index[length];
+         length++;
+      }
+      out[length] = 0;
+      return length;
+   }
+
    // ---- fast number texts ("%d" and "%g" for the common cases)
 
    // A number may cross a call as a number where its text reads back as
