@@ -104,7 +104,7 @@ TEST(XInputGame, CreateToolPlacesSpritesWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("editor shown 1", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Create tool under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto px = [](double x, double y) { return std::to_string(int(x * 6.4)) + " " + std::to_string(int(y * 6.4)); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
 

@@ -123,7 +123,7 @@ TEST(XInputGame, LevelBuilderEditsASavedSceneWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Level builder under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    // A world point's pixel.
    auto px = [](double x, double y) { return std::to_string(int(x * 6.4)) + " " + std::to_string(int(y * 6.4)); };
    auto click = [&](double x, double y) { return shell("sleep 0.6; " + at + px(x, y) + " click 1"); };

@@ -164,7 +164,7 @@ TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Level view tools under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto moveTo = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
    auto step = [&](const std::string& key, const std::string& said) { return keys(key) && game.waitFor(said, kWait); };

@@ -127,7 +127,7 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
    ASSERT_TRUE(game.waitFor("menu shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Menu screen under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
 

@@ -147,7 +147,7 @@ TEST(XInputGame, ObjectsMountedAndLinkPointsEditedWithTheMouse)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Mount tools under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    struct Pixel
    {
       int x, y;

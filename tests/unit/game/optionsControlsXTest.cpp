@@ -87,7 +87,7 @@ TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
    ASSERT_TRUE(game.waitFor("help shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Options under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto moveTo = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
    auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };

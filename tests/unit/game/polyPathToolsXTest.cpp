@@ -152,7 +152,7 @@ TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Polygon and path tools under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
    auto step = [&](const std::string& key, const std::string& said) { return keys(key) && game.waitFor(said, kWait); };
 

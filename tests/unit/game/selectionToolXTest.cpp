@@ -158,7 +158,7 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Selection tool under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    auto move = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
    auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
    auto report = [&]() { return keys("F8") && game.waitFor("| steps ", kWait); };

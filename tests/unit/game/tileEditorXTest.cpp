@@ -119,7 +119,7 @@ TEST(XInputGame, TileLayerEditedWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = focusWindow("Tile editor under X");
    ASSERT_FALSE(window.empty());
-   const std::string at = "xdotool mousemove --sync --window " + window + " ";
+   const std::string at = "xdotool mousemove --window " + window + " ";
    // The middle of cell (i, j): the window shows the 20 x 15 layer over
    // 400 x 300 pixels from (20, 20).
    auto cell = [](int i, int j) { return std::to_string(30 + 20 * i) + " " + std::to_string(30 + 20 * j); };

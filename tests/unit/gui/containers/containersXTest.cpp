@@ -84,7 +84,7 @@ TEST(XInputGame, ContainersPlayedWithTheMouse)
    ASSERT_TRUE(game.waitFor("desk shown", kWait)) << game.out() << game.err();
    const std::string window = xgame::focusWindow("Containers under X");
    ASSERT_FALSE(window.empty());
-   const std::string move = "mousemove --sync --window " + window + " ";
+   const std::string move = "mousemove --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1"); };
    auto drag = [&](int x, int y, int dx, int dy) {

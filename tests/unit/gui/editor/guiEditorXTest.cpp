@@ -64,7 +64,7 @@ TEST(XInputGame, GuiEditorPlayedWithTheMouse)
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
    const std::string window = xgame::focusWindow("GUI editor under X");
    ASSERT_FALSE(window.empty());
-   const std::string move = "mousemove --sync --window " + window + " ";
+   const std::string move = "mousemove --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1 sleep 0.3"); };
    // A press, two steps, a release; with Shift held from after the press.

@@ -69,7 +69,7 @@ TEST(XInputGame, MenuBarPlayedWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("menus shown", kWait)) << game.out() << game.err();
    const std::string window = xgame::focusWindow("Menu bars under X");
    ASSERT_FALSE(window.empty());
-   const std::string move = "mousemove --sync --window " + window + " ";
+   const std::string move = "mousemove --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto click = [&](int x, int y) { return proctest::shell("xdotool " + point(x, y) + " click 1 sleep 0.3"); };
    auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 150 " + names); };

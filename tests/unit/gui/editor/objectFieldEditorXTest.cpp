@@ -126,7 +126,7 @@ TEST(XInputGame, InspectorEditsALiveControl)
    ASSERT_TRUE(game.waitFor("inspector shown", kWait)) << game.out() << game.err();
    const std::string window = xgame::focusWindow("Inspector under X");
    ASSERT_FALSE(window.empty());
-   const std::string move = "mousemove --sync --window " + window + " ";
+   const std::string move = "mousemove --window " + window + " ";
    auto point = [&](int x, int y) { return move + std::to_string(x) + " " + std::to_string(y); };
    auto report = [&]() { return proctest::shell("xdotool key F8") && game.waitFor("reported", kWait); };
    // A click (or a double click, which selects an edit's whole text) at the
