@@ -1,7 +1,11 @@
 // Helpers shared by the unit tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace testutil
 {
@@ -28,4 +32,12 @@ namespace testutil
    // the whole process, so a name's spelling is whichever any test used
    // first: tests that run in any order compare names in lower case.
    std::string lowerCase(std::string text);
+
+   // The 32-bit number stored (in the machine's order) at byte offset at.
+   inline uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at)
+   {
+      uint32_t v = 0;
+      std::memcpy(&v, bytes.data() + at, 4);
+      return v;
+   }
 }

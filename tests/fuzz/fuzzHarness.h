@@ -19,12 +19,14 @@
 #include "core/frameAllocator.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
+#include "platform/platformNet.h"
 #include "sim/netStringTable.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +52,29 @@ namespace fuzz
       std::ostringstream s;
       s << in.rdbuf();
       return s.str();
+   }
+
+   // Appends a 16-bit or 32-bit number, low byte first.
+   inline void putU16(std::string& out, U32 v)
+   {
+      out.push_back(char(v & 0xFF));
+      out.push_back(char((v >> 8) & 0xFF));
+   }
+   inline void putU32(std::string& out, U32 v)
+   {
+      putU16(out, v & 0xFFFF);
+      putU16(out, v >> 16);
+   }
+
+   // The address of port on 127.0.0.1, as the network layer takes it.
+   inline TransportAddress loopbackTransport(U16 port)
+   {
+      TransportAddress a;
+      std::memset(&a, 0, sizeof(a));
+      a.net[0] = 127;
+      a.net[3] = 1;
+      a.port = port;
+      return a;
    }
 
    inline void writeFile(const std::string& path, const void* data, size_t size)

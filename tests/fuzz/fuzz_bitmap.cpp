@@ -40,7 +40,7 @@ namespace
       }
    }
 
-   std::string written(const GBitmap& bitmap, bool png)
+   std::string bitmapFile(const GBitmap& bitmap, bool png)
    {
       std::vector<U8> buffer(1 << 20);
       MemStream out(U32(buffer.size()), buffer.data(), false, true);
@@ -53,12 +53,6 @@ namespace
    {
       static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size_t(length));
       return length;
-   }
-
-   void put32(std::string& s, U32 v)
-   {
-      for (int i = 0; i < 4; i++)
-         s.push_back(char(v >> (8 * i)));
    }
 
    // Sets the checksum of every whole chunk of a PNG file.
@@ -119,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    {
       ColorI color;
       bitmap.getPixelColor(bitmap.width - 1, bitmap.height - 1, color);
-      written(bitmap, true);
-      written(bitmap, false);
+      bitmapFile(bitmap, true);
+      bitmapFile(bitmap, false);
       if (bitmap.numMipLevels == 1)
          bitmap.buildMipChain(true);
    }
@@ -138,12 +132,12 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    std::memset(rgba.pixels, 0x80, rgba.byteSize);
    GBitmap grey(4, 4, false, GBitmap::Alpha);
    std::memset(grey.pixels, 0x40, grey.byteSize);
-   seeds.add("rgb.png", std::string(1, char(0)) + written(rgb, true));
-   seeds.add("by-name.png", std::string(1, char(0x80)) + written(rgba, true));
-   seeds.add("by-name.jpg", std::string(1, char(0x81)) + written(rgb, false));
-   seeds.add("rgba.png", std::string(1, char(0)) + written(rgba, true));
-   seeds.add("rgb.jpg", std::string(1, char(1)) + written(rgb, false));
-   seeds.add("grey.jpg", std::string(1, char(1)) + written(grey, false));
+   seeds.add("rgb.png", std::string(1, char(0)) + bitmapFile(rgb, true));
+   seeds.add("by-name.png", std::string(1, char(0x80)) + bitmapFile(rgba, true));
+   seeds.add("by-name.jpg", std::string(1, char(0x81)) + bitmapFile(rgb, false));
+   seeds.add("rgba.png", std::string(1, char(0)) + bitmapFile(rgba, true));
+   seeds.add("rgb.jpg", std::string(1, char(1)) + bitmapFile(rgb, false));
+   seeds.add("grey.jpg", std::string(1, char(1)) + bitmapFile(grey, false));
 
    std::string gif;
    int error = 0;
@@ -163,43 +157,43 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    }
 
    std::string bmp = std::string(1, char(3)) + "BM";
-   put32(bmp, 0);
-   put32(bmp, 0);
-   put32(bmp, 54);
-   put32(bmp, 40);
-   put32(bmp, 2);
-   put32(bmp, 2);
+   fuzz::putU32(bmp, 0);
+   fuzz::putU32(bmp, 0);
+   fuzz::putU32(bmp, 54);
+   fuzz::putU32(bmp, 40);
+   fuzz::putU32(bmp, 2);
+   fuzz::putU32(bmp, 2);
    bmp += std::string("\x01\x00\x18\x00", 4);
    for (int i = 0; i < 6; i++)
-      put32(bmp, 0);
+      fuzz::putU32(bmp, 0);
    bmp += std::string(16, '\x7f');
    seeds.add("rgb.bmp", bmp);
 
    std::string palette;
-   put32(palette, 1);
-   put32(palette, 0);
+   fuzz::putU32(palette, 1);
+   fuzz::putU32(palette, 0);
    palette += std::string(1024, '\x33');
    std::string bm8(1, char(4));
-   put32(bm8, 4);
-   put32(bm8, 2);
-   put32(bm8, 2);
-   put32(bm8, 1);
-   put32(bm8, 1);
-   put32(bm8, 0);
+   fuzz::putU32(bm8, 4);
+   fuzz::putU32(bm8, 2);
+   fuzz::putU32(bm8, 2);
+   fuzz::putU32(bm8, 1);
+   fuzz::putU32(bm8, 1);
+   fuzz::putU32(bm8, 0);
    bm8 += palette + "\x01\x02\x03\x04";
    seeds.add("index.bm8", bm8);
 
    std::string dbm(1, char(5));
-   put32(dbm, 3);
-   put32(dbm, 0);
-   put32(dbm, 4);
+   fuzz::putU32(dbm, 3);
+   fuzz::putU32(dbm, 0);
+   fuzz::putU32(dbm, 4);
    dbm += "\x01\x02\x03\x04";
-   put32(dbm, 2);
-   put32(dbm, 2);
-   put32(dbm, 1);
-   put32(dbm, 0);
+   fuzz::putU32(dbm, 2);
+   fuzz::putU32(dbm, 2);
+   fuzz::putU32(dbm, 1);
+   fuzz::putU32(dbm, 0);
    for (int i = 1; i < 12; i++)
-      put32(dbm, 0xFFFFFFFFu);
+      fuzz::putU32(dbm, 0xFFFFFFFFu);
    dbm += palette;
    seeds.add("index.dbm", dbm);
 }

@@ -12,11 +12,6 @@
 
 namespace
 {
-   void put32(std::string& s, U32 v)
-   {
-      for (int i = 0; i < 4; i++)
-         s.push_back(char(v >> (8 * i)));
-   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,15 +40,15 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    fuzz::startTextures();
    // One 3 x 2 glyph for 'A' in one sheet, map range 'A'..'B' ('B' unmapped).
    std::string uft;
-   put32(uft, 3);
+   fuzz::putU32(uft, 3);
    uft += std::string("\x04Test", 5);
    for (U32 v : {16u, 0u, 16u, 12u, 12u, 4u})
-      put32(uft, v);
-   put32(uft, 1);
+      fuzz::putU32(uft, v);
+   fuzz::putU32(uft, 1);
    uft += std::string("\x00\x00", 2);
    for (U32 v : {0u, 0u, 3u, 2u, 0u, 10u, 4u})
-      put32(uft, v);
-   put32(uft, 1);
+      fuzz::putU32(uft, v);
+   fuzz::putU32(uft, 1);
    GBitmap sheet(256, 256, false, GBitmap::Alpha);
    std::memset(sheet.pixels, 0, sheet.byteSize);
    std::memset(sheet.pixels, 0xFF, 3);
@@ -61,30 +56,30 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    MemStream png(U32(buffer.size()), buffer.data(), false, true);
    sheet.savePng(png);
    uft.append(reinterpret_cast<const char*>(buffer.data()), png.tell());
-   put32(uft, 3);
-   put32(uft, 0);
-   put32(uft, 0);
-   put32(uft, 'A');
-   put32(uft, 'B');
+   fuzz::putU32(uft, 3);
+   fuzz::putU32(uft, 0);
+   fuzz::putU32(uft, 0);
+   fuzz::putU32(uft, 'A');
+   fuzz::putU32(uft, 'B');
    const U8 map[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
    uLongf packedSize = compressBound(8);
    std::vector<U8> packed(packedSize);
    compress2(packed.data(), &packedSize, map, 8, 9);
-   put32(uft, U32(packedSize));
+   fuzz::putU32(uft, U32(packedSize));
    uft.append(reinterpret_cast<const char*>(packed.data()), packedSize);
    seeds.add("one-glyph.uft", uft);
 
    std::string empty;
-   put32(empty, 3);
+   fuzz::putU32(empty, 3);
    empty += std::string("\x00", 1);
    for (int i = 0; i < 6; i++)
-      put32(empty, 0);
-   put32(empty, 0);
-   put32(empty, 0);
-   put32(empty, 0);
-   put32(empty, 0);
-   put32(empty, U32(-1));
-   put32(empty, 0x7FFFFFFF);
-   put32(empty, 0);
+      fuzz::putU32(empty, 0);
+   fuzz::putU32(empty, 0);
+   fuzz::putU32(empty, 0);
+   fuzz::putU32(empty, 0);
+   fuzz::putU32(empty, 0);
+   fuzz::putU32(empty, U32(-1));
+   fuzz::putU32(empty, 0x7FFFFFFF);
+   fuzz::putU32(empty, 0);
    seeds.add("empty.uft", empty);
 }

@@ -22,7 +22,7 @@ namespace
 
    // The DejaVu fonts only, with "Arial" preferring DejaVu Sans, so every
    // run finds the same faces.
-   void start()
+   void startGlyphFonts()
    {
       fuzz::startTextures();
       static bool done = false;
@@ -64,7 +64,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   start();
+   startGlyphFonts();
    if (size == 0)
       return 0;
    const uint8_t choice = data[0];
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
-   start();
+   startGlyphFonts();
    Platform::makeDirectories("game/fonts/");
    gResourceManager->setModPaths("game");
    // Caches the engine writes for "Arial 14": holding a few glyphs, and

@@ -21,10 +21,10 @@
 namespace
 {
    int gListener = -1;
-   U16 gPort = 0;
+   U16 gHttpPort = 0;
 
    // The listening socket, the socket layer and the callbacks, once.
-   DemoGame& start()
+   DemoGame& startHttpListener()
    {
       fuzz::startEngine();
       static bool done = false;
@@ -37,7 +37,7 @@ namespace
          socklen_t length = sizeof(a);
          if (gListener >= 0 && bind(gListener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
              listen(gListener, 8) == 0 && getsockname(gListener, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-            gPort = ntohs(a.sin_port);
+            gHttpPort = ntohs(a.sin_port);
          Con::evalString("function FuzzPage::onLine(%this, %line)\n"
                          "{\n"
                          "   $fuzzLines++;\n"
@@ -94,8 +94,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   DemoGame& game = start();
-   if (size == 0 || !gPort)
+   DemoGame& game = startHttpListener();
+   if (size == 0 || !gHttpPort)
       return 0;
    static const size_t pieces[8] = {1, 3, 17, 100, 512, 1460, 4096, 65536};
    const size_t piece = pieces[data[0] & 7];
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    char script[160];
    std::snprintf(script, sizeof(script),
                  "new HTTPObject(FuzzPage); FuzzPage.get(\"IP:127.0.0.1:%u\", \"/scores page\", \"n=1\");",
-                 unsigned(gPort));
+                 unsigned(gHttpPort));
    Con::evalString(script);
    SimObjectPtr<TCPObject> page(dynamic_cast<TCPObject*>(Sim::findObject("FuzzPage")));
 

@@ -27,7 +27,7 @@ namespace
          *value = 2048;
    }
 
-   void start()
+   void startImageMaps()
    {
       fuzz::startEngine();
       static bool registered = false;
@@ -90,7 +90,7 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   start();
+   startImageMaps();
    run(data, size);
    fuzz::endInput();
    return 0;

@@ -30,7 +30,7 @@ namespace
       return s;
    }
 
-   k2dSceneObject* freshObject(Scene& s, F32 x)
+   k2dSceneObject* freshFieldObject(Scene& s, F32 x)
    {
       k2dSceneObject* o = new (__FILE__, (U32)__LINE__) k2dSceneObject;
       o->addToSim();
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    const AbstractClassRep::FieldList& fields = s.config->getFieldList();
    const U32 fieldIndex = data[0] % fields.size();
 
-   k2dSceneObject* direct = freshObject(s, 0.0f);
-   k2dSceneObject* user = freshObject(s, 5.0f);
+   k2dSceneObject* direct = freshFieldObject(s, 0.0f);
+   k2dSceneObject* user = freshFieldObject(s, 5.0f);
    user->setConfigDatablock("FuzzConfig");
 
    const FieldRecord& field = fields[fieldIndex];

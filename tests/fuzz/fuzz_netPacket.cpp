@@ -45,16 +45,6 @@ namespace
    };
    IMPLEMENT_CO_NETEVENT(FuzzEvent, NetEvent::ToAnySide);
 
-   TransportAddress address(U16 port)
-   {
-      TransportAddress a;
-      std::memset(&a, 0, sizeof(a));
-      a.net[0] = 127;
-      a.net[3] = 1;
-      a.port = port;
-      return a;
-   }
-
    SimObjectPtr<FuzzConnection>& networked()
    {
       static SimObjectPtr<FuzzConnection> connection;
@@ -76,7 +66,7 @@ namespace
          FuzzConnection* c = new FuzzConnection;
          if (c->addToSim())
          {
-            c->setRemoteAddress(address(40000));
+            c->setRemoteAddress(fuzz::loopbackTransport(40000));
             c->setConnectionFlag(NetConnection::IsNetworked);
             c->enterConnectionList();
             networked() = c;
@@ -131,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       event.header.size = U16(PacketEventData::HeaderSize + size);
       if (size)
          std::memcpy(event.data, data, size);
-      TransportAddress from = address(mode == 1 ? 40001 : 40000);
+      TransportAddress from = fuzz::loopbackTransport(mode == 1 ? 40001 : 40000);
       std::memcpy(event.sourceAddress, &from, sizeof(from));
       gNetInterface->processPacket(&event);
       if (NetConnection* c = networked().get())

@@ -1,6 +1,7 @@
 // 2D object streams over any bytes: the scene object's part with its
 // physics section, read as a copy file is (into an object in a scene).
 #include "fuzzHarness.h"
+#include "sceneObjectFuzz.h"
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
@@ -8,28 +9,19 @@
 
 namespace
 {
-   k2dSceneGraph* sceneGraph()
+   k2dSceneGraph* objectStreamFuzzGraph()
    {
       static k2dSceneGraph* graph = nullptr;
       return fuzz::sceneGraph(graph);
-   }
-
-   k2dSceneObject* freshObject(k2dSceneGraph* graph)
-   {
-      k2dSceneObject* object = V_NEW k2dSceneObject;
-      if (!object->addToSim())
-         return nullptr;
-      graph->addToScene(object);
-      return object;
    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
-   k2dSceneObject* parent = graph ? freshObject(graph) : nullptr;
-   k2dSceneObject* object = graph ? freshObject(graph) : nullptr;
+   k2dSceneGraph* graph = objectStreamFuzzGraph();
+   k2dSceneObject* parent = graph ? fuzz::freshSceneObject<k2dSceneObject>(graph) : nullptr;
+   k2dSceneObject* object = graph ? fuzz::freshSceneObject<k2dSceneObject>(graph) : nullptr;
    if (!parent || !object)
       return 0;
    parent->mReferenceNumber = 1;
@@ -46,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = objectStreamFuzzGraph();
    if (!graph)
       return;
-   k2dSceneObject* parent = freshObject(graph);
-   k2dSceneObject* object = freshObject(graph);
+   k2dSceneObject* parent = fuzz::freshSceneObject<k2dSceneObject>(graph);
+   k2dSceneObject* object = fuzz::freshSceneObject<k2dSceneObject>(graph);
    if (parent && object)
    {
       object->setLayer(5);

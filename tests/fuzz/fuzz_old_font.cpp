@@ -10,7 +10,7 @@
 
 namespace
 {
-   std::string written(GOldFont& font)
+   std::string fontFile(GOldFont& font)
    {
       std::vector<U8> buffer(1 << 20);
       MemStream out(U32(buffer.size()), buffer.data(), false, true);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          for (U32 c = 0; c < 256; ++c)
             total += font.getCharWidth(U8(c));
          (void)total;
-         written(font);
+         fontFile(font);
       }
    }
    fuzz::resetTextures();
@@ -50,8 +50,8 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    font.addGlyph(' ', nullptr, 0, 0, 0, 0, 0, 3);
    font.addGlyph('B', pixels.data(), 6, 5, 3, 1, 3, 6);
    font.packSheets(6, 4);
-   seeds.add("two-glyphs.gft", written(font));
+   seeds.add("two-glyphs.gft", fontFile(font));
    GOldFont empty;
    empty.packSheets(0, 0);
-   seeds.add("empty.gft", written(empty));
+   seeds.add("empty.gft", fontFile(empty));
 }

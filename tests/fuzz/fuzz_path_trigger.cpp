@@ -14,7 +14,7 @@
 
 namespace
 {
-   k2dSceneGraph* sceneGraph()
+   k2dSceneGraph* pathTriggerGraph()
    {
       static k2dSceneGraph* graph = nullptr;
       return fuzz::sceneGraph(graph);
@@ -79,7 +79,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = pathTriggerGraph();
    if (!graph || size == 0)
       return 0;
    if (data[0] % 2 == 0)
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = pathTriggerGraph();
    if (!graph)
       return;
    seeds.add("rows.txt", std::string("\x00", 1) +

@@ -11,7 +11,7 @@
 
 namespace
 {
-   k2dSceneGraph* sceneGraph()
+   k2dSceneGraph* sceneFileGraph()
    {
       static k2dSceneGraph* graph = nullptr;
       return fuzz::sceneGraph(graph);
@@ -31,7 +31,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = sceneFileGraph();
    if (!graph)
       return 0;
    std::vector<U8> copy(data, data + size);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = sceneFileGraph();
    if (!graph)
       return;
    graph->clearScene(true);

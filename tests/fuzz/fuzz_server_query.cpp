@@ -23,23 +23,13 @@
 
 namespace
 {
-   TransportAddress address(U16 port)
-   {
-      TransportAddress a;
-      std::memset(&a, 0, sizeof(a));
-      a.net[0] = 127;
-      a.net[3] = 1;
-      a.port = port;
-      return a;
-   }
-
    void deliver(const U8* data, size_t size, U16 fromPort)
    {
       static PacketEventData event;
       event.header.size = U16(PacketEventData::HeaderSize + size);
       if (size)
          std::memcpy(event.data, data, size);
-      TransportAddress from = address(fromPort);
+      TransportAddress from = fuzz::loopbackTransport(fromPort);
       std::memcpy(event.sourceAddress, &from, sizeof(from));
       gNetInterface->processPacket(&event);
    }

@@ -1,6 +1,7 @@
 // Static sprite streams over any bytes: the scene object's part, then the
 // sprite's "2DSS" part with its image map name and frame.
 #include "fuzzHarness.h"
+#include "sceneObjectFuzz.h"
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dStaticSprite.h"
@@ -8,27 +9,18 @@
 
 namespace
 {
-   k2dSceneGraph* sceneGraph()
+   k2dSceneGraph* staticSpriteGraph()
    {
       static k2dSceneGraph* graph = nullptr;
       return fuzz::sceneGraph(graph);
-   }
-
-   k2dStaticSprite* freshSprite(k2dSceneGraph* graph)
-   {
-      k2dStaticSprite* sprite = V_NEW k2dStaticSprite;
-      if (!sprite->addToSim())
-         return nullptr;
-      graph->addToScene(sprite);
-      return sprite;
    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
-   k2dStaticSprite* sprite = graph ? freshSprite(graph) : nullptr;
+   k2dSceneGraph* graph = staticSpriteGraph();
+   k2dStaticSprite* sprite = graph ? fuzz::freshSceneObject<k2dStaticSprite>(graph) : nullptr;
    if (!sprite)
       return 0;
    std::vector<U8> copy(data, data + size);
@@ -42,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    fuzz::startEngine();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = staticSpriteGraph();
    if (!graph)
       return;
-   k2dStaticSprite* sprite = freshSprite(graph);
+   k2dStaticSprite* sprite = fuzz::freshSceneObject<k2dStaticSprite>(graph);
    if (sprite)
    {
       std::vector<U8> buffer(1 << 16);

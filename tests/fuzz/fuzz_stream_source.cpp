@@ -60,7 +60,7 @@ namespace
       return vorbistone::encode(channels, rate, seconds, 0.4, 0.07, 3);
    }
 
-   std::string wav(int channels, const std::string& samples)
+   std::string streamWav(int channels, const std::string& samples)
    {
       auto put32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
       auto put16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
@@ -131,8 +131,8 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
       const int16_t v = int16_t(9000.0 * std::sin(i * 0.2));
       pcm.append(reinterpret_cast<const char*>(&v), 2);
    }
-   seeds.add("mono.wav", std::string(1, char(0)) + wav(1, pcm));
-   seeds.add("stereo-looping.wav", std::string(1, char(2 | 4 << 2)) + wav(2, pcm));
+   seeds.add("mono.wav", std::string(1, char(0)) + streamWav(1, pcm));
+   seeds.add("stereo-looping.wav", std::string(1, char(2 | 4 << 2)) + streamWav(2, pcm));
    const std::string stereo = encodeOgg(2, 22050, 1.5);
    seeds.add("stereo.ogg", std::string(1, char(1 | 5 << 2)) + stereo);
    seeds.add("mono-looping.ogg", std::string(1, char(3)) + encodeOgg(1, 8000, 0.5));

@@ -11,7 +11,7 @@
 
 namespace
 {
-   U16 gPort = 0;
+   U16 gConsolePort = 0;
 
    void checkLine(const void* record)
    {
@@ -28,7 +28,7 @@ namespace
 
    void startTelnet()
    {
-      if (gPort)
+      if (gConsolePort)
          return;
       Sockets::startup();
       Sockets::GameHooks hooks;
@@ -37,8 +37,8 @@ namespace
       TelnetConsole::startUp();
       for (int attempt = 0; attempt < 20 && !gTelnetConsole->isListening(); attempt++)
       {
-         gPort = fuzz::freeTcpPort();
-         gTelnetConsole->setParameters(gPort, "fullpass", "readpass", true);
+         gConsolePort = fuzz::freeTcpPort();
+         gTelnetConsole->setParameters(gConsolePort, "fullpass", "readpass", true);
       }
    }
 }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    fuzz::startEngine();
    startTelnet();
    fuzz::LoopbackClient client;
-   if (client.connectTo(gPort))
+   if (client.connectTo(gConsolePort))
    {
       std::string bytes = fuzz::asText(data, size);
       if (size && (data[0] & 1))

@@ -10,11 +10,11 @@
 
 namespace
 {
-   U16 gPort = 0;
+   U16 gDebuggerPort = 0;
 
    void startDebugger()
    {
-      if (gPort)
+      if (gDebuggerPort)
          return;
       Sockets::startup();
       TelnetDebugger::startUp();
@@ -23,8 +23,8 @@ namespace
       Con::evalString("function dbgFuzzOuter(%x)\n{\n   return dbgFuzzInner(%x) * 2;\n}\n", false, "dbg/b.cs");
       for (int attempt = 0; attempt < 20 && !gTelnetDebugger->isListening(); attempt++)
       {
-         gPort = fuzz::freeTcpPort();
-         gTelnetDebugger->setParameters(gPort, "dbgpass", false);
+         gDebuggerPort = fuzz::freeTcpPort();
+         gTelnetDebugger->setParameters(gDebuggerPort, "dbgpass", false);
       }
    }
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    fuzz::startEngine();
    startDebugger();
    fuzz::LoopbackClient client;
-   if (client.connectTo(gPort))
+   if (client.connectTo(gDebuggerPort))
    {
       std::string bytes = fuzz::asText(data, size);
       if (size && (data[0] & 1))

@@ -15,7 +15,7 @@
 
 namespace
 {
-   k2dSceneGraph* sceneGraph()
+   k2dSceneGraph* textStripGraph()
    {
       static k2dSceneGraph* graph = nullptr;
       return fuzz::sceneGraph(graph);
@@ -80,7 +80,7 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startTextures();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = textStripGraph();
    if (!graph || size == 0)
       return 0;
    if (data[0] % 2 == 0)
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    fuzz::startTextures();
-   k2dSceneGraph* graph = sceneGraph();
+   k2dSceneGraph* graph = textStripGraph();
    k2dFontDatablock* block = font();
    if (!graph || !block)
       return;

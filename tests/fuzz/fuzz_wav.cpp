@@ -13,25 +13,22 @@
 
 namespace
 {
-   void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-   void put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
-
-   std::string wav(int channels, int bits, const std::string& extra, const std::string& samples)
+   std::string wavFile(int channels, int bits, const std::string& extra, const std::string& samples)
    {
       std::string body = "WAVEfmt ";
-      put32(body, 16);
-      put16(body, 1);
-      put16(body, uint16_t(channels));
-      put32(body, 22050);
-      put32(body, uint32_t(22050 * channels * bits / 8));
-      put16(body, uint16_t(channels * bits / 8));
-      put16(body, uint16_t(bits));
+      fuzz::putU32(body, 16);
+      fuzz::putU16(body, 1);
+      fuzz::putU16(body, uint16_t(channels));
+      fuzz::putU32(body, 22050);
+      fuzz::putU32(body, uint32_t(22050 * channels * bits / 8));
+      fuzz::putU16(body, uint16_t(channels * bits / 8));
+      fuzz::putU16(body, uint16_t(bits));
       body += extra;
       body += "data";
-      put32(body, uint32_t(samples.size()));
+      fuzz::putU32(body, uint32_t(samples.size()));
       body += samples;
       std::string out = "RIFF";
-      put32(out, uint32_t(body.size()));
+      fuzz::putU32(out, uint32_t(body.size()));
       return out + body;
    }
 }
@@ -69,15 +66,15 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
 {
    std::string pcm;
    for (int i = 0; i < 400; i++)
-      put16(pcm, uint16_t(int16_t(12000.0 * std::sin(i * 0.3))));
-   seeds.add("mono16.wav", wav(1, 16, "", pcm));
-   seeds.add("stereo8.wav", wav(2, 8, "", pcm));
+      fuzz::putU16(pcm, uint16_t(int16_t(12000.0 * std::sin(i * 0.3))));
+   seeds.add("mono16.wav", wavFile(1, 16, "", pcm));
+   seeds.add("stereo8.wav", wavFile(2, 8, "", pcm));
    std::string odd = "LIST";
-   put32(odd, 3);
+   fuzz::putU32(odd, 3);
    odd += "abc";
    odd.push_back('\0');
    std::string smpl = "smpl";
-   put32(smpl, 60);
+   fuzz::putU32(smpl, 60);
    smpl += std::string(60, '\x02');
-   seeds.add("chunks.wav", wav(1, 16, odd + smpl, pcm));
+   seeds.add("chunks.wav", wavFile(1, 16, odd + smpl, pcm));
 }

@@ -10,17 +10,6 @@
 
 namespace
 {
-   void put16(std::string& out, U32 v)
-   {
-      out.push_back(char(v & 0xFF));
-      out.push_back(char((v >> 8) & 0xFF));
-   }
-   void put32(std::string& out, U32 v)
-   {
-      put16(out, v & 0xFFFF);
-      put16(out, v >> 16);
-   }
-
    // A small archive: each entry stored or deflated, as the tools write.
    std::string makeZip(const std::vector<std::pair<std::string, std::string>>& files, bool packed)
    {
@@ -45,49 +34,49 @@ namespace
             method = 8;
          }
          U32 offset = U32(out.size());
-         put32(out, ZipAggregate::LocalHeaderSignature);
-         put16(out, 20);
-         put16(out, 0);
-         put16(out, method);
-         put16(out, 0);
-         put16(out, 0x21);
-         put32(out, crc);
-         put32(out, U32(stored.size()));
-         put32(out, U32(data.size()));
-         put16(out, U32(name.size()));
-         put16(out, 0);
+         fuzz::putU32(out, ZipAggregate::LocalHeaderSignature);
+         fuzz::putU16(out, 20);
+         fuzz::putU16(out, 0);
+         fuzz::putU16(out, method);
+         fuzz::putU16(out, 0);
+         fuzz::putU16(out, 0x21);
+         fuzz::putU32(out, crc);
+         fuzz::putU32(out, U32(stored.size()));
+         fuzz::putU32(out, U32(data.size()));
+         fuzz::putU16(out, U32(name.size()));
+         fuzz::putU16(out, 0);
          out += name;
          out += stored;
 
-         put32(directory, ZipAggregate::CentralHeaderSignature);
-         put16(directory, 20);
-         put16(directory, 20);
-         put16(directory, 0);
-         put16(directory, method);
-         put16(directory, 0);
-         put16(directory, 0x21);
-         put32(directory, crc);
-         put32(directory, U32(stored.size()));
-         put32(directory, U32(data.size()));
-         put16(directory, U32(name.size()));
-         put16(directory, 0);
-         put16(directory, 0);
-         put16(directory, 0);
-         put16(directory, 0);
-         put32(directory, 0);
-         put32(directory, offset);
+         fuzz::putU32(directory, ZipAggregate::CentralHeaderSignature);
+         fuzz::putU16(directory, 20);
+         fuzz::putU16(directory, 20);
+         fuzz::putU16(directory, 0);
+         fuzz::putU16(directory, method);
+         fuzz::putU16(directory, 0);
+         fuzz::putU16(directory, 0x21);
+         fuzz::putU32(directory, crc);
+         fuzz::putU32(directory, U32(stored.size()));
+         fuzz::putU32(directory, U32(data.size()));
+         fuzz::putU16(directory, U32(name.size()));
+         fuzz::putU16(directory, 0);
+         fuzz::putU16(directory, 0);
+         fuzz::putU16(directory, 0);
+         fuzz::putU16(directory, 0);
+         fuzz::putU32(directory, 0);
+         fuzz::putU32(directory, offset);
          directory += name;
       }
       U32 directoryOffset = U32(out.size());
       out += directory;
-      put32(out, ZipAggregate::EndRecordSignature);
-      put16(out, 0);
-      put16(out, 0);
-      put16(out, U32(files.size()));
-      put16(out, U32(files.size()));
-      put32(out, U32(directory.size()));
-      put32(out, directoryOffset);
-      put16(out, 0);
+      fuzz::putU32(out, ZipAggregate::EndRecordSignature);
+      fuzz::putU16(out, 0);
+      fuzz::putU16(out, 0);
+      fuzz::putU16(out, U32(files.size()));
+      fuzz::putU16(out, U32(files.size()));
+      fuzz::putU32(out, U32(directory.size()));
+      fuzz::putU32(out, directoryOffset);
+      fuzz::putU16(out, 0);
       return out;
    }
 }

@@ -177,6 +177,7 @@ namespace
        "alxStop($refStream); return alxPlay(RefStream) SPC RefStream.environment SPC RefStream.description;",
        "0  "},
    };
+#undef REF_SCENE
 
    class DeletedReferentTest : public ctltest::ControlsTest, public ::testing::WithParamInterface<ReferentCase>
    {

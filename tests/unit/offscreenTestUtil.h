@@ -50,6 +50,29 @@ namespace offscreen
       testutil::writeFile(path, std::string(reinterpret_cast<char*>(buffer.data()), stream.tell()));
    }
 
+   // Four 16 x 16 frames side by side: red, green, blue, yellow.
+   inline ColorI fourFrameColour(U32 x, U32)
+   {
+      static const ColorI colours[4] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255),
+                                        ColorI(255, 255, 0, 255)};
+      return colours[(x / 16) % 4];
+   }
+
+   // The pixel (x, y) of the current GL context's window, height pixels
+   // high, with y running down from the top.
+   inline ColorI pixelAt(S32 x, S32 y, S32 height)
+   {
+      GLubyte p[4] = {};
+      glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      return ColorI(p[0], p[1], p[2], 255);
+   }
+
+   // A colour as "red green blue", for messages.
+   inline std::string rgbText(const ColorI& c)
+   {
+      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+   }
+
    // Points SDL at its offscreen driver, with the runtime folder (where the
    // single-instance lock lives) in runtimeDir.
    inline void useOffscreenDriver(const std::string& runtimeDir)

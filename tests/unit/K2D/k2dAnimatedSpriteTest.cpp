@@ -18,7 +18,7 @@ using namespace k2ddraw;
 namespace
 {
    // Eight 32 x 32 cells in a 128 x 64 sheet, cell n in its own colour.
-   ColorI cellColour(U32 x, U32 y)
+   ColorI animationCellColour(U32 x, U32 y)
    {
       const U32 cell = (y / 32) * 4 + x / 32;
       return ColorI(U8(30 * cell + 10), U8(200 - 20 * cell), 100, 255);
@@ -31,7 +31,7 @@ namespace
          DrawFixture::SetUp();
          if (IsSkipped() || HasFatalFailure())
             return;
-         writePng("game/sheet.png", 128, 64, cellColour);
+         writePng("game/sheet.png", 128, 64, animationCellColour);
          ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "FrameSheet",
                                                    "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; "
                                                    "filterMode = NONE;"));
@@ -232,7 +232,7 @@ TEST_F(AnimationTest, SpriteCallbacksThroughSceneSteps)
    step(0.25f);
    EXPECT_EQ(other->getController().getCurrentFrame(), 0);
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
 }
 
 TEST_F(AnimationTest, DrawsTheCurrentFrame)
@@ -240,15 +240,15 @@ TEST_F(AnimationTest, DrawsTheCurrentFrame)
    ASSERT_TRUE(animation("Loop4", "animationFrames = \"5 2 7 0\"; animationTime = 1;"));
    k2dAnimatedSprite* sprite = makeCovering<k2dAnimatedSprite>();
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
    ASSERT_TRUE(sprite->playAnimation("Loop4", false, -1, false));
    const int expected[] = {5, 2, 7, 0, 5};
    for (int cell : expected)
    {
       draw();
-      ColorI c = cellColour((cell % 4) * 32, (cell / 4) * 32);
-      EXPECT_TRUE(near(worldPixel(32, 32), c.red, c.green, c.blue)) << cell << " " << worldPixel(32, 32);
-      EXPECT_TRUE(near(worldPixel(1, 62), c.red, c.green, c.blue)) << cell;
+      ColorI c = animationCellColour((cell % 4) * 32, (cell / 4) * 32);
+      EXPECT_TRUE(nearPixel(worldPixel(32, 32), c.red, c.green, c.blue)) << cell << " " << worldPixel(32, 32);
+      EXPECT_TRUE(nearPixel(worldPixel(1, 62), c.red, c.green, c.blue)) << cell;
       graph->integrateStep(0.25f, nullptr);
    }
    // Blending modulates by the blend colour; flips come from the corners.
@@ -256,8 +256,8 @@ TEST_F(AnimationTest, DrawsTheCurrentFrame)
    sprite->setBlendColour(ColorF(0.5f, 1.0f, 1.0f, 1.0f));
    draw();
    // Five steps of a quarter second: the list's frame 1, cell 2.
-   ColorI c = cellColour(64, 0);
-   EXPECT_TRUE(near(worldPixel(32, 32), c.red / 2, c.green, c.blue)) << worldPixel(32, 32);
+   ColorI c = animationCellColour(64, 0);
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), c.red / 2, c.green, c.blue)) << worldPixel(32, 32);
 
    // Ten thousand steps of a long-running loop keep the frame in range.
    for (int i = 0; i < 10000; i++)

@@ -101,8 +101,8 @@ TEST_F(ChunkedTest, CutsIntoChunksAndDrawsThemBack)
    }
    // Nothing beyond the image's last texel.
    drawAt(560, 250);
-   EXPECT_TRUE(near(worldPixel(39, 10), 87, 149, 4)) << worldPixel(39, 10);
-   EXPECT_TRUE(near(worldPixel(41, 10), 0, 0, 0)) << worldPixel(41, 10);
+   EXPECT_TRUE(nearPixel(worldPixel(39, 10), 87, 149, 4)) << worldPixel(39, 10);
+   EXPECT_TRUE(nearPixel(worldPixel(41, 10), 0, 0, 0)) << worldPixel(41, 10);
 }
 
 TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
@@ -152,7 +152,7 @@ TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
    Con::evalString("Bkq.delete();");
    EXPECT_EQ(sprite->getChunkedImage(), nullptr);
    drawAt(100, 120);
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
 
    // An image that does not load is refused at registration.
    out.clear();

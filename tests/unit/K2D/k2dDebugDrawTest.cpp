@@ -20,12 +20,12 @@
 
 namespace
 {
-   struct Pixel
+   struct DebugPixel
    {
       GLubyte r, g, b;
    };
 
-   Pixel readPixel(S32 x, S32 y)
+   DebugPixel readDebugPixel(S32 x, S32 y)
    {
       GLubyte p[4] = {};
       glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -39,7 +39,7 @@ namespace
       for (S32 dy = -1; dy <= 1; dy++)
          for (S32 dx = -1; dx <= 1; dx++)
          {
-            Pixel p = readPixel(x + dx, y + dy);
+            DebugPixel p = readDebugPixel(x + dx, y + dy);
             if ((channel == 0 ? p.r : p.g) > 200)
                return true;
          }

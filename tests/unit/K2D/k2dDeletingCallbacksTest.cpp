@@ -14,7 +14,7 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   struct Case
+   struct DeletingCallbackCase
    {
       const char* what;
       // Builds the scene and sets the trigger; may delete at once.
@@ -24,7 +24,7 @@ namespace
       std::vector<const char*> alive;
    };
 
-   bool exists(const char* name)
+   bool objectExists(const char* name)
    {
       return Sim::findObject(name) != nullptr;
    }
@@ -35,7 +35,7 @@ TEST_F(SceneFixture, K2DCallbacksThatDeleteTheirObjects)
    // Every case's scene is DelScene; objects are 10 x 10 unless sized.
    Con::evalString("function delObject(%name, %x, %y) {"
                    "  return new k2dSceneObject(%name) { scenegraph = DelScene; Position = %x SPC %y; }; }");
-   const Case cases[] = {
+   const DeletingCallbackCase cases[] = {
       {"a position target reached in a step",
        "function PosStep::onPositionTarget(%this) { %this.delete(); }"
        "delObject(PosStep, 0, 0).moveTo(\"30 0\", 60, true, true);",
@@ -118,7 +118,7 @@ TEST_F(SceneFixture, K2DCallbacksThatDeleteTheirObjects)
        "delObject(SafeEnd, 0, 0).moveTo(\"30 0\", 60, true, true);",
        60, {"SafeEnd"}, {"DelScene"}},
    };
-   for (const Case& c : cases)
+   for (const DeletingCallbackCase& c : cases)
    {
       SCOPED_TRACE(c.what);
       Con::evalString("new k2dSceneGraph(DelScene);");
@@ -127,9 +127,9 @@ TEST_F(SceneFixture, K2DCallbacksThatDeleteTheirObjects)
          if (k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::findObject("DelScene")))
             graph->processFrame(1.0f / 60.0f);
       for (const char* name : c.gone)
-         EXPECT_FALSE(exists(name)) << name;
+         EXPECT_FALSE(objectExists(name)) << name;
       for (const char* name : c.alive)
-         EXPECT_TRUE(exists(name)) << name;
+         EXPECT_TRUE(objectExists(name)) << name;
       for (const char* name : c.alive)
          if (SimObject* object = Sim::findObject(name))
             if (std::string(name) != "DelScene")

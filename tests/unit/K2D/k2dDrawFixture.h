@@ -35,7 +35,7 @@ namespace k2ddraw
       int r, g, b;
    };
 
-   inline bool near(const Pixel& p, int r, int g, int b, int tolerance = 3)
+   inline bool nearPixel(const Pixel& p, int r, int g, int b, int tolerance = 3)
    {
       return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
    }
@@ -43,6 +43,21 @@ namespace k2ddraw
    inline std::ostream& operator<<(std::ostream& out, const Pixel& p)
    {
       return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+   }
+
+   // Writes a PNG file and lets the resource manager (when there is one)
+   // see it: it finds the files present when its paths are set.
+   inline void writeModPng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& paint)
+   {
+      offscreen::writePng(path, w, h, paint);
+      if (gResourceManager)
+         gResourceManager->setModPaths("game");
+   }
+
+   // A distinct colour for each 32 x 32 cell.
+   inline ColorI cellColour(U32 x, U32 y)
+   {
+      return ColorI(U8(40 * (x / 32) + 10), U8(60 * (y / 32) + 20), 200, 255);
    }
 
    // The pixel shown at view point (x, y) (world point (x, y) under the
@@ -93,8 +108,7 @@ namespace k2ddraw
       // Writes a PNG into the game folder and lets the resource manager see it.
       void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& paint)
       {
-         offscreen::writePng(path, w, h, paint);
-         gResourceManager->setModPaths("game");
+         writeModPng(path, w, h, paint);
       }
 
       // Declares a datablock of a class from its field text.

@@ -4,6 +4,7 @@
 // padding and the page dump, linked maps and the script interface.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/k2dDrawFixture.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
@@ -29,21 +30,6 @@
 
 namespace
 {
-
-   void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& paint)
-   {
-      offscreen::writePng(path, w, h, paint);
-      // The resource manager finds files present when its paths are set.
-      if (gResourceManager)
-         gResourceManager->setModPaths("game");
-   }
-
-   // A distinct colour for each 32x32 cell.
-   ColorI cellColour(U32 x, U32 y)
-   {
-      return ColorI(U8(40 * (x / 32) + 10), U8(60 * (y / 32) + 20), 200, 255);
-   }
-
    struct ImageMapTest : public ::testing::Test
    {
       void SetUp() override
@@ -121,7 +107,7 @@ namespace
 
 TEST_F(ImageMapTest, CellModeFramesAndErrors)
 {
-   writePng("game/sheet.png", 128, 64, cellColour);
+   k2ddraw::writeModPng("game/sheet.png", 128, 64, k2ddraw::cellColour);
    struct Case
    {
       const char* name;
@@ -174,8 +160,8 @@ TEST_F(ImageMapTest, CellModeFramesAndErrors)
 
 TEST_F(ImageMapTest, FullModeDropsPaddingOnPowerOfTwoImages)
 {
-   writePng("game/square.png", 64, 64, cellColour);
-   writePng("game/odd.png", 60, 64, cellColour);
+   k2ddraw::writeModPng("game/square.png", 64, 64, k2ddraw::cellColour);
+   k2ddraw::writeModPng("game/odd.png", 60, 64, k2ddraw::cellColour);
    k2dImageMapDatablock* square = declare("SquareMap", "imageName = \"game/square\"; imageMode = FULL;");
    k2dImageMapDatablock* odd = declare("OddMap", "imageName = \"game/odd\"; imageMode = \"FULL\";");
    ASSERT_TRUE(square && odd);
@@ -207,7 +193,7 @@ TEST_F(ImageMapTest, KeyModeRectanglesAndBorderError)
          return ColorI(1, 1, 1, 255);
       return key;
    };
-   writePng("game/keyed.png", 10, 9, sheet);
+   k2ddraw::writeModPng("game/keyed.png", 10, 9, sheet);
    k2dImageMapDatablock* map = declare("KeyedMap", "imageName = \"game/keyed\"; imageMode = KEY; filterPad = 0;");
    ASSERT_TRUE(map);
    // The x-0 column is a frame of its own, 1 wide, running down the band.
@@ -215,7 +201,7 @@ TEST_F(ImageMapTest, KeyModeRectanglesAndBorderError)
    EXPECT_EQ(sourceRects(*map), expected);
 
    // Every row begins with the key colour: no band is found.
-   writePng("game/bordered.png", 8, 8, [&](U32 x, U32 y) {
+   k2ddraw::writeModPng("game/bordered.png", 8, 8, [&](U32 x, U32 y) {
       return (x == 0 || y == 0) ? key : ColorI(0, 0, 0, 255);
    });
    Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %map SPC %code SPC %msg; }");
@@ -227,7 +213,7 @@ TEST_F(ImageMapTest, KeyModeRectanglesAndBorderError)
 
 TEST_F(ImageMapTest, PagePackingFigures)
 {
-   writePng("game/sheet16.png", 128, 128, cellColour);
+   k2ddraw::writeModPng("game/sheet16.png", 128, 128, k2ddraw::cellColour);
    Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 256;");
    struct Case
    {
@@ -261,7 +247,7 @@ TEST_F(ImageMapTest, PagePackingFigures)
    }
 
    // A limit that is no power of two: one 600 x 600 frame gets 1000 x 1024.
-   writePng("game/big.png", 600, 600, cellColour);
+   k2ddraw::writeModPng("game/big.png", 600, 600, k2ddraw::cellColour);
    Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 1000;");
    {
       k2dImageMapDatablock map;
@@ -276,7 +262,7 @@ TEST_F(ImageMapTest, PagePackingFigures)
 
    // More than one page: 24 cells of 64 x 64 on 128-texel pages hold four
    // each; the pages count up from 0 and frames keep their numbers.
-   writePng("game/wide.png", 384, 256, cellColour);
+   k2ddraw::writeModPng("game/wide.png", 384, 256, k2ddraw::cellColour);
    Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 128;");
    {
       k2dImageMapDatablock map;
@@ -321,7 +307,7 @@ TEST_F(ImageMapTest, PagePackingFigures)
 
 TEST_F(ImageMapTest, TexturesFollowTheLockCount)
 {
-   writePng("game/sheet.png", 128, 64, cellColour);
+   k2ddraw::writeModPng("game/sheet.png", 128, 64, k2ddraw::cellColour);
    k2dImageMapDatablock* map = declare("LazyMap", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32; "
                                                   "preload = false; allowUnload = true;");
    ASSERT_TRUE(map);
@@ -368,7 +354,7 @@ TEST_F(ImageMapTest, TexturesFollowTheLockCount)
 TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
 {
    // A 3 x 3 frame with distinct texels, padded on its page.
-   writePng("game/tiny.png", 3, 3, [](U32 x, U32 y) { return ColorI(U8(10 + x), U8(20 + y), 0, 255); });
+   k2ddraw::writeModPng("game/tiny.png", 3, 3, [](U32 x, U32 y) { return ColorI(U8(10 + x), U8(20 + y), 0, 255); });
    k2dImageMapDatablock* map = declare("TinyMap", "imageName = \"game/tiny\"; imageMode = FULL;");
    ASSERT_TRUE(map && map->getFilterPad());
    const k2dImageMapFrame& f = map->getImageMapFrame(0);
@@ -405,7 +391,7 @@ TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
 
 TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
 {
-   writePng("game/wide.png", 384, 256, cellColour);
+   k2ddraw::writeModPng("game/wide.png", 384, 256, k2ddraw::cellColour);
    Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 256; $pref::K2D::imageMapDumpTextures = true;");
    // An object name that would climb out of the dump folder is made safe.
    k2dImageMapDatablock* map = V_NEW k2dImageMapDatablock;
@@ -435,8 +421,8 @@ TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
 
 TEST_F(ImageMapTest, LinkModeJoinsAndHoldsTextures)
 {
-   writePng("game/a.png", 64, 32, cellColour);
-   writePng("game/b.png", 96, 32, cellColour);
+   k2ddraw::writeModPng("game/a.png", 64, 32, k2ddraw::cellColour);
+   k2ddraw::writeModPng("game/b.png", 96, 32, k2ddraw::cellColour);
    ASSERT_TRUE(declare("PartA", "imageName = \"game/a\"; cellWidth = 32; cellHeight = 32; allowUnload = true;"));
    ASSERT_TRUE(declare("PartB", "imageName = \"game/b\"; cellWidth = 32; cellHeight = 32;"));
    Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %code SPC %msg; }");
@@ -482,7 +468,7 @@ TEST_F(ImageMapTest, LinkModeJoinsAndHoldsTextures)
 
 TEST_F(ImageMapTest, ScriptQueriesAndCallbacks)
 {
-   writePng("game/sheet.png", 128, 64, cellColour);
+   k2ddraw::writeModPng("game/sheet.png", 128, 64, k2ddraw::cellColour);
    Con::evalString("function onImageMapPackStart(%m) { $imLog = $imLog @ \"start:\" @ %m @ \" \"; }"
                    "function onImageMapPackEnd(%m) { $imLog = $imLog @ \"end:\" @ %m; }"
                    "$imLog = \"\";");
@@ -551,7 +537,7 @@ TEST_F(ImageMapTest, PackingLayoutOfManyMixedFrames)
             return ColorI(U8(f.w * 7), U8(f.h * 7), U8((f.x + f.y) & 255), 255);
       return key;
    };
-   writePng("game/mixed.png", sheetWidth, y, paint);
+   k2ddraw::writeModPng("game/mixed.png", sheetWidth, y, paint);
 
    struct Case
    {
@@ -605,11 +591,11 @@ TEST_F(ImageMapTest, FrameCountIsLimited)
 {
    // 1 x 1 cells over a sheet, and a KEY checkerboard (every other row starts
    // with a frame texel, and each of its frame texels is a frame of its own).
-   writePng("game/dots.png", 256, 128, cellColour);
+   k2ddraw::writeModPng("game/dots.png", 256, 128, k2ddraw::cellColour);
    const ColorI key(255, 0, 255, 255);
    auto checker = [&](U32 x, U32 y) { return (x + y) % 2 ? ColorI(9, 9, 9, 255) : key; };
-   writePng("game/checker.png", 256, 256, checker);
-   writePng("game/checker2.png", 256, 258, checker);
+   k2ddraw::writeModPng("game/checker.png", 256, 256, checker);
+   k2ddraw::writeModPng("game/checker2.png", 256, 258, checker);
    Con::evalString("function onImageMapError(%map, %code, %msg) { $imErr = %code SPC %msg; }");
    const std::string tooMany = "24 Too many frames acquired; more than the limit of 16384!";
    struct Case

@@ -19,7 +19,7 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   const F32 kStep = 0.032f;
+   const F32 kEmitterStep = 0.032f;
 
    struct ParticleScene : SceneFixture
    {
@@ -42,7 +42,7 @@ namespace
          return effect->getEmitter(index);
       }
 
-      void run(F32 seconds, F32 step = kStep)
+      void run(F32 seconds, F32 step = kEmitterStep)
       {
          const int steps = int(std::lround(seconds / step));
          for (int i = 0; i < steps; i++)
@@ -52,7 +52,7 @@ namespace
       k2dSceneGraph* graph = nullptr;
    };
 
-   std::vector<k2dParticleNode*> particles(k2dParticleEmitter* emitter)
+   std::vector<k2dParticleNode*> particlesNewestFirst(k2dParticleEmitter* emitter)
    {
       std::vector<k2dParticleNode*> list;
       for (k2dParticleNode* p = emitter->newestParticle(); p && p != emitter->liveEnd(); p = p->next)
@@ -127,7 +127,7 @@ TEST_F(ParticleScene, K2DEmissionRatesAndThePool)
    const U32 pool = emitter->getPoolSize();
    for (int i = 0; i < 2000; i++)
    {
-      graph->integrateStep(kStep, nullptr);
+      graph->integrateStep(kEmitterStep, nullptr);
       ASSERT_NEAR(int(emitter->getActiveParticleCount()), 20, 1) << i;
    }
    EXPECT_EQ(emitter->getPoolSize(), pool);
@@ -147,12 +147,12 @@ TEST_F(ParticleScene, K2DEmissionRatesAndThePool)
    run(5.0f);
    EXPECT_EQ(emitter->getActiveParticleCount(), 0u);
    emitter->graph(k2dParticleEmitter::QuantityBase).setDataKeyValue(0, 100.0f);
-   graph->integrateStep(kStep, nullptr);
+   graph->integrateStep(kEmitterStep, nullptr);
    EXPECT_LE(emitter->getActiveParticleCount(), 7u);
 
    // Statistics count the pool and the live particles.
    k2dDebugStats stats;
-   graph->integrateStep(kStep, &stats);
+   graph->integrateStep(kEmitterStep, &stats);
    EXPECT_EQ(stats.usedParticles, emitter->getActiveParticleCount());
    EXPECT_EQ(stats.freeParticles, emitter->getPoolSize());
 }
@@ -171,7 +171,7 @@ TEST_F(ParticleScene, K2DBirthPositionsAndDirections)
    emitter->graph(k2dParticleEmitter::SpeedBase).setDataKeyValue(0, 0.0f);
    ASSERT_TRUE(effect->playEffect(true));
    run(2.0f);
-   std::vector<k2dParticleNode*> born = particles(emitter);
+   std::vector<k2dParticleNode*> born = particlesNewestFirst(emitter);
    ASSERT_GE(born.size(), 15u);
    F32 low = 1e9f, high = -1e9f;
    for (k2dParticleNode* p : born)
@@ -196,7 +196,7 @@ TEST_F(ParticleScene, K2DBirthPositionsAndDirections)
    straight->updateSpatialConfig(true);
    ASSERT_TRUE(straight->playEffect(true));
    run(0.5f);
-   for (k2dParticleNode* p : particles(emitterOf(straight, 0)))
+   for (k2dParticleNode* p : particlesNewestFirst(emitterOf(straight, 0)))
    {
       EXPECT_NEAR(p->velocity.x, 5.0f, 1e-4);
       EXPECT_NEAR(p->velocity.y, 0.0f, 1e-4);
@@ -204,7 +204,7 @@ TEST_F(ParticleScene, K2DBirthPositionsAndDirections)
       EXPECT_NEAR(p->position.y, 0.0f, 1e-3);
    }
    EXPECT_GT(emitterOf(straight, 0)->oldestParticle()->position.x, 15.0f);
-   for (k2dParticleNode* p : particles(emitterOf(straight, 1)))
+   for (k2dParticleNode* p : particlesNewestFirst(emitterOf(straight, 1)))
    {
       EXPECT_NEAR(p->velocity.x, 0.0f, 1e-3);
       EXPECT_NEAR(p->velocity.y, 5.0f, 1e-3);
@@ -242,12 +242,12 @@ TEST_F(ParticleScene, K2DParticlesAgainstAWall)
       for (int i = 0; i < 90; i++)
       {
          Con::writeIntVariable("$step", i);
-         graph->integrateStep(kStep, nullptr);
+         graph->integrateStep(kEmitterStep, nullptr);
       }
       EXPECT_GT(Con::readIntVariable("$hits"), 0) << c.name;
       EXPECT_EQ(Con::readIntVariable("$doubles"), 0) << c.name;
       bool reflected = false;
-      for (k2dParticleNode* p : particles(emitter))
+      for (k2dParticleNode* p : particlesNewestFirst(emitter))
       {
          EXPECT_LT(p->position.x, 18.0f + 1e-3f) << c.name;
          if (p->velocity.x < 0.0f)
@@ -301,7 +301,7 @@ TEST_F(ParticleScene, K2DLifeModesAndCallbacks)
       EXPECT_TRUE(kill->getWaitingForParticles()) << name;
       EXPECT_EQ(Con::readIntVariable("$stops"), 0) << name;
       for (int i = 0; i < 200 && Sim::findObject(id.c_str()); i++)
-         graph->processFrame(kStep);
+         graph->processFrame(kEmitterStep);
       EXPECT_EQ(Con::readIntVariable("$stops"), 1) << name;
       EXPECT_EQ(Sim::findObject(id.c_str()), nullptr) << name;
       EXPECT_EQ(Sim::findObject(std::to_string(emitterId).c_str()), nullptr) << name;
@@ -317,11 +317,11 @@ TEST_F(ParticleScene, K2DLifeModesAndCallbacks)
       kept->setEffectLifeMode(k2dParticleEffect::ModeKill, 1.0f);
       ASSERT_TRUE(kept->playEffect(true));
       for (int i = 0; i < 400 && kept->getIsEffectPlaying(); i++)
-         graph->processFrame(kStep);
+         graph->processFrame(kEmitterStep);
       graph->setSuspensionCount(0);
       EXPECT_FALSE(kept->getIsEffectPlaying());
       for (int i = 0; i < 50; i++)
-         graph->processFrame(kStep);
+         graph->processFrame(kEmitterStep);
       EXPECT_EQ(Sim::findObject(id.c_str()), kept);
    }
 
@@ -451,7 +451,7 @@ TEST_F(ParticleDraw, K2DIntenseParticlesAddUp)
    ASSERT_EQ(emitter->getActiveParticleCount(), 1u);
    draw();
    EXPECT_NEAR(k2ddraw::worldPixel(32, 32).r, 128, 4);
-   EXPECT_TRUE(k2ddraw::near(k2ddraw::worldPixel(5, 5), 0, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(5, 5), 0, 0, 0));
    // Two overlapping, normal blending: 75%; intense: 100%.
    graph->integrateStep(0.25f, nullptr);
    ASSERT_EQ(emitter->getActiveParticleCount(), 2u);
@@ -484,12 +484,12 @@ TEST_F(ParticleDraw, K2DFirstInFrontPutsTheOldestOnTop)
    old->colour = ColorF(1, 0, 0, 1);
    young->colour = ColorF(0, 1, 0, 1);
    draw();
-   EXPECT_TRUE(k2ddraw::near(k2ddraw::worldPixel(32, 32), 0, 255, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 0, 255, 0));
    emitter->setFirstInFrontOrder(true);
    draw();
-   EXPECT_TRUE(k2ddraw::near(k2ddraw::worldPixel(32, 32), 255, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 255, 0, 0));
    // An invisible emitter draws nothing.
    emitter->setVisible(false);
    draw();
-   EXPECT_TRUE(k2ddraw::near(k2ddraw::worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 0, 0, 0));
 }

@@ -25,52 +25,11 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   const F32 kStep = 0.032f;
+   const F32 kEffectFileStep = 0.032f;
 
    // Little-endian bytes built by hand.
-   struct Bytes
-   {
-      std::string data;
-      Bytes& u32(U32 v)
-      {
-         data.append(reinterpret_cast<const char*>(&v), 4);
-         return *this;
-      }
-      Bytes& f32(F32 v)
-      {
-         data.append(reinterpret_cast<const char*>(&v), 4);
-         return *this;
-      }
-      Bytes& u8(U8 v)
-      {
-         data.push_back(char(v));
-         return *this;
-      }
-      Bytes& tag(const char* t)
-      {
-         data.append(t, 4);
-         return *this;
-      }
-      Bytes& text(const char* t)
-      {
-         u8(U8(std::strlen(t)));
-         data.append(t);
-         return *this;
-      }
-   };
-
-   struct Reader
-   {
-      std::vector<U8> copy;
-      MemStream stream;
-      explicit Reader(const std::string& bytes)
-         : copy(bytes.begin(), bytes.end()), stream(U32(copy.size()), copy.data(), true, false)
-      {
-      }
-   };
-
    // A "2DGF" version 2 graph with the given keys.
-   void graphBytes(Bytes& b, F32 maxTime, F32 minValue, F32 maxValue, F32 defaultValue,
+   void graphBytes(k2dtest::StreamBytes& b, F32 maxTime, F32 minValue, F32 maxValue, F32 defaultValue,
                    const std::vector<std::pair<F32, F32>>& keys)
    {
       b.tag("2DGF").u32(2).f32(1).f32(1).f32(maxTime).f32(minValue).f32(maxValue).f32(defaultValue);
@@ -93,7 +52,7 @@ namespace
    // the settings, part B of the version, an image map name and particles.
    std::string emitterBytes(const EmitterFields& f)
    {
-      Bytes b;
+      k2dtest::StreamBytes b;
       b.tag("2DPE").u32(f.version);
       b.u32(1).text(f.graphName);
       graphBytes(b, 1000, 0, 1000, 10, {{0, 42}, {5, 7}});
@@ -188,9 +147,9 @@ namespace
 
       void run(F32 seconds)
       {
-         const int steps = int(seconds / kStep + 0.5f);
+         const int steps = int(seconds / kEffectFileStep + 0.5f);
          for (int i = 0; i < steps; i++)
-            graph->integrateStep(kStep, nullptr);
+            graph->integrateStep(kEffectFileStep, nullptr);
       }
 
       k2dSceneGraph* graph = nullptr;
@@ -236,7 +195,7 @@ namespace
       EXPECT_EQ(a->getAttachRotationToEmitter(), b->getAttachRotationToEmitter());
    }
 
-   std::vector<k2dParticleNode*> particles(k2dParticleEmitter* emitter)
+   std::vector<k2dParticleNode*> particlesOldestFirst(k2dParticleEmitter* emitter)
    {
       std::vector<k2dParticleNode*> list;
       for (k2dParticleNode* p = emitter->oldestParticle(); p && p != emitter->liveEnd(); p = p->previous)
@@ -331,8 +290,8 @@ TEST_F(ParticleFiles, K2DSceneSavedMidPlayReloadsAsItWas)
    ASSERT_EQ(loaded->getEmitterCount(), 2u);
    for (U32 e = 0; e < 2; e++)
    {
-      std::vector<k2dParticleNode*> before = particles(effect->getEmitter(e));
-      std::vector<k2dParticleNode*> after = particles(loaded->getEmitter(e));
+      std::vector<k2dParticleNode*> before = particlesOldestFirst(effect->getEmitter(e));
+      std::vector<k2dParticleNode*> after = particlesOldestFirst(loaded->getEmitter(e));
       ASSERT_EQ(after.size(), before.size()) << e;
       for (size_t i = 0; i < before.size(); i++)
       {
@@ -348,8 +307,8 @@ TEST_F(ParticleFiles, K2DSceneSavedMidPlayReloadsAsItWas)
    // The reloaded effect goes on playing from its saved age.
    const F32 age = loaded->getEffectAge();
    for (int i = 0; i < 10; i++)
-      second->integrateStep(kStep, nullptr);
-   EXPECT_NEAR(loaded->getEffectAge(), age + 10 * kStep, 1e-4);
+      second->integrateStep(kEffectFileStep, nullptr);
+   EXPECT_NEAR(loaded->getEffectAge(), age + 10 * kEffectFileStep, 1e-4);
    EXPECT_GT(loaded->getEmitter(0)->getActiveParticleCount(), 0u);
 }
 
@@ -405,7 +364,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
       contest::CapturedOutput out;
       EmitterFields f;
       f.version = 1;
-      Reader r(emitterBytes(f));
+      k2dtest::StreamReader r(emitterBytes(f));
       ASSERT_TRUE(emitter->loadStream(r.stream, graph, refs, true));
       EXPECT_TRUE(out.saw("k2dParticleEmitter::loadStream() - Loading Deprecated Version 1! (Save as higher version!)"));
    }
@@ -431,14 +390,14 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    emitter->setEmitterCollisionStatus(true);
    EmitterFields v2;
    v2.version = 2;
-   Reader r2(emitterBytes(v2));
+   k2dtest::StreamReader r2(emitterBytes(v2));
    ASSERT_TRUE(emitter->loadStream(r2.stream, graph, refs, true));
    EXPECT_EQ(emitter->getSrcBlendFactor(), GL_DST_COLOR);
    EXPECT_EQ(emitter->getDstBlendFactor(), GL_ZERO);
    EXPECT_TRUE(emitter->getEmitterCollisionStatus());
    EmitterFields v3;
    v3.particles = 2;
-   Reader r3(emitterBytes(v3));
+   k2dtest::StreamReader r3(emitterBytes(v3));
    ASSERT_TRUE(emitter->loadStream(r3.stream, graph, refs, true));
    EXPECT_FALSE(emitter->getEmitterCollisionStatus());
    // Particles take their stored values, the colour from its bytes.
@@ -457,13 +416,13 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
    const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
    ASSERT_NE(at, std::string::npos);
-   Bytes v1;
+   k2dtest::StreamBytes v1;
    v1.data = saved.substr(0, at);
    v1.tag("2DPF").u32(1).u32(1).text("speed_scale");
    graphBytes(v1, 1000, 0, 100, 1, {{0, 4}});
    v1.u8(0).u32(1).data += emitterBytes(v3);
    v1.u8(0).f32(0).u8(0).u8(0).u32(2).f32(6);
-   Reader rv1(v1.data);
+   k2dtest::StreamReader rv1(v1.data);
    ASSERT_TRUE(fx->loadStream(rv1.stream, graph, refs, true));
    EXPECT_FALSE(fx->getEffectCollisionStatus());
    EXPECT_EQ(fx->graph(k2dParticleEffect::SpeedScale).getDataKeyValue(0), 4.0f);
@@ -482,7 +441,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    MemStream again(U32(buffer.size()), buffer.data(), false, true);
    EXPECT_TRUE(fx->saveStream(again, id, 1));
    EXPECT_EQ(again.tell(), 0u);
-   Reader unnamed(once);
+   k2dtest::StreamReader unnamed(once);
    ASSERT_TRUE(fx->loadStream(unnamed.stream, graph, refs, true));
    EXPECT_STREQ(fx->getEmitter(0)->getEmitterName(), "Emitter_0");
 
@@ -492,7 +451,7 @@ TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
    EmitterFields gone;
    gone.imageMap = "PFGoneImageMap";
    gone.particles = 1;
-   Reader rg(emitterBytes(gone));
+   k2dtest::StreamReader rg(emitterBytes(gone));
    ASSERT_TRUE(emitter->loadStream(rg.stream, graph, refs, true));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::setImageMap() - k2dImageMapDatablock Datablock is invalid! (PFGoneImageMap)"));
    EXPECT_EQ(emitter->getImageMap(), nullptr);
@@ -533,7 +492,7 @@ TEST_F(ParticleFiles, K2DBadStreamsAreRefused)
    for (const Case& c : cases)
    {
       contest::CapturedOutput out;
-      Reader r(c.bytes);
+      k2dtest::StreamReader r(c.bytes);
       EXPECT_FALSE(emitter->loadStream(r.stream, graph, refs, true)) << c.label;
       EXPECT_TRUE(out.saw(c.message)) << c.label;
    }
@@ -542,7 +501,7 @@ TEST_F(ParticleFiles, K2DBadStreamsAreRefused)
    const std::string whole = emitterBytes(EmitterFields());
    for (size_t n = 0; n < whole.size(); n++)
    {
-      Reader r(whole.substr(0, n));
+      k2dtest::StreamReader r(whole.substr(0, n));
       EXPECT_FALSE(emitter->loadStream(r.stream, graph, refs, true)) << n;
    }
 
@@ -552,18 +511,18 @@ TEST_F(ParticleFiles, K2DBadStreamsAreRefused)
    const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
    const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
    ASSERT_NE(at, std::string::npos);
-   Bytes badEmitter;
+   k2dtest::StreamBytes badEmitter;
    badEmitter.data = saved.substr(0, at);
    badEmitter.tag("2DPF").u32(2).u32(0).u8(0).u8(1).u32(2).data += emitterBytes(unknownGraph);
    badEmitter.data += emitterBytes(EmitterFields());
    badEmitter.u8(0).f32(0).u8(0).u8(0).u32(0).f32(0);
    testutil::writeFile("fx/bad-emitter.eff", badEmitter.data);
-   Bytes badGraph;
+   k2dtest::StreamBytes badGraph;
    badGraph.data = saved.substr(0, at);
    badGraph.tag("2DPF").u32(2).u32(1).text("sizez_scale");
    graphBytes(badGraph, 1000, 0, 100, 1, {});
    testutil::writeFile("fx/bad-graph.eff", badGraph.data);
-   Bytes badMode;
+   k2dtest::StreamBytes badMode;
    badMode.data = saved.substr(0, at);
    badMode.tag("2DPF").u32(2).u32(0).u8(0).u8(1).u32(0).u8(0).f32(0).u8(0).u8(0).u32(4).f32(0);
    testutil::writeFile("fx/bad-mode.eff", badMode.data);
@@ -594,7 +553,7 @@ TEST_F(ParticleFiles, K2DGraphKeysReadInAnyOrderWithoutSlowing)
    expected.setBounds(1000, 0, 1000, 10);
    for (const auto& k : keys)
       expected.addDataKey(k.first, k.second);
-   Bytes b;
+   k2dtest::StreamBytes b;
    b.tag("2DPE").u32(3).u32(1).text("quantity_base");
    graphBytes(b, 1000, 0, 1000, 10, keys);
    std::string rest = emitterBytes(EmitterFields());
@@ -603,21 +562,21 @@ TEST_F(ParticleFiles, K2DGraphKeysReadInAnyOrderWithoutSlowing)
    Vector<k2dSceneObject*> refs;
    {
       contest::CapturedOutput out;
-      Reader r(b.data);
+      k2dtest::StreamReader r(b.data);
       ASSERT_TRUE(emitter->loadStream(r.stream, graph, refs, true));
       EXPECT_TRUE(out.saw("k2dGraphField::addDataKey() - Time is out of bounds! (time:2000.000000)"));
    }
    expectSameGraph(emitter->graph(k2dParticleEmitter::QuantityBase), expected, "shuffled keys");
 
    // Many keys in falling order: read in one sort, not one insertion each.
-   Bytes many;
+   k2dtest::StreamBytes many;
    many.tag("2DPE").u32(3).u32(1).text("quantity_base");
    std::vector<std::pair<F32, F32>> falling;
    for (U32 i = 200000; i > 0; i--)
       falling.push_back({F32(i) * 0.004f, F32(i % 100)});
    graphBytes(many, 1000, 0, 1000, 10, falling);
    many.data += rest;
-   Reader r(many.data);
+   k2dtest::StreamReader r(many.data);
    ASSERT_TRUE(emitter->loadStream(r.stream, graph, refs, true));
    const k2dGraphField& read = emitter->graph(k2dParticleEmitter::QuantityBase);
    ASSERT_EQ(read.getDataKeyCount(), 200001u);
@@ -653,7 +612,7 @@ TEST_F(ParticleFiles, K2DDrainingEffectsLeaveWithTheirScene)
    killer->setEffectLifeMode(k2dParticleEffect::ModeKill, 0.1f);
    ASSERT_TRUE(killer->playEffect(true));
    for (int i = 0; i < 10; i++)
-      scene->integrateStep(kStep, nullptr);
+      scene->integrateStep(kEffectFileStep, nullptr);
    ASSERT_TRUE(killer->getKillEffect());
    ASSERT_NE(Sim::lookupObject("PFDrainKiller"), nullptr);
 
@@ -661,10 +620,10 @@ TEST_F(ParticleFiles, K2DDrainingEffectsLeaveWithTheirScene)
    const std::string saved = saveToBytes(fx, graph->nextSerialiseId());
    const size_t at = saved.find("2DPF\x02\0\0\0", 0, 8);
    ASSERT_NE(at, std::string::npos);
-   Bytes stopped;
+   k2dtest::StreamBytes stopped;
    stopped.data = saved.substr(0, at);
    stopped.tag("2DPF").u32(2).u32(0).u8(0).u8(1).u32(0).u8(0).f32(0).u8(1).u8(1).u32(0).f32(0);
-   Reader r(stopped.data);
+   k2dtest::StreamReader r(stopped.data);
    Vector<k2dSceneObject*> refs;
    ASSERT_TRUE(fx->loadStream(r.stream, graph, refs, true));
    EXPECT_FALSE(fx->getIsEffectPlaying());
@@ -710,7 +669,7 @@ TEST_F(ParticleImages, K2DImagesAndAnimationsThroughStreams)
              "pfsheetanimation");
    ASSERT_TRUE(effect->playEffect(true));
    for (int i = 0; i < 20; i++)
-      graph->integrateStep(kStep, nullptr);
+      graph->integrateStep(kEffectFileStep, nullptr);
    draw();
 
    // A scene file keeps the particles with their animation controllers.
@@ -741,6 +700,6 @@ TEST_F(ParticleImages, K2DImagesAndAnimationsThroughStreams)
    EXPECT_EQ(late->getEmitter(0)->getImageMap(), nullptr);
    ASSERT_TRUE(late->playEffect(true));
    for (int i = 0; i < 10; i++)
-      graph->integrateStep(kStep, nullptr);
+      graph->integrateStep(kEffectFileStep, nullptr);
    draw();
 }

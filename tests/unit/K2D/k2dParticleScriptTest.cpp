@@ -130,33 +130,6 @@ namespace
       {"k2dParticleEffect", "saveEffect", "bool", 3, 3, "(effectFile$) - Saves a Particle Effect.", true},
    };
 
-   const ConsoleRegistration* findRegistration(const char* className, const char* name)
-   {
-      for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next())
-         if (!r->groupMarker && r->className && std::strcmp(r->className, className) == 0 &&
-             std::strcmp(r->name, name) == 0)
-            return r;
-      return nullptr;
-   }
-
-   const char* kindOf(const ConsoleRegistration* r)
-   {
-      if (r->voidCallback)
-         return "void";
-      if (r->boolCallback)
-         return "bool";
-      if (r->intCallback)
-         return "int";
-      if (r->floatCallback)
-         return "float";
-      return "string";
-   }
-
-   std::string eval(const std::string& text)
-   {
-      return Con::evalString(text.c_str());
-   }
-
    struct ParticleScript : SceneFixture
    {
       testutil::ScopedTempDir dir;
@@ -179,9 +152,9 @@ TEST_F(ParticleScript, K2DParticleMethodsAreRegisteredAsListed)
    {
       const std::string key = std::string(row.className) + "::" + row.name;
       EXPECT_TRUE(seen.insert(key).second) << key;
-      const ConsoleRegistration* r = findRegistration(row.className, row.name);
+      const ConsoleRegistration* r = k2dtest::findRegistration(row.className, row.name);
       ASSERT_NE(r, nullptr) << key;
-      EXPECT_STREQ(kindOf(r), row.returns) << key;
+      EXPECT_STREQ(k2dtest::kindOf(r), row.returns) << key;
       EXPECT_EQ(r->minArgs, row.minArgs) << key;
       EXPECT_EQ(r->maxArgs, row.maxArgs) << key;
       if (row.known)
@@ -204,7 +177,7 @@ TEST_F(ParticleScript, K2DParticleMethodsAreRegisteredAsListed)
    // The console refuses a call with one argument too many.
    Con::evalString("new k2dSceneGraph(PSCountGraph); new k2dParticleEffect(PSCountFx) { scenegraph = PSCountGraph; };");
    contest::CapturedOutput out;
-   eval("PSCountFx.getEmitterCount(1);");
+   contest::eval("PSCountFx.getEmitterCount(1);");
    EXPECT_TRUE(out.saw("<input> (0): k2dParticleEffect::getEmitterCount - wrong number of arguments."));
    EXPECT_TRUE(out.saw("<input> (0): usage: Gets Emitter Count for Effect."));
 }
@@ -215,22 +188,22 @@ TEST_F(ParticleScript, K2DEmitterMethodsThroughScript)
                    "new k2dParticleEffect(PSEmitterFx) { scenegraph = PSEmitterGraph; };"
                    "$pse = PSEmitterFx.addEmitter();");
    const std::string e = "$pse.";
-   EXPECT_EQ(eval("return " + e + "getParentEffect() == PSEmitterFx.getId();"), "1");
+   EXPECT_EQ(contest::eval("return " + e + "getParentEffect() == PSEmitterFx.getId();"), "1");
 
    // Graph editing on the selected graph.
-   eval(e + "selectGraph(\"particlelife_base\");");
-   EXPECT_EQ(eval("return " + e + "getDataKey(0);"), "0.000000 2.000000");
-   EXPECT_EQ(eval("return " + e + "addDataKey(10, 4);"), "1");
-   EXPECT_EQ(eval("return " + e + "getDataKeyCount();"), "2");
-   EXPECT_EQ(eval("return " + e + "getGraphValue(5);"), "3");
-   EXPECT_EQ(eval("return " + e + "setDataKeyValue(1, 8);"), "1");
-   EXPECT_EQ(eval("return " + e + "getMaxTime() SPC " + e + "getMinTime() SPC " + e + "getMaxValue();"),
+   contest::eval(e + "selectGraph(\"particlelife_base\");");
+   EXPECT_EQ(contest::eval("return " + e + "getDataKey(0);"), "0.000000 2.000000");
+   EXPECT_EQ(contest::eval("return " + e + "addDataKey(10, 4);"), "1");
+   EXPECT_EQ(contest::eval("return " + e + "getDataKeyCount();"), "2");
+   EXPECT_EQ(contest::eval("return " + e + "getGraphValue(5);"), "3");
+   EXPECT_EQ(contest::eval("return " + e + "setDataKeyValue(1, 8);"), "1");
+   EXPECT_EQ(contest::eval("return " + e + "getMaxTime() SPC " + e + "getMinTime() SPC " + e + "getMaxValue();"),
              "1000 0 1000");
-   EXPECT_EQ(eval("return " + e + "removeDataKey(1);"), "1");
-   EXPECT_EQ(eval("return " + e + "getTimeRepeat();"), "0");
-   EXPECT_EQ(eval("return " + e + "setTimeRepeat(2) SPC " + e + "getTimeRepeat();"), "1 2");
-   EXPECT_EQ(eval("return " + e + "setValueScale(3) SPC " + e + "getValueScale();"), "1 3");
-   EXPECT_EQ(eval("return " + e + "clearDataKeys() SPC " + e + "getDataKeyCount();"), "1 1");
+   EXPECT_EQ(contest::eval("return " + e + "removeDataKey(1);"), "1");
+   EXPECT_EQ(contest::eval("return " + e + "getTimeRepeat();"), "0");
+   EXPECT_EQ(contest::eval("return " + e + "setTimeRepeat(2) SPC " + e + "getTimeRepeat();"), "1 2");
+   EXPECT_EQ(contest::eval("return " + e + "setValueScale(3) SPC " + e + "getValueScale();"), "1 3");
+   EXPECT_EQ(contest::eval("return " + e + "clearDataKeys() SPC " + e + "getDataKeyCount();"), "1 1");
 
    // Settings with their names and forms.
    struct NameCase
@@ -249,67 +222,69 @@ TEST_F(ParticleScript, K2DEmitterMethodsThroughScript)
    };
    for (const NameCase& c : names)
    {
-      eval(e + c.set + "(\"" + c.value + "\");");
-      EXPECT_EQ(eval("return " + e + c.get + "();"), c.expected) << c.value;
+      contest::eval(e + c.set + "(\"" + c.value + "\");");
+      EXPECT_EQ(contest::eval("return " + e + c.get + "();"), c.expected) << c.value;
    }
-   eval(e + "setPivotPoint(\"0.25 0.75\");");
-   EXPECT_EQ(eval("return " + e + "getPivotPoint();"), "0.250000 0.750000");
-   eval(e + "setPivotPoint(0.5, 0.125);");
-   EXPECT_EQ(eval("return " + e + "getPivotPoint();"), "0.500000 0.125000");
+   contest::eval(e + "setPivotPoint(\"0.25 0.75\");");
+   EXPECT_EQ(contest::eval("return " + e + "getPivotPoint();"), "0.250000 0.750000");
+   contest::eval(e + "setPivotPoint(0.5, 0.125);");
+   EXPECT_EQ(contest::eval("return " + e + "getPivotPoint();"), "0.500000 0.125000");
    {
       contest::CapturedOutput out;
-      eval(e + "setPivotPoint(0.9);");
-      eval(e + "setPivotPoint(\"0.1 0.2\", 0.3);");
-      EXPECT_EQ(eval("return " + e + "getPivotPoint();"), "0.500000 0.125000");
+      contest::eval(e + "setPivotPoint(0.9);");
+      contest::eval(e + "setPivotPoint(\"0.1 0.2\", 0.3);");
+      EXPECT_EQ(contest::eval("return " + e + "getPivotPoint();"), "0.500000 0.125000");
       EXPECT_EQ(out.texts().size(), 2u);
       EXPECT_TRUE(out.saw("k2dParticleEmitter::setPivotPoint() - Invalid number of parameters!"));
    }
-   eval(e + "setAlignKeepAligned(true);");
-   EXPECT_EQ(eval("return " + e + "getAlignKeepAligned();"), "1");
-   eval(e + "setFixedForceAngle(90); " + e + "setRandomArc(45); " + e + "setFixedAngleOffset(12);" + e +
-        "setAlignAngleOffset(7); " + e + "setRandomAngleOffset(3);");
-   EXPECT_EQ(eval("return " + e + "getFixedForceAngle() SPC " + e + "getRandomArc() SPC " + e +
-                  "getFixedAngleOffset() SPC " + e + "getAlignAngleOffset() SPC " + e + "getRandomAngleOffset();"),
+   contest::eval(e + "setAlignKeepAligned(true);");
+   EXPECT_EQ(contest::eval("return " + e + "getAlignKeepAligned();"), "1");
+   contest::eval(e + "setFixedForceAngle(90); " + e + "setRandomArc(45); " + e + "setFixedAngleOffset(12);" + e +
+                 "setAlignAngleOffset(7); " + e + "setRandomAngleOffset(3);");
+   EXPECT_EQ(contest::eval("return " + e + "getFixedForceAngle() SPC " + e + "getRandomArc() SPC " + e +
+                           "getFixedAngleOffset() SPC " + e + "getAlignAngleOffset() SPC " + e +
+                           "getRandomAngleOffset();"),
              "90 45 12 7 3");
    const char* const flags[] = {"FixedAspect",       "UseEffectEmission",       "LinkEmissionRotation",
                                 "IntenseParticles",  "SingleParticle",          "AttachPositionToEmitter",
                                 "AttachRotationToEmitter", "FirstInFrontOrder", "Visible"};
    for (const char* flag : flags)
    {
-      eval(e + "set" + flag + "(TRUE);");
-      EXPECT_EQ(eval("return " + e + "get" + flag + "();"), "1") << flag;
-      eval(e + "set" + flag + "(0);");
-      EXPECT_EQ(eval("return " + e + "get" + flag + "();"), "0") << flag;
+      contest::eval(e + "set" + flag + "(TRUE);");
+      EXPECT_EQ(contest::eval("return " + e + "get" + flag + "();"), "1") << flag;
+      contest::eval(e + "set" + flag + "(0);");
+      EXPECT_EQ(contest::eval("return " + e + "get" + flag + "();"), "0") << flag;
    }
-   eval(e + "setVisible(1);");
-   eval(e + "setEmitterName(\"embers\");");
-   EXPECT_EQ(eval("return " + e + "getEmitterName();"), "embers");
-   eval(e + "setEmitterCollisionStatus(false);");
-   EXPECT_EQ(eval("return " + e + "getEffectCollisionStatus();"), "0");
+   contest::eval(e + "setVisible(1);");
+   contest::eval(e + "setEmitterName(\"embers\");");
+   EXPECT_EQ(contest::eval("return " + e + "getEmitterName();"), "embers");
+   contest::eval(e + "setEmitterCollisionStatus(false);");
+   EXPECT_EQ(contest::eval("return " + e + "getEffectCollisionStatus();"), "0");
 
    // Blending: a bad destination name warns once and falls back.
    {
       contest::CapturedOutput out;
-      eval(e + "setBlending(true, ONE, xyz);");
+      contest::eval(e + "setBlending(true, ONE, xyz);");
       EXPECT_EQ(out.texts().size(), 1u);
       EXPECT_TRUE(out.saw("k2dParticleEmitter::setBlending() - Invalid dstBlendFactor 'xyz', defaulting to "
                           "ONE_MINUS_SRC_ALPHA!"));
-      EXPECT_EQ(eval("return " + e + "getBlending();"), "1 ONE ONE_MINUS_SRC_ALPHA");
+      EXPECT_EQ(contest::eval("return " + e + "getBlending();"), "1 ONE ONE_MINUS_SRC_ALPHA");
       out.clear();
-      eval(e + "setBlending(0, nope, never);");
+      contest::eval(e + "setBlending(0, nope, never);");
       EXPECT_EQ(out.texts().size(), 2u);
-      EXPECT_EQ(eval("return " + e + "getBlending();"), "0 SRC_ALPHA ONE_MINUS_SRC_ALPHA");
-      eval(e + "setBlending(1, dst_color);");
-      EXPECT_EQ(eval("return " + e + "getBlending();"), "1 DST_COLOR ONE_MINUS_SRC_ALPHA");
+      EXPECT_EQ(contest::eval("return " + e + "getBlending();"), "0 SRC_ALPHA ONE_MINUS_SRC_ALPHA");
+      contest::eval(e + "setBlending(1, dst_color);");
+      EXPECT_EQ(contest::eval("return " + e + "getBlending();"), "1 DST_COLOR ONE_MINUS_SRC_ALPHA");
    }
 
    // No image map named: refused; the name and frame stay readable.
    {
       contest::CapturedOutput out;
-      EXPECT_EQ(eval("return " + e + "setImageMap(PSNoSuchMap, 2);"), "0");
-      EXPECT_EQ(eval("return " + e + "setAnimationName(PSNoSuchAnimation);"), "0");
-      EXPECT_EQ(eval("return " + e + "getUsingAnimation() @ \"|\" @ " + e + "getAnimationName() @ \"|\";"), "0||");
-      EXPECT_EQ(eval("return " + e + "getImageMapNameFrame();"), " 0");
+      EXPECT_EQ(contest::eval("return " + e + "setImageMap(PSNoSuchMap, 2);"), "0");
+      EXPECT_EQ(contest::eval("return " + e + "setAnimationName(PSNoSuchAnimation);"), "0");
+      EXPECT_EQ(contest::eval("return " + e + "getUsingAnimation() @ \"|\" @ " + e + "getAnimationName() @ \"|\";"),
+                "0||");
+      EXPECT_EQ(contest::eval("return " + e + "getImageMapNameFrame();"), " 0");
    }
 
    // Without a selected graph every graph method warns and stays neutral.
@@ -332,11 +307,11 @@ TEST_F(ParticleScript, K2DEmitterMethodsThroughScript)
    for (const Neutral& n : neutral)
    {
       contest::CapturedOutput out;
-      EXPECT_EQ(eval("return " + f + n.call + ";"), n.result) << n.call;
+      EXPECT_EQ(contest::eval("return " + f + n.call + ";"), n.result) << n.call;
       EXPECT_TRUE(out.saw(std::string("k2dParticleEmitter::") + n.warning + "() - No Graph Selected!")) << n.call;
    }
    contest::CapturedOutput out;
-   EXPECT_EQ(eval("return " + f + "getDataKey(0);"), "0.000000 0.000000");
+   EXPECT_EQ(contest::eval("return " + f + "getDataKey(0);"), "0.000000 0.000000");
    EXPECT_EQ(out.texts().size(), 2u);
    EXPECT_TRUE(out.saw("k2dParticleEmitter::getDataKeyValue() - No Graph Selected!"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::getDataKeyTime() - No Graph Selected!"));
@@ -349,42 +324,42 @@ TEST_F(ParticleScript, K2DEffectMethodsAndLifeModes)
    k2dParticleEffect* fx = find("PSFx");
    ASSERT_NE(fx, nullptr);
    // A name that names nothing makes a new emitter, as does no argument.
-   const std::string a = eval("return PSFx.addEmitter(PSNothingCalledThis);");
-   const std::string b = eval("return PSFx.addEmitter();");
+   const std::string a = contest::eval("return PSFx.addEmitter(PSNothingCalledThis);");
+   const std::string b = contest::eval("return PSFx.addEmitter();");
    EXPECT_NE(a, "0");
    EXPECT_NE(a, b);
-   EXPECT_EQ(eval("return PSFx.getEmitterCount();"), "2");
-   EXPECT_EQ(eval("return PSFx.getEmitterObject(1);"), b);
-   eval(b + ".setEmitterName(second);");
-   EXPECT_EQ(eval("return PSFx.findEmitterObject(second);"), b);
-   EXPECT_EQ(eval("return PSFx.findEmitterObject(third);"), "-1");
-   eval("PSFx.moveEmitter(1, 0);");
-   EXPECT_EQ(eval("return PSFx.getEmitterObject(0);"), b);
+   EXPECT_EQ(contest::eval("return PSFx.getEmitterCount();"), "2");
+   EXPECT_EQ(contest::eval("return PSFx.getEmitterObject(1);"), b);
+   contest::eval(b + ".setEmitterName(second);");
+   EXPECT_EQ(contest::eval("return PSFx.findEmitterObject(second);"), b);
+   EXPECT_EQ(contest::eval("return PSFx.findEmitterObject(third);"), "-1");
+   contest::eval("PSFx.moveEmitter(1, 0);");
+   EXPECT_EQ(contest::eval("return PSFx.getEmitterObject(0);"), b);
    // An emitter of another effect is refused; a loose one is taken.
    Con::evalString("new k2dParticleEmitter(PSLooseEmitter);");
-   EXPECT_NE(eval("return PSFx.addEmitter(PSLooseEmitter);"), "0");
-   eval("PSFx.removeEmitter(PSLooseEmitter.getId(), false);");
+   EXPECT_NE(contest::eval("return PSFx.addEmitter(PSLooseEmitter);"), "0");
+   contest::eval("PSFx.removeEmitter(PSLooseEmitter.getId(), false);");
    EXPECT_NE(Sim::lookupObject("PSLooseEmitter"), nullptr);
-   eval("PSFx.removeEmitter(" + a + ");");
+   contest::eval("PSFx.removeEmitter(" + a + ");");
    EXPECT_EQ(Sim::findObject(a.c_str()), nullptr);
-   EXPECT_EQ(eval("return PSFx.getEmitterCount();"), "1");
+   EXPECT_EQ(contest::eval("return PSFx.getEmitterCount();"), "1");
 
    // Effect graphs.
-   eval("PSFx.selectGraph(speed_scale);");
-   EXPECT_EQ(eval("return PSFx.addDataKey(2, 5);"), "1");
-   EXPECT_EQ(eval("return PSFx.getDataKey(1);"), "2.000000 5.000000");
-   EXPECT_EQ(eval("return PSFx.getGraphValue(1);"), "3");
-   EXPECT_EQ(eval("return PSFx.getMaxTime() SPC PSFx.getMinValue() SPC PSFx.getMaxValue();"), "1000 0 100");
+   contest::eval("PSFx.selectGraph(speed_scale);");
+   EXPECT_EQ(contest::eval("return PSFx.addDataKey(2, 5);"), "1");
+   EXPECT_EQ(contest::eval("return PSFx.getDataKey(1);"), "2.000000 5.000000");
+   EXPECT_EQ(contest::eval("return PSFx.getGraphValue(1);"), "3");
+   EXPECT_EQ(contest::eval("return PSFx.getMaxTime() SPC PSFx.getMinValue() SPC PSFx.getMaxValue();"), "1000 0 100");
    {
       Con::evalString("new k2dParticleEffect(PSBareFx) { scenegraph = PSFxGraph; };");
       contest::CapturedOutput out;
-      EXPECT_EQ(eval("return PSBareFx.getDataKey(0);"), "0.000000 0.000000");
+      EXPECT_EQ(contest::eval("return PSBareFx.getDataKey(0);"), "0.000000 0.000000");
       EXPECT_EQ(out.texts().size(), 2u);
       EXPECT_TRUE(out.saw("k2dParticleEffect::getDataKeyValue() - No Graph Selected!"));
       EXPECT_TRUE(out.saw("k2dParticleEffect::getDataKeyTime() - No Graph Selected!"));
-      EXPECT_EQ(eval("return PSBareFx.setDataKeyValue(0, 1);"), "0");
+      EXPECT_EQ(contest::eval("return PSBareFx.setDataKeyValue(0, 1);"), "0");
       EXPECT_TRUE(out.saw("k2dParticleEffect::setDataKey() - No Graph Selected!"));
-      EXPECT_EQ(eval("return PSBareFx.addDataKey(0, 1);"), "-1");
+      EXPECT_EQ(contest::eval("return PSBareFx.addDataKey(0, 1);"), "-1");
       EXPECT_TRUE(out.saw("k2dParticleEffect::addDataKey() - No Graph Selected!"));
    }
 
@@ -407,8 +382,8 @@ TEST_F(ParticleScript, K2DEffectMethodsAndLifeModes)
    for (const Mode& m : modes)
    {
       contest::CapturedOutput out;
-      eval(std::string("PSFx.") + m.call + ";");
-      EXPECT_EQ(eval("return PSFx.getEffectLifeMode();"), m.expected) << m.call;
+      contest::eval(std::string("PSFx.") + m.call + ";");
+      EXPECT_EQ(contest::eval("return PSFx.getEffectLifeMode();"), m.expected) << m.call;
       if (m.warning)
       {
          EXPECT_TRUE(out.saw(m.warning)) << m.call;
@@ -420,16 +395,16 @@ TEST_F(ParticleScript, K2DEffectMethodsAndLifeModes)
    }
    // The fields: mode names without case (others INFINITE, time kept);
    // times above 0 only.
-   eval("PSFx.effectTime = 3; PSFx.effectMode = \"stop\";");
-   EXPECT_EQ(eval("return PSFx.effectMode SPC PSFx.effectTime;"), "STOP 3");
-   eval("PSFx.effectMode = \"sometimes\"; PSFx.effectTime = -2;");
-   EXPECT_EQ(eval("return PSFx.effectMode SPC PSFx.effectTime;"), "INFINITE 0");
-   eval("PSFx.setEffectCollisionStatus(false);");
-   EXPECT_EQ(eval("return PSFx.getEffectCollisionStatus() SPC PSFx.useEffectCollisions;"), "0 0");
+   contest::eval("PSFx.effectTime = 3; PSFx.effectMode = \"stop\";");
+   EXPECT_EQ(contest::eval("return PSFx.effectMode SPC PSFx.effectTime;"), "STOP 3");
+   contest::eval("PSFx.effectMode = \"sometimes\"; PSFx.effectTime = -2;");
+   EXPECT_EQ(contest::eval("return PSFx.effectMode SPC PSFx.effectTime;"), "INFINITE 0");
+   contest::eval("PSFx.setEffectCollisionStatus(false);");
+   EXPECT_EQ(contest::eval("return PSFx.getEffectCollisionStatus() SPC PSFx.useEffectCollisions;"), "0 0");
 
-   EXPECT_EQ(eval("return PSFx.playEffect();"), "1");
+   EXPECT_EQ(contest::eval("return PSFx.playEffect();"), "1");
    EXPECT_TRUE(fx->getIsEffectPlaying());
-   eval("PSFx.stopEffect(false);");
+   contest::eval("PSFx.stopEffect(false);");
    EXPECT_FALSE(fx->getIsEffectPlaying());
 }
 
@@ -447,7 +422,7 @@ TEST_F(ParticleScript, K2DSimulatingAhead)
    // Three steps of 0.3 and one of about 0.1: ten a second, born in each
    // step and aged by the steps after it (the last step's tenth of a second
    // falls a hair short of one particle).
-   EXPECT_EQ(eval("return PSSim.moveEffectTo(1, 0.3);"), "true 9 0.900000");
+   EXPECT_EQ(contest::eval("return PSSim.moveEffectTo(1, 0.3);"), "true 9 0.900000");
    EXPECT_TRUE(fx->getIsEffectPlaying());
    EXPECT_EQ(fx->getEffectAge(), 0.0f);
    std::vector<F32> ages;
@@ -459,10 +434,10 @@ TEST_F(ParticleScript, K2DSimulatingAhead)
       EXPECT_NEAR(ages[i], expected[i], 1e-4) << i;
 
    // The first step with any particle is over a limit of 0.
-   EXPECT_EQ(eval("return PSSim.findParticlePeak(10, 0.1, 0);"), "true 0 0.000000");
+   EXPECT_EQ(contest::eval("return PSSim.findParticlePeak(10, 0.1, 0);"), "true 0 0.000000");
    EXPECT_FALSE(fx->getIsEffectPlaying());
-   EXPECT_EQ(eval("return PSSim.findParticlePeak(2, 0.5, 12);"), "true 10 1.000000");
-   EXPECT_EQ(eval("return PSSim.findParticlePeak(2, 0.5, 1000);"), "true 20 2.000000");
+   EXPECT_EQ(contest::eval("return PSSim.findParticlePeak(2, 0.5, 12);"), "true 10 1.000000");
+   EXPECT_EQ(contest::eval("return PSSim.findParticlePeak(2, 0.5, 1000);"), "true 20 2.000000");
 
    struct Refusal
    {
@@ -479,15 +454,15 @@ TEST_F(ParticleScript, K2DSimulatingAhead)
    for (const Refusal& r : refusals)
    {
       contest::CapturedOutput out;
-      EXPECT_EQ(eval(std::string("return PSSim.") + r.call + ";"), "false") << r.call;
+      EXPECT_EQ(contest::eval(std::string("return PSSim.") + r.call + ";"), "false") << r.call;
       EXPECT_TRUE(out.saw(r.warning)) << r.call;
    }
    Con::evalString("new k2dParticleEffect(PSSimEmpty) { scenegraph = PSSimGraph; };"
                    "new k2dParticleEffect(PSSimLoose); PSSimLoose.addEmitter();");
    contest::CapturedOutput out;
-   EXPECT_EQ(eval("return PSSimEmpty.moveEffectTo(1, 0.1);"), "false");
+   EXPECT_EQ(contest::eval("return PSSimEmpty.moveEffectTo(1, 0.1);"), "false");
    EXPECT_TRUE(out.saw("k2dParticleEffect::MoveEffectTo() - Cannot Play; no emitters!"));
-   EXPECT_EQ(eval("return PSSimLoose.findParticlePeak(1, 0.1, 3);"), "false");
+   EXPECT_EQ(contest::eval("return PSSimLoose.findParticlePeak(1, 0.1, 3);"), "false");
    EXPECT_TRUE(out.saw("k2dParticleEffect::findParticlePeak() - Cannot Play; not in a scene!"));
 }
 
@@ -497,21 +472,21 @@ TEST_F(ParticleScript, K2DEffectFileFieldInALevelScript)
                    "new k2dParticleEffect(PSLevelSource) { scenegraph = PSLevelGraph; };"
                    "$psl = PSLevelSource.addEmitter(); $psl.setEmitterName(flame);"
                    "PSLevelSource.setEffectLifeMode(cycle, 2);");
-   ASSERT_EQ(eval("return PSLevelSource.saveEffect(\"fx/level.eff\");"), "1");
+   ASSERT_EQ(contest::eval("return PSLevelSource.saveEffect(\"fx/level.eff\");"), "1");
 
    // Set in the object's block, after its scene: the file is loaded.
    Con::evalString("new k2dParticleEffect(PSLevelUser) { scenegraph = PSLevelGraph; effectFile = \"fx/level.eff\"; };");
    k2dParticleEffect* user = find("PSLevelUser");
    ASSERT_NE(user, nullptr);
-   EXPECT_EQ(eval("return PSLevelUser.effectFile;"), "fx/level.eff");
-   EXPECT_EQ(eval("return PSLevelUser.getEffectLifeMode();"), "CYCLE 2.000000");
-   EXPECT_EQ(eval("return PSLevelUser.findEmitterObject(flame) > 0;"), "1");
+   EXPECT_EQ(contest::eval("return PSLevelUser.effectFile;"), "fx/level.eff");
+   EXPECT_EQ(contest::eval("return PSLevelUser.getEffectLifeMode();"), "CYCLE 2.000000");
+   EXPECT_EQ(contest::eval("return PSLevelUser.findEmitterObject(flame) > 0;"), "1");
 
    // A file that fails keeps the field's old value.
    {
       contest::CapturedOutput out;
-      eval("PSLevelUser.effectFile = \"fx/absent.eff\";");
-      EXPECT_EQ(eval("return PSLevelUser.effectFile;"), "fx/level.eff");
+      contest::eval("PSLevelUser.effectFile = \"fx/absent.eff\";");
+      EXPECT_EQ(contest::eval("return PSLevelUser.effectFile;"), "fx/level.eff");
       EXPECT_TRUE(out.saw("k2dParticleEffect::loadEffect() - Could not Open File 'fx/absent.eff' for Effect Load."));
    }
 
@@ -519,12 +494,12 @@ TEST_F(ParticleScript, K2DEffectFileFieldInALevelScript)
    k2dSceneGraph* previous = K2D::defaultSceneGraph();
    K2D::setDefaultSceneGraph(nullptr);
    Con::evalString("new k2dParticleEffect(PSLevelLoose) { effectFile = \"fx/level.eff\"; };");
-   EXPECT_EQ(eval("return PSLevelLoose.effectFile SPC PSLevelLoose.getEmitterCount();"), "fx/level.eff 0");
+   EXPECT_EQ(contest::eval("return PSLevelLoose.effectFile SPC PSLevelLoose.getEmitterCount();"), "fx/level.eff 0");
    // With a default scene the effect joins it and loads.
    K2D::setDefaultSceneGraph(dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("PSLevelGraph")));
    Con::evalString("new k2dParticleEffect(PSLevelJoined) { effectFile = \"fx/level.eff\"; };");
-   EXPECT_EQ(eval("return PSLevelJoined.getSceneGraph() == PSLevelGraph.getId();"), "1");
-   EXPECT_EQ(eval("return PSLevelJoined.getEmitterCount();"), "1");
+   EXPECT_EQ(contest::eval("return PSLevelJoined.getSceneGraph() == PSLevelGraph.getId();"), "1");
+   EXPECT_EQ(contest::eval("return PSLevelJoined.getEmitterCount();"), "1");
    K2D::setDefaultSceneGraph(previous);
 }
 
@@ -552,14 +527,14 @@ TEST_F(ParticleScript, K2DBurstGameSavesAndReloadsItsEffect)
    for (int frame = 0; frame < 3000; frame++)
    {
       if (frame % 50 == 0)
-         eval("PSBurst.playEffect();");
+         contest::eval("PSBurst.playEffect();");
       scene->integrateStep(0.016f, nullptr);
       peak = std::max(peak, burst->getEmitter(0)->getActiveParticleCount());
    }
-   EXPECT_EQ(eval("return $psBursts;"), "60");
+   EXPECT_EQ(contest::eval("return $psBursts;"), "60");
    EXPECT_GT(peak, 20u);
 
-   ASSERT_EQ(eval("return PSBurst.saveEffect(\"game/burst.eff\");"), "1");
+   ASSERT_EQ(contest::eval("return PSBurst.saveEffect(\"game/burst.eff\");"), "1");
    ASSERT_TRUE(testutil::readFile("game/burst.eff").size() > 100);
    std::rename("game/burst.eff", "game/moved.eff");
    Con::evalString("$psReloadedStops = 0;"
@@ -567,15 +542,15 @@ TEST_F(ParticleScript, K2DBurstGameSavesAndReloadsItsEffect)
    k2dParticleEffect* reloaded = find("PSReloaded");
    ASSERT_NE(reloaded, nullptr);
    reloaded->mHasIntegrated = true;
-   EXPECT_EQ(eval("return PSReloaded.getEffectLifeMode();"), "STOP 0.200000");
+   EXPECT_EQ(contest::eval("return PSReloaded.getEffectLifeMode();"), "STOP 0.200000");
    for (int frame = 0; frame < 1000 && Sim::lookupObject("PSReloaded"); frame++)
    {
       if (frame % 50 == 0)
-         eval("if (isObject(PSReloaded)) PSReloaded.playEffect();");
+         contest::eval("if (isObject(PSReloaded)) PSReloaded.playEffect();");
       scene->integrateStep(0.016f, nullptr);
    }
    EXPECT_EQ(Sim::lookupObject("PSReloaded"), nullptr);
-   EXPECT_EQ(eval("return $psReloadedStops;"), "3");
+   EXPECT_EQ(contest::eval("return $psReloadedStops;"), "3");
    for (int frame = 0; frame < 100; frame++)
       scene->integrateStep(0.016f, nullptr);
 }

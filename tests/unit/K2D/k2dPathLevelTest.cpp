@@ -22,19 +22,14 @@ namespace
    };
 
    template <class T>
-   T* find(const char* name)
+   T* findAs(const char* name)
    {
       return dynamic_cast<T*>(Sim::lookupObject(name));
    }
 
-   const char* field(SimObject* object, const char* name)
+   const char* pathField(SimObject* object, const char* name)
    {
       return object->getFieldText(gStringTable->intern(name), nullptr);
-   }
-
-   std::string eval(const char* text)
-   {
-      return Con::evalString(text);
    }
 }
 
@@ -44,69 +39,70 @@ TEST_F(PathLevel, K2DPathScriptMethods)
    Con::evalString("new k2dSceneGraph(ScriptGraph);"
                    "new k2dPath(ScriptPath) { scenegraph = ScriptGraph; };"
                    "new k2dSceneObject(ScriptRider) { scenegraph = ScriptGraph; Position = \"300 300\"; };");
-   k2dPath* path = find<k2dPath>("ScriptPath");
+   k2dPath* path = findAs<k2dPath>("ScriptPath");
    ASSERT_NE(path, nullptr);
    // Position text, location, then weight and rotation (in that order).
-   EXPECT_EQ(eval("return ScriptPath.addNode(\"10 20\", -1, 5, 90);"), "1");
+   EXPECT_EQ(contest::eval("return ScriptPath.addNode(\"10 20\", -1, 5, 90);"), "1");
    EXPECT_EQ(path->getNode(0).x, 10.0f);
    EXPECT_EQ(path->getNode(0).y, 20.0f);
    EXPECT_EQ(path->getNode(0).weight, 5.0f);
    EXPECT_EQ(path->getNode(0).rotation, 90.0f);
    // Defaults: appended, weight 10, rotation 0; a short position is (0, 0).
-   EXPECT_EQ(eval("return ScriptPath.addNode(\"40 20\");"), "2");
+   EXPECT_EQ(contest::eval("return ScriptPath.addNode(\"40 20\");"), "2");
    EXPECT_EQ(path->getNode(1).weight, 10.0f);
    EXPECT_EQ(path->getNode(1).rotation, 0.0f);
-   EXPECT_EQ(eval("return ScriptPath.addNode(\"7\", 0);"), "3");
+   EXPECT_EQ(contest::eval("return ScriptPath.addNode(\"7\", 0);"), "3");
    EXPECT_EQ(path->getNode(0).x, 0.0f);
-   EXPECT_EQ(eval("return ScriptPath.removeNode(0);"), "2");
-   EXPECT_EQ(eval("return ScriptPath.getNodeCount();"), "2");
+   EXPECT_EQ(contest::eval("return ScriptPath.removeNode(0);"), "2");
+   EXPECT_EQ(contest::eval("return ScriptPath.getNodeCount();"), "2");
 
    // Interpolation names, without case; unknown names are LINEAR.
-   EXPECT_EQ(eval("ScriptPath.setPathType(catmull); return ScriptPath.getPathType();"), "CATMULL");
-   EXPECT_EQ(eval("ScriptPath.pathType = \"bezier\"; return ScriptPath.pathType;"), "BEZIER");
-   EXPECT_EQ(eval("ScriptPath.setPathType(curly); return ScriptPath.getPathType();"), "LINEAR");
+   EXPECT_EQ(contest::eval("ScriptPath.setPathType(catmull); return ScriptPath.getPathType();"), "CATMULL");
+   EXPECT_EQ(contest::eval("ScriptPath.pathType = \"bezier\"; return ScriptPath.pathType;"), "BEZIER");
+   EXPECT_EQ(contest::eval("ScriptPath.setPathType(curly); return ScriptPath.getPathType();"), "LINEAR");
 
    // attachObject with speed and dir 0: backward, nodes 0, WRAP, no laps,
    // not sent to the start, oriented.
    Con::evalString("ScriptPath.attachObject(ScriptRider, 20, 0);");
-   EXPECT_EQ(eval("return ScriptRider.getAttachedToPath();"), std::to_string(path->getId()));
-   EXPECT_EQ(eval("return ScriptPath.getSpeed(ScriptRider);"), "20");
-   EXPECT_EQ(eval("return ScriptPath.getMoveForward(ScriptRider);"), "0");
-   EXPECT_EQ(eval("return ScriptPath.getStartNode(ScriptRider) SPC ScriptPath.getEndNode(ScriptRider);"), "0 0");
-   EXPECT_EQ(eval("return ScriptPath.getFollowMode(ScriptRider);"), "WRAP");
-   EXPECT_EQ(eval("return ScriptPath.getLoops(ScriptRider);"), "0");
-   EXPECT_EQ(eval("return ScriptPath.getOrient(ScriptRider);"), "1");
-   EXPECT_EQ(eval("return ScriptRider.Position;"), "300.000 300.000");
+   EXPECT_EQ(contest::eval("return ScriptRider.getAttachedToPath();"), std::to_string(path->getId()));
+   EXPECT_EQ(contest::eval("return ScriptPath.getSpeed(ScriptRider);"), "20");
+   EXPECT_EQ(contest::eval("return ScriptPath.getMoveForward(ScriptRider);"), "0");
+   EXPECT_EQ(contest::eval("return ScriptPath.getStartNode(ScriptRider) SPC ScriptPath.getEndNode(ScriptRider);"),
+             "0 0");
+   EXPECT_EQ(contest::eval("return ScriptPath.getFollowMode(ScriptRider);"), "WRAP");
+   EXPECT_EQ(contest::eval("return ScriptPath.getLoops(ScriptRider);"), "0");
+   EXPECT_EQ(contest::eval("return ScriptPath.getOrient(ScriptRider);"), "1");
+   EXPECT_EQ(contest::eval("return ScriptRider.Position;"), "300.000 300.000");
 
    Con::evalString("ScriptPath.setFollowMode(ScriptRider, reverse); ScriptPath.setLoops(ScriptRider, 4);"
                    "ScriptPath.setSpeed(ScriptRider, 12.5); ScriptPath.setOrient(ScriptRider, false);"
                    "ScriptPath.setRotationOffset(ScriptRider, 45); ScriptPath.setMoveForward(ScriptRider, true);"
                    "ScriptPath.setEndNode(ScriptRider, 1); ScriptPath.setStartNode(ScriptRider, 1);");
-   EXPECT_EQ(eval("return ScriptPath.getFollowMode(ScriptRider) SPC ScriptPath.getLoops(ScriptRider) SPC "
-                  "ScriptPath.getSpeed(ScriptRider) SPC ScriptPath.getOrient(ScriptRider) SPC "
-                  "ScriptPath.getRotationOffset(ScriptRider) SPC ScriptPath.getMoveForward(ScriptRider) SPC "
-                  "ScriptPath.getStartNode(ScriptRider) SPC ScriptPath.getEndNode(ScriptRider);"),
+   EXPECT_EQ(contest::eval("return ScriptPath.getFollowMode(ScriptRider) SPC ScriptPath.getLoops(ScriptRider) SPC "
+                           "ScriptPath.getSpeed(ScriptRider) SPC ScriptPath.getOrient(ScriptRider) SPC "
+                           "ScriptPath.getRotationOffset(ScriptRider) SPC ScriptPath.getMoveForward(ScriptRider) SPC "
+                           "ScriptPath.getStartNode(ScriptRider) SPC ScriptPath.getEndNode(ScriptRider);"),
              "REVERSE 4 12.5 0 45 1 1 1");
    // The restart put it on its start node.
-   EXPECT_EQ(eval("return ScriptRider.Position;"), "40.000 20.000");
+   EXPECT_EQ(contest::eval("return ScriptRider.Position;"), "40.000 20.000");
    Con::evalString("ScriptPath.setFollowMode(ScriptRider, nothing);");
-   EXPECT_EQ(eval("return ScriptPath.getFollowMode(ScriptRider);"), "WRAP");
+   EXPECT_EQ(contest::eval("return ScriptPath.getFollowMode(ScriptRider);"), "WRAP");
 
    // Objects that are not found or not attached: nothing, or the stated values.
-   EXPECT_EQ(eval("return ScriptPath.getStartNode(NoSuchThing) SPC ScriptPath.getLoops(ScriptGraph) SPC "
-                  "ScriptPath.getFollowMode(NoSuchThing) SPC ScriptPath.getSpeed(NoSuchThing);"),
+   EXPECT_EQ(contest::eval("return ScriptPath.getStartNode(NoSuchThing) SPC ScriptPath.getLoops(ScriptGraph) SPC "
+                           "ScriptPath.getFollowMode(NoSuchThing) SPC ScriptPath.getSpeed(NoSuchThing);"),
              "-1 -1 WRAP 0");
    Con::evalString("ScriptPath.attachObject(NoSuchThing, 10);");
    EXPECT_TRUE(out.saw("Invalid k2dSceneObject passed to Path::attachObject."));
    Con::evalString("ScriptPath.detachObject(NoSuchThing);");
    EXPECT_TRUE(out.saw("Invalid object passed to k2dPath::detachObject."));
    Con::evalString("ScriptPath.detachObject(ScriptRider);");
-   EXPECT_EQ(eval("return ScriptRider.getAttachedToPath();"), "0");
+   EXPECT_EQ(contest::eval("return ScriptRider.getAttachedToPath();"), "0");
    Con::evalString("ScriptPath.attachObject(ScriptRider, 10, 1, 1, 0, restart, 3, true);");
-   EXPECT_EQ(eval("return ScriptPath.getFollowMode(ScriptRider) SPC ScriptRider.Position;"),
+   EXPECT_EQ(contest::eval("return ScriptPath.getFollowMode(ScriptRider) SPC ScriptRider.Position;"),
              "RESTART 40.000 20.000");
    Con::evalString("ScriptPath.clear();");
-   EXPECT_EQ(eval("return ScriptPath.getNodeCount() SPC ScriptRider.getAttachedToPath();"), "0 0");
+   EXPECT_EQ(contest::eval("return ScriptPath.getNodeCount() SPC ScriptRider.getAttachedToPath();"), "0 0");
    Con::evalString("ScriptGraph.delete();");
 }
 
@@ -122,10 +118,10 @@ TEST_F(PathLevel, K2DPathLevelSaveAndReloadReattachesByMountId)
                    "LevelPath.attachObject(LevelForward, 30, 1, 0, 2, REVERSE, 3, true);"
                    "LevelPath.attachObject(LevelBackward, 45, -1, 2, -1, WRAP, 0, true);"
                    "LevelPath.setRotationOffset(LevelBackward, 12.5);");
-   k2dPath* path = find<k2dPath>("LevelPath");
+   k2dPath* path = findAs<k2dPath>("LevelPath");
    ASSERT_NE(path, nullptr);
    // Run a while so the forward rider is somewhere along its way.
-   k2dSceneGraph* graph = find<k2dSceneGraph>("LevelGraph");
+   k2dSceneGraph* graph = findAs<k2dSceneGraph>("LevelGraph");
    k2dDebugStats stats;
    for (U32 i = 0; i < 90; i++)
       graph->integrateStep(1.0f / 60.0f, &stats);
@@ -137,14 +133,14 @@ TEST_F(PathLevel, K2DPathLevelSaveAndReloadReattachesByMountId)
    EXPECT_NE(text.find("REVERSE"), std::string::npos) << text;
 
    Con::evalString("LevelGraph.delete();");
-   ASSERT_EQ(find<k2dPath>("LevelPath"), nullptr);
+   ASSERT_EQ(findAs<k2dPath>("LevelPath"), nullptr);
    Con::evalString(text.c_str());
-   path = find<k2dPath>("LevelPath");
-   graph = find<k2dSceneGraph>("LevelGraph");
+   path = findAs<k2dPath>("LevelPath");
+   graph = findAs<k2dSceneGraph>("LevelGraph");
    ASSERT_TRUE(path && graph);
    // Nothing is rebuilt before the level's objects all exist.
    EXPECT_EQ(path->getNodeCount(), 0);
-   EXPECT_STREQ(field(path, "nodeCount"), "3");
+   EXPECT_STREQ(pathField(path, "nodeCount"), "3");
    Con::evalString("LevelGraph.performPostInit();");
    ASSERT_EQ(path->getNodeCount(), 3);
    EXPECT_EQ(path->getNode(2).x, 100.0f);
@@ -152,14 +148,14 @@ TEST_F(PathLevel, K2DPathLevelSaveAndReloadReattachesByMountId)
    EXPECT_EQ(path->getNode(2).weight, 6.0f);
    EXPECT_GT(path->getNode(0).catmullLength, 100.0f);
    EXPECT_EQ(path->getPathType(), k2dPath::CATMULL);
-   EXPECT_EQ(eval("return LevelPath.pathModeEnum;"), "REVERSE");
+   EXPECT_EQ(contest::eval("return LevelPath.pathModeEnum;"), "REVERSE");
    // The rows are consumed.
-   EXPECT_STREQ(field(path, "nodeCount"), "");
-   EXPECT_STREQ(field(path, "node0"), "");
-   EXPECT_STREQ(field(path, "object0"), "");
+   EXPECT_STREQ(pathField(path, "nodeCount"), "");
+   EXPECT_STREQ(pathField(path, "node0"), "");
+   EXPECT_STREQ(pathField(path, "object0"), "");
 
-   k2dSceneObject* forward = find<k2dSceneObject>("LevelForward");
-   k2dSceneObject* backward = find<k2dSceneObject>("LevelBackward");
+   k2dSceneObject* forward = findAs<k2dSceneObject>("LevelForward");
+   k2dSceneObject* backward = findAs<k2dSceneObject>("LevelBackward");
    ASSERT_TRUE(forward && backward);
    k2dPathAttachment* a = path->findAttachedObject(forward);
    k2dPathAttachment* b = path->findAttachedObject(backward);
@@ -191,18 +187,18 @@ TEST_F(PathLevel, K2DPathLevelRowsInBothFormsAndLargeIndexes)
       level += " node" + std::to_string(i) + " = \"" + std::to_string(i) + " " + std::to_string(i % 7) + " 0 10\";";
    level += "};";
    Con::evalString(level.c_str());
-   k2dPath* path = find<k2dPath>("RowPath");
+   k2dPath* path = findAs<k2dPath>("RowPath");
    ASSERT_NE(path, nullptr);
    Con::evalString("RowGraph.performPostInit();");
    ASSERT_EQ(path->getNodeCount(), 1002);
    EXPECT_EQ(path->getNode(1001).x, 1001.0f);
    EXPECT_EQ(path->getNode(100).x, 100.0f);
-   k2dPathAttachment* target = path->findAttachedObject(find<k2dSceneObject>("RowTarget"));
+   k2dPathAttachment* target = path->findAttachedObject(findAs<k2dSceneObject>("RowTarget"));
    ASSERT_NE(target, nullptr);
    EXPECT_EQ(target->rotationOffset, 0.0f);
    EXPECT_EQ(target->maxLoops, 0);
    EXPECT_EQ(target->endNode, 3);
-   k2dPathAttachment* other = path->findAttachedObject(find<k2dSceneObject>("RowOther"));
+   k2dPathAttachment* other = path->findAttachedObject(findAs<k2dSceneObject>("RowOther"));
    ASSERT_NE(other, nullptr);
    EXPECT_EQ(other->rotationOffset, 22.5f);
    EXPECT_EQ(other->maxLoops, 2);
@@ -211,7 +207,7 @@ TEST_F(PathLevel, K2DPathLevelRowsInBothFormsAndLargeIndexes)
    EXPECT_EQ(path->getAttachedCount(), 2u);
 
    // Saved again, every node keeps its own row.
-   ASSERT_TRUE(find<k2dSceneGraph>("RowGraph")->save("rows.cs"));
+   ASSERT_TRUE(findAs<k2dSceneGraph>("RowGraph")->save("rows.cs"));
    const std::string text = testutil::readFile("rows.cs");
    EXPECT_NE(text.find("node1001 = \"1001.000000"), std::string::npos);
    EXPECT_NE(text.find("node100 = \"100.000000"), std::string::npos);
@@ -222,8 +218,8 @@ TEST_F(PathLevel, K2DPathLevelRowsInBothFormsAndLargeIndexes)
                    " objectCount = 2000000000; node0 = \"1 2 3 4\"; };"
                    "new k2dPath(LonePath) { nodeCount = 1; node0 = \"1 2 3 4\"; };"
                    "RowGraph.performPostInit();");
-   find<k2dPath>("LonePath")->resolveMountToID();
-   EXPECT_EQ(find<k2dPath>("HugePath")->getNodeCount(), 1);
-   EXPECT_STREQ(field(find<k2dPath>("LonePath"), "node0"), "1 2 3 4");
+   findAs<k2dPath>("LonePath")->resolveMountToID();
+   EXPECT_EQ(findAs<k2dPath>("HugePath")->getNodeCount(), 1);
+   EXPECT_STREQ(pathField(findAs<k2dPath>("LonePath"), "node0"), "1 2 3 4");
    Con::evalString("RowGraph.delete(); LonePath.delete();");
 }

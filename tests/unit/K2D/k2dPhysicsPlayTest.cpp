@@ -17,7 +17,7 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   const F32 kStep = 1.0f / 60.0f;
+   const F32 kPhysicsStep = 1.0f / 60.0f;
    const U32 kMinute = 3600;
 
    k2dSceneObject* named(const char* name)
@@ -120,7 +120,7 @@ TEST_F(SceneFixture, K2DBodiesInAClosedBoxKeepTheirEnergyAndStayInside)
       ASSERT_NE(graph, nullptr);
       std::vector<k2dSceneObject*> bodies = listed("$Bodies");
       ASSERT_EQ(bodies.size(), 30u);
-      graph->processFrame(kStep);   // first updates
+      graph->processFrame(kPhysicsStep);   // first updates
       const F32 start = kineticEnergy(bodies);
       ASSERT_GT(start, 0.0f);
       F32 deepest = 0.0f, lowest = start, highest = start;
@@ -129,7 +129,7 @@ TEST_F(SceneFixture, K2DBodiesInAClosedBoxKeepTheirEnergyAndStayInside)
       std::vector<k2dVector> previous(bodies.size());
       for (U32 step = 0; step < kMinute; step++)
       {
-         graph->processFrame(kStep);
+         graph->processFrame(kPhysicsStep);
          contactsSeen += graph->getDebugStats().actualCollisions;
          for (U32 i = 0; i < bodies.size(); i++)
          {
@@ -193,7 +193,7 @@ TEST_F(SceneFixture, K2DStackOfBallsComesToRestOnAnImmovableFloor)
       std::vector<k2dVector> settled(bodies.size());
       for (U32 step = 0; step <= kMinute; step++)
       {
-         graph->processFrame(kStep);
+         graph->processFrame(kPhysicsStep);
          for (k2dSceneObject* o : bodies)
             ASSERT_LT(o->getPhysics().getPosition().y, 45.1f) << "a ball sank into the floor at step " << step;
          if (step == kMinute - 60)
@@ -237,7 +237,7 @@ TEST_F(SceneFixture, K2DBoxBouncesOffAnImmovableBall)
    bool bounced = false;
    for (U32 step = 0; step < 120; step++)
    {
-      graph->processFrame(kStep);
+      graph->processFrame(kPhysicsStep);
       const k2dPhysics& p = box->getPhysics();
       // The box's lower face never gets past the ball's top.
       ASSERT_LT(p.getPosition().y + 4.0f, -10.0f + 0.05f) << "step " << step;
@@ -270,7 +270,7 @@ TEST_F(SceneFixture, K2DBouncingObjectsMeetingHeadOnSeparate)
       k2dSceneObject* left = named("PlayLeft");
       k2dSceneObject* right = named("PlayRight");
       for (U32 step = 0; step < 240; step++)
-         graph->processFrame(kStep);
+         graph->processFrame(kPhysicsStep);
       EXPECT_NEAR(left->getPhysics().getLinearVelocity().x, -10.0f, 1e-3f);
       EXPECT_NEAR(right->getPhysics().getLinearVelocity().x, 16.0f, 1e-3f);
       EXPECT_LT(left->getPosition().x, -20.0f);
@@ -306,7 +306,7 @@ TEST_F(SceneFixture, K2DFastMoversReachTheWallTheyHit)
       F32 furthest = -1000.0f;
       for (U32 step = 0; step < 30; step++)
       {
-         graph->processFrame(kStep);
+         graph->processFrame(kPhysicsStep);
          furthest = std::max(furthest, bullet->getPosition().x);
       }
       EXPECT_NEAR(furthest, 99.0f, 0.01f);
@@ -344,7 +344,7 @@ TEST_F(SceneFixture, K2DRandomPileOfBallsAndBoxesSettles)
    F32 topSpeed = 0.0f;
    for (U32 step = 0; step < 1200; step++)
    {
-      graph->processFrame(kStep);
+      graph->processFrame(kPhysicsStep);
       for (k2dSceneObject* o : bodies)
          topSpeed = std::max(topSpeed, o->getPhysics().getLinearVelocity().len());
    }
@@ -378,7 +378,7 @@ TEST_F(SceneFixture, K2DFrictionStopsSlidingWithoutSendingBack)
    k2dSceneObject* box = named("PlayBox");
    for (U32 step = 0; step < 120; step++)
    {
-      graph->processFrame(kStep);
+      graph->processFrame(kPhysicsStep);
       const k2dVector v = box->getPhysics().getLinearVelocity();
       ASSERT_GT(v.x, -1.0f) << "step " << step;
       ASSERT_LE(v.x, 2.0f + 1e-3f) << "step " << step;

@@ -79,7 +79,7 @@ IMPLEMENT_CONOBJECT(k2dBatchTestPlain);
 
 namespace
 {
-   const int kSize = 160;
+   const int kBatchViewSize = 160;
 
    struct QuadBatchTest : public k2dtest::SceneFixture
    {
@@ -113,10 +113,10 @@ namespace
          ASSERT_GE(nearest->getPageCount(), 4u);
          graph = makeBareGraph();
 
-         glViewport(0, 0, kSize, kSize);
+         glViewport(0, 0, kBatchViewSize, kBatchViewSize);
          glMatrixMode(GL_PROJECTION);
          glLoadIdentity();
-         glOrtho(0, kSize, kSize, 0, -1, 1);
+         glOrtho(0, kBatchViewSize, kBatchViewSize, 0, -1, 1);
          glMatrixMode(GL_MODELVIEW);
          glLoadIdentity();
       }
@@ -135,8 +135,8 @@ namespace
 
       std::vector<U8> readBack()
       {
-         std::vector<U8> pixels(size_t(kSize) * kSize * 4);
-         glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+         std::vector<U8> pixels(size_t(kBatchViewSize) * kBatchViewSize * 4);
+         glReadPixels(0, 0, kBatchViewSize, kBatchViewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
          return pixels;
       }
 
@@ -156,7 +156,7 @@ namespace
             return a->getLayer() != b->getLayer() ? a->getLayer() > b->getLayer()
                                                   : a->getPosition().y < b->getPosition().y;
          });
-         const RectF view(0, 0, kSize, kSize);
+         const RectF view(0, 0, kBatchViewSize, kBatchViewSize);
          for (k2dSceneObject* object : order)
          {
             if (k2dBatchTestPlain* plain = dynamic_cast<k2dBatchTestPlain*>(object))
@@ -204,7 +204,7 @@ namespace
       {
          glMatrixMode(GL_PROJECTION);
          glLoadIdentity();
-         glOrtho(0, kSize, kSize, 0, view.nearDepth, view.farDepth);
+         glOrtho(0, kBatchViewSize, kBatchViewSize, 0, view.nearDepth, view.farDepth);
          glMatrixMode(GL_MODELVIEW);
          if (view.alphaTest)
          {
@@ -233,7 +233,7 @@ namespace
             const U32 callsBefore = batch.getDrawCallCount();
             k2dDebugStats stats;
             clear();
-            graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFFu, 0xFFFFFFFFu, &stats);
+            graph->drawScene(RectF(0, 0, kBatchViewSize, kBatchViewSize), 0xFFFFFFFFu, 0xFFFFFFFFu, &stats);
             const std::vector<U8> drawn = readBack();
             if (calls)
                *calls = batch.getDrawCallCount() - callsBefore;
@@ -270,15 +270,15 @@ namespace
          if (!differing)
             return "";
          const size_t at = first / 4 * 4;
-         return std::to_string(differing) + " bytes differ, the first at x " + std::to_string((first / 4) % kSize) +
-                ", y " + std::to_string((first / 4) / kSize) + " (from the bottom): drawn " +
-                std::to_string(drawn[at]) + " " + std::to_string(drawn[at + 1]) + " " + std::to_string(drawn[at + 2]) +
-                ", one by one " + std::to_string(expected[at]) + " " + std::to_string(expected[at + 1]) + " " +
-                std::to_string(expected[at + 2]);
+         return std::to_string(differing) + " bytes differ, the first at x " +
+                std::to_string((first / 4) % kBatchViewSize) + ", y " + std::to_string((first / 4) / kBatchViewSize) +
+                " (from the bottom): drawn " + std::to_string(drawn[at]) + " " + std::to_string(drawn[at + 1]) + " " +
+                std::to_string(drawn[at + 2]) + ", one by one " + std::to_string(expected[at]) + " " +
+                std::to_string(expected[at + 1]) + " " + std::to_string(expected[at + 2]);
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{kSize, kSize};
+      qgltest::GLTestContext gl{kBatchViewSize, kBatchViewSize};
       simtest::ScopedResourceManager resources;
       k2dImageMapDatablock* nearest = nullptr;
       k2dImageMapDatablock* smooth = nullptr;
@@ -390,7 +390,7 @@ TEST_F(QuadBatchTest, UntexturedSceneMatchesDrawingOneByOne)
 TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
 {
    k2dQuadBatch batch;
-   const Point2F corners[4] = {{0, 0}, {kSize, 0}, {kSize, kSize}, {0, kSize}};
+   const Point2F corners[4] = {{0, 0}, {kBatchViewSize, 0}, {kBatchViewSize, kBatchViewSize}, {0, kBatchViewSize}};
    const k2dTextureArea& area = nearest->getClampedFrame(0).textureArea;
    const ColorF white(1, 1, 1, 1);
    const k2dQuadBatch::QuadState page0 = k2dQuadBatch::frameState(nearest, 0, false, GL_ONE, GL_ZERO);
@@ -522,7 +522,7 @@ TEST_F(QuadBatchTest, FullStoresOfOverlappingQuadsDrawAsInOrder)
    Lcg random;
    for (U32 i = 0; i < count; i++)
    {
-      const F32 x = F32(random.next(kSize)) - 20.0f, y = F32(random.next(kSize)) - 20.0f;
+      const F32 x = F32(random.next(kBatchViewSize)) - 20.0f, y = F32(random.next(kBatchViewSize)) - 20.0f;
       const F32 w = 4.0f + F32(random.next(60)), h = 4.0f + F32(random.next(60));
       U32 frame = random.next(4);
       while (nearest->getImageMapFrame(frame).texturePage != nearest->getImageMapFrame(0).texturePage)

@@ -15,7 +15,7 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   void collect(k2dSceneObject* object, void* user)
+   void collectObject(k2dSceneObject* object, void* user)
    {
       static_cast<std::vector<k2dSceneObject*>*>(user)->push_back(object);
    }
@@ -105,7 +105,7 @@ TEST_F(SceneFixture, K2DBinQueriesMatchABruteForceReference)
    for (const RectF& q : queries)
    {
       std::vector<k2dSceneObject*> found;
-      U32 count = bins.findObjects(q, 0xFFFFFFFF, 0xFFFFFFFF, false, false, collect, &found);
+      U32 count = bins.findObjects(q, 0xFFFFFFFF, 0xFFFFFFFF, false, false, collectObject, &found);
       EXPECT_EQ(count, found.size());
       std::set<k2dSceneObject*> unique(found.begin(), found.end());
       EXPECT_EQ(unique.size(), found.size()) << "an object was reported twice";
@@ -126,11 +126,11 @@ TEST_F(SceneFixture, K2DBinQueriesMatchABruteForceReference)
    objects[2]->setVisible(false);
    objects[3]->mPickable = false;
    std::vector<k2dSceneObject*> found;
-   bins.findObjects(RectF(-1e4f, -1e4f, 3e4f, 3e4f), ~(1u << 3), 0xFFFFFFFF, false, true, collect, &found);
+   bins.findObjects(RectF(-1e4f, -1e4f, 3e4f, 3e4f), ~(1u << 3), 0xFFFFFFFF, false, true, collectObject, &found);
    for (U32 i = 0; i < 4; i++)
       EXPECT_EQ(std::count(found.begin(), found.end(), objects[i]), 0) << i;
    found.clear();
-   bins.findObjects(RectF(-1e4f, -1e4f, 3e4f, 3e4f), 0xFFFFFFFF, 0xFFFFFFFF, true, false, collect, &found);
+   bins.findObjects(RectF(-1e4f, -1e4f, 3e4f, 3e4f), 0xFFFFFFFF, 0xFFFFFFFF, true, false, collectObject, &found);
    EXPECT_EQ(found.size(), 999u);   // only the disabled one is missing
 }
 
@@ -174,17 +174,17 @@ TEST_F(SceneFixture, K2DOverflowAndAlwaysScope)
    std::vector<k2dSceneObject*> found;
    // The overflow bin is searched by every query, the rectangle still
    // decides; always-scope objects need no rectangle.
-   bins.findObjects(RectF(2900, 2900, 1, 1), 0xFFFFFFFF, 0xFFFFFFFF, false, false, collect, &found);
+   bins.findObjects(RectF(2900, 2900, 1, 1), 0xFFFFFFFF, 0xFFFFFFFF, false, false, collectObject, &found);
    EXPECT_EQ(found.size(), 2u);
    found.clear();
-   bins.findObjects(RectF(100000, 100000, 1, 1), 0xFFFFFFFF, 0xFFFFFFFF, false, false, collect, &found);
+   bins.findObjects(RectF(100000, 100000, 1, 1), 0xFFFFFFFF, 0xFFFFFFFF, false, false, collectObject, &found);
    EXPECT_EQ(found, std::vector<k2dSceneObject*>{scoped});
 
    // Always-scope objects are never collision candidates.
    k2dSceneObject* sender = makeObject(graph, 50, 50);
    sender->mCollisionActiveSend = true;
    found.clear();
-   bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr);
+   bins.findPotentialCollisions(sender, 0.1f, collectObject, &found, nullptr);
    EXPECT_EQ(found, std::vector<k2dSceneObject*>{huge});
 
    graph->removeFromScene(scoped);
@@ -204,19 +204,19 @@ TEST_F(SceneFixture, K2DLineQueryAndSweptCandidates)
    k2dSceneObject* c = makeObject(graph, 5130, 300);   // right of it, in column 0
    makeObject(graph, 100, 200);
    std::vector<k2dSceneObject*> found;
-   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(0, 0), Point2F(200, 0), ~0u, ~0u, false, collect, &found));
+   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(0, 0), Point2F(200, 0), ~0u, ~0u, false, collectObject, &found));
    EXPECT_EQ(found, std::vector<k2dSceneObject*>{a});
    EXPECT_NEAR(a->mPickTime, 0.475f, 1e-4);
    found.clear();
    // Across the seam at 5120, walked from its right end to its left.
-   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(5150, 300), Point2F(5090, 300), ~0u, ~0u, false, collect, &found));
+   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(5150, 300), Point2F(5090, 300), ~0u, ~0u, false, collectObject, &found));
    std::sort(found.begin(), found.end());
    std::vector<k2dSceneObject*> expected{b, c};
    std::sort(expected.begin(), expected.end());
    EXPECT_EQ(found, expected);
    // The same line a wrap away shares the bins but not the world.
    found.clear();
-   EXPECT_FALSE(bins.findObjectsOnLine(Point2F(30, 300), Point2F(-30, 300), ~0u, ~0u, false, collect, &found));
+   EXPECT_FALSE(bins.findObjectsOnLine(Point2F(30, 300), Point2F(-30, 300), ~0u, ~0u, false, collectObject, &found));
 
    // A sender moving fast finds what lies ahead within the step.
    k2dSceneObject* sender = makeObject(graph, 0, 0);
@@ -224,11 +224,11 @@ TEST_F(SceneFixture, K2DLineQueryAndSweptCandidates)
    sender->getPhysics().setLinearVelocity(k2dVector(1000, 0));
    found.clear();
    RectF swept;
-   EXPECT_EQ(bins.findPotentialCollisions(sender, 0.1f, collect, &found, &swept), 1u);
+   EXPECT_EQ(bins.findPotentialCollisions(sender, 0.1f, collectObject, &found, &swept), 1u);
    EXPECT_EQ(found, std::vector<k2dSceneObject*>{a});
    EXPECT_FLOAT_EQ(swept.extent.x, 110.0f);
    sender->mCollisionSuppress = true;
-   EXPECT_EQ(bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr), 0u);
+   EXPECT_EQ(bins.findPotentialCollisions(sender, 0.1f, collectObject, &found, nullptr), 0u);
 }
 
 TEST_F(SceneFixture, K2DBinSizeAndCountAreChecked)
@@ -293,7 +293,7 @@ TEST_F(SceneFixture, K2DObjectsOverManyBinsTakeOneOverflowReferenceAndAreFoundAl
    for (const RectF& q : queries)
    {
       std::vector<k2dSceneObject*> found;
-      bins.findObjects(q, ~0u, ~0u, false, false, collect, &found);
+      bins.findObjects(q, ~0u, ~0u, false, false, collectObject, &found);
       std::set<k2dSceneObject*> got(found.begin(), found.end()), expected;
       EXPECT_EQ(got.size(), found.size());
       for (k2dSceneObject* object : objects)
@@ -304,25 +304,26 @@ TEST_F(SceneFixture, K2DObjectsOverManyBinsTakeOneOverflowReferenceAndAreFoundAl
 
    // A line through the middle of the wide object and along the rod.
    std::vector<k2dSceneObject*> found;
-   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(1700, 1000), Point2F(1900, 1000), ~0u, ~0u, false, collect, &found));
+   EXPECT_TRUE(
+      bins.findObjectsOnLine(Point2F(1700, 1000), Point2F(1900, 1000), ~0u, ~0u, false, collectObject, &found));
    EXPECT_EQ(std::count(found.begin(), found.end(), wide), 1);
    found.clear();
-   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(600, 480), Point2F(600, 520), ~0u, ~0u, false, collect, &found));
+   EXPECT_TRUE(bins.findObjectsOnLine(Point2F(600, 480), Point2F(600, 520), ~0u, ~0u, false, collectObject, &found));
    EXPECT_EQ(std::count(found.begin(), found.end(), rod), 1);
    found.clear();
-   EXPECT_FALSE(bins.findObjectsOnLine(Point2F(600, 5480), Point2F(600, 5520), ~0u, ~0u, false, collect, &found));
+   EXPECT_FALSE(bins.findObjectsOnLine(Point2F(600, 5480), Point2F(600, 5520), ~0u, ~0u, false, collectObject, &found));
 
    // Collision candidates: a sender moving into the wide object's edge.
    k2dSceneObject* sender = makeObject(graph, 1820, 1000);
    sender->mCollisionActiveSend = true;
    sender->getPhysics().setLinearVelocity(k2dVector(100, 0));
    found.clear();
-   bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr);
+   bins.findPotentialCollisions(sender, 0.1f, collectObject, &found, nullptr);
    EXPECT_EQ(std::count(found.begin(), found.end(), wide), 1);
    sender->setPosition(Point2F(1700, 1000));
    sender->updateSpatialConfig(true);
    found.clear();
-   bins.findPotentialCollisions(sender, 0.1f, collect, &found, nullptr);
+   bins.findPotentialCollisions(sender, 0.1f, collectObject, &found, nullptr);
    EXPECT_EQ(std::count(found.begin(), found.end(), wide), 0);
 
    // Moved back to a small size it returns to the bins.

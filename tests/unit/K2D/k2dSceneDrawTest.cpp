@@ -55,21 +55,21 @@ namespace
    const S32 kWidth = 640;
    const S32 kHeight = 480;
 
-   struct Rgb
+   struct SceneRgb
    {
       S32 r, g, b;
-      bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+      bool operator==(const SceneRgb& o) const { return r == o.r && g == o.g && b == o.b; }
    };
 
-   std::ostream& operator<<(std::ostream& out, const Rgb& c)
+   std::ostream& operator<<(std::ostream& out, const SceneRgb& c)
    {
       return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
    }
 
-   const Rgb kRed{255, 0, 0};
-   const Rgb kGreen{0, 255, 0};
-   const Rgb kBlue{0, 0, 255};
-   const Rgb kBlack{0, 0, 0};
+   const SceneRgb kSceneRed{255, 0, 0};
+   const SceneRgb kSceneGreen{0, 255, 0};
+   const SceneRgb kSceneBlue{0, 0, 255};
+   const SceneRgb kSceneBlack{0, 0, 0};
 
    class SceneDrawFixture : public k2dtest::SceneFixture
    {
@@ -96,7 +96,7 @@ namespace
          SceneFixture::TearDown();
       }
 
-      k2dTestQuad* quad(F32 x, F32 y, F32 size, const Rgb& colour, S32 layer = 0)
+      k2dTestQuad* quad(F32 x, F32 y, F32 size, const SceneRgb& colour, S32 layer = 0)
       {
          k2dTestQuad* q = makeObject<k2dTestQuad>(graph, x, y);
          q->setSize(Point2F(size, size));
@@ -115,7 +115,7 @@ namespace
       }
 
       // The colour at a world point.
-      Rgb at(S32 x, S32 y)
+      SceneRgb at(S32 x, S32 y)
       {
          GLubyte p[4] = {};
          glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
@@ -131,31 +131,31 @@ namespace
 
 TEST_F(SceneDrawFixture, K2DLayersDrawFarToNearAndObjectsWaitForTheirFirstUpdate)
 {
-   k2dTestQuad* near = quad(100, 100, 40, kGreen, 0);
-   k2dTestQuad* far = quad(100, 100, 40, kRed, 5);
+   k2dTestQuad* near = quad(100, 100, 40, kSceneGreen, 0);
+   k2dTestQuad* far = quad(100, 100, 40, kSceneRed, 5);
 
    // Neither has been updated yet: nothing is drawn, but both were seen.
    draw();
-   EXPECT_EQ(at(100, 100), kBlack);
+   EXPECT_EQ(at(100, 100), kSceneBlack);
    EXPECT_EQ(stats.potentialRenders, 2u);
    EXPECT_EQ(stats.actualRenders, 0u);
 
    graph->processFrame(0.01f);
    draw();
-   EXPECT_EQ(at(100, 100), kGreen);
+   EXPECT_EQ(at(100, 100), kSceneGreen);
    EXPECT_EQ(stats.actualRenders, 2u);
    EXPECT_FLOAT_EQ(stats.renderHitPercent, 100.0f);
 
    // Layer 0 masked out: the far object shows.
    draw(~1u);
-   EXPECT_EQ(at(100, 100), kRed);
+   EXPECT_EQ(at(100, 100), kSceneRed);
    EXPECT_EQ(near->renders, 1u);
    EXPECT_EQ(far->renders, 2u);
 
    // Blending off draws opaque white whatever the colour.
    near->setBlendingStatus(false);
    draw();
-   EXPECT_EQ(at(100, 100), (Rgb{255, 255, 255}));
+   EXPECT_EQ(at(100, 100), (SceneRgb{255, 255, 255}));
 
    // After the scene, blending is off and the colour opaque white.
    near->setBlendingStatus(true);
@@ -176,19 +176,19 @@ TEST_F(SceneDrawFixture, K2DSortModesOrderByTheSortKey)
 {
    // The upper object is added last, so the normal order puts it on top;
    // the y sort puts the lower one (larger y) on top instead.
-   k2dTestQuad* lower = quad(200, 120, 40, kBlue, 2);
-   k2dTestQuad* upper = quad(200, 100, 40, kGreen, 2);
+   k2dTestQuad* lower = quad(200, 120, 40, kSceneBlue, 2);
+   k2dTestQuad* upper = quad(200, 100, 40, kSceneGreen, 2);
    graph->processFrame(0.01f);
    const S32 overlapY = 110;
 
    draw();
-   EXPECT_EQ(at(200, overlapY), kGreen);
+   EXPECT_EQ(at(200, overlapY), kSceneGreen);
 
    struct Case
    {
       const char* mode;
-      Rgb top;
-   } cases[] = {{"Y Axis", kBlue}, {"-Y Axis", kGreen}, {"y axis", kBlue}, {"Normal", kGreen}};
+      SceneRgb top;
+   } cases[] = {{"Y Axis", kSceneBlue}, {"-Y Axis", kSceneGreen}, {"y axis", kSceneBlue}, {"Normal", kSceneGreen}};
    for (const Case& c : cases)
    {
       graph->setFieldText(gStringTable->intern("layerSortMode2"), nullptr, c.mode);
@@ -202,7 +202,7 @@ TEST_F(SceneDrawFixture, K2DSortModesOrderByTheSortKey)
    upper->setSortPoint(Point2F(0.0f, 1.0f));
    lower->setSortPoint(Point2F(0.0f, -1.0f));
    draw();
-   EXPECT_EQ(at(200, overlapY), kGreen);
+   EXPECT_EQ(at(200, overlapY), kSceneGreen);
    EXPECT_EQ(stats.sortedObjects, 2u);
 
    // X axis keys, and layer sorting switched off (list order = found order).
@@ -227,7 +227,7 @@ TEST_F(SceneDrawFixture, K2DLargeLayersDrawInTheComparisonSortsOrder)
    {
       const bool tied = i % 2 == 1;
       const F32 y = tied ? F32(100 + 50 * (i % 3)) : F32(py(random)) + F32(i) * 0.001f;
-      quads.push_back(quad(F32(px(random)), y, 6.0f + F32(i % 7), kRed, 4));
+      quads.push_back(quad(F32(px(random)), y, 6.0f + F32(i % 7), kSceneRed, 4));
       // Sort points spread the x keys too, with ties among the odd ones.
       quads.back()->setSortPoint(Point2F(tied ? 0.0f : F32(i % 5) * 0.25f - 0.5f, 0.0f));
       quads.back()->updateSpatialConfig(true);
@@ -287,8 +287,8 @@ TEST_F(SceneDrawFixture, K2DRepeatedDrawsOfAStillSceneFollowEveryChange)
    std::uniform_int_distribution<int> px(-200, kWidth + 200), py(-200, kHeight + 200);
    std::vector<SimObjectPtr<k2dTestQuad>> quads;
    for (U32 i = 0; i < 200; i++)
-      quads.push_back(quad(F32(px(random)) + F32(i) * 0.001f, F32(py(random)) + F32(i) * 0.002f, 4.0f + F32(i % 9), kRed,
-                           S32(i % 4)));
+      quads.push_back(quad(F32(px(random)) + F32(i) * 0.001f, F32(py(random)) + F32(i) * 0.002f, 4.0f + F32(i % 9),
+                           kSceneRed, S32(i % 4)));
    for (U32 layer = 0; layer < 4; layer++)
       graph->setLayerSortMode(layer, k2dSceneGraph::SortYAxis);
    graph->processFrame(0.01f);
@@ -364,7 +364,7 @@ TEST_F(SceneDrawFixture, K2DRepeatedDrawsOfAStillSceneFollowEveryChange)
    drawAndCheck("group 7 left out", wholeView, ~(1u << 7));
    inView->setGroup(7);
    drawAndCheck("in group 7", wholeView, ~(1u << 7));
-   k2dTestQuad* added = quad(100.25f, 100.25f, 8, kGreen, 2);
+   k2dTestQuad* added = quad(100.25f, 100.25f, 8, kSceneGreen, 2);
    quads.push_back(added);
    drawAndCheck("added, not yet updated");
    graph->processFrame(0.01f);
@@ -380,7 +380,7 @@ TEST_F(SceneDrawFixture, K2DRepeatedDrawsOfAStillSceneFollowEveryChange)
    // A view whose edges lie inside bins: an object crosses its edge
    // without leaving its bin.
    const RectF offGrid(105, 105, 203, 151);
-   k2dTestQuad* edge = quad(102, 150.5f, 4, kBlue, 1);
+   k2dTestQuad* edge = quad(102, 150.5f, 4, kSceneBlue, 1);
    quads.push_back(edge);
    graph->processFrame(0.01f);
    drawAndCheck("another view", offGrid);
@@ -395,56 +395,56 @@ TEST_F(SceneDrawFixture, K2DRepeatedDrawsOfAStillSceneFollowEveryChange)
 
 TEST_F(SceneDrawFixture, K2DDrawOrderCommandsChangeWhatIsOnTop)
 {
-   k2dTestQuad* red = quad(300, 200, 40, kRed, 3);
-   k2dTestQuad* green = quad(300, 200, 40, kGreen, 3);
-   quad(300, 200, 40, kBlue, 3);
+   k2dTestQuad* red = quad(300, 200, 40, kSceneRed, 3);
+   k2dTestQuad* green = quad(300, 200, 40, kSceneGreen, 3);
+   quad(300, 200, 40, kSceneBlue, 3);
    graph->processFrame(0.01f);
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);
+   EXPECT_EQ(at(300, 200), kSceneBlue);
 
    EXPECT_TRUE(graph->setLayerDrawOrder(red, k2dSceneGraph::drawOrderCommandFromName("front")));
    draw();
-   EXPECT_EQ(at(300, 200), kRed);
+   EXPECT_EQ(at(300, 200), kSceneRed);
    // Already in front: nothing to do.
    EXPECT_FALSE(graph->setLayerDrawOrder(red, k2dSceneGraph::DrawOrderFront));
 
    EXPECT_TRUE(graph->setLayerDrawOrder(red, k2dSceneGraph::DrawOrderBackward));
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);   // order now green, red, blue
+   EXPECT_EQ(at(300, 200), kSceneBlue);   // order now green, red, blue
 
    EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderForward));
    EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderForward));
    draw();
-   EXPECT_EQ(at(300, 200), kGreen);
+   EXPECT_EQ(at(300, 200), kSceneGreen);
 
    EXPECT_TRUE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderBack));
    EXPECT_FALSE(graph->setLayerDrawOrder(green, k2dSceneGraph::DrawOrderBackward));
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);
+   EXPECT_EQ(at(300, 200), kSceneBlue);
 
    EXPECT_EQ(k2dSceneGraph::drawOrderCommandFromName("SIDEWAYS"), k2dSceneGraph::DrawOrderInvalid);
 
    // Scene level: an object alone on layer 8 goes forward through the empty
    // layers until it passes the objects of layer 3.
-   k2dTestQuad* yellow = quad(300, 200, 40, Rgb{255, 255, 0}, 8);
+   k2dTestQuad* yellow = quad(300, 200, 40, SceneRgb{255, 255, 0}, 8);
    graph->processFrame(0.01f);
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);
+   EXPECT_EQ(at(300, 200), kSceneBlue);
    EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderForward));
    EXPECT_EQ(yellow->getLayer(), 3);
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);   // passed only the backmost one
+   EXPECT_EQ(at(300, 200), kSceneBlue);   // passed only the backmost one
    EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderFront));
    EXPECT_EQ(yellow->getLayer(), 0);
    draw();
-   EXPECT_EQ(at(300, 200), (Rgb{255, 255, 0}));
+   EXPECT_EQ(at(300, 200), (SceneRgb{255, 255, 0}));
 
    // Alone on layer 0 it cannot go further forward.
    EXPECT_FALSE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderForward));
    EXPECT_TRUE(graph->setSceneDrawOrder(yellow, k2dSceneGraph::DrawOrderBack));
    EXPECT_EQ(yellow->getLayer(), 31);
    draw();
-   EXPECT_EQ(at(300, 200), kBlue);
+   EXPECT_EQ(at(300, 200), kSceneBlue);
 
    // An object of another scene is refused with the message.
    k2dSceneGraph* other = makeBareGraph();
@@ -471,9 +471,9 @@ TEST_F(SceneDrawFixture, K2DDebugOverlaysDrawInTheirColours)
    // Mask 1 alone (statistics) draws no overlay.
    graph->setDebugMask(1);
    draw();
-   EXPECT_EQ(at(rectLeft, 240), kBlack);
+   EXPECT_EQ(at(rectLeft, 240), kSceneBlack);
 
-   auto litWith = [&](S32 x, S32 y, const Rgb& colour) {
+   auto litWith = [&](S32 x, S32 y, const SceneRgb& colour) {
       for (S32 dy = -1; dy <= 1; dy++)
          for (S32 dx = -1; dx <= 1; dx++)
             if (at(x + dx, y + dy) == colour)
@@ -484,16 +484,16 @@ TEST_F(SceneDrawFixture, K2DDebugOverlaysDrawInTheirColours)
    // The scene's mask alone switches the box overlay on for the object.
    graph->setDebugMask(1 | k2dSceneObject::DebugBoundingBox);
    draw();
-   EXPECT_TRUE(litWith(rectLeft, 200, Rgb{0, 128, 128}));
-   EXPECT_TRUE(litWith(edgeX, edgeY, Rgb{0, 255, 255}));
-   EXPECT_FALSE(litWith(320, 240, Rgb{0, 128, 128}));
+   EXPECT_TRUE(litWith(rectLeft, 200, SceneRgb{0, 128, 128}));
+   EXPECT_TRUE(litWith(edgeX, edgeY, SceneRgb{0, 255, 255}));
+   EXPECT_FALSE(litWith(320, 240, SceneRgb{0, 128, 128}));
 
    // The object's own mask: the sort point cross at the centre.
    graph->setDebugMask(0);
    box->setDebugOn(k2dSceneObject::DebugSortPoint);
    draw();
-   EXPECT_TRUE(litWith(320, 240, Rgb{128, 0, 128}));
-   EXPECT_FALSE(litWith(rectLeft, 200, Rgb{0, 128, 128}));
+   EXPECT_TRUE(litWith(320, 240, SceneRgb{128, 0, 128}));
+   EXPECT_FALSE(litWith(rectLeft, 200, SceneRgb{0, 128, 128}));
 
    // Contact history recording follows its overlay.
    box->setDebugOn(k2dSceneObject::DebugContactHistory);
@@ -509,11 +509,11 @@ TEST_F(SceneDrawFixture, K2DDebugOverlaysDrawInTheirColours)
    box->setDebugOff(k2dSceneObject::DebugSortPoint);
    box->setDebugOn(k2dSceneObject::DebugCollisionBounds);
    draw();
-   EXPECT_FALSE(litWith(rectLeft, 240, kGreen));
+   EXPECT_FALSE(litWith(rectLeft, 240, kSceneGreen));
    box->setCollisionActive(true, false);
    draw();
-   EXPECT_TRUE(litWith(rectLeft, 240, kGreen));
+   EXPECT_TRUE(litWith(rectLeft, 240, kSceneGreen));
    box->setCollisionSuppress(true);
    draw();
-   EXPECT_FALSE(litWith(rectLeft, 240, kGreen));
+   EXPECT_FALSE(litWith(rectLeft, 240, kSceneGreen));
 }

@@ -3,8 +3,36 @@
 // usage text (checked when known is true).
 #pragma once
 
+#include "console/console.h"
+
+#include <cstring>
+
 namespace k2dtest
 {
+   // The registration of a method of a class, or null.
+   inline const ConsoleRegistration* findRegistration(const char* className, const char* name)
+   {
+      for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next())
+         if (!r->groupMarker && r->className && std::strcmp(r->className, className) == 0 &&
+             std::strcmp(r->name, name) == 0)
+            return r;
+      return nullptr;
+   }
+
+   // The result kind of a registration, as the rows name it.
+   inline const char* kindOf(const ConsoleRegistration* r)
+   {
+      if (r->voidCallback)
+         return "void";
+      if (r->boolCallback)
+         return "bool";
+      if (r->intCallback)
+         return "int";
+      if (r->floatCallback)
+         return "float";
+      return "string";
+   }
+
    struct MethodRow
    {
       const char* className;

@@ -18,28 +18,6 @@ using k2dtest::SceneFixture;
 
 namespace
 {
-   const ConsoleRegistration* findRegistration(const char* className, const char* name)
-   {
-      for (ConsoleRegistration* r = ConsoleRegistration::first(); r; r = r->next())
-         if (!r->groupMarker && r->className && std::strcmp(r->className, className) == 0 &&
-             std::strcmp(r->name, name) == 0)
-            return r;
-      return nullptr;
-   }
-
-   const char* kindOf(const ConsoleRegistration* r)
-   {
-      if (r->voidCallback)
-         return "void";
-      if (r->boolCallback)
-         return "bool";
-      if (r->intCallback)
-         return "int";
-      if (r->floatCallback)
-         return "float";
-      return "string";
-   }
-
    std::vector<std::string> callWith(SimObject* object, const char* method, S32 argc)
    {
       std::vector<std::string> args;
@@ -59,11 +37,11 @@ TEST_F(SceneFixture, K2DMethodTableMatchesRegistrations)
    {
       std::string key = std::string(row.className) + "::" + row.name;
       EXPECT_TRUE(seen.insert(key).second) << key;
-      const ConsoleRegistration* r = findRegistration(row.className, row.name);
+      const ConsoleRegistration* r = k2dtest::findRegistration(row.className, row.name);
       EXPECT_NE(r, nullptr) << key;
       if (!r)
          continue;
-      EXPECT_STREQ(kindOf(r), row.returns) << key;
+      EXPECT_STREQ(k2dtest::kindOf(r), row.returns) << key;
       EXPECT_EQ(r->minArgs, row.minArgs) << key;
       EXPECT_EQ(r->maxArgs, row.maxArgs) << key;
       if (row.known)
@@ -96,7 +74,7 @@ TEST_F(SceneFixture, K2DMethodTableMatchesRegistrations)
          if (!r->groupMarker && !r->className && std::strcmp(r->name, f.name) == 0)
             found = r;
       ASSERT_NE(found, nullptr) << f.name;
-      EXPECT_STREQ(kindOf(found), f.returns) << f.name;
+      EXPECT_STREQ(k2dtest::kindOf(found), f.returns) << f.name;
       EXPECT_EQ(found->minArgs, f.minArgs) << f.name;
       EXPECT_EQ(found->maxArgs, f.maxArgs) << f.name;
       EXPECT_STREQ(found->usage, "") << f.name;
@@ -115,7 +93,7 @@ TEST_F(SceneFixture, K2DEveryMethodRefusesOneArgumentTooFewOrTooMany)
          target = graph;
       else if (std::strcmp(row.className, "SimObject") == 0)
          target = plain;
-      const ConsoleRegistration* r = findRegistration(row.className, row.name);
+      const ConsoleRegistration* r = k2dtest::findRegistration(row.className, row.name);
       EXPECT_NE(r, nullptr) << row.name;
       if (!r)
          continue;

@@ -18,7 +18,7 @@ namespace
       o->setFieldText(gStringTable->intern(name), nullptr, value);
    }
 
-   std::string field(SimObject* o, const char* name)
+   std::string fieldText(SimObject* o, const char* name)
    {
       return o->getFieldText(gStringTable->intern(name), nullptr);
    }
@@ -41,7 +41,7 @@ TEST_F(SceneFixture, K2DFieldsGoThroughTheSetters)
    }
    EXPECT_EQ(o->getLayer(), 7);
    EXPECT_EQ(o->getLayerMask(), 1u << 7);
-   EXPECT_EQ(field(o, "Layer"), "7");
+   EXPECT_EQ(fieldText(o, "Layer"), "7");
 
    // Values kept in the physics record are set and read through it.
    struct Case
@@ -74,11 +74,11 @@ TEST_F(SceneFixture, K2DFieldsGoThroughTheSetters)
    for (const Case& c : cases)
    {
       setField(o, c.name, c.value);
-      EXPECT_EQ(field(o, c.name), c.readBack) << c.name << " = " << c.value;
+      EXPECT_EQ(fieldText(o, c.name), c.readBack) << c.name << " = " << c.value;
    }
    EXPECT_EQ(o->mWorldLimitMode, 7);
    setField(o, "ConstantForceGravitic", "1");
-   EXPECT_EQ(field(o, "ConstantForce"), "0.000 10.000");
+   EXPECT_EQ(fieldText(o, "ConstantForce"), "0.000 10.000");
    EXPECT_TRUE(o->getPhysics().getConstantForceGravitic());
 
    // An unknown blend-factor name is refused and the factor kept.
@@ -203,17 +203,17 @@ TEST_F(SceneFixture, K2DConfigDatablocksConfigureTheirUsers)
    o->setLayer(7);
    setField(o, "config", "BigConfig");
    EXPECT_EQ(o->getConfigDatablock(), config);
-   EXPECT_EQ(field(o, "Size"), "20.000 20.000");
+   EXPECT_EQ(fieldText(o, "Size"), "20.000 20.000");
    EXPECT_EQ(o->getLayer(), 0);
    EXPECT_FLOAT_EQ(o->getPhysics().getMass(), 3.0f);
    EXPECT_STREQ(o->getClassNamespace(), "BigThing");
-   EXPECT_EQ(field(o, "Flavour"), "sour");
-   EXPECT_EQ(field(o, "Position"), "0.000 0.000");
-   EXPECT_EQ(field(o, "config"), "BigConfig");
+   EXPECT_EQ(fieldText(o, "Flavour"), "sour");
+   EXPECT_EQ(fieldText(o, "Position"), "0.000 0.000");
+   EXPECT_EQ(fieldText(o, "config"), "BigConfig");
 
    // A later change of the datablock reaches its users.
    Con::evalString("BigConfig.Size = \"30 30\";");
-   EXPECT_EQ(field(o, "Size"), "30.000 30.000");
+   EXPECT_EQ(fieldText(o, "Size"), "30.000 30.000");
    EXPECT_FLOAT_EQ(o->getWorldBoundingRect().extent.x, 30.0f);
 
    // With a default datablock, values equal to its values are not copied.
@@ -226,8 +226,8 @@ TEST_F(SceneFixture, K2DConfigDatablocksConfigureTheirUsers)
    second->setLayer(9);
    second->setConfigDatablock("BigConfig");
    EXPECT_EQ(second->getLayer(), 9);   // 0 in both: untouched
-   EXPECT_EQ(field(second, "Position"), "0.000 0.000");
-   EXPECT_EQ(field(second, "Size"), "30.000 30.000");
+   EXPECT_EQ(fieldText(second, "Position"), "0.000 0.000");
+   EXPECT_EQ(fieldText(second, "Size"), "30.000 30.000");
 
    // A deleted user leaves the set; a removed config no longer follows.
    EXPECT_EQ(config->getUsers().size(), 2u);
@@ -236,13 +236,13 @@ TEST_F(SceneFixture, K2DConfigDatablocksConfigureTheirUsers)
    o->setConfigDatablock("");
    EXPECT_EQ(o->getConfigDatablock(), nullptr);
    Con::evalString("BigConfig.Size = \"40 40\";");
-   EXPECT_EQ(field(o, "Size"), "30.000 30.000");
+   EXPECT_EQ(fieldText(o, "Size"), "30.000 30.000");
 
    // A name that is no scene-object datablock changes no other field.
    o->setConfigDatablock("BigConfig");
    setField(o, "Size", "8 8");
    setField(o, "config", "NotAConfig");
-   EXPECT_EQ(field(o, "Size"), "8.000 8.000");
+   EXPECT_EQ(fieldText(o, "Size"), "8.000 8.000");
    EXPECT_EQ(o->getConfigDatablock(), nullptr);
    EXPECT_TRUE(config->getUsers().empty());
 

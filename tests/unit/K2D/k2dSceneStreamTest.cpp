@@ -24,55 +24,6 @@ using k2dtest::SceneFixture;
 namespace
 {
    // Little-endian bytes built by hand.
-   struct Bytes
-   {
-      std::string data;
-      Bytes& u32(U32 v)
-      {
-         data.append(reinterpret_cast<const char*>(&v), 4);
-         return *this;
-      }
-      Bytes& s32(S32 v) { return u32(U32(v)); }
-      Bytes& f32(F32 v)
-      {
-         data.append(reinterpret_cast<const char*>(&v), 4);
-         return *this;
-      }
-      Bytes& u8(U8 v)
-      {
-         data.push_back(char(v));
-         return *this;
-      }
-      Bytes& flag(bool v) { return u8(v ? 1 : 0); }
-      Bytes& tag(const char* t)
-      {
-         data.append(t, 4);
-         return *this;
-      }
-      Bytes& text(const char* t)
-      {
-         u8(U8(std::strlen(t)));
-         data.append(t);
-         return *this;
-      }
-      Bytes& raw(const std::string& more)
-      {
-         data += more;
-         return *this;
-      }
-   };
-
-   // A read-only memory stream over a copy of the bytes.
-   struct Reader
-   {
-      std::vector<U8> copy;
-      MemStream stream;
-      explicit Reader(const std::string& bytes)
-         : copy(bytes.begin(), bytes.end()), stream(U32(copy.size()), copy.data(), true, false)
-      {
-      }
-   };
-
    // Writes through a memory stream big enough for the tests' sections.
    struct Writer
    {
@@ -85,21 +36,21 @@ namespace
    // points and reference name at the end.
    const F32 kSquare[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
 
-   void squarePoints(Bytes& b)
+   void squarePoints(k2dtest::StreamBytes& b)
    {
       for (F32 v : kSquare)
          b.f32(v);
    }
 
    // Items 4 to 11 of every version.
-   void motion(Bytes& b)
+   void motion(k2dtest::StreamBytes& b)
    {
       b.f32(3).f32(4).f32(2).flag(false).flag(false).f32(10).f32(20).f32(6).f32(8).f32(45).f32(0);
    }
 
    std::string physicsV3(F32 angularRadians)
    {
-      Bytes b;
+      k2dtest::StreamBytes b;
       b.tag("2DPM").u32(3).u32(4).f32(1).f32(1);
       motion(b);
       b.flag(true).f32(1).f32(16.6f).f32(0.01f).f32(0.3f).f32(1).f32(0.5f);
@@ -112,7 +63,7 @@ namespace
 
    std::string physicsV2()
    {
-      Bytes b;
+      k2dtest::StreamBytes b;
       b.tag("2DPM").u32(2).u32(4).f32(1).f32(1);
       motion(b);
       b.f32(0.02f).f32(0.4f).f32(0.6f).f32(0.5f);
@@ -124,7 +75,7 @@ namespace
 
    std::string physicsV4()
    {
-      Bytes b;
+      k2dtest::StreamBytes b;
       b.tag("2DPM").u32(4).u32(4).f32(0.5f).f32(0.5f).f32(0.75f).f32(0.0001f);
       motion(b);
       b.flag(true).f32(5).f32(6).flag(true).flag(false).flag(true).f32(0.2f);   // position target
@@ -146,7 +97,7 @@ namespace
 
    bool load(k2dPhysics& physics, const std::string& bytes)
    {
-      Reader r(bytes);
+      k2dtest::StreamReader r(bytes);
       Vector<k2dSceneObject*> refs;
       return physics.loadStream(r.stream, nullptr, refs, false);
    }
@@ -274,7 +225,7 @@ TEST_F(SceneFixture, K2DPhysicsStreamPolygonGetsScriptChecks)
    EXPECT_FALSE(load(object->getPhysics(), seventy));
 
    // A concave polygon falls back to the quad as from a script.
-   Bytes concave;
+   k2dtest::StreamBytes concave;
    std::string v2 = physicsV2();
    size_t pointsAt = v2.size() - 3 - 32;
    concave.raw(v2.substr(0, 8)).u32(5).raw(v2.substr(12, pointsAt - 12));
@@ -286,7 +237,7 @@ TEST_F(SceneFixture, K2DPhysicsStreamPolygonGetsScriptChecks)
    EXPECT_EQ(object->getPhysics().getPolygonDefinition().size(), 4u);
 
    // Clockwise points are rewound like a script's.
-   Bytes clockwise;
+   k2dtest::StreamBytes clockwise;
    clockwise.raw(v2.substr(0, pointsAt));
    const F32 cw[8] = {-1, -1, -1, 1, 1, 1, 1, -1};
    for (F32 v : cw)
@@ -307,7 +258,7 @@ namespace
    // when mounted is true.
    std::string objectOld(U32 version, const std::string& physics, bool mounted = false)
    {
-      Bytes b;
+      k2dtest::StreamBytes b;
       b.u32(5).tag("2DSO").u32(version);
       b.flag(true).flag(true);               // integrated, enabled
       if (version >= 10)
@@ -349,7 +300,7 @@ TEST_F(SceneFixture, K2DObjectStreamVersion8KeepsNewerFields)
    object->setSortPoint(Point2F(0.5f, -0.5f));
    object->mUseMouseEvents = true;
    object->mMountRotationOffset = 12;
-   Reader r(objectV8(physicsV2()));
+   k2dtest::StreamReader r(objectV8(physicsV2()));
    Vector<k2dSceneObject*> refs;
    ASSERT_TRUE(object->loadStream(r.stream, graph, refs, false));
    EXPECT_EQ(object->mReferenceNumber, 5u);
@@ -370,7 +321,7 @@ TEST_F(SceneFixture, K2DObjectStreamVersion8KeepsNewerFields)
    k2dSceneObject* fresh = makeObject(graph);
    std::string bad = objectV8(physicsV2());
    bad.replace(4, 4, "2DSG");
-   Reader rb(bad);
+   k2dtest::StreamReader rb(bad);
    EXPECT_FALSE(fresh->loadStream(rb.stream, graph, refs, false));
    EXPECT_TRUE(out.saw("k2dSceneObject::loadStream() - Invalid Stream Header ID!"));
    EXPECT_EQ(fresh->getLayer(), 0);
@@ -388,7 +339,7 @@ TEST_F(SceneFixture, K2DObjectStreamVersions9And10)
    k2dSceneObject* v9 = makeObject(graph);
    v9->setPaused(true);
    v9->mUseMouseEvents = true;
-   Reader r9(objectOld(9, physicsV2(), true));
+   k2dtest::StreamReader r9(objectOld(9, physicsV2(), true));
    ASSERT_TRUE(v9->loadStream(r9.stream, graph, refs, false));
    EXPECT_TRUE(v9->getPaused());
    EXPECT_FALSE(v9->mUseMouseEvents);
@@ -400,7 +351,7 @@ TEST_F(SceneFixture, K2DObjectStreamVersions9And10)
    // Version 10 reads paused; its sort point stays.
    k2dSceneObject* v10 = makeObject(graph);
    v10->setSortPoint(Point2F(0.25f, 0.25f));
-   Reader r10(objectOld(10, physicsV2()));
+   k2dtest::StreamReader r10(objectOld(10, physicsV2()));
    ASSERT_TRUE(v10->loadStream(r10.stream, graph, refs, false));
    EXPECT_TRUE(v10->getPaused());
    EXPECT_EQ(v10->getSortPoint(), Point2F(0.25f, 0.25f));
@@ -409,7 +360,7 @@ TEST_F(SceneFixture, K2DObjectStreamVersions9And10)
    // Version 8 mounted to a parent not in the list: loads unmounted.
    k2dSceneObject* v8 = makeObject(graph);
    Vector<k2dSceneObject*> none;
-   Reader r8(objectOld(8, physicsV2(), true));
+   k2dtest::StreamReader r8(objectOld(8, physicsV2(), true));
    ASSERT_TRUE(v8->loadStream(r8.stream, graph, none, false));
    EXPECT_EQ(v8->getMountParent(), nullptr);
 }
@@ -525,10 +476,12 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
       std::string bytes;
       const char* message;
    };
-   std::string otherClass = good.substr(0, countAt + 4) + Bytes().text("ScriptObject").raw(good.substr(countAt + 4 + 11)).data;
+   std::string otherClass =
+      good.substr(0, countAt + 4) + k2dtest::StreamBytes().text("ScriptObject").raw(good.substr(countAt + 4 + 11)).data;
    std::string hugeCount = good;
    hugeCount[countAt + 3] = char(0x7F);
-   std::string graphClass = good.substr(0, countAt + 4) + Bytes().text("k2dSceneGraph").raw(good.substr(countAt + 4 + 11)).data;
+   std::string graphClass = good.substr(0, countAt + 4) +
+                            k2dtest::StreamBytes().text("k2dSceneGraph").raw(good.substr(countAt + 4 + 11)).data;
    std::string truncated = good.substr(0, good.size() - 20);
    std::string manySteps = good;
    const S32 iterations = 5000;

@@ -67,23 +67,13 @@ IMPLEMENT_CONOBJECT(k2dTestRedBox);
 
 namespace
 {
-   const int W = 320, H = 240;
+   const int kSceneWinW = 320, kSceneWinH = 240;
 
-   ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   ColorI sceneWinPixel(S32 x, S32 y) { return offscreen::pixelAt(x, y, kSceneWinH); }
 
-   bool isRed(const ColorI& c)
+   bool isBoxRed(const ColorI& c)
    {
       return c.red > 240 && c.green < 16 && c.blue < 16;
-   }
-
-   std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
    }
 
    // The column-major matrix of glOrtho (l, r, b, t, n, f).
@@ -150,7 +140,7 @@ namespace
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kSceneWinW, kSceneWinH};
       k2dSceneWindow* window = nullptr;
    };
 }
@@ -171,14 +161,14 @@ TEST_F(SceneWindowTest, ViewIsProjectedOntoTheWindow)
    // and everything outside it are not.
    for (S32 y : {20, 90, 169})
    {
-      EXPECT_FALSE(isRed(pixelAt(9, y))) << y;
-      EXPECT_TRUE(isRed(pixelAt(10, y))) << y << ": " << text(pixelAt(10, y));
-      EXPECT_TRUE(isRed(pixelAt(109, y))) << y << ": " << text(pixelAt(109, y));
-      EXPECT_FALSE(isRed(pixelAt(110, y))) << y << ": " << text(pixelAt(110, y));
-      EXPECT_FALSE(isRed(pixelAt(209, y))) << y;
+      EXPECT_FALSE(isBoxRed(sceneWinPixel(9, y))) << y;
+      EXPECT_TRUE(isBoxRed(sceneWinPixel(10, y))) << y << ": " << offscreen::rgbText(sceneWinPixel(10, y));
+      EXPECT_TRUE(isBoxRed(sceneWinPixel(109, y))) << y << ": " << offscreen::rgbText(sceneWinPixel(109, y));
+      EXPECT_FALSE(isBoxRed(sceneWinPixel(110, y))) << y << ": " << offscreen::rgbText(sceneWinPixel(110, y));
+      EXPECT_FALSE(isBoxRed(sceneWinPixel(209, y))) << y;
    }
-   EXPECT_FALSE(isRed(pixelAt(50, 19)));
-   EXPECT_FALSE(isRed(pixelAt(50, 170)));
+   EXPECT_FALSE(isBoxRed(sceneWinPixel(50, 19)));
+   EXPECT_FALSE(isBoxRed(sceneWinPixel(50, 170)));
    ASSERT_GT(box->draws, 0);
    expectOrtho(box->projection, 0, 100, 75, 0, 0, 32);
    EXPECT_EQ(window->getLastRenderOffset(), Point2I(10, 20));
@@ -193,7 +183,7 @@ TEST_F(SceneWindowTest, ViewIsProjectedOntoTheWindow)
    window->setRenderLayerMask(2);
    frame();
    EXPECT_EQ(box->draws, before);
-   EXPECT_FALSE(isRed(pixelAt(50, 90)));
+   EXPECT_FALSE(isBoxRed(sceneWinPixel(50, 90)));
    window->setRenderLayerMask(1);
    window->setRenderGroupMask(0);
    frame();
@@ -204,14 +194,14 @@ TEST_F(SceneWindowTest, ViewIsProjectedOntoTheWindow)
    window->resetSceneGraph();
    frame();
    EXPECT_EQ(box->draws, before);
-   EXPECT_FALSE(isRed(pixelAt(50, 90)));
+   EXPECT_FALSE(isBoxRed(sceneWinPixel(50, 90)));
 }
 
 TEST_F(SceneWindowTest, DebugBannerCoversTheTopOfTheWindow)
 {
    window->setCurrentCameraArea(RectF(0, 0, 100, 75));
    frame();
-   EXPECT_EQ(pixelAt(200, 25), ColorI(0, 0, 0, 255));
+   EXPECT_EQ(sceneWinPixel(200, 25), ColorI(0, 0, 0, 255));
 
    graph->setDebugMask(1);
    frame();
@@ -224,18 +214,18 @@ TEST_F(SceneWindowTest, DebugBannerCoversTheTopOfTheWindow)
    // below the last line holds no text.
    for (S32 x : {10, 120, 209})
    {
-      const ColorI c = pixelAt(x, bottom - 1);
-      EXPECT_LE(c.red, 2) << x << ": " << text(c);
-      EXPECT_NEAR(c.blue, 128, 2) << x << ": " << text(c);
-      EXPECT_EQ(pixelAt(x, bottom), ColorI(0, 0, 0, 255)) << x;
+      const ColorI c = sceneWinPixel(x, bottom - 1);
+      EXPECT_LE(c.red, 2) << x << ": " << offscreen::rgbText(c);
+      EXPECT_NEAR(c.blue, 128, 2) << x << ": " << offscreen::rgbText(c);
+      EXPECT_EQ(sceneWinPixel(x, bottom), ColorI(0, 0, 0, 255)) << x;
    }
-   EXPECT_EQ(pixelAt(9, bottom - 1), ColorI(0, 0, 0, 255));
+   EXPECT_EQ(sceneWinPixel(9, bottom - 1), ColorI(0, 0, 0, 255));
 
    // Fixed steps add two lines.
    graph->setPhysicsFPSActive(true);
    EXPECT_EQ(window->getBannerHeight(), 10 * h + 16);
    frame();
-   EXPECT_NEAR(pixelAt(120, 20 + 10 * h + 15).blue, 128, 2);
+   EXPECT_NEAR(sceneWinPixel(120, 20 + 10 * h + 15).blue, 128, 2);
 }
 
 TEST_F(SceneWindowTest, MovesFollowTheSceneClockAndShakeRealTime)

@@ -148,7 +148,7 @@ TEST_F(ScrollerTest, PansTheImageOnScreen)
       EXPECT_NEAR(worldPixel(x, 10).r, before[x + 10], 4) << x;
    // The image wraps in from the right.
    EXPECT_NEAR(worldPixel(60, 10).r, before[6], 4);
-   EXPECT_TRUE(near(worldPixel(20, 50), before[30], 160, 0, 4));
+   EXPECT_TRUE(nearPixel(worldPixel(20, 50), before[30], 160, 0, 4));
 
    // Two repeats show the image twice at half width; a negative speed runs
    // the position below zero but above -1.
@@ -175,7 +175,7 @@ TEST_F(ScrollerTest, PansTheImageOnScreen)
    EXPECT_EQ(scroller->getScrollPositionX(), position);
    EXPECT_EQ(scroller->getPosition(), at);
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
    EXPECT_EQ(simtest::callMethod(scroller, "getImageMap"), "");
    EXPECT_STREQ(scroller->getAcceptedImageMap(), "Ramp");
 }

@@ -38,16 +38,11 @@
 namespace
 {
    using namespace shapebuild;
-   const int W = 320, H = 240;
+   const int kShapeViewW = 320, kShapeViewH = 240;
 
-   ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   ColorI shapeViewPixel(S32 x, S32 y) { return offscreen::pixelAt(x, y, kShapeViewH); }
 
-   bool isRed(const ColorI& c)
+   bool isShapeRed(const ColorI& c)
    {
       return c.red > 200 && c.green < 40 && c.blue < 40;
    }
@@ -144,7 +139,7 @@ namespace
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kShapeViewW, kShapeViewH};
       std::string savedDevice;
       k2dSceneWindow* window = nullptr;
    };
@@ -157,23 +152,23 @@ TEST_F(Shape3DTest, DrawsOnlyInsideItsRectangle)
    ASSERT_TRUE(object->setShape("game/shapes/cube.qts"));
    graph->processFrame(0.01f);
    frame();
-   EXPECT_TRUE(isRed(pixelAt(70, 60)));
-   EXPECT_TRUE(isRed(pixelAt(51, 41)));
-   EXPECT_TRUE(isRed(pixelAt(88, 78)));
-   EXPECT_FALSE(isRed(pixelAt(70, 30)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(51, 41)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(88, 78)));
+   EXPECT_FALSE(isShapeRed(shapeViewPixel(70, 30)));
 
    // Three times larger it would cover the window; it stays in its box.
    ASSERT_TRUE(object->setShapeScale(Point3F(3, 3, 3)));
    frame();
-   EXPECT_TRUE(isRed(pixelAt(50, 40)));
-   EXPECT_TRUE(isRed(pixelAt(89, 79)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(50, 40)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(89, 79)));
    for (const Point2I& p : {Point2I(49, 60), Point2I(90, 60), Point2I(70, 39), Point2I(70, 80)})
-      EXPECT_FALSE(isRed(pixelAt(p.x, p.y))) << p.x << "," << p.y;
+      EXPECT_FALSE(isShapeRed(shapeViewPixel(p.x, p.y))) << p.x << "," << p.y;
 
    // A "D3D" display device draws no shape.
    Con::writeVariable("$pref::Video::displayDevice", "d3D");
    frame();
-   EXPECT_FALSE(isRed(pixelAt(70, 60)));
+   EXPECT_FALSE(isShapeRed(shapeViewPixel(70, 60)));
 }
 
 TEST_F(Shape3DTest, ScriptMethodsStoreTheirOrderAndRefuse)
@@ -312,7 +307,7 @@ TEST_F(Shape3DTest, SpinsAndAnimatesForThousandsOfSteps)
    // Two states each second for 40 seconds.
    EXPECT_NEAR(Con::readIntVariable("$shapeCount"), 80, 2);
    frame();
-   EXPECT_TRUE(isRed(pixelAt(70, 60)));
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
 }
 
 TEST_F(Shape3DTest, StreamRoundTripsThroughASceneFile)

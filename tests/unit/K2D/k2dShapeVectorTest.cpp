@@ -115,27 +115,27 @@ TEST_F(ShapeTest, FillAndOutlineOnScreen)
    k2dShapeVector* shape = makeCovering<k2dShapeVector>();
    shape->setSize(Point2F(40, 40));
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
    ASSERT_TRUE(shape->setPolyPrimitive(4));
    ASSERT_TRUE(shape->setLineColourString("1 0 0"));
    ASSERT_TRUE(shape->setFillColourString("0 0 1"));
 
    // Outline only: the square's edges at 12 and 52, nothing inside.
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
-   EXPECT_TRUE(near(worldPixel(32, 12), 255, 0, 0) || near(worldPixel(32, 11), 255, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 12), 255, 0, 0) || nearPixel(worldPixel(32, 11), 255, 0, 0));
    // Filled: the interior in the fill colour, the outline drawn over it.
    shape->setFillMode(true);
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 255)) << worldPixel(32, 32);
-   EXPECT_TRUE(near(worldPixel(4, 4), 0, 0, 0));
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 255)) << worldPixel(32, 32);
+   EXPECT_TRUE(nearPixel(worldPixel(4, 4), 0, 0, 0));
    // Turned 45 degrees, the corner region is left out.
    shape->setRotation(45);
    shape->updateSpatialConfig(true);
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 255));
-   EXPECT_TRUE(near(worldPixel(15, 15), 0, 0, 0)) << worldPixel(15, 15);
-   EXPECT_TRUE(near(worldPixel(32, 8), 0, 0, 255)) << worldPixel(32, 8);
+   EXPECT_TRUE(nearPixel(worldPixel(32, 32), 0, 0, 255));
+   EXPECT_TRUE(nearPixel(worldPixel(15, 15), 0, 0, 0)) << worldPixel(15, 15);
+   EXPECT_TRUE(nearPixel(worldPixel(32, 8), 0, 0, 255)) << worldPixel(32, 8);
 }
 
 TEST_F(ShapeTest, StreamPartAndSceneFile)

@@ -4,6 +4,7 @@
 // the sprite's stream part.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/console/simTestUtil.h"
+#include "unit/K2D/k2dDrawFixture.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/qgl/glTestContext.h"
 #include "testUtil.h"
@@ -32,40 +33,6 @@
 
 namespace
 {
-   const int kSize = 64;
-
-   void writePng(const std::string& path, U32 w, U32 h, const std::function<ColorI(U32, U32)>& paint)
-   {
-      offscreen::writePng(path, w, h, paint);
-      // The resource manager finds files present when its paths are set.
-      if (gResourceManager)
-         gResourceManager->setModPaths("game");
-   }
-
-   ColorI cellColour(U32 x, U32 y)
-   {
-      return ColorI(U8(40 * (x / 32) + 10), U8(60 * (y / 32) + 20), 200, 255);
-   }
-
-   struct Pixel
-   {
-      int r, g, b;
-   };
-
-   // The pixel shown at world point (x, y): the view maps world 0..64 onto
-   // the window with y running down.
-   Pixel worldPixel(int x, int y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return {p[0], p[1], p[2]};
-   }
-
-   bool near(const Pixel& p, int r, int g, int b, int tolerance = 3)
-   {
-      return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
-   }
-
    struct StaticSpriteTest : public ::testing::Test
    {
       void SetUp() override
@@ -80,17 +47,17 @@ namespace
          std::filesystem::create_directories("game");
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
          Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 0; $pref::K2D::warnSceneOccupancy = false;");
-         writePng("game/sheet.png", 128, 64, cellColour);
+         k2ddraw::writeModPng("game/sheet.png", 128, 64, k2ddraw::cellColour);
          graph = simtest::make<k2dSceneGraph>();
          ASSERT_TRUE(graph);
          // The global tile map is not part of these pictures.
          if (k2dSceneObject* map = graph->firstObject())
             graph->removeFromScene(map);
 
-         glViewport(0, 0, kSize, kSize);
+         glViewport(0, 0, k2ddraw::kSize, k2ddraw::kSize);
          glMatrixMode(GL_PROJECTION);
          glLoadIdentity();
-         glOrtho(0, kSize, kSize, 0, -1, 1);
+         glOrtho(0, k2ddraw::kSize, k2ddraw::kSize, 0, -1, 1);
          glMatrixMode(GL_MODELVIEW);
          glLoadIdentity();
       }
@@ -114,8 +81,8 @@ namespace
       k2dStaticSprite* makeSprite()
       {
          k2dStaticSprite* sprite = simtest::make<k2dStaticSprite>();
-         sprite->setSize(Point2F(kSize, kSize));
-         sprite->setPosition(Point2F(kSize / 2, kSize / 2));
+         sprite->setSize(Point2F(k2ddraw::kSize, k2ddraw::kSize));
+         sprite->setPosition(Point2F(k2ddraw::kSize / 2, k2ddraw::kSize / 2));
          graph->addToScene(sprite);
          sprite->updateSpatialConfig(true);
          sprite->mHasIntegrated = true;
@@ -126,11 +93,11 @@ namespace
       {
          glClearColor(0, 0, 0, 1);
          glClear(GL_COLOR_BUFFER_BIT);
-         graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+         graph->drawScene(RectF(0, 0, k2ddraw::kSize, k2ddraw::kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{kSize, kSize};
+      qgltest::GLTestContext gl{k2ddraw::kSize, k2ddraw::kSize};
       simtest::ScopedResourceManager resources;
       k2dSceneGraph* graph = nullptr;
    };
@@ -143,37 +110,37 @@ TEST_F(StaticSpriteTest, ShowsItsFrameFlippedAndBlended)
    ASSERT_TRUE(sprite->setImageMap("SprCells", 5));
    draw();
    // Frame 5 is row 1, column 1 of the sheet.
-   EXPECT_TRUE(near(worldPixel(32, 32), 50, 80, 200));
-   EXPECT_TRUE(near(worldPixel(2, 61), 50, 80, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 50, 80, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(2, 61), 50, 80, 200));
 
    ASSERT_TRUE(sprite->setFrame(2));
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 90, 20, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 90, 20, 200));
 
    // Blending modulates the frame by the blend colour.
    sprite->setBlendingStatus(true);
    sprite->setBlendColour(ColorF(1.0f, 0.5f, 1.0f, 1.0f));
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 90, 10, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 90, 10, 200));
 
    // A gradient running left to right, mirrored by flipX.
-   writePng("game/ramp.png", 64, 64, [](U32 x, U32) { return ColorI(U8(x * 4), 0, 0, 255); });
+   k2ddraw::writeModPng("game/ramp.png", 64, 64, [](U32 x, U32) { return ColorI(U8(x * 4), 0, 0, 255); });
    ASSERT_TRUE(declare("Ramp", "imageName = \"game/ramp\"; imageMode = FULL; filterMode = NONE;"));
    sprite->setBlendingStatus(false);
    ASSERT_TRUE(sprite->setImageMap("Ramp", 0));
    draw();
-   EXPECT_TRUE(near(worldPixel(4, 32), 16, 0, 0));
-   EXPECT_TRUE(near(worldPixel(60, 32), 240, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(4, 32), 16, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(60, 32), 240, 0, 0));
    sprite->setFlipX(true);
    sprite->updateSpatialConfig(true);
    draw();
-   EXPECT_TRUE(near(worldPixel(4, 32), 236, 0, 0));
-   EXPECT_TRUE(near(worldPixel(60, 32), 12, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(4, 32), 236, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(60, 32), 12, 0, 0));
 
    // Without a valid image map nothing is drawn.
    Con::evalString("Ramp.imageName = \"game/none\"; Ramp.compile();");
    draw();
-   EXPECT_TRUE(near(worldPixel(32, 32), 0, 0, 0));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(32, 32), 0, 0, 0));
 }
 
 TEST_F(StaticSpriteTest, FilterPaddingKeepsNeighboursOutOfTheEdges)
@@ -182,7 +149,7 @@ TEST_F(StaticSpriteTest, FilterPaddingKeepsNeighboursOutOfTheEdges)
    // sample half a texel outside the frame. Padded, that texel repeats the
    // frame's edge; unpadded, it belongs to a neighbour or to empty page.
    // Frame 5 is the only white cell.
-   writePng("game/spot.png", 128, 64, [](U32 x, U32 y) {
+   k2ddraw::writeModPng("game/spot.png", 128, 64, [](U32 x, U32 y) {
       return (x / 32 == 1 && y / 32 == 1) ? ColorI(255, 255, 255, 255) : ColorI(0, 0, 0, 255);
    });
    struct Case
@@ -202,7 +169,7 @@ TEST_F(StaticSpriteTest, FilterPaddingKeepsNeighboursOutOfTheEdges)
       const int edges[][2] = {{0, 32}, {63, 32}, {32, 0}, {32, 63}};
       for (const auto& e : edges)
       {
-         Pixel p = worldPixel(e[0], e[1]);
+         k2ddraw::Pixel p = k2ddraw::worldPixel(e[0], e[1]);
          worst = std::max({worst, 255 - p.r, 255 - p.g, 255 - p.b});
       }
       if (c.pad)
@@ -258,7 +225,7 @@ TEST_F(StaticSpriteTest, SettersLocksAndFields)
    EXPECT_EQ(sprite->getFrame(), 6u);
    draw();
    // Frame 1 covers x 64..127 of the sheet: world x 16 shows sheet x 80.
-   EXPECT_TRUE(near(worldPixel(16, 32), 90, 80, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(16, 32), 90, 80, 200));
    EXPECT_EQ(sheet->getLockCount(), 1u);
 
    // Deleting the sprite lets go of the textures.
@@ -355,8 +322,8 @@ TEST_F(StaticSpriteTest, QuadBatchDrawsRunsAndEmpties)
    EXPECT_EQ(batch.getQuadCount(), 2u);
    k2dQuadBatch::flushAll(true);
    EXPECT_EQ(batch.getQuadCount(), 0u);
-   EXPECT_TRUE(near(worldPixel(16, 32), 10, 20, 200));
-   EXPECT_TRUE(near(worldPixel(48, 32), 50, 80, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(16, 32), 10, 20, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(48, 32), 50, 80, 200));
    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 
    // More quads than one index table draws still all reach the screen.
@@ -370,6 +337,6 @@ TEST_F(StaticSpriteTest, QuadBatchDrawsRunsAndEmpties)
    for (U32 i = 0; i < 300; i++)
       batch.addQuad(&corners[i * 4], sheet, i < 256 ? 0 : 5);
    batch.flush(true);
-   EXPECT_TRUE(near(worldPixel(60, 32), 10, 20, 200));
-   EXPECT_TRUE(near(worldPixel(20, 32), 50, 80, 200));   // quads 256..299 cover x 0..43 last
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(60, 32), 10, 20, 200));
+   EXPECT_TRUE(k2ddraw::nearPixel(k2ddraw::worldPixel(20, 32), 50, 80, 200));   // quads 256..299 cover x 0..43 last
 }

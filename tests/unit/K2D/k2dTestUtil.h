@@ -1,5 +1,6 @@
 // Helpers of the 2D scene tests: a fixture with the object system running,
-// registered scene graphs and objects, and time events through the game.
+// registered scene graphs and objects, time events through the game, and
+// stream sections built by hand.
 #pragma once
 
 #include "../console/simTestUtil.h"
@@ -8,8 +9,13 @@
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
 #include "core/iTickable.h"
+#include "core/memStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace k2dtest
 {
@@ -45,6 +51,57 @@ namespace k2dtest
             graph->addToScene(object);
          object->updateSpatialConfig(true);
          return object;
+      }
+   };
+
+   // The bytes of a stream section built by hand, field by field as the
+   // engine's streams write them.
+   struct StreamBytes
+   {
+      std::string data;
+      StreamBytes& u32(U32 v)
+      {
+         data.append(reinterpret_cast<const char*>(&v), 4);
+         return *this;
+      }
+      StreamBytes& s32(S32 v) { return u32(U32(v)); }
+      StreamBytes& f32(F32 v)
+      {
+         data.append(reinterpret_cast<const char*>(&v), 4);
+         return *this;
+      }
+      StreamBytes& u8(U8 v)
+      {
+         data.push_back(char(v));
+         return *this;
+      }
+      StreamBytes& flag(bool v) { return u8(v ? 1 : 0); }
+      StreamBytes& tag(const char* t)
+      {
+         data.append(t, 4);
+         return *this;
+      }
+      StreamBytes& text(const char* t)
+      {
+         u8(U8(std::strlen(t)));
+         data.append(t);
+         return *this;
+      }
+      StreamBytes& raw(const std::string& more)
+      {
+         data += more;
+         return *this;
+      }
+   };
+
+   // A read-only memory stream over a copy of the bytes.
+   struct StreamReader
+   {
+      std::vector<U8> copy;
+      MemStream stream;
+      explicit StreamReader(const std::string& bytes)
+         : copy(bytes.begin(), bytes.end()), stream(U32(copy.size()), copy.data(), true, false)
+      {
       }
    };
 }

@@ -35,7 +35,7 @@
 
 namespace
 {
-   const int W = 320, H = 240;
+   const int kTextViewW = 320, kTextViewH = 240;
 
    class TextObjectTest : public scenetest::SceneCanvasTest
    {
@@ -49,7 +49,7 @@ namespace
          startObjects(true);
          ASSERT_NO_FATAL_FAILURE(startScene("TextScene"));
          window = new k2dSceneWindow();
-         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "TextWindow", 0, 0, W, H));
+         ASSERT_NO_FATAL_FAILURE(placeWindow(window, "TextWindow", 0, 0, kTextViewW, kTextViewH));
          // 100 x 75 world units on 320 x 240 pixels: 3.2 pixels a unit.
          window->setCurrentCameraArea(RectF(0, 0, 100, 75));
       }
@@ -84,11 +84,12 @@ namespace
       // The window's pixels, rows top first.
       std::vector<U8> pixels()
       {
-         std::vector<U8> rgba(size_t(W) * H * 4);
-         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+         std::vector<U8> rgba(size_t(kTextViewW) * kTextViewH * 4);
+         glReadPixels(0, 0, kTextViewW, kTextViewH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
          std::vector<U8> flipped(rgba.size());
-         for (int y = 0; y < H; y++)
-            std::memcpy(&flipped[size_t(y) * W * 4], &rgba[size_t(H - 1 - y) * W * 4], size_t(W) * 4);
+         for (int y = 0; y < kTextViewH; y++)
+            std::memcpy(&flipped[size_t(y) * kTextViewW * 4], &rgba[size_t(kTextViewH - 1 - y) * kTextViewW * 4],
+                        size_t(kTextViewW) * 4);
          return flipped;
       }
 
@@ -101,7 +102,7 @@ namespace
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kTextViewW, kTextViewH};
       k2dSceneWindow* window = nullptr;
    };
 }
@@ -198,11 +199,11 @@ TEST_F(TextObjectTest, TextFillsTheObjectInItsColourAndZoomPicksALargerMip)
    // The rectangle on screen: x 20..80 and y 27.5..47.5 in world units.
    const int left = 64, right = 256, top = 88, bottom = 152;
    const std::vector<U8> image = pixels();
-   int inkLeft = W, inkRight = -1, inkTop = H, inkBottom = -1, inkCount = 0, outside = 0;
-   for (int y = 0; y < H; y++)
-      for (int x = 0; x < W; x++)
+   int inkLeft = kTextViewW, inkRight = -1, inkTop = kTextViewH, inkBottom = -1, inkCount = 0, outside = 0;
+   for (int y = 0; y < kTextViewH; y++)
+      for (int x = 0; x < kTextViewW; x++)
       {
-         const U8* p = &image[(size_t(y) * W + x) * 4];
+         const U8* p = &image[(size_t(y) * kTextViewW + x) * 4];
          if (p[0] < 128)
             continue;
          EXPECT_LT(p[1], 8);

@@ -31,7 +31,7 @@
 
 namespace
 {
-   const int W = 160, H = 160;
+   const int kTileViewW = 160, kTileViewH = 160;
 
    // Ten 16 x 16 cells side by side: column colours (25 x n, 255 - 25 x n,
    // 128).
@@ -41,22 +41,12 @@ namespace
       return ColorI(U8(25 * n), U8(255 - 25 * n), 128, 255);
    }
 
-   ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   ColorI tileViewPixel(S32 x, S32 y) { return offscreen::pixelAt(x, y, kTileViewH); }
 
    bool isColumn(const ColorI& c, U32 n)
    {
       return std::abs(int(c.red) - int(25 * n)) <= 2 && std::abs(int(c.green) - int(255 - 25 * n)) <= 2 &&
              std::abs(int(c.blue) - 128) <= 2;
-   }
-
-   std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
    }
 
    class TileDrawTest : public ::testing::Test
@@ -99,12 +89,12 @@ namespace
 
          window = new k2dSceneWindow();
          window->mPosition.set(0, 0);
-         window->mExtent.set(W, H);
+         window->mExtent.set(kTileViewW, kTileViewH);
          window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("TdProfile"));
          ASSERT_TRUE(window->addToSim("TdWindow"));
          content->addObject(window);
          window->setSceneGraph(graph);
-         window->setCurrentCameraArea(RectF(0, 0, W, H));
+         window->setCurrentCameraArea(RectF(0, 0, kTileViewW, kTileViewH));
       }
       void TearDown() override
       {
@@ -140,7 +130,7 @@ namespace
          canvas->drawFrame(false, false);
       }
 
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kTileViewW, kTileViewH};
       testutil::ScopedTempDir dir;
       simtest::ScopedResourceManager* resources = nullptr;
       GuiCanvas* canvas = nullptr;
@@ -156,28 +146,29 @@ TEST_F(TileDrawTest, K2DPanAndWrapShiftTheColumns)
    k2dTileLayer* layer = columns(10, 16);
    frame();
    for (U32 n = 0; n < 10; n++)
-      EXPECT_TRUE(isColumn(pixelAt(S32(16 * n + 8), 40), n)) << n << ": " << text(pixelAt(S32(16 * n + 8), 40));
+      EXPECT_TRUE(isColumn(tileViewPixel(S32(16 * n + 8), 40), n))
+         << n << ": " << offscreen::rgbText(tileViewPixel(S32(16 * n + 8), 40));
 
    // Half a tile of pan: column 0 shows its right half at the left; past
    // raw column 9 nothing is drawn.
    layer->setPanPosition(8, 0);
    frame();
-   EXPECT_TRUE(isColumn(pixelAt(2, 40), 0)) << text(pixelAt(2, 40));
-   EXPECT_TRUE(isColumn(pixelAt(9, 40), 1)) << text(pixelAt(9, 40));
-   EXPECT_TRUE(isColumn(pixelAt(150, 40), 9)) << text(pixelAt(150, 40));
-   EXPECT_EQ(pixelAt(156, 40), ColorI(0, 0, 0, 255)) << text(pixelAt(156, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(2, 40), 0)) << offscreen::rgbText(tileViewPixel(2, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(9, 40), 1)) << offscreen::rgbText(tileViewPixel(9, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(150, 40), 9)) << offscreen::rgbText(tileViewPixel(150, 40));
+   EXPECT_EQ(tileViewPixel(156, 40), ColorI(0, 0, 0, 255)) << offscreen::rgbText(tileViewPixel(156, 40));
 
    // With wrap, a pan of minus one tile puts column 9 at the left.
    layer->setWrap(true, false);
    layer->setPanPosition(-16, 0);
    frame();
-   EXPECT_TRUE(isColumn(pixelAt(8, 40), 9)) << text(pixelAt(8, 40));
-   EXPECT_TRUE(isColumn(pixelAt(24, 40), 0)) << text(pixelAt(24, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(8, 40), 9)) << offscreen::rgbText(tileViewPixel(8, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(24, 40), 0)) << offscreen::rgbText(tileViewPixel(24, 40));
    // A whole negative tile position draws the same.
    layer->setPanPosition(-32, 0);
    frame();
-   EXPECT_TRUE(isColumn(pixelAt(8, 40), 8)) << text(pixelAt(8, 40));
-   EXPECT_TRUE(isColumn(pixelAt(40, 40), 0)) << text(pixelAt(40, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(8, 40), 8)) << offscreen::rgbText(tileViewPixel(8, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(40, 40), 0)) << offscreen::rgbText(tileViewPixel(40, 40));
 
    // Turned a half turn about its centre, without wrap, it still shows only
    // its own ten columns, mirrored.
@@ -186,8 +177,8 @@ TEST_F(TileDrawTest, K2DPanAndWrapShiftTheColumns)
    layer->setRotation(180);
    layer->updateSpatialConfig(true);
    frame();
-   EXPECT_TRUE(isColumn(pixelAt(8, 40), 9)) << text(pixelAt(8, 40));
-   EXPECT_TRUE(isColumn(pixelAt(152, 40), 0)) << text(pixelAt(152, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(8, 40), 9)) << offscreen::rgbText(tileViewPixel(8, 40));
+   EXPECT_TRUE(isColumn(tileViewPixel(152, 40), 0)) << offscreen::rgbText(tileViewPixel(152, 40));
 }
 
 TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
@@ -200,7 +191,7 @@ TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
    ASSERT_TRUE(layer->setTileScript(2, 3, "$TdRan = 1;"));
    Con::evalString("$TdRan = 0;");
    // Without a scene window the whole layer is drawn and no script fires.
-   graph->drawScene(RectF(0, 0, W, H), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+   graph->drawScene(RectF(0, 0, kTileViewW, kTileViewH), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
    EXPECT_EQ(std::string(Con::readVariable("$TdCalls")), "0");
    frame();
    frame();
@@ -245,15 +236,15 @@ TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
    frame();
    // The test tile: its colour at the brightness of its phase.
    const F32 k = test->getBrightness();
-   const ColorI c = pixelAt(24, 24);
+   const ColorI c = tileViewPixel(24, 24);
    EXPECT_NEAR(c.red, 255 * test->getColour().red * k, 3);
    EXPECT_NEAR(c.green, 255 * test->getColour().green * k, 3);
    EXPECT_NEAR(c.blue, 255 * test->getColour().blue * k, 3);
    // The turret: frame 7, unturned for an object straight above; the cells
    // after it are drawn as before.
-   EXPECT_TRUE(isColumn(pixelAt(56, 24), 7)) << text(pixelAt(56, 24));
-   EXPECT_TRUE(isColumn(pixelAt(72, 24), 4)) << text(pixelAt(72, 24));
-   EXPECT_TRUE(isColumn(pixelAt(40, 24), 2)) << text(pixelAt(40, 24));
+   EXPECT_TRUE(isColumn(tileViewPixel(56, 24), 7)) << offscreen::rgbText(tileViewPixel(56, 24));
+   EXPECT_TRUE(isColumn(tileViewPixel(72, 24), 4)) << offscreen::rgbText(tileViewPixel(72, 24));
+   EXPECT_TRUE(isColumn(tileViewPixel(40, 24), 2)) << offscreen::rgbText(tileViewPixel(40, 24));
 }
 
 TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
@@ -267,7 +258,7 @@ TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
    const U32 calls = k2dQuadBatch::staticBatch().getDrawCallCount() - before;
    EXPECT_EQ(layer->getLastDrawnTiles(), 160u * 160u);
    EXPECT_LE(calls, 16u);
-   EXPECT_TRUE(isColumn(pixelAt(3, 100), 0)) << text(pixelAt(3, 100));
+   EXPECT_TRUE(isColumn(tileViewPixel(3, 100), 0)) << offscreen::rgbText(tileViewPixel(3, 100));
 }
 
 TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
@@ -283,23 +274,23 @@ TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
    layer->setCursorPosition(5, 5);
    // Without tile icons no mark and no cursor is drawn.
    frame();
-   EXPECT_EQ(pixelAt(88, 88), ColorI(0, 0, 0, 255)) << text(pixelAt(88, 88));
-   EXPECT_TRUE(isColumn(pixelAt(28, 20), 1)) << text(pixelAt(28, 20));
+   EXPECT_EQ(tileViewPixel(88, 88), ColorI(0, 0, 0, 255)) << offscreen::rgbText(tileViewPixel(88, 88));
+   EXPECT_TRUE(isColumn(tileViewPixel(28, 20), 1)) << offscreen::rgbText(tileViewPixel(28, 20));
    // With them: the cursor (frame 3) over the empty tile, the custom-data
    // mark (frame 0) over the upper-right quarter, the script mark (frame 1)
    // over the upper-left quarter.
    ASSERT_TRUE(layer->setTileIcons("TdColumns"));
    frame();
-   EXPECT_TRUE(isColumn(pixelAt(88, 88), 3)) << text(pixelAt(88, 88));
-   EXPECT_TRUE(isColumn(pixelAt(28, 20), 0)) << text(pixelAt(28, 20));
-   EXPECT_TRUE(isColumn(pixelAt(20, 28), 1)) << text(pixelAt(20, 28));
-   EXPECT_TRUE(isColumn(pixelAt(36, 20), 1)) << text(pixelAt(36, 20));
-   EXPECT_TRUE(isColumn(pixelAt(44, 20), 2)) << text(pixelAt(44, 20));
+   EXPECT_TRUE(isColumn(tileViewPixel(88, 88), 3)) << offscreen::rgbText(tileViewPixel(88, 88));
+   EXPECT_TRUE(isColumn(tileViewPixel(28, 20), 0)) << offscreen::rgbText(tileViewPixel(28, 20));
+   EXPECT_TRUE(isColumn(tileViewPixel(20, 28), 1)) << offscreen::rgbText(tileViewPixel(20, 28));
+   EXPECT_TRUE(isColumn(tileViewPixel(36, 20), 1)) << offscreen::rgbText(tileViewPixel(36, 20));
+   EXPECT_TRUE(isColumn(tileViewPixel(44, 20), 2)) << offscreen::rgbText(tileViewPixel(44, 20));
    // Grid lines in dark blue along the tile edges.
    layer->setGridActive(true);
    frame();
    auto isLine = [](const ColorI& c) { return c.red == 0 && c.green == 0 && c.blue > 100; };
-   EXPECT_TRUE(isLine(pixelAt(15, 100)) || isLine(pixelAt(16, 100))) << text(pixelAt(15, 100)) << " / "
-                                                                      << text(pixelAt(16, 100));
-   EXPECT_TRUE(isColumn(pixelAt(24, 100), 1)) << text(pixelAt(24, 100));
+   EXPECT_TRUE(isLine(tileViewPixel(15, 100)) || isLine(tileViewPixel(16, 100)))
+      << offscreen::rgbText(tileViewPixel(15, 100)) << " / " << offscreen::rgbText(tileViewPixel(16, 100));
+   EXPECT_TRUE(isColumn(tileViewPixel(24, 100), 1)) << offscreen::rgbText(tileViewPixel(24, 100));
 }

@@ -26,14 +26,6 @@ using namespace k2ddraw;
 
 namespace
 {
-   // Four 16 x 16 cells side by side, each in its own colour.
-   ColorI sheetColour(U32 x, U32)
-   {
-      static const ColorI colours[4] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255),
-                                        ColorI(255, 255, 0, 255)};
-      return colours[(x / 16) % 4];
-   }
-
    struct TileTest : DrawFixture
    {
       void SetUp() override
@@ -41,7 +33,7 @@ namespace
          DrawFixture::SetUp();
          if (IsSkipped() || HasFatalFailure())
             return;
-         writePng("game/tlsheet.png", 64, 16, sheetColour);
+         writePng("game/tlsheet.png", 64, 16, offscreen::fourFrameColour);
          ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "TlSheet",
                                                    "imageName = \"game/tlsheet\"; cellWidth = 16; cellHeight = 16; "
                                                    "filterMode = NONE;"));

@@ -15,14 +15,6 @@
 
 using proctest::hasLine;
 
-namespace
-{
-   int shell(const std::string& command)
-   {
-      return std::system(command.c_str());
-   }
-}
-
 TEST(XInputTriggerGame, ArrowKeyWalksThePlayerIntoTheZone)
 {
    const char* display = std::getenv("DISPLAY");
@@ -68,13 +60,14 @@ TEST(XInputTriggerGame, ArrowKeyWalksThePlayerIntoTheZone)
    const std::string window = proctest::findWindow("Zone game", 20000);
    if (!window.empty())
    {
-      shell("xdotool windowactivate --sync " + window + " windowfocus --sync " + window + " > /dev/null 2>&1");
+      proctest::systemStatus("xdotool windowactivate --sync " + window + " windowfocus --sync " + window +
+                             " > /dev/null 2>&1");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       // 60 units a second from x -80 reach the zone's edge at x 30 in under
       // two seconds; held for six, so that a loaded machine (or a sanitizer
       // build) drawing few frames still gets there. The player is deleted as
       // it enters, so holding on changes nothing.
-      shell("xdotool keydown Right sleep 6 keyup Right");
+      proctest::systemStatus("xdotool keydown Right sleep 6 keyup Right");
    }
    game.join();
    oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");

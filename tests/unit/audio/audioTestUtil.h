@@ -4,8 +4,10 @@
 // with its own OpenAL configuration.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audiotest
@@ -70,4 +72,7 @@ namespace audiotest
 
    // The scenario name this process was started for (empty in the parent).
    std::string childScenario();
+
+   // Waits ms milliseconds of real time (for work of other threads).
+   inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 }

@@ -15,8 +15,6 @@
 
 namespace
 {
-   void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
    SoundSettings settingsOf(F32 volume, bool looping, S32 type = 0)
    {
       SoundSettings s;
@@ -160,7 +158,7 @@ TEST_F(SoundLayer, LouderOneShotCullsTheQuietestLoopWhichComesBackLater)
    EXPECT_EQ(alxFindSlot(shot), U32(Audio::MaxSources));
    for (int i = 0; i < 2000 && !alxIsPlaying(loops[0]); i++)
    {
-      sleepMs(10);
+      audiotest::sleepMs(10);
       updateSoundSources();
    }
    const U32 restartedBy = Platform::getRealMilliseconds();

@@ -22,8 +22,6 @@ namespace
       return s;
    }
 
-   void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
    ALint sourceInt(S32 source, ALenum what)
    {
       ALint v = -1;
@@ -286,13 +284,13 @@ TEST_F(AudioFixture, VideoWorkerFeedingByHandleSurvivesStopAndShutdown)
       auto waitPasses = [&](int count) {
          const int until = passes + count + 1;
          while (passes < until)
-            sleepMs(1);
+            audiotest::sleepMs(1);
       };
       while (fed < 20)
       {
          updateSoundSources();
          playFor(2);
-         sleepMs(2);
+         audiotest::sleepMs(2);
       }
       // The sound goes away under the worker's feet: by stop, or by shutdown.
       if (round == 0)

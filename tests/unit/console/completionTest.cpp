@@ -15,7 +15,7 @@
 namespace
 {
    // Presses tab on the text with the cursor at its end; returns the text.
-   std::string press(char* buffer, bool forward = true)
+   std::string pressTab(char* buffer, bool forward = true)
    {
       U32 cursor = U32(std::strlen(buffer));
       U32 end = Con::completeInput(buffer, cursor, 256, forward);
@@ -23,7 +23,7 @@ namespace
       return buffer;
    }
 
-   const char* noop(SimObject*, S32, const char**) { return ""; }
+   const char* noopCommand(SimObject*, S32, const char**) { return ""; }
 }
 
 TEST(ConsoleCompletion, VariablesCycleInCaseInsensitiveOrder)
@@ -35,26 +35,26 @@ TEST(ConsoleCompletion, VariablesCycleInCaseInsensitiveOrder)
    Con::writeVariable("$conCompOther", "1");
 
    char buffer[256] = "echo($conComp::";
-   EXPECT_EQ(press(buffer), "echo($conComp::Alpha");
-   EXPECT_EQ(press(buffer), "echo($conComp::beta");
-   EXPECT_EQ(press(buffer), "echo($conComp::gamma");
+   EXPECT_EQ(pressTab(buffer), "echo($conComp::Alpha");
+   EXPECT_EQ(pressTab(buffer), "echo($conComp::beta");
+   EXPECT_EQ(pressTab(buffer), "echo($conComp::gamma");
    // Past the last name nothing changes.
-   EXPECT_EQ(press(buffer), "echo($conComp::gamma");
-   EXPECT_EQ(press(buffer, false), "echo($conComp::beta");
+   EXPECT_EQ(pressTab(buffer), "echo($conComp::gamma");
+   EXPECT_EQ(pressTab(buffer, false), "echo($conComp::beta");
 
    // Backward from the bare base starts at the last name.
    std::strcpy(buffer, "$conComp::");
-   EXPECT_EQ(press(buffer, false), "$conComp::gamma");
+   EXPECT_EQ(pressTab(buffer, false), "$conComp::gamma");
 }
 
 TEST(ConsoleCompletion, FunctionsOfTheGlobalNamespace)
 {
    contest::ensureConsole();
-   Con::addNativeFunction("conCompFnB", noop, "", 1, 1);
-   Con::addNativeFunction("conCompFnA", noop, "", 1, 1);
+   Con::addNativeFunction("conCompFnB", noopCommand, "", 1, 1);
+   Con::addNativeFunction("conCompFnA", noopCommand, "", 1, 1);
    char buffer[256] = "x = concompfn";
-   EXPECT_EQ(press(buffer), "x = conCompFnA");
-   EXPECT_EQ(press(buffer), "x = conCompFnB");
+   EXPECT_EQ(pressTab(buffer), "x = conCompFnA");
+   EXPECT_EQ(pressTab(buffer), "x = conCompFnB");
 
    // An empty buffer, and a cursor at 0, change nothing.
    char empty[8] = "";
@@ -77,21 +77,21 @@ TEST(ConsoleCompletion, MethodsOfANamedObject)
       startedSim = true;
    }
    Namespace* ns = Con::namespaceByName(gStringTable->intern("ConCompClass"));
-   ns->addNative(gStringTable->intern("setAlpha"), noop, "", 2, 2);
-   ns->addNative(gStringTable->intern("setBeta"), noop, "", 2, 2);
-   ns->addNative(gStringTable->intern("other"), noop, "", 2, 2);
+   ns->addNative(gStringTable->intern("setAlpha"), noopCommand, "", 2, 2);
+   ns->addNative(gStringTable->intern("setBeta"), noopCommand, "", 2, 2);
+   ns->addNative(gStringTable->intern("other"), noopCommand, "", 2, 2);
    SimObject* object = V_NEW SimObject;
    ASSERT_TRUE(object->addToSim("conCompObj"));
    object->setNamespace(ns);
 
    char buffer[256] = "conCompObj.se";
-   EXPECT_EQ(press(buffer), "conCompObj.setAlpha");
-   EXPECT_EQ(press(buffer), "conCompObj.setBeta");
+   EXPECT_EQ(pressTab(buffer), "conCompObj.setAlpha");
+   EXPECT_EQ(pressTab(buffer), "conCompObj.setBeta");
 
    char missing[256] = "conCompNobody.se";
-   EXPECT_EQ(press(missing), "conCompNobody.se");
+   EXPECT_EQ(pressTab(missing), "conCompNobody.se");
    char leadingDot[256] = ".se";
-   EXPECT_EQ(press(leadingDot), ".se");
+   EXPECT_EQ(pressTab(leadingDot), ".se");
    // An object name longer than any buffer the console keeps.
    std::string longName = std::string(6000, 'n') + ".se";
    std::vector<char> longBuffer(longName.begin(), longName.end());
@@ -102,7 +102,7 @@ TEST(ConsoleCompletion, MethodsOfANamedObject)
    object->dispose();
    // The object has gone: a new completion finds nothing to complete.
    char again[256] = "conCompObj.o";
-   EXPECT_EQ(press(again), "conCompObj.o");
+   EXPECT_EQ(pressTab(again), "conCompObj.o");
    if (startedSim)
       Sim::stopSim();
 }

@@ -42,7 +42,7 @@ namespace
    }
 
    // Index of the first line equal to text at or after from; -1 when none.
-   int find(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
+   int findLine(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
    {
       for (size_t i = from; i < lines.size(); i++)
          if (lines[i] == text)
@@ -74,26 +74,26 @@ TEST_F(SimFixture, DumpConsoleClassesWritesClassesAfterTheirParents)
    contest::call({"dumpConsoleClasses"});
    std::vector<std::string> lines = captured.texts();
 
-   int simObject = find(lines, "class  SimObject {");
-   int thing = find(lines, "class  ObjTestDocThing : public SimObject {");
+   int simObject = findLine(lines, "class  SimObject {");
+   int thing = findLine(lines, "class  ObjTestDocThing : public SimObject {");
    ASSERT_NE(simObject, -1);
    ASSERT_NE(thing, -1);
    EXPECT_LT(simObject, thing);
    EXPECT_EQ(lines[size_t(thing) + 1], "  public:");
 
    // The three methods, in any order.
-   int a = find(lines, "   virtual bool objTestDocA(fileName, <selectedOnly>) {}", size_t(thing));
+   int a = findLine(lines, "   virtual bool objTestDocA(fileName, <selectedOnly>) {}", size_t(thing));
    ASSERT_NE(a, -1);
    EXPECT_NE(lines[size_t(a) - 1].rfind("   /*!", 0), 0u);   // no documentation line
-   int b = find(lines, "   virtual string objTestDocB() {}", size_t(thing));
+   int b = findLine(lines, "   virtual string objTestDocB() {}", size_t(thing));
    ASSERT_NE(b, -1);
    EXPECT_EQ(lines[size_t(b) - 1],
              "   /*! Returns true if a script debugging client is connected else return false. */");
-   int c = find(lines, "   virtual void objTestDocC() {}", size_t(thing));
+   int c = findLine(lines, "   virtual void objTestDocC() {}", size_t(thing));
    ASSERT_NE(c, -1);
    EXPECT_NE(lines[size_t(c) - 1].rfind("   /*!", 0), 0u);
 
-   int fields = find(lines, "   /*! @name SimBase", size_t(thing));
+   int fields = findLine(lines, "   /*! @name SimBase", size_t(thing));
    EXPECT_TRUE(blockAt(lines, fields - 1,
                        {"", "   /*! @name SimBase", "   @{ */", "   /*!", "    */",
                         "   TypeBool canSaveDynamicFields;", "   /*!", "    */",
@@ -106,14 +106,14 @@ TEST_F(SimFixture, DumpConsoleClassesWritesClassesAfterTheirParents)
                         "    */", "   deprecated oldField;", "   /// @}", "", "};", ""}));
 
    // A namespace made only by linking an object's name is a stub class.
-   int stub = find(lines, "class  ObjTestDocHero : public ScriptObject {");
+   int stub = findLine(lines, "class  ObjTestDocHero : public ScriptObject {");
    ASSERT_GE(stub, 4);
    EXPECT_TRUE(blockAt(lines, stub - 4,
                        {"/// Stub class", "/// ",
                         "/// @note This is a stub class to ensure a proper class hierarchy. No ",
                         "///       information was available for this class.",
                         "class  ObjTestDocHero : public ScriptObject {", "  public:", "};", ""}));
-   EXPECT_LT(find(lines, "class  ScriptObject : public SimObject {"), stub);
+   EXPECT_LT(findLine(lines, "class  ScriptObject : public SimObject {"), stub);
 }
 
 TEST_F(SimFixture, DumpConsoleFunctionsWritesTheGlobalNamespace)
@@ -125,12 +125,12 @@ TEST_F(SimFixture, DumpConsoleFunctionsWritesTheGlobalNamespace)
    EXPECT_EQ(lines.front(), "namespace Global {");
    EXPECT_EQ(lines[lines.size() - 2], "};");
    EXPECT_EQ(lines.back(), "");
-   EXPECT_NE(find(lines, "   virtual int nameToID(object) {}"), -1);
-   EXPECT_NE(find(lines, "   virtual void deleteDataBlocks() {}"), -1);
-   int group = find(lines, "   /*! @name SimFunctions");
+   EXPECT_NE(findLine(lines, "   virtual int nameToID(object) {}"), -1);
+   EXPECT_NE(findLine(lines, "   virtual void deleteDataBlocks() {}"), -1);
+   int group = findLine(lines, "   /*! @name SimFunctions");
    ASSERT_NE(group, -1);
    EXPECT_TRUE(blockAt(lines, group - 1,
                        {"", "   /*! @name SimFunctions", "   ", "   Functions relating to Sim.",
                         "   @{ */"}));
-   EXPECT_NE(find(lines, "   /// @}"), -1);
+   EXPECT_NE(findLine(lines, "   /// @}"), -1);
 }

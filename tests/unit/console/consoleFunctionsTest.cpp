@@ -15,16 +15,16 @@ using contest::CapturedOutput;
 
 namespace
 {
-   struct Case
+   struct ConsoleFunctionCase
    {
       std::vector<std::string> call;
       std::string expected;
    };
 
-   void runCases(const std::vector<Case>& cases)
+   void runCases(const std::vector<ConsoleFunctionCase>& cases)
    {
       contest::ensureConsole();
-      for (const Case& c : cases)
+      for (const ConsoleFunctionCase& c : cases)
       {
          std::string where;
          for (const std::string& a : c.call)

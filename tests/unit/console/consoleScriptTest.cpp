@@ -14,20 +14,10 @@
 
 using contest::CapturedOutput;
 
-namespace
-{
-   std::vector<std::string> run(const char* text, const char* fileName = nullptr)
-   {
-      CapturedOutput out;
-      Con::evalString(text, false, fileName);
-      return out.texts();
-   }
-}
-
 TEST(ConsoleScript, PackagesOverrideAndParentReachesTheOverriddenFunction)
 {
    contest::ensureConsole();
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function conScriptGreet(%who) { return \"hello \" @ %who; }\n"
       "package ConScriptPkgA {\n"
       "   function conScriptGreet(%who) { return \"A(\" @ Parent::conScriptGreet(%who) @ \")\"; }\n"
@@ -48,7 +38,7 @@ TEST(ConsoleScript, PackagesOverrideAndParentReachesTheOverriddenFunction)
 TEST(ConsoleScript, FunctionsDeclaredWhilePackagesAreActiveLandInTheirOwnNamespace)
 {
    contest::ensureConsole();
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function conScriptLate() { return \"outer\"; }\n"
       "package ConScriptLatePkg { function conScriptLate() { return \"pkg\"; } };\n"
       "activatePackage(ConScriptLatePkg);\n"
@@ -64,7 +54,7 @@ TEST(ConsoleScript, FunctionsDeclaredWhilePackagesAreActiveLandInTheirOwnNamespa
 TEST(ConsoleScript, TextFunctionsFromScript)
 {
    contest::ensureConsole();
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "echo(getWord(\"a  b\", 2) @ \"|\" @ getWordCount(\"a  b\"));\n"
       "echo(setWord(\"a\", 2, \"x\"));\n"
       "echo(strreplace(\"aaa\", \"aa\", \"b\") @ strpos(\"abcabc\", \"c\", 3));\n"
@@ -81,11 +71,13 @@ TEST(ConsoleScript, TextFunctionsFromScript)
 TEST(ConsoleScript, PathsExpandAgainstTheRunningFile)
 {
    contest::ensureConsole();
-   EXPECT_EQ(run("echo(expandFilename(\"~/ui/a.gui\"));", "game/main.cs"), std::vector<std::string>{"game/ui/a.gui"});
-   EXPECT_EQ(run("echo(expandFilename(\"./b.cs\"));", "game/scripts/a.cs"),
+   EXPECT_EQ(contest::printedBy("echo(expandFilename(\"~/ui/a.gui\"));", "game/main.cs"),
+             std::vector<std::string>{"game/ui/a.gui"});
+   EXPECT_EQ(contest::printedBy("echo(expandFilename(\"./b.cs\"));", "game/scripts/a.cs"),
              std::vector<std::string>{"game/scripts/b.cs"});
-   EXPECT_EQ(run("echo(expandFilename(\"plain.cs\"));", "game/scripts/a.cs"), std::vector<std::string>{"plain.cs"});
-   EXPECT_EQ(run("echo(expandFilename(\"~/x.cs\"));", "main.cs"),
+   EXPECT_EQ(contest::printedBy("echo(expandFilename(\"plain.cs\"));", "game/scripts/a.cs"),
+             std::vector<std::string>{"plain.cs"});
+   EXPECT_EQ(contest::printedBy("echo(expandFilename(\"~/x.cs\"));", "main.cs"),
              (std::vector<std::string>{"Illegal CodeBlock path detected (no mod directory): main.cs", ""}));
 }
 
@@ -107,7 +99,7 @@ TEST(ConsoleScript, BacktraceAndObjectFieldsByDottedName)
       Sim::startSim();
       startedSim = true;
    }
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function ConScriptNs::inner() { backtrace(); }\n"
       "function conScriptOuter() { ConScriptNs::inner(); }\n"
       "conScriptOuter();\n"
@@ -117,7 +109,7 @@ TEST(ConsoleScript, BacktraceAndObjectFieldsByDottedName)
    EXPECT_EQ(testutil::lowerCase(printed[0]), testutil::lowerCase("BackTrace: ->conScriptOuter->ConScriptNs::inner"));
    EXPECT_STREQ(Con::readVariable("ConScriptObj.size"), "42");
    EXPECT_STREQ(Con::readVariable("ConScriptObj.missingField"), "");
-   run("ConScriptObj.delete();");
+   contest::printedBy("ConScriptObj.delete();");
    EXPECT_STREQ(Con::readVariable("ConScriptObj.size"), "");
    if (startedSim)
       Sim::stopSim();

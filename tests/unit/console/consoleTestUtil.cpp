@@ -34,6 +34,13 @@ namespace contest
          gCurrent->mMessages.push_back({level, text});
    }
 
+   std::vector<std::string> printedBy(const std::string& script, const char* fileName)
+   {
+      CapturedOutput out;
+      Con::evalString(script.c_str(), false, fileName);
+      return out.texts();
+   }
+
    std::vector<std::string> CapturedOutput::texts() const
    {
       std::vector<std::string> out;

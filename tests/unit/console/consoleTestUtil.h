@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "core/stringTable.h"
 
 #include <string>
 #include <vector>
@@ -39,8 +40,27 @@ namespace contest
       CapturedOutput* mPrevious;
    };
 
+   // The texts printed while collectLine is attached as a console output
+   // (Con::attachOutput(contest::collectLine)); tests clear it first.
+   inline std::vector<std::string>& collectedLines()
+   {
+      static std::vector<std::string> lines;
+      return lines;
+   }
+   inline void collectLine(ConsoleLevel, const char* text) { collectedLines().push_back(text); }
+
+   // The interned form of a name.
+   inline InternedString intern(const char* text) { return gStringTable->intern(text); }
+
+   // Runs script text; its result.
+   inline std::string eval(const std::string& script) { return Con::evalString(script.c_str()); }
+
    // The last n lines of the log buffer (fewer when it holds fewer).
    std::vector<ConsoleLogLine> lastLogLines(unsigned n);
+
+   // The texts script text printed while it ran (compiled as the file
+   // fileName when given).
+   std::vector<std::string> printedBy(const std::string& script, const char* fileName = nullptr);
 
    // Calls a global function by name with the given arguments.
    std::string call(const std::vector<std::string>& args);

@@ -22,22 +22,12 @@
 
 using contest::CapturedOutput;
 
-namespace
-{
-   std::vector<std::string> run(const char* text)
-   {
-      CapturedOutput out;
-      Con::evalString(text, false, nullptr);
-      return out.texts();
-   }
-}
-
 TEST(InterpreterCache, LocalsOfOneCallNeverReachTheNext)
 {
    contest::ensureConsole();
    // The same instructions run in a frame that held %x and in fresh ones,
    // directly and recursively.
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function icLocal(%set) { if (%set) %x = \"kept\"; return %x; }\n"
       "echo(icLocal(1) @ \"|\" @ icLocal(0) @ \"|\" @ icLocal(1) @ \"|\" @ icLocal(0));\n"
       "function icDepth(%n) { %mine = %n; if (%n > 0) icDepth(%n - 1); return %mine @ %inner; }\n"
@@ -50,7 +40,7 @@ TEST(InterpreterCache, LocalsOfOneCallNeverReachTheNext)
 TEST(InterpreterCache, DeletedGlobalsAreLookedUpAgain)
 {
    contest::ensureConsole();
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function icBump() { $icCount = $icCount + 1; return $icCount; }\n"
       "icBump(); icBump();\n"
       "echo(icBump());\n"
@@ -70,7 +60,7 @@ TEST_F(InterpreterCacheSim, MethodCallsFollowTheObjectANameStandsFor)
    // The same call sites (one spelled in another letter case), run several
    // times in a row, after the object of that name is replaced, and after it
    // is renamed away.
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function icAsk()\n"
       "{\n"
       "   for (%i = 0; %i < 3; %i++)\n"
@@ -101,7 +91,7 @@ TEST_F(InterpreterCacheSim, FieldSitesFollowTheObjectAndItsFields)
    // One read site and one write site meet objects that come and go (a new
    // one may take a deleted one's memory), fields removed and added around
    // the one read, and texts set by a method and by the object's creation.
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function icGetX(%o) { return %o.x; }\n"
       "function icSetX(%o, %v) { %o.x = %v; }\n"
       "function icCycle()\n"
@@ -240,7 +230,7 @@ TEST(InterpreterCache, FieldNumbersWriteTheirTextsWhenRead)
 TEST(InterpreterCache, NumberViewsOfTextAndFloatsMatchImmediateConversion)
 {
    contest::ensureConsole();
-   std::vector<std::string> printed = run(
+   std::vector<std::string> printed = contest::printedBy(
       "function icViews()\n"
       "{\n"
       "   %t = \"12abc\";\n"

@@ -14,11 +14,6 @@ using contest::CapturedOutput;
 
 namespace
 {
-   InternedString intern(const char* text)
-   {
-      return gStringTable->intern(text);
-   }
-
    // Natives that say who they are.
    const char* sayOuter(SimObject*, S32, const char**) { return "outer"; }
    const char* sayP1(SimObject*, S32, const char**) { return "p1"; }
@@ -62,16 +57,16 @@ namespace
 TEST_F(ConsolePackages, APackageOverridesAFunctionAndParentReachesTheOverriddenOne)
 {
    Con::addNativeFunction("conPkgFn", sayOuter, "", 1, 1);
-   Namespace::obtain(nullptr, intern("conPkgA"))->addNative(intern("conPkgFn"), sayP1, "", 1, 1);
+   Namespace::obtain(nullptr, contest::intern("conPkgA"))->addNative(contest::intern("conPkgFn"), sayP1, "", 1, 1);
    EXPECT_TRUE(Con::isPackage("conPkgA"));
    EXPECT_FALSE(Con::isPackage("conPkgNone"));
 
    EXPECT_EQ(contest::call({"conPkgFn"}), "outer");
    Con::activatePackage("conPkgA");
    EXPECT_EQ(contest::call({"conPkgFn"}), "p1");
-   NamespaceEntry* top = Namespace::global()->lookupEntry(intern("conPkgFn"));
+   NamespaceEntry* top = Namespace::global()->lookupEntry(contest::intern("conPkgFn"));
    ASSERT_NE(top, nullptr);
-   EXPECT_EQ(top->mPackage, intern("conPkgA"));
+   EXPECT_EQ(top->mPackage, contest::intern("conPkgA"));
    EXPECT_EQ(callParentOf(top), "outer");
 
    Con::deactivatePackage("conPkgA");
@@ -86,12 +81,13 @@ TEST_F(ConsolePackages, ScriptFunctionsDeclaredInAPackageOverrideNatives)
    Con::activatePackage("conPkgOther");
    Con::unlinkAllPackages();
    EXPECT_EQ(Namespace::activePackageCount(), 0u);
-   Namespace::obtain(nullptr, intern("conPkgScript"))->addScriptFunction(intern("conPkgScripted"), nullptr, 0);
+   Namespace::obtain(nullptr, contest::intern("conPkgScript"))
+      ->addScriptFunction(contest::intern("conPkgScripted"), nullptr, 0);
    Con::relinkAllPackages();
    EXPECT_EQ(Namespace::activePackageCount(), mActiveBefore + 1);
 
    Con::activatePackage("conPkgScript");
-   NamespaceEntry* entry = Namespace::global()->lookupEntry(intern("conPkgScripted"));
+   NamespaceEntry* entry = Namespace::global()->lookupEntry(contest::intern("conPkgScripted"));
    ASSERT_NE(entry, nullptr);
    EXPECT_EQ(entry->mKind, ScriptFunctionKind);
    // A script entry without code runs nothing.
@@ -102,9 +98,9 @@ TEST_F(ConsolePackages, ScriptFunctionsDeclaredInAPackageOverrideNatives)
 TEST_F(ConsolePackages, DeactivatingTheFirstOfThreeDeactivatesAllThree)
 {
    Con::addNativeFunction("conPkgLayered", sayOuter, "", 1, 1);
-   Namespace::obtain(nullptr, intern("conPkg1"))->addNative(intern("conPkgLayered"), sayP1, "", 1, 1);
-   Namespace::obtain(nullptr, intern("conPkg2"))->addNative(intern("conPkgLayered"), sayP2, "", 1, 1);
-   Namespace::obtain(nullptr, intern("conPkg3"))->addNative(intern("conPkgLayered"), sayP3, "", 1, 1);
+   Namespace::obtain(nullptr, contest::intern("conPkg1"))->addNative(contest::intern("conPkgLayered"), sayP1, "", 1, 1);
+   Namespace::obtain(nullptr, contest::intern("conPkg2"))->addNative(contest::intern("conPkgLayered"), sayP2, "", 1, 1);
+   Namespace::obtain(nullptr, contest::intern("conPkg3"))->addNative(contest::intern("conPkgLayered"), sayP3, "", 1, 1);
 
    Con::activatePackage("conPkg1");
    Con::activatePackage("conPkg2");
@@ -114,9 +110,9 @@ TEST_F(ConsolePackages, DeactivatingTheFirstOfThreeDeactivatesAllThree)
    EXPECT_EQ(contest::call({"conPkgLayered"}), "p3");
 
    // Each layer reaches the one activated before it.
-   NamespaceEntry* entry = Namespace::global()->lookupEntry(intern("conPkgLayered"));
+   NamespaceEntry* entry = Namespace::global()->lookupEntry(contest::intern("conPkgLayered"));
    EXPECT_EQ(callParentOf(entry), "p2");
-   NamespaceEntry* second = entry->mNamespace->getParent()->lookupEntry(intern("conPkgLayered"));
+   NamespaceEntry* second = entry->mNamespace->getParent()->lookupEntry(contest::intern("conPkgLayered"));
    EXPECT_EQ(callParentOf(second), "p1");
 
    Con::deactivatePackage("conPkg3");
@@ -152,32 +148,32 @@ TEST_F(ConsolePackages, The513thPackageFailsWithTheLimitMessage)
 TEST(ConsoleNamespaces, LookupSeesTheWholeParentChainNearestFirst)
 {
    contest::ensureConsole();
-   Namespace* parent = Con::namespaceByName(intern("ConNsParent"));
-   Namespace* child = Con::namespaceByName(intern("ConNsChild"));
-   EXPECT_EQ(Con::namespaceByName(intern("ConNsChild")), child);
+   Namespace* parent = Con::namespaceByName(contest::intern("ConNsParent"));
+   Namespace* child = Con::namespaceByName(contest::intern("ConNsChild"));
+   EXPECT_EQ(Con::namespaceByName(contest::intern("ConNsChild")), child);
    ASSERT_TRUE(Con::linkParent(parent, child));
    EXPECT_EQ(child->getParent(), parent);
 
-   parent->addNative(intern("both"), sayParent, "", 0, 0);
-   parent->addNative(intern("onlyParent"), sayParent, "", 0, 0);
-   child->addNative(intern("both"), sayChild, "", 0, 0);
+   parent->addNative(contest::intern("both"), sayParent, "", 0, 0);
+   parent->addNative(contest::intern("onlyParent"), sayParent, "", 0, 0);
+   child->addNative(contest::intern("both"), sayChild, "", 0, 0);
    // Natives of a named namespace are methods: they run on an object.
    SimObject object;
    SimObject* saved = gEvalState.thisObject;
    gEvalState.thisObject = &object;
    const char* argv[1] = {"x"};
-   EXPECT_STREQ(child->lookupEntry(intern("both"))->invoke(1, argv, &gEvalState), "child");
-   EXPECT_STREQ(child->lookupEntry(intern("onlyParent"))->invoke(1, argv, &gEvalState), "parent");
-   EXPECT_EQ(child->lookupEntry(intern("missingEverywhere")), nullptr);
+   EXPECT_STREQ(child->lookupEntry(contest::intern("both"))->invoke(1, argv, &gEvalState), "child");
+   EXPECT_STREQ(child->lookupEntry(contest::intern("onlyParent"))->invoke(1, argv, &gEvalState), "parent");
+   EXPECT_EQ(child->lookupEntry(contest::intern("missingEverywhere")), nullptr);
 
    // An entry added after a lookup is found: the tables are rebuilt.
-   parent->addNative(intern("addedLater"), sayParent, "", 0, 0);
-   EXPECT_NE(child->lookupEntry(intern("addedLater")), nullptr);
+   parent->addNative(contest::intern("addedLater"), sayParent, "", 0, 0);
+   EXPECT_NE(child->lookupEntry(contest::intern("addedLater")), nullptr);
 
    // A namespace without entries of its own shares its parent's table.
-   Namespace* grandchild = Con::namespaceByName(intern("ConNsGrandchild"));
+   Namespace* grandchild = Con::namespaceByName(contest::intern("ConNsGrandchild"));
    ASSERT_TRUE(Con::linkParentByName("ConNsChild", "ConNsGrandchild"));
-   EXPECT_STREQ(grandchild->lookupEntry(intern("both"))->invoke(1, argv, &gEvalState), "child");
+   EXPECT_STREQ(grandchild->lookupEntry(contest::intern("both"))->invoke(1, argv, &gEvalState), "child");
    gEvalState.thisObject = saved;
 
    Vector<NamespaceEntry*> entries;
@@ -192,30 +188,30 @@ TEST(ConsoleNamespaces, LookupSeesTheWholeParentChainNearestFirst)
 TEST(ConsoleNamespaces, ThousandsOfFunctionsAreFoundWithoutComplaint)
 {
    CapturedOutput out;
-   Namespace* big = Con::namespaceByName(intern("ConNsBig"));
+   Namespace* big = Con::namespaceByName(contest::intern("ConNsBig"));
    char name[32];
    for (int i = 0; i < 4000; i++)
    {
       std::snprintf(name, sizeof(name), "bigFn%d", i);
-      big->addNative(intern(name), sayChild, "", 0, 0);
+      big->addNative(contest::intern(name), sayChild, "", 0, 0);
    }
    for (int i = 0; i < 4000; i += 7)
    {
       std::snprintf(name, sizeof(name), "bigFn%d", i);
-      NamespaceEntry* e = big->lookupEntry(intern(name));
+      NamespaceEntry* e = big->lookupEntry(contest::intern(name));
       ASSERT_NE(e, nullptr) << name;
-      EXPECT_EQ(e->mFunctionName, intern(name));
+      EXPECT_EQ(e->mFunctionName, contest::intern(name));
    }
-   EXPECT_EQ(big->lookupEntry(intern("bigFn4000")), nullptr);
+   EXPECT_EQ(big->lookupEntry(contest::intern("bigFn4000")), nullptr);
    EXPECT_TRUE(out.messages().empty());
 }
 
 TEST(ConsoleNamespaces, AParentLinkCannotBeChangedOrWronglyUnlinked)
 {
    CapturedOutput out;
-   Namespace* a = Con::namespaceByName(intern("ConLinkA"));
-   Namespace* b = Con::namespaceByName(intern("ConLinkB"));
-   Namespace* c = Con::namespaceByName(intern("ConLinkC"));
+   Namespace* a = Con::namespaceByName(contest::intern("ConLinkA"));
+   Namespace* b = Con::namespaceByName(contest::intern("ConLinkB"));
+   Namespace* c = Con::namespaceByName(contest::intern("ConLinkC"));
    ASSERT_TRUE(Con::linkParent(b, a));
    EXPECT_TRUE(Con::linkParent(b, a));   // the same parent again is fine
    EXPECT_FALSE(Con::linkParent(c, a));

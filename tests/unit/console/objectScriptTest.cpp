@@ -15,14 +15,6 @@ using simtest::SimFixture;
 
 namespace
 {
-   // Runs script text and returns what it printed.
-   std::vector<std::string> run(const std::string& script)
-   {
-      contest::CapturedOutput captured;
-      Con::evalString(script.c_str());
-      return captured.texts();
-   }
-
    std::string emitted(SimObject* object)
    {
       simtest::StringStream out;
@@ -33,7 +25,7 @@ namespace
 
 TEST_F(SimFixture, ScriptMethodsResolveThroughObjectClassAndSuperClass)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "function ObjScrPlayer::who(%this) { return \"player\"; }\n"
       "function ScriptObject::who(%this) { return \"scriptobject\"; }\n"
       "function ObjScrHero::who(%this) { return \"hero/\" @ Parent::who(%this); }\n"
@@ -52,7 +44,7 @@ TEST_F(SimFixture, ScriptMethodsResolveThroughObjectClassAndSuperClass)
 
 TEST_F(SimFixture, NewObjectsTakeTheNextIdAndJoinTheirGroups)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "$objScrG = new SimGroup(ObjScrGroup) { new ScriptObject(ObjScrChild); };\n"
       "echo($objScrG SPC ObjScrChild.getId() SPC ObjScrChild.getGroup() SPC ObjScrGroup.getGroup());\n"
       "echo(nameToID(\"/ObjScrGroup/ObjScrChild\") SPC isObject(\"ObjScrGroup/ObjScrChild\"));\n");
@@ -61,7 +53,7 @@ TEST_F(SimFixture, NewObjectsTakeTheNextIdAndJoinTheirGroups)
 
 TEST_F(SimFixture, DatablockIdsRedeclarationAndDeletion)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "datablock SimDataBlock(ObjScrBlockA) { value = 1; };\n"
       "datablock SimDataBlock(ObjScrBlockB) { value = 2; };\n"
       "echo(ObjScrBlockA.getId() SPC ObjScrBlockB.getId() SPC (ObjScrBlockA.getGroup() == "
@@ -70,15 +62,15 @@ TEST_F(SimFixture, DatablockIdsRedeclarationAndDeletion)
       "echo(ObjScrBlockA.getId() SPC ObjScrBlockA.value);\n");
    EXPECT_EQ(lines, (std::vector<std::string>{"3 4 1", "3 5"}));
 
-   lines = run("datablock ScriptObject(ObjScrBlockA) { value = 9; };\n");
+   lines = contest::printedBy("datablock ScriptObject(ObjScrBlockA) { value = 9; };\n");
    ASSERT_EQ(lines.size(), 1u);
    EXPECT_NE(lines[0].find("Cannot re-declare data block ObjScrBlockA with a different class."),
              std::string::npos);
 
-   lines = run("deleteDataBlocks();\n"
-               "echo(isObject(ObjScrBlockA) SPC DataBlockGroup.getCount());\n"
-               "datablock SimDataBlock(ObjScrBlockC) { value = 3; };\n"
-               "echo(ObjScrBlockC.getId());\n");
+   lines = contest::printedBy("deleteDataBlocks();\n"
+                              "echo(isObject(ObjScrBlockA) SPC DataBlockGroup.getCount());\n"
+                              "datablock SimDataBlock(ObjScrBlockC) { value = 3; };\n"
+                              "echo(ObjScrBlockC.getId());\n");
    EXPECT_EQ(lines, (std::vector<std::string>{"0 0", "3"}));
 }
 
@@ -86,22 +78,22 @@ TEST_F(SimFixture, SavedObjectsReloadAsEqualObjects)
 {
    testutil::ScopedTempDir dir;
    simtest::ScopedResourceManager resources;
-   run("new SimGroup(ObjScrSaved) {\n"
-       "   note = \"quote \\\" tab \\t end\";\n"
-       "   new ScriptObject(\"ObjScr odd name\") { class = ObjScrSavedClass; count = 3; };\n"
-       "   new SimObject() { internalName = inner; };\n"
-       "};\n");
+   contest::printedBy("new SimGroup(ObjScrSaved) {\n"
+                      "   note = \"quote \\\" tab \\t end\";\n"
+                      "   new ScriptObject(\"ObjScr odd name\") { class = ObjScrSavedClass; count = 3; };\n"
+                      "   new SimObject() { internalName = inner; };\n"
+                      "};\n");
    SimObject* saved = Sim::lookupObject("ObjScrSaved");
    ASSERT_NE(saved, nullptr);
    std::string before = emitted(saved);
    testutil::writeFile("objects/saved.cs", "// kept above\r\n");
-   run("ObjScrSaved.save(\"objects/saved.cs\");\n"
-       "ObjScrSaved.delete();\n");
+   contest::printedBy("ObjScrSaved.save(\"objects/saved.cs\");\n"
+                      "ObjScrSaved.delete();\n");
    ASSERT_EQ(Sim::lookupObject("ObjScrSaved"), nullptr);
 
    std::string file = testutil::readFile("objects/saved.cs");
    EXPECT_EQ(file.rfind("// kept above\r\n//--- OBJECT WRITE BEGIN ---\r\n", 0), 0u);
-   std::vector<std::string> errors = run(file);
+   std::vector<std::string> errors = contest::printedBy(file);
    EXPECT_TRUE(errors.empty());
    SimObject* reloaded = Sim::lookupObject("ObjScrSaved");
    ASSERT_NE(reloaded, nullptr);
@@ -111,7 +103,7 @@ TEST_F(SimFixture, SavedObjectsReloadAsEqualObjects)
 
 TEST_F(SimFixture, DeletingAGroupCallsOnRemoveInFallingIdOrder)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "function ObjScrRec::onRemove(%this) { echo(\"remove \" @ %this.tag); }\n"
       "new SimGroup(ObjScrOwner) {\n"
       "   new ScriptObject() { class = ObjScrRec; tag = \"first\"; };\n"
@@ -125,7 +117,7 @@ TEST_F(SimFixture, DeletingAGroupCallsOnRemoveInFallingIdOrder)
 
 TEST_F(SimFixture, SchedulesFromScript)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "function objScrTick(%what) { echo(%what @ \"@\" @ getSimTime()); }\n"
       "function ObjScrTimer::ping(%this, %what) { echo(\"ping \" @ %what); }\n"
       "new ScriptObject(ObjScrTimed) { class = ObjScrTimer; };\n"
@@ -150,14 +142,14 @@ TEST_F(SimFixture, SchedulesFromScript)
 TEST_F(SimFixture, LoggerFromScript)
 {
    testutil::ScopedTempDir dir;
-   run("new ConsoleLogger(ObjScrLog, \"script.log\") { level = warning; };\n"
-       "echo(\"not logged\");\n"
-       "warn(\"logged warning\");\n"
-       "error(\"logged error\");\n"
-       "ObjScrLog.delete();\n"
-       "warn(\"after\");\n"
-       "new ConsoleLogger(ObjScrNoFile);\n"
-       "echo(isObject(ObjScrNoFile));\n");
+   contest::printedBy("new ConsoleLogger(ObjScrLog, \"script.log\") { level = warning; };\n"
+                      "echo(\"not logged\");\n"
+                      "warn(\"logged warning\");\n"
+                      "error(\"logged error\");\n"
+                      "ObjScrLog.delete();\n"
+                      "warn(\"after\");\n"
+                      "new ConsoleLogger(ObjScrNoFile);\n"
+                      "echo(isObject(ObjScrNoFile));\n");
    EXPECT_EQ(testutil::readFile("script.log"), "logged warning\r\nlogged error\r\n");
    EXPECT_EQ(Sim::lookupObject("ObjScrNoFile"), nullptr);
 }
@@ -167,7 +159,7 @@ TEST_F(SimFixture, ObjectsDeletedFromTheirOwnCallbacks)
    // Each script deletes an object while that object (or its group) is
    // being registered or unregistered; the deletion completes once the
    // outer step is done and nothing is touched after it is freed.
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "function ObjScrSelfAdd::onAdd(%this) { %this.delete(); }\n"
       "function ObjScrSelfRemove::onRemove(%this) { echo(\"removing\"); %this.delete(); }\n"
       "function ObjScrKillOwner::onRemove(%this) { ObjScrDoomedOwner.delete(); }\n"
@@ -187,10 +179,10 @@ TEST_F(SimFixture, ObjectsDeletedFromTheirOwnCallbacks)
    EXPECT_EQ(std::count(lines.begin(), lines.end(), "removing"), 1);
 
    // A scheduled method that deletes its own object.
-   run("function ObjScrSelfTick::tick(%this) { %this.delete(); }\n"
-       "new ScriptObject(ObjScrTicker) { class = ObjScrSelfTick; };\n"
-       "ObjScrTicker.schedule(10, tick);\n"
-       "ObjScrTicker.schedule(20, tick);\n");
+   contest::printedBy("function ObjScrSelfTick::tick(%this) { %this.delete(); }\n"
+                      "new ScriptObject(ObjScrTicker) { class = ObjScrSelfTick; };\n"
+                      "ObjScrTicker.schedule(10, tick);\n"
+                      "ObjScrTicker.schedule(20, tick);\n");
    Sim::advanceBy(50);
    EXPECT_EQ(Sim::lookupObject("ObjScrTicker"), nullptr);
 }

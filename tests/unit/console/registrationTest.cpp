@@ -63,14 +63,6 @@ static const char* dupSecond(SimObject*, S32, const char**)
 static ConsoleRegistration gDuplicateFirst(nullptr, "conTestDuplicate", dupFirst, "", 1, 1);
 static ConsoleRegistration gDuplicateSecond(nullptr, "conTestDuplicate", dupSecond, "", 1, 1);
 
-namespace
-{
-   InternedString intern(const char* text)
-   {
-      return gStringTable->intern(text);
-   }
-}
-
 TEST(ConsoleRegistration, NativeResultsBecomeText)
 {
    contest::ensureConsole();
@@ -82,14 +74,14 @@ TEST(ConsoleRegistration, NativeResultsBecomeText)
    EXPECT_EQ(contest::call({"conTestStaticVoid"}), "");
    EXPECT_EQ(gVoidCalls, 1);
 
-   NamespaceEntry* e = Namespace::global()->lookupEntry(intern("conTestStaticInt"));
+   NamespaceEntry* e = Namespace::global()->lookupEntry(contest::intern("conTestStaticInt"));
    ASSERT_NE(e, nullptr);
    EXPECT_EQ(e->mKind, IntCallbackKind);
    EXPECT_STREQ(e->mUsage, "conTestStaticInt()");
-   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticFloat"))->mKind, FloatCallbackKind);
-   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticBool"))->mKind, BoolCallbackKind);
-   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticVoid"))->mKind, VoidCallbackKind);
-   EXPECT_EQ(Namespace::global()->lookupEntry(intern("conTestStaticString"))->mKind, StringCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(contest::intern("conTestStaticFloat"))->mKind, FloatCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(contest::intern("conTestStaticBool"))->mKind, BoolCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(contest::intern("conTestStaticVoid"))->mKind, VoidCallbackKind);
+   EXPECT_EQ(Namespace::global()->lookupEntry(contest::intern("conTestStaticString"))->mKind, StringCallbackKind);
 }
 
 TEST(ConsoleRegistration, OfTwoRecordsOfOneNameTheFirstConstructedStays)
@@ -141,7 +133,7 @@ TEST(ConsoleRegistration, MethodsRunOnTheirObjectWithItsIdInTheSlot)
 {
    CapturedOutput out;
    SimObject object;
-   object.setNamespace(Con::namespaceByName(intern("SimObject")));
+   object.setNamespace(Con::namespaceByName(contest::intern("SimObject")));
    char idText[16];
    std::snprintf(idText, sizeof(idText), "%d", S32(object.getId()));
 
@@ -179,7 +171,8 @@ TEST(ConsoleRegistration, MethodsRunOnTheirObjectWithItsIdInTheSlot)
 TEST(ConsoleRegistration, AMethodCalledWithoutAnObjectIsRefused)
 {
    CapturedOutput out;
-   NamespaceEntry* entry = Con::namespaceByName(intern("SimObject"))->lookupEntry(intern("conTestMethod"));
+   NamespaceEntry* entry =
+      Con::namespaceByName(contest::intern("SimObject"))->lookupEntry(contest::intern("conTestMethod"));
    ASSERT_NE(entry, nullptr);
    SimObject* saved = gEvalState.thisObject;
    gEvalState.thisObject = nullptr;
@@ -300,7 +293,7 @@ TEST(ConsoleRegistration, TheConsoleFunctionsAreAllRegistered)
    std::map<std::string, std::string> groups = globalGroups();
    for (const Row& r : rows)
    {
-      NamespaceEntry* e = Namespace::global()->lookupEntry(intern(r.name));
+      NamespaceEntry* e = Namespace::global()->lookupEntry(contest::intern(r.name));
       ASSERT_NE(e, nullptr) << r.name;
       EXPECT_EQ(e->mMinArgs, r.minArgs) << r.name;
       EXPECT_EQ(e->mMaxArgs, r.maxArgs) << r.name;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-   const char* kFixture = R"PY(
+   const char* kScriptFilesFixture = R"PY(
 import zipfile, os, zlib
 
 def put(path, data):
@@ -55,7 +55,7 @@ open('crcs.txt', 'w').write('%d %d\n' % (crc(b'bee'), crc(b'x marks the spot')))
       {
          contest::ensureConsole();
          mDir = new testutil::ScopedTempDir;
-         ASSERT_TRUE(restest::runPython(kFixture)) << testutil::readFile("make_fixture.log");
+         ASSERT_TRUE(restest::runPython(kScriptFilesFixture)) << testutil::readFile("make_fixture.log");
          ResourceManager::create();
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
       }

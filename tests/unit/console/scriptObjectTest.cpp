@@ -1,6 +1,7 @@
 // ScriptObject, ScriptGroup and ScriptClass: namespace chains, script
 // callbacks and class libraries.
 #include "testUtil.h"
+#include "consoleTestUtil.h"
 #include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
@@ -15,11 +16,6 @@ using simtest::SimFixture;
 
 namespace
 {
-   InternedString name(const char* text)
-   {
-      return gStringTable->intern(text);
-   }
-
    // The namespace names from the object's namespace up through its parents.
    std::vector<std::string> chainOf(SimObject* object)
    {
@@ -35,9 +31,9 @@ namespace
    {
       ScriptObject* object = V_NEW ScriptObject;
       if (className)
-         object->setFieldText(name("class"), nullptr, className);
+         object->setFieldText(contest::intern("class"), nullptr, className);
       if (superClass)
-         object->setFieldText(name("superClass"), nullptr, superClass);
+         object->setFieldText(contest::intern("superClass"), nullptr, superClass);
       if (!object->addToSim(objectName ? objectName : ""))
       {
          object->dispose();
@@ -79,7 +75,7 @@ TEST_F(SimFixture, ScriptObjectMethodsResolveThroughNameClassAndNativeClass)
    EXPECT_EQ(simtest::callMethod(hero, "objTestWhere"), "player");
    EXPECT_EQ(simtest::callMethod(hero, "objTestWhereElse"), "scriptobject");
    EXPECT_EQ(simtest::callMethod(hero, "getId"), simtest::idOf(hero));
-   EXPECT_STREQ(hero->getFieldText(name("class"), nullptr), "ObjTestPlayer");
+   EXPECT_STREQ(hero->getFieldText(contest::intern("class"), nullptr), "ObjTestPlayer");
 
    // Its field list is only the "Classes" group. Names are interned without
    // regard to case, so their spelling is that of whichever class
@@ -147,7 +143,7 @@ TEST_F(SimFixture, ScriptCallbacksRunWhileTheChainIsLinked)
    // A ScriptGroup calls them too and keeps its links afterwards.
    gCallbacks.clear();
    ScriptGroup* group = V_NEW ScriptGroup;
-   group->setFieldText(name("class"), nullptr, "ObjTestCallbackClass");
+   group->setFieldText(contest::intern("class"), nullptr, "ObjTestCallbackClass");
    ASSERT_TRUE(group->addToSim("ObjTestCalledGroup"));
    std::vector<std::string> chain = chainOf(group);
    ASSERT_GE(chain.size(), 5u);
@@ -158,7 +154,7 @@ TEST_F(SimFixture, ScriptCallbacksRunWhileTheChainIsLinked)
    group->dispose();
    ASSERT_EQ(gCallbacks.size(), 2u);
    EXPECT_EQ(gCallbacks[1], "onRemove " + groupId + " via ObjTestCallbackClass");
-   Namespace* groupNs = Con::namespaceByName(name("ObjTestCalledGroup"));
+   Namespace* groupNs = Con::namespaceByName(contest::intern("ObjTestCalledGroup"));
    ASSERT_NE(groupNs->getParent(), nullptr);
    EXPECT_STREQ(groupNs->getParent()->getName(), "ObjTestCallbackClass");
 }
@@ -168,7 +164,7 @@ TEST_F(SimFixture, ScriptClassesFileThemselvesByLibrary)
    auto makeClass = [](const char* library)
    {
       ScriptClass* object = V_NEW ScriptClass;
-      object->setFieldText(name("libraryName"), nullptr, library);
+      object->setFieldText(contest::intern("libraryName"), nullptr, library);
       EXPECT_TRUE(object->addToSim());
       return object;
    };
@@ -180,7 +176,7 @@ TEST_F(SimFixture, ScriptClassesFileThemselvesByLibrary)
    ASSERT_NE(library, nullptr);
    EXPECT_EQ(b->getGroup(), library);
    EXPECT_EQ(library->getGroup(), classes);
-   EXPECT_EQ(library->internalName(), name("ObjTestLib"));
+   EXPECT_EQ(library->internalName(), contest::intern("ObjTestLib"));
    EXPECT_EQ(loose->getGroup(), classes);
    EXPECT_EQ(classes->size(), 2u);
 
@@ -221,9 +217,9 @@ TEST_F(SimFixture, ClassNamesAboveTheChainAreNotLinkedIntoALoop)
       object->dispose();
    }
    ScriptGroup* group = V_NEW ScriptGroup;
-   group->setFieldText(name("class"), nullptr, "SimObject");
+   group->setFieldText(contest::intern("class"), nullptr, "SimObject");
    ASSERT_TRUE(group->addToSim());
    EXPECT_EQ(chainOf(group), (std::vector<std::string>{"ScriptGroup", "SimGroup", "SimSet", "SimObject"}));
    group->dispose();
-   EXPECT_EQ(Namespace::find(name("SimObject"))->getParent(), nullptr);
+   EXPECT_EQ(Namespace::find(contest::intern("SimObject"))->getParent(), nullptr);
 }

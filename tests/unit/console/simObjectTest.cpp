@@ -1,5 +1,6 @@
 // SimObject: registration, names, fields by name, notices, weak references,
 // writing as script and saving to files.
+#include "consoleTestUtil.h"
 #include "simTestUtil.h"
 
 #include "console/consoleTypes.h"
@@ -80,11 +81,6 @@ namespace
       void onDeleteNotice(SimObject* object) override { mHeard.push_back(object); }
       DECLARE_CONOBJECT(ObjTestWatcher);
    };
-
-   InternedString name(const char* text)
-   {
-      return gStringTable->intern(text);
-   }
 }
 
 IMPLEMENT_CONOBJECT(ObjTestFields);
@@ -212,42 +208,42 @@ TEST_F(SimFixture, RenameMovesTheObjectInBothNameTables)
    group->addObject(object);
    object->rename("ObjTestNewName");
    EXPECT_EQ(Sim::lookupObject("ObjTestOldName"), nullptr);
-   EXPECT_EQ(group->findMember(name("ObjTestOldName")), nullptr);
+   EXPECT_EQ(group->findMember(contest::intern("ObjTestOldName")), nullptr);
    EXPECT_EQ(Sim::lookupObject("ObjTestNewName"), object);
-   EXPECT_EQ(group->findMember(name("ObjTestNewName")), object);
+   EXPECT_EQ(group->findMember(contest::intern("ObjTestNewName")), object);
 
    object->rename("");
    EXPECT_EQ(object->getName(), nullptr);
    EXPECT_EQ(Sim::lookupObject("ObjTestNewName"), nullptr);
-   EXPECT_EQ(group->findMember(name("ObjTestNewName")), nullptr);
+   EXPECT_EQ(group->findMember(contest::intern("ObjTestNewName")), nullptr);
    EXPECT_EQ(group->childNameTable().entryCount(), 0u);
 }
 
 TEST_F(SimFixture, PersistentFieldsByName)
 {
    ObjTestFields* object = simtest::make<ObjTestFields>();
-   object->setFieldText(name("count"), nullptr, "42");
+   object->setFieldText(contest::intern("count"), nullptr, "42");
    EXPECT_EQ(object->mCount, 42);
-   EXPECT_STREQ(object->getFieldText(name("count"), nullptr), "42");
+   EXPECT_STREQ(object->getFieldText(contest::intern("count"), nullptr), "42");
 
-   object->setFieldText(name("slots"), "2", "7");
+   object->setFieldText(contest::intern("slots"), "2", "7");
    EXPECT_EQ(object->mSlots[2], 7);
-   EXPECT_STREQ(object->getFieldText(name("slots"), "2"), "7");
-   EXPECT_STREQ(object->getFieldText(name("slots"), nullptr), "");   // an array needs an index
-   EXPECT_STREQ(object->getFieldText(name("slots"), "3"), "");
-   object->setFieldText(name("slots"), "-1", "9");
+   EXPECT_STREQ(object->getFieldText(contest::intern("slots"), "2"), "7");
+   EXPECT_STREQ(object->getFieldText(contest::intern("slots"), nullptr), "");   // an array needs an index
+   EXPECT_STREQ(object->getFieldText(contest::intern("slots"), "3"), "");
+   object->setFieldText(contest::intern("slots"), "-1", "9");
    EXPECT_EQ(object->mSlots[0], 0);
 
    // The set callback refuses 13 and stores other values itself.
-   object->setFieldText(name("guarded"), nullptr, "13");
+   object->setFieldText(contest::intern("guarded"), nullptr, "13");
    EXPECT_EQ(object->mGuarded, 0);
-   object->setFieldText(name("guarded"), nullptr, "5");
+   object->setFieldText(contest::intern("guarded"), nullptr, "5");
    EXPECT_EQ(object->mGuarded, 10);
-   EXPECT_STREQ(object->getFieldText(name("guarded"), nullptr), "<10>");
+   EXPECT_STREQ(object->getFieldText(contest::intern("guarded"), nullptr), "<10>");
 
    // A deprecated field stores nothing and is not a dynamic field either.
-   object->setFieldText(name("oldThing"), nullptr, "x");
-   EXPECT_STREQ(object->getFieldText(name("oldThing"), nullptr), "");
+   object->setFieldText(contest::intern("oldThing"), nullptr, "x");
+   EXPECT_STREQ(object->getFieldText(contest::intern("oldThing"), nullptr), "");
    EXPECT_EQ(object->getDynamicFieldCount(), 0u);
 
    std::vector<std::string> modified = {"count", "slots", "slots", "guarded", "guarded"};
@@ -255,30 +251,30 @@ TEST_F(SimFixture, PersistentFieldsByName)
 
    // With static fields not modifiable the name falls through to a dynamic field.
    object->setModStaticFields(false);
-   object->setFieldText(name("count"), nullptr, "5");
+   object->setFieldText(contest::intern("count"), nullptr, "5");
    EXPECT_EQ(object->mCount, 42);
-   EXPECT_STREQ(object->getFieldText(name("count"), nullptr), "5");
+   EXPECT_STREQ(object->getFieldText(contest::intern("count"), nullptr), "5");
 }
 
 TEST_F(SimFixture, DynamicFields)
 {
    SimObject* object = simtest::make<SimObject>();
-   object->setFieldText(name("ObjTestA"), nullptr, "1");
-   object->setFieldText(name("ObjTestB"), nullptr, "2");
+   object->setFieldText(contest::intern("ObjTestA"), nullptr, "1");
+   object->setFieldText(contest::intern("ObjTestB"), nullptr, "2");
    EXPECT_EQ(object->getDynamicFieldCount(), 2u);
-   object->setFieldText(name("ObjTestA"), nullptr, "");
+   object->setFieldText(contest::intern("ObjTestA"), nullptr, "");
    EXPECT_EQ(object->getDynamicFieldCount(), 1u);
-   object->setFieldText(name("ObjTestMissing"), nullptr, "");
+   object->setFieldText(contest::intern("ObjTestMissing"), nullptr, "");
    EXPECT_EQ(object->getDynamicFieldCount(), 1u);
 
-   object->setFieldText(name("pos"), "2", "3 4");
-   EXPECT_STREQ(object->getFieldText(name("pos2"), nullptr), "3 4");
-   EXPECT_STREQ(object->getFieldText(name("pos"), "2"), "3 4");
+   object->setFieldText(contest::intern("pos"), "2", "3 4");
+   EXPECT_STREQ(object->getFieldText(contest::intern("pos2"), nullptr), "3 4");
+   EXPECT_STREQ(object->getFieldText(contest::intern("pos"), "2"), "3 4");
 
    object->setModDynamicFields(false);
-   object->setFieldText(name("ObjTestC"), nullptr, "x");
-   EXPECT_STREQ(object->getFieldText(name("ObjTestC"), nullptr), "");
-   EXPECT_STREQ(object->getFieldText(name("pos2"), nullptr), "");
+   object->setFieldText(contest::intern("ObjTestC"), nullptr, "x");
+   EXPECT_STREQ(object->getFieldText(contest::intern("ObjTestC"), nullptr), "");
+   EXPECT_STREQ(object->getFieldText(contest::intern("pos2"), nullptr), "");
 }
 
 // Objects with many dynamic fields (long chains in the field table): every
@@ -292,36 +288,36 @@ TEST_F(SimFixture, ManyDynamicFieldsAreFoundAsTheyNowAre)
    auto index = [](U32 i) { return std::to_string(i); };
    for (U32 i = 0; i < count; i++)
    {
-      first->setFieldText(name("ObjTestMany"), index(i).c_str(), ("a" + index(i)).c_str());
-      second->setFieldText(name("ObjTestMany"), index(i).c_str(), ("b" + index(i)).c_str());
+      first->setFieldText(contest::intern("ObjTestMany"), index(i).c_str(), ("a" + index(i)).c_str());
+      second->setFieldText(contest::intern("ObjTestMany"), index(i).c_str(), ("b" + index(i)).c_str());
    }
    for (int pass = 0; pass < 2; pass++)
       for (U32 i = 0; i < count; i++)
       {
-         ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())), "a" + index(i));
-         ASSERT_EQ(std::string(second->getFieldText(name("ObjTestMany"), index(i).c_str())), "b" + index(i));
+         ASSERT_EQ(std::string(first->getFieldText(contest::intern("ObjTestMany"), index(i).c_str())), "a" + index(i));
+         ASSERT_EQ(std::string(second->getFieldText(contest::intern("ObjTestMany"), index(i).c_str())), "b" + index(i));
       }
-   EXPECT_STREQ(first->getFieldText(name("ObjTestMany"), "600"), "");
+   EXPECT_STREQ(first->getFieldText(contest::intern("ObjTestMany"), "600"), "");
    // Removed, looked up (not there), added again with another value.
    for (U32 i = 0; i < count; i += 7)
-      first->setFieldText(name("ObjTestMany"), index(i).c_str(), "");
+      first->setFieldText(contest::intern("ObjTestMany"), index(i).c_str(), "");
    for (U32 i = 0; i < count; i++)
-      ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())),
+      ASSERT_EQ(std::string(first->getFieldText(contest::intern("ObjTestMany"), index(i).c_str())),
                 i % 7 == 0 ? "" : "a" + index(i));
    for (U32 i = 0; i < count; i += 7)
-      first->setFieldText(name("ObjTestMany"), index(i).c_str(), ("c" + index(i)).c_str());
+      first->setFieldText(contest::intern("ObjTestMany"), index(i).c_str(), ("c" + index(i)).c_str());
    for (U32 i = 0; i < count; i++)
    {
-      ASSERT_EQ(std::string(first->getFieldText(name("ObjTestMany"), index(i).c_str())),
+      ASSERT_EQ(std::string(first->getFieldText(contest::intern("ObjTestMany"), index(i).c_str())),
                 (i % 7 == 0 ? "c" : "a") + index(i));
-      ASSERT_EQ(std::string(second->getFieldText(name("ObjTestMany"), index(i).c_str())), "b" + index(i));
+      ASSERT_EQ(std::string(second->getFieldText(contest::intern("ObjTestMany"), index(i).c_str())), "b" + index(i));
    }
    EXPECT_EQ(first->getDynamicFieldCount(), count);
    // A value changed in place is read at once.
-   second->setFieldText(name("ObjTestMany"), "599", "changed");
-   EXPECT_STREQ(second->getFieldText(name("ObjTestMany"), "599"), "changed");
+   second->setFieldText(contest::intern("ObjTestMany"), "599", "changed");
+   EXPECT_STREQ(second->getFieldText(contest::intern("ObjTestMany"), "599"), "changed");
    first->dispose();
-   EXPECT_STREQ(second->getFieldText(name("ObjTestMany"), "7"), "b7");
+   EXPECT_STREQ(second->getFieldText(contest::intern("ObjTestMany"), "7"), "b7");
 }
 
 TEST_F(SimFixture, FieldTextOfAnyLength)
@@ -332,13 +328,13 @@ TEST_F(SimFixture, FieldTextOfAnyLength)
    std::string longText(10000, 'q');
    longText[5000] = '"';
    std::string big(200000, 'w');
-   object->setFieldText(name("label"), nullptr, longText.c_str());
-   EXPECT_EQ(std::string(object->getFieldText(name("label"), nullptr)), longText);
-   object->setFieldText(name("ObjTestBig"), nullptr, big.c_str());
-   EXPECT_EQ(std::string(object->getFieldText(name("ObjTestBig"), nullptr)), big);
+   object->setFieldText(contest::intern("label"), nullptr, longText.c_str());
+   EXPECT_EQ(std::string(object->getFieldText(contest::intern("label"), nullptr)), longText);
+   object->setFieldText(contest::intern("ObjTestBig"), nullptr, big.c_str());
+   EXPECT_EQ(std::string(object->getFieldText(contest::intern("ObjTestBig"), nullptr)), big);
    std::string longIndex(5000, '7');
-   object->setFieldText(name("ObjTestIdx"), longIndex.c_str(), "v");
-   EXPECT_STREQ(object->getFieldText(name("ObjTestIdx"), longIndex.c_str()), "v");
+   object->setFieldText(contest::intern("ObjTestIdx"), longIndex.c_str(), "v");
+   EXPECT_STREQ(object->getFieldText(contest::intern("ObjTestIdx"), longIndex.c_str()), "v");
 
    simtest::StringStream out;
    object->emitScript(out, 0, 0);
@@ -360,19 +356,19 @@ TEST_F(SimFixture, CopyFieldsFromParent)
    ObjTestFields* parent = simtest::make<ObjTestFields>();
    parent->mCount = 3;
    parent->mSlots[1] = 8;
-   parent->setFieldText(name("ObjTestExtra"), nullptr, "e");
+   parent->setFieldText(contest::intern("ObjTestExtra"), nullptr, "e");
    ObjTestFields* child = V_NEW ObjTestFields;
    child->copyFieldsFrom(parent);
    EXPECT_EQ(child->mCount, 3);
    EXPECT_EQ(child->mSlots[1], 8);
-   EXPECT_STREQ(child->getFieldText(name("ObjTestExtra"), nullptr), "e");
+   EXPECT_STREQ(child->getFieldText(contest::intern("ObjTestExtra"), nullptr), "e");
    EXPECT_TRUE(child->mModified.empty());
 
    // Different classes: only the dynamic fields.
    SimObject* other = V_NEW SimObject;
    other->copyFieldsFrom(parent);
-   EXPECT_STREQ(other->getFieldText(name("ObjTestExtra"), nullptr), "e");
-   EXPECT_STREQ(other->getFieldText(name("count"), nullptr), "");
+   EXPECT_STREQ(other->getFieldText(contest::intern("ObjTestExtra"), nullptr), "e");
+   EXPECT_STREQ(other->getFieldText(contest::intern("count"), nullptr), "");
    delete child;
    delete other;
 }
@@ -452,8 +448,8 @@ TEST_F(SimFixture, DumpListsFieldsSortedAndMethods)
 {
    ObjTestFields* object = simtest::make<ObjTestFields>();
    object->mCount = 4;
-   object->setFieldText(name("zzObjTestTag"), nullptr, "a\"b");
-   object->setFieldText(name("aaObjTestTag"), nullptr, "1");
+   object->setFieldText(contest::intern("zzObjTestTag"), nullptr, "a\"b");
+   object->setFieldText(contest::intern("aaObjTestTag"), nullptr, "1");
    contest::CapturedOutput captured;
    simtest::callMethod(object, "dump");
    std::vector<std::string> lines = captured.texts();
@@ -480,8 +476,8 @@ TEST_F(SimFixture, DumpListsFieldsSortedAndMethods)
 TEST_F(SimFixture, EmitScriptWritesFieldsWithTheirIndentation)
 {
    ScriptObject* object = V_NEW ScriptObject;
-   object->setFieldText(name("class"), nullptr, "ObjTestEmitClass");
-   object->setFieldText(name("ObjTestDyn"), nullptr, "say \"hi\"\n");
+   object->setFieldText(contest::intern("class"), nullptr, "ObjTestEmitClass");
+   object->setFieldText(contest::intern("ObjTestDyn"), nullptr, "say \"hi\"\n");
    simtest::StringStream out;
    object->emitScript(out, 0, 0);
    EXPECT_EQ(out.text, "new ScriptObject() {\r\n"
@@ -517,7 +513,7 @@ TEST_F(SimFixture, SaveWritesBetweenMarkersAndKeepsTheRest)
    testutil::ScopedTempDir dir;
    simtest::ScopedResourceManager resources;
    ScriptObject* object = simtest::make<ScriptObject>("ObjTestSaved");
-   object->setFieldText(name("ObjTestValue"), nullptr, "7");
+   object->setFieldText(contest::intern("ObjTestValue"), nullptr, "7");
 
    testutil::writeFile("levels/obj.cs", "// header\r\nkeep me\n"
                                         "//--- OBJECT WRITE BEGIN ---\r\n"
@@ -572,14 +568,14 @@ TEST_F(SimFixture, SaveRefusesUnsafePathsAndUnreadableFieldNames)
    EXPECT_FALSE(std::filesystem::exists("../escape.cs"));
 
    testutil::writeFile("kept.cs", "original\r\n");
-   object->setFieldText(name("bad name"), nullptr, "1");
+   object->setFieldText(contest::intern("bad name"), nullptr, "1");
    EXPECT_FALSE(object->save("kept.cs"));
    EXPECT_EQ(testutil::readFile("kept.cs"), "original\r\n");
-   object->setFieldText(name("bad name"), nullptr, "");
-   object->setFieldText(name("while"), nullptr, "1");   // a keyword
+   object->setFieldText(contest::intern("bad name"), nullptr, "");
+   object->setFieldText(contest::intern("while"), nullptr, "1");   // a keyword
    EXPECT_FALSE(object->save("kept.cs"));
-   object->setFieldText(name("while"), nullptr, "");
-   object->setFieldText(name("datablock"), nullptr, "1");
+   object->setFieldText(contest::intern("while"), nullptr, "");
+   object->setFieldText(contest::intern("datablock"), nullptr, "1");
    EXPECT_TRUE(object->save("kept.cs"));
    EXPECT_EQ(captured.messages().size(), 4u);
 }

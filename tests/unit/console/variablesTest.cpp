@@ -16,19 +16,11 @@
 
 using contest::CapturedOutput;
 
-namespace
-{
-   InternedString intern(const char* text)
-   {
-      return gStringTable->intern(text);
-   }
-}
-
 TEST(ConsoleVariables, TextSetsTheNumberViewsByCLibraryRules)
 {
    contest::ensureConsole();
    VariableTable table(&gEvalState);
-   VariableEntry* e = table.add(intern("$t"));
+   VariableEntry* e = table.add(contest::intern("$t"));
 
    e->setStringValue("12abc");
    EXPECT_EQ(e->getIntValue(), 12u);
@@ -101,7 +93,7 @@ TEST(ConsoleVariables, BoundVariablesMirrorTheirCStorageBothWays)
    EXPECT_FALSE(Con::readBoolVariable("conTest::boundBool", true));
 
    // Numbers set on a bound entry go through the type too.
-   VariableEntry* e = gEvalState.globalVars.find(intern("$conTest::boundInt"));
+   VariableEntry* e = gEvalState.globalVars.find(contest::intern("$conTest::boundInt"));
    ASSERT_NE(e, nullptr);
    e->setIntValue(99);
    EXPECT_EQ(boundInt, 99);
@@ -160,7 +152,7 @@ TEST(ConsoleVariables, TableGrowsToFourTimesMinusOneWhenEntriesPassTwiceTheBucke
       for (; added < s.entries; added++)
       {
          std::snprintf(name, sizeof(name), "$grow%u", added);
-         table.add(intern(name));
+         table.add(contest::intern(name));
       }
       EXPECT_EQ(table.entryCount(), s.entries);
       EXPECT_EQ(table.bucketCount(), s.buckets) << "after " << s.entries << " entries";
@@ -169,10 +161,10 @@ TEST(ConsoleVariables, TableGrowsToFourTimesMinusOneWhenEntriesPassTwiceTheBucke
    for (U32 i = 0; i < added; i++)
    {
       std::snprintf(name, sizeof(name), "$grow%u", i);
-      EXPECT_NE(table.find(intern(name)), nullptr);
+      EXPECT_NE(table.find(contest::intern(name)), nullptr);
    }
    // Adding an existing name adds nothing.
-   table.add(intern("$grow0"));
+   table.add(contest::intern("$grow0"));
    EXPECT_EQ(table.entryCount(), added);
 
    table.clear();
@@ -184,19 +176,19 @@ TEST(ConsoleVariables, FramesKeepLocalsApartAndReferencesShareThem)
 {
    contest::ensureConsole();
    U32 base = gEvalState.getFrameCount();
-   gEvalState.pushFrame(intern("outer"), nullptr);
+   gEvalState.pushFrame(contest::intern("outer"), nullptr);
    Con::setLocalVariable("x", "1");
    gEvalState.pushFrameRef(S32(base));
-   EXPECT_EQ(gEvalState.topFrame()->scopeName, intern("outer"));
-   EXPECT_STREQ(gEvalState.topFrame()->getText(intern("%x")), "1");
+   EXPECT_EQ(gEvalState.topFrame()->scopeName, contest::intern("outer"));
+   EXPECT_STREQ(gEvalState.topFrame()->getText(contest::intern("%x")), "1");
    Con::setLocalVariable("%y", "2");
    gEvalState.popFrame();
    // The shared variables outlive the reference.
-   EXPECT_STREQ(gEvalState.topFrame()->getText(intern("%y")), "2");
+   EXPECT_STREQ(gEvalState.topFrame()->getText(contest::intern("%y")), "2");
 
-   gEvalState.pushFrame(intern("inner"), nullptr);
+   gEvalState.pushFrame(contest::intern("inner"), nullptr);
    bool found = true;
-   EXPECT_STREQ(gEvalState.topFrame()->getText(intern("%x"), &found), "");
+   EXPECT_STREQ(gEvalState.topFrame()->getText(contest::intern("%x"), &found), "");
    EXPECT_FALSE(found);
    gEvalState.popFrame();
    gEvalState.popFrame();
@@ -208,8 +200,8 @@ TEST(ConsoleVariables, ExportPrintsMatchingVariablesSortedAndEscaped)
    contest::ensureConsole();
    Con::writeVariable("$conPref::b", "plain");
    Con::writeVariable("$conPref::A", "He said \"hi\"");
-   gEvalState.globalVars.add(intern("$conPref::c"))->setIntValue(5);
-   gEvalState.globalVars.add(intern("$conPref::D"))->setFloatValue(0.5f);
+   gEvalState.globalVars.add(contest::intern("$conPref::c"))->setIntValue(5);
+   gEvalState.globalVars.add(contest::intern("$conPref::D"))->setFloatValue(0.5f);
    Con::writeVariable("$conPrefOther", "no");
 
    CapturedOutput out;
@@ -275,9 +267,9 @@ TEST(ConsoleVariables, DeleteVariablesMatchesIgnoringCase)
    Con::writeVariable("$tempTwo", "y");
    Con::writeVariable("$keepTemp", "z");
    contest::call({"deleteVariables", "$temp*"});
-   EXPECT_EQ(gEvalState.globalVars.find(intern("$Temp1")), nullptr);
-   EXPECT_EQ(gEvalState.globalVars.find(intern("$tempTwo")), nullptr);
-   EXPECT_NE(gEvalState.globalVars.find(intern("$keepTemp")), nullptr);
+   EXPECT_EQ(gEvalState.globalVars.find(contest::intern("$Temp1")), nullptr);
+   EXPECT_EQ(gEvalState.globalVars.find(contest::intern("$tempTwo")), nullptr);
+   EXPECT_NE(gEvalState.globalVars.find(contest::intern("$keepTemp")), nullptr);
 }
 
 TEST(ConsoleVariables, LongNamesAreCutNotOverrun)

@@ -52,7 +52,7 @@ namespace
       std::vector<U8> mBytes;
    };
 
-   std::vector<U8> randomBytes(size_t n, unsigned seed)
+   std::vector<U8> seededBytes(size_t n, unsigned seed)
    {
       std::mt19937 rng(seed);
       std::vector<U8> out(n);
@@ -73,7 +73,7 @@ namespace
    {
       for (size_t n : { size_t(1), size_t(255), size_t(4096), size_t(10007) })
       {
-         std::vector<U8> data = randomBytes(n, unsigned(n));
+         std::vector<U8> data = seededBytes(n, unsigned(n));
          U32 whole = crc32Buffer(data.data(), U32(n), kCrc32Start);
          EXPECT_EQ(~whole, U32(crc32(0, data.data(), uInt(n)))) << n;
          U32 split = crc32Buffer(data.data(), U32(n / 3), kCrc32Start);
@@ -86,7 +86,7 @@ namespace
    {
       for (size_t n : { size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(12289) })
       {
-         std::vector<U8> data = randomBytes(n, unsigned(n) + 17);
+         std::vector<U8> data = seededBytes(n, unsigned(n) + 17);
          BytesStream stream(data);
          stream.seek(U32(n / 2));   // the starting position does not matter
          U32 crc = crc32Stream(&stream, kCrc32Start);

@@ -22,7 +22,7 @@ namespace
 {
    // A game folder with files, excluded folders and an archive inside, and
    // game.zip beside it; crcs.txt holds the CRC-32 of some files.
-   const char* kFixture = R"PY(
+   const char* kResourceFixture = R"PY(
 import zipfile, os, zlib
 
 def put(path, data):
@@ -98,7 +98,7 @@ open('crcs.txt', 'w').write('%u %u\n' % (crc(b'echo("main");'), crc(big)))
       {
          sDir.create();
          sDir.enter();
-         sFixtureMade = restest::runPython(kFixture);
+         sFixtureMade = restest::runPython(kResourceFixture);
          sDir.leave();
       }
       static void TearDownTestSuite() { sDir.remove(); }

@@ -11,7 +11,7 @@
 namespace
 {
    // Records the reports that reach the assertion handler.
-   class RecordingHandler : public PlatformAssert
+   class TokenizerAssertHandler : public PlatformAssert
    {
    public:
       struct Report
@@ -36,7 +36,7 @@ namespace
       void SetUp() override
       {
          PlatformAssert::destroy();
-         mHandler = new RecordingHandler;
+         mHandler = new TokenizerAssertHandler;
          PlatformAssert::create(mHandler);
       }
       void TearDown() override { PlatformAssert::destroy(); }
@@ -62,7 +62,7 @@ namespace
          return out;
       }
 
-      RecordingHandler* mHandler = nullptr;
+      TokenizerAssertHandler* mHandler = nullptr;
       Tokenizer mTok;
       std::string mText;
    };

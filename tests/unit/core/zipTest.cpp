@@ -16,7 +16,7 @@ namespace
    // data.zip: a folder entry, stored, deflated, empty, backslash-named,
    // commented, long-named and bzip2 (unsupported) entries; big.raw holds the
    // deflated entry's bytes. Damaged and refused variants beside it.
-   const char* kFixture = R"PY(
+   const char* kZipFixture = R"PY(
 import zipfile, struct
 
 data = bytes(((i * 7) ^ (i >> 5)) % 251 for i in range(10000))
@@ -107,7 +107,7 @@ save('zeroed.zip', b)
       {
          sDir.create();
          sDir.enter();
-         sFixtureMade = restest::runPython(kFixture);
+         sFixtureMade = restest::runPython(kZipFixture);
          sDir.leave();
       }
       static void TearDownTestSuite() { sDir.remove(); }

@@ -14,7 +14,7 @@
 
 namespace
 {
-   const char* const kMain =
+   const char* const kEditorWidgetsMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }\n"
@@ -57,29 +57,28 @@ namespace
    const char* const kSource = "function spark()\n{\n   return 1;\n}\n";
 }
 
-using namespace xgame;
-using namespace proctest;
-
 TEST(XInputGame, EditorWidgetsDrivenWithTheMouse)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kEditorWidgetsMain);
    testutil::writeFile("effect.cs", kSource);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Editor widgets under X");
+   const std::string window = xgame::focusWindow("Editor widgets under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto moveTo = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
-   auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto moveTo = [&](int x, int y) { return proctest::shell(at + std::to_string(x) + " " + std::to_string(y)); };
+   auto click = [&](int x, int y) {
+      return proctest::shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1");
+   };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
 
    // Two points on empty space: the graph spans 400 x 200 at (20, 20), values
    // 0..1 by 0..100 with a margin of a twentieth.
@@ -90,31 +89,31 @@ TEST(XInputGame, EditorWidgetsDrivenWithTheMouse)
    // The first point dragged up (the point is drawn where it was clicked,
    // to within a pixel or two of rounding). A pause first: a press soon
    // after the last click would count as its double click, which removes.
-   ASSERT_TRUE(shell("sleep 1"));
+   ASSERT_TRUE(proctest::shell("sleep 1"));
    ASSERT_TRUE(moveTo(120, 120));
-   ASSERT_TRUE(shell("xdotool mousedown 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1"));
    ASSERT_TRUE(moveTo(120, 100));
    ASSERT_TRUE(moveTo(121, 70));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("moved 0 to ", kWait)) << game.out();
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("points (", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor(")(", kWait)) << game.out();
    // Removed by a double click and by the right button.
-   ASSERT_TRUE(shell("sleep 1"));
-   ASSERT_TRUE(shell(at + "121 70 click --repeat 2 --delay 40 1"));
+   ASSERT_TRUE(proctest::shell("sleep 1"));
+   ASSERT_TRUE(proctest::shell(at + "121 70 click --repeat 2 --delay 40 1"));
    ASSERT_TRUE(game.waitFor("removed 0", kWait)) << game.out();
-   ASSERT_TRUE(shell(at + "320 60 click 3"));
+   ASSERT_TRUE(proctest::shell(at + "320 60 click 3"));
    ASSERT_TRUE(game.waitFor("removed 0", kWait)) << game.out();
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("points \n", kWait)) << game.out();
 
    // The filter's middle point dragged above the control's top: 1.
    ASSERT_TRUE(moveTo(490, 50));
-   ASSERT_TRUE(shell("xdotool mousedown 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1"));
    ASSERT_TRUE(moveTo(490, 30));
    ASSERT_TRUE(moveTo(490, 5));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("filter 0.00000 1.00000 1.00000 ", kWait)) << game.out();
 
    // The source view's gutter: line 2 takes a breakpoint and gives it back;

@@ -32,7 +32,7 @@ namespace
    }
 
    // Records what it is handed; a hook may post more from inside a handler.
-   class RecordingGame : public GameInterface
+   class LoopRecordingGame : public GameInterface
    {
    public:
       void onConsoleEvent(const ConsoleLineEventData* event) override
@@ -66,14 +66,14 @@ namespace
    };
 
    // A clock the test moves by hand, in nanoseconds.
-   std::atomic<U64> gFakeNow{1000000000ull};
-   U64 fakeClock()
+   std::atomic<U64> gLoopFakeNow{1000000000ull};
+   U64 loopFakeClock()
    {
-      return gFakeNow.load();
+      return gLoopFakeNow.load();
    }
    void advanceFakeClock(double ms)
    {
-      gFakeNow += U64(ms * 1000000.0);
+      gLoopFakeNow += U64(ms * 1000000.0);
    }
 
    class TimeEventTest : public simtest::SimFixture
@@ -87,7 +87,7 @@ namespace
          gFrameSkip = 0;
          gTimeManagerProcessInterval = 0;
          renderingAllowed = true;
-         gTimeManager.setClockSource(fakeClock);
+         gTimeManager.setClockSource(loopFakeClock);
       }
       void TearDown() override
       {
@@ -128,7 +128,7 @@ namespace
 
 TEST(GameEvents, EventsPostedDuringDispatchWaitForTheNextPass)
 {
-   RecordingGame game;
+   LoopRecordingGame game;
    game.onLine = [&](const char* line) {
       if (std::string(line) == "first")
       {
@@ -150,7 +150,7 @@ TEST(GameEvents, EventsPostedDuringDispatchWaitForTheNextPass)
 
 TEST(GameEvents, NothingIsHandledAfterTheQuitEvent)
 {
-   RecordingGame game;
+   LoopRecordingGame game;
    ConsoleLineEventData before = consoleLine("before");
    QuitEventData quit;
    ConsoleLineEventData after = consoleLine("after");
@@ -165,7 +165,7 @@ TEST(GameEvents, NothingIsHandledAfterTheQuitEvent)
 
 TEST(GameEvents, RecordsOfUnknownTypeOrTooShortAreNotHandled)
 {
-   RecordingGame game;
+   LoopRecordingGame game;
    EventHeader unknown = {9, 4};
    InputEventData shortInput;                     // an input record is 24 bytes
    shortInput.header.size = 8;
@@ -206,7 +206,7 @@ TEST(GameEvents, RecordsOfUnknownTypeOrTooShortAreNotHandled)
 
 TEST(GameEvents, AnyThreadMayPost)
 {
-   RecordingGame game;
+   LoopRecordingGame game;
    const int threads = 4, each = 500;
    std::vector<std::thread> posters;
    for (int t = 0; t < threads; t++)

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-   class RecordingGame : public GameInterface
+   class JournalRecordingGame : public GameInterface
    {
    public:
-      ~RecordingGame() override { closeJournal(); }
+      ~JournalRecordingGame() override { closeJournal(); }
 
       void onConsoleEvent(const ConsoleLineEventData* event) override { seen.push_back(event->data); }
       void onTimeEvent(const TimeEventData* event) override
@@ -71,7 +71,7 @@ TEST(Journal, PlaybackGivesBackEventsAndValuesInTheirOrder)
    testutil::ScopedTempDir dir;
    std::string longLine(2000, 'z');
    {
-      RecordingGame game;
+      JournalRecordingGame game;
       game.recordJournal("run.jrn");
       // Events are written as they are handed over; values in between.
       postTime(game, 16);
@@ -91,7 +91,7 @@ TEST(Journal, PlaybackGivesBackEventsAndValuesInTheirOrder)
       EXPECT_EQ(game.seen.size(), 5u);
    }
 
-   RecordingGame game;
+   JournalRecordingGame game;
    game.replayJournal("run.jrn", false);
    // Live input is dropped during playback; a quit would still pass.
    postLine(game, "live");
@@ -127,12 +127,12 @@ TEST(Journal, AValueJournaledByAHandlerFollowsItsEventWhenMoreWerePostedInThePas
 {
    // The handler of a line journals a value (as a socket send does); the
    // time event was posted in the same pass, before the line was handled.
-   class ValueGame : public RecordingGame
+   class ValueGame : public JournalRecordingGame
    {
    public:
       void onConsoleEvent(const ConsoleLineEventData* event) override
       {
-         RecordingGame::onConsoleEvent(event);
+         JournalRecordingGame::onConsoleEvent(event);
          if (isJournalRecording())
             journalWriteU32(777);
          else if (isJournalPlaying())
@@ -166,13 +166,13 @@ TEST(Journal, RandomSeedsReplay)
    testutil::ScopedTempDir dir;
    S32 recorded[3];
    {
-      RecordingGame game;
+      JournalRecordingGame game;
       game.recordJournal("seed.jrn");
       setScriptRandomSeed(S32(Platform::getRealMilliseconds()));
       for (S32& r : recorded)
          r = gScriptRandom.nextInt(1, 1000000);
    }
-   RecordingGame game;
+   JournalRecordingGame game;
    game.replayJournal("seed.jrn", false);
    setScriptRandomSeed(12345);   // the argument gives way to the recorded seed
    for (S32 r : recorded)
@@ -183,13 +183,13 @@ TEST(Journal, TheBreakFlagEndsTheRunWithTheJournal)
 {
    testutil::ScopedTempDir dir;
    {
-      RecordingGame game;
+      JournalRecordingGame game;
       game.recordJournal("two.jrn");
       postTime(game, 10);
       postTime(game, 20);
       game.processEvents();
    }
-   RecordingGame game;
+   JournalRecordingGame game;
    game.replayJournal("two.jrn", true);
    game.replayNextJournalEvent();
    game.replayNextJournalEvent();
@@ -199,7 +199,7 @@ TEST(Journal, TheBreakFlagEndsTheRunWithTheJournal)
    EXPECT_EQ(game.seen, (std::vector<std::string>{"time 10", "time 20"}));
 
    // A journal that does not open is an empty one.
-   RecordingGame missing;
+   JournalRecordingGame missing;
    missing.replayJournal("none.jrn", true);
    missing.replayNextJournalEvent();
    EXPECT_FALSE(missing.isRunning());
@@ -226,7 +226,7 @@ TEST(Journal, RecordsThatDoNotFitEndPlaybackWithAnError)
       for (bool breakFlag : {false, true})
       {
          output.clear();
-         RecordingGame game;
+         JournalRecordingGame game;
          game.replayJournal(c.name, breakFlag);
          game.replayNextJournalEvent();
          game.replayNextJournalEvent();
@@ -240,7 +240,7 @@ TEST(Journal, RecordsThatDoNotFitEndPlaybackWithAnError)
    // The largest record that fits plays.
    std::string line(MaxEventRecordSize - 5, 'y');
    testutil::writeFile("max.jrn", rawRecord(EVT_CONSOLE_LINE, U16(MaxEventRecordSize), line + std::string(1, '\0')));
-   RecordingGame game;
+   JournalRecordingGame game;
    game.replayJournal("max.jrn", false);
    game.replayNextJournalEvent();
    EXPECT_EQ(game.seen, (std::vector<std::string>{line}));
@@ -251,7 +251,7 @@ TEST(Journal, AFileThatCannotBeOpenedIsReportedAndNothingRecorded)
    testutil::ScopedTempDir dir;
    contest::CapturedOutput output;
    fs::create_directories("taken.jrn");
-   RecordingGame game;
+   JournalRecordingGame game;
    for (const char* name : {"taken.jrn", "../outside.jrn"})
    {
       output.clear();

@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
    // World (0, 0)-(100, 75) on 640 x 480 pixels: 6.4 pixels a unit. The
    // crate is one 64 x 64 frame: 8 x 8 units by default.
-   const char* const kMain =
+   const char* const kLevelBuilderCreateMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { modal = true; canKeyFocus = true; };\n"
@@ -74,42 +72,31 @@ namespace
       "GlobalActionMap.bind(keyboard, \"F10\", leave);\n"
       "Canvas.setContent(CxWindow);\n"
       "echo(\"editor shown \" @ CxCrateMap.getFrameCount());\n";
-
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
 }
-
-using namespace xgame;
-using namespace proctest;
 
 TEST(XInputGame, CreateToolPlacesSpritesWithTheMouseAndKeys)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
    offscreen::writePng(dir.path() + "/crate.png", 64, 64,
                        [](U32 x, U32 y) { return ColorI(U8(120 + x), U8(80 + y), 40, 255); });
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kLevelBuilderCreateMain);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown 1", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Create tool under X");
+   const std::string window = xgame::focusWindow("Create tool under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
    auto px = [](double x, double y) { return std::to_string(int(x * 6.4)) + " " + std::to_string(int(y * 6.4)); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 40 " + names); };
 
    // A click: an 8 x 8 crate where the mouse is, acquired.
-   ASSERT_TRUE(shell("sleep 0.6; " + at + px(20, 20) + " click 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + px(20, 20) + " click 1"));
    ASSERT_TRUE(game.waitFor("acquired k2dStaticSprite", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor("created k2dStaticSprite 8 8 20 20 0 0", kWait)) << game.out();
 
@@ -119,7 +106,7 @@ TEST(XInputGame, CreateToolPlacesSpritesWithTheMouseAndKeys)
    for (int i = 1; i <= 5; i++)
       drag += "; " + at + px(60 - 4 * i, 50 - 4 * i);
    drag += "; xdotool mouseup 1 keyup shift";
-   ASSERT_TRUE(shell(drag));
+   ASSERT_TRUE(proctest::shell(drag));
    ASSERT_TRUE(game.waitFor("created k2dStaticSprite 20 20 50 40 1 1", kWait)) << game.out();
 
    // Saved; both steps undone and saved; redone and saved.
@@ -137,7 +124,7 @@ TEST(XInputGame, CreateToolPlacesSpritesWithTheMouseAndKeys)
    // Armed, the creation callback deletes the new crate: no step is left.
    ASSERT_TRUE(keys("k"));
    ASSERT_TRUE(game.waitFor("armed 2 0", kWait)) << game.out();
-   ASSERT_TRUE(shell("sleep 0.6; " + at + px(80, 20) + " click 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + px(80, 20) + " click 1"));
    ASSERT_TRUE(game.waitFor("self-deleted", kWait)) << game.out();
    ASSERT_TRUE(keys("z"));
    ASSERT_TRUE(game.waitFor("undone 1 1", kWait)) << game.out();
@@ -157,11 +144,11 @@ TEST(XInputGame, CreateToolPlacesSpritesWithTheMouseAndKeys)
    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
    EXPECT_TRUE(r.err.empty()) << r.err;
 
-   const std::string start = fileText(dir.path() + "/start.cs");
-   const std::string after = fileText(dir.path() + "/after.cs");
-   EXPECT_EQ(fileText(dir.path() + "/undone.cs"), start);
+   const std::string start = testutil::readFile(dir.path() + "/start.cs");
+   const std::string after = testutil::readFile(dir.path() + "/after.cs");
+   EXPECT_EQ(testutil::readFile(dir.path() + "/undone.cs"), start);
    EXPECT_NE(after, start);
    EXPECT_NE(after.find("CxCrateMap"), std::string::npos) << after;
-   EXPECT_EQ(fileText(dir.path() + "/moved/level.cs"), after);
-   EXPECT_EQ(fileText(dir.path() + "/reloaded.cs"), after);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/moved/level.cs"), after);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/reloaded.cs"), after);
 }

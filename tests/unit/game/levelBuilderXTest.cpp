@@ -11,14 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
    // World (0, 0)-(100, 75) on 640 x 480 pixels: 6.4 pixels a unit.
-   const char* const kLevel =
+   const char* const kLevelBuilderLevel =
       "new k2dSceneGraph(LbPlayScene) {\n"
       "   new k2dSceneObject(LbPlayA) { position = \"10 10\"; size = \"8 8\"; };\n"
       "   new k2dSceneObject(LbPlayB) { position = \"30 10\"; size = \"8 8\"; };\n"
@@ -30,7 +28,7 @@ namespace
       "   new k2dSceneObject(LbPlayF) { position = \"70 40\"; size = \"8 8\"; };\n"
       "};\n";
 
-   const char* const kMain =
+   const char* const kLevelBuilderMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { modal = true; canKeyFocus = true; };\n"
@@ -94,40 +92,29 @@ namespace
       "GlobalActionMap.bind(keyboard, \"F10\", leave);\n"
       "if (!createCanvas(\"Level builder under X\")) { echo(\"no window\"); quit(); }\n"
       "else { Canvas.setContent(LbPlayWindow); echo(\"editor shown\"); }\n";
-
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
 }
-
-using namespace xgame;
-using namespace proctest;
 
 TEST(XInputGame, LevelBuilderEditsASavedSceneWithTheMouseAndKeys)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("level.cs", kLevel);
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("level.cs", kLevelBuilderLevel);
+   testutil::writeFile("main.cs", kLevelBuilderMain);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Level builder under X");
+   const std::string window = xgame::focusWindow("Level builder under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
    // A world point's pixel.
    auto px = [](double x, double y) { return std::to_string(int(x * 6.4)) + " " + std::to_string(int(y * 6.4)); };
-   auto click = [&](double x, double y) { return shell("sleep 0.6; " + at + px(x, y) + " click 1"); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
+   auto click = [&](double x, double y) { return proctest::shell("sleep 0.6; " + at + px(x, y) + " click 1"); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 40 " + names); };
 
    // Pick A and delete it.
    ASSERT_TRUE(click(10, 10));
@@ -138,7 +125,8 @@ TEST(XInputGame, LevelBuilderEditsASavedSceneWithTheMouseAndKeys)
    // B, then C with shift held: group them.
    ASSERT_TRUE(click(30, 10));
    ASSERT_TRUE(game.waitFor("acquired LbPlayB", kWait)) << game.out();
-   ASSERT_TRUE(shell("sleep 0.6; xdotool keydown shift; " + at + px(50, 10) + " click 1; xdotool keyup shift"));
+   ASSERT_TRUE(
+      proctest::shell("sleep 0.6; xdotool keydown shift; " + at + px(50, 10) + " click 1; xdotool keyup shift"));
    ASSERT_TRUE(game.waitFor("acquired set of 2", kWait)) << game.out();
    ASSERT_TRUE(keys("g"));
    ASSERT_TRUE(game.waitFor("grouped", kWait)) << game.out();
@@ -163,19 +151,19 @@ TEST(XInputGame, LevelBuilderEditsASavedSceneWithTheMouseAndKeys)
 
    // A drag moves F by whole units; then, armed, the script deletes the
    // object it drags on the second drag event; the drag goes on to its end.
-   ASSERT_TRUE(shell("sleep 0.6; " + at + px(70, 40) + " mousedown 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + px(70, 40) + " mousedown 1"));
    ASSERT_TRUE(game.waitFor("down LbPlayF", kWait)) << game.out();
-   ASSERT_TRUE(shell(at + px(75, 45)));
-   ASSERT_TRUE(shell(at + px(80, 50)));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell(at + px(75, 45)));
+   ASSERT_TRUE(proctest::shell(at + px(80, 50)));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("dropped LbPlayF at 80 50", kWait)) << game.out();
    ASSERT_TRUE(keys("k"));
    ASSERT_TRUE(game.waitFor("armed", kWait)) << game.out();
-   ASSERT_TRUE(shell("sleep 0.6; " + at + px(80, 50) + " mousedown 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + px(80, 50) + " mousedown 1"));
    ASSERT_TRUE(game.waitFor("down LbPlayF", kWait)) << game.out();
    for (int i = 1; i <= 4; i++)
-      ASSERT_TRUE(shell(at + px(80 - i, 50 - i)));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+      ASSERT_TRUE(proctest::shell(at + px(80 - i, 50 - i)));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("dropped nothing", kWait)) << game.out();
    ASSERT_TRUE(keys("F10"));
    proctest::Result r = game.finish(kWait);
@@ -185,10 +173,10 @@ TEST(XInputGame, LevelBuilderEditsASavedSceneWithTheMouseAndKeys)
    EXPECT_TRUE(r.err.empty()) << r.err;
 
    // The scene saved after undoing all three steps is the scene loaded.
-   const std::string start = fileText(dir.path() + "/start.cs");
+   const std::string start = testutil::readFile(dir.path() + "/start.cs");
    ASSERT_NE(start.find("LbPlayPair"), std::string::npos);
-   EXPECT_EQ(fileText(dir.path() + "/undone.cs"), start);
-   const std::string after = fileText(dir.path() + "/after.cs");
+   EXPECT_EQ(testutil::readFile(dir.path() + "/undone.cs"), start);
+   const std::string after = testutil::readFile(dir.path() + "/after.cs");
    EXPECT_NE(after, start);
-   EXPECT_EQ(fileText(dir.path() + "/redone.cs"), after);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/redone.cs"), after);
 }

@@ -25,7 +25,7 @@ namespace
       "datablock k2dImageMapDatablock(CtxCrateImage) { imageName = \"crate\"; imageMode = FULL; filterMode = NONE; };\n";
 
    // The window shows world (0, 0)-(100, 75) on 640 x 480 pixels at first.
-   const char* const kLevel =
+   const char* const kLevelViewToolsLevel =
       "new k2dSceneGraph(CtxScene) {\n"
       "   cameraPosition = \"50 37.5\"; cameraSize = \"40 30\";\n"
       "   new k2dStaticSprite(CtxCrate) { imageMap = CtxCrateImage; position = \"50 37.5\"; size = \"10 10\";\n"
@@ -42,7 +42,7 @@ namespace
       "      @ \"|\" @ mFloor(%crate.getRotation() + 0.5));\n"
       "}\n";
 
-   const char* const kMain =
+   const char* const kLevelViewToolsMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { modal = true; canKeyFocus = true; };\n"
@@ -138,19 +138,16 @@ namespace
    }
 }
 
-using namespace xgame;
-using namespace proctest;
-
 TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
-   testutil::writeFile("level.cs", kLevel);
+   testutil::writeFile("main.cs", kLevelViewToolsMain);
+   testutil::writeFile("level.cs", kLevelViewToolsLevel);
    testutil::writeFile("report.cs", kReport);
    testutil::writeFile("images.cs", kImages);
    // A 32 x 32 crate: brown planks with a dark border.
@@ -159,24 +156,24 @@ TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
       return border ? ColorI(60, 30, 10, 255) : ColorI(160, 100, 40 + (y % 8) * 8, 255);
    });
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Level view tools under X");
+   const std::string window = xgame::focusWindow("Level view tools under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto moveTo = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto moveTo = [&](int x, int y) { return proctest::shell(at + std::to_string(x) + " " + std::to_string(y)); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
    auto step = [&](const std::string& key, const std::string& said) { return keys(key) && game.waitFor(said, kWait); };
    // Waits until the view's half-second glide is over.
    int settled = 0;
    auto settle = [&]() { return step("s", "view settled " + std::to_string(++settled) + "."); };
    // A drag in pixel steps of the window, once the view stands still.
    auto drag = [&](int x0, int y0, int x1, int y1) {
-      bool ok = settle() && moveTo(x0, y0) && shell("xdotool mousedown 1");
+      bool ok = settle() && moveTo(x0, y0) && proctest::shell("xdotool mousedown 1");
       for (int i = 1; i <= 4; i++)
          ok = ok && moveTo(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4);
-      return ok && shell("xdotool mouseup 1");
+      return ok && proctest::shell("xdotool mouseup 1");
    };
 
    // The camera tool shows the 40 x 30 camera in an 80 x 60 view: 8 pixels
@@ -209,7 +206,7 @@ TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
    ASSERT_EQ(sscanf(where.c_str(), "crate at %f %f %f %f", &x0, &y0, &x1, &y1), 4) << where;
    ASSERT_GT(x1 - x0, 100.0f) << where;
    const int clickX = int(x0 + (x1 - x0) * 0.75f), clickY = int((y0 + y1) * 0.5f);
-   ASSERT_TRUE(shell(at + std::to_string(clickX) + " " + std::to_string(clickY) + " click 1"));
+   ASSERT_TRUE(proctest::shell(at + std::to_string(clickX) + " " + std::to_string(clickY) + " click 1"));
    ASSERT_TRUE(step("F9", "sort finished rotation 30")) << game.out();
    ASSERT_TRUE(step("F11", "report ")) << game.out();
    const std::string report = lineAfter(game.out().substr(game.out().rfind("report ")), "report ");
@@ -223,7 +220,7 @@ TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
    // point is edited; the tool and the program go on.
    ASSERT_TRUE(step("F10", "sort doomed")) << game.out();
    ASSERT_TRUE(settle()) << game.out();
-   ASSERT_TRUE(shell(at + "320 240 click 1"));
+   ASSERT_TRUE(proctest::shell(at + "320 240 click 1"));
    ASSERT_TRUE(game.waitFor("doomed deletes itself", kWait)) << game.out();
    ASSERT_TRUE(step("F9", "sort finished rotation 30")) << game.out();
 
@@ -239,7 +236,7 @@ TEST(XInputLevelViewTools, CameraWorldLimitAndSortPointSetWithTheMouse)
    std::filesystem::rename(dir.path() + "/saved.cs", dir.path() + "/levels/first.cs");
    testutil::writeFile("main.cs", kLoad);
    proctest::Running second;
-   ASSERT_TRUE(startOnDisplay(second, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(second, dir.path()));
    proctest::Result loaded = second.finish(kWait);
    ASSERT_FALSE(loaded.timedOut) << loaded.out;
    EXPECT_EQ(lineAfter(loaded.out, "report "), report) << loaded.out;

@@ -18,10 +18,7 @@
 
 namespace
 {
-   using proctest::haveDisplay;
-   using proctest::shell;
-
-   const char* const kMain =
+   const char* const kMenuScreenMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }\n"
@@ -101,17 +98,15 @@ namespace
       "};\n";
 }
 
-using namespace xgame;
-
 TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kMenuScreenMain);
    testutil::writeFile("ui/menu.gui", kMenuGui);
    testutil::writeFile("ui/options.gui", kOptionsGui);
    offscreen::writePng("ui/logo.png", 16, 16, [](U32 x, U32 y) {
@@ -125,18 +120,20 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
    // the game prints when the step is done.
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("menu shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Menu screen under X");
+   const std::string window = xgame::focusWindow("Menu screen under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto click = [&](int x, int y) {
+      return proctest::shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1");
+   };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
 
    // The menu, built before the window: its picture (green, a white mark in
    // the middle) and its title's glyphs.
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("shot 1", kWait)) << game.out();
    {
-      Shot shot("shot1.png");
+      xgame::Shot shot("shot1.png");
       ASSERT_TRUE(shot.loaded);
       ASSERT_EQ(shot.bitmap.width, 640u);
       EXPECT_EQ(shot.text(30, 30), "0 200 0");
@@ -154,7 +151,7 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("shot 2", kWait)) << game.out();
    {
-      Shot shot("shot2.png");
+      xgame::Shot shot("shot2.png");
       ASSERT_TRUE(shot.loaded);
       const ColorI red(200, 0, 0, 255);
       EXPECT_EQ(shot.text(30, 30), "0 200 0") << "the menu behind the dialog is hidden";

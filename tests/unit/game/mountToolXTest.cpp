@@ -19,7 +19,7 @@
 namespace
 {
    // World (0, 0)-(100, 75) on 640 x 480 pixels: 6.4 pixels a unit.
-   const char* const kMain =
+   const char* const kMountToolMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "$pref::K2D::imageMapFixedMaxTextureSize = 0;\n"
@@ -118,34 +118,23 @@ namespace
       "   MxEdit.addTool(MxLinks);\n"
       "   echo(\"editor shown\");\n"
       "}\n";
-
-   // Four 16 x 16 frames side by side.
-   ColorI sheetColour(U32 x, U32)
-   {
-      static const ColorI colours[4] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255),
-                                        ColorI(255, 255, 0, 255)};
-      return colours[(x / 16) % 4];
-   }
 }
-
-using namespace xgame;
-using namespace proctest;
 
 TEST(XInputGame, ObjectsMountedAndLinkPointsEditedWithTheMouse)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
-   offscreen::writePng("sheet.png", 64, 16, sheetColour);
+   testutil::writeFile("main.cs", kMountToolMain);
+   offscreen::writePng("sheet.png", 64, 16, offscreen::fourFrameColour);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Mount tools under X");
+   const std::string window = xgame::focusWindow("Mount tools under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
    struct Pixel
@@ -159,9 +148,10 @@ TEST(XInputGame, ObjectsMountedAndLinkPointsEditedWithTheMouse)
    auto clickAt = [&](Pixel p, int button = 1) {
       const std::string beside = std::to_string(p.x + 2) + " " + std::to_string(p.y + 2);
       const std::string there = std::to_string(p.x) + " " + std::to_string(p.y);
-      return shell("sleep 0.6; " + at + beside + "; sleep 0.2; " + at + there + " click " + std::to_string(button));
+      return proctest::shell("sleep 0.6; " + at + beside + "; sleep 0.2; " + at + there + " click " +
+                             std::to_string(button));
    };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 40 " + names); };
    auto step = [&](const std::string& key, const std::string& said) { return keys(key) && game.waitFor(said, kWait); };
 
    // The child, near the parent's link point (35, 40), snaps onto it.
@@ -183,7 +173,7 @@ TEST(XInputGame, ObjectsMountedAndLinkPointsEditedWithTheMouse)
    // Link points on the parent, zoomed to 21.8 pixels a unit about (30, 40):
    // two added, both removed with the right button, the removals undone.
    ASSERT_TRUE(step("k", "linking")) << game.out();
-   ASSERT_TRUE(shell("sleep 1"));   // the camera's half-second move
+   ASSERT_TRUE(proctest::shell("sleep 1"));   // the camera's half-second move
    ASSERT_TRUE(clickAt(Pixel{211, 131}));
    ASSERT_TRUE(clickAt(Pixel{211, 349}));
    ASSERT_TRUE(step("i", "links ids 1 2 3 of 3, 4 Add Link Point")) << game.out();
@@ -195,7 +185,7 @@ TEST(XInputGame, ObjectsMountedAndLinkPointsEditedWithTheMouse)
    ASSERT_TRUE(step("z", "undone MxChild")) << game.out();
    ASSERT_TRUE(step("i", "links ids 1 2 3 of 3, 4 Add Link Point")) << game.out();
    ASSERT_TRUE(step("j", "links done")) << game.out();
-   ASSERT_TRUE(shell("sleep 1"));
+   ASSERT_TRUE(proctest::shell("sleep 1"));
 
    // An object whose finished edit its own callback deletes: its move step
    // goes with it.

@@ -16,7 +16,7 @@
 
 namespace
 {
-   const char* const kMain =
+   const char* const kOptionsControlsMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "function resetCanvas() { if (isObject(Canvas)) Canvas.repaint(); }\n"
@@ -69,42 +69,41 @@ namespace
       "else { Canvas.setContent(OptScreen); openHelp(); }\n";
 }
 
-using namespace xgame;
-using namespace proctest;
-
 TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kOptionsControlsMain);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("help shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Options under X");
+   const std::string window = xgame::focusWindow("Options under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto moveTo = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
-   auto click = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1"); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto moveTo = [&](int x, int y) { return proctest::shell(at + std::to_string(x) + " " + std::to_string(y)); };
+   auto click = [&](int x, int y) {
+      return proctest::shell(at + std::to_string(x) + " " + std::to_string(y) + " click 1");
+   };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
 
    // The slider's line runs from x 25 to 225 for 0 to 10: 3.7 sits at 99.
    // Without Shift the drag ends at 3.7, with Shift on the tick at 4.
    ASSERT_TRUE(moveTo(25, 50));
-   ASSERT_TRUE(shell("xdotool mousedown 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1"));
    ASSERT_TRUE(moveTo(60, 50));
    ASSERT_TRUE(moveTo(99, 50));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("volume 3.7", kWait)) << game.out();
    ASSERT_TRUE(moveTo(25, 50));
-   ASSERT_TRUE(shell("xdotool mousedown 1 keydown shift"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1 keydown shift"));
    ASSERT_TRUE(moveTo(60, 50));
    ASSERT_TRUE(moveTo(99, 50));
-   ASSERT_TRUE(shell("xdotool mouseup 1 keyup shift"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1 keyup shift"));
    ASSERT_TRUE(game.waitFor("volume 4\n", kWait)) << game.out();
 
    // One click on the up arrow counts one; held down for two seconds it
@@ -113,7 +112,7 @@ TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("report 1: count 1.00 bubble closed layers 2", kWait)) << game.out();
    ASSERT_TRUE(moveTo(113, 104));
-   ASSERT_TRUE(shell("xdotool mousedown 1 sleep 2 mouseup 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1 sleep 2 mouseup 1"));
    ASSERT_TRUE(keys("F8"));
    ASSERT_TRUE(game.waitFor("report 2: count ", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor(" bubble", kWait)) << game.out();
@@ -140,7 +139,7 @@ TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
       EXPECT_TRUE(red < 0.1f && green > 0.9f && blue < 0.1f) << out.substr(from, 40);
    }
    {
-      Shot shot("opt3.png");
+      xgame::Shot shot("opt3.png");
       ASSERT_TRUE(shot.loaded);
       const ColorI yellow(250, 240, 0, 255);
       EXPECT_GT(shot.count(420, 50, 300, 55, &yellow), 8000) << "no bubble at the mouse";
@@ -152,7 +151,7 @@ TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
    ASSERT_TRUE(game.waitFor("report 4: count", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor("bubble closed layers 2", kWait)) << game.out();
    {
-      Shot shot("opt4.png");
+      xgame::Shot shot("opt4.png");
       ASSERT_TRUE(shot.loaded);
       EXPECT_EQ(shot.text(500, 80), "20 20 60");
    }
@@ -166,7 +165,7 @@ TEST(XInputGame, OptionsScreenSliderNumberBoxColourAndHelpBubble)
    ASSERT_TRUE(game.waitFor("report 5: count", kWait)) << game.out();
    ASSERT_TRUE(game.waitFor("bubble none layers 1", kWait)) << game.out();
    {
-      Shot shot("opt5.png");
+      xgame::Shot shot("opt5.png");
       ASSERT_TRUE(shot.loaded);
       EXPECT_EQ(shot.text(500, 80), "20 20 60");
    }

@@ -15,13 +15,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
-   const char* const kMain =
+   const char* const kPolyPathToolsMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "$pref::K2D::imageMapFixedMaxTextureSize = 0;\n"
@@ -119,41 +117,30 @@ namespace
       " @ \" path \" @ PxPath.getNodeCount());\n"
       "quit();\n";
 
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
-
    ColorI crateColour(U32 x, U32 y)
    {
       return ((x / 8) + (y / 8)) % 2 ? ColorI(160, 110, 40, 255) : ColorI(120, 80, 30, 255);
    }
 }
 
-using namespace xgame;
-using namespace proctest;
-
 TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kPolyPathToolsMain);
    offscreen::writePng("crate.png", 32, 32, crateColour);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Polygon and path tools under X");
+   const std::string window = xgame::focusWindow("Polygon and path tools under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 40 " + names); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 40 " + names); };
    auto step = [&](const std::string& key, const std::string& said) { return keys(key) && game.waitFor(said, kWait); };
 
    // ---- The crate's polygon: taking it up with the tool active edits it.
@@ -176,7 +163,7 @@ TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
       return std::to_string(int((wx - ax) * 640.0 / aw)) + " " + std::to_string(int((wy - ay) * 480.0 / ah));
    };
    auto click = [&](double lx, double ly, int button = 1) {
-      return shell("sleep 0.6; " + at + px(lx, ly) + " click " + std::to_string(button));
+      return proctest::shell("sleep 0.6; " + at + px(lx, ly) + " click " + std::to_string(button));
    };
 
    ASSERT_TRUE(click(-0.8, -0.8));
@@ -192,10 +179,10 @@ TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
    ASSERT_TRUE(step("z", "undone"));
    ASSERT_TRUE(step("F2", "vertices 3 3 Add Vertex")) << game.out();
    // A vertex dragged outward.
-   ASSERT_TRUE(shell("sleep 0.6; " + at + px(0.8, -0.8) + " mousedown 1"));
-   ASSERT_TRUE(shell(at + px(0.85, -0.3)));
-   ASSERT_TRUE(shell(at + px(0.9, 0.1)));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + px(0.8, -0.8) + " mousedown 1"));
+   ASSERT_TRUE(proctest::shell(at + px(0.85, -0.3)));
+   ASSERT_TRUE(proctest::shell(at + px(0.9, 0.1)));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(step("F2", "vertices 3 4 Move Vertex")) << game.out();
 
    // Finished: one step of the level's history; the crate turned back.
@@ -211,14 +198,14 @@ TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
    // snapped to the grid), one removed; all three undone.
    ASSERT_TRUE(step("F8", "path mode")) << game.out();
    auto world = [&](double x, double y) { return std::to_string(int(x * 6.4)) + " " + std::to_string(int(y * 6.4)); };
-   ASSERT_TRUE(shell("sleep 0.6; " + at + world(75, 45) + " click 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + world(75, 45) + " click 1"));
    ASSERT_TRUE(step("F9", "nodes 4 2 Add Path Node")) << game.out();
-   ASSERT_TRUE(shell("sleep 0.6; " + at + world(90, 20) + " mousedown 1"));
-   ASSERT_TRUE(shell(at + world(88, 22)));
-   ASSERT_TRUE(shell(at + world(85.2, 25.2)));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + world(90, 20) + " mousedown 1"));
+   ASSERT_TRUE(proctest::shell(at + world(88, 22)));
+   ASSERT_TRUE(proctest::shell(at + world(85.2, 25.2)));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(step("F9", "nodes 4 3 Move Path Node")) << game.out();
-   ASSERT_TRUE(shell("sleep 0.6; " + at + world(90, 60) + " click 3"));
+   ASSERT_TRUE(proctest::shell("sleep 0.6; " + at + world(90, 60) + " click 3"));
    ASSERT_TRUE(step("F9", "nodes 3 4 Remove Path Node")) << game.out();
    ASSERT_TRUE(step("z", "undone"));
    ASSERT_TRUE(step("z", "undone"));
@@ -247,13 +234,13 @@ TEST(XInputGame, CollisionPolygonAndPathNodesEditedWithTheMouse)
    // The level with the polygon undone is the level before the edit; with
    // it redone, the level after; and the path's three steps undone leave
    // the level as it was after the polygon.
-   const std::string start = fileText(dir.path() + "/start.cs");
-   const std::string after = fileText(dir.path() + "/after.cs");
+   const std::string start = testutil::readFile(dir.path() + "/start.cs");
+   const std::string after = testutil::readFile(dir.path() + "/after.cs");
    ASSERT_NE(start.find("PxCrate"), std::string::npos);
    EXPECT_NE(after, start);
-   EXPECT_EQ(fileText(dir.path() + "/undone.cs"), start);
-   EXPECT_EQ(fileText(dir.path() + "/redone.cs"), after);
-   EXPECT_EQ(fileText(dir.path() + "/pathundone.cs"), after);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/undone.cs"), start);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/redone.cs"), after);
+   EXPECT_EQ(testutil::readFile(dir.path() + "/pathundone.cs"), after);
 
    // Moved to another folder and loaded back by a new run.
    std::filesystem::create_directories(dir.path() + "/levels");

@@ -220,6 +220,15 @@ namespace proctest
       return false;
    }
 
+   std::string lastLine(const std::string& text, const std::string& prefix)
+   {
+      const std::size_t at = text.rfind(prefix);
+      if (at == std::string::npos)
+         return "";
+      const std::size_t end = text.find_first_of("\r\n", at);
+      return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+   }
+
    bool haveDisplay()
    {
       const char* display = std::getenv("DISPLAY");
@@ -241,6 +250,11 @@ namespace proctest
             firstLine->pop_back();
       }
       return status == 0;
+   }
+
+   int systemStatus(const std::string& command)
+   {
+      return std::system(command.c_str());
    }
 
    std::string findWindow(const std::string& title, int timeoutMs)

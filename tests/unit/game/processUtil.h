@@ -63,12 +63,18 @@ namespace proctest
    // The lines of a text (without line ends; "\r\n" or "\n").
    std::vector<std::string> lines(const std::string& text);
    bool hasLine(const std::string& text, const std::string& line);
+   // The text from the last occurrence of prefix up to the line end ("" when
+   // it does not occur).
+   std::string lastLine(const std::string& text, const std::string& prefix);
 
    // Whether DISPLAY names an X server.
    bool haveDisplay();
    // Runs a shell command; its first line of standard output, and whether it
    // succeeded.
    bool shell(const std::string& command, std::string* firstLine = nullptr);
+   // Runs a shell command with its output going where this process's goes;
+   // std::system's status.
+   int systemStatus(const std::string& command);
    // The id of a visible window with exactly that title on the X server, or
    // "" when none shows within timeoutMs (a hang guard, stretched like run's).
    // Searched again and again rather than with xdotool's --sync: a search

@@ -15,13 +15,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace
 {
-   const char* const kMain =
+   const char* const kSelectionToolMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "$pref::K2D::imageMapFixedMaxTextureSize = 0;\n"
@@ -119,65 +118,44 @@ namespace
    {
       return (x < 2 || y < 2 || x > 13 || y > 13) ? ColorI(255, 255, 255, 255) : ColorI(200, 60, 20, 255);
    }
-
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
-
-   // The text after the last occurrence of prefix, up to the line end.
-   std::string lastLine(const std::string& out, const std::string& prefix)
-   {
-      const std::size_t at = out.rfind(prefix);
-      if (at == std::string::npos)
-         return "";
-      const std::size_t end = out.find_first_of("\r\n", at);
-      return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-   }
 }
-
-using namespace xgame;
-using namespace proctest;
 
 TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kSelectionToolMain);
    offscreen::writePng("box.png", 16, 16, boxColour);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Selection tool under X");
+   const std::string window = xgame::focusWindow("Selection tool under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
-   auto move = [&](int x, int y) { return shell(at + std::to_string(x) + " " + std::to_string(y)); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto move = [&](int x, int y) { return proctest::shell(at + std::to_string(x) + " " + std::to_string(y)); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
    auto report = [&]() { return keys("F8") && game.waitFor("| steps ", kWait); };
    // A drag in small steps, with a key held from the press to the release.
    auto dragFrom = [&](int x0, int y0, int x1, int y1, const std::string& held = "") {
       if (!move(x0, y0))
          return false;
-      if (!shell("xdotool " + (held.empty() ? "" : "keydown " + held + " ") + "mousedown 1"))
+      if (!proctest::shell("xdotool " + (held.empty() ? "" : "keydown " + held + " ") + "mousedown 1"))
          return false;
       for (int i = 1; i <= 4; i++)
          if (!move(x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4))
             return false;
-      return shell("xdotool mouseup 1" + (held.empty() ? "" : " keyup " + held) + " sleep 0.3");
+      return proctest::shell("xdotool mouseup 1" + (held.empty() ? "" : " keyup " + held) + " sleep 0.3");
    };
    // World to window pixels, as the window reports them.
    ASSERT_TRUE(report());
    float ox = 0, oy = 0, sx = 0, sy = 0;
    {
-      std::istringstream in(lastLine(game.out(), "map ").substr(4));
+      std::istringstream in(proctest::lastLine(game.out(), "map ").substr(4));
       ASSERT_TRUE(in >> ox >> oy >> sx >> sy) << game.out();
       ASSERT_GT(sx, 1.0f);
    }
@@ -186,7 +164,7 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    // The window rectangle of the acquired set's area, as the tool finds its
    // handles: left, top, right, bottom pixels.
    auto setRect = [&](int& x0, int& y0, int& x1, int& y1) {
-      std::istringstream in(lastLine(game.out(), "set ").substr(4));
+      std::istringstream in(proctest::lastLine(game.out(), "set ").substr(4));
       float l = 0, t = 0, r = 0, b = 0;
       if (!(in >> l >> t >> r >> b))
          return false;
@@ -199,15 +177,16 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
 
    // A click on A selects it (selections add no step here).
    ASSERT_TRUE(move(px(15), py(15)));
-   ASSERT_TRUE(shell("xdotool click 1 sleep 0.3"));
+   ASSERT_TRUE(proctest::shell("xdotool click 1 sleep 0.3"));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "A ").find("| acquired 1 | steps 0"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "A ").find("| acquired 1 | steps 0"), std::string::npos) << game.out();
 
    // Dragged about ten units right: its left edge snaps onto x = 20.
    ASSERT_TRUE(dragFrom(px(15), py(15), px(25.3f), py(14.8f)));
    ASSERT_TRUE(game.waitFor("step 1 Move Objects", kWait)) << game.out();
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "A ").find("A 25.000000 15.000000 10.000000 10.000000 0 0 |"), std::string::npos)
+   EXPECT_NE(proctest::lastLine(game.out(), "A ").find("A 25.000000 15.000000 10.000000 10.000000 0 0 |"),
+             std::string::npos)
       << game.out();
 
    // The right handle dragged past the left edge (x 20) to x 15: flipped,
@@ -220,7 +199,7 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    ASSERT_TRUE(game.waitFor("step 2 Scale Objects", kWait)) << game.out();
    ASSERT_TRUE(report());
    {
-      std::istringstream in(lastLine(game.out(), "A ").substr(2));
+      std::istringstream in(proctest::lastLine(game.out(), "A ").substr(2));
       float x = 0, y = 0, w = 0, h = 0;
       int flip = 0;
       ASSERT_TRUE(in >> x >> y >> w >> h >> flip) << game.out();
@@ -231,14 +210,14 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    }
 
    // An arrow held down: its repeats and release are one step.
-   ASSERT_TRUE(shell("xdotool keydown Down sleep 0.8 keyup Down sleep 0.3"));
+   ASSERT_TRUE(proctest::shell("xdotool keydown Down sleep 0.8 keyup Down sleep 0.3"));
    ASSERT_TRUE(game.waitFor("step 3 Nudge Objects", kWait)) << game.out();
 
    // A box over both; then an alt-drag from the set's top-right handle
    // turns the set by snapped steps.
    ASSERT_TRUE(dragFrom(px(62), py(46), px(2), py(2)));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "A ").find("| acquired 2 | steps 3"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "A ").find("| acquired 2 | steps 3"), std::string::npos) << game.out();
    {
       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       ASSERT_TRUE(setRect(x0, y0, x1, y1)) << game.out();
@@ -248,7 +227,7 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    ASSERT_TRUE(report());
    {
       // Both turned by the same multiple of 15 degrees.
-      const std::string line = lastLine(game.out(), "A ");
+      const std::string line = proctest::lastLine(game.out(), "A ");
       std::istringstream in(line.substr(2));
       float x = 0, y = 0, w = 0, h = 0, flip = 0, r = 0;
       ASSERT_TRUE(in >> x >> y >> w >> h >> flip >> r) << line;
@@ -259,14 +238,16 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    // Undo everything: the scene file saved before; redo: the edited one.
    ASSERT_TRUE(keys("F2") && game.waitFor("saved after", kWait));
    ASSERT_TRUE(keys("F3") && game.waitFor("undone all", kWait));
-   EXPECT_TRUE(fileText(dir.path() + "/undone.cs") == fileText(dir.path() + "/before.cs")) << game.out();
+   EXPECT_TRUE(testutil::readFile(dir.path() + "/undone.cs") == testutil::readFile(dir.path() + "/before.cs"))
+      << game.out();
    ASSERT_TRUE(keys("F4") && game.waitFor("redone all", kWait));
-   EXPECT_TRUE(fileText(dir.path() + "/redone.cs") == fileText(dir.path() + "/after.cs")) << game.out();
-   EXPECT_FALSE(fileText(dir.path() + "/after.cs") == fileText(dir.path() + "/before.cs"));
+   EXPECT_TRUE(testutil::readFile(dir.path() + "/redone.cs") == testutil::readFile(dir.path() + "/after.cs"))
+      << game.out();
+   EXPECT_FALSE(testutil::readFile(dir.path() + "/after.cs") == testutil::readFile(dir.path() + "/before.cs"));
 
    // The level saved and moved to another folder.
    ASSERT_TRUE(report());
-   const std::string edited = lastLine(game.out(), "A ");
+   const std::string edited = proctest::lastLine(game.out(), "A ");
    ASSERT_TRUE(keys("F5") && game.waitFor("level saved 1", kWait)) << game.out();
    std::filesystem::create_directories(dir.path() + "/levels");
    std::filesystem::rename(dir.path() + "/level.scn", dir.path() + "/levels/first.scn");
@@ -277,17 +258,17 @@ TEST(XInputGame, SpritesSelectedMovedScaledAndRotatedWithTheMouseAndKeys)
    ASSERT_TRUE(move(px(45), py(30)));
    ASSERT_TRUE(move(px(45) + 1, py(30) + 1));
    ASSERT_TRUE(move(px(41) + 8, py(26) - 10));
-   ASSERT_TRUE(shell("xdotool click 1 sleep 0.3"));
+   ASSERT_TRUE(proctest::shell("xdotool click 1 sleep 0.3"));
    ASSERT_TRUE(game.waitFor("killing SxB", kWait)) << game.out();
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "A ").find("| B gone |"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "A ").find("| B gone |"), std::string::npos) << game.out();
 
    // The saved level loads back with the edited sprites.
    ASSERT_TRUE(keys("F6") && game.waitFor("loaded ", kWait)) << game.out();
    {
       // Each edited sprite is there with its position, size, flip and
       // rotation ("A <desc> | B <desc> | ...").
-      const std::string loaded = lastLine(game.out(), "loaded ");
+      const std::string loaded = proctest::lastLine(game.out(), "loaded ");
       const std::string a = edited.substr(2, edited.find(" | B ") - 2);
       const std::size_t bAt = edited.find(" | B ") + 5;
       const std::string b = edited.substr(bAt, edited.find(" | acquired") - bAt);

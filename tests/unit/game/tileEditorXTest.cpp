@@ -16,7 +16,7 @@
 
 namespace
 {
-   const char* const kMain =
+   const char* const kTileEditorMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "$pref::K2D::imageMapFixedMaxTextureSize = 0;\n"
@@ -90,41 +90,30 @@ namespace
       "   TxTool.editObject($layer);\n"
       "   echo(\"editor shown\");\n"
       "}\n";
-
-   // Four 16 x 16 frames side by side.
-   ColorI sheetColour(U32 x, U32)
-   {
-      static const ColorI colours[4] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255),
-                                        ColorI(255, 255, 0, 255)};
-      return colours[(x / 16) % 4];
-   }
 }
-
-using namespace xgame;
-using namespace proctest;
 
 TEST(XInputGame, TileLayerEditedWithTheMouseAndKeys)
 {
-   if (!haveDisplay())
+   if (!proctest::haveDisplay())
       GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!shell("command -v xdotool >/dev/null"))
+   if (!proctest::shell("command -v xdotool >/dev/null"))
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
-   offscreen::writePng("sheet.png", 64, 16, sheetColour);
+   testutil::writeFile("main.cs", kTileEditorMain);
+   offscreen::writePng("sheet.png", 64, 16, offscreen::fourFrameColour);
    proctest::Running game;
-   ASSERT_TRUE(startOnDisplay(game, dir.path()));
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;
    ASSERT_TRUE(game.waitFor("editor shown", kWait)) << game.out() << game.err();
-   const std::string window = focusWindow("Tile editor under X");
+   const std::string window = xgame::focusWindow("Tile editor under X");
    ASSERT_FALSE(window.empty());
    const std::string at = "xdotool mousemove --window " + window + " ";
    // The middle of cell (i, j): the window shows the 20 x 15 layer over
    // 400 x 300 pixels from (20, 20).
    auto cell = [](int i, int j) { return std::to_string(30 + 20 * i) + " " + std::to_string(30 + 20 * j); };
-   auto moveTo = [&](int i, int j) { return shell(at + cell(i, j)); };
-   auto keys = [&](const std::string& names) { return shell("xdotool key --delay 30 " + names); };
+   auto moveTo = [&](int i, int j) { return proctest::shell(at + cell(i, j)); };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
    auto step = [&](const std::string& key, const std::string& said) {
       return keys(key) && game.waitFor(said, kWait);
    };
@@ -132,28 +121,28 @@ TEST(XInputGame, TileLayerEditedWithTheMouseAndKeys)
    // A stroke over five cells: one step.
    ASSERT_TRUE(step("F1", "paint mode")) << game.out();
    ASSERT_TRUE(moveTo(1, 1));
-   ASSERT_TRUE(shell("xdotool mousedown 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mousedown 1"));
    for (int i = 2; i <= 5; i++)
       ASSERT_TRUE(moveTo(i, 1));
-   ASSERT_TRUE(shell("xdotool mouseup 1"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1"));
    ASSERT_TRUE(game.waitFor("changed 1 Tile Edit", kWait)) << game.out();
    ASSERT_TRUE(step("F8", "tiles empty 280 f0 5 f1 15 f2 0")) << game.out();
 
    // A flood fill right of the wall: 11 columns of 15.
    ASSERT_TRUE(step("F2", "flood mode")) << game.out();
-   ASSERT_TRUE(shell("sleep 1"));
-   ASSERT_TRUE(shell(at + cell(12, 5) + " click 1"));
+   ASSERT_TRUE(proctest::shell("sleep 1"));
+   ASSERT_TRUE(proctest::shell(at + cell(12, 5) + " click 1"));
    ASSERT_TRUE(game.waitFor("changed 2 Tile Edit", kWait)) << game.out();
    ASSERT_TRUE(step("F8", "tiles empty 115 f0 5 f1 15 f2 165")) << game.out();
 
    // Shift-drag over 3 x 2 cells, then Delete: three painted cells go.
    ASSERT_TRUE(step("F3", "select mode")) << game.out();
-   ASSERT_TRUE(shell("sleep 1"));
+   ASSERT_TRUE(proctest::shell("sleep 1"));
    ASSERT_TRUE(moveTo(1, 1));
-   ASSERT_TRUE(shell("xdotool keydown shift mousedown 1"));
+   ASSERT_TRUE(proctest::shell("xdotool keydown shift mousedown 1"));
    ASSERT_TRUE(moveTo(2, 2));
    ASSERT_TRUE(moveTo(3, 2));
-   ASSERT_TRUE(shell("xdotool mouseup 1 keyup shift"));
+   ASSERT_TRUE(proctest::shell("xdotool mouseup 1 keyup shift"));
    ASSERT_TRUE(keys("Delete"));
    ASSERT_TRUE(game.waitFor("changed 3 Tile Edit", kWait)) << game.out();
    ASSERT_TRUE(step("F8", "tiles empty 118 f0 2 f1 15 f2 165")) << game.out();

@@ -13,14 +13,6 @@
 
 using proctest::hasLine;
 
-namespace
-{
-   int shell(const std::string& command)
-   {
-      return std::system(command.c_str());
-   }
-}
-
 TEST(XInputProgram, GermanLayoutTypesIntoATextEditControl)
 {
    const char* display = std::getenv("DISPLAY");
@@ -58,14 +50,15 @@ TEST(XInputProgram, GermanLayoutTypesIntoATextEditControl)
    const std::string window = proctest::findWindow("Layout test", 20000);
    if (!window.empty())
    {
-      shell("setxkbmap de");
-      shell("xdotool windowactivate --sync " + window + " windowfocus --sync " + window + " > /dev/null 2>&1");
+      proctest::systemStatus("setxkbmap de");
+      proctest::systemStatus("xdotool windowactivate --sync " + window + " windowfocus --sync " + window +
+                             " > /dev/null 2>&1");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      shell("xdotool key y z ssharp keydown ISO_Level3_Shift key q keyup ISO_Level3_Shift "
-            "key dead_circumflex e Return");
+      proctest::systemStatus("xdotool key y z ssharp keydown ISO_Level3_Shift key q keyup ISO_Level3_Shift "
+                             "key dead_circumflex e Return");
    }
    game.join();
-   shell("setxkbmap us");
+   proctest::systemStatus("setxkbmap us");
    oldDriver ? setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1) : unsetenv("SDL_VIDEODRIVER");
    oldRuntime ? setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 

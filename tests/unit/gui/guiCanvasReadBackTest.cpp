@@ -30,24 +30,25 @@
 
 namespace
 {
-   const U32 W = 640, H = 480;
+   const U32 kReadBackW = 640, kReadBackH = 480;
 
    // The window's pixels as drawn (back buffer, before any swap), top row
    // first, RGB.
    std::vector<U8> readBack()
    {
-      std::vector<U8> rows(size_t(W) * H * 3), out(rows.size());
+      std::vector<U8> rows(size_t(kReadBackW) * kReadBackH * 3), out(rows.size());
       glReadBuffer(GL_BACK);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, GLsizei(W), GLsizei(H), GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-      for (U32 y = 0; y < H; y++)
-         std::copy_n(rows.begin() + std::ptrdiff_t((H - 1 - y) * W * 3), W * 3, out.begin() + std::ptrdiff_t(y * W * 3));
+      glReadPixels(0, 0, GLsizei(kReadBackW), GLsizei(kReadBackH), GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+      for (U32 y = 0; y < kReadBackH; y++)
+         std::copy_n(rows.begin() + std::ptrdiff_t((kReadBackH - 1 - y) * kReadBackW * 3), kReadBackW * 3,
+                     out.begin() + std::ptrdiff_t(y * kReadBackW * 3));
       return out;
    }
 
    ColorI at(const std::vector<U8>& frame, U32 x, U32 y)
    {
-      const U8* p = &frame[(size_t(y) * W + x) * 3];
+      const U8* p = &frame[(size_t(y) * kReadBackW + x) * 3];
       return ColorI(p[0], p[1], p[2], 255);
    }
 
@@ -221,11 +222,11 @@ TEST_P(CanvasReadBackTest, ScreenBuiltBeforeTheWindowDrawsItsBitmapAndText)
    ASSERT_TRUE(file.openPath("shot.png", File::Read));
    GBitmap shot;
    ASSERT_TRUE(shot.readPng(file));
-   ASSERT_EQ(shot.width, W);
-   ASSERT_EQ(shot.height, H);
+   ASSERT_EQ(shot.width, kReadBackW);
+   ASSERT_EQ(shot.height, kReadBackH);
    size_t mismatched = 0;
-   for (U32 y = 0; y < H; y++)
-      for (U32 x = 0; x < W; x++)
+   for (U32 y = 0; y < kReadBackH; y++)
+      for (U32 x = 0; x < kReadBackW; x++)
       {
          ColorI c;
          shot.getPixelColor(x, y, c);

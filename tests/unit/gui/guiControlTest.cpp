@@ -78,10 +78,10 @@ namespace
       int lostFocus = 0;
    };
 
-   U32 gFakeNow = 0;
-   U32 fakeClock()
+   U32 gCanvasFakeNow = 0;
+   U32 canvasFakeClock()
    {
-      return gFakeNow;
+      return gCanvasFakeNow;
    }
 
    class GuiFixture : public simtest::SimFixture
@@ -91,8 +91,8 @@ namespace
       {
          SimFixture::SetUp();
          Platform::storeWindowExtent(640, 480);
-         GuiCanvas::setClockSources(fakeClock, fakeClock);
-         gFakeNow = 10000;
+         GuiCanvas::setClockSources(canvasFakeClock, canvasFakeClock);
+         gCanvasFakeNow = 10000;
          gLog = &log;
          Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
                          "new GuiControlProfile(TabProfile) { tab = true; canKeyFocus = true; modal = true; };"
@@ -331,7 +331,7 @@ TEST_F(GuiFixture, ClickCountsUseTheirWindowsOnTheFrameClock)
    moveTo(5, 5);
 
    auto clickAt = [&](U16 button, U32 now) {
-      gFakeNow = now;
+      gCanvasFakeNow = now;
       press(button);
       press(button, SI_BREAK);
       return p->clicks.back();

@@ -34,7 +34,7 @@
 
 namespace
 {
-   const int W = 160, H = 120;
+   const int kRenderW = 160, kRenderH = 120;
 
    U32 gRealNow = 0;
    U32 realClock()
@@ -42,28 +42,16 @@ namespace
       return gRealNow;
    }
 
-   ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   ColorI renderPixel(S32 x, S32 y) { return offscreen::pixelAt(x, y, kRenderH); }
 
-   bool near(const ColorI& a, const ColorI& b, int tolerance = 6)
+   bool renderNear(const ColorI& a, const ColorI& b, int tolerance = 6)
    {
       return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
              std::abs(a.blue - b.blue) <= tolerance;
    }
 
-   std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
-   }
-
-   using offscreen::writePng;
-
    const ColorI kSeparator(255, 0, 255, 255);
-   ColorI pieceColour(U32 k)
+   ColorI ninePieceColour(U32 k)
    {
       return ColorI(U8(20 + 25 * k), U8(200 - 20 * k), U8(60 + 10 * k), 255);
    }
@@ -76,7 +64,7 @@ namespace
       const int xs[3] = {0, 4, 9};
       const int ys[3] = {1, 5, 10};
       const int sizes[3] = {3, 4, 3};
-      writePng(path, 12, 14, [&](U32 x, U32 y) {
+      offscreen::writePng(path, 12, 14, [&](U32 x, U32 y) {
          int col = -1, row = -1;
          for (int i = 0; i < 3; i++)
          {
@@ -85,14 +73,14 @@ namespace
             if (int(y) >= ys[i] && int(y) < ys[i] + sizes[i])
                row = i;
          }
-         return (col < 0 || row < 0) ? kSeparator : pieceColour(U32(row * 3 + col));
+         return (col < 0 || row < 0) ? kSeparator : ninePieceColour(U32(row * 3 + col));
       });
    }
 
    // Rows of 3, 2 and 3 pieces (3 x 3 each): an eight-piece frame. 11 x 13.
    void writeEightPieceFrame(const std::string& path)
    {
-      writePng(path, 11, 13, [&](U32 x, U32 y) {
+      offscreen::writePng(path, 11, 13, [&](U32 x, U32 y) {
          int row = (y % 4 == 0) ? -1 : int(y / 4);
          if (row < 0 || row > 2)
             return kSeparator;
@@ -100,7 +88,7 @@ namespace
          const int col = (x % 4 == 3) ? -1 : int(x / 4);
          if (col < 0 || col >= cols)
             return kSeparator;
-         return pieceColour(U32(row == 0 ? col : row == 1 ? 3 + col : 5 + col));
+         return ninePieceColour(U32(row == 0 ? col : row == 1 ? 3 + col : 5 + col));
       });
    }
 
@@ -124,7 +112,7 @@ namespace
       std::vector<S32> columns;
       for (S32 x = x0; x < x1; x++)
          for (S32 y = y0; y < y1; y++)
-            if (pixelAt(x, y).red > 128)
+            if (renderPixel(x, y).red > 128)
             {
                columns.push_back(x);
                break;
@@ -149,7 +137,7 @@ namespace
          Platform::makeDirectories("game/cache/");
          writeNinePieceFrame("game/frame.png");
          writeEightPieceFrame("game/frame8.png");
-         writePng("game/arrow.png", 4, 4, [](U32, U32) { return ColorI(0, 255, 0, 255); });
+         offscreen::writePng("game/arrow.png", 4, 4, [](U32, U32) { return ColorI(0, 255, 0, 255); });
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
          Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
          GuiCanvas::setClockSources(nullptr, realClock);
@@ -203,7 +191,7 @@ namespace
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kRenderW, kRenderH};
       simtest::ScopedResourceManager* resources = nullptr;
       GuiCanvas* canvas = nullptr;
    };
@@ -216,14 +204,14 @@ TEST_F(GuiRenderTest, OpaqueProfileFillsItsControlAndTheCursorComesLast)
    content->addObject(red);
    canvas->setContent(content);
    // The content layer always covers the window.
-   EXPECT_EQ(content->mExtent, Point2I(W, H));
+   EXPECT_EQ(content->mExtent, Point2I(kRenderW, kRenderH));
 
    canvas->setCursorShown(false);
    frame();
-   EXPECT_TRUE(near(pixelAt(10, 10), ColorI(255, 0, 0))) << text(pixelAt(10, 10));
-   EXPECT_TRUE(near(pixelAt(49, 39), ColorI(255, 0, 0)));
-   EXPECT_TRUE(near(pixelAt(50, 40), ColorI(0, 0, 0)));
-   EXPECT_TRUE(near(pixelAt(9, 9), ColorI(0, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(10, 10), ColorI(255, 0, 0))) << offscreen::rgbText(renderPixel(10, 10));
+   EXPECT_TRUE(renderNear(renderPixel(49, 39), ColorI(255, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(50, 40), ColorI(0, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(9, 9), ColorI(0, 0, 0)));
 
    // A cursor bitmap over the red control: drawn after every layer, placed
    // by its hot spot.
@@ -231,22 +219,22 @@ TEST_F(GuiRenderTest, OpaqueProfileFillsItsControlAndTheCursorComesLast)
    canvas->setCursor(dynamic_cast<GuiCursor*>(Sim::findObject("Arrow")));
    moveTo(21, 21);
    frame();
-   EXPECT_TRUE(near(pixelAt(20, 20), ColorI(0, 255, 0))) << text(pixelAt(20, 20));
-   EXPECT_TRUE(near(pixelAt(23, 23), ColorI(0, 255, 0)));
-   EXPECT_TRUE(near(pixelAt(24, 24), ColorI(255, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(20, 20), ColorI(0, 255, 0))) << offscreen::rgbText(renderPixel(20, 20));
+   EXPECT_TRUE(renderNear(renderPixel(23, 23), ColorI(0, 255, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(24, 24), ColorI(255, 0, 0)));
 
    // No cursor at all: a 2 x 2 red square at the cursor position.
    canvas->setCursor(nullptr);
    moveTo(100, 100);
    frame();
-   EXPECT_TRUE(near(pixelAt(100, 100), ColorI(255, 0, 0)));
-   EXPECT_TRUE(near(pixelAt(101, 101), ColorI(255, 0, 0)));
-   EXPECT_TRUE(near(pixelAt(102, 102), ColorI(0, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(100, 100), ColorI(255, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(101, 101), ColorI(255, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(102, 102), ColorI(0, 0, 0)));
 }
 
 TEST_F(GuiRenderTest, NinePieceFrameIsCutAndDrawnAtItsCorners)
 {
-   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH));
    GuiControl* framed = control("FrameProfile", RectI(20, 20, 60, 40));
    content->addObject(framed);
    canvas->setContent(content);
@@ -277,18 +265,19 @@ TEST_F(GuiRenderTest, NinePieceFrameIsCutAndDrawnAtItsCorners)
       {50, 40, 4},                // centre
    };
    for (const Probe& probe : probes)
-      EXPECT_TRUE(near(pixelAt(probe.x, probe.y), pieceColour(probe.piece), 10))
-         << probe.x << "," << probe.y << " got " << text(pixelAt(probe.x, probe.y)) << " want piece " << probe.piece;
+      EXPECT_TRUE(renderNear(renderPixel(probe.x, probe.y), ninePieceColour(probe.piece), 10))
+         << probe.x << "," << probe.y << " got " << offscreen::rgbText(renderPixel(probe.x, probe.y)) << " want piece "
+         << probe.piece;
    // Outside the control nothing is drawn.
-   EXPECT_TRUE(near(pixelAt(19, 19), ColorI(0, 0, 0)));
-   EXPECT_TRUE(near(pixelAt(80, 60), ColorI(0, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(19, 19), ColorI(0, 0, 0)));
+   EXPECT_TRUE(renderNear(renderPixel(80, 60), ColorI(0, 0, 0)));
 }
 
 TEST_F(GuiRenderTest, EightPiecesMakeAnEightPieceFrameButNoNinePieceOne)
 {
    Con::evalString("new GuiControlProfile(EightProfile) { border = -1; bitmap = \"game/frame8\"; };"
                    "new GuiControlProfile(EightAsNine) { border = -2; bitmap = \"game/frame8\"; };");
-   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH));
    GuiControl* eight = control("EightProfile", RectI(10, 10, 40, 30));
    GuiControl* nine = control("EightAsNine", RectI(90, 10, 40, 30));
    content->addObject(eight);
@@ -300,16 +289,16 @@ TEST_F(GuiRenderTest, EightPiecesMakeAnEightPieceFrameButNoNinePieceOne)
    ASSERT_EQ(profile("EightAsNine")->mBitmapArray.size(), 8u);
 
    frame();
-   EXPECT_TRUE(near(pixelAt(10, 10), pieceColour(0), 10)) << text(pixelAt(10, 10));
-   EXPECT_TRUE(near(pixelAt(49, 10), pieceColour(2), 10));
-   EXPECT_TRUE(near(pixelAt(11, 25), pieceColour(3), 10));   // left edge
-   EXPECT_TRUE(near(pixelAt(48, 25), pieceColour(4), 10));   // right edge
-   EXPECT_TRUE(near(pixelAt(49, 39), pieceColour(7), 10));
-   EXPECT_TRUE(near(pixelAt(30, 25), ColorI(0, 0, 0)));      // the inside is left alone
+   EXPECT_TRUE(renderNear(renderPixel(10, 10), ninePieceColour(0), 10)) << offscreen::rgbText(renderPixel(10, 10));
+   EXPECT_TRUE(renderNear(renderPixel(49, 10), ninePieceColour(2), 10));
+   EXPECT_TRUE(renderNear(renderPixel(11, 25), ninePieceColour(3), 10));   // left edge
+   EXPECT_TRUE(renderNear(renderPixel(48, 25), ninePieceColour(4), 10));   // right edge
+   EXPECT_TRUE(renderNear(renderPixel(49, 39), ninePieceColour(7), 10));
+   EXPECT_TRUE(renderNear(renderPixel(30, 25), ColorI(0, 0, 0)));      // the inside is left alone
    // Too few pieces for a nine-piece frame: nothing at all.
    for (S32 x : {90, 110, 129})
       for (S32 y : {10, 25, 39})
-         EXPECT_TRUE(near(pixelAt(x, y), ColorI(0, 0, 0))) << x << "," << y;
+         EXPECT_TRUE(renderNear(renderPixel(x, y), ColorI(0, 0, 0))) << x << "," << y;
 }
 
 TEST_F(GuiRenderTest, ControlsSharingAProfileLoadItsFontOnce)
@@ -317,12 +306,12 @@ TEST_F(GuiRenderTest, ControlsSharingAProfileLoadItsFontOnce)
    Con::evalString("new GuiControlProfile(TextProfile) { fontType = \"Arial\"; fontSize = 15; };");
    GuiControlProfile* text = profile("TextProfile");
    ASSERT_NE(text, nullptr);
-   GuiControl* screen = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* screen = control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH));
    screen->addObject(control("TextProfile", RectI(0, 0, 50, 20)));
    screen->addObject(control("TextProfile", RectI(0, 30, 50, 20)));
 
    // The default profile is in use already: only the shared one loads.
-   canvas->setContent(control("GuiDefaultProfile", RectI(0, 0, W, H)));
+   canvas->setContent(control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH)));
    U32 loads = GuiControlProfile::smFontLoads;
    canvas->pushDialog(screen, 1);
    EXPECT_EQ(GuiControlProfile::smFontLoads - loads, 1u);
@@ -350,7 +339,7 @@ TEST_F(GuiRenderTest, ControlsSharingAProfileLoadItsFontOnce)
 
 TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
 {
-   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH));
    GuiControl* tipped = control("GuiDefaultProfile", RectI(100, 40, 60, 40));
    tipped->mTooltipProfile = profile("TipProfile");
    tipped->mTooltipProfile->incRef();
@@ -382,11 +371,12 @@ TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
    ASSERT_NE(font, nullptr);
    // (the text as the string table keeps it, which may be another spelling)
    S32 w = S32(font->measure(reinterpret_cast<const UTF8*>(tipped->mTooltip)));
-   S32 boxLeft = W - w - 13;   // clamped: the box would pass the right edge
-   EXPECT_TRUE(near(pixelAt(boxLeft + 1, 61), ColorI(0, 0, 255))) << text(pixelAt(boxLeft + 1, 61));
-   EXPECT_TRUE(near(pixelAt(boxLeft, 60), ColorI(255, 255, 255)));   // the outline
-   EXPECT_FALSE(near(pixelAt(boxLeft - 1, 61), ColorI(0, 0, 255)));
-   EXPECT_TRUE(near(pixelAt(boxLeft + w + 9, 61), ColorI(0, 0, 0)));
+   S32 boxLeft = kRenderW - w - 13;   // clamped: the box would pass the right edge
+   EXPECT_TRUE(renderNear(renderPixel(boxLeft + 1, 61), ColorI(0, 0, 255)))
+      << offscreen::rgbText(renderPixel(boxLeft + 1, 61));
+   EXPECT_TRUE(renderNear(renderPixel(boxLeft, 60), ColorI(255, 255, 255)));   // the outline
+   EXPECT_FALSE(renderNear(renderPixel(boxLeft - 1, 61), ColorI(0, 0, 255)));
+   EXPECT_TRUE(renderNear(renderPixel(boxLeft + w + 9, 61), ColorI(0, 0, 0)));
 
    // It stays anchored where it first showed.
    moveTo(140, 70);
@@ -420,28 +410,28 @@ TEST_F(GuiRenderTest, TooltipShowsAfterHoverTimeClampedIntoTheWindow)
 TEST_F(GuiRenderTest, EveryFrameKeepsTheLayersAtWindowSize)
 {
    GuiControl* content = control("RedProfile", RectI(5, 5, 10, 10));
-   content->mMinExtent.set(W + 40, H);
+   content->mMinExtent.set(kRenderW + 40, kRenderH);
    canvas->setContent(content);
    frame();
    // Too large for the window by its minimum: resized (and clamped) again
    // every frame, and the whole window is drawn.
-   EXPECT_EQ(content->mExtent, Point2I(W + 40, H));
-   EXPECT_TRUE(near(pixelAt(W - 1, H - 1), ColorI(255, 0, 0)));
-   EXPECT_EQ(canvas->getUpdateRect(1), RectI(0, 0, W, H));
+   EXPECT_EQ(content->mExtent, Point2I(kRenderW + 40, kRenderH));
+   EXPECT_TRUE(renderNear(renderPixel(kRenderW - 1, kRenderH - 1), ColorI(255, 0, 0)));
+   EXPECT_EQ(canvas->getUpdateRect(1), RectI(0, 0, kRenderW, kRenderH));
 
    // With no size to draw into the frame stops early.
    Platform::storeWindowExtent(0, 0);
    U32 frames = canvas->frameCount();
    canvas->drawFrame(false, false);
    EXPECT_EQ(canvas->frameCount(), frames);
-   Platform::storeWindowExtent(W, H);
+   Platform::storeWindowExtent(kRenderW, kRenderH);
 }
 
 TEST_F(GuiRenderTest, AlignedTextFollowsJustifyUnlessItIsWiderThanItsBox)
 {
    Con::evalString("new GuiControlProfile(RightText) { fontType = \"Arial\"; fontSize = 14; justify = \"right\";"
                    "   fontColor = \"255 255 0 255\"; };");
-   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, W, H));
+   GuiControl* content = control("GuiDefaultProfile", RectI(0, 0, kRenderW, kRenderH));
    GuiControl* wide = new TextProbe();
    GuiControl* narrow = new TextProbe();
    for (auto [c, r] : {std::pair{wide, RectI(10, 10, 140, 30)}, std::pair{narrow, RectI(10, 60, 12, 30)}})

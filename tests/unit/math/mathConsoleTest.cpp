@@ -1,5 +1,7 @@
 // The math console types' text forms and the math script functions, called
 // through the console.
+#include "unit/console/consoleTestUtil.h"
+
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "math/mBox.h"
@@ -19,13 +21,6 @@
 
 namespace
 {
-   std::vector<std::string> gLines;
-
-   void collect(ConsoleLevel, const char* text)
-   {
-      gLines.push_back(text);
-   }
-
    class MathConsole : public ::testing::Test
    {
    protected:
@@ -33,10 +28,10 @@ namespace
       {
          if (!Con::isRunning())
             Con::startConsole();
-         gLines.clear();
-         Con::attachOutput(collect);
+         contest::collectedLines().clear();
+         Con::attachOutput(contest::collectLine);
       }
-      void TearDown() override { Con::detachOutput(collect); }
+      void TearDown() override { Con::detachOutput(contest::collectLine); }
 
       // Sets a value of a console type from one text or from elements.
       static void set(S32 typeId, void* data, std::vector<const char*> argv)
@@ -117,7 +112,7 @@ TEST_F(MathConsole, PointTexts)
    EXPECT_EQ(get(TypePoint4F, &p4), "1 2 3 4.5");
    set(TypePoint4F, &p4, {"0.25", "0", "-1", "1e+06"});
    EXPECT_EQ(get(TypePoint4F, &p4), "0.25 0 -1 1e+06");
-   EXPECT_TRUE(gLines.empty());
+   EXPECT_TRUE(contest::collectedLines().empty());
 }
 
 TEST_F(MathConsole, WrongElementCountsKeepTheValue)
@@ -150,10 +145,10 @@ TEST_F(MathConsole, WrongElementCountsKeepTheValue)
    for (const auto& entry : cases)
    {
       std::string before = get(entry.second.typeId, entry.first);
-      gLines.clear();
+      contest::collectedLines().clear();
       set(entry.second.typeId, entry.first, entry.second.argv);
-      ASSERT_EQ(gLines.size(), 1u);
-      EXPECT_EQ(gLines[0], entry.second.message);
+      ASSERT_EQ(contest::collectedLines().size(), 1u);
+      EXPECT_EQ(contest::collectedLines()[0], entry.second.message);
       EXPECT_EQ(get(entry.second.typeId, entry.first), before);
    }
 }
@@ -216,10 +211,10 @@ TEST_F(MathConsole, MatrixRotation)
    expectNumbers(get(TypeMatrixRotation, &m), {1.0f, 0.0f, 0.0f, 45.0f});
 
    // A wrong count reports and leaves no rotation; the translation stays.
-   gLines.clear();
+   contest::collectedLines().clear();
    set(TypeMatrixRotation, &m, {"0", "1"});
-   ASSERT_EQ(gLines.size(), 1u);
-   EXPECT_EQ(gLines[0], "Matrix rotation must be set as { x, y, z, angle } or \"x y z angle\"");
+   ASSERT_EQ(contest::collectedLines().size(), 1u);
+   EXPECT_EQ(contest::collectedLines()[0], "Matrix rotation must be set as { x, y, z, angle } or \"x y z angle\"");
    MatrixF expected;
    expected.setPosition(Point3F(5.0f, 6.0f, 7.0f));
    EXPECT_EQ(std::vector<F32>(m.m, m.m + 16), std::vector<F32>(expected.m, expected.m + 16));

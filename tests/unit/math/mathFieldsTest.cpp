@@ -51,19 +51,13 @@ namespace
       DECLARE_CONOBJECT(MathFieldsObject);
    };
 
-   std::vector<std::string> run(const std::string& script)
-   {
-      contest::CapturedOutput captured;
-      Con::evalString(script.c_str());
-      return captured.texts();
-   }
 }
 
 IMPLEMENT_CONOBJECT(MathFieldsObject);
 
 TEST_F(SimFixture, MathFieldsThroughScripts)
 {
-   std::vector<std::string> lines = run(
+   std::vector<std::string> lines = contest::printedBy(
       "new MathFieldsObject(MathFieldsA) {\n"
       "   point2i = \"3 4\"; point2f = \"1 2.5\"; point3f = \"1 2 3\"; point4f = \"1 2 3 4\";\n"
       "   recti = \"10 20 30 40\"; rectf = \"0.5 1 2 3\"; box = \"0 0 0 2 4 6\";\n"
@@ -91,20 +85,20 @@ TEST_F(SimFixture, MathFieldsThroughScripts)
 TEST_F(SimFixture, MathFieldsRoundTripThroughTheirOwnTexts)
 {
    // Whatever a field writes reads back to the same value.
-   run("new MathFieldsObject(MathFieldsB) {\n"
-       "   point2f = \"-0.125 1000\"; rectf = \"-1 -2 3.5 4.25\"; box = \"-1 -2 -3 1 2 3\";\n"
-       "   position = \"1 2 3 0.5\"; rotation = \"1 0 0 90\";\n"
-       "   colorF = \"0.25 0.5 0.75 1\"; colorI = \"10 20 30 40\";\n"
-       "};\n");
+   contest::printedBy("new MathFieldsObject(MathFieldsB) {\n"
+                      "   point2f = \"-0.125 1000\"; rectf = \"-1 -2 3.5 4.25\"; box = \"-1 -2 -3 1 2 3\";\n"
+                      "   position = \"1 2 3 0.5\"; rotation = \"1 0 0 90\";\n"
+                      "   colorF = \"0.25 0.5 0.75 1\"; colorI = \"10 20 30 40\";\n"
+                      "};\n");
    const char* fields[] = {"point2f", "rectf", "box", "position", "rotation", "colorF", "colorI"};
    for (const char* field : fields)
    {
-      std::string first = run(std::string("echo(MathFieldsB.") + field + ");").at(0);
-      run(std::string("MathFieldsB.") + field + " = \"" + first + "\";");
-      std::string second = run(std::string("echo(MathFieldsB.") + field + ");").at(0);
+      std::string first = contest::printedBy(std::string("echo(MathFieldsB.") + field + ");").at(0);
+      contest::printedBy(std::string("MathFieldsB.") + field + " = \"" + first + "\";");
+      std::string second = contest::printedBy(std::string("echo(MathFieldsB.") + field + ");").at(0);
       EXPECT_EQ(first, second) << field;
    }
-   EXPECT_EQ(run("echo(MathFieldsB.position);").at(0), "1 2 3 0.5");
-   std::vector<std::string> rotation = run("echo(MathFieldsB.rotation);");
+   EXPECT_EQ(contest::printedBy("echo(MathFieldsB.position);").at(0), "1 2 3 0.5");
+   std::vector<std::string> rotation = contest::printedBy("echo(MathFieldsB.rotation);");
    EXPECT_EQ(rotation.at(0), "1 0 0 90");
 }

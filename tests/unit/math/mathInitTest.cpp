@@ -1,5 +1,7 @@
 // "Math Init:" and the mathInit script function, on processors given by
 // their property bits.
+#include "unit/console/consoleTestUtil.h"
+
 #include "console/console.h"
 #include "math/mMathFn.h"
 #include "platform/platformCPU.h"
@@ -11,13 +13,6 @@
 
 namespace
 {
-   std::vector<std::string> gLines;
-
-   void collect(ConsoleLevel, const char* text)
-   {
-      gLines.push_back(text);
-   }
-
    const std::string kHead[] = {"Math Init:", "   Installing Standard C extensions",
                                 "   Installing Assembly extensions"};
 
@@ -40,11 +35,11 @@ namespace
       template <typename Fn> std::vector<std::string> onProcessor(U32 properties, Fn fn)
       {
          gProcessorInfo.properties = properties;
-         gLines.clear();
-         Con::attachOutput(collect);
+         contest::collectedLines().clear();
+         Con::attachOutput(contest::collectLine);
          fn();
-         Con::detachOutput(collect);
-         return gLines;
+         Con::detachOutput(contest::collectLine);
+         return contest::collectedLines();
       }
 
       static std::vector<std::string> expectedLines(std::initializer_list<std::string> middle)

@@ -1,4 +1,6 @@
 // The MathOps routines and the value types built on them.
+#include "unit/math/mathTestUtil.h"
+
 #include "math/mBox.h"
 #include "math/mMathFn.h"
 #include "math/mMatrix.h"
@@ -19,12 +21,6 @@ namespace
       for (F32& e : m.m)
          e = d(rng);
       return m;
-   }
-
-   void expectMatrixNear(const MatrixF& a, const MatrixF& b, F32 tolerance)
-   {
-      for (U32 i = 0; i < 16; i++)
-         EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
    }
 }
 
@@ -80,7 +76,7 @@ TEST(MathOps, EulerToMatrix)
       MathOps::eulerToMatrix(e, exact);
       Point3F nudged(e.x + 1e-7f * (e.x == 0.0f), e.y + 1e-7f * (e.y == 0.0f), e.z);
       MathOps::eulerToMatrix(nudged, general);
-      expectMatrixNear(exact, general, 1e-5f);
+      mathtest::expectMatrixNear(exact, general, 1e-5f);
    }
 
    MatrixF withPos;
@@ -96,14 +92,14 @@ TEST(MathOps, InverseUndoesAffineTransform)
    MatrixF inv(m);
    inv.inverse();
    MatrixF product = m * inv;
-   expectMatrixNear(product, MatrixF(), 1e-5f);
+   mathtest::expectMatrixNear(product, MatrixF(), 1e-5f);
 
    // A rigid transform's affine inverse equals its full inverse.
    MatrixF rigid(Point3F(1.0f, 0.5f, -0.25f), Point3F(3.0f, 4.0f, 5.0f));
    MatrixF a(rigid), b(rigid);
    a.affineInverse();
    b.inverse();
-   expectMatrixNear(a, b, 1e-5f);
+   mathtest::expectMatrixNear(a, b, 1e-5f);
    EXPECT_NEAR(rigid.determinant(), 1.0f, 1e-5f);
 }
 
@@ -163,17 +159,17 @@ TEST(MathOps, MatrixProductVersionsAgree)
          }
       MatrixF plain;
       MathOpsC::matrixMultiply(a.m, b.m, plain.m);
-      expectMatrixNear(plain, expected, 1e-3f);
+      mathtest::expectMatrixNear(plain, expected, 1e-3f);
       if (MathOpsX86::matrixMultiplySSE)
       {
          MatrixF sse;
          MathOpsX86::matrixMultiplySSE(a.m, b.m, sse.m);
-         expectMatrixNear(sse, expected, 1e-3f);
+         mathtest::expectMatrixNear(sse, expected, 1e-3f);
       }
       // Written over the left-hand side.
       MatrixF inPlace(a);
       inPlace.mul(b);
-      expectMatrixNear(inPlace, expected, 1e-3f);
+      mathtest::expectMatrixNear(inPlace, expected, 1e-3f);
    }
 }
 

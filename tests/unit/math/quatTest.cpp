@@ -1,5 +1,7 @@
 // Quaternions, angle-axis rotations and their conversions to and from
 // matrices.
+#include "unit/math/mathTestUtil.h"
+
 #include "math/mMathFn.h"
 #include "math/mMatrix.h"
 #include "math/mQuat.h"
@@ -11,12 +13,6 @@
 
 namespace
 {
-   void expectMatrixNear(const MatrixF& a, const MatrixF& b, F32 tolerance)
-   {
-      for (U32 i = 0; i < 16; i++)
-         EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
-   }
-
    // q and -q are the same rotation.
    void expectSameRotation(const QuaternionF& a, const QuaternionF& b, F32 tolerance)
    {
@@ -73,7 +69,7 @@ TEST(Quaternion, HandednessOfTheMatrix)
    EXPECT_NEAR(m[4], -1.0f, 1e-6f);
    MatrixF euler;
    MathOps::eulerToMatrix(Point3F(0.0f, 0.0f, M_HALFPI_F), euler);
-   expectMatrixNear(m, euler, 1e-6f);
+   mathtest::expectMatrixNear(m, euler, 1e-6f);
 }
 
 TEST(Quaternion, AngAxisRoundTripThroughMatrix)
@@ -139,7 +135,7 @@ TEST(Quaternion, EulerAndProductConventions)
       MatrixF direct;
       MathOps::eulerToMatrix(e, direct);
       direct.transpose();
-      expectMatrixNear(fromQuat, direct, 1e-6f);
+      mathtest::expectMatrixNear(fromQuat, direct, 1e-6f);
    }
 
    // this x other, as matrices: M(a b) = M(b) M(a).
@@ -150,7 +146,7 @@ TEST(Quaternion, EulerAndProductConventions)
    QuaternionF ab(a);
    ab.multiplyBy(b);
    ab.toMatrix(&mab);
-   expectMatrixNear(mab, mb * ma, 1e-6f);
+   mathtest::expectMatrixNear(mab, mb * ma, 1e-6f);
 }
 
 TEST(Quaternion, SafeLength)

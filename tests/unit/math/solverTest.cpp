@@ -9,7 +9,7 @@
 
 namespace
 {
-   struct Case
+   struct SolverCase
    {
       std::vector<F32> coefficients;   // highest degree first
       std::vector<F32> roots;          // ascending
@@ -34,7 +34,7 @@ namespace
 
 TEST(Solver, TableOfCases)
 {
-   const Case cases[] = {
+   const SolverCase cases[] = {
       {{1, -3, 2}, {1, 2}},
       {{1, 2, 1}, {-1}},
       {{0, 2, -4}, {2}},
@@ -55,7 +55,7 @@ TEST(Solver, TableOfCases)
       {{1e-9f, 1, -3, 2}, {1, 2}},          // leading 1e-9 counts as zero
       {{1e-9f, 1, -6, 11, -6}, {1, 2, 3}},
    };
-   for (const Case& c : cases)
+   for (const SolverCase& c : cases)
    {
       std::vector<F32> got = solve(c.coefficients);
       ASSERT_EQ(got.size(), c.roots.size()) << "degree " << c.coefficients.size() - 1

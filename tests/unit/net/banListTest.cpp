@@ -14,8 +14,8 @@
 
 namespace
 {
-   U32 gFakeNow = 1000000;
-   U32 fakeClock() { return gFakeNow; }
+   U32 gBanFakeNow = 1000000;
+   U32 banFakeClock() { return gBanFakeNow; }
 
    class BanListTable : public simtest::SimFixture
    {
@@ -24,8 +24,8 @@ namespace
       {
          SimFixture::SetUp();
          BanList::instance()->clearAll();
-         gFakeNow = 1000000;
-         BanList::setClock(fakeClock);
+         gBanFakeNow = 1000000;
+         BanList::setClock(banFakeClock);
       }
       void TearDown() override
       {
@@ -84,10 +84,10 @@ TEST_F(BanListTable, IsBannedMatchesIdOrAddressAndDropsEndedBans)
    EXPECT_EQ(eval("return BanList::isBanned(500, \"\");"), "0");
 
    // Past its end a ban answers false and leaves the list; a permanent one stays.
-   gFakeNow += 31;
+   gBanFakeNow += 31;
    EXPECT_EQ(eval("return BanList::isBanned(22, \"IP:10.4.4.4:5\");"), "0");
    EXPECT_EQ(listed(), "21 IP:10.1.2.3:* 0;23 IP:10.8.8.8:* 1000100;");
-   gFakeNow += 1000000;
+   gBanFakeNow += 1000000;
    EXPECT_EQ(eval("return BanList::isBanned(21, \"\");"), "1");
    EXPECT_EQ(listed(), "21 IP:10.1.2.3:* 0;23 IP:10.8.8.8:* 1000100;")
       << "the walk stops at the entry found";

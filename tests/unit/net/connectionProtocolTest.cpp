@@ -12,7 +12,7 @@
 
 namespace
 {
-   typedef std::vector<U8> Packet;
+   typedef std::vector<U8> SentPacket;
 
    // One end of a protocol pair: packets it sends are kept until the test
    // delivers (or drops) them.
@@ -42,16 +42,16 @@ namespace
          transmitPacket(&stream);
       }
 
-      void receive(const Packet& packet)
+      void receive(const SentPacket& packet)
       {
-         Packet copy = packet;
+         SentPacket copy = packet;
          BitStream stream(copy.data(), U32(copy.size()));
          receiveRawPacket(&stream);
       }
 
-      Packet takeFirst()
+      SentPacket takeFirst()
       {
-         Packet p = outbox.front();
+         SentPacket p = outbox.front();
          outbox.pop_front();
          return p;
       }
@@ -61,7 +61,7 @@ namespace
       using ConnectionProtocol::mHighestAcknowledged;
       using ConnectionProtocol::mPeerKnowsUpTo;
 
-      std::deque<Packet> outbox;
+      std::deque<SentPacket> outbox;
       U32 keepAlives = 0;
       U32 firstAcks = 0;
       U32 dataPackets = 0;
@@ -74,9 +74,9 @@ namespace
       U32 marker, parity, sequence, highest, type, ackBytes, mask;
    };
 
-   Header readHeader(const Packet& packet)
+   Header readHeader(const SentPacket& packet)
    {
-      Packet copy = packet;
+      SentPacket copy = packet;
       BitStream s(copy.data(), U32(copy.size()));
       Header h;
       h.marker = s.unpackUInt(1);
@@ -89,9 +89,9 @@ namespace
       return h;
    }
 
-   Packet makeHeader(U32 parity, U32 sequence, U32 highest, U32 type, U32 ackBytes, U32 mask, U32 extraBits = 0)
+   SentPacket makeHeader(U32 parity, U32 sequence, U32 highest, U32 type, U32 ackBytes, U32 mask, U32 extraBits = 0)
    {
-      Packet bytes(16, 0);
+      SentPacket bytes(16, 0);
       BitStream s(bytes.data(), U32(bytes.size()));
       s.packUInt(1, 1);
       s.packUInt(parity, 1);
@@ -119,7 +119,7 @@ TEST_F(ConnectionProtocolTest, HeaderLayoutAndConnectionMarker)
 {
    a.setHeaderSequence(7);
    a.sendData(0xBEEF);
-   Packet p = a.takeFirst();
+   SentPacket p = a.takeFirst();
    Header h = readHeader(p);
    EXPECT_EQ(1u, p[0] & 1) << "connection packets have an odd first byte";
    EXPECT_EQ(1u, h.parity);
@@ -151,7 +151,7 @@ TEST_F(ConnectionProtocolTest, SequenceWrapsAt512)
    a.mHighestAcknowledged = 511;
    b.mHighestReceived = 511;
    a.sendData(7);
-   Packet p = a.takeFirst();
+   SentPacket p = a.takeFirst();
    EXPECT_EQ(0u, readHeader(p).sequence);
    b.receive(p);
    EXPECT_EQ(512u, b.getHighestReceived());
@@ -162,8 +162,8 @@ TEST_F(ConnectionProtocolTest, RepeatCountsOnlyAsKeepAliveAndStalePacketsAreDrop
 {
    a.sendData(1);
    a.sendData(2);
-   Packet first = a.takeFirst();
-   Packet second = a.takeFirst();
+   SentPacket first = a.takeFirst();
+   SentPacket second = a.takeFirst();
    b.receive(first);
    b.receive(first);   // a duplicate
    EXPECT_EQ(1u, b.dataPackets);
@@ -186,7 +186,7 @@ TEST_F(ConnectionProtocolTest, WindowFullAtThirtyAndOneAckFreesIt)
    while (!a.outbox.empty())
       b.receive(a.takeFirst());
    b.sendAck();
-   Packet ack = b.takeFirst();
+   SentPacket ack = b.takeFirst();
    EXPECT_EQ(4u, readHeader(ack).ackBytes);
    a.receive(ack);
    EXPECT_FALSE(a.windowFull());
@@ -229,12 +229,12 @@ TEST_F(ConnectionProtocolTest, PingIsAnsweredAndAheadPingMarksSkippedPacketsLost
    a.sendData(2);
    a.outbox.clear();   // both data packets lost
    a.sendPing();
-   Packet ping = a.takeFirst();
+   SentPacket ping = a.takeFirst();
    EXPECT_EQ(U32(ConnectionProtocol::PingPacket), readHeader(ping).type);
    EXPECT_EQ(2u, readHeader(ping).sequence) << "a ping repeats lastSent";
    b.receive(ping);
    ASSERT_EQ(1u, b.outbox.size());
-   Packet ack = b.takeFirst();
+   SentPacket ack = b.takeFirst();
    Header h = readHeader(ack);
    EXPECT_EQ(U32(ConnectionProtocol::AckPacket), h.type);
    EXPECT_EQ(b.getLastSent(), h.sequence);
@@ -249,10 +249,10 @@ TEST_F(ConnectionProtocolTest, InvalidPacketsLeaveNoTrace)
    struct Case
    {
       const char* what;
-      Packet packet;
+      SentPacket packet;
    };
    b.setHeaderSequence(0);
-   Packet fullMask = makeHeader(0, 1, 0, 2, 4, 0xFFFFFFFF);
+   SentPacket fullMask = makeHeader(0, 1, 0, 2, 4, 0xFFFFFFFF);
    std::vector<Case> cases = {
       {"parity of another attempt", makeHeader(1, 1, 0, 0, 0, 0, 16)},
       {"type 3", makeHeader(0, 1, 0, 3, 0, 0, 16)},
@@ -261,8 +261,8 @@ TEST_F(ConnectionProtocolTest, InvalidPacketsLeaveNoTrace)
       {"7 ack bytes", makeHeader(0, 1, 0, 0, 7, 0xFFFFFFFF, 16)},
       {"32 ahead", makeHeader(0, 32, 0, 0, 0, 0, 16)},
       {"acknowledges a packet never sent", makeHeader(0, 1, 1, 0, 0, 0, 16)},
-      {"shorter than its header", Packet{0x01, 0x00}},
-      {"mask cut short", Packet(fullMask.begin(), fullMask.begin() + 4)},
+      {"shorter than its header", SentPacket{0x01, 0x00}},
+      {"mask cut short", SentPacket(fullMask.begin(), fullMask.begin() + 4)},
    };
    for (const Case& c : cases)
    {

@@ -208,7 +208,7 @@ namespace
       }
    };
 
-   std::string fileBytes(U32 size, U32 seed)
+   std::string seededFileBytes(U32 size, U32 seed)
    {
       std::string bytes(size, '\0');
       U32 x = seed * 2654435761u + 1;
@@ -339,7 +339,7 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
    {
       FILE* f = std::fopen((serverFolder + "/gndata/file" + std::to_string(kFileSizes[i]) + ".dat").c_str(), "wb");
       ASSERT_NE(nullptr, f);
-      std::string bytes = fileBytes(kFileSizes[i], i);
+      std::string bytes = seededFileBytes(kFileSizes[i], i);
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
    }
@@ -363,7 +363,8 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
    // The files arrived byte for byte; the ghost-always objects hold the
    // top indexes.
    for (U32 i = 0; i < 5; i++)
-      EXPECT_EQ(fileBytes(kFileSizes[i], i), readAll(clientFolder + "/gndata/file" + std::to_string(kFileSizes[i]) + ".dat"))
+      EXPECT_EQ(seededFileBytes(kFileSizes[i], i),
+                readAll(clientFolder + "/gndata/file" + std::to_string(kFileSizes[i]) + ".dat"))
          << kFileSizes[i];
    for (U32 i = 0; i < 5; i++)
    {

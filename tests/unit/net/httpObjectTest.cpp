@@ -19,21 +19,7 @@ using namespace tcptest;
 
 namespace
 {
-   typedef std::vector<std::string> Log;
-
-   const S32 FakeHandle = 910000;
-
-   void feed(S32 handle, const std::string& bytes)
-   {
-      ConnectedReceiveEventData event = receiveEvent(handle, bytes);
-      TCPObject::dispatchReceiveEvent(&event);
-   }
-
-   void notify(S32 handle, StreamState state)
-   {
-      ConnectedNotifyEventData event = notifyEvent(handle, state);
-      TCPObject::dispatchNotifyEvent(&event);
-   }
+   const S32 kHttpFakeHandle = 910000;
 
    std::string request(const char* address, const char* path, const char* query)
    {
@@ -43,7 +29,7 @@ namespace
       return out;
    }
 
-   std::string lines(const Log& log)
+   std::string lines(const LogLines& log)
    {
       std::string all;
       for (const std::string& l : log)
@@ -171,7 +157,7 @@ namespace
          return dynamic_cast<HTTPObject*>(adoptFakeHandle("HTTPObject", "Page", mHandle));
       }
 
-      S32 mHandle = FakeHandle;
+      S32 mHandle = kHttpFakeHandle;
    };
 }
 
@@ -183,7 +169,7 @@ TEST_F(HTTPObjectAnswers, BodiesReachOnLineWhateverTheReads)
    {
       const char* name;
       std::string answer;
-      Log lines;   // including "<closed>" when the answer ends with the close
+      LogLines lines;   // including "<closed>" when the answer ends with the close
       bool close;
    };
    const Case cases[] = {
@@ -213,17 +199,17 @@ TEST_F(HTTPObjectAnswers, BodiesReachOnLineWhateverTheReads)
          ASSERT_NE(object, nullptr);
          S32 handle = object->getHandle();
          if (split == 0)
-            feed(handle, c.answer);
+            feedReceive(handle, c.answer);
          else if (split == 1)
             for (char ch : c.answer)
-               feed(handle, std::string(1, ch));
+               feedReceive(handle, std::string(1, ch));
          else
          {
-            feed(handle, c.answer.substr(0, c.answer.size() / 2));
-            feed(handle, c.answer.substr(c.answer.size() / 2));
+            feedReceive(handle, c.answer.substr(0, c.answer.size() / 2));
+            feedReceive(handle, c.answer.substr(c.answer.size() / 2));
          }
          if (c.close)
-            notify(handle, StreamState::Disconnected);
+            feedNotify(handle, StreamState::Disconnected);
          EXPECT_EQ(lines(takeLog()), lines(c.lines));
       }
    }
@@ -233,7 +219,7 @@ TEST_F(HTTPObjectAnswers, AnOversizedChunkIsReported)
 {
    contest::CapturedOutput out;
    HTTPObject* object = page();
-   feed(object->getHandle(), "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n123456789\r\nabc\n");
+   feedReceive(object->getHandle(), "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n123456789\r\nabc\n");
    EXPECT_TRUE(out.saw("HTTPObject::onLine - the chunk size \"123456789\" does not fit 32 bits; the answer ends here."));
    EXPECT_EQ(object->getParseState(), U32(HTTPObject::ParseFinished));
    EXPECT_TRUE(takeLog().empty());
@@ -265,7 +251,7 @@ TEST_F(HTTPObjectAnswers, AConnectionWithoutARequestSendsNothing)
    // connect (the TCPObject method) without get: nothing to ask for.
    contest::CapturedOutput out;
    HTTPObject* object = page();
-   notify(object->getHandle(), StreamState::Connected);
+   feedNotify(object->getHandle(), StreamState::Connected);
    EXPECT_TRUE(out.saw("HTTPObject::onConnected - there is no request to send; use get."));
    EXPECT_EQ(object->getState(), U32(TCPObject::Connected));
 }
@@ -275,8 +261,8 @@ TEST_F(HTTPObjectAnswers, ACallbackMayDeleteThePageMidBody)
    HTTPObject* object = page();
    S32 handle = object->getHandle();
    Con::evalString("function Page::onLine(%this, %line) { tcpLog(%line); if (%line $= \"stop\") %this.delete(); }");
-   feed(handle, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\ngo\nstop\nmore\nxxx\r\n0\r\n\r\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"go", "stop"}));
+   feedReceive(handle, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\ngo\nstop\nmore\nxxx\r\n0\r\n\r\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"go", "stop"}));
    EXPECT_EQ(Sim::lookupObject("Page"), nullptr);
    Con::evalString("function Page::onLine(%this, %line) { tcpLog(%line); }");
 }
@@ -316,7 +302,7 @@ TEST_F(NetworkHTTPObject, SendsTheRequestBytesAndReadsAPlainAnswer)
    std::string port = std::to_string(server.port());
    Con::evalString(("new HTTPObject(Web); Web.get(\"localhost:" + port + "\", \"/list.php\", \"a=1&b=2\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"Web onDNSResolved", "<connected>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Web onDNSResolved", "<connected>"}));
    ASSERT_TRUE(server.accept());
    EXPECT_EQ(requestAt(server), "GET /list.php?a=1%26b=2 HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
 
@@ -332,7 +318,7 @@ TEST_F(NetworkHTTPObject, SendsTheRequestBytesAndReadsAPlainAnswer)
    ASSERT_TRUE(pumpUntilLogged(1));
    server.closePeer();
    ASSERT_TRUE(pumpUntilLogged(3));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"first half, second half", "last", "<closed>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"first half, second half", "last", "<closed>"}));
 
    // Again on the same object, by the "IP:" form: the Host is the bare
    // address; the empty query gives a "?".
@@ -385,7 +371,7 @@ TEST_F(NetworkHTTPObject, DecodesAChunkedAnswerUntilTheSizeZeroChunk)
    ASSERT_TRUE(pumpUntilLogged(4));
    for (int i = 0; i < 50; i++)
       pass();
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"hello,", "world", "split in two reads", "tail!"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"hello,", "world", "split in two reads", "tail!"}));
    EXPECT_EQ(web->getParseState(), U32(HTTPObject::ParseFinished));
    EXPECT_TRUE(web->isChunked());
 
@@ -393,7 +379,7 @@ TEST_F(NetworkHTTPObject, DecodesAChunkedAnswerUntilTheSizeZeroChunk)
    // close that follows gives only onDisconnect.
    server.closePeer();
    ASSERT_TRUE(pumpUntilLogged(1));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"<closed>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"<closed>"}));
 }
 
 namespace
@@ -501,17 +487,17 @@ TEST_F(NetworkHTTPObject, FetchesFromPythonsHttpServer)
    // A plain answer: every body line, the last one at the close.
    Con::evalString(("new HTTPObject(Web); Web.get(\"" + address + "\", \"/plain\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(6));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"<connected>", "alpha", "beta", "", "gamma", "<closed>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"<connected>", "alpha", "beta", "", "gamma", "<closed>"}));
    // Again, with a query.
    Con::evalString(("Web.get(\"" + address + "\", \"/plain\", \"x=1 2\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(6));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"<connected>", "alpha", "beta", "", "gamma", "<closed>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"<connected>", "alpha", "beta", "", "gamma", "<closed>"}));
 
    // A chunked answer; the server closes after it, as asked.
    Con::evalString(("Web.get(\"IP:" + address + "\", \"/chunked\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(6));
-   Log log = takeLog();
-   EXPECT_EQ(log, (Log{"<connected>", "first line", "second line", std::string(3000, 'x'), "third", "<closed>"}));
+   LogLines log = takeLog();
+   EXPECT_EQ(log, (LogLines{"<connected>", "first line", "second line", std::string(3000, 'x'), "third", "<closed>"}));
    HTTPObject* web = dynamic_cast<HTTPObject*>(Sim::lookupObject("Web"));
    EXPECT_EQ(web->getParseState(), U32(HTTPObject::ParseFinished));
 
@@ -519,7 +505,7 @@ TEST_F(NetworkHTTPObject, FetchesFromPythonsHttpServer)
    // closes it, so the last line and the close arrive.
    Con::evalString(("Web.get(\"" + address + "\", \"/keepalive\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(4));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"<connected>", "kept", "alive", "<closed>"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"<connected>", "kept", "alive", "<closed>"}));
 
    // What the server read: the request lines, the Host header and the
    // request to close.

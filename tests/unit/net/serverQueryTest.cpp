@@ -25,7 +25,7 @@ using namespace nettest;
 
 namespace
 {
-   typedef std::vector<U8> Bytes;
+   typedef std::vector<U8> Datagram;
 
    // A UDP socket of the test on 127.0.0.1.
    class UdpPeer
@@ -49,13 +49,13 @@ namespace
 
       U16 port() const { return mPort; }
       std::string address() const { return loopbackAddress(mPort); }
-      void sendTo(U16 port, const Bytes& bytes)
+      void sendTo(U16 port, const Datagram& bytes)
       {
          sockaddr_in a = loopback(port);
          sendto(mFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
       }
       // One waiting datagram, if any.
-      bool receive(Bytes& bytes, U16* from = nullptr)
+      bool receive(Datagram& bytes, U16* from = nullptr)
       {
          U8 buffer[2048];
          sockaddr_in a;
@@ -75,17 +75,17 @@ namespace
    };
 
    // Writes a query packet.
-   class Packet
+   class QueryPacket
    {
    public:
-      Packet(U8 type, U8 flags, U32 key) : mStream(mBuffer, sizeof(mBuffer))
+      QueryPacket(U8 type, U8 flags, U32 key) : mStream(mBuffer, sizeof(mBuffer))
       {
          mStream.write(type);
          mStream.write(flags);
          mStream.write(key);
       }
       BitStream& s() { return mStream; }
-      Bytes bytes() { return Bytes(mBuffer, mBuffer + mStream.tell()); }
+      Datagram bytes() { return Datagram(mBuffer, mBuffer + mStream.tell()); }
 
    private:
       U8 mBuffer[1500] = {};
@@ -93,10 +93,10 @@ namespace
    };
 
    // Reads a received packet.
-   struct Reader
+   struct QueryReader
    {
-      explicit Reader(Bytes& b) : bytes(b), stream(bytes.data(), U32(bytes.size())) {}
-      Bytes bytes;
+      explicit QueryReader(Datagram& b) : bytes(b), stream(bytes.data(), U32(bytes.size())) {}
+      Datagram bytes;
       BitStream stream;
       U8 u8()
       {
@@ -149,24 +149,24 @@ namespace
       U32 delaySteps = 0;
 
       std::unique_ptr<UdpPeer> peer{new UdpPeer};
-      std::deque<std::pair<U32, Bytes>> due;   // (step, packet) to send to the client
+      std::deque<std::pair<U32, Datagram>> due;   // (step, packet) to send to the client
       U32 pings = 0, queries = 0;
 
       void serve(U32 step, U16 client)
       {
-         Bytes in;
+         Datagram in;
          while (peer->receive(in))
          {
             if (in.size() < 6 || silent)
                continue;
-            Reader r(in);
+            QueryReader r(in);
             U8 type = r.u8();
             r.u8();
             U32 key = r.u32();
             if (type == ServerQuery::QueryPing)
             {
                pings++;
-               Packet p(ServerQuery::ReplyPing, 0, key);
+               QueryPacket p(ServerQuery::ReplyPing, 0, key);
                p.s().writePString("VER1");
                p.s().write(current);
                p.s().write(minimum);
@@ -177,7 +177,7 @@ namespace
             else if (type == ServerQuery::QueryInfo)
             {
                queries++;
-               Packet p(ServerQuery::ReplyInfo, 0, key);
+               QueryPacket p(ServerQuery::ReplyInfo, 0, key);
                p.s().writePString(gameType.c_str());
                p.s().writePString(missionType.c_str());
                p.s().writePString(missionName.c_str());
@@ -277,9 +277,9 @@ namespace
       U8 buddies = 0;
    };
 
-   bool readListRequest(Bytes& bytes, ListRequest& r)
+   bool readListRequest(Datagram& bytes, ListRequest& r)
    {
-      Reader in(bytes);
+      QueryReader in(bytes);
       if (in.u8() != ServerQuery::QueryServerList)
          return false;
       r.flags = in.u8();
@@ -298,9 +298,9 @@ namespace
       return in.stream.isValid();
    }
 
-   Bytes listPacket(U32 key, U8 index, U8 count, const std::vector<U16>& ports)
+   Datagram listPacket(U32 key, U8 index, U8 count, const std::vector<U16>& ports)
    {
-      Packet p(ServerQuery::ReplyServerList, 0, key);
+      QueryPacket p(ServerQuery::ReplyServerList, 0, key);
       p.s().write(index);
       p.s().write(count);
       p.s().write(U16(ports.size()));
@@ -349,7 +349,7 @@ TEST_F(NetworkServerQuery, MasterListWithALostPacketThenPingsQueriesAndEveryFilt
    EXPECT_TRUE(out.saw("Found master server " + master.address() + " in same region."));
    EXPECT_TRUE(statusHas("start|Querying master server|0\n"));
 
-   Bytes bytes;
+   Datagram bytes;
    ListRequest request;
    ASSERT_TRUE(stepUntil([&] { return master.receive(bytes); }));
    ASSERT_TRUE(readListRequest(bytes, request));
@@ -375,7 +375,7 @@ TEST_F(NetworkServerQuery, MasterListWithALostPacketThenPingsQueriesAndEveryFilt
    // not taken; the game type list comes with the request's key.
    intruder.sendTo(port, listPacket(request.key, 0, 1, {ports[0]}));
    master.sendTo(port, listPacket(request.key ^ 1, 0, 1, {ports[0]}));
-   Packet types(ServerQuery::ReplyGameTypes, 0, request.key);
+   QueryPacket types(ServerQuery::ReplyGameTypes, 0, request.key);
    types.s().write(U8(2));
    ServerQuery::writeShortString(&types.s(), "Race");
    ServerQuery::writeShortString(&types.s(), "CTF");
@@ -480,7 +480,7 @@ TEST_F(NetworkServerQuery, SilentMastersAreAskedThreeTimesThenGivenUp)
    U32 start = Platform::getFrameClockMs();
    ASSERT_TRUE(stepUntil([&] { return statusHas("done|"); }, 60000));
    EXPECT_GE(Platform::getFrameClockMs() - start, 2 * 3 * 2000u);
-   Bytes bytes;
+   Datagram bytes;
    U32 firstCount = 0, secondCount = 0;
    while (first.receive(bytes))
       firstCount++;
@@ -523,14 +523,14 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
    Con::writeVariable("sqAnswer", "all good");
 
    // (A query that must go unanswered is given half a second.)
-   auto ask = [&](U8 type, U8 flags, U32 key, Bytes& answer, int waitMs = 10000) {
-      peer.sendTo(port, Packet(type, flags, key).bytes());
+   auto ask = [&](U8 type, U8 flags, U32 key, Datagram& answer, int waitMs = 10000) {
+      peer.sendTo(port, QueryPacket(type, flags, key).bytes());
       return stepUntil([&] { return peer.receive(answer); }, waitMs);
    };
-   Bytes answer;
+   Datagram answer;
    ASSERT_TRUE(ask(ServerQuery::QueryPing, 2, 0x12345678, answer));
    {
-      Reader r(answer);
+      QueryReader r(answer);
       EXPECT_EQ(r.u8(), ServerQuery::ReplyPing);
       EXPECT_EQ(r.u8(), 2);
       EXPECT_EQ(r.u32(), 0x12345678u);
@@ -544,7 +544,7 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
    }
    ASSERT_TRUE(ask(ServerQuery::QueryPing, 0, 7, answer));
    {
-      Reader r(answer);
+      QueryReader r(answer);
       r.u8(), r.u8(), r.u32();
       EXPECT_EQ(r.packed(), "VER1");
       r.u32(), r.u32(), r.u32();
@@ -554,7 +554,7 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
 
    ASSERT_TRUE(ask(ServerQuery::QueryInfo, 0, 9, answer));
    {
-      Reader r(answer);
+      QueryReader r(answer);
       EXPECT_EQ(r.u8(), ServerQuery::ReplyInfo);
       r.u8(), r.u32();
       EXPECT_EQ(r.packed(), "Race");
@@ -574,7 +574,7 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
    ASSERT_TRUE(ask(ServerQuery::QueryInfo, 2, 9, answer));
    {
       EXPECT_EQ(answer.size(), 1500u);
-      Reader r(answer);
+      QueryReader r(answer);
       r.u8(), r.u8(), r.u32();
       for (int i = 0; i < 3; i++)
          r.shortString();
@@ -602,7 +602,7 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
       Con::writeVariable("Server::GuidList", list);
       ASSERT_TRUE(ask(ServerQuery::QueryMasterInfo, 0, 5, answer));
       EXPECT_TRUE(out.saw("Received info request from a master server [" + peer.address() + "]."));
-      Reader r(answer);
+      QueryReader r(answer);
       EXPECT_EQ(r.u8(), ServerQuery::ReplyMasterInfo);
       r.u8();
       EXPECT_EQ(r.u32(), 5u);
@@ -626,7 +626,7 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
 
    // A flood from one address gets a bounded number of answers.
    for (int i = 0; i < 60; i++)
-      peer.sendTo(port, Packet(ServerQuery::QueryPing, 0, U32(i)).bytes());
+      peer.sendTo(port, QueryPacket(ServerQuery::QueryPing, 0, U32(i)).bytes());
    U32 answered = 0;
    for (int i = 0; i < 60; i++)
    {
@@ -653,7 +653,7 @@ TEST_F(NetworkServerQuery, HeartbeatEveryTwoMinutesUntilStopped)
    Con::evalString("startHeartbeat(); startHeartbeat();");
    EXPECT_TRUE(out.saw("Sending heartbeat to master server [" + master.address() + "]"));
    auto count = [&] {
-      Bytes bytes;
+      Datagram bytes;
       U32 n = 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       while (master.receive(bytes))
@@ -718,7 +718,7 @@ TEST_F(NetworkServerQuery, LanAnswersOnlyWhileBroadcastingAndFavoritesTimeOut)
    // Unasked ping answers add nothing outside a LAN query.
    UdpPeer stranger;
    Con::evalString(("querySingleServer(\"" + silent.address() + "\", 0);").c_str());
-   Packet reply(ServerQuery::ReplyPing, 0, 0);
+   QueryPacket reply(ServerQuery::ReplyPing, 0, 0);
    reply.s().writePString("VER1");
    stranger.sendTo(port, reply.bytes());
    auto doneCount = [&] {

@@ -2,6 +2,7 @@
 // datagrams, stream notices, host look-ups and the journal rules.
 #include "unit/console/consoleTestUtil.h"
 #include "unit/net/netTestUtil.h"
+#include "testUtil.h"
 
 #include "console/console.h"
 
@@ -56,13 +57,6 @@ namespace
       char text[Sockets::MaxAddressText];
       Sockets::formatAddress(a, text);
       return text;
-   }
-
-   U32 u32At(const std::vector<U8>& bytes, size_t offset)
-   {
-      U32 v;
-      memcpy(&v, bytes.data() + offset, 4);
-      return v;
    }
 }
 
@@ -310,8 +304,8 @@ TEST_F(NetworkSockets, ListenAcceptReceiveAndClose)
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(EventCapture::typeOf(events[0]), EVT_CONNECTED_ACCEPT);
    EXPECT_EQ(EventCapture::sizeOf(events[0]), 28);
-   EXPECT_EQ(u32At(events[0], 4), U32(listener));
-   S32 connection = S32(u32At(events[0], 8));
+   EXPECT_EQ(testutil::u32At(events[0], 4), U32(listener));
+   S32 connection = S32(testutil::u32At(events[0], 8));
    EXPECT_EQ(format(addressOf(events[0], 12)), "IP:127.0.0.1:" + std::to_string(boundPort(client.fd())));
 
    ASSERT_TRUE(client.sendText("line one\n"));
@@ -319,7 +313,7 @@ TEST_F(NetworkSockets, ListenAcceptReceiveAndClose)
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(EventCapture::typeOf(events[0]), EVT_CONNECTED_RECEIVE);
    EXPECT_EQ(EventCapture::sizeOf(events[0]), 8 + 9);
-   EXPECT_EQ(u32At(events[0], 4), U32(connection));
+   EXPECT_EQ(testutil::u32At(events[0], 4), U32(connection));
    EXPECT_EQ(std::string(events[0].begin() + 8, events[0].end()), "line one\n");
 
    EXPECT_EQ(Sockets::sendToConnection(connection, reinterpret_cast<const U8*>("reply"), 5), SocketStatus::Ok);
@@ -345,8 +339,8 @@ TEST_F(NetworkSockets, ListenAcceptReceiveAndClose)
                    }
                    else if (EventCapture::typeOf(e) == EVT_CONNECTED_NOTIFY)
                    {
-                      EXPECT_EQ(u32At(e, 4), U32(StreamState::Disconnected));
-                      EXPECT_EQ(u32At(e, 8), U32(connection));
+                      EXPECT_EQ(testutil::u32At(e, 4), U32(StreamState::Disconnected));
+                      EXPECT_EQ(testutil::u32At(e, 8), U32(connection));
                       disconnected = true;
                    }
                 }
@@ -373,8 +367,8 @@ TEST_F(NetworkSockets, ConnectByAddressAndByName)
    ASSERT_EQ(events.size(), 1u);
    EXPECT_EQ(EventCapture::typeOf(events[0]), EVT_CONNECTED_NOTIFY);
    EXPECT_EQ(EventCapture::sizeOf(events[0]), 12);
-   EXPECT_EQ(u32At(events[0], 4), U32(StreamState::Connected));
-   EXPECT_EQ(u32At(events[0], 8), U32(direct));
+   EXPECT_EQ(testutil::u32At(events[0], 4), U32(StreamState::Connected));
+   EXPECT_EQ(testutil::u32At(events[0], 8), U32(direct));
    int served = accept(server, nullptr, nullptr);
    ASSERT_GE(served, 0);
    ASSERT_EQ(send(served, "data", 4, 0), 4);
@@ -392,9 +386,9 @@ TEST_F(NetworkSockets, ConnectByAddressAndByName)
    EXPECT_EQ(mEvents.count(), 0u);   // nothing happens before the pass
    events = waitEvents(2);
    ASSERT_EQ(events.size(), 2u);
-   EXPECT_EQ(u32At(events[0], 4), U32(StreamState::DNSResolved));
-   EXPECT_EQ(u32At(events[0], 8), U32(named));
-   EXPECT_EQ(u32At(events[1], 4), U32(StreamState::Connected));
+   EXPECT_EQ(testutil::u32At(events[0], 4), U32(StreamState::DNSResolved));
+   EXPECT_EQ(testutil::u32At(events[0], 8), U32(named));
+   EXPECT_EQ(testutil::u32At(events[1], 4), U32(StreamState::Connected));
    Sockets::closeConnection(named);
 
    // A name that does not resolve: DNSFailed and the socket is closed.
@@ -402,8 +396,8 @@ TEST_F(NetworkSockets, ConnectByAddressAndByName)
    ASSERT_NE(unknown, -1);
    events = waitEvents(1);
    ASSERT_EQ(events.size(), 1u);
-   EXPECT_EQ(u32At(events[0], 4), U32(StreamState::DNSFailed));
-   EXPECT_EQ(u32At(events[0], 8), U32(unknown));
+   EXPECT_EQ(testutil::u32At(events[0], 4), U32(StreamState::DNSFailed));
+   EXPECT_EQ(testutil::u32At(events[0], 8), U32(unknown));
    EXPECT_EQ(fcntl(unknown, F_GETFD), -1);
 
    // Closing a connection whose look-up is pending cancels it: no notice.
@@ -428,8 +422,8 @@ TEST_F(NetworkSockets, ConnectByAddressAndByName)
    {
       events = waitEvents(1);
       ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(u32At(events[0], 4), U32(StreamState::ConnectFailed));
-      EXPECT_EQ(u32At(events[0], 8), U32(refused));
+      EXPECT_EQ(testutil::u32At(events[0], 4), U32(StreamState::ConnectFailed));
+      EXPECT_EQ(testutil::u32At(events[0], 8), U32(refused));
       Sockets::closeConnection(refused);
    }
 }

@@ -18,28 +18,13 @@ using nettest::TcpClient;
 
 namespace
 {
-   typedef std::vector<std::string> Log;
-
    class NetworkTCPObject : public TcpFixture
    {
    };
 
    // Handles no socket can have (above the descriptor limit), for objects fed
    // with events by hand.
-   const S32 FakeHandle = 900000;
-
-   void feed(S32 handle, const std::string& bytes)
-   {
-      ConnectedReceiveEventData event = receiveEvent(handle, bytes);
-      TCPObject::dispatchReceiveEvent(&event);
-   }
-
-   void notify(S32 handle, StreamState state)
-   {
-      ConnectedNotifyEventData event = notifyEvent(handle, state);
-      TCPObject::dispatchNotifyEvent(&event);
-   }
-
+   const S32 kTcpFakeHandle = 900000;
 }
 
 TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
@@ -56,7 +41,7 @@ TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
    EXPECT_EQ(byName->getState(), U32(TCPObject::Disconnected));   // until the first stream event
    EXPECT_EQ(byName->getGroup(), Sim::tcpGroup());
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByName onDNSResolved", "ByName onConnected"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByName onDNSResolved", "ByName onConnected"}));
    EXPECT_EQ(byName->getState(), U32(TCPObject::Connected));
    ASSERT_TRUE(server.accept());
 
@@ -66,7 +51,7 @@ TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
    EXPECT_EQ(logCount(), 0u);
    ASSERT_TRUE(server.write("c\r\nd\n"));
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByName onLine abc", "ByName onLine d"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByName onLine abc", "ByName onLine d"}));
 
    // Every argument goes out as its bytes, nothing between them.
    Con::evalString("ByName.send(\"HELLO\", \"WORLD\");");
@@ -77,7 +62,7 @@ TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
    ASSERT_TRUE(server.write("tail"));
    server.closePeer();
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByName onLine tail", "ByName onDisconnect"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByName onLine tail", "ByName onDisconnect"}));
    EXPECT_EQ(byName->getState(), U32(TCPObject::Disconnected));
    // The handle stays until disconnect.
    S32 handle = byName->getHandle();
@@ -89,15 +74,15 @@ TEST_F(NetworkTCPObject, ReachesALineServerByNameAndByAddress)
    // By dotted address: no look-up.
    Con::evalString(("new TCPObject(ByAddress); ByAddress.connect(\"127.0.0.1:" + port + "\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(1));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByAddress onConnected"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByAddress onConnected"}));
    ASSERT_TRUE(server.accept());
    ASSERT_TRUE(server.write("one\r\ntwo\n"));
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByAddress onLine one", "ByAddress onLine two"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByAddress onLine one", "ByAddress onLine two"}));
    // The "IP:" form of the socket layer connects too.
    Con::evalString(("ByAddress.connect(\"IP:127.0.0.1:" + port + "\");").c_str());
    ASSERT_TRUE(pumpUntilLogged(1));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"ByAddress onConnected"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"ByAddress onConnected"}));
 }
 
 TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
@@ -123,7 +108,7 @@ TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
    ASSERT_TRUE(pumpUntilLogged(1));
    ASSERT_TRUE(second.connectTo(port));
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"request IP:127.0.0.1:", "request IP:127.0.0.1:"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"request IP:127.0.0.1:", "request IP:127.0.0.1:"}));
    TCPObject* adopted0 = tcp("Adopted0");
    TCPObject* adopted1 = tcp("Adopted1");
    ASSERT_NE(adopted0, nullptr);
@@ -136,7 +121,7 @@ TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
    ASSERT_TRUE(pumpUntilLogged(1));
    ASSERT_TRUE(first.sendText("from first\n"));
    ASSERT_TRUE(pumpUntilLogged(2));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"Adopted1 onLine from second", "Adopted0 onLine from first"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Adopted1 onLine from second", "Adopted0 onLine from first"}));
    Con::evalString("Adopted0.send(\"back\", \" to first\");");
    ASSERT_TRUE(nettest::pumpUntil([&] { return first.received().size() >= 12; }, [&] { first.readAvailable(); }));
    EXPECT_EQ(first.received(), "back to first");
@@ -148,7 +133,7 @@ TEST_F(NetworkTCPObject, ListensAndAdoptsAcceptedConnections)
    TcpClient third;
    ASSERT_TRUE(third.connectTo(port));
    ASSERT_TRUE(pumpUntilLogged(1));
-   Log log = takeLog();
+   LogLines log = takeLog();
    ASSERT_EQ(log.size(), 1u);
    std::string expectedAddress = "IP:127.0.0.1:" + std::to_string(nettest::boundPort(third.fd())) + " ";
    EXPECT_EQ(log[0].rfind(expectedAddress, 0), 0u) << log[0];
@@ -162,14 +147,15 @@ TEST_F(NetworkTCPObject, FailedConnectsReportAndLeaveNoHandle)
    U16 closedPort = nettest::freeTcpPort();
    Con::evalString(("new TCPObject(Refused); Refused.connect(\"localhost:" + std::to_string(closedPort) + "\");").c_str());
    ASSERT_TRUE(pumpUntil([] {
-      Log log;
+      LogLines log;
       S32 count = Con::readIntVariable("TcpLogCount");
       return count > 0 && testutil::lowerCase(Con::readVariable(("TcpLog" + std::to_string(count - 1)).c_str())) ==
                              "refused onconnectfailed";
    }));
-   Log log = lowered(takeLog());
+   LogLines log = lowered(takeLog());
    // The look-up may report its success before the refusal.
-   EXPECT_TRUE(log == (Log{"refused onconnectfailed"}) || log == (Log{"refused ondnsresolved", "refused onconnectfailed"}));
+   EXPECT_TRUE(log == (LogLines{"refused onconnectfailed"}) ||
+               log == (LogLines{"refused ondnsresolved", "refused onconnectfailed"}));
    TCPObject* refused = tcp("Refused");
    EXPECT_EQ(refused->getState(), U32(TCPObject::Disconnected));
    // The socket layer closed that socket; its number is free for others and
@@ -189,7 +175,7 @@ TEST_F(NetworkTCPObject, FailedConnectsReportAndLeaveNoHandle)
    // A name that does not resolve.
    Con::evalString("new TCPObject(Unknown); Unknown.connect(\"no.such.host.invalid:80\");");
    ASSERT_TRUE(pumpUntilLogged(1));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"Unknown onDNSFailed"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Unknown onDNSFailed"}));
    EXPECT_EQ(tcp("Unknown")->getHandle(), -1);
 
    // Texts the socket layer cannot use give no handle, and nothing follows.
@@ -213,7 +199,7 @@ TEST_F(NetworkTCPObject, ConnectingAgainClosesTheHeldStream)
    {
       Con::evalString(("Again.connect(\"" + address + "\");").c_str());
       ASSERT_TRUE(pumpUntilLogged(1));
-      EXPECT_EQ(lowered(takeLog()), lowered(Log{"Again onConnected"}));
+      EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Again onConnected"}));
       ASSERT_TRUE(server.accept());   // the earlier peer is closed by the server
    }
    EXPECT_EQ(nettest::openDescriptorCount(), before);
@@ -235,7 +221,7 @@ TEST_F(NetworkTCPObject, BytesOfAReplacedStreamDoNotReachTheNewOne)
    ASSERT_TRUE(pumpUntilLogged(3));
    for (int i = 0; i < 20; i++)
       pass();
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"Hopper onConnected", "line hop", "Hopper onConnected"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Hopper onConnected", "line hop", "Hopper onConnected"}));
 }
 
 TEST_F(NetworkTCPObject, DeletionClosesTheStream)
@@ -267,7 +253,7 @@ TEST_F(NetworkTCPObject, SendKeepsWhatTheSocketCannotTakeInOrder)
    Con::evalString(("new TCPObject(Sender); Sender.connect(\"127.0.0.1:" + std::to_string(server.port()) + "\");").c_str());
    ASSERT_TRUE(server.accept());
    ASSERT_TRUE(pumpUntilLogged(2, 60000));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"big 1", "end 1"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"big 1", "end 1"}));
 
    // A slow reader: small reads with pauses, while the game runs on. The
    // object disconnected at once; what waited still arrives, then the close.
@@ -305,7 +291,7 @@ TEST_F(NetworkTCPObject, SendPastTheWaitingLimitIsRefusedWhole)
    ASSERT_TRUE(server.accept());
    // Nobody reads yet: the waiting output reaches its limit.
    ASSERT_TRUE(pumpUntilLogged(1, 60000));
-   Log log = takeLog();
+   LogLines log = takeLog();
    ASSERT_EQ(log.size(), 1u);
    int taken = std::stoi(log[0].substr(6));
    EXPECT_GE(taken, 3);
@@ -327,7 +313,7 @@ TEST_F(NetworkTCPObject, SendPastTheWaitingLimitIsRefusedWhole)
    }));
    EXPECT_EQ(server.received().size(), expected + 1);
    EXPECT_EQ(server.received().back(), '!');
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"1"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"1"}));
 }
 
 TEST_F(NetworkTCPObject, UnadoptedConnectionsAreClosedAtOnce)
@@ -402,7 +388,7 @@ TEST_F(NetworkTCPObject, OnlyTheOfferedConnectionCanBeTakenAndOnlyOnce)
    TcpClient client;
    ASSERT_TRUE(client.connectTo(port));
    ASSERT_TRUE(pumpUntilLogged(4));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"foreign 0", "padded 0", "first 1", "second 0"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"foreign 0", "padded 0", "first 1", "second 0"}));
    EXPECT_TRUE(out.saw("TCPObject - '" + std::to_string(pipeEnds[0]) +
                        "' is not a connection offered by onConnectRequest (or it was taken already)."));
    // After the callback the number is no longer on offer.
@@ -416,7 +402,7 @@ TEST_F(NetworkTCPObject, OnlyTheOfferedConnectionCanBeTakenAndOnlyOnce)
    close(pipeEnds[1]);
    ASSERT_TRUE(client.sendText("hello\n"));
    ASSERT_TRUE(pumpUntilLogged(1));
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"Taker onLine hello"}));
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"Taker onLine hello"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +428,7 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
    {
       const char* name;
       std::vector<std::string> reads;
-      Log lines;   // after all reads
+      LogLines lines;   // after all reads
       bool closeAtEnd;
    };
    const Case cases[] = {
@@ -458,7 +444,7 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
       {"close with nothing pending", {"done\n"}, {"done"}, true},
       {"many lines in one read", {"1\n2\n3\n4"}, {"1", "2", "3", "4"}, true},
    };
-   S32 handle = FakeHandle;
+   S32 handle = kTcpFakeHandle;
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -468,10 +454,10 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
       ASSERT_NE(object, nullptr);
       ASSERT_EQ(object->getHandle(), handle);
       for (const std::string& read : c.reads)
-         feed(handle, read);
+         feedReceive(handle, read);
       if (c.closeAtEnd)
-         notify(handle, StreamState::Disconnected);
-      Log expected;
+         feedNotify(handle, StreamState::Disconnected);
+      LogLines expected;
       for (const std::string& line : c.lines)
          expected.push_back("Lines onLine " + line);
       if (c.closeAtEnd)
@@ -483,18 +469,19 @@ TEST_F(TCPObjectLines, CutsLinesAcrossReceiveEvents)
 
 TEST_F(TCPObjectLines, EveryStateChangeReachesItsCallback)
 {
-   S32 handle = FakeHandle + 1;
+   S32 handle = kTcpFakeHandle + 1;
    adoptFakeHandle("TCPObject", "States", handle);
    TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("States"));
    ASSERT_NE(object, nullptr);
-   notify(handle, StreamState::DNSResolved);
+   feedNotify(handle, StreamState::DNSResolved);
    EXPECT_EQ(object->getState(), U32(TCPObject::DNSResolved));
-   notify(handle, StreamState::Connected);
+   feedNotify(handle, StreamState::Connected);
    EXPECT_EQ(object->getState(), U32(TCPObject::Connected));
-   notify(handle, StreamState::Disconnected);
+   feedNotify(handle, StreamState::Disconnected);
    EXPECT_EQ(object->getState(), U32(TCPObject::Disconnected));
-   notify(handle, StreamState(77));   // unknown states are ignored
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"States onDNSResolved", "States onConnected", "States onDisconnect"}));
+   feedNotify(handle, StreamState(77));   // unknown states are ignored
+   EXPECT_EQ(lowered(takeLog()),
+             lowered(LogLines{"States onDNSResolved", "States onConnected", "States onDisconnect"}));
 
    // Accept events go to the object listening on the handle.
    ConnectedAcceptEventData accept;
@@ -502,55 +489,56 @@ TEST_F(TCPObjectLines, EveryStateChangeReachesItsCallback)
    ASSERT_TRUE(Sockets::parseAddress("IP:10.1.2.3:4567", &peer));
    std::memcpy(accept.address, &peer, sizeof(peer));
    accept.portTag = U32(handle);
-   accept.connectionTag = U32(FakeHandle + 100);
+   accept.connectionTag = U32(kTcpFakeHandle + 100);
    TCPObject::dispatchAcceptEvent(&accept);
    accept.portTag = U32(handle + 1);   // nobody listens there: ignored
    TCPObject::dispatchAcceptEvent(&accept);
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"States onConnectRequest IP:10.1.2.3:4567 " + std::to_string(FakeHandle + 100)}));
+   EXPECT_EQ(lowered(takeLog()),
+             lowered(LogLines{"States onConnectRequest IP:10.1.2.3:4567 " + std::to_string(kTcpFakeHandle + 100)}));
 
    // A callback that is not defined is skipped without a message.
    contest::CapturedOutput out;
    adoptFakeHandle("TCPObject", "Quiet", handle + 2);
    Con::evalString("function Quiet::onConnected(%this) {}");
-   notify(handle + 2, StreamState::Connected);
+   feedNotify(handle + 2, StreamState::Connected);
    EXPECT_TRUE(out.messages().empty());
 }
 
 TEST_F(TCPObjectLines, HandlesSharingTheirLowBitsAreFoundApart)
 {
-   S32 a = FakeHandle + 5;
+   S32 a = kTcpFakeHandle + 5;
    S32 b = a + TCPObject::HandleBuckets;
    S32 c = b + TCPObject::HandleBuckets;
    adoptFakeHandle("TCPObject", "LowA", a);
    adoptFakeHandle("TCPObject", "LowB", b);
    adoptFakeHandle("TCPObject", "LowC", c);
-   feed(b, "to b\n");
-   feed(a, "to a\n");
-   feed(c, "to c\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"LowB onLine to b", "LowA onLine to a", "LowC onLine to c"}));
+   feedReceive(b, "to b\n");
+   feedReceive(a, "to a\n");
+   feedReceive(c, "to c\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"LowB onLine to b", "LowA onLine to a", "LowC onLine to c"}));
 
    // Leaving the bucket from its middle keeps the others in it.
    Con::evalString("LowB.disconnect();");
-   feed(a, "a again\n");
-   feed(c, "c again\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"LowA onLine a again", "LowC onLine c again"}));
+   feedReceive(a, "a again\n");
+   feedReceive(c, "c again\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"LowA onLine a again", "LowC onLine c again"}));
    EXPECT_EQ(TCPObject::findByHandle(b), nullptr);
    Con::evalString("LowA.delete();");
-   feed(c, "c alone\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"LowC onLine c alone"}));
+   feedReceive(c, "c alone\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"LowC onLine c alone"}));
 }
 
 TEST_F(TCPObjectLines, BytesForNoObjectAreReported)
 {
    contest::CapturedOutput out;
-   feed(FakeHandle + 77, "nobody\n");
+   feedReceive(kTcpFakeHandle + 77, "nobody\n");
    EXPECT_TRUE(out.saw("Got bad connected receive event."));
    EXPECT_EQ(logCount(), 0u);
 
    // An event without bytes is ignored.
-   adoptFakeHandle("TCPObject", "Empty", FakeHandle + 78);
+   adoptFakeHandle("TCPObject", "Empty", kTcpFakeHandle + 78);
    out.clear();
-   feed(FakeHandle + 78, "");
+   feedReceive(kTcpFakeHandle + 78, "");
    EXPECT_TRUE(out.messages().empty());
    EXPECT_EQ(logCount(), 0u);
 }
@@ -581,7 +569,7 @@ TEST_F(TCPObjectLines, CreationTakesAtMostOneArgument)
 TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
 {
    contest::CapturedOutput out;
-   S32 handle = FakeHandle + 9;
+   S32 handle = kTcpFakeHandle + 9;
    adoptFakeHandle("TCPObject", "Flood", handle);
    Con::evalString("function Flood::onLine(%this, %line) { tcpLog(strlen(%line)); }");
    TCPObject* object = dynamic_cast<TCPObject*>(Sim::lookupObject("Flood"));
@@ -592,13 +580,13 @@ TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
    while (sent < total)
    {
       U32 n = std::min<U32>(1500, total - sent);
-      feed(handle, std::string(n, 'x'));
+      feedReceive(handle, std::string(n, 'x'));
       sent += n;
       EXPECT_LT(object->getPartialLineLength(), U32(TCPObject::MaxPartialLine));
    }
-   feed(handle, "\nnext\n");
+   feedReceive(handle, "\nnext\n");
    // Every byte arrives: a full piece, the rest of the line, the next line.
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{std::to_string(TCPObject::MaxPartialLine),
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{std::to_string(TCPObject::MaxPartialLine),
                              std::to_string(total - TCPObject::MaxPartialLine), "4"}));
    U32 warnings = 0;
    for (const contest::Message& m : out.messages())
@@ -611,50 +599,50 @@ TEST_F(TCPObjectLines, APeerCannotGrowTheHeldLineWithoutBound)
    // its last bytes.
    out.clear();
    for (U32 i = 0; i + 1024 < U32(TCPObject::MaxPartialLine); i += 1024)
-      feed(handle, std::string(1024, 'y'));
-   feed(handle, std::string(1024, 'y') + "\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{std::to_string(TCPObject::MaxPartialLine)}));
+      feedReceive(handle, std::string(1024, 'y'));
+   feedReceive(handle, std::string(1024, 'y') + "\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{std::to_string(TCPObject::MaxPartialLine)}));
    EXPECT_TRUE(out.messages().empty());
 }
 
 TEST_F(TCPObjectLines, ACallbackMayDeleteItsObject)
 {
-   S32 handle = FakeHandle + 11;
+   S32 handle = kTcpFakeHandle + 11;
    adoptFakeHandle("TCPObject", "SelfDelete", handle);
    Con::evalString(
       "function SelfDelete::onLine(%this, %line) { tcpLog(%line); if (%line $= \"stop\") %this.delete(); }\n"
       "function SelfDelete::onDisconnect(%this) { tcpLog(\"closed\"); }\n");
    contest::CapturedOutput out;
-   feed(handle, "go\nstop\nnever\nseen");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"go", "stop"}));
+   feedReceive(handle, "go\nstop\nnever\nseen");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"go", "stop"}));
    EXPECT_EQ(Sim::lookupObject("SelfDelete"), nullptr);
    EXPECT_EQ(TCPObject::findByHandle(handle), nullptr);
 
    // Deleting itself while its last partial line is delivered at the close.
    adoptFakeHandle("TCPObject", "SelfDelete", handle);
-   feed(handle, "stop");
-   notify(handle, StreamState::Disconnected);
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"stop"}));
+   feedReceive(handle, "stop");
+   feedNotify(handle, StreamState::Disconnected);
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"stop"}));
    EXPECT_EQ(Sim::lookupObject("SelfDelete"), nullptr);
 
    // A callback that moves its object to another stream: the rest of the
    // old stream's bytes are not fed to the new one.
    adoptFakeHandle("TCPObject", "Mover", handle);
    Con::evalString("function Mover::onLine(%this, %line) { tcpLog(%line); %this.listen(0); }");
-   feed(handle, "first\nsecond\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"first"}));
+   feedReceive(handle, "first\nsecond\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"first"}));
 }
 
 TEST_F(TCPObjectLines, CallbacksPerObjectName)
 {
    // The object's name is a namespace under the class: a method written for
    // the name serves that object alone; the class's methods stay reachable.
-   adoptFakeHandle("TCPObject", "Named", FakeHandle + 20);
-   adoptFakeHandle("TCPObject", "Other", FakeHandle + 21);
+   adoptFakeHandle("TCPObject", "Named", kTcpFakeHandle + 20);
+   adoptFakeHandle("TCPObject", "Other", kTcpFakeHandle + 21);
    Con::evalString("function Named::onLine(%this, %line) { tcpLog(\"named \" @ %line); }");
-   feed(FakeHandle + 20, "x\n");
-   feed(FakeHandle + 21, "y\n");
-   EXPECT_EQ(lowered(takeLog()), lowered(Log{"named x", "Other onLine y"}));
+   feedReceive(kTcpFakeHandle + 20, "x\n");
+   feedReceive(kTcpFakeHandle + 21, "y\n");
+   EXPECT_EQ(lowered(takeLog()), lowered(LogLines{"named x", "Other onLine y"}));
    EXPECT_STREQ(Con::evalString("return Named.isMethod(\"disconnect\");"), "1");
 }
 
@@ -710,8 +698,8 @@ TEST_F(NetworkTCPObject, AJournalReplaysConnectingAndSendingWithoutTheNetwork)
    ASSERT_TRUE(server.write("bye"));
    server.closePeer();
    ASSERT_TRUE(recordUntil([] { return logCount() >= 5; }));
-   Log recorded = takeLog();
-   EXPECT_EQ(recorded, (Log{"connected", "line abc", "line d", "line bye", "closed"}));
+   LogLines recorded = takeLog();
+   EXPECT_EQ(recorded, (LogLines{"connected", "line abc", "line d", "line bye", "closed"}));
    U32 recordedTimeEvents = mGame.timeEvents;
    Con::evalString("Journaled.delete();");
    mGame.closeJournal();

@@ -265,4 +265,20 @@ namespace tcptest
       event.state = U32(state);
       return event;
    }
+
+   // Hands a receive event, or a notify event, for a handle to the TCP
+   // objects, as the game's event loop does.
+   inline void feedReceive(S32 handle, const std::string& bytes)
+   {
+      ConnectedReceiveEventData event = receiveEvent(handle, bytes);
+      TCPObject::dispatchReceiveEvent(&event);
+   }
+   inline void feedNotify(S32 handle, StreamState state)
+   {
+      ConnectedNotifyEventData event = notifyEvent(handle, state);
+      TCPObject::dispatchNotifyEvent(&event);
+   }
+
+   // Lines logged by the callbacks, in order.
+   typedef std::vector<std::string> LogLines;
 }

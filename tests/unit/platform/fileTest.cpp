@@ -11,7 +11,7 @@
 
 namespace
 {
-   int openDescriptorCount()
+   int openFdCount()
    {
       int count = 0;
       if (DIR* dir = opendir("/proc/self/fd"))
@@ -123,10 +123,10 @@ TEST(File, ReopenClosesFirstHandle)
    testutil::writeFile("b.txt", "second");
    File f;
    ASSERT_EQ(f.open("a.txt", File::Read), File::Ok);
-   int before = openDescriptorCount();
+   int before = openFdCount();
    for (int i = 0; i < 50; i++)
       ASSERT_EQ(f.open(i % 2 ? "a.txt" : "b.txt", File::Read), File::Ok);
-   EXPECT_EQ(openDescriptorCount(), before);
+   EXPECT_EQ(openFdCount(), before);
    char buf[6];
    EXPECT_EQ(f.read(5, buf), File::Ok);
    EXPECT_EQ(std::string(buf, 5), "first");

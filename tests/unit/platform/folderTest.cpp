@@ -22,7 +22,7 @@ namespace
       return out;
    }
 
-   std::set<std::string> namesOf(const Vector<InternedString>& list)
+   std::set<std::string> folderNames(const Vector<InternedString>& list)
    {
       std::set<std::string> out;
       for (InternedString s : list)
@@ -40,7 +40,7 @@ namespace
       }
    };
 
-   bool exists(const char* path)
+   bool pathExists(const char* path)
    {
       return access(path, F_OK) == 0;
    }
@@ -81,19 +81,19 @@ TEST(Folder, MakeDirectories)
    testutil::ScopedTempDir dir;
    EXPECT_TRUE(Platform::makeDirectories("a/b/c"));
    EXPECT_TRUE(Platform::isFolder("a/b"));
-   EXPECT_FALSE(exists("a/b/c"));
+   EXPECT_FALSE(pathExists("a/b/c"));
    EXPECT_TRUE(Platform::makeDirectories("a/b/c/"));
    EXPECT_TRUE(Platform::isFolder("a/b/c"));
    // Existing folders are fine; one spelled differently is reused.
    EXPECT_TRUE(Platform::makeDirectories("A/B/d/"));
    EXPECT_TRUE(Platform::isFolder("a/b/d"));
-   EXPECT_FALSE(exists("A"));
+   EXPECT_FALSE(pathExists("A"));
    // Absolute paths work; ".." segments are refused.
    std::string abs = dir.path() + "/abs/x/";
    EXPECT_TRUE(Platform::makeDirectories(abs.c_str()));
    EXPECT_TRUE(Platform::isFolder("abs/x"));
    EXPECT_FALSE(Platform::makeDirectories("a/../../out/"));
-   EXPECT_FALSE(exists("../out"));
+   EXPECT_FALSE(pathExists("../out"));
    EXPECT_FALSE(Platform::makeDirectories(nullptr));
 }
 
@@ -103,12 +103,12 @@ TEST(Folder, DeleteFile)
    testutil::writeFile("sub/f.txt", "x");
    testutil::writeFile("g.txt", "x");
    EXPECT_TRUE(Platform::deleteFile("sub/f.txt"));
-   EXPECT_FALSE(exists("sub/f.txt"));
+   EXPECT_FALSE(pathExists("sub/f.txt"));
    EXPECT_FALSE(Platform::deleteFile("sub/f.txt"));
    EXPECT_FALSE(Platform::deleteFile("sub"));   // folders are not files
    EXPECT_TRUE(Platform::isFolder("sub"));
    EXPECT_FALSE(Platform::deleteFile("sub/../g.txt"));
-   EXPECT_TRUE(exists("g.txt"));
+   EXPECT_TRUE(pathExists("g.txt"));
    EXPECT_FALSE(Platform::deleteFile(nullptr));
    std::string longName(260, 'n');
    testutil::writeFile(longName.substr(0, 200), "x");
@@ -228,25 +228,25 @@ TEST(Folder, ListFolders)
 
    Vector<InternedString> list;
    EXPECT_TRUE(Platform::listFolders("base/", list, 0, true));
-   EXPECT_EQ(namesOf(list), (std::set<std::string>{"one", "two"}));
+   EXPECT_EQ(folderNames(list), (std::set<std::string>{"one", "two"}));
    EXPECT_EQ(list.size(), 2u);
 
    list.clear();
    EXPECT_TRUE(Platform::listFolders("base", list, 0, true));
-   EXPECT_EQ(namesOf(list), (std::set<std::string>{"/one", "/two"}));
+   EXPECT_EQ(folderNames(list), (std::set<std::string>{"/one", "/two"}));
 
    list.clear();
    EXPECT_TRUE(Platform::listFolders("base", list, -1, false));
-   EXPECT_EQ(namesOf(list), (std::set<std::string>{"base", "base/one", "base/one/inner", "base/two"}));
+   EXPECT_EQ(folderNames(list), (std::set<std::string>{"base", "base/one", "base/one/inner", "base/two"}));
    EXPECT_EQ(list.size(), 4u);
 
    list.clear();
    EXPECT_TRUE(Platform::listFolders("base/", list, -1, true));
-   EXPECT_EQ(namesOf(list), (std::set<std::string>{"one", "one/inner", "two"}));
+   EXPECT_EQ(folderNames(list), (std::set<std::string>{"one", "one/inner", "two"}));
 
    list.clear();
    EXPECT_TRUE(Platform::listFolders("base/", list, 0, false));
-   EXPECT_EQ(namesOf(list), (std::set<std::string>{"base/", "base/one", "base/two"}));
+   EXPECT_EQ(folderNames(list), (std::set<std::string>{"base/", "base/one", "base/two"}));
 
    EXPECT_FALSE(Platform::listFolders("missing", list, -1, false));
    // The walk loads and then clears the excluded list.
@@ -303,7 +303,7 @@ TEST(Folder, CopyFile)
 
    EXPECT_FALSE(Platform::copyPath("missing", "x.bin", false));
    EXPECT_FALSE(Platform::copyPath("src.bin", "../escape.bin", false));
-   EXPECT_FALSE(exists("../escape.bin"));
+   EXPECT_FALSE(pathExists("../escape.bin"));
    EXPECT_FALSE(Platform::copyPath(nullptr, "x", false));
    std::string longName(260, 'n');
    EXPECT_FALSE(Platform::copyPath("src.bin", longName.c_str(), false));
@@ -329,7 +329,7 @@ TEST(Folder, CopyFolderTree)
    EXPECT_EQ(testutil::readFile("copy/sub/b.txt"), "bb");
    EXPECT_EQ(testutil::readFile("copy/sub/deeper/c.txt"), "ccc");
    EXPECT_TRUE(Platform::isFolder("copy/empty"));
-   EXPECT_FALSE(exists("copy/.svn"));
+   EXPECT_FALSE(pathExists("copy/.svn"));
 
    // A relative destination works the same way.
    EXPECT_TRUE(Platform::copyPath("game/", "copy2", true));
@@ -352,7 +352,7 @@ TEST(Folder, CopyFolderTree)
    // A copy into the source's own subfolder terminates.
    EXPECT_TRUE(Platform::copyPath("game", "game/inner", true));
    EXPECT_EQ(testutil::readFile("game/inner/sub/b.txt"), "bb");
-   EXPECT_FALSE(exists("game/inner/inner"));
+   EXPECT_FALSE(pathExists("game/inner/inner"));
 }
 
 TEST(Folder, NamesOfProcessAndUser)

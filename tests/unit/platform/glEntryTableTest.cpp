@@ -82,7 +82,7 @@ namespace
       return reinterpret_cast<PROC>(&fakeNoop);
    }
 
-   void* fakeOpen(const char* name)
+   void* fakeGLOpen(const char* name)
    {
       gFake->opened.push_back(name);
       if (gFake->absentLibraries.count(name))
@@ -90,7 +90,7 @@ namespace
       return &gLibraryTokens[gFake->opened.size() % 16];
    }
 
-   GLGenericFunction fakeLookup(void*, const char* name)
+   GLGenericFunction fakeGLLookup(void*, const char* name)
    {
       gFake->lookups.push_back(name);
       if (gFake->missingNames.count(name))
@@ -115,11 +115,11 @@ namespace
       return reinterpret_cast<GLGenericFunction>(&fakeNoop);
    }
 
-   void fakeClose(void*)
+   void fakeGLClose(void*)
    {
    }
 
-   const GLLibraryLoader gFakeLoader = {&fakeOpen, &fakeLookup, &fakeClose};
+   const GLLibraryLoader gFakeLoader = {&fakeGLOpen, &fakeGLLookup, &fakeGLClose};
 
    class GLEntryTableTest : public ::testing::Test
    {

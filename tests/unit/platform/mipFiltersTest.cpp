@@ -30,7 +30,7 @@ namespace
       return v > 1 ? v / 2 : 1;
    }
 
-   std::vector<U8> randomBytes(std::mt19937& rng, size_t n)
+   std::vector<U8> randomPixels(std::mt19937& rng, size_t n)
    {
       std::vector<U8> v(n);
       for (U8& b : v)
@@ -97,7 +97,7 @@ TEST(MipFilters, Platform16BitFilterMatchesPortable)
    std::mt19937 rng(3);
    for (const auto& size : kSizes)
    {
-      std::vector<U8> src = randomBytes(rng, size[0] * size[1] * 2);
+      std::vector<U8> src = randomPixels(rng, size[0] * size[1] * 2);
       size_t dstBytes = half(size[0]) * half(size[1]) * 2;
       std::vector<U8> portable(dstBytes, 0xCD), platform(dstBytes, 0xCD);
       MipFiltersC::rgb5551(src.data(), portable.data(), size[0], size[1]);
@@ -130,7 +130,7 @@ TEST(MipFilters, MMXFilterTruncates)
    for (const auto& size : kSizes)
    {
       U32 w = size[0], h = size[1];
-      std::vector<U8> src = randomBytes(rng, w * h * 3);
+      std::vector<U8> src = randomPixels(rng, w * h * 3);
       U32 dw = half(w), dh = half(h);
       std::vector<U8> got(dw * dh * 3), expected(dw * dh * 3);
       MipFiltersPlatform::rgbMMX(src.data(), got.data(), w, h);

@@ -12,14 +12,14 @@
 namespace
 {
    // What the installed console hooks saw.
-   struct ConsoleLine
+   struct AssertConsoleLine
    {
       bool warning;
       S32 type;
       std::string text;
       bool processing;
    };
-   std::vector<ConsoleLine> gLines;
+   std::vector<AssertConsoleLine> gAssertLines;
    bool gRunning = false;
    bool gDisable = false;
 
@@ -33,11 +33,11 @@ namespace
    }
    void hookWarn(S32 type, const char* text)
    {
-      gLines.push_back({ true, type, text, PlatformAssert::isProcessing() });
+      gAssertLines.push_back({ true, type, text, PlatformAssert::isProcessing() });
    }
    void hookError(S32 type, const char* text)
    {
-      gLines.push_back({ false, type, text, PlatformAssert::isProcessing() });
+      gAssertLines.push_back({ false, type, text, PlatformAssert::isProcessing() });
       // Also to standard error, where a death test can see it.
       std::fprintf(stderr, "console error [%d] %s\n", int(type), text);
    }
@@ -74,7 +74,7 @@ namespace
    bool RetryingHandler::sRetry = false;
 
    // A handler that records reports and answers false (no debugger stop).
-   class RecordingHandler : public PlatformAssert
+   class RecordingAssertHandler : public PlatformAssert
    {
    public:
       struct Report
@@ -93,7 +93,7 @@ namespace
          return false;
       }
    };
-   std::vector<RecordingHandler::Report> RecordingHandler::sReports;
+   std::vector<RecordingAssertHandler::Report> RecordingAssertHandler::sReports;
 
    class PlatformAssertTest : public testing::Test
    {
@@ -101,7 +101,7 @@ namespace
       void SetUp() override
       {
          GTEST_FLAG_SET(death_test_style, "threadsafe");
-         gLines.clear();
+         gAssertLines.clear();
          gRunning = false;
          gDisable = false;
          PlatformAssert::destroy();
@@ -134,11 +134,11 @@ namespace
       EXPECT_FALSE(PlatformAssert::isProcessing());
       EXPECT_TRUE(PlatformAssert::report(PlatformAssert::Warning, "file.cpp", 7, "careful"));
       EXPECT_FALSE(PlatformAssert::isProcessing());
-      ASSERT_EQ(gLines.size(), 1u);
-      EXPECT_TRUE(gLines[0].warning);
-      EXPECT_EQ(gLines[0].type, 1);
-      EXPECT_EQ(gLines[0].text, "Warning: (file.cpp @ 7) careful");
-      EXPECT_TRUE(gLines[0].processing);
+      ASSERT_EQ(gAssertLines.size(), 1u);
+      EXPECT_TRUE(gAssertLines[0].warning);
+      EXPECT_EQ(gAssertLines[0].type, 1);
+      EXPECT_EQ(gAssertLines[0].text, "Warning: (file.cpp @ 7) careful");
+      EXPECT_TRUE(gAssertLines[0].processing);
    }
 
    TEST_F(PlatformAssertTest, WarningWithoutConsoleIsSilent)
@@ -148,7 +148,7 @@ namespace
       EXPECT_TRUE(PlatformAssert::report(PlatformAssert::Warning, "a.cpp", 1, "quiet"));
       PlatformAssert::setConsoleHooks(&kHooks);
       EXPECT_TRUE(PlatformAssert::report(PlatformAssert::Warning, "a.cpp", 2, "quiet"));
-      EXPECT_TRUE(gLines.empty());
+      EXPECT_TRUE(gAssertLines.empty());
       EXPECT_FALSE(PlatformAssert::isProcessing());
    }
 
@@ -209,10 +209,10 @@ namespace
 
    TEST_F(PlatformAssertTest, MacrosReportOnlyWhenTheConditionFails)
    {
-      PlatformAssert::create(V_NEW RecordingHandler);
+      PlatformAssert::create(V_NEW RecordingAssertHandler);
       // A second create keeps the installed handler.
       PlatformAssert::create();
-      RecordingHandler::sReports.clear();
+      RecordingAssertHandler::sReports.clear();
       int evaluations = 0;
       AssertFatal(++evaluations == 1, "not reported");
       AssertWarn(true, "not reported");
@@ -221,13 +221,13 @@ namespace
       const int warnLine = __LINE__ + 1;
       AssertWarn(false, "soft");
       EXPECT_EQ(evaluations, 1);
-      ASSERT_EQ(RecordingHandler::sReports.size(), 2u);
-      EXPECT_EQ(RecordingHandler::sReports[0].kind, PlatformAssert::FatalISV);
-      EXPECT_EQ(RecordingHandler::sReports[0].line, fatalLine);
-      EXPECT_EQ(RecordingHandler::sReports[0].message, "value 5");
-      EXPECT_NE(RecordingHandler::sReports[0].file.find("platformAssertTest.cpp"), std::string::npos);
-      EXPECT_EQ(RecordingHandler::sReports[1].kind, PlatformAssert::Warning);
-      EXPECT_EQ(RecordingHandler::sReports[1].line, warnLine);
+      ASSERT_EQ(RecordingAssertHandler::sReports.size(), 2u);
+      EXPECT_EQ(RecordingAssertHandler::sReports[0].kind, PlatformAssert::FatalISV);
+      EXPECT_EQ(RecordingAssertHandler::sReports[0].line, fatalLine);
+      EXPECT_EQ(RecordingAssertHandler::sReports[0].message, "value 5");
+      EXPECT_NE(RecordingAssertHandler::sReports[0].file.find("platformAssertTest.cpp"), std::string::npos);
+      EXPECT_EQ(RecordingAssertHandler::sReports[1].kind, PlatformAssert::Warning);
+      EXPECT_EQ(RecordingAssertHandler::sReports[1].line, warnLine);
    }
 
    TEST_F(PlatformAssertTest, KindNames)

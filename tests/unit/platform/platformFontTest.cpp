@@ -19,7 +19,7 @@ protected:
    static void SetUpTestSuite() { ASSERT_TRUE(fonttest::pinDejaVu()); }
 };
 
-std::string resolved(const char* face, U32 size, U32 charSet)
+std::string resolvedFace(const char* face, U32 size, U32 charSet)
 {
    char buffer[1024];
    return PlatformFontDetail::resolveFontFile(face, size, charSet, buffer, sizeof(buffer));
@@ -28,10 +28,10 @@ std::string resolved(const char* face, U32 size, U32 charSet)
 
 TEST_F(PlatformFontTest, FacesResolveThroughFontconfig)
 {
-   EXPECT_NE(resolved("Arial", 14, 0).find("DejaVuSans.ttf"), std::string::npos) << resolved("Arial", 14, 0);
-   EXPECT_NE(resolved("DejaVu Sans Mono", 14, 0).find("DejaVuSansMono.ttf"), std::string::npos);
+   EXPECT_NE(resolvedFace("Arial", 14, 0).find("DejaVuSans.ttf"), std::string::npos) << resolvedFace("Arial", 14, 0);
+   EXPECT_NE(resolvedFace("DejaVu Sans Mono", 14, 0).find("DejaVuSansMono.ttf"), std::string::npos);
    // A face the system lacks is substituted, and opening succeeds.
-   EXPECT_FALSE(resolved("No Such Face Anywhere", 14, 0).empty());
+   EXPECT_FALSE(resolvedFace("No Such Face Anywhere", 14, 0).empty());
    PlatformFont* substituted = makePlatformFont("No Such Face Anywhere", 14, 0);
    ASSERT_NE(substituted, nullptr);
    delete substituted;
@@ -50,7 +50,7 @@ TEST_F(PlatformFontTest, CharSetIndexesMapToSystemCharSets)
    for (const Case& c : cases)
       EXPECT_EQ(PlatformFontDetail::systemCharSet(c.index), c.value) << c.index;
    // Index 25 opens with the ANSI set: the same font as index 0.
-   EXPECT_EQ(resolved("Arial", 14, 25), resolved("Arial", 14, 0));
+   EXPECT_EQ(resolvedFace("Arial", 14, 25), resolvedFace("Arial", 14, 0));
    PlatformFont* font = makePlatformFont("Arial", 14, 25);
    ASSERT_NE(font, nullptr);
    delete font;

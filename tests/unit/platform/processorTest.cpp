@@ -1,5 +1,7 @@
 // Processor classification, clock rounding and the "Processor Init:" log,
 // driven with injected identification values.
+#include "unit/console/consoleTestUtil.h"
+
 #include "console/console.h"
 #include "platform/mipFilters.h"
 #include "platform/platformCPU.h"
@@ -13,13 +15,6 @@
 
 namespace
 {
-   std::vector<std::string> gLines;
-
-   void collect(ConsoleLevel, const char* text)
-   {
-      gLines.push_back(text);
-   }
-
    Processor::Identification ident(const char* vendor, U32 signature, U32 features)
    {
       Processor::Identification id;
@@ -45,11 +40,11 @@ namespace
       }
       std::vector<std::string> run(const Processor::Identification& id, U32 measured)
       {
-         gLines.clear();
-         Con::attachOutput(collect);
+         contest::collectedLines().clear();
+         Con::attachOutput(contest::collectLine);
          Processor::initWith(id, measured);
-         Con::detachOutput(collect);
-         return gLines;
+         Con::detachOutput(contest::collectLine);
+         return contest::collectedLines();
       }
 
       ProcessorInfo mSaved;

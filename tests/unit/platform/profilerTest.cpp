@@ -1,3 +1,5 @@
+#include "unit/console/consoleTestUtil.h"
+
 #include "console/console.h"
 #include "platform/profiler.h"
 
@@ -16,12 +18,6 @@ namespace
    ProfilerMarker gInner("ProfTestInner");
    ProfilerMarker gPrefixA("ProfTestK2D_a");
    ProfilerMarker gPrefixB("ProfTestK2D_b");
-
-   std::vector<std::string> gLines;
-   void collect(ConsoleLevel, const char* text)
-   {
-      gLines.push_back(text);
-   }
 
    // Runs one outermost block so that pending switches take effect.
    void tick(Profiler& p)
@@ -62,8 +58,8 @@ TEST(Profiler, OtherThreadsAndInnerBlocksLeaveSwitchesWaiting)
    // for inside nested blocks wait for the outermost one to close, and
    // blocks of other threads (even unmatched ones) change nothing.
    Profiler p;
-   gLines.clear();
-   Con::attachOutput(collect);
+   contest::collectedLines().clear();
+   Con::attachOutput(contest::collectLine);
    p.enterBlock(gOuter);
    p.enterBlock(gInner);
    p.requestDump();
@@ -76,13 +72,13 @@ TEST(Profiler, OtherThreadsAndInnerBlocksLeaveSwitchesWaiting)
    other.join();
    EXPECT_EQ(p.depth(), 2u);
    p.leaveBlock();
-   EXPECT_TRUE(gLines.empty());
+   EXPECT_TRUE(contest::collectedLines().empty());
    EXPECT_FALSE(p.isEnabled());
    p.leaveBlock();
-   Con::detachOutput(collect);
+   Con::detachOutput(contest::collectLine);
    EXPECT_EQ(p.depth(), 0u);
-   ASSERT_FALSE(gLines.empty());
-   EXPECT_EQ(gLines[0], "Profiler Data Dump:");
+   ASSERT_FALSE(contest::collectedLines().empty());
+   EXPECT_EQ(contest::collectedLines()[0], "Profiler Data Dump:");
    EXPECT_TRUE(p.isEnabled());
    p.reset();
 }
@@ -141,32 +137,32 @@ TEST(Profiler, NestedBlocksBuildTheTree)
 TEST(Profiler, ConsoleDumpFormat)
 {
    Profiler p;
-   gLines.clear();
-   Con::attachOutput(collect);
+   contest::collectedLines().clear();
+   Con::attachOutput(contest::collectLine);
    p.requestDump();
    tick(p);   // the dump runs when the outermost block closes
-   Con::detachOutput(collect);
+   Con::detachOutput(contest::collectLine);
 
-   ASSERT_GE(gLines.size(), 6u);
-   EXPECT_EQ(gLines[0], "Profiler Data Dump:");
-   EXPECT_EQ(gLines[1], "Ordered by non-sub total time -");
-   EXPECT_EQ(gLines[2], "%NSTime  % Time  Invoke #  Name");
+   ASSERT_GE(contest::collectedLines().size(), 6u);
+   EXPECT_EQ(contest::collectedLines()[0], "Profiler Data Dump:");
+   EXPECT_EQ(contest::collectedLines()[1], "Ordered by non-sub total time -");
+   EXPECT_EQ(contest::collectedLines()[2], "%NSTime  % Time  Invoke #  Name");
    size_t i = 3;
    bool sawOuter = false;
-   for (; i < gLines.size() && !gLines[i].empty(); i++)
+   for (; i < contest::collectedLines().size() && !contest::collectedLines()[i].empty(); i++)
    {
-      if (gLines[i].find("ProfTestOuter") != std::string::npos)
+      if (contest::collectedLines()[i].find("ProfTestOuter") != std::string::npos)
       {
          sawOuter = true;
          // Nothing measured: no division by a zero total.
-         EXPECT_EQ(gLines[i], "  0.000   0.000        0 ProfTestOuter");
+         EXPECT_EQ(contest::collectedLines()[i], "  0.000   0.000        0 ProfTestOuter");
       }
    }
    EXPECT_TRUE(sawOuter);
-   ASSERT_LT(i + 3, gLines.size());
-   EXPECT_EQ(gLines[i + 1], "Ordered by stack trace total time -");
-   EXPECT_EQ(gLines[i + 2], "% Time  % NSTime  Invoke #  Name");
-   EXPECT_NE(gLines[i + 3].find("ROOT"), std::string::npos);
+   ASSERT_LT(i + 3, contest::collectedLines().size());
+   EXPECT_EQ(contest::collectedLines()[i + 1], "Ordered by stack trace total time -");
+   EXPECT_EQ(contest::collectedLines()[i + 2], "% Time  % NSTime  Invoke #  Name");
+   EXPECT_NE(contest::collectedLines()[i + 3].find("ROOT"), std::string::npos);
 }
 
 TEST(Profiler, EnableMarkerByPrefixResets)
@@ -217,20 +213,20 @@ TEST(Profiler, MarkersAreOrderedBySelfTimeBeyond32Bits)
    // Self times 2^31 and more apart: still listed largest first.
    gOuter.totalTime = 1000.0;
    gInner.totalTime = 1000.0 + 3.0e9;
-   gLines.clear();
-   Con::attachOutput(collect);
+   contest::collectedLines().clear();
+   Con::attachOutput(contest::collectLine);
    p.requestDump();
    tick(p);
-   Con::detachOutput(collect);
-   size_t inner = gLines.size(), outer = gLines.size();
-   for (size_t i = 0; i < gLines.size(); i++)
+   Con::detachOutput(contest::collectLine);
+   size_t inner = contest::collectedLines().size(), outer = contest::collectedLines().size();
+   for (size_t i = 0; i < contest::collectedLines().size(); i++)
    {
-      if (gLines[i].find("ProfTestInner") != std::string::npos)
+      if (contest::collectedLines()[i].find("ProfTestInner") != std::string::npos)
          inner = i;
-      if (gLines[i].find("ProfTestOuter") != std::string::npos)
+      if (contest::collectedLines()[i].find("ProfTestOuter") != std::string::npos)
          outer = i;
    }
-   ASSERT_LT(outer, gLines.size());
+   ASSERT_LT(outer, contest::collectedLines().size());
    EXPECT_LT(inner, outer);
    // The dump clears what it printed.
    EXPECT_EQ(gInner.totalTime, 0.0);

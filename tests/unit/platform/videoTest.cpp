@@ -19,7 +19,7 @@ namespace
       U32 w, h, bpp;
       bool fullScreen;
    };
-   std::vector<Call> gCalls;
+   std::vector<Call> gVideoCalls;
 
    class RecordingDevice : public DisplayDevice
    {
@@ -33,14 +33,14 @@ namespace
       void enumerateResolutions() override {}
       bool activate(U32 w, U32 h, U32 bpp, bool fs) override
       {
-         gCalls.push_back({mDeviceName, w, h, bpp, fs});
+         gVideoCalls.push_back({mDeviceName, w, h, bpp, fs});
          Video::setCurrentMode(VideoMode(w, h, bpp), fs);
          return true;
       }
       void shutdown() override { shutdowns++; }
       bool setScreenMode(U32 w, U32 h, U32 bpp, bool fs, bool, bool) override
       {
-         gCalls.push_back({mDeviceName, w, h, bpp, fs});
+         gVideoCalls.push_back({mDeviceName, w, h, bpp, fs});
          Video::setCurrentMode(VideoMode(w, h, bpp), fs);
          return true;
       }
@@ -74,7 +74,7 @@ namespace
          Video::releaseDevices();
          Video::clearCurrentMode();
          Video::resetGammaState();
-         gCalls.clear();
+         gVideoCalls.clear();
          for (const char* v : {"pref::Video::allowD3D", "pref::Video::allowOpenGL", "pref::Video::preferOpenGL",
                                "pref::Video::appliedPref", "pref::Video::clipHigh", "pref::Video::only16"})
             Con::writeVariable(v, "");
@@ -111,10 +111,10 @@ TEST_F(VideoLayerTest, DevicePolicyRedirectsAndRemoves)
    add("D3D");
    Con::writeBoolVariable("pref::Video::allowD3D", true);
    EXPECT_TRUE(Video::setDisplayDevice("OpenGL", 640, 480, 16, false));
-   ASSERT_EQ(gCalls.size(), 1u);
-   EXPECT_EQ(gCalls[0].device, "D3D");
-   EXPECT_EQ(gCalls[0].w, 800u);
-   EXPECT_EQ(gCalls[0].h, 600u);
+   ASSERT_EQ(gVideoCalls.size(), 1u);
+   EXPECT_EQ(gVideoCalls[0].device, "D3D");
+   EXPECT_EQ(gVideoCalls[0].w, 800u);
+   EXPECT_EQ(gVideoCalls[0].h, 600u);
    // The redirected request was not for OpenGL: the disallowed device left the list.
    EXPECT_EQ(contest::call({"getDisplayDeviceList"}), "D3D");
    Video::releaseDevices();
@@ -125,19 +125,19 @@ TEST_F(VideoLayerTest, DevicePolicyRedirectsAndRemoves)
    // applies the preference; the second one gets OpenGL.
    Con::writeBoolVariable("pref::Video::allowOpenGL", true);
    Con::writeVariable("pref::Video::appliedPref", "");
-   gCalls.clear();
+   gVideoCalls.clear();
    EXPECT_TRUE(Video::setDisplayDevice("OpenGL", 640, 480, 32, true));
-   EXPECT_EQ(gCalls.back().device, "D3D");
+   EXPECT_EQ(gVideoCalls.back().device, "D3D");
    EXPECT_TRUE(Con::readBoolVariable("pref::Video::appliedPref"));
    EXPECT_TRUE(Video::setDisplayDevice("OpenGL", 640, 480, 32, true));
-   EXPECT_EQ(gCalls.back().device, "OpenGL");
-   EXPECT_EQ(gCalls.back().w, 640u);
+   EXPECT_EQ(gVideoCalls.back().device, "OpenGL");
+   EXPECT_EQ(gVideoCalls.back().w, 640u);
 
    // D3D requested while OpenGL is disallowed: OpenGL leaves the list.
    Con::writeBoolVariable("pref::Video::allowOpenGL", false);
    Con::writeBoolVariable("pref::Video::allowD3D", false);
    EXPECT_TRUE(Video::setDisplayDevice("D3D", 800, 600, 32, false));
-   EXPECT_EQ(gCalls.back().device, "D3D");
+   EXPECT_EQ(gVideoCalls.back().device, "D3D");
    EXPECT_EQ(contest::call({"getDisplayDeviceList"}), "D3D");
 }
 
@@ -153,19 +153,19 @@ TEST_F(VideoLayerTest, RedirectToAnAbsentDeviceFallsBackToTheOneAskedFor)
       EXPECT_TRUE(out.saw("Video::setDisplayDevice - no \"D3D\" display device; using \"OpenGL\" as asked."));
       EXPECT_FALSE(out.saw("display device not found"));
    }
-   ASSERT_EQ(gCalls.size(), 1u);
-   EXPECT_EQ(gCalls[0].device, "OpenGL");
-   EXPECT_EQ(gCalls[0].w, 640u);
+   ASSERT_EQ(gVideoCalls.size(), 1u);
+   EXPECT_EQ(gVideoCalls[0].device, "OpenGL");
+   EXPECT_EQ(gVideoCalls[0].w, 640u);
    EXPECT_EQ(contest::call({"getDisplayDeviceList"}), "OpenGL");
 
    // The same for a D3D-only list that does not allow D3D.
    Video::releaseDevices();
    add("D3D");
    Con::writeBoolVariable("pref::Video::allowOpenGL", true);
-   gCalls.clear();
+   gVideoCalls.clear();
    EXPECT_TRUE(Video::setDisplayDevice("D3D", 800, 600, 32, true));
-   ASSERT_EQ(gCalls.size(), 1u);
-   EXPECT_EQ(gCalls[0].device, "D3D");
+   ASSERT_EQ(gVideoCalls.size(), 1u);
+   EXPECT_EQ(gVideoCalls[0].device, "D3D");
 }
 
 TEST_F(VideoLayerTest, ResolutionListHonoursClipHighAndOnly16)

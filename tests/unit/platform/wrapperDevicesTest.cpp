@@ -32,7 +32,7 @@ namespace
    } gDrivers;
    int gToken[8];
 
-   void noop()
+   void noopEntry()
    {
    }
    S32 queryBoards(S32* config)
@@ -97,13 +97,13 @@ namespace
       return nullptr;
    }
 
-   void* fakeOpen(const char* name)
+   void* fakeDriverOpen(const char* name)
    {
       if (!gDrivers.present.count(name))
          return nullptr;
       return &gToken[std::hash<std::string>()(name) % 6];
    }
-   GLGenericFunction fakeLookup(void*, const char* name)
+   GLGenericFunction fakeDriverLookup(void*, const char* name)
    {
       if (gDrivers.missing.count(name))
          return nullptr;
@@ -125,9 +125,9 @@ namespace
          {"glGetIntegerv", reinterpret_cast<GLGenericFunction>(&getIntegerv)},
       };
       auto it = known.find(name);
-      return it != known.end() ? it->second : reinterpret_cast<GLGenericFunction>(&noop);
+      return it != known.end() ? it->second : reinterpret_cast<GLGenericFunction>(&noopEntry);
    }
-   void fakeClose(void*)
+   void fakeDriverClose(void*)
    {
    }
 
@@ -149,7 +149,7 @@ namespace
       return lines;
    }
 
-   const GLLibraryLoader gLoader = {&fakeOpen, &fakeLookup, &fakeClose};
+   const GLLibraryLoader gLoader = {&fakeDriverOpen, &fakeDriverLookup, &fakeDriverClose};
 
    class WrapperDevices : public ::testing::Test
    {

@@ -106,7 +106,7 @@ namespace
       }
    };
 
-   int run(const std::vector<std::string>& args)
+   int runChild(const std::vector<std::string>& args)
    {
       Child c;
       if (!c.start(args))
@@ -197,7 +197,7 @@ TEST_F(XInput, KeysMouseAndDirectInputFromAnotherClient)
 {
    openWindow();
    // Left shift, then A.
-   ASSERT_EQ(run({"xdotool", "keydown", "shift", "key", "a", "keyup", "shift"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "keydown", "shift", "key", "a", "keyup", "shift"}), 0);
    ASSERT_TRUE(pumpUntil([&] { return game.inputs.size() >= 4; })) << game.inputs.size();
    ASSERT_EQ(game.inputs.size(), 4u);
    EXPECT_EQ(game.inputs[0].controlCode, KEY_LSHIFT);
@@ -214,18 +214,19 @@ TEST_F(XInput, KeysMouseAndDirectInputFromAnotherClient)
 
    // The numeric pad's enter and the main enter.
    focus();
-   ASSERT_EQ(run({"xdotool", "key", "KP_Enter", "Return"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "key", "KP_Enter", "Return"}), 0);
    ASSERT_TRUE(pumpUntil([&] { return game.inputs.size() >= 4; }));
    EXPECT_EQ(game.inputs[0].controlCode, KEY_NUMPADENTER);
    EXPECT_EQ(game.inputs[2].controlCode, KEY_RETURN);
    game.inputs.clear();
 
    // Buttons and the wheel over the window.
-   ASSERT_EQ(run({"xdotool", "mousemove", "200", "150"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "mousemove", "200", "150"}), 0);
    pumpFor(100);
    game.inputs.clear();
    game.moves.clear();
-   ASSERT_EQ(run({"xdotool", "mousemove", "210", "160", "click", "1", "click", "3", "click", "2", "click", "4"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "mousemove", "210", "160", "click", "1", "click", "3", "click", "2", "click", "4"}),
+             0);
    ASSERT_TRUE(pumpUntil([&] { return game.inputs.size() >= 7; })) << game.inputs.size();
    ASSERT_EQ(game.inputs.size(), 7u);
    const U16 codes[6] = {256, 256, 257, 257, 258, 258};
@@ -256,7 +257,7 @@ TEST_F(XInput, KeysMouseAndDirectInputFromAnotherClient)
    SDL_GetGlobalMouseState(&x, &y);
    EXPECT_EQ(x, centreX);
    EXPECT_EQ(y, centreY);
-   ASSERT_EQ(run({"xdotool", "mousemove_relative", "--", "5", "0"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "mousemove_relative", "--", "5", "0"}), 0);
    pumpFor(100);
    Platform::pollLockedMouse();
    pumpFor(100);
@@ -313,7 +314,7 @@ void XInput::charactersFollowTheLayout()
    // window is); the US layout comes back however the test ends.
    struct UsLayoutAgain
    {
-      ~UsLayoutAgain() { run({"setxkbmap", "us"}); }
+      ~UsLayoutAgain() { runChild({"setxkbmap", "us"}); }
    } restore;
    // Num lock too is the server's and outlives the test: xdotool presses it
    // to type the pad's digit and leaves it on. It is off while the test
@@ -321,7 +322,7 @@ void XInput::charactersFollowTheLayout()
    auto numLockOff = [this] {
       if (SDL_GetModState() & KMOD_NUM)
       {
-         run({"xdotool", "key", "Num_Lock"});
+         runChild({"xdotool", "key", "Num_Lock"});
          pumpFor(150);
       }
    };
@@ -331,7 +332,7 @@ void XInput::charactersFollowTheLayout()
       ~NumLockOffAgain() { off(); }
    } numLockAgain{numLockOff};
    numLockOff();
-   ASSERT_EQ(run({"setxkbmap", "de"}), 0);
+   ASSERT_EQ(runChild({"setxkbmap", "de"}), 0);
    pumpFor(200);
    focus();
 
@@ -339,8 +340,8 @@ void XInput::charactersFollowTheLayout()
    // US keys), sharp s, AltGr with q (at sign), the circumflex dead key
    // then e, a numeric pad digit (xdotool turns num lock on for it). The
    // pad's key keeps its own key code (numpad5) while it types its digit.
-   ASSERT_EQ(run({"xdotool", "key", "y", "z", "ssharp", "keydown", "ISO_Level3_Shift", "key", "q", "keyup",
-                  "ISO_Level3_Shift", "key", "dead_circumflex", "e", "KP_5"}),
+   ASSERT_EQ(runChild({"xdotool", "key", "y", "z", "ssharp", "keydown", "ISO_Level3_Shift", "key", "q", "keyup",
+                       "ISO_Level3_Shift", "key", "dead_circumflex", "e", "KP_5"}),
              0);
    // What arrived, as code/action/character, for a failure's message.
    auto seen = [&] {
@@ -395,7 +396,7 @@ void XInput::directInputTakesOver()
    game.drain();
    game.inputs.clear();
 
-   ASSERT_EQ(run({"xdotool", "keydown", "shift", "key", "b", "keyup", "shift"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "keydown", "shift", "key", "b", "keyup", "shift"}), 0);
    // Key messages are ignored now; the keyboard device reads the key states.
    // (xdotool's four changes may arrive between reads: read until all came.)
    for (int i = 0; i < 100 && game.inputs.size() < 4; i++)
@@ -423,13 +424,13 @@ void XInput::directInputTakesOver()
    EXPECT_EQ(contest::call({"enableMouse"}), "1");
    EXPECT_TRUE(out.saw("mouse0 input device acquired."));
    EXPECT_TRUE(Input::directInputOwnsMouse());
-   ASSERT_EQ(run({"xdotool", "mousemove", "200", "150"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "mousemove", "200", "150"}), 0);
    pumpFor(100);
    Input::pollDevices();
    game.drain();
    game.inputs.clear();
    game.moves.clear();
-   ASSERT_EQ(run({"xdotool", "mousemove_relative", "--", "7", "0", "click", "1", "click", "4"}), 0);
+   ASSERT_EQ(runChild({"xdotool", "mousemove_relative", "--", "7", "0", "click", "1", "click", "4"}), 0);
    for (int i = 0; i < 100 && game.inputs.size() < 4; i++)
    {
       pumpFor(10);

@@ -34,7 +34,7 @@ namespace
    }
 
    // rowBytes of data per row; palette and transparency optional.
-   Bytes writePng(U32 w, U32 h, int depth, int colorType, const Bytes& data,
+   Bytes encodePng(U32 w, U32 h, int depth, int colorType, const Bytes& data,
                   const std::vector<png_color>& palette = {}, const Bytes& trans = {}, const png_color_16* transColor = nullptr)
    {
       Bytes out;
@@ -98,7 +98,7 @@ namespace
 
    // A 4 x 3 screen with a 2 x 2 image at (left, top), each row the indices
    // 1 2, in the colours black, red, green and blue.
-   Bytes writeGif(int background, int left = 1, int top = 1, int w = 2, int h = 2, int transparent = -1)
+   Bytes writeScreenGif(int background, int left = 1, int top = 1, int w = 2, int h = 2, int transparent = -1)
    {
       imagefix::GifImage image;
       image.background = background;
@@ -298,7 +298,7 @@ TEST(BitmapFormats, DecodeTable)
       put32(dbm0, 0xFFFFFFFFu);
    putPalette(dbm0, 0);
 
-   Bytes truncatedPng = writePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb);
+   Bytes truncatedPng = encodePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb);
    truncatedPng.resize(40);
 
    struct Case
@@ -313,32 +313,33 @@ TEST(BitmapFormats, DecodeTable)
       ColorI texel;
    };
    const Case cases[] = {
-      {"png rgb", "png", writePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb), true, GBitmap::RGB, 2, 2, 1, 1, {10, 20, 30}},
-      {"png rgba", "png", writePng(2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, rgba), true, GBitmap::RGBA, 2, 2, 0, 0,
+      {"png rgb", "png", encodePng(2, 2, 8, PNG_COLOR_TYPE_RGB, rgb), true, GBitmap::RGB, 2, 2, 1, 1, {10, 20, 30}},
+      {"png rgba", "png", encodePng(2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, rgba), true, GBitmap::RGBA, 2, 2, 0, 0,
        {255, 0, 0, 128}},
-      {"png 16-bit", "png", writePng(2, 2, 16, PNG_COLOR_TYPE_RGB, rgb16), true, GBitmap::RGB, 2, 2, 0, 1,
+      {"png 16-bit", "png", encodePng(2, 2, 16, PNG_COLOR_TYPE_RGB, rgb16), true, GBitmap::RGB, 2, 2, 0, 1,
        {0, 0, 255}},
-      {"png palette + trns", "png", writePng(3, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1, 2}, palette, {255, 0, 128}),
+      {"png palette + trns", "png", encodePng(3, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1, 2}, palette, {255, 0, 128}),
        true, GBitmap::RGBA, 3, 1, 1, 0, {0, 255, 0, 0}},
-      {"png grey", "png", writePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {40, 80}), true, GBitmap::Alpha, 2, 1, 1, 0,
+      {"png grey", "png", encodePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {40, 80}), true, GBitmap::Alpha, 2, 1, 1, 0,
        {80, 80, 80, 80}},
-      {"png grey + trns", "png", writePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {7, 80}, {}, {}, &greyTrans), true,
+      {"png grey + trns", "png", encodePng(2, 1, 8, PNG_COLOR_TYPE_GRAY, {7, 80}, {}, {}, &greyTrans), true,
        GBitmap::RGBA, 2, 1, 0, 0, {7, 7, 7, 0}},
       {"png written", "png", streamBytes(rgbSource, true), true, GBitmap::RGB, 2, 2, 1, 0, {0, 255, 0}},
-      {"png too tall", "png", writePng(1, 2049, 8, PNG_COLOR_TYPE_GRAY, Bytes(2049, 1)), false, 0, 0, 0, 0, 0, {}},
+      {"png too tall", "png", encodePng(1, 2049, 8, PNG_COLOR_TYPE_GRAY, Bytes(2049, 1)), false, 0, 0, 0, 0, 0, {}},
       {"png truncated", "png", truncatedPng, false, 0, 0, 0, 0, 0, {}},
       {"not a png", "png", Bytes(64, 'x'), false, 0, 0, 0, 0, 0, {}},
       {"jpeg rgb", "jpg", streamBytes(rgbJpegSource, false), true, GBitmap::RGB, 8, 8, 3, 3, {90, 90, 90}},
       {"jpeg grey", "jpg", streamBytes(greySource, false), true, GBitmap::Alpha, 4, 4, 0, 0, {}},
       {"jpeg cmyk", "jpg", writeCmykJpeg(), false, 0, 0, 0, 0, 0, {}},
       {"jpeg garbage", "jpg", Bytes(100, 0x5A), false, 0, 0, 0, 0, 0, {}},
-      {"gif rgb", "gif", writeGif(0), true, GBitmap::RGB, 4, 3, 2, 1, {0, 255, 0}},
+      {"gif rgb", "gif", writeScreenGif(0), true, GBitmap::RGB, 4, 3, 2, 1, {0, 255, 0}},
       // The screen's background index has no say in the image's texels.
-      {"gif background 1", "gif", writeGif(1), true, GBitmap::RGB, 4, 3, 1, 1, {255, 0, 0}},
+      {"gif background 1", "gif", writeScreenGif(1), true, GBitmap::RGB, 4, 3, 1, 1, {255, 0, 0}},
       // The control extension's transparent index (2) is clear; the rest opaque.
-      {"gif transparent texel", "gif", writeGif(1, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 2, 1, {0, 255, 0, 0}},
-      {"gif opaque texel", "gif", writeGif(0, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 1, 2, {255, 0, 0, 255}},
-      {"gif outside screen", "gif", writeGif(0, 3, 2), false, 0, 0, 0, 0, 0, {}},
+      {"gif transparent texel", "gif", writeScreenGif(1, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 2, 1,
+       {0, 255, 0, 0}},
+      {"gif opaque texel", "gif", writeScreenGif(0, 1, 1, 2, 2, 2), true, GBitmap::RGBA, 4, 3, 1, 2, {255, 0, 0, 255}},
+      {"gif outside screen", "gif", writeScreenGif(0, 3, 2), false, 0, 0, 0, 0, 0, {}},
       {"bmp 24", "bmp", writeBmp(3, 2, 24, bmp24Rows), true, GBitmap::RGB, 3, 2, 0, 1, {255, 0, 0}},
       {"bmp 8", "bmp", writeBmp(3, 2, 8, bmp8Rows, 8), true, GBitmap::Palettized, 3, 2, 1, 0, {2, 250, 5}},
       // A negative height stores the top row first.

@@ -26,7 +26,7 @@
 namespace
 {
    // The names of a list, null ones as "<null>".
-   std::vector<std::string> namesOf(const MaterialList& list)
+   std::vector<std::string> materialNames(const MaterialList& list)
    {
       std::vector<std::string> out;
       for (U32 i = 0; i < list.size(); i++)
@@ -82,7 +82,7 @@ TEST(MaterialList, ReadsBothFormsKeepingOnlyTheFilePart)
       MaterialList list;
       list.addMaterial("stale");
       EXPECT_EQ(readList(list, c.bytes), c.ok);
-      EXPECT_EQ(namesOf(list), c.names);
+      EXPECT_EQ(materialNames(list), c.names);
    }
 }
 
@@ -108,7 +108,7 @@ TEST(MaterialList, WritesBothFormsAndReadsThemBack)
       EXPECT_EQ(std::string(buffer.data(), out.tell()), binaryForm({"grass", "stone.jpg"}, 2));
       MaterialList back;
       EXPECT_TRUE(readList(back, std::string(buffer.data(), out.tell())));
-      EXPECT_EQ(namesOf(back), namesOf(list));
+      EXPECT_EQ(materialNames(back), materialNames(list));
    }
    {
       MemStream out(U32(buffer.size()), buffer.data(), false, true);
@@ -116,7 +116,7 @@ TEST(MaterialList, WritesBothFormsAndReadsThemBack)
       EXPECT_EQ(std::string(buffer.data(), out.tell()), "grass\r\nstone.jpg\r\n\r\n");
       MaterialList back;
       EXPECT_TRUE(readList(back, std::string(buffer.data(), out.tell())));
-      EXPECT_EQ(namesOf(back), namesOf(list));
+      EXPECT_EQ(materialNames(back), materialNames(list));
    }
    // A full stream reports the failure.
    char tiny[4];

@@ -25,11 +25,11 @@
 
 namespace
 {
-   const int W = 160, H = 120;
+   const int kDrawW = 160, kDrawH = 120;
 
    struct QglDrawTest : public ::testing::Test
    {
-      QglDrawTest() : gl(W, H) {}
+      QglDrawTest() : gl(kDrawW, kDrawH) {}
       void SetUp() override
       {
          contest::ensureConsole();
@@ -37,9 +37,9 @@ namespace
             GTEST_SKIP() << "no offscreen GL context";
          renderingAllowed = true;
          TextureManager::create();
-         Platform::storeWindowExtent(W, H);
+         Platform::storeWindowExtent(kDrawW, kDrawH);
          qgl::resetModulationColor();
-         qgl::setClipRect(RectI(0, 0, W, H));
+         qgl::setClipRect(RectI(0, 0, kDrawW, kDrawH));
       }
       void TearDown() override
       {
@@ -59,14 +59,15 @@ namespace
       {
          U8 rgba[4] = {0, 0, 0, 0};
          glReadBuffer(GL_BACK);
-         glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+         glReadPixels(x, kDrawH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
          return ColorI(rgba[0], rgba[1], rgba[2], 255);
       }
 
+      static inline const ColorI kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+         kBlack{0, 0, 0};
+
       qgltest::GLTestContext gl;
    };
-
-   const ColorI kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255), kBlack(0, 0, 0);
 
    // A w x h RGBA bitmap in quadrants: red upper left, green upper right,
    // blue lower left, white lower right.
@@ -76,7 +77,8 @@ namespace
       for (U32 y = 0; y < h; y++)
          for (U32 x = 0; x < w; x++)
          {
-            ColorI c = y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite);
+            ColorI c = y < h / 2 ? (x < w / 2 ? QglDrawTest::kRed : QglDrawTest::kGreen)
+                                 : (x < w / 2 ? QglDrawTest::kBlue : QglDrawTest::kWhite);
             U8* t = bitmap->getTexelAddress(x, y);
             t[0] = c.red;
             t[1] = c.green;
@@ -86,7 +88,7 @@ namespace
       return bitmap;
    }
 
-   std::string text(const ColorI& c)
+   std::string colourText(const ColorI& c)
    {
       return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
    }
@@ -150,9 +152,9 @@ TEST_F(QglDrawTest, ImageFilesDrawTheirColours)
       for (const Probe& p : probes)
       {
          ColorI got = pixel(p.x, p.y);
-         EXPECT_NEAR(got.red, p.color.red, 2) << p.x << "," << p.y << ": " << text(got);
-         EXPECT_NEAR(got.green, p.color.green, 2) << p.x << "," << p.y << ": " << text(got);
-         EXPECT_NEAR(got.blue, p.color.blue, 2) << p.x << "," << p.y << ": " << text(got);
+         EXPECT_NEAR(got.red, p.color.red, 2) << p.x << "," << p.y << ": " << colourText(got);
+         EXPECT_NEAR(got.green, p.color.green, 2) << p.x << "," << p.y << ": " << colourText(got);
+         EXPECT_NEAR(got.blue, p.color.blue, 2) << p.x << "," << p.y << ": " << colourText(got);
       }
    }
 }
@@ -209,9 +211,9 @@ TEST_F(QglDrawTest, BlitsLandOnTheirPixels)
       for (const Probe& p : c.probes)
       {
          ColorI got = pixel(p.x, p.y);
-         EXPECT_NEAR(got.red, p.color.red, 2) << c.name << " at " << p.x << "," << p.y << ": " << text(got);
-         EXPECT_NEAR(got.green, p.color.green, 2) << c.name << " at " << p.x << "," << p.y << ": " << text(got);
-         EXPECT_NEAR(got.blue, p.color.blue, 2) << c.name << " at " << p.x << "," << p.y << ": " << text(got);
+         EXPECT_NEAR(got.red, p.color.red, 2) << c.name << " at " << p.x << "," << p.y << ": " << colourText(got);
+         EXPECT_NEAR(got.green, p.color.green, 2) << c.name << " at " << p.x << "," << p.y << ": " << colourText(got);
+         EXPECT_NEAR(got.blue, p.color.blue, 2) << c.name << " at " << p.x << "," << p.y << ": " << colourText(got);
       }
    }
    // The text base colour follows setModulationColor, not the reset.
@@ -238,7 +240,7 @@ TEST_F(QglDrawTest, LinesAndRectangles)
       {90, 20, kGreen}, {90, 25, kGreen}, {91, 25, kBlack},
    };
    for (const Probe& p : probes)
-      EXPECT_EQ(text(pixel(p.x, p.y)), text(p.color)) << p.x << "," << p.y;
+      EXPECT_EQ(colourText(pixel(p.x, p.y)), colourText(p.color)) << p.x << "," << p.y;
    EXPECT_TRUE(glIsEnabled(GL_BLEND));   // lines and rectangles leave blending on
 }
 
@@ -254,23 +256,23 @@ TEST_F(QglDrawTest, ClipRectangleViewportAndProjection)
 
    // In the real window: drawing stays inside the clip rectangle, in window
    // pixel coordinates.
-   Platform::storeWindowExtent(W, H);
+   Platform::storeWindowExtent(kDrawW, kDrawH);
    clear();
    qgl::setClipRect(RectI(40, 30, 20, 20));
-   qgl::fillRect(Point2I(0, 0), Point2I(W, H), kRed);
+   qgl::fillRect(Point2I(0, 0), Point2I(kDrawW, kDrawH), kRed);
    qgl::fillRect(Point2I(45, 35), Point2I(47, 37), kGreen);
-   EXPECT_EQ(text(pixel(40, 30)), text(kRed));
-   EXPECT_EQ(text(pixel(59, 49)), text(kRed));
-   EXPECT_EQ(text(pixel(39, 30)), text(kBlack));
-   EXPECT_EQ(text(pixel(40, 50)), text(kBlack));
-   EXPECT_EQ(text(pixel(45, 35)), text(kGreen));
-   EXPECT_EQ(text(pixel(47, 37)), text(kRed));
+   EXPECT_EQ(colourText(pixel(40, 30)), colourText(kRed));
+   EXPECT_EQ(colourText(pixel(59, 49)), colourText(kRed));
+   EXPECT_EQ(colourText(pixel(39, 30)), colourText(kBlack));
+   EXPECT_EQ(colourText(pixel(40, 50)), colourText(kBlack));
+   EXPECT_EQ(colourText(pixel(45, 35)), colourText(kGreen));
+   EXPECT_EQ(colourText(pixel(47, 37)), colourText(kRed));
 
    // Viewport, its scale and the projection factor.
    qgl::setViewport(RectI(0, 0, 320, 240));
    EXPECT_FLOAT_EQ(qgl::getViewportScale(), 0.5f);
    glGetIntegerv(GL_VIEWPORT, viewport);
-   EXPECT_EQ(viewport[1], H - 240);
+   EXPECT_EQ(viewport[1], kDrawH - 240);
    glMatrixMode(GL_PROJECTION);
    glLoadIdentity();
    qgl::setProjection(-1.0, 1.0, -1.0, 1.0, 0.5, 100.0, false);
@@ -356,13 +358,13 @@ TEST_F(QglDrawTest, DynamicTextureGrabsTheBackBuffer)
    EXPECT_EQ(TextureManager::firstEntry(), nullptr);   // freed with its owner
 
    // A real grab in the test window: the top half red, the bottom half green.
-   Platform::storeWindowExtent(W, H);
+   Platform::storeWindowExtent(kDrawW, kDrawH);
    GDynamicTexture dynamic;
    clear();
    qgl::fillRect(RectI(10, 20, 100, 25), kRed);
    qgl::fillRect(RectI(10, 45, 100, 25), kGreen);
    dynamic.setUpdateRect(10, 20, 100, 50);
-   EXPECT_EQ(dynamic.getUpdateY(), H - 50 - 20);
+   EXPECT_EQ(dynamic.getUpdateY(), kDrawH - 50 - 20);
    auto grabbed = [&](std::vector<U8>& texels) {
       texels.assign(128 * 64 * 4, 0);
       glBindTexture(GL_TEXTURE_2D, dynamic.getTextureRef().getGLName());
@@ -437,10 +439,10 @@ TEST_F(QglDrawTest, VectorFieldsMeshFlipsAndDrawing)
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
    plain.renderGrid(true);
    glDisable(GL_TEXTURE_2D);
-   EXPECT_EQ(text(pixel(5, H - 5)), text(kRed));
-   EXPECT_EQ(text(pixel(W - 5, H - 5)), text(kGreen));
-   EXPECT_EQ(text(pixel(5, 5)), text(kBlue));
-   EXPECT_EQ(text(pixel(W - 5, 5)), text(kWhite));
+   EXPECT_EQ(colourText(pixel(5, kDrawH - 5)), colourText(kRed));
+   EXPECT_EQ(colourText(pixel(kDrawW - 5, kDrawH - 5)), colourText(kGreen));
+   EXPECT_EQ(colourText(pixel(5, 5)), colourText(kBlue));
+   EXPECT_EQ(colourText(pixel(kDrawW - 5, 5)), colourText(kWhite));
 
    // Lines: the grid and a red point at the mesh centre; state put back.
    clear();
@@ -451,18 +453,18 @@ TEST_F(QglDrawTest, VectorFieldsMeshFlipsAndDrawing)
    for (int dy = -1; dy <= 1; dy++)
       for (int dx = -1; dx <= 1; dx++)
       {
-         ColorI c = pixel(W / 2 + dx, H / 2 + dy);
+         ColorI c = pixel(kDrawW / 2 + dx, kDrawH / 2 + dy);
          red |= c.red > 200 && c.green < 80;
       }
    EXPECT_TRUE(red);
-   EXPECT_EQ(text(pixel(W / 4, H / 4)), text(kBlack));
+   EXPECT_EQ(colourText(pixel(kDrawW / 4, kDrawH / 4)), colourText(kBlack));
    GLint modes[2];
    glGetIntegerv(GL_POLYGON_MODE, modes);
    EXPECT_EQ(modes[0], GL_FILL);
    EXPECT_FALSE(glIsEnabled(GL_BLEND));
    // The clip rectangle's projection is back (window pixels, y downward).
    qgl::fillRect(RectI(2, 2, 1, 1), kGreen);
-   EXPECT_EQ(text(pixel(2, 2)), text(kGreen));
+   EXPECT_EQ(colourText(pixel(2, 2)), colourText(kGreen));
 }
 
 TEST(QglDrawScratch, LargeScratchComesFromTheHeap)

@@ -32,10 +32,10 @@ using theorafixture::Rgb;
 
 namespace
 {
-   const Rgb Red{230, 20, 20};
-   const Rgb Green{20, 230, 20};
-   const Rgb Blue{20, 20, 230};
-   const Rgb Magenta{230, 20, 230};
+   const Rgb kTextureRed{230, 20, 20};
+   const Rgb kTextureGreen{20, 230, 20};
+   const Rgb kTextureBlue{20, 20, 230};
+   const Rgb kTextureMagenta{230, 20, 230};
 
    struct Sample
    {
@@ -54,7 +54,7 @@ namespace
       return Rgb{t[0], t[1], t[2]};
    }
 
-   bool near(const Rgb& a, const Rgb& b)
+   bool nearTexel(const Rgb& a, const Rgb& b)
    {
       return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
    }
@@ -89,7 +89,7 @@ namespace
          if (s.time >= from && s.time <= to)
          {
             seen++;
-            EXPECT_TRUE(near(s.colour, colour)) << "at " << s.time << " s: " << show(s.colour) << " for "
+            EXPECT_TRUE(nearTexel(s.colour, colour)) << "at " << s.time << " s: " << show(s.colour) << " for "
                                                 << show(colour);
          }
       EXPECT_GT(seen, 0) << "no sample between " << from << " and " << to;
@@ -101,14 +101,14 @@ namespace
    // first colour decoded was red.
    bool expectInOrderAndNeverEarly(const std::vector<Sample>& samples)
    {
-      const Rgb runs[] = {Red, Green, Blue};
+      const Rgb runs[] = {kTextureRed, kTextureGreen, kTextureBlue};
       int shown = -1;
       bool redFirst = false;
       for (const Sample& s : samples)
       {
          int run = -1;
          for (int i = 0; i < 3; i++)
-            if (near(s.colour, runs[i]))
+            if (nearTexel(s.colour, runs[i]))
                run = i;
          if (run < 0 && shown < 0)
             continue;   // nothing decoded yet
@@ -146,7 +146,7 @@ namespace
    theorafixture::VideoSpec threeColours()
    {
       theorafixture::VideoSpec spec;
-      spec.frames = theorafixture::colourRuns({Red, Green, Blue}, 5);   // 0.5 s each at 10 fps
+      spec.frames = theorafixture::colourRuns({kTextureRed, kTextureGreen, kTextureBlue}, 5);   // 0.5 s each at 10 fps
       return spec;
    }
 
@@ -210,16 +210,16 @@ TEST_F(TheoraTextureTest, SilentVideoShowsEachColourAtItsTimeThenEnds)
       std::vector<Sample> samples = watch(video, 6.0);
       EXPECT_FALSE(video.isPlaying()) << "the worker ends by itself at the end of the file";
       expectInOrderAndNeverEarly(samples);
-      EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Blue));
-      EXPECT_TRUE(near(texel(*video.getTexture(), 63, 47), Blue));
+      EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 10, 10), kTextureBlue));
+      EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 63, 47), kTextureBlue));
       EXPECT_GE(video.getFramesConverted(), 3u);
       EXPECT_LE(video.getFramesConverted(), 15u);
       EXPECT_TRUE(video.isReady());
       if (watchedThroughout(samples))
       {
-         expectShown(samples, 0.25, 0.45, Red);
-         expectShown(samples, 0.8, 0.95, Green);
-         expectShown(samples, 1.3, 1.45, Blue);
+         expectShown(samples, 0.25, 0.45, kTextureRed);
+         expectShown(samples, 0.8, 0.95, kTextureGreen);
+         expectShown(samples, 1.3, 1.45, kTextureBlue);
          timesChecked = true;
       }
    }
@@ -251,7 +251,7 @@ TEST_F(TheoraTextureTest, VideoWithSoundFollowsTheSoundTrack)
    // frames come in order. A busy machine may show a frame late (the
    // decoder lags), so lateness is not checked here.
    EXPECT_TRUE(expectInOrderAndNeverEarly(samples)) << "red was not shown first";
-   EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Blue));
+   EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 10, 10), kTextureBlue));
    // The sound is stopped when the playback ends.
    EXPECT_FALSE(alxIsPlaying(handle));
    EXPECT_EQ(video.getSoundHandle(), NULL_AUDIOHANDLE);
@@ -261,7 +261,7 @@ TEST_F(TheoraTextureTest, StoppingEndsTheWorkerPromptlyAndKeepsTheLastFrame)
 {
    theorafixture::VideoSpec spec;
    spec.fpsNumerator = 2;
-   spec.frames = theorafixture::colourRuns({Magenta}, 40);   // 20 seconds
+   spec.frames = theorafixture::colourRuns({kTextureMagenta}, 40);   // 20 seconds
    writeVideo("long.ogv", spec);
    TheoraTexture video;
    ASSERT_TRUE(video.setFile("long.ogv", true));
@@ -277,7 +277,7 @@ TEST_F(TheoraTextureTest, StoppingEndsTheWorkerPromptlyAndKeepsTheLastFrame)
    EXPECT_FALSE(video.isPlaying());
    EXPECT_TRUE(video.isReady());
    video.refreshTexture();
-   EXPECT_TRUE(near(texel(*video.getTexture(), 10, 10), Magenta));
+   EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 10, 10), kTextureMagenta));
 
    // Destroying a playing video stops it too.
    auto other = std::make_unique<TheoraTexture>("long.ogv", true, nullptr);
@@ -327,12 +327,12 @@ TEST_F(TheoraTextureTest, KeptTextureIsReusedUnlessTheNewVideoIsLarger)
    small.height = 10;
    small.picX = 3;
    small.picY = 5;
-   small.frames = theorafixture::colourRuns({Green}, 3);
+   small.frames = theorafixture::colourRuns({kTextureGreen}, 3);
    writeVideo("small.ogv", small);
    theorafixture::VideoSpec large;
    large.width = 128;
    large.height = 96;
-   large.frames = theorafixture::colourRuns({Blue}, 3);
+   large.frames = theorafixture::colourRuns({kTextureBlue}, 3);
    writeVideo("large.ogv", large);
 
    TheoraTexture video;
@@ -349,15 +349,15 @@ TEST_F(TheoraTextureTest, KeptTextureIsReusedUnlessTheNewVideoIsLarger)
    EXPECT_EQ(video.getWidth(), 64u);
    EXPECT_EQ(video.getHeight(), 48u);
    watch(video, 4.0);
-   EXPECT_TRUE(near(texel(*video.getTexture(), 0, 0), Green));
-   EXPECT_TRUE(near(texel(*video.getTexture(), 19, 9), Green));
+   EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 0, 0), kTextureGreen));
+   EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 19, 9), kTextureGreen));
 
    // A larger one gets a texture of its own size.
    ASSERT_TRUE(video.setFile("large.ogv", true, true));
    EXPECT_EQ(video.getWidth(), 128u);
    EXPECT_EQ(video.getHeight(), 96u);
    watch(video, 4.0);
-   EXPECT_TRUE(near(texel(*video.getTexture(), 127, 95), Blue));
+   EXPECT_TRUE(nearTexel(texel(*video.getTexture(), 127, 95), kTextureBlue));
 
    // Without keep, a new texture is made.
    TextureEntry* large1 = video.getTexture()->getEntry();

@@ -73,12 +73,6 @@ namespace
       return b;
    }
 
-   std::vector<std::string> run(const char* text, const char* fileName)
-   {
-      contest::CapturedOutput out;
-      Con::evalString(text, false, fileName);
-      return out.texts();
-   }
 }
 
 TEST(CompiledFile, EmptyScriptHasOneReturn)
@@ -524,7 +518,7 @@ TEST(CodeBlockLines, BreakpointsSurviveInstructionsThatRewriteThemselves)
 
 TEST(CodeBlockLines, TopLevelMessagesCarryLineZero)
 {
-   std::vector<std::string> printed = run("\n\nnoSuchFunctionHere();", "main.cs");
+   std::vector<std::string> printed = contest::printedBy("\n\nnoSuchFunctionHere();", "main.cs");
    ASSERT_EQ(1u, printed.size());
    EXPECT_EQ("main.cs (0): Unable to find function noSuchFunctionHere", printed[0]);
 }

@@ -18,11 +18,10 @@
 
 namespace
 {
-   std::vector<std::string> run(const char* text, const char* fileName = "interp.cs")
+   // What a script printed, compiled as interp.cs unless named otherwise.
+   std::vector<std::string> interpreted(const char* text, const char* fileName = "interp.cs")
    {
-      contest::CapturedOutput out;
-      Con::evalString(text, false, fileName);
-      return out.texts();
+      return contest::printedBy(text, fileName);
    }
 
    bool contains(const std::vector<std::string>& lines, const std::string& text)
@@ -127,10 +126,10 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    contest::ensureConsole();
    Balance balance;
    std::vector<std::string> printed =
-      run("function interpDown(%n) { return interpDown(%n + 1) @ \"x\"; }\n"
-          "echo(\"before\");\n"
-          "interpDown(0);\n"
-          "echo(\"not reached\");\n");
+      interpreted("function interpDown(%n) { return interpDown(%n + 1) @ \"x\"; }\n"
+                  "echo(\"before\");\n"
+                  "interpDown(0);\n"
+                  "echo(\"not reached\");\n");
    ASSERT_EQ(2u, printed.size());
    EXPECT_EQ("before", printed[0]);
    EXPECT_EQ("CodeBlock::interpret - more than 1000 nested script calls (calling interpDown); script stopped.",
@@ -138,13 +137,13 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    balance.check();
 
    // The next script runs normally.
-   printed = run("echo(1 + 1);");
+   printed = interpreted("echo(1 + 1);");
    EXPECT_EQ(std::vector<std::string>{"2"}, printed);
    balance.check();
 
    // Recursion through a native call (eval) is stopped the same way.
-   printed = run("function interpEval(%n) { eval(\"interpEval(\" @ %n + 1 @ \");\"); }\n"
-                 "interpEval(0); echo(\"not reached\");");
+   printed = interpreted("function interpEval(%n) { eval(\"interpEval(\" @ %n + 1 @ \");\"); }\n"
+                         "interpEval(0); echo(\"not reached\");");
    ASSERT_EQ(1u, printed.size());
    EXPECT_NE(std::string::npos, printed[0].find("nested script calls"));
    balance.check();
@@ -157,14 +156,14 @@ TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
 {
    contest::ensureConsole();
    Sim::startSim();
-   run("new ScriptObject(InterpRunaway);\n"
-       "function InterpRunaway::down(%this, %n) { return %this.down(%n + 0.5) + 1; }\n");
+   interpreted("new ScriptObject(InterpRunaway);\n"
+               "function InterpRunaway::down(%this, %n) { return %this.down(%n + 0.5) + 1; }\n");
    for (bool fast : {true, false})
    {
       CodeBlock::smFastPaths = fast;
       Balance balance;
       SimObject* thisBefore = gEvalState.thisObject;
-      std::vector<std::string> printed = run("echo(\"before\"); InterpRunaway.down(0); echo(\"not reached\");");
+      std::vector<std::string> printed = interpreted("echo(\"before\"); InterpRunaway.down(0); echo(\"not reached\");");
       ASSERT_EQ(2u, printed.size()) << fast;
       EXPECT_EQ("before", printed[0]);
       EXPECT_EQ("CodeBlock::interpret - more than 1000 nested script calls (calling down); script stopped.",
@@ -176,11 +175,11 @@ TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
       for (int i = 0; i < 1000; i++)
          text += " - 1";
       text += "; echo(%r);";
-      EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
-      EXPECT_EQ(std::vector<std::string>{"3"}, run("echo(InterpRunaway.getId() > 0 ? 3 : 0);"));
+      EXPECT_EQ(std::vector<std::string>{"-999"}, interpreted(text.c_str())) << fast;
+      EXPECT_EQ(std::vector<std::string>{"3"}, interpreted("echo(InterpRunaway.getId() > 0 ? 3 : 0);"));
    }
    CodeBlock::smFastPaths = true;
-   run("InterpRunaway.delete();");
+   interpreted("InterpRunaway.delete();");
    Sim::stopSim();
 }
 
@@ -191,33 +190,33 @@ TEST(ScriptInterpreter, RunawayMethodRecursionStopsTheSameBothWays)
 TEST(ScriptInterpreter, PendingValuesInDeepRecursionStopTheSameBothWays)
 {
    contest::ensureConsole();
-   run("function interpPending(%n) { return (interpPending(%n + 1) + 1) + 1; }\n"
-       "function interpOnePending(%n) { return interpOnePending(%n + 1) + 1; }\n"
-       // (each level goes back to the interpreter for the native call)
-       "function interpViaNative(%n) { return interpViaNative(%n + 1) + getWord(\"1 2\", 1); }\n");
+   interpreted("function interpPending(%n) { return (interpPending(%n + 1) + 1) + 1; }\n"
+               "function interpOnePending(%n) { return interpOnePending(%n + 1) + 1; }\n"
+               // (each level goes back to the interpreter for the native call)
+               "function interpViaNative(%n) { return interpViaNative(%n + 1) + getWord(\"1 2\", 1); }\n");
    for (bool fast : {true, false})
    {
       CodeBlock::smFastPaths = fast;
       Balance balance;
       EXPECT_EQ((std::vector<std::string>{"interp.cs (1): script value stack overflow; script stopped."}),
-                run("interpPending(0); echo(\"not reached\");"))
+                interpreted("interpPending(0); echo(\"not reached\");"))
          << fast;
       balance.check();
       EXPECT_EQ((std::vector<std::string>{
                    "CodeBlock::interpret - more than 1000 nested script calls (calling interpOnePending); script stopped."}),
-                run("interpOnePending(0); echo(\"not reached\");"))
+                interpreted("interpOnePending(0); echo(\"not reached\");"))
          << fast;
       balance.check();
       EXPECT_EQ((std::vector<std::string>{
                    "CodeBlock::interpret - more than 1000 nested script calls (calling interpViaNative); script stopped."}),
-                run("interpViaNative(0); echo(\"not reached\");"))
+                interpreted("interpViaNative(0); echo(\"not reached\");"))
          << fast;
       balance.check();
       std::string text = "%r = 1";
       for (int i = 0; i < 1000; i++)
          text += " - 1";
       text += "; echo(%r);";
-      EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str())) << fast;
+      EXPECT_EQ(std::vector<std::string>{"-999"}, interpreted(text.c_str())) << fast;
    }
    CodeBlock::smFastPaths = true;
 }
@@ -230,33 +229,33 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
 {
    contest::ensureConsole();
    registerNatives();
-   run("function interpOuterFrame(%a, %unused)\n"
-       "{\n"
-       "   %b = %a * 2;\n"
-       "   %created++;\n"
-       "   %r = interpInnerFrame(%b, 7);\n"
-       "   return %r;\n"
-       "}\n"
-       "function interpInnerFrame(%p, %q)\n"
-       "{\n"
-       "   %s = %p + %q;\n"
-       "   $interpFrames = interpFrameVars(0, \"%p\", \"%q\", \"%s\") @ \"|\" @\n"
-       "                   interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
-       "   return %s;\n"
-       "}\n"
-       // The same with a callee of numbers and calls that reads them.
-       "function interpOuterDirect(%a, %unused)\n"
-       "{\n"
-       "   %b = %a * 2;\n"
-       "   %created++;\n"
-       "   %r = interpInnerDirect(%b, 7);\n"
-       "   return %r;\n"
-       "}\n"
-       "function interpInnerDirect(%p, %q)\n"
-       "{\n"
-       "   %s = %p + %q;\n"
-       "   return interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
-       "}\n");
+   interpreted("function interpOuterFrame(%a, %unused)\n"
+               "{\n"
+               "   %b = %a * 2;\n"
+               "   %created++;\n"
+               "   %r = interpInnerFrame(%b, 7);\n"
+               "   return %r;\n"
+               "}\n"
+               "function interpInnerFrame(%p, %q)\n"
+               "{\n"
+               "   %s = %p + %q;\n"
+               "   $interpFrames = interpFrameVars(0, \"%p\", \"%q\", \"%s\") @ \"|\" @\n"
+               "                   interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
+               "   return %s;\n"
+               "}\n"
+               // The same with a callee of numbers and calls that reads them.
+               "function interpOuterDirect(%a, %unused)\n"
+               "{\n"
+               "   %b = %a * 2;\n"
+               "   %created++;\n"
+               "   %r = interpInnerDirect(%b, 7);\n"
+               "   return %r;\n"
+               "}\n"
+               "function interpInnerDirect(%p, %q)\n"
+               "{\n"
+               "   %s = %p + %q;\n"
+               "   return interpFrameVars(1, \"%a\", \"%unused\", \"%b\", \"%created\", \"%r\", \"%never\");\n"
+               "}\n");
    for (bool fast : {true, false})
    {
       CodeBlock::smFastPaths = fast;
@@ -264,13 +263,13 @@ TEST(ScriptInterpreter, FramesOfDirectFunctionsAreThereByName)
       for (int pass = 0; pass < 2; pass++)
       {
          Con::writeVariable("$interpFrames", "");
-         EXPECT_EQ(std::vector<std::string>{"17"}, run("echo(interpOuterFrame(5, \"u\"));")) << fast;
+         EXPECT_EQ(std::vector<std::string>{"17"}, interpreted("echo(interpOuterFrame(5, \"u\"));")) << fast;
          EXPECT_STREQ("interpInnerFrame %p=10 %q=7 %s=17|interpOuterFrame %a=5 %unused=u %b=10 %created=1 %r=- "
                       "%never=-",
                       Con::readVariable("$interpFrames"))
             << fast << pass;
          EXPECT_EQ(std::vector<std::string>{"interpOuterDirect %a=5 %unused=u %b=10 %created=1 %r=- %never=-"},
-                   run("echo(interpOuterDirect(5, \"u\"));"))
+                   interpreted("echo(interpOuterDirect(5, \"u\"));"))
             << fast << pass;
       }
    }
@@ -290,12 +289,12 @@ TEST(ScriptInterpreter, ScriptStoppedInsideANativeStopsTheDirectCaller)
 {
    contest::ensureConsole();
    Sim::startSim();
-   run("new ScriptObject(InterpNtStopper);\n"
-       "function interpNtDown(%n) { return interpNtDown(%n + 1) + 1; }\n"
-       "function interpNtFine(%n) { return %n; }\n"
-       "function InterpNtStopper::stop(%this, %fn) { %r = call(%fn, 1); echo(%fn); return %r; }\n");
+   interpreted("new ScriptObject(InterpNtStopper);\n"
+               "function interpNtDown(%n) { return interpNtDown(%n + 1) + 1; }\n"
+               "function interpNtFine(%n) { return %n; }\n"
+               "function InterpNtStopper::stop(%this, %fn) { %r = call(%fn, 1); echo(%fn); return %r; }\n");
    // (A first run that goes through resolves every call of the body.)
-   EXPECT_EQ(std::vector<std::string>{"interpNtFine"}, run("InterpNtStopper.stop(interpNtFine);"));
+   EXPECT_EQ(std::vector<std::string>{"interpNtFine"}, interpreted("InterpNtStopper.stop(interpNtFine);"));
    for (bool fast : {true, false})
       for (int i = 0; i < 2; i++)
       {
@@ -304,14 +303,14 @@ TEST(ScriptInterpreter, ScriptStoppedInsideANativeStopsTheDirectCaller)
          SimObject* thisBefore = gEvalState.thisObject;
          EXPECT_EQ((std::vector<std::string>{
                       "CodeBlock::interpret - more than 1000 nested script calls (calling interpNtDown); script stopped."}),
-                   run("InterpNtStopper.stop(interpNtDown); echo(\"not reached\");"))
+                   interpreted("InterpNtStopper.stop(interpNtDown); echo(\"not reached\");"))
             << fast;
          balance.check();
          EXPECT_EQ(thisBefore, gEvalState.thisObject);
-         EXPECT_EQ(std::vector<std::string>{"2"}, run("echo(1 + 1);"));
+         EXPECT_EQ(std::vector<std::string>{"2"}, interpreted("echo(1 + 1);"));
       }
    CodeBlock::smFastPaths = true;
-   run("InterpNtStopper.delete();");
+   interpreted("InterpNtStopper.delete();");
    Sim::stopSim();
 }
 
@@ -326,17 +325,18 @@ TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterp
 {
    contest::ensureConsole();
    registerNatives();
-   run("function interpArgvLeaf(%a, %b) { return %a * 2 + %b; }\n"
-       "function interpArgvInner(%a, %b) { return interpArgvLeaf(%a + 1, %b) + interpArgvLeaf(%b, 3); }\n"
-       "function interpArgvNum(%x, %t) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t); return %r; }\n"
-       "function interpArgvNumI(%x, %t, %twice, %twice) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t);"
-       " return %r; }\n"
-       "function interpArgvText(%x, %t) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
-       "function interpArgvTextI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
-       "function interpArgvField(%x, %t) { return interpRunThenRead(\"interpArgvInner\", InterpArgvObj.v, %t); }\n"
-       "function interpArgvFieldI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\","
-       " InterpArgvObj.v, %t); }\n"
-       "new ScriptObject(InterpArgvObj) { v = 6; };\n");
+   interpreted(
+      "function interpArgvLeaf(%a, %b) { return %a * 2 + %b; }\n"
+      "function interpArgvInner(%a, %b) { return interpArgvLeaf(%a + 1, %b) + interpArgvLeaf(%b, 3); }\n"
+      "function interpArgvNum(%x, %t) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t); return %r; }\n"
+      "function interpArgvNumI(%x, %t, %twice, %twice) { %r = interpRunThenRead(\"interpArgvInner\", %x + 1, %t);"
+      " return %r; }\n"
+      "function interpArgvText(%x, %t) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
+      "function interpArgvTextI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\", %t, %x); }\n"
+      "function interpArgvField(%x, %t) { return interpRunThenRead(\"interpArgvInner\", InterpArgvObj.v, %t); }\n"
+      "function interpArgvFieldI(%x, %t, %twice, %twice) { return interpRunThenRead(\"interpArgvInner\","
+      " InterpArgvObj.v, %t); }\n"
+      "new ScriptObject(InterpArgvObj) { v = 6; };\n");
    const char* const calls[] = {"(4, 25)", "(7, \"12\")", "(\"a long text\", 3)", "(\"x\", \"a long text\")"};
    for (const char* args : calls)
       for (const char* fn : {"interpArgvNum", "interpArgvText", "interpArgvField"})
@@ -348,9 +348,9 @@ TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterp
          // (Twice: a body's first run resolves its calls.)
          for (int i = 0; i < 2; i++)
          {
-            std::vector<std::string> fromDirect = run(direct.c_str());
+            std::vector<std::string> fromDirect = interpreted(direct.c_str());
             ASSERT_EQ(1u, fromDirect.size());
-            EXPECT_EQ(run(twin.c_str()), fromDirect);
+            EXPECT_EQ(interpreted(twin.c_str()), fromDirect);
          }
          balance.check();
          for (const bool isTwin : {false, true})
@@ -361,7 +361,7 @@ TEST(ScriptInterpreter, NativeReadsItsArgumentsAfterRunningScriptAsFromTheInterp
             EXPECT_EQ(isTwin, entry->mCode->directBody(entry->mFunctionOffset) == nullptr) << name;
          }
       }
-   run("InterpArgvObj.delete();");
+   interpreted("InterpArgvObj.delete();");
 }
 
 TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
@@ -433,9 +433,9 @@ TEST(ScriptInterpreter, FunctionsOfGlobalsAndFieldArgumentsAreDirectBodies)
    for (const auto& c : cases)
    {
       SCOPED_TRACE(c[0]);
-      run(c[1]);
+      interpreted(c[1]);
       // Run once: the first run resolves its calls.
-      run((std::string(c[0]) + "(3);").c_str());
+      interpreted((std::string(c[0]) + "(3);").c_str());
       NamespaceEntry* entry = Namespace::global()->lookupEntry(gStringTable->intern(c[0]));
       ASSERT_TRUE(entry && entry->mCode);
       EXPECT_NE(nullptr, entry->mCode->directBody(entry->mFunctionOffset));
@@ -455,50 +455,50 @@ TEST_F(ScriptDirectLoops, KeepTheirVariablesInTheirBodysFrameAndUnwind)
 {
    registerNatives();
    Balance balance;
-   run("function InterpLoopObj::add(%this, %v) { return %v + %this.step; }\n"
-       "function interpLoopPeek(%i)\n"
-       "{\n"
-       "   if (%i == 7)\n"
-       "      $interpLoopFrame = interpFrameVars(1, \"%i\", \"%sum\", \"%made\", \"%o\", \"%never\");\n"
-       "   return %i;\n"
-       "}\n"
-       "function interpLoopBody(%n)\n"
-       "{\n"
-       "   %o = new ScriptObject() { class = InterpLoopObj; step = 2; };\n"
-       "   %sum = 0;\n"
-       "   for (%i = 0; %i < %n; %i++)\n"
-       "   {\n"
-       "      %sum = %o.add(%sum) + interpLoopPeek(%i);\n"
-       "      if (%i == 3)\n"
-       "         %made = %sum;\n"
-       "   }\n"
-       "   %id = %o;\n"
-       "   %o.delete();\n"
-       "   return %sum SPC %made SPC isObject(%id);\n"
-       "}\n"
-       "function interpLoopDown(%v) { return interpLoopDown(%v + 1) + 1; }\n"
-       "function interpLoopMaybe(%i) { if (%i == 3) return interpLoopDown(0); return 0; }\n"
-       "function interpLoopRunaway(%n)\n"
-       "{\n"
-       "   %o = new ScriptObject() { class = InterpLoopObj; step = 1; };\n"
-       "   for (%i = 0; %i < %n; %i++)\n"
-       "      %v = %o.add(%i) + interpLoopMaybe(%i);\n"
-       "   return \"not reached\";\n"
-       "}\n");
+   interpreted("function InterpLoopObj::add(%this, %v) { return %v + %this.step; }\n"
+               "function interpLoopPeek(%i)\n"
+               "{\n"
+               "   if (%i == 7)\n"
+               "      $interpLoopFrame = interpFrameVars(1, \"%i\", \"%sum\", \"%made\", \"%o\", \"%never\");\n"
+               "   return %i;\n"
+               "}\n"
+               "function interpLoopBody(%n)\n"
+               "{\n"
+               "   %o = new ScriptObject() { class = InterpLoopObj; step = 2; };\n"
+               "   %sum = 0;\n"
+               "   for (%i = 0; %i < %n; %i++)\n"
+               "   {\n"
+               "      %sum = %o.add(%sum) + interpLoopPeek(%i);\n"
+               "      if (%i == 3)\n"
+               "         %made = %sum;\n"
+               "   }\n"
+               "   %id = %o;\n"
+               "   %o.delete();\n"
+               "   return %sum SPC %made SPC isObject(%id);\n"
+               "}\n"
+               "function interpLoopDown(%v) { return interpLoopDown(%v + 1) + 1; }\n"
+               "function interpLoopMaybe(%i) { if (%i == 3) return interpLoopDown(0); return 0; }\n"
+               "function interpLoopRunaway(%n)\n"
+               "{\n"
+               "   %o = new ScriptObject() { class = InterpLoopObj; step = 1; };\n"
+               "   for (%i = 0; %i < %n; %i++)\n"
+               "      %v = %o.add(%i) + interpLoopMaybe(%i);\n"
+               "   return \"not reached\";\n"
+               "}\n");
    for (bool fast : {false, true})
    {
       CodeBlock::smFastPaths = fast;
       Con::writeVariable("$interpLoopFrame", "");
-      EXPECT_EQ(std::vector<std::string>{"65 14 0"}, run("echo(interpLoopBody(10));")) << fast;
+      EXPECT_EQ(std::vector<std::string>{"65 14 0"}, interpreted("echo(interpLoopBody(10));")) << fast;
       const std::string frame = Con::readVariable("$interpLoopFrame");
       EXPECT_EQ(0u, frame.find("interpLoopBody %i=7 %sum=35 %made=14 %o=")) << frame << "/" << fast;
       EXPECT_NE(std::string::npos, frame.find(" %never=-")) << frame;
       balance.check();
-      std::vector<std::string> printed = run("echo(\"before\"); interpLoopRunaway(5); echo(\"not reached\");");
+      std::vector<std::string> printed = interpreted("echo(\"before\"); interpLoopRunaway(5); echo(\"not reached\");");
       ASSERT_EQ(2u, printed.size()) << fast;
       EXPECT_NE(std::string::npos, printed[1].find("more than 1000 nested script calls")) << printed[1];
       balance.check();
-      EXPECT_EQ(std::vector<std::string>{"after"}, run("echo(\"after\");"));
+      EXPECT_EQ(std::vector<std::string>{"after"}, interpreted("echo(\"after\");"));
    }
    CodeBlock::smFastPaths = true;
 }
@@ -511,63 +511,63 @@ TEST_F(ScriptDirectLoops, KeepTheirVariablesInTheirBodysFrameAndUnwind)
 // and off.
 TEST_F(ScriptDirectLoops, ASmallGameRunsTheSameBothWays)
 {
-   run("function InterpGameMover::update(%this, %dt)\n"
-       "{\n"
-       "   %this.x += %this.vx * %dt;\n"
-       "   %this.y += %this.vy * %dt;\n"
-       "   if (%this.x < 0 || %this.x > 640)\n"
-       "      %this.vx = -%this.vx;\n"
-       "   if (%this.y < 0 || %this.y > 480)\n"
-       "      %this.vy = -%this.vy;\n"
-       "   %this.life -= %dt;\n"
-       "   if (%this.life <= 0)\n"
-       "   {\n"
-       "      %this.delete();\n"
-       "      return 0;\n"
-       "   }\n"
-       "   return 1;\n"
-       "}\n"
-       "function InterpGamePlayer::hit(%this, %f) { %this.hits += (%f % 7 == 3); return %this.hits * 10; }\n"
-       "function interpGameSpawn(%set, %k)\n"
-       "{\n"
-       "   %m = new ScriptObject() { class = InterpGameMover; x = %k % 640; y = (%k * 7) % 480;\n"
-       "                             vx = (%k % 11) - 5; vy = (%k % 13) - 6; life = 1 + (%k % 17) / 8; };\n"
-       "   %set.add(%m);\n"
-       "}\n"
-       "function interpGameStep(%set, %dt)\n"
-       "{\n"
-       "   %alive = 0;\n"
-       "   for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
-       "      %alive += %set.getObject(%i).update(%dt);\n"
-       "   return %alive;\n"
-       "}\n"
-       "function interpGameRun(%frames)\n"
-       "{\n"
-       "   %set = new SimGroup();\n"
-       "   %player = new ScriptObject() { class = InterpGamePlayer; hits = 0; };\n"
-       "   %spawned = 0;\n"
-       "   %score = 0;\n"
-       "   for (%f = 0; %f < %frames; %f++)\n"
-       "   {\n"
-       "      %alive = interpGameStep(%set, 0.125);\n"
-       "      for (%k = %alive; %k < 60; %k++)\n"
-       "         interpGameSpawn(%set, %spawned++);\n"
-       "      %score = (%score + %player.hit(%f)) % 100000;\n"
-       "      if (%f % 100 == 0)\n"
-       "         echo(%f SPC %alive SPC %spawned SPC %score SPC %set.getCount());\n"
-       "   }\n"
-       "   %sum = 0;\n"
-       "   for (%i = 0; %i < %set.getCount(); %i++)\n"
-       "      %sum += %set.getObject(%i).x + %set.getObject(%i).y;\n"
-       "   echo(\"end\" SPC %spawned SPC %score SPC %player.hits SPC %sum);\n"
-       "   %set.delete();\n"
-       "   %player.delete();\n"
-       "}\n");
+   interpreted("function InterpGameMover::update(%this, %dt)\n"
+               "{\n"
+               "   %this.x += %this.vx * %dt;\n"
+               "   %this.y += %this.vy * %dt;\n"
+               "   if (%this.x < 0 || %this.x > 640)\n"
+               "      %this.vx = -%this.vx;\n"
+               "   if (%this.y < 0 || %this.y > 480)\n"
+               "      %this.vy = -%this.vy;\n"
+               "   %this.life -= %dt;\n"
+               "   if (%this.life <= 0)\n"
+               "   {\n"
+               "      %this.delete();\n"
+               "      return 0;\n"
+               "   }\n"
+               "   return 1;\n"
+               "}\n"
+               "function InterpGamePlayer::hit(%this, %f) { %this.hits += (%f % 7 == 3); return %this.hits * 10; }\n"
+               "function interpGameSpawn(%set, %k)\n"
+               "{\n"
+               "   %m = new ScriptObject() { class = InterpGameMover; x = %k % 640; y = (%k * 7) % 480;\n"
+               "                             vx = (%k % 11) - 5; vy = (%k % 13) - 6; life = 1 + (%k % 17) / 8; };\n"
+               "   %set.add(%m);\n"
+               "}\n"
+               "function interpGameStep(%set, %dt)\n"
+               "{\n"
+               "   %alive = 0;\n"
+               "   for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
+               "      %alive += %set.getObject(%i).update(%dt);\n"
+               "   return %alive;\n"
+               "}\n"
+               "function interpGameRun(%frames)\n"
+               "{\n"
+               "   %set = new SimGroup();\n"
+               "   %player = new ScriptObject() { class = InterpGamePlayer; hits = 0; };\n"
+               "   %spawned = 0;\n"
+               "   %score = 0;\n"
+               "   for (%f = 0; %f < %frames; %f++)\n"
+               "   {\n"
+               "      %alive = interpGameStep(%set, 0.125);\n"
+               "      for (%k = %alive; %k < 60; %k++)\n"
+               "         interpGameSpawn(%set, %spawned++);\n"
+               "      %score = (%score + %player.hit(%f)) % 100000;\n"
+               "      if (%f % 100 == 0)\n"
+               "         echo(%f SPC %alive SPC %spawned SPC %score SPC %set.getCount());\n"
+               "   }\n"
+               "   %sum = 0;\n"
+               "   for (%i = 0; %i < %set.getCount(); %i++)\n"
+               "      %sum += %set.getObject(%i).x + %set.getObject(%i).y;\n"
+               "   echo(\"end\" SPC %spawned SPC %score SPC %player.hits SPC %sum);\n"
+               "   %set.delete();\n"
+               "   %player.delete();\n"
+               "}\n");
    std::vector<std::string> lines[2];
    for (bool fast : {false, true})
    {
       CodeBlock::smFastPaths = fast;
-      lines[fast] = run("interpGameRun(500);");
+      lines[fast] = interpreted("interpGameRun(500);");
    }
    CodeBlock::smFastPaths = true;
    ASSERT_EQ(6u, lines[0].size()) << ::testing::PrintToString(lines[0]);
@@ -583,83 +583,84 @@ TEST_F(ScriptDirectLoops, ASmallGameRunsTheSameBothWays)
 // frames give the same lines with the fast paths on and off.
 TEST_F(ScriptDirectLoops, ATileGameReadsItsMapTheSameBothWays)
 {
-   run("function interpTileMake(%seed)\n"
-       "{\n"
-       "   %map = new ScriptObject(InterpTileMap) { w = 24; h = 16; };\n"
-       "   for (%i = 0; %i < 24 * 16; %i++)\n"
-       "   {\n"
-       "      %x = %i % 24;\n"
-       "      %y = (%i - %x) / 24;\n"
-       "      %map.tile[%i] = (%x == 0 || %y == 0 || %x == 23 || %y == 15) ? 1 : ((%i * 7 + %seed) % 11 == 0 ? 2 : 0);\n"
-       "   }\n"
-       "}\n"
-       "function interpTileTake(%k) { InterpTileMap.tile[%k] = 0; $interpTileCoins++; }\n"
-       "function InterpTileMover::step(%this)\n"
-       "{\n"
-       "   %k = (%this.y + %this.dy) * InterpTileMap.w + %this.x + %this.dx;\n"
-       "   %t = InterpTileMap.tile[%k];\n"
-       "   if (%t == 1)\n"
-       "   {\n"
-       "      %this.dx = -%this.dx;\n"
-       "      %this.dy = -%this.dy;\n"
-       "      %this.turns++;\n"
-       "   }\n"
-       "   else\n"
-       "   {\n"
-       "      %this.x += %this.dx;\n"
-       "      %this.y += %this.dy;\n"
-       "      if (%t == 2)\n"
-       "         interpTileTake(%k);\n"
-       "   }\n"
-       "   %this.left--;\n"
-       "   if (%this.left <= 0)\n"
-       "   {\n"
-       "      %this.delete();\n"
-       "      return 0;\n"
-       "   }\n"
-       "   return 1;\n"
-       "}\n"
-       "function interpTileRun(%frames)\n"
-       "{\n"
-       "   $interpTileCoins = 0;\n"
-       "   interpTileMake(3);\n"
-       "   %set = new SimSet();\n"
-       "   %made = 0;\n"
-       "   for (%f = 0; %f < %frames; %f++)\n"
-       "   {\n"
-       "      for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
-       "         %set.getObject(%i).step();\n"
-       "      while (%set.getCount() < 20)\n"
-       "      {\n"
-       "         %made++;\n"
-       "         %set.add(new ScriptObject() { class = InterpTileMover; x = 1 + %made % 22; y = 1 + %made % 14;\n"
-       "                                       dx = (%made % 3) - 1; dy = (%made % 2) * 2 - 1; left = 20 + %made % 37; });\n"
-       "      }\n"
-       "      if (%f == %frames / 2)\n"
-       "      {\n"
-       "         InterpTileMap.delete();\n"
-       "         interpTileMake(5);\n"
-       "      }\n"
-       "      %open = 0;\n"
-       "      for (%i = 0; %i < 24 * 16; %i++)\n"
-       "         %open += InterpTileMap.tile[%i] != 1;\n"
-       "      if (%f % 100 == 0)\n"
-       "         echo(%f SPC %made SPC $interpTileCoins SPC %open SPC %set.getCount());\n"
-       "   }\n"
-       "   %turns = 0;\n"
-       "   for (%i = 0; %i < %set.getCount(); %i++)\n"
-       "      %turns += %set.getObject(%i).turns + %set.getObject(%i).x * 100 + %set.getObject(%i).y;\n"
-       "   echo(\"end\" SPC %made SPC $interpTileCoins SPC %turns);\n"
-       "   while (%set.getCount() > 0)\n"
-       "      %set.getObject(0).delete();\n"
-       "   %set.delete();\n"
-       "   InterpTileMap.delete();\n"
-       "}\n");
+   interpreted(
+      "function interpTileMake(%seed)\n"
+      "{\n"
+      "   %map = new ScriptObject(InterpTileMap) { w = 24; h = 16; };\n"
+      "   for (%i = 0; %i < 24 * 16; %i++)\n"
+      "   {\n"
+      "      %x = %i % 24;\n"
+      "      %y = (%i - %x) / 24;\n"
+      "      %map.tile[%i] = (%x == 0 || %y == 0 || %x == 23 || %y == 15) ? 1 : ((%i * 7 + %seed) % 11 == 0 ? 2 : 0);\n"
+      "   }\n"
+      "}\n"
+      "function interpTileTake(%k) { InterpTileMap.tile[%k] = 0; $interpTileCoins++; }\n"
+      "function InterpTileMover::step(%this)\n"
+      "{\n"
+      "   %k = (%this.y + %this.dy) * InterpTileMap.w + %this.x + %this.dx;\n"
+      "   %t = InterpTileMap.tile[%k];\n"
+      "   if (%t == 1)\n"
+      "   {\n"
+      "      %this.dx = -%this.dx;\n"
+      "      %this.dy = -%this.dy;\n"
+      "      %this.turns++;\n"
+      "   }\n"
+      "   else\n"
+      "   {\n"
+      "      %this.x += %this.dx;\n"
+      "      %this.y += %this.dy;\n"
+      "      if (%t == 2)\n"
+      "         interpTileTake(%k);\n"
+      "   }\n"
+      "   %this.left--;\n"
+      "   if (%this.left <= 0)\n"
+      "   {\n"
+      "      %this.delete();\n"
+      "      return 0;\n"
+      "   }\n"
+      "   return 1;\n"
+      "}\n"
+      "function interpTileRun(%frames)\n"
+      "{\n"
+      "   $interpTileCoins = 0;\n"
+      "   interpTileMake(3);\n"
+      "   %set = new SimSet();\n"
+      "   %made = 0;\n"
+      "   for (%f = 0; %f < %frames; %f++)\n"
+      "   {\n"
+      "      for (%i = %set.getCount() - 1; %i >= 0; %i--)\n"
+      "         %set.getObject(%i).step();\n"
+      "      while (%set.getCount() < 20)\n"
+      "      {\n"
+      "         %made++;\n"
+      "         %set.add(new ScriptObject() { class = InterpTileMover; x = 1 + %made % 22; y = 1 + %made % 14;\n"
+      "                                       dx = (%made % 3) - 1; dy = (%made % 2) * 2 - 1; left = 20 + %made % 37; });\n"
+      "      }\n"
+      "      if (%f == %frames / 2)\n"
+      "      {\n"
+      "         InterpTileMap.delete();\n"
+      "         interpTileMake(5);\n"
+      "      }\n"
+      "      %open = 0;\n"
+      "      for (%i = 0; %i < 24 * 16; %i++)\n"
+      "         %open += InterpTileMap.tile[%i] != 1;\n"
+      "      if (%f % 100 == 0)\n"
+      "         echo(%f SPC %made SPC $interpTileCoins SPC %open SPC %set.getCount());\n"
+      "   }\n"
+      "   %turns = 0;\n"
+      "   for (%i = 0; %i < %set.getCount(); %i++)\n"
+      "      %turns += %set.getObject(%i).turns + %set.getObject(%i).x * 100 + %set.getObject(%i).y;\n"
+      "   echo(\"end\" SPC %made SPC $interpTileCoins SPC %turns);\n"
+      "   while (%set.getCount() > 0)\n"
+      "      %set.getObject(0).delete();\n"
+      "   %set.delete();\n"
+      "   InterpTileMap.delete();\n"
+      "}\n");
    std::vector<std::string> lines[2];
    for (bool fast : {false, true})
    {
       CodeBlock::smFastPaths = fast;
-      lines[fast] = run("interpTileRun(400);");
+      lines[fast] = interpreted("interpTileRun(400);");
    }
    CodeBlock::smFastPaths = true;
    ASSERT_EQ(5u, lines[0].size()) << ::testing::PrintToString(lines[0]);
@@ -679,7 +680,7 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
    for (int i = 0; i < 1500; i++)
       text += " + 1)";
    // Too deep to parse: nesting is limited first.
-   std::vector<std::string> printed = run((text + "; }").c_str());
+   std::vector<std::string> printed = interpreted((text + "; }").c_str());
    EXPECT_TRUE(contains(printed, "parser stack overflow"));
    Con::writeVariable("$ScriptError", "");
 
@@ -688,7 +689,7 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
    for (int i = 0; i < 1100; i++)
       text += " - 1";
    text += "; echo(\"not reached\");";
-   printed = run(text.c_str());
+   printed = interpreted(text.c_str());
    ASSERT_EQ(2u, printed.size());
    EXPECT_EQ("start", printed[0]);
    EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[1]);
@@ -699,7 +700,7 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
    for (int i = 0; i < 1000; i++)
       text += " - 1";
    text += "; echo(%r);";
-   EXPECT_EQ(std::vector<std::string>{"-999"}, run(text.c_str()));
+   EXPECT_EQ(std::vector<std::string>{"-999"}, interpreted(text.c_str()));
    balance.check();
 }
 
@@ -716,13 +717,14 @@ TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
          text += term;
       return text;
    };
-   EXPECT_EQ(std::vector<std::string>{"4501"}, run((chain("%s = \"x\"", " @ \"y\"", 4500) + "; echo(strlen(%s));").c_str()));
-   EXPECT_EQ(std::vector<std::string>{"1"}, run((chain("%a = 1", " && 1", 4500) + "; echo(%a);").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"4501"},
+             interpreted((chain("%s = \"x\"", " @ \"y\"", 4500) + "; echo(strlen(%s));").c_str()));
+   EXPECT_EQ(std::vector<std::string>{"1"}, interpreted((chain("%a = 1", " && 1", 4500) + "; echo(%a);").c_str()));
    EXPECT_EQ(std::vector<std::string>{"x y y y"},
-             run((chain("%s = \"x\"", " SPC \"y\"", 3) + "; echo(%s);").c_str()));
+             interpreted((chain("%s = \"x\"", " SPC \"y\"", 3) + "; echo(%s);").c_str()));
    balance.check();
 
-   std::vector<std::string> printed = run((chain("%x = 0", " + 1", 4500) + "; echo(\"not reached\");").c_str());
+   std::vector<std::string> printed = interpreted((chain("%x = 0", " + 1", 4500) + "; echo(\"not reached\");").c_str());
    ASSERT_EQ(1u, printed.size());
    EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[0]);
    balance.check();
@@ -736,9 +738,9 @@ TEST(ScriptInterpreter, NegatedWideIntegerLiteralsAreNegative)
    contest::ensureConsole();
    EXPECT_EQ((std::vector<std::string>{"-2.14748e+09 -2147483648 -2.14748e+09 1", "-2.14748e+09 -3e+09",
                                        "-2147483648 -5"}),
-             run("echo(-2147483648 SPC (-2147483648 | 0) SPC (-2147483648 * 1) SPC (-2147483648 < 0));"
-                 "echo(-2147483647 SPC -3000000000);"
-                 "echo(2147483648 SPC -5);"));
+             interpreted("echo(-2147483648 SPC (-2147483648 | 0) SPC (-2147483648 * 1) SPC (-2147483648 < 0));"
+                         "echo(-2147483647 SPC -3000000000);"
+                         "echo(2147483648 SPC -5);"));
 }
 
 TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
@@ -748,20 +750,20 @@ TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
    Balance balance;
 
    gRangeCalls = 0;
-   std::vector<std::string> printed = run("interpRange();");
+   std::vector<std::string> printed = interpreted("interpRange();");
    std::vector<std::string> expected = {"interp.cs (0): ::interpRange - wrong number of arguments.",
                                         "interp.cs (0): usage: interpRange(a [, b])"};
    EXPECT_EQ(expected, printed);
    EXPECT_EQ(0, gRangeCalls);
-   EXPECT_EQ(std::vector<std::string>{"2 3"}, run("echo(interpRange(1) SPC interpRange(1, 2));"));
+   EXPECT_EQ(std::vector<std::string>{"2 3"}, interpreted("echo(interpRange(1) SPC interpRange(1, 2));"));
    EXPECT_EQ(2, gRangeCalls);
 
    // Numeric results feed arithmetic without text in between.
    EXPECT_EQ(std::vector<std::string>{"8 3.5 7 2 -7"},
-             run("echo(interpSeven() + 1 SPC interpHalf() + 1 SPC (interpSeven() | 0) SPC (interpHalf() | 0) "
-                 "SPC -interpSeven());"));
+             interpreted("echo(interpSeven() + 1 SPC interpHalf() + 1 SPC (interpSeven() | 0) SPC (interpHalf() | 0) "
+                         "SPC -interpSeven());"));
    // A result written in place, and one longer than the in-place room.
-   printed = run("echo(interpInPlace(\"abc\") @ interpInPlace(\"d\")); echo(strlen(interpLong()));");
+   printed = interpreted("echo(interpInPlace(\"abc\") @ interpInPlace(\"d\")); echo(strlen(interpLong()));");
    EXPECT_EQ((std::vector<std::string>{"<abc><d>", "699"}), printed);
    balance.check();
 }
@@ -769,8 +771,8 @@ TEST(ScriptInterpreter, NativeCallsCheckCountsAndPassResultsDirectly)
 TEST(ScriptInterpreter, MissingFunctionWarnsOnEveryExecution)
 {
    std::vector<std::string> printed =
-      run("function interpLoop() {\n for (%i = 0; %i < 3; %i++)\n  interpNotThere(%i);\n %done = 1;\n}\n"
-          "interpLoop();");
+      interpreted("function interpLoop() {\n for (%i = 0; %i < 3; %i++)\n  interpNotThere(%i);\n %done = 1;\n}\n"
+                  "interpLoop();");
    std::vector<std::string> expected(3, "interp.cs (3): Unable to find function interpNotThere");
    EXPECT_EQ(expected, printed);
 }
@@ -784,13 +786,13 @@ TEST(ScriptInterpreter, LocalVariablesNeedAFrame)
    std::vector<std::string> expected = {"Accessing local variable in global scope... failed: %interpLocal", "[]"};
    EXPECT_EQ(expected, out.texts());
    // With a file name a run gets its own frame.
-   EXPECT_EQ(std::vector<std::string>{"[5]"}, run("%interpLocal = 5; echo(\"[\" @ %interpLocal @ \"]\");"));
+   EXPECT_EQ(std::vector<std::string>{"[5]"}, interpreted("%interpLocal = 5; echo(\"[\" @ %interpLocal @ \"]\");"));
 }
 
 TEST(ScriptInterpreter, EvalWithoutFileNameSharesTheCallersFrame)
 {
    EXPECT_EQ(std::vector<std::string>{"7"},
-             run("function interpShare() { %v = 3; eval(\"%v = %v + 4;\"); return %v; } echo(interpShare());"));
+             interpreted("function interpShare() { %v = 3; eval(\"%v = %v + 4;\"); return %v; } echo(interpShare());"));
 }
 
 TEST(ScriptInterpreter, TraceShowsEntryAndExit)
@@ -821,11 +823,11 @@ TEST(ScriptInterpreter, NoCallsSkipsDeclarationsAndCalls)
 
 TEST(ScriptInterpreter, ConFileFollowsTheRunningBlock)
 {
-   std::vector<std::string> printed = run("function interpFile() { return $Con::File; }\n"
-                                          "echo($Con::File SPC $Con::Root);",
-                                          "mod/interpFile.cs");
+   std::vector<std::string> printed = interpreted("function interpFile() { return $Con::File; }\n"
+                                                  "echo($Con::File SPC $Con::Root);",
+                                                  "mod/interpFile.cs");
    EXPECT_EQ(std::vector<std::string>{"mod/interpFile.cs "}, printed);
-   printed = run("echo(interpFile() SPC $Con::File);", "other.cs");
+   printed = interpreted("echo(interpFile() SPC $Con::File);", "other.cs");
    EXPECT_EQ(std::vector<std::string>{"mod/interpFile.cs other.cs"}, printed);
 }
 
@@ -836,28 +838,28 @@ class ScriptObjects : public simtest::SimFixture
 TEST_F(ScriptObjects, MethodCallsGetTheTextTheScriptGave)
 {
    std::vector<std::string> printed =
-      run("function ScriptObject::interpWhoAmI(%this) { return %this; }\n"
-          "new ScriptObject(InterpWho);\n"
-          "echo(InterpWho.interpWhoAmI() SPC \"InterpWho\".interpWhoAmI());");
+      interpreted("function ScriptObject::interpWhoAmI(%this) { return %this; }\n"
+                  "new ScriptObject(InterpWho);\n"
+                  "echo(InterpWho.interpWhoAmI() SPC \"InterpWho\".interpWhoAmI());");
    EXPECT_EQ(std::vector<std::string>{"InterpWho InterpWho"}, printed);
 }
 
 TEST_F(ScriptObjects, ObjectCreatedInsideAFieldValueDoesNotReplaceItsParent)
 {
-   std::vector<std::string> printed =
-      run("%outer = new ScriptObject(InterpOuter) { inner = new ScriptObject(InterpInner) { v = 2; }; w = 1; };\n"
-          "echo(isObject(InterpOuter) SPC isObject(InterpInner) SPC InterpOuter.w SPC InterpInner.v SPC "
-          "(InterpOuter.inner == InterpInner.getId()) SPC (%outer == InterpOuter.getId()));");
+   std::vector<std::string> printed = interpreted(
+      "%outer = new ScriptObject(InterpOuter) { inner = new ScriptObject(InterpInner) { v = 2; }; w = 1; };\n"
+      "echo(isObject(InterpOuter) SPC isObject(InterpInner) SPC InterpOuter.w SPC InterpInner.v SPC "
+      "(InterpOuter.inner == InterpInner.getId()) SPC (%outer == InterpOuter.getId()));");
    EXPECT_EQ(std::vector<std::string>{"1 1 1 2 1 1"}, printed);
 }
 
 TEST_F(ScriptObjects, FailedCreationsJumpPastTheObject)
 {
    std::vector<std::string> printed =
-      run("%a = new NoSuchClassHere(X) { f = 1; new ScriptObject(InterpChild); };\n"
-          "echo(\"[\" @ %a @ \"]\" SPC isObject(InterpChild));\n"
-          "new ScriptObject(InterpP : NoSuchParentHere);\n"
-          "echo(isObject(InterpP));");
+      interpreted("%a = new NoSuchClassHere(X) { f = 1; new ScriptObject(InterpChild); };\n"
+                  "echo(\"[\" @ %a @ \"]\" SPC isObject(InterpChild));\n"
+                  "new ScriptObject(InterpP : NoSuchParentHere);\n"
+                  "echo(isObject(InterpP));");
    std::vector<std::string> expected = {"interp.cs (0): Unable to instantiate non-conobject class NoSuchClassHere.",
                                         "[0] 0",
                                         "interp.cs (0): Unable to find parent object NoSuchParentHere for ScriptObject.",
@@ -868,14 +870,14 @@ TEST_F(ScriptObjects, FailedCreationsJumpPastTheObject)
 TEST_F(ScriptObjects, ChildrenGoIntoTheirGroupAndRootObjectsIntoInstantGroup)
 {
    std::vector<std::string> printed =
-      run("new SimGroup(InterpHolder);\n"
-          "$instantGroup = InterpHolder;\n"
-          "new ScriptObject(InterpA) { x = 1; new ScriptObject(InterpB); };\n"
-          "$instantGroup = \"\";\n"
-          "new SimSet(InterpSet) { new ScriptObject(InterpC); };\n"
-          "echo(InterpA.getGroup() == InterpHolder.getId());\n"
-          "echo(InterpB.getGroup() == RootGroup.getId());\n"
-          "echo((InterpC.getGroup() == RootGroup.getId()) SPC InterpSet.getCount());\n");
+      interpreted("new SimGroup(InterpHolder);\n"
+                  "$instantGroup = InterpHolder;\n"
+                  "new ScriptObject(InterpA) { x = 1; new ScriptObject(InterpB); };\n"
+                  "$instantGroup = \"\";\n"
+                  "new SimSet(InterpSet) { new ScriptObject(InterpC); };\n"
+                  "echo(InterpA.getGroup() == InterpHolder.getId());\n"
+                  "echo(InterpB.getGroup() == RootGroup.getId());\n"
+                  "echo((InterpC.getGroup() == RootGroup.getId()) SPC InterpSet.getCount());\n");
    EXPECT_EQ((std::vector<std::string>{"1", "1", "1 1"}), printed);
 }
 
@@ -886,13 +888,13 @@ TEST_F(ScriptObjects, ChildrenGoIntoTheirGroupAndRootObjectsIntoInstantGroup)
 TEST_F(ScriptObjects, ObjectsDeletedByTheScriptAreNotUsedAfterwards)
 {
    std::vector<std::string> printed =
-      run("function ScriptObject::interpZap(%this) { %this.delete(); return Parent::getId(7); }\n"
-          "new ScriptObject(InterpZap);\n"
-          "echo(\"[\" @ InterpZap.interpZap() @ \"]\" SPC isObject(InterpZap));\n"
-          "datablock SimDataBlock(InterpDb) { a = 1; };\n"
-          "datablock SimDataBlock(InterpDb) { a = InterpDb.delete(); b = 2; };\n"
-          "echo(isObject(InterpDb));\n"
-          "SimObject::getId(7);");
+      interpreted("function ScriptObject::interpZap(%this) { %this.delete(); return Parent::getId(7); }\n"
+                  "new ScriptObject(InterpZap);\n"
+                  "echo(\"[\" @ InterpZap.interpZap() @ \"]\" SPC isObject(InterpZap));\n"
+                  "datablock SimDataBlock(InterpDb) { a = 1; };\n"
+                  "datablock SimDataBlock(InterpDb) { a = InterpDb.delete(); b = 2; };\n"
+                  "echo(isObject(InterpDb));\n"
+                  "SimObject::getId(7);");
    std::vector<std::string> expected = {"interp.cs (0): SimObject::getId - no object to call the method on.",
                                         "[] 0",
                                         "interp.cs (0): Call to delete in  uses result of void function call.",
@@ -905,10 +907,10 @@ TEST_F(ScriptObjects, ObjectsDeletedByTheScriptAreNotUsedAfterwards)
 // would run on an object of the wrong class: refused.
 TEST_F(ScriptObjects, NativeMethodsRunOnlyOnObjectsOfTheirClass)
 {
-   std::vector<std::string> printed =
-      run("function ScriptObject::interpWrong(%this) { return SimSet::getCount(%this) @ SimObject::getName(%this); }\n"
-          "new ScriptObject(InterpStranger);\n"
-          "echo(\"[\" @ InterpStranger.interpWrong() @ \"]\");");
+   std::vector<std::string> printed = interpreted(
+      "function ScriptObject::interpWrong(%this) { return SimSet::getCount(%this) @ SimObject::getName(%this); }\n"
+      "new ScriptObject(InterpStranger);\n"
+      "echo(\"[\" @ InterpStranger.interpWrong() @ \"]\");");
    ASSERT_EQ(2u, printed.size());
    EXPECT_EQ(0u, printed[0].find("interp.cs (0): SimSet::getCount - object ")) << printed[0];
    EXPECT_EQ("[InterpStranger]", printed[1]);

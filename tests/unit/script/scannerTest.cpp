@@ -48,7 +48,7 @@ namespace
       return out;
    }
 
-   std::string resolved(const char* text)
+   std::string resolvedText(const char* text)
    {
       std::string copy(text);
       EXPECT_TRUE(Con::resolveEscapes(copy.data()));
@@ -134,11 +134,11 @@ TEST(ScriptScanner, ResolvesAndWritesEscapes)
 {
    EXPECT_EQ(std::string("\x02\x01"
                          "abc"),
-             resolved("\\c0abc"));
-   EXPECT_EQ(std::string("a\x01"), resolved("a\\c0"));
-   EXPECT_EQ(std::string("\x0b\x0c\x0e\x0f\x10\x11"), resolved("\\c7\\c8\\c9\\cr\\cp\\co"));
-   EXPECT_EQ(std::string("\n\r\t\"'\\q"), resolved("\\n\\r\\t\\\"\\'\\\\\\q"));
-   EXPECT_EQ(std::string("AZ"), resolved("\\x41\\x5a"));
+             resolvedText("\\c0abc"));
+   EXPECT_EQ(std::string("a\x01"), resolvedText("a\\c0"));
+   EXPECT_EQ(std::string("\x0b\x0c\x0e\x0f\x10\x11"), resolvedText("\\c7\\c8\\c9\\cr\\cp\\co"));
+   EXPECT_EQ(std::string("\n\r\t\"'\\q"), resolvedText("\\n\\r\\t\\\"\\'\\\\\\q"));
+   EXPECT_EQ(std::string("AZ"), resolvedText("\\x41\\x5a"));
 
    std::string bad = "\\x4g";
    EXPECT_FALSE(Con::resolveEscapes(bad.data()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "unit/console/consoleTestUtil.h"
+#include "testUtil.h"
 
 #include "console/codeBlock.h"
 #include "core/memStream.h"
@@ -50,12 +51,7 @@ namespace scripttest
    }
 
    // Reads little-endian U32s from a byte vector.
-   inline U32 u32At(const Bytes& bytes, size_t at)
-   {
-      U32 v = 0;
-      std::memcpy(&v, bytes.data() + at, 4);
-      return v;
-   }
+   using testutil::u32At;
 
    // The parts of a compiled file.
    struct CompiledFile

@@ -32,17 +32,17 @@
 namespace
 {
    using namespace shapebuild;
-   const int kSize = 64;
+   const int kRenderViewSize = 64;
 
-   struct Pixel
+   struct RenderPixel
    {
       int r, g, b;
    };
 
-   Pixel pixelAt(int x, int y)
+   RenderPixel shapePixel(int x, int y)
    {
       GLubyte p[4] = {};
-      glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      glReadPixels(x, kRenderViewSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
       return {p[0], p[1], p[2]};
    }
 
@@ -142,7 +142,7 @@ namespace
       // World -2..2 across the window, looking along +y from y = -10.
       static void view()
       {
-         qgl::setViewport(RectI(0, 0, kSize, kSize));
+         qgl::setViewport(RectI(0, 0, kRenderViewSize, kRenderViewSize));
          glMatrixMode(GL_PROJECTION);
          glLoadIdentity();
          qgl::setProjection(-2, 2, -2, 2, 1, 100, true);
@@ -165,7 +165,7 @@ namespace
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{kSize, kSize};
+      qgltest::GLTestContext gl{kRenderViewSize, kRenderViewSize};
       simtest::ScopedResourceManager resources;
       ResourceHandle shapeHandle;
       std::unique_ptr<TSShapeInstance> instance;
@@ -184,11 +184,11 @@ TEST_F(TSRenderTest, TexturedCubeCoverageMatchesTheProjection)
    inst->render();
    glFinish();
 
-   int left = kSize, right = -1, top = kSize, bottom = -1, covered = 0;
-   for (int y = 0; y < kSize; y++)
-      for (int x = 0; x < kSize; x++)
+   int left = kRenderViewSize, right = -1, top = kRenderViewSize, bottom = -1, covered = 0;
+   for (int y = 0; y < kRenderViewSize; y++)
+      for (int x = 0; x < kRenderViewSize; x++)
       {
-         const Pixel p = pixelAt(x, y);
+         const RenderPixel p = shapePixel(x, y);
          if (p.r + p.g + p.b == 0)
             continue;
          EXPECT_GT(p.r, 200) << "textured red at " << x << "," << y;
@@ -235,8 +235,8 @@ TEST_F(TSRenderTest, FadesBetweenDetailLevels)
       inst->setForcedAlpha(c.client);
       inst->render();
       glFinish();
-      EXPECT_NEAR(pixelAt(16, 32).r, c.red, 3) << c.client << " at " << c.intra;
-      EXPECT_NEAR(pixelAt(48, 32).g, c.green, 3) << c.client << " at " << c.intra;
+      EXPECT_NEAR(shapePixel(16, 32).r, c.red, 3) << c.client << " at " << c.intra;
+      EXPECT_NEAR(shapePixel(48, 32).g, c.green, 3) << c.client << " at " << c.intra;
       EXPECT_FLOAT_EQ(inst->getForcedAlpha(), c.client) << "the client's alpha is in force again";
    }
 
@@ -245,13 +245,13 @@ TEST_F(TSRenderTest, FadesBetweenDetailLevels)
    inst->setForcedAlpha(1.0f);
    inst->setDetailLevel(1, 0.0f);
    inst->render();
-   EXPECT_EQ(pixelAt(16, 32).r, 0);
-   EXPECT_EQ(pixelAt(48, 32).g, 255);
+   EXPECT_EQ(shapePixel(16, 32).r, 0);
+   EXPECT_EQ(shapePixel(48, 32).g, 255);
    // Level -1 draws nothing.
    view();
    inst->setDetailLevel(-1, 1.0f);
    inst->render();
-   EXPECT_EQ(pixelAt(48, 32).g, 0);
+   EXPECT_EQ(shapePixel(48, 32).g, 0);
 }
 
 TEST_F(TSRenderTest, TranslucentMaterialsWriteNoDepth)
@@ -273,7 +273,7 @@ TEST_F(TSRenderTest, TranslucentMaterialsWriteNoDepth)
    glEnd();
    glDisable(GL_DEPTH_TEST);
    glFinish();
-   const Pixel p = pixelAt(32, 32);
+   const RenderPixel p = shapePixel(32, 32);
    EXPECT_GT(p.b, 200) << "the square behind is not hidden";
 
    // The same square opaque hides it.
@@ -289,7 +289,7 @@ TEST_F(TSRenderTest, TranslucentMaterialsWriteNoDepth)
    glVertex3f(-0.5f, 1.0f, 0.5f);
    glEnd();
    glDisable(GL_DEPTH_TEST);
-   EXPECT_EQ(pixelAt(32, 32).b, 0);
+   EXPECT_EQ(shapePixel(32, 32).b, 0);
 }
 
 namespace
@@ -404,9 +404,9 @@ TEST_F(TSRenderTest, TwoBoneSkinFollowsItsBonesAndTheMorphIsUndone)
    }
    // At intra-detail 0 the merged corner sat on the first: half the square.
    int lowCoverage = 0;
-   for (int y = 0; y < kSize; y++)
-      for (int x = 0; x < kSize; x++)
-         lowCoverage += pixelAt(x, y).r > 0;
+   for (int y = 0; y < kRenderViewSize; y++)
+      for (int x = 0; x < kRenderViewSize; x++)
+         lowCoverage += shapePixel(x, y).r > 0;
    EXPECT_EQ(morphMesh->verts[3].x, corner.x);
    EXPECT_EQ(morphMesh->verts[3].z, corner.z);
 
@@ -415,9 +415,9 @@ TEST_F(TSRenderTest, TwoBoneSkinFollowsItsBonesAndTheMorphIsUndone)
    inst->render();
    glFinish();
    int fullCoverage = 0;
-   for (int y = 0; y < kSize; y++)
-      for (int x = 0; x < kSize; x++)
-         fullCoverage += pixelAt(x, y).r > 0;
+   for (int y = 0; y < kRenderViewSize; y++)
+      for (int x = 0; x < kRenderViewSize; x++)
+         fullCoverage += shapePixel(x, y).r > 0;
    EXPECT_NEAR(fullCoverage, 32 * 32, 64);
    EXPECT_NEAR(lowCoverage, 32 * 32 / 2, 64);
 }
@@ -467,9 +467,9 @@ TEST_F(TSRenderTest, BillboardViewsAndTheirChoice)
    inst->setDetailLevel(1, 1.0f);
    inst->render();
    glFinish();
-   EXPECT_GT(pixelAt(32, 32).g, 200);
-   EXPECT_EQ(pixelAt(2, 2).g, 0);
-   EXPECT_EQ(pixelAt(32, 12).g, 0);
+   EXPECT_GT(shapePixel(32, 32).g, 200);
+   EXPECT_EQ(shapePixel(2, 2).g, 0);
+   EXPECT_EQ(shapePixel(32, 12).g, 0);
 }
 
 TEST_F(TSRenderTest, FourEquatorViewsAreChosenByDirection)
@@ -522,5 +522,5 @@ TEST_F(TSRenderTest, BillboardsWithoutViewsDrawNothing)
    inst->setDetailLevel(1, 1.0f);
    inst->render();
    glFinish();
-   EXPECT_EQ(pixelAt(32, 32).g, 0);
+   EXPECT_EQ(shapePixel(32, 32).g, 0);
 }

@@ -178,7 +178,7 @@ TEST_F(TSShapePartsTest, MaterialListVersionsAndImageLists)
    // version-4 list has its maps defaulted.
    for (S32 v : {4, 15})
    {
-      Bytes list;
+      ShapeBytes list;
       std::vector<Material> materials(2);
       materials[0].name = "matOne";
       materials[0].flags = 0x04;

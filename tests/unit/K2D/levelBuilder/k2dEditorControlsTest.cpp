@@ -24,8 +24,8 @@ namespace
       return x < 16 ? ColorI(0, 0, 255, 255) : ColorI(255, 255, 0, 255);
    }
 
-   const ColorI kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kYellow(255, 255, 0, 255),
-      kBlack(0, 0, 0, 255);
+   const ColorI kQuadRed(255, 0, 0, 255), kQuadGreen(0, 255, 0, 255), kQuadBlue(0, 0, 255, 255),
+      kQuadYellow(255, 255, 0, 255), kQuadBlack(0, 0, 0, 255);
 
    class K2DEditorControlsTest : public ControlsTest
    {
@@ -160,18 +160,18 @@ TEST_F(K2DEditorControlsTest, ObjectButtonKeepsTheObjectsProportions)
       // The four quadrants of the sheet fill the picture, the right way up,
       // and nothing is drawn outside it.
       const S32 x0 = p.point.x, y0 = p.point.y, x1 = p.point.x + p.extent.x, y1 = p.point.y + p.extent.y;
-      EXPECT_TRUE(near(pixelAt(x0 + 2, y0 + 2), kRed)) << c.object << " " << text(pixelAt(x0 + 2, y0 + 2));
-      EXPECT_TRUE(near(pixelAt(x1 - 3, y0 + 2), kGreen)) << c.object;
-      EXPECT_TRUE(near(pixelAt(x0 + 2, y1 - 3), kBlue)) << c.object;
-      EXPECT_TRUE(near(pixelAt(x1 - 3, y1 - 3), kYellow)) << c.object;
+      EXPECT_TRUE(near(pixelAt(x0 + 2, y0 + 2), kQuadRed)) << c.object << " " << text(pixelAt(x0 + 2, y0 + 2));
+      EXPECT_TRUE(near(pixelAt(x1 - 3, y0 + 2), kQuadGreen)) << c.object;
+      EXPECT_TRUE(near(pixelAt(x0 + 2, y1 - 3), kQuadBlue)) << c.object;
+      EXPECT_TRUE(near(pixelAt(x1 - 3, y1 - 3), kQuadYellow)) << c.object;
       if (p.point.y > 0)
       {
-         EXPECT_TRUE(near(pixelAt(x0 + 2, y0 - 2), kBlack)) << c.object;
+         EXPECT_TRUE(near(pixelAt(x0 + 2, y0 - 2), kQuadBlack)) << c.object;
       }
-      EXPECT_TRUE(near(pixelAt(x1 - 3, y1 + 1), kBlack)) << c.object;
+      EXPECT_TRUE(near(pixelAt(x1 - 3, y1 + 1), kQuadBlack)) << c.object;
       if (p.point.x > 0)
       {
-         EXPECT_TRUE(near(pixelAt(x0 - 2, y0 + 2), kBlack)) << c.object;
+         EXPECT_TRUE(near(pixelAt(x0 - 2, y0 + 2), kQuadBlack)) << c.object;
       }
    }
    EXPECT_EQ(eval("return TtButton.getSceneObject();"), std::to_string(wide->getId()));
@@ -198,7 +198,7 @@ TEST_F(K2DEditorControlsTest, ObjectButtonBackgroundsAndCaption)
    eval("TtBgButton.setSceneObject(TtBgWide);");
    frame();
    EXPECT_TRUE(near(pixelAt(50, 10), ColorI(70, 80, 90, 255))) << text(pixelAt(50, 10));
-   EXPECT_TRUE(near(pixelAt(30, 40), kRed));
+   EXPECT_TRUE(near(pixelAt(30, 40), kQuadRed));
 
    // Switched on (a radio button once clicked): the highlight fill again.
    click(50, 50);
@@ -221,7 +221,7 @@ TEST_F(K2DEditorControlsTest, ObjectButtonBackgroundsAndCaption)
       {
          const ColorI c = pixelAt(x, y);
          white += near(c, ColorI(255, 255, 255, 255), 30);
-         black += near(c, kBlack, 30);
+         black += near(c, kQuadBlack, 30);
       }
    EXPECT_GT(white, 20);
    EXPECT_GT(black, 10);

@@ -207,13 +207,13 @@ TEST_F(CameraToolTest, OverlayFillsTheCameraAndDrawsItsHandles)
    const Point2I inside = canvasOf(40.0f, 45.0f);
    const Point2I outside = canvasOf(20.0f, 45.0f);
    // Fill (40, 40, 40) at alpha 150 over black.
-   const ColorI fill = pixelAt(inside.x, inside.y);
+   const ColorI fill = canvasPixel(inside.x, inside.y);
    EXPECT_NEAR(fill.red, 40 * 150 / 255, 2);
    EXPECT_EQ(fill.red, fill.blue);
-   EXPECT_EQ(pixelAt(outside.x, outside.y), ColorI(0, 0, 0));
+   EXPECT_EQ(canvasPixel(outside.x, outside.y), ColorI(0, 0, 0));
    // A handle at the top-left corner: blue.
    const Point2I corner = canvasOf(30.0f, 22.5f);
-   const ColorI handle = pixelAt(corner.x + 1, corner.y + 1);
+   const ColorI handle = canvasPixel(corner.x + 1, corner.y + 1);
    EXPECT_GT(handle.blue, 150);
    EXPECT_LT(handle.red, 60);
    // Another tool: no overlay.
@@ -221,7 +221,7 @@ TEST_F(CameraToolTest, OverlayFillsTheCameraAndDrawsItsHandles)
    settle();
    frame();
    const Point2I again = canvasOf(40.0f, 45.0f);
-   EXPECT_EQ(pixelAt(again.x, again.y), ColorI(0, 0, 0));
+   EXPECT_EQ(canvasPixel(again.x, again.y), ColorI(0, 0, 0));
 }
 
 TEST_F(CameraToolTest, ScriptsDeletingTheToolOrTheSceneFromCallbacks)

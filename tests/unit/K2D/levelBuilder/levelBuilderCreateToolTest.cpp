@@ -13,7 +13,7 @@ using namespace lbtest;
 
 namespace
 {
-   const U8 kShift = SI_LSHIFT;
+   const U8 kCreateShift = SI_LSHIFT;
    const U8 kControl = SI_LCTRL;
 
    void expectPoint(const Point2F& got, F32 x, F32 y, const std::string& what)
@@ -120,7 +120,7 @@ TEST_F(CreateToolTest, DragsDrawTheObjectOutFromTheSnappedAnchor)
    // Shift keeps the default aspect: the anchor corner stays, the box is
    // twice as wide as high.
    const auto before = sceneObjects();
-   dragWith(50.4f, 39.6f, 66, 62, kShift);
+   dragWith(50.4f, 39.6f, 66, 62, kCreateShift);
    k2dSceneObject* o = newestObject(before);
    ASSERT_TRUE(o);
    EXPECT_NEAR(o->getSize().x / o->getSize().y, 2.0f, 1e-3);
@@ -157,8 +157,8 @@ TEST_F(CreateToolTest, TheObjectStaysHiddenUntilTheDragIsLongAndIsOutlinedWhileD
    rect.point = window->localToScreen(rect.point);
    EXPECT_NEAR(rect.point.x, 110, 1);
    EXPECT_NEAR(rect.point.y, 100, 1);
-   EXPECT_EQ(pixelAt(rect.point.x, rect.point.y + rect.extent.y / 2), ColorI(255, 255, 0));
-   EXPECT_EQ(pixelAt(rect.point.x + rect.extent.x / 2, rect.point.y), ColorI(255, 255, 0));
+   EXPECT_EQ(canvasPixel(rect.point.x, rect.point.y + rect.extent.y / 2), ColorI(255, 255, 0));
+   EXPECT_EQ(canvasPixel(rect.point.x + rect.extent.x / 2, rect.point.y), ColorI(255, 255, 0));
    release();
    EXPECT_EQ(t->getCreatedObject(), nullptr);
    EXPECT_EQ(history()->getUndoCount(), 1u);

@@ -127,19 +127,12 @@ private:
 
 namespace lbtest
 {
-   const int W = 320, H = 240;
+   const int kCanvasWidth = 320, kCanvasHeight = 240;
 
-   inline ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   // The canvas pixel (x, y), y running down.
+   inline ColorI canvasPixel(S32 x, S32 y) { return offscreen::pixelAt(x, y, kCanvasHeight); }
 
-   inline std::string eval(const std::string& code)
-   {
-      return Con::evalString(code.c_str());
-   }
+   using contest::eval;
 
    class LevelBuilderTest : public scenetest::SceneCanvasTest
    {
@@ -235,7 +228,7 @@ namespace lbtest
       }
 
       testutil::ScopedTempDir dir;
-      qgltest::GLTestContext gl{W, H};
+      qgltest::GLTestContext gl{kCanvasWidth, kCanvasHeight};
       LevelBuilderSceneWindow* window = nullptr;
       LevelBuilderSceneEdit* edit = nullptr;
       LbProbeTool* tool = nullptr;

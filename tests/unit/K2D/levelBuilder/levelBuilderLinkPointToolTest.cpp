@@ -277,21 +277,21 @@ TEST_F(LinkPointToolTest, HandlesAreDrawnNumberedOverTheOutlinedObject)
    frame();
    // (-0.5, 0.5): 47 and 105 pixels into the object's 190 x 140 rectangle.
    const Point2I h(15 + 47, 25 + 105);
-   EXPECT_EQ(pixelAt(h.x - 8, h.y), ColorI(255, 255, 255, 255));
-   EXPECT_EQ(pixelAt(h.x + 8, h.y + 3), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(h.x - 8, h.y), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(h.x + 8, h.y + 3), ColorI(255, 255, 255, 255));
    // Its id, in the outline colour, over the handle's blue fill.
    int white = 0, blue = 0;
    for (S32 y = h.y - 6; y <= h.y + 6; y++)
       for (S32 x = h.x - 6; x <= h.x + 6; x++)
       {
-         const ColorI c = pixelAt(x, y);
+         const ColorI c = canvasPixel(x, y);
          white += c.red > 200 && c.green > 200 && c.blue > 200;
          blue += c.red < 60 && c.green < 60 && c.blue > 150;
       }
    EXPECT_GT(white, 4);
    EXPECT_GT(blue, 60);
    // The object's outline.
-   EXPECT_EQ(pixelAt(15, 100), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(15, 100), ColorI(255, 255, 255, 255));
    // The second handle stands at the canvas origin (outside the window).
    EXPECT_EQ(lt->findLinkPoint(window->screenToLocal(Point2I(2, 2))), 1);
    EXPECT_EQ(lt->findLinkPoint(window->screenToLocal(Point2I(h.x + 16, h.y + 16))), 0);

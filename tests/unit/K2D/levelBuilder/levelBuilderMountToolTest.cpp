@@ -68,7 +68,7 @@ namespace
       return text;
    }
 
-   struct SnapCase
+   struct MountSnapCase
    {
       const char* what;
       F32 cursorX, cursorY;
@@ -84,7 +84,7 @@ TEST_F(MountToolTest, PreviewSnapsToTheNearestMountPointWithinReach)
    EXPECT_FLOAT_EQ(moved->getBlendColour().alpha, 0.5f);
    // The target: a 20 x 20 box centred on (30, 30), so a link point's world
    // position is the centre plus ten times its offset.
-   const std::vector<SnapCase> cases = {
+   const std::vector<MountSnapCase> cases = {
       {"nearer of two", 26, 30, {{24, 30}, {27, 30}}, 0, 27, 30},
       {"nearer first", 26, 30, {{27, 30}, {24, 30}}, 0, 27, 30},
       {"3 away is out of reach", 26, 30, {{26, 33}}, 0, 26, 30},
@@ -95,7 +95,7 @@ TEST_F(MountToolTest, PreviewSnapsToTheNearestMountPointWithinReach)
       {"right shift too", 29, 30, {}, SI_RSHIFT, 29, 30},
    };
    int n = 0;
-   for (const SnapCase& c : cases)
+   for (const MountSnapCase& c : cases)
    {
       const std::string name = "MtSnapTarget" + std::to_string(n++);
       k2dSceneObject* target = box(name.c_str(), 20, 20, 40, 40);

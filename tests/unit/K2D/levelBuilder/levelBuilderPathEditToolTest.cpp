@@ -206,16 +206,16 @@ TEST_F(PathEditToolTest, TheOverlayShowsTangentHandlesOfBezierPaths)
 {
    // Node 1's handle ends are world (20, 5) and (20, 15).
    frame();
-   EXPECT_NE(pixelAt(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
+   EXPECT_NE(canvasPixel(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
    eval("PathTPath.setPathType(BEZIER);");
    frame();
-   EXPECT_EQ(pixelAt(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
-   EXPECT_EQ(pixelAt(at(20, 15).x + 1, at(20, 15).y - 1), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(at(20, 15).x + 1, at(20, 15).y - 1), ColorI(255, 255, 255, 255));
    // The joining line.
-   EXPECT_EQ(pixelAt(at(20, 8).x, at(20, 8).y), ColorI(255, 255, 255, 255));
+   EXPECT_EQ(canvasPixel(at(20, 8).x, at(20, 8).y), ColorI(255, 255, 255, 255));
    eval("PathTTool.finishEdit();");
    frame();
-   EXPECT_NE(pixelAt(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
+   EXPECT_NE(canvasPixel(at(20, 5).x, at(20, 5).y), ColorI(255, 255, 255, 255));
 }
 
 TEST_F(PathEditToolTest, EditObjectRefusesOtherObjectsAndNeedsAWindow)

@@ -28,7 +28,7 @@ namespace
 
    // A list as "x y, x y, ..." rounded to two places, for messages and
    // comparisons that do not depend on the pixel grid.
-   std::string text(const std::vector<Point2F>& points)
+   std::string pointsText(const std::vector<Point2F>& points)
    {
       std::string s;
       char b[48];
@@ -157,14 +157,14 @@ TEST_F(PolyToolTest, ThreeClicksMakeATriangleAndConcaveInsertionsAreRefused)
    click(local(0.8f, 0.6f));
    ASSERT_EQ(poly->getVertexCount(), 4u);
    EXPECT_TRUE(LevelBuilderPolyTool::isConvex(poly->getPoints()));
-   EXPECT_NEAR(poly->getPoints()[2].x, 0.8f, 0.05f) << text(poly->getPoints());
+   EXPECT_NEAR(poly->getPoints()[2].x, 0.8f, 0.05f) << pointsText(poly->getPoints());
 
    // A drag that would fold the polygon leaves the vertex; one that keeps it
    // convex moves it and is one "Move Vertex" step; a press without a move
    // records nothing.
    const std::vector<Point2F> before = poly->getPoints();
    dragLocal(0.8f, 0.6f, -0.6f, -0.6f, 1);
-   EXPECT_EQ(text(poly->getPoints()), text(before));
+   EXPECT_EQ(pointsText(poly->getPoints()), pointsText(before));
    EXPECT_EQ(own->getUndoCount(), 4u);
    dragLocal(0.8f, 0.6f, 0.9f, 0.9f);
    EXPECT_NEAR(poly->getPoints()[2].x, 0.9f, 0.05f);
@@ -172,7 +172,7 @@ TEST_F(PolyToolTest, ThreeClicksMakeATriangleAndConcaveInsertionsAreRefused)
    click(local(0.9f, 0.9f));
    EXPECT_EQ(own->getUndoCount(), 5u);
    eval("LbEdit.undo();");
-   EXPECT_EQ(text(poly->getPoints()), text(before));
+   EXPECT_EQ(pointsText(poly->getPoints()), pointsText(before));
    eval("LbEdit.redo();");
    EXPECT_NEAR(poly->getPoints()[2].x, 0.9f, 0.05f);
 
@@ -183,16 +183,16 @@ TEST_F(PolyToolTest, ThreeClicksMakeATriangleAndConcaveInsertionsAreRefused)
    EXPECT_FALSE(poly->isEditing());
    EXPECT_EQ(poly->getVertexCount(), 0u);
    EXPECT_EQ(own->getUndoCount(), 0u);
-   const std::string written = text(polygonOf(o));
-   EXPECT_TRUE(written == text(edited) || written == text(reversed(edited))) << written;
+   const std::string written = pointsText(polygonOf(o));
+   EXPECT_TRUE(written == pointsText(edited) || written == pointsText(reversed(edited))) << written;
    ASSERT_EQ(history->getUndoCount(), 1u);
    EXPECT_EQ(history->getNextUndoName(), std::string("Collision Poly"));
    // The tool's own history is the one the scene edit undoes while it is
    // active; the scene edit's step is undone through the manager.
    history->undo();
-   EXPECT_EQ(text(polygonOf(o)), "-1.00 -1.00, 1.00 -1.00, 1.00 1.00, -1.00 1.00");
+   EXPECT_EQ(pointsText(polygonOf(o)), "-1.00 -1.00, 1.00 -1.00, 1.00 1.00, -1.00 1.00");
    history->redo();
-   EXPECT_EQ(text(polygonOf(o)), written);
+   EXPECT_EQ(pointsText(polygonOf(o)), written);
 }
 
 TEST_F(PolyToolTest, TheEditShowsTheObjectUprightAndPutsItsLookAndTheViewBack)
@@ -335,9 +335,9 @@ TEST_F(PolyToolTest, ARightClickRemovesAVertexAsOneStepThatUndoPutsBack)
    click(local(1.0f, -1.0f), U16(KEY_BUTTON0 + 1));
    ASSERT_EQ(poly->getVertexCount(), 3u);
    EXPECT_EQ(ownNames(), "Remove Vertex");
-   EXPECT_EQ(text(poly->getPoints()), "-1.00 -1.00, 1.00 1.00, -1.00 1.00");
+   EXPECT_EQ(pointsText(poly->getPoints()), "-1.00 -1.00, 1.00 1.00, -1.00 1.00");
    eval("LbEdit.undo();");
-   EXPECT_EQ(text(poly->getPoints()), "-1.00 -1.00, 1.00 -1.00, 1.00 1.00, -1.00 1.00");
+   EXPECT_EQ(pointsText(poly->getPoints()), "-1.00 -1.00, 1.00 -1.00, 1.00 1.00, -1.00 1.00");
    eval("LbEdit.redo();");
    EXPECT_EQ(poly->getVertexCount(), 3u);
 
@@ -417,9 +417,9 @@ TEST_F(PolyToolTest, TheOverlayOutlinesTheObjectAndDrawsThePolygon)
    r.point = window->localToScreen(r.point);
    // The outline is opaque white; each vertex has a handle filled with the
    // handle colour (blue) inside a white border.
-   EXPECT_EQ(pixelAt(r.point.x + r.extent.x / 2, r.point.y + r.extent.y - 1).red, 255);
+   EXPECT_EQ(canvasPixel(r.point.x + r.extent.x / 2, r.point.y + r.extent.y - 1).red, 255);
    const Point2I corner = GuiSceneToolBase::getObjectPointWorld(window, o, Point2F(1, 1));
-   const ColorI handle = pixelAt(corner.x - 1, corner.y - 1);
+   const ColorI handle = canvasPixel(corner.x - 1, corner.y - 1);
    EXPECT_LT(handle.red, 100);
    EXPECT_GT(handle.blue, 150);
    // As the override, the overlay holds the view on the object.
@@ -458,7 +458,7 @@ TEST_F(PolyToolTest, TheEditedPolygonSurvivesASceneSaveAndLoad)
       if (it->getPosition().x == 40.0f && it->getSize().x == 40.0f)
          copy = it;
    ASSERT_TRUE(copy);
-   EXPECT_EQ(text(polygonOf(copy)), text(edited));
+   EXPECT_EQ(pointsText(polygonOf(copy)), pointsText(edited));
    eval("PolyTLoaded.delete();");
 }
 

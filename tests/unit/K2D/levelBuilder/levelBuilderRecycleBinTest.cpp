@@ -4,24 +4,14 @@
 // objects deleted by script while recycled drop out of the bin and of the
 // history.
 #include "levelBuilderFixture.h"
+#include "testUtil.h"
 
 #include "K2D/levelBuilder/levelBuilderRecycleActions.h"
-
-#include <fstream>
-#include <sstream>
 
 using namespace lbtest;
 
 namespace
 {
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
-
    std::string acquireText(SimObject* object)
    {
       return "LbEdit.acquireObject(" + std::string(object->getIdString()) + ");";
@@ -49,7 +39,7 @@ TEST_F(LevelBuilderTest, DeleteGroupAndBreakApartUndoToTheSavedScene)
    // Writers take paths below the current folder (the test's own).
    const std::string before = "lbBefore.cs", after = "lbAfter.cs", undone = "lbUndone.cs", redone = "lbRedone.cs";
    eval("LbScene.save(\"" + before + "\");");
-   const std::string saved = fileText(before);
+   const std::string saved = testutil::readFile(before);
    ASSERT_NE(saved.find("LbBinPair"), std::string::npos);
 
    // Delete B: it goes to the bin, released and announced.
@@ -77,7 +67,7 @@ TEST_F(LevelBuilderTest, DeleteGroupAndBreakApartUndoToTheSavedScene)
    EXPECT_TRUE(graph->isMember(d));
    EXPECT_TRUE(edit->isInRecycleBin(pair));
    eval("LbScene.save(\"" + after + "\");");
-   const std::string afterText = fileText(after);
+   const std::string afterText = testutil::readFile(after);
    EXPECT_NE(afterText, saved);
    EXPECT_EQ(afterText.find("LbBinPair"), std::string::npos);
 
@@ -91,7 +81,7 @@ TEST_F(LevelBuilderTest, DeleteGroupAndBreakApartUndoToTheSavedScene)
    eval("LbEdit.clearAcquisition(); $lbLog = \"\"; $lbTreeRefreshes = 0;");
    eval("LbEdit.undo(); LbEdit.undo(); LbEdit.undo();");
    eval("LbScene.save(\"" + undone + "\");");
-   EXPECT_EQ(fileText(undone), saved);
+   EXPECT_EQ(testutil::readFile(undone), saved);
    EXPECT_EQ(Con::readIntVariable("$lbTreeRefreshes"), 3);
    // Undoing the delete brought B back and acquired it again.
    EXPECT_EQ(Con::readVariable("$lbLog"), std::string("back LbBinPair;back LbBinB;"));
@@ -102,7 +92,7 @@ TEST_F(LevelBuilderTest, DeleteGroupAndBreakApartUndoToTheSavedScene)
    // Redo all three: the after-state.
    eval("LbEdit.clearAcquisition(); LbEdit.redo(); LbEdit.redo(); LbEdit.redo();");
    eval("LbScene.save(\"" + redone + "\");");
-   EXPECT_EQ(fileText(redone), afterText);
+   EXPECT_EQ(testutil::readFile(redone), afterText);
    EXPECT_EQ(history->getUndoCount(), 3u);
 
    // A script deleting the recycled B: out of the bin, and the delete step,

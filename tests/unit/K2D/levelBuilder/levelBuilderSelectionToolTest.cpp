@@ -6,27 +6,19 @@
 // deleted objects dropping out of their steps; and scripts deleting
 // objects, the scene edit or the tool from the callbacks the tool raises.
 #include "levelBuilderFixture.h"
+#include "testUtil.h"
 
 #include "K2D/k2dPath.h"
 #include "K2D/levelBuilder/levelBuilderSelectionTool.h"
 #include "K2D/levelBuilder/undoTransformActions.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 using namespace lbtest;
 
 namespace
 {
-   std::string fileText(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-   }
-
    class SelectionToolTest : public LevelBuilderTest
    {
    protected:
@@ -117,7 +109,7 @@ namespace
       std::string save(const std::string& file)
       {
          eval("LbScene.save(\"" + file + "\");");
-         return fileText(file);
+         return testutil::readFile(file);
       }
       std::string steps()
       {
@@ -131,7 +123,7 @@ namespace
       UndoManager* history = nullptr;
    };
 
-   const U8 kShift = SI_LSHIFT;
+   const U8 kSelectShift = SI_LSHIFT;
    const U8 kCtrl = SI_LCTRL;
    const U8 kAlt = SI_LALT;
 }
@@ -152,9 +144,9 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    // acquired object does nothing; ctrl on it releases it (no step).
    click(15, 15);
    EXPECT_EQ(acquired(), "SelA");
-   click(35, 15, kShift);
+   click(35, 15, kSelectShift);
    EXPECT_EQ(acquired(), "SelA SelB");
-   click(15, 15, kShift);
+   click(15, 15, kSelectShift);
    EXPECT_EQ(acquired(), "SelA SelB");
    click(15, 15, kCtrl);
    EXPECT_EQ(acquired(), "SelB");
@@ -173,10 +165,10 @@ TEST_F(SelectionToolTest, ClicksModifierClicksAndBoxesSelectEachAsOneStep)
    EXPECT_EQ(sel->getDragMode(), LevelBuilderSelectionTool::DragNone);
    dragWith(25, 5, 45, 25, kCtrl);
    EXPECT_EQ(acquired(), "SelA");
-   dragWith(55, 35, 75, 55, kShift);
+   dragWith(55, 35, 75, 55, kSelectShift);
    EXPECT_EQ(acquired(), "SelA SelC");
    // Shift and ctrl together add and never release.
-   dragWith(5, 5, 75, 55, kShift | kCtrl);
+   dragWith(5, 5, 75, 55, kSelectShift | kCtrl);
    EXPECT_EQ(acquired(), "SelA SelC SelB");
    EXPECT_EQ(history->getUndoCount(), 8u);
 
@@ -305,7 +297,7 @@ TEST_F(SelectionToolTest, ASnappedMoveIsOneStepAndItsUndoGivesTheSavedScene)
    EXPECT_EQ(save("selMoveRedone.cs"), after);
 
    // A press and release on the set without moving adds no step.
-   click(20, 15, kShift);
+   click(20, 15, kSelectShift);
    EXPECT_EQ(history->getUndoCount(), 1u);
 }
 
@@ -378,7 +370,7 @@ TEST_F(SelectionToolTest, ScalingPastTheOppositeEdgeFlipsAndUndoRestoresTheFlip)
    // Shift keeps the aspect: the bottom-right corner dragged right only.
    eval("LbEdit.undo();");
    const Point2F corner(19.5f, 19.5f);
-   dragWith(corner.x, corner.y, 30, corner.y, kShift);
+   dragWith(corner.x, corner.y, 30, corner.y, kSelectShift);
    EXPECT_NEAR(a->getSize().x / a->getSize().y, 1.0f, 1e-3);
    EXPECT_GT(a->getSize().x, 10.0f);
 }
@@ -452,8 +444,8 @@ TEST_F(SelectionToolTest, AnArrowPressItsRepeatsAndReleaseAreOneStep)
    EXPECT_EQ(a->getPosition(), Point2F(20, 15));
    EXPECT_EQ(steps(), "Nudge Objects");
    // Shift moves ten units.
-   key(KEY_UP, SI_MAKE, kShift);
-   key(KEY_UP, SI_BREAK, kShift);
+   key(KEY_UP, SI_MAKE, kSelectShift);
+   key(KEY_UP, SI_BREAK, kSelectShift);
    EXPECT_EQ(a->getPosition(), Point2F(20, 5));
    EXPECT_EQ(history->getUndoCount(), 2u);
    eval("LbEdit.undo(); LbEdit.undo();");
@@ -562,12 +554,12 @@ TEST_F(SelectionToolTest, TheOverlayOutlinesTheSelectionTheHoverAndTheBox)
    frame();
    // A's outline in the selection colour (white, alpha 200 over black).
    const Point2I aCorner = at(10, 10);
-   const ColorI outline = pixelAt(aCorner.x + 5, aCorner.y);
+   const ColorI outline = canvasPixel(aCorner.x + 5, aCorner.y);
    EXPECT_GT(outline.red, 150);
    EXPECT_GT(outline.green, 150);
    // B's in the hover colour (grey).
    const Point2I bCorner = at(40, 10);
-   const ColorI hover = pixelAt(bCorner.x + 5, bCorner.y);
+   const ColorI hover = canvasPixel(bCorner.x + 5, bCorner.y);
    EXPECT_GT(hover.red, 60);
    EXPECT_LT(hover.red, outline.red);
    // The box while dragging from empty space.
@@ -575,7 +567,7 @@ TEST_F(SelectionToolTest, TheOverlayOutlinesTheSelectionTheHoverAndTheBox)
    press();
    moveTo(at(80, 60));
    frame();
-   const ColorI edge = pixelAt(at(70, 40).x, at(70, 40).y);
+   const ColorI edge = canvasPixel(at(70, 40).x, at(70, 40).y);
    EXPECT_GT(edge.red, 150);
    release();
 }

@@ -178,14 +178,14 @@ TEST_F(SortPointToolTest, AsAnOverrideTheHandleIsDrawnAndTheViewFollowsTheObject
    // sort point (the centre).
    const RectI r = rect();
    const Point2I centre = window->localToScreen(r.point + Point2I(r.extent.x / 2, r.extent.y / 2));
-   const ColorI fill = pixelAt(centre.x, centre.y);
+   const ColorI fill = canvasPixel(centre.x, centre.y);
    EXPECT_EQ(fill.blue, 200);
    EXPECT_EQ(fill.red, 0);
-   EXPECT_EQ(pixelAt(centre.x + 7, centre.y), fill);
-   EXPECT_EQ(pixelAt(centre.x + 8, centre.y), ColorI(255, 255, 255));
+   EXPECT_EQ(canvasPixel(centre.x + 7, centre.y), fill);
+   EXPECT_EQ(canvasPixel(centre.x + 8, centre.y), ColorI(255, 255, 255));
    // The object's outline in white.
    const Point2I corner = window->localToScreen(r.point);
-   EXPECT_EQ(pixelAt(corner.x, corner.y + r.extent.y / 4), ColorI(255, 255, 255));
+   EXPECT_EQ(canvasPixel(corner.x, corner.y + r.extent.y / 4), ColorI(255, 255, 255));
    EXPECT_TRUE(sort->onMouseMove(window, EditorEvent()));
 
    // Releasing it: the level camera.

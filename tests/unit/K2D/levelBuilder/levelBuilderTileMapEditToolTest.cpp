@@ -7,6 +7,7 @@
 // layers, the overlay read back, and scripts deleting the layer or the
 // tool from their callbacks.
 #include "levelBuilderFixture.h"
+#include "testUtil.h"
 
 #include "K2D/k2dAnimationDatablock.h"
 #include "K2D/k2dImageMapDatablock.h"
@@ -17,7 +18,6 @@
 #include "K2D/levelBuilder/undoTileEditAction.h"
 #include "qgl/gBitmap.h"
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -25,24 +25,10 @@ using namespace lbtest;
 
 namespace
 {
-   // Four 16 x 16 frames side by side: red, green, blue, yellow.
-   ColorI sheetColour(U32 x, U32)
-   {
-      static const ColorI colours[4] = {ColorI(255, 0, 0, 255), ColorI(0, 255, 0, 255), ColorI(0, 0, 255, 255),
-                                        ColorI(255, 255, 0, 255)};
-      return colours[(x / 16) % 4];
-   }
-
    // The icon bitmap: the custom-data icon magenta, the script icon cyan.
    ColorI iconColour(U32 x, U32)
    {
       return x < 32 ? ColorI(255, 0, 255, 255) : ColorI(0, 255, 255, 255);
-   }
-
-   std::string fileBytes(const std::string& path)
-   {
-      std::ifstream in(path, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
    }
 
    class TileMapEditToolTest : public LevelBuilderTest
@@ -56,7 +42,7 @@ namespace
          renderingAllowed = true;
          GBitmap::registerResourceTypes();
          eval("$pref::K2D::imageMapFixedMaxTextureSize = 0;");
-         offscreen::writePng("game/tmsheet.png", 64, 16, sheetColour);
+         offscreen::writePng("game/tmsheet.png", 64, 16, offscreen::fourFrameColour);
          offscreen::writePng("game/tmicons.png", 64, 32, iconColour);
          ASSERT_TRUE(gResourceManager->setModPaths("game"));
          eval("datablock k2dImageMapDatablock(TmSheet) { imageName = \"game/tmsheet\"; cellWidth = 16; "
@@ -214,7 +200,7 @@ TEST_F(TileMapEditToolTest, AStrokeIsOneStepAndItsUndoGivesTheSavedLayerBack)
    ASSERT_TRUE(l->setStaticTile(3, 2, "TmSheet", 1));
    ASSERT_TRUE(l->setTileCollisionPolyCustom(3, 2, 3, tri));
    ASSERT_TRUE(l->saveTileLayer("tmbefore.lyr"));
-   const std::string before = fileBytes("tmbefore.lyr");
+   const std::string before = testutil::readFile("tmbefore.lyr");
    ASSERT_FALSE(before.empty());
 
    editLayer(l);
@@ -238,7 +224,7 @@ TEST_F(TileMapEditToolTest, AStrokeIsOneStepAndItsUndoGivesTheSavedLayerBack)
    // The edit ends first, so the file holds the layer's own look.
    eval("TmTool.finishEdit();");
    ASSERT_TRUE(l->saveTileLayer("tmafter.lyr"));
-   const std::string after = fileBytes("tmafter.lyr");
+   const std::string after = testutil::readFile("tmafter.lyr");
    eval("LbEdit.undo();");
    EXPECT_EQ(changed(), std::string(l->getIdString()) + " ");
    EXPECT_EQ(state(l, 1, 2), "TmSheet/3 fx col p3 s=Open Door d=Key");
@@ -246,10 +232,10 @@ TEST_F(TileMapEditToolTest, AStrokeIsOneStepAndItsUndoGivesTheSavedLayerBack)
    EXPECT_EQ(state(l, 3, 2), "TmSheet/1 p3");
    EXPECT_EQ(state(l, 0, 2), "-");
    ASSERT_TRUE(l->saveTileLayer("tmundone.lyr"));
-   EXPECT_TRUE(fileBytes("tmundone.lyr") == before);
+   EXPECT_TRUE(testutil::readFile("tmundone.lyr") == before);
    eval("LbEdit.redo();");
    ASSERT_TRUE(l->saveTileLayer("tmredone.lyr"));
-   EXPECT_TRUE(fileBytes("tmredone.lyr") == after);
+   EXPECT_TRUE(testutil::readFile("tmredone.lyr") == after);
 
    // The saved layer loads back into a new layer with the same cells.
    k2dTileLayer* copy = layer(12, 6);
@@ -627,20 +613,20 @@ TEST_F(TileMapEditToolTest, OverlayDrawsIconsSelectionShadingAndTheDragRectangle
    // Cells are 2 units = 4 px; each cell of the layer of 30 units is 6 px
    // wide on screen since the grid spreads over the layer... the grid
    // itself is 10 cells x 2 units = 20 units = 40 px.
-   const ColorI shaded = pixelAt(at(25, 3).x, at(25, 3).y);
+   const ColorI shaded = canvasPixel(at(25, 3).x, at(25, 3).y);
    EXPECT_GT(shaded.red, shaded.green) << shaded.red << " " << shaded.green;
-   const ColorI noOutline = pixelAt(cell(3, 1).x - 2, cell(3, 1).y - 2);
+   const ColorI noOutline = canvasPixel(cell(3, 1).x - 2, cell(3, 1).y - 2);
 
    eval("TmTool.setIconBitmap(\"game/tmicons\");");
    frame();
    // Custom-data icon (magenta) at the cell's top left, script icon (cyan)
    // at its top right; the selected cell's outline in white.
-   const ColorI data = pixelAt(cell(1, 1).x - 2, cell(1, 1).y - 2);
-   const ColorI script = pixelAt(cell(1, 1).x + 1, cell(1, 1).y - 2);
+   const ColorI data = canvasPixel(cell(1, 1).x - 2, cell(1, 1).y - 2);
+   const ColorI script = canvasPixel(cell(1, 1).x + 1, cell(1, 1).y - 2);
    EXPECT_TRUE(data.red > 200 && data.green < 60 && data.blue > 200) << data.red << " " << data.green << " " << data.blue;
    EXPECT_TRUE(script.red < 60 && script.green > 200 && script.blue > 200)
       << script.red << " " << script.green << " " << script.blue;
-   const ColorI outline = pixelAt(cell(3, 1).x - 2, cell(3, 1).y - 2);
+   const ColorI outline = canvasPixel(cell(3, 1).x - 2, cell(3, 1).y - 2);
    EXPECT_GT(outline.red + outline.green + outline.blue, noOutline.red + noOutline.green + noOutline.blue + 200);
 
    // A shift-drag in progress shows its rectangle.
@@ -652,7 +638,7 @@ TEST_F(TileMapEditToolTest, OverlayDrawsIconsSelectionShadingAndTheDragRectangle
    const RectI drag = tmTool->getDragRect();
    EXPECT_EQ(drag, RectI(cell(5, 3), cell(8, 4) - cell(5, 3)));
    frame();
-   const ColorI inside = pixelAt(drag.point.x + drag.extent.x / 2, drag.point.y + drag.extent.y / 2);
+   const ColorI inside = canvasPixel(drag.point.x + drag.extent.x / 2, drag.point.y + drag.extent.y / 2);
    EXPECT_TRUE(inside.red > 80 && std::abs(int(inside.red) - int(inside.green)) < 30) << inside.red;
    button(KEY_BUTTON0, SI_BREAK, SI_LSHIFT);
 }

@@ -8,7 +8,7 @@ using namespace lbtest;
 
 namespace
 {
-   struct SnapCase
+   struct GridSnapCase
    {
       F32 width, centre;
       bool snapX;
@@ -21,7 +21,7 @@ TEST_F(LevelBuilderTest, PositionsSnapByTheNearerEdge)
 {
    LevelBuilderBaseEditTool* t = tool;
    // Grid 5, threshold 1.
-   const SnapCase cases[] = {
+   const GridSnapCase cases[] = {
       {4, 7.3f, true, 5, 7.0f},    // left edge 5.3 is 0.3 from 5, right 9.3 is 0.7 from 10
       {4, 7.8f, true, 5, 8.0f},    // the right edge is nearer
       {4, 7.5f, true, 5, 7.0f},    // a tie goes to the left edge
@@ -30,7 +30,7 @@ TEST_F(LevelBuilderTest, PositionsSnapByTheNearerEdge)
       {0, 9.6f, true, 5, 10.0f},   // a point snaps to the line within the threshold
       {0, 7.5f, true, 5, 7.5f},    // and stays beyond it
    };
-   for (const SnapCase& c : cases)
+   for (const GridSnapCase& c : cases)
    {
       edit->setGridSizeX(c.grid);
       edit->setSnapToGridX(c.snapX);
@@ -149,53 +149,53 @@ TEST_F(LevelBuilderTest, GuidesDrawTheGridCameraAndAxesBehindTheScene)
       ColorI expected = x % 4 == 0 ? grid : fill;
       if (x == 99 || x == 100)
          expected = guide;   // the vertical axis, 2 pixels about world 0
-      const ColorI got = pixelAt(10 + x, 20 + 41);
+      const ColorI got = canvasPixel(10 + x, 20 + 41);
       if (got != expected)
          wrong += " x" + std::to_string(x) + "=" + std::to_string(got.red) + "," + std::to_string(got.green) + "," +
                   std::to_string(got.blue);
    }
    EXPECT_EQ(wrong, "");
-   EXPECT_EQ(pixelAt(10 + 1, 20 + 43), grid);     // a grid row
-   EXPECT_EQ(pixelAt(10 + 1, 20 + 74), guide);    // the horizontal axis: window rows 74 and 75
-   EXPECT_EQ(pixelAt(10 + 1, 20 + 75), guide);
-   EXPECT_EQ(pixelAt(10 + 1, 20 + 76), fill);
+   EXPECT_EQ(canvasPixel(10 + 1, 20 + 43), grid);     // a grid row
+   EXPECT_EQ(canvasPixel(10 + 1, 20 + 74), guide);    // the horizontal axis: window rows 74 and 75
+   EXPECT_EQ(canvasPixel(10 + 1, 20 + 75), guide);
+   EXPECT_EQ(canvasPixel(10 + 1, 20 + 76), fill);
    // The camera outline: corners at window (60, 45) and (140, 105); bars two
    // pixels thick inside it.
    for (S32 y : {50, 90})
    {
-      EXPECT_EQ(pixelAt(10 + 60, 20 + y), guide) << y;
-      EXPECT_EQ(pixelAt(10 + 61, 20 + y), guide) << y;
-      EXPECT_EQ(pixelAt(10 + 62, 20 + y), fill) << y;
-      EXPECT_EQ(pixelAt(10 + 138, 20 + y), guide) << y;
-      EXPECT_EQ(pixelAt(10 + 139, 20 + y), guide) << y;
-      EXPECT_EQ(pixelAt(10 + 137, 20 + y), fill) << y;
+      EXPECT_EQ(canvasPixel(10 + 60, 20 + y), guide) << y;
+      EXPECT_EQ(canvasPixel(10 + 61, 20 + y), guide) << y;
+      EXPECT_EQ(canvasPixel(10 + 62, 20 + y), fill) << y;
+      EXPECT_EQ(canvasPixel(10 + 138, 20 + y), guide) << y;
+      EXPECT_EQ(canvasPixel(10 + 139, 20 + y), guide) << y;
+      EXPECT_EQ(canvasPixel(10 + 137, 20 + y), fill) << y;
    }
-   EXPECT_EQ(pixelAt(10 + 70, 20 + 45), guide);
-   EXPECT_EQ(pixelAt(10 + 70, 20 + 46), guide);
-   EXPECT_EQ(pixelAt(10 + 70, 20 + 103), guide);
-   EXPECT_EQ(pixelAt(10 + 70, 20 + 104), guide);
+   EXPECT_EQ(canvasPixel(10 + 70, 20 + 45), guide);
+   EXPECT_EQ(canvasPixel(10 + 70, 20 + 46), guide);
+   EXPECT_EQ(canvasPixel(10 + 70, 20 + 103), guide);
+   EXPECT_EQ(canvasPixel(10 + 70, 20 + 104), guide);
    // Outside the window nothing is drawn.
-   EXPECT_EQ(pixelAt(9, 61), ColorI(0, 0, 0));
+   EXPECT_EQ(canvasPixel(9, 61), ColorI(0, 0, 0));
 
    // Columns off (grid size x 0): rows only. A camera size of one number
    // gives the 100 x 75 default: its left bar at window x 90 and 91.
    eval("LbEdit.setGridSizeX(0); LbScene.cameraSize = \"300\";");
    frame();
-   EXPECT_EQ(pixelAt(10 + 4, 20 + 41), fill);
-   EXPECT_EQ(pixelAt(10 + 4, 20 + 43), grid);
-   EXPECT_EQ(pixelAt(10 + 90, 20 + 75 - 2), guide);
-   EXPECT_EQ(pixelAt(10 + 92, 20 + 75 - 2), fill);
+   EXPECT_EQ(canvasPixel(10 + 4, 20 + 41), fill);
+   EXPECT_EQ(canvasPixel(10 + 4, 20 + 43), grid);
+   EXPECT_EQ(canvasPixel(10 + 90, 20 + 75 - 2), guide);
+   EXPECT_EQ(canvasPixel(10 + 92, 20 + 75 - 2), fill);
    // Nothing but the fill with grid, camera and guides off.
    eval("LbEdit.setGridVisibility(0); LbEdit.setCameraVisibility(false); LbEdit.setGuidesVisibility(0);");
    frame();
-   EXPECT_EQ(pixelAt(10 + 100, 20 + 75), fill);
-   EXPECT_EQ(pixelAt(10 + 90, 20 + 73), fill);
+   EXPECT_EQ(canvasPixel(10 + 100, 20 + 75), fill);
+   EXPECT_EQ(canvasPixel(10 + 90, 20 + 73), fill);
 
    // A view whose left edge is between -5 and 0 still shows the axis.
    eval("LbEdit.setGuidesVisibility(1);");
    window->setCurrentCameraArea(RectF(-3, 0, 100, 75));
    frame();
-   EXPECT_EQ(pixelAt(10 + 5, 20 + 30), guide);
+   EXPECT_EQ(canvasPixel(10 + 5, 20 + 30), guide);
 }
 
 TEST_F(LevelBuilderTest, SettingsFromScript)
@@ -251,12 +251,12 @@ TEST_F(LevelBuilderTest, HandlesDrawAsAFilledSquareInAnOutline)
    frame();
    // Handle at canvas (30, 40): a 5 x 5 fill (blue at alpha 200 over black)
    // inside a white 7 x 7 outline.
-   EXPECT_EQ(pixelAt(30, 40), ColorI(0, 0, 200));
-   EXPECT_EQ(pixelAt(32, 42), ColorI(0, 0, 200));
-   EXPECT_EQ(pixelAt(33, 43), ColorI(255, 255, 255));
-   EXPECT_EQ(pixelAt(27, 40), ColorI(255, 255, 255));
-   EXPECT_EQ(pixelAt(26, 40), ColorI(0, 0, 0));
+   EXPECT_EQ(canvasPixel(30, 40), ColorI(0, 0, 200));
+   EXPECT_EQ(canvasPixel(32, 42), ColorI(0, 0, 200));
+   EXPECT_EQ(canvasPixel(33, 43), ColorI(255, 255, 255));
+   EXPECT_EQ(canvasPixel(27, 40), ColorI(255, 255, 255));
+   EXPECT_EQ(canvasPixel(26, 40), ColorI(0, 0, 0));
    // The middle of the top edge and the opposite corner.
-   EXPECT_EQ(pixelAt(50, 40), ColorI(0, 0, 200));
-   EXPECT_EQ(pixelAt(70, 60), ColorI(0, 0, 200));
+   EXPECT_EQ(canvasPixel(50, 40), ColorI(0, 0, 200));
+   EXPECT_EQ(canvasPixel(70, 60), ColorI(0, 0, 200));
 }

@@ -161,9 +161,9 @@ TEST_F(SelectionWidgetTest, TheBarFollowsTheMouseAndAPressCallsTheCallback)
    // texture stays empty.
    frame();
    const Point2I c0 = cellCentre(r, 0), c1 = cellCentre(r, 1), c2 = cellCentre(r, 2);
-   EXPECT_EQ(pixelAt(c0.x, c0.y), ColorI(255, 0, 0, 255));
-   EXPECT_EQ(pixelAt(c2.x, c2.y), ColorI(0, 255, 0, 255));
-   const ColorI blank = pixelAt(c1.x, c1.y);
+   EXPECT_EQ(canvasPixel(c0.x, c0.y), ColorI(255, 0, 0, 255));
+   EXPECT_EQ(canvasPixel(c2.x, c2.y), ColorI(0, 255, 0, 255));
+   const ColorI blank = canvasPixel(c1.x, c1.y);
    EXPECT_FALSE(blank == ColorI(255, 0, 0, 255) || blank == ColorI(0, 255, 0, 255));
 
    // A press and release on a cell call the callback with the object's id;

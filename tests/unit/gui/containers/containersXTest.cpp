@@ -15,7 +15,7 @@ namespace
    // The window at (40, 40), 260 x 200, title 12 high (pieces 8 x 8); its
    // tab book at (8, 14) inside it with 20-high tabs, the Map page holding a
    // frame set of two columns; a drag source and a drop target beside it.
-   const char* const kMain =
+   const char* const kContainersMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; modal = true;\n"
@@ -75,7 +75,7 @@ TEST(XInputGame, ContainersPlayedWithTheMouse)
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kContainersMain);
    containertest::writeStrip("ui/window.png", 23, 8, 8);
 
    proctest::Running game;

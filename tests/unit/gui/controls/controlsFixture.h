@@ -53,12 +53,7 @@ namespace ctltest
       return height;
    }
 
-   inline ColorI pixelAt(S32 x, S32 y)
-   {
-      GLubyte p[4] = {};
-      glReadPixels(x, windowHeight() - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      return ColorI(p[0], p[1], p[2], 255);
-   }
+   inline ColorI pixelAt(S32 x, S32 y) { return offscreen::pixelAt(x, y, windowHeight()); }
 
    inline bool near(const ColorI& a, const ColorI& b, int tolerance = 8)
    {
@@ -66,10 +61,7 @@ namespace ctltest
              std::abs(a.blue - b.blue) <= tolerance;
    }
 
-   inline std::string text(const ColorI& c)
-   {
-      return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
-   }
+   inline std::string text(const ColorI& c) { return offscreen::rgbText(c); }
 
    using offscreen::writePng;
 

@@ -12,8 +12,8 @@ using namespace ctltest;
 
 namespace
 {
-   const theorafixture::Rgb Green{20, 210, 20};
-   const theorafixture::Rgb Magenta{210, 20, 210};
+   const theorafixture::Rgb kClipGreen{20, 210, 20};
+   const theorafixture::Rgb kClipMagenta{210, 20, 210};
 
    class TheoraCtrlTest : public ControlsTest
    {
@@ -46,7 +46,7 @@ namespace
 TEST_F(TheoraCtrlTest, PlaysAtWakeThenShowsTheBackgroundAndIsDone)
 {
    // Four seconds of clip: a loaded machine still draws it at least once.
-   writeClip("game/intro.ogv", Green, 40);
+   writeClip("game/intro.ogv", kClipGreen, 40);
    gResourceManager->setModPaths("game");
    Con::evalString("$done = 0;");
    GuiTheoraCtrl* video = add<GuiTheoraCtrl>(
@@ -66,7 +66,7 @@ TEST_F(TheoraCtrlTest, PlaysAtWakeThenShowsTheBackgroundAndIsDone)
 
 TEST_F(TheoraCtrlTest, MissingFileEmptyNameAndStop)
 {
-   writeClip("game/long.ogv", Magenta, 100);
+   writeClip("game/long.ogv", kClipMagenta, 100);
    gResourceManager->setModPaths("game");
    GuiTheoraCtrl* missing =
       add<GuiTheoraCtrl>(RectI(0, 0, 50, 50), "theoraFile = \"game/absent.ogv\"; backgroundColor = \"255 0 0 255\";");
@@ -88,7 +88,7 @@ TEST_F(TheoraCtrlTest, MissingFileEmptyNameAndStop)
 
 TEST_F(TheoraCtrlTest, KeepsPlayingAsleepUnlessToldToStop)
 {
-   writeClip("game/long.ogv", Magenta, 100);
+   writeClip("game/long.ogv", kClipMagenta, 100);
    gResourceManager->setModPaths("game");
    GuiTheoraCtrl* keeps = add<GuiTheoraCtrl>(RectI(0, 0, 64, 48), "theoraFile = \"game/long.ogv\";");
    GuiTheoraCtrl* stops = add<GuiTheoraCtrl>(RectI(100, 0, 64, 48), "theoraFile = \"game/long.ogv\"; stopOnSleep = true;");

@@ -12,7 +12,7 @@
 
 namespace
 {
-   const char* const kMain =
+   const char* const kGuiEditorMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; modal = true;\n"
@@ -57,7 +57,7 @@ TEST(XInputGame, GuiEditorPlayedWithTheMouse)
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kGuiEditorMain);
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;

@@ -14,7 +14,7 @@ namespace
    // Three bars side by side, one menu each, so every title starts at a
    // known place: File at x 0, Edit at 150, Gone at 300; the bars are 20
    // high, so the menus open at y 18 with their rows from y 21.
-   const char* const kMain =
+   const char* const kGuiMenuBarMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"640 480 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; modal = true;\n"
@@ -62,7 +62,7 @@ TEST(XInputGame, MenuBarPlayedWithTheMouseAndKeys)
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kGuiMenuBarMain);
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
    const int kWait = 60000;

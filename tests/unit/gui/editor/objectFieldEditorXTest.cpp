@@ -14,7 +14,7 @@
 
 namespace
 {
-   const char* const kMain =
+   const char* const kObjectFieldEditorMain =
       "enableWinConsole(true);\n"
       "$pref::Video::windowedRes = \"760 700 32\";\n"
       "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; modal = true;\n"
@@ -98,16 +98,6 @@ namespace
       y = int(top + h / 2);
       return true;
    }
-
-   // The text after the last occurrence of prefix, up to the line end.
-   std::string lastLine(const std::string& out, const std::string& prefix)
-   {
-      const std::size_t at = out.rfind(prefix);
-      if (at == std::string::npos)
-         return "";
-      const std::size_t end = out.find_first_of("\r\n", at);
-      return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-   }
 }
 
 TEST(XInputGame, InspectorEditsALiveControl)
@@ -118,7 +108,7 @@ TEST(XInputGame, InspectorEditsALiveControl)
       GTEST_SKIP() << "xdotool is not installed";
 
    testutil::ScopedTempDir dir;
-   testutil::writeFile("main.cs", kMain);
+   testutil::writeFile("main.cs", kObjectFieldEditorMain);
 
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
@@ -145,27 +135,27 @@ TEST(XInputGame, InspectorEditsALiveControl)
    };
 
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("box 500 40 visible 1 sizing right"), std::string::npos)
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("box 500 40 visible 1 sizing right"), std::string::npos)
       << game.out();
-   EXPECT_NE(lastLine(game.out(), "dynamic rows ").find("dynamic rows 0"), std::string::npos);
+   EXPECT_NE(proctest::lastLine(game.out(), "dynamic rows ").find("dynamic rows 0"), std::string::npos);
 
    // A position typed into its row moves the control.
    ASSERT_TRUE(clickOn("position", 2));
    ASSERT_TRUE(typeLine("520 90"));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("box 520 90 visible 1"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("box 520 90 visible 1"), std::string::npos) << game.out();
 
    // The Visible box toggled with a click hides it.
    ASSERT_TRUE(clickOn("visible", 1));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("visible 0"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("visible 0"), std::string::npos) << game.out();
 
    // The sizing rule picked from its drop-down: opened with a click, the
    // second entry chosen with the keys (the list opens with no row chosen).
    ASSERT_TRUE(clickOn("sizing", 1));
    ASSERT_TRUE(proctest::shell("xdotool key --delay 100 Down Down sleep 0.2 key Return sleep 0.3"));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("sizing width"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("sizing width"), std::string::npos) << game.out();
 
    // "Add Field": the press area left of the line under the dynamic group's
    // header.
@@ -179,8 +169,8 @@ TEST(XInputGame, InspectorEditsALiveControl)
       ASSERT_TRUE(proctest::shell("xdotool " + point(left + 4, top + 26) + " click 1 sleep 0.5"));
    }
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "dynamic rows ").find("dynamic rows 1"), std::string::npos) << game.out();
-   EXPECT_NE(lastLine(game.out(), "box ").find("new [Default Value]"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "dynamic rows ").find("dynamic rows 1"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("new [Default Value]"), std::string::npos) << game.out();
 
    // A name that is no identifier is refused; a good one renames.
    ASSERT_TRUE(clickOn("rename0", 2));
@@ -189,26 +179,27 @@ TEST(XInputGame, InspectorEditsALiveControl)
    ASSERT_TRUE(clickOn("rename0", 2));
    ASSERT_TRUE(typeLine("speed"));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("speed [Default Value] new []"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("speed [Default Value] new []"), std::string::npos)
+      << game.out();
 
    // A value typed into the row.
    ASSERT_TRUE(clickOn("value0", 2));
    ASSERT_TRUE(typeLine("fast"));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("speed [fast]"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("speed [fast]"), std::string::npos) << game.out();
 
    // The delete button removes the field and its row.
    ASSERT_TRUE(clickOn("delete0", 1));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "box ").find("speed []"), std::string::npos) << game.out();
-   EXPECT_NE(lastLine(game.out(), "dynamic rows ").find("dynamic rows 0"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "box ").find("speed []"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "dynamic rows ").find("dynamic rows 0"), std::string::npos) << game.out();
 
    // The control deleted by script while shown: the inspector answers no
    // object and its rows take edits without effect.
    ASSERT_TRUE(proctest::shell("xdotool key F7"));
    ASSERT_TRUE(game.waitFor("box deleted", kWait));
    ASSERT_TRUE(report());
-   EXPECT_NE(lastLine(game.out(), "inspecting [").find("inspecting []"), std::string::npos) << game.out();
+   EXPECT_NE(proctest::lastLine(game.out(), "inspecting [").find("inspecting []"), std::string::npos) << game.out();
    ASSERT_TRUE(clickOn("position", 2));
    ASSERT_TRUE(typeLine("1 2"));
    ASSERT_TRUE(clickOn("visible", 1));

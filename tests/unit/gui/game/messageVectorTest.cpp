@@ -19,12 +19,12 @@ namespace
 {
    // A spectator that writes down what it is told: "+0" added at 0, "-2"
    // removed at 2, "x" the vector removed.
-   struct Recorder
+   struct MessageRecorder
    {
       std::string log;
       static void told(void* userData, MessageVector::MessageCode code, U32 index)
       {
-         Recorder* r = static_cast<Recorder*>(userData);
+         MessageRecorder* r = static_cast<MessageRecorder*>(userData);
          r->log += code == MessageVector::LineAddedMsg     ? "+" + std::to_string(index)
                    : code == MessageVector::LineRemovedMsg ? "-" + std::to_string(index)
                                                            : std::string("x");
@@ -90,11 +90,11 @@ TEST(MessageVector, SpectatorsAreToldOfEveryChange)
       MessageVector* v = newVector("");
       for (const char* line : {"a", "b", "c"})
          v->insertLine(v->getNumLines(), line, 0);
-      Recorder first, second;
-      v->subscribeSpectator(Recorder::told, &first);
-      v->subscribeSpectator(Recorder::told, &first);   // once only
+      MessageRecorder first, second;
+      v->subscribeSpectator(MessageRecorder::told, &first);
+      v->subscribeSpectator(MessageRecorder::told, &first);   // once only
       EXPECT_EQ(first.log, "+0 +1 +2 ");
-      v->subscribeSpectator(Recorder::told, &second);
+      v->subscribeSpectator(MessageRecorder::told, &second);
       first.log = second.log = "";
       v->insertLine(1, "between", 4);
       v->deleteLine(0);
