@@ -156,6 +156,8 @@ NetConnection::~NetConnection()
    mGhostHash = nullptr;
    delete[] mLocalGhosts;
    mLocalGhosts = nullptr;
+   V_FREE(mForgottenGhostClass);
+   mForgottenGhostClass = nullptr;
    delete mStringTable;
    mStringTable = nullptr;
 }

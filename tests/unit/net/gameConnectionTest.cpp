@@ -429,3 +429,114 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
    for (const std::string& made : {serverFolder, clientFolder, refusingFolder})
       std::filesystem::remove_all(made, ec);
 }
+
+namespace
+{
+   // The server of the client-deletes-a-ghost test: three ghosted objects
+   // and commands that change one, delete one or make a new one.
+   SimObjectPtr<NetObject> gGdScope;
+
+   void setUpGhostDeleteServer()
+   {
+      for (U32 i = 0; i < 3; i++)
+      {
+         GhostTestObject* object = new GhostTestObject;
+         object->mValue = 100 + i;
+         object->addToSim();
+         Sim::rootGroup()->addObject(object);
+      }
+      gGdScope = new NetObject;
+      gGdScope->addToSim();
+      Con::addNativeFunction("gdStart", [](SimObject*, S32, const char** argv) {
+         if (NetConnection* c = dynamic_cast<NetConnection*>(Sim::findObject(argv[1])))
+         {
+            c->setScopeObject(gGdScope.get());
+            c->activateGhosting();
+         }
+      }, "", 2, 2);
+      Con::addNativeFunction("gdChange", [](SimObject*, S32 argc, const char** argv) {
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->setValue(U32(std::atoi(argv[3])));
+      }, "", 4, 4);
+      Con::addNativeFunction("gdDelete", [](SimObject*, S32 argc, const char** argv) {
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->dispose();
+      }, "", 3, 3);
+      Con::addNativeFunction("gdCreate", [](SimObject*, S32, const char** argv) {
+         GhostTestObject* object = new GhostTestObject;
+         object->mValue = U32(std::atoi(argv[1]));
+         object->addToSim();
+         Sim::rootGroup()->addObject(object);
+      }, "", 2, 2);
+      Con::evalString(
+         "function GameConnection::onConnect(%this) { gdStart(%this); }"
+         "function GameConnection::onDrop(%this, %reason) { $gdDrops = $gdDrops @ %reason @ \";\"; }"
+         "function serverCmdGdChange(%client, %index, %value) { gdChange(%client, %index, %value); }"
+         "function serverCmdGdDelete(%client, %index) { gdDelete(%client, %index); }"
+         "function serverCmdGdCreate(%client, %value) { gdCreate(%value); }");
+   }
+}
+
+// A ghost the client's script deletes is forgotten: the server's updates
+// for it are skipped until the server frees its index, and the connection
+// lives on.
+TEST_F(GameConnections, AGhostDeletedByTheClientIsForgottenUntilTheServerFreesIt)
+{
+   ServerProcess server([] { setUpGhostDeleteServer(); }, [] { return std::string(Con::readVariable("gdDrops")); });
+   ASSERT_NE(0, server.port());
+   contest::CapturedOutput output;
+   Con::evalString("function GameConnection::onConnectionError(%this, %text) { $gdError = %text; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gdError = %reason; }"
+                   "$gdError = \"\";");
+   GameConnection* client = new GameConnection;
+   ASSERT_TRUE(client->addToSim());
+   SimObjectPtr<GameConnection> clientRef(client);
+   client->connect(loopbackAddress(server.port()).c_str());
+   ASSERT_TRUE(stepUntil([&] { return client->getGhostsActive() == 3; })) << client->getGhostsActive();
+   auto value = [&](U32 index) {
+      GhostTestObject* ghost = clientRef ? dynamic_cast<GhostTestObject*>(client->resolveGhost(index)) : nullptr;
+      return ghost ? S64(ghost->mValue) : -1;
+   };
+   EXPECT_EQ(101, value(1));
+
+   // The game script drops the ghost it no longer wants.
+   Con::writeVariable("gdClient", std::to_string(client->getId()).c_str());
+   Con::evalString("$gdClient.resolveGhostID(1).delete();");
+   EXPECT_EQ(-1, value(1));
+   EXPECT_EQ(2u, client->getGhostsActive());
+   EXPECT_EQ("0", std::string(Con::evalString("return $gdClient.resolveGhostID(1);")));
+
+   // Updates of the deleted ghost come and go unseen; the others still
+   // arrive.
+   for (U32 round = 1; round <= 5; round++)
+   {
+      Con::evalFormatted("commandToServer('GdChange', 1, %u); commandToServer('GdChange', 2, %u);", 500 + round,
+                         200 + round);
+      EXPECT_TRUE(stepUntil([&] { return value(2) == 200 + round || !clientRef; })) << round;
+   }
+   EXPECT_EQ(-1, value(1));
+   EXPECT_EQ(2u, client->getGhostsActive());
+
+   // The server deletes the object; once the client has the kill (two
+   // round trips later) the index is free, and a new object takes it again
+   // and reaches the client.
+   Con::evalString("commandToServer('GdDelete', 1);");
+   for (U32 round = 6; round <= 7; round++)
+   {
+      Con::evalFormatted("commandToServer('GdChange', 2, %u);", 200 + round);
+      EXPECT_TRUE(stepUntil([&] { return value(2) == 200 + round || !clientRef; })) << round;
+   }
+   EXPECT_EQ(2u, client->getGhostsActive());
+   Con::evalString("commandToServer('GdCreate', 777);");
+   EXPECT_TRUE(stepUntil([&] { return value(1) == 777 || !clientRef; }));
+   EXPECT_EQ(3u, client->getGhostsActive());
+   Con::evalString("commandToServer('GdChange', 1, 778);");
+   EXPECT_TRUE(stepUntil([&] { return value(1) == 778 || !clientRef; }));
+
+   ASSERT_TRUE(clientRef.get() != nullptr);
+   EXPECT_EQ("", var("gdError"));
+   for (const std::string& text : output.texts())
+      EXPECT_EQ(std::string::npos, text.find("Invalid packet")) << text;
+   EXPECT_EQ("", server.finish()) << "the server dropped nobody";
+   client->dispose();
+}
