@@ -128,6 +128,8 @@ public:
    virtual void onTimedOut() {}
    virtual void onConnectAttemptTimedOut() {}
    virtual void onDropped(const char* reason) { (void)reason; }
+   // The reason this side gives the peer when it drops the connection.
+   virtual const char* getDropReason() const { return ""; }
    virtual void onConnectRefused(const char* reason) { (void)reason; }
    virtual void onEstablished(bool initiator) { (void)initiator; }
    virtual void onAcceptRefused(const char* reason) { (void)reason; }

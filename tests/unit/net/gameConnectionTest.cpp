@@ -540,3 +540,66 @@ TEST_F(GameConnections, AGhostDeletedByTheClientIsForgottenUntilTheServerFreesIt
    EXPECT_EQ("", server.finish()) << "the server dropped nobody";
    client->dispose();
 }
+
+// A server that is full kicks the player from onConnect: the player hears
+// the reason at once and the server's join logic and onDrop run once.
+TEST_F(GameConnections, KickFromOnConnectReachesThePlayerOnce)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$gkJoins = 0; $gkDrops = \"\";"
+                         "function GameConnection::onConnect(%this, %name) {"
+                         "   $gkJoins++; %this.delete(\"Server full\"); }"
+                         "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }");
+      },
+      [] { return std::string(Con::readVariable("gkJoins")) + "|" + Con::readVariable("gkDrops"); });
+   ASSERT_NE(0, server.port());
+   contest::CapturedOutput output;
+   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gkAccepted = %this; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "function GameConnection::onConnectRequestTimedOut(%this) { $gkTimedOut = %this; }"
+                   "$gkAccepted = \"\"; $gkDropped = \"\"; $gkTimedOut = \"\";");
+   Con::evalString(("$gkClient = new GameConnection(); $gkClient.setConnectArgs(\"Third\");"
+                    "$gkClient.connect(\"" + loopbackAddress(server.port()) + "\");").c_str());
+   // Small steps: the client would ask again only after 2.5 s of them.
+   EXPECT_TRUE(pumpUntil([&] { return !var("gkDropped").empty() || !var("gkTimedOut").empty(); },
+                         [&] { netStep(1); }, 30000));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ(var("gkClient"), var("gkAccepted"));
+   EXPECT_EQ("", var("gkTimedOut"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, GameConnection::getServerConnection());
+   size_t requests = 0;
+   for (const std::string& text : output.texts())
+      requests += text == "Sending Connect Request";
+   EXPECT_EQ(1u, requests);
+   EXPECT_EQ("1|Server full;", server.finish());
+}
+
+// The same kick on a connection within one process: connectLocal answers
+// with the reason, the server half is not touched after its onConnect
+// deleted it, and both sides hear of the drop once.
+TEST_F(GameConnections, KickFromOnConnectOfALocalConnection)
+{
+   Con::evalString("$gkJoins = 0; $gkDrops = \"\"; $gkDropped = \"\";"
+                   "function GameConnection::onConnect(%this) { $gkJoins++; %this.delete(\"Server full\"); }"
+                   "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "$gkClient = new GameConnection();"
+                   "$gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("Server full", var("gkResult"));
+   EXPECT_EQ("1", var("gkJoins"));
+   EXPECT_EQ("Server full;", var("gkDrops"));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, NetConnection::getLocalClientConnection());
+   for (int i = 0; i < 20; i++)
+      netStep(32);
+
+   // A server with room keeps the player.
+   Con::evalString("function GameConnection::onConnect(%this) { $gkJoins++; }"
+                   "$gkClient = new GameConnection(); $gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("", var("gkResult"));
+   EXPECT_EQ("2", var("gkJoins"));
+   EXPECT_NE(nullptr, NetConnection::getLocalClientConnection());
+}
