@@ -430,6 +430,69 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
       std::filesystem::remove_all(made, ec);
 }
 
+// A server that is full kicks the player from onConnect: the player hears
+// the reason at once and the server's join logic and onDrop run once.
+TEST_F(GameConnections, KickFromOnConnectReachesThePlayerOnce)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$gkJoins = 0; $gkDrops = \"\";"
+                         "function GameConnection::onConnect(%this, %name) {"
+                         "   $gkJoins++; %this.delete(\"Server full\"); }"
+                         "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }");
+      },
+      [] { return std::string(Con::readVariable("gkJoins")) + "|" + Con::readVariable("gkDrops"); });
+   ASSERT_NE(0, server.port());
+   contest::CapturedOutput output;
+   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gkAccepted = %this; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "function GameConnection::onConnectRequestTimedOut(%this) { $gkTimedOut = %this; }"
+                   "$gkAccepted = \"\"; $gkDropped = \"\"; $gkTimedOut = \"\";");
+   Con::evalString(("$gkClient = new GameConnection(); $gkClient.setConnectArgs(\"Third\");"
+                    "$gkClient.connect(\"" + loopbackAddress(server.port()) + "\");").c_str());
+   // Small steps: the client would ask again only after 2.5 s of them.
+   EXPECT_TRUE(pumpUntil([&] { return !var("gkDropped").empty() || !var("gkTimedOut").empty(); },
+                         [&] { netStep(1); }, 30000));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ(var("gkClient"), var("gkAccepted"));
+   EXPECT_EQ("", var("gkTimedOut"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, GameConnection::getServerConnection());
+   size_t requests = 0;
+   for (const std::string& text : output.texts())
+      requests += text == "Sending Connect Request";
+   EXPECT_EQ(1u, requests);
+   EXPECT_EQ("1|Server full;", server.finish());
+}
+
+// The same kick on a connection within one process: connectLocal answers
+// with the reason, the server half is not touched after its onConnect
+// deleted it, and both sides hear of the drop once.
+TEST_F(GameConnections, KickFromOnConnectOfALocalConnection)
+{
+   Con::evalString("$gkJoins = 0; $gkDrops = \"\"; $gkDropped = \"\";"
+                   "function GameConnection::onConnect(%this) { $gkJoins++; %this.delete(\"Server full\"); }"
+                   "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "$gkClient = new GameConnection();"
+                   "$gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("Server full", var("gkResult"));
+   EXPECT_EQ("1", var("gkJoins"));
+   EXPECT_EQ("Server full;", var("gkDrops"));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, NetConnection::getLocalClientConnection());
+   for (int i = 0; i < 20; i++)
+      netStep(32);
+
+   // A server with room keeps the player.
+   Con::evalString("function GameConnection::onConnect(%this) { $gkJoins++; }"
+                   "$gkClient = new GameConnection(); $gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("", var("gkResult"));
+   EXPECT_EQ("2", var("gkJoins"));
+   EXPECT_NE(nullptr, NetConnection::getLocalClientConnection());
+}
+
 namespace
 {
    // The server of the client-deletes-a-ghost test: three ghosted objects
@@ -541,65 +604,53 @@ TEST_F(GameConnections, AGhostDeletedByTheClientIsForgottenUntilTheServerFreesIt
    client->dispose();
 }
 
-// A server that is full kicks the player from onConnect: the player hears
-// the reason at once and the server's join logic and onDrop run once.
-TEST_F(GameConnections, KickFromOnConnectReachesThePlayerOnce)
+// A command name the server could not take is refused where it is sent,
+// with an error naming it; the connection goes on.
+TEST_F(GameConnections, ACommandNameTheServerCannotTakeIsRefusedBeforeItIsSent)
 {
    ServerProcess server(
       [] {
-         Con::evalString("$gkJoins = 0; $gkDrops = \"\";"
-                         "function GameConnection::onConnect(%this, %name) {"
-                         "   $gkJoins++; %this.delete(\"Server full\"); }"
-                         "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }");
+         Con::evalString("$gcHeard = \"\"; $gcDrops = \"\";"
+                         "function serverCmdSay_Hello2(%client, %a, %b) {"
+                         "   $gcHeard = $gcHeard @ %a @ %b @ \";\"; commandToClient(%client, 'GcHeard', $gcHeard); }"
+                         "function GameConnection::onDrop(%this, %reason) { $gcDrops = $gcDrops @ %reason @ \";\"; }");
       },
-      [] { return std::string(Con::readVariable("gkJoins")) + "|" + Con::readVariable("gkDrops"); });
+      [] { return std::string(Con::readVariable("gcHeard")) + "|" + Con::readVariable("gcDrops"); });
    ASSERT_NE(0, server.port());
-   contest::CapturedOutput output;
-   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gkAccepted = %this; }"
-                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
-                   "function GameConnection::onConnectRequestTimedOut(%this) { $gkTimedOut = %this; }"
-                   "$gkAccepted = \"\"; $gkDropped = \"\"; $gkTimedOut = \"\";");
-   Con::evalString(("$gkClient = new GameConnection(); $gkClient.setConnectArgs(\"Third\");"
-                    "$gkClient.connect(\"" + loopbackAddress(server.port()) + "\");").c_str());
-   // Small steps: the client would ask again only after 2.5 s of them.
-   EXPECT_TRUE(pumpUntil([&] { return !var("gkDropped").empty() || !var("gkTimedOut").empty(); },
-                         [&] { netStep(1); }, 30000));
-   EXPECT_EQ("Server full", var("gkDropped"));
-   EXPECT_EQ(var("gkClient"), var("gkAccepted"));
-   EXPECT_EQ("", var("gkTimedOut"));
-   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
-   EXPECT_EQ(nullptr, GameConnection::getServerConnection());
-   size_t requests = 0;
-   for (const std::string& text : output.texts())
-      requests += text == "Sending Connect Request";
-   EXPECT_EQ(1u, requests);
-   EXPECT_EQ("1|Server full;", server.finish());
-}
+   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gcAccepted = %this; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gcDropped = %reason; }"
+                   "function clientCmdGcHeard(%heard) { $gcHeard = %heard; }"
+                   "$gcAccepted = \"\"; $gcDropped = \"\"; $gcHeard = \"\";");
+   Con::evalString(("$gcClient = new GameConnection(); $gcClient.connect(\"" + loopbackAddress(server.port()) + "\");")
+                      .c_str());
+   ASSERT_TRUE(stepUntil([&] { return !var("gcAccepted").empty(); }));
 
-// The same kick on a connection within one process: connectLocal answers
-// with the reason, the server half is not touched after its onConnect
-// deleted it, and both sides hear of the drop once.
-TEST_F(GameConnections, KickFromOnConnectOfALocalConnection)
-{
-   Con::evalString("$gkJoins = 0; $gkDrops = \"\"; $gkDropped = \"\";"
-                   "function GameConnection::onConnect(%this) { $gkJoins++; %this.delete(\"Server full\"); }"
-                   "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }"
-                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
-                   "$gkClient = new GameConnection();"
-                   "$gkResult = $gkClient.connectLocal();");
-   EXPECT_EQ("Server full", var("gkResult"));
-   EXPECT_EQ("1", var("gkJoins"));
-   EXPECT_EQ("Server full;", var("gkDrops"));
-   EXPECT_EQ("Server full", var("gkDropped"));
-   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
-   EXPECT_EQ(nullptr, NetConnection::getLocalClientConnection());
-   for (int i = 0; i < 20; i++)
-      netStep(32);
-
-   // A server with room keeps the player.
-   Con::evalString("function GameConnection::onConnect(%this) { $gkJoins++; }"
-                   "$gkClient = new GameConnection(); $gkResult = $gkClient.connectLocal();");
-   EXPECT_EQ("", var("gkResult"));
-   EXPECT_EQ("2", var("gkJoins"));
-   EXPECT_NE(nullptr, NetConnection::getLocalClientConnection());
+   struct Case
+   {
+      const char* call;
+      const char* error;   // "" when the command is sent
+   };
+   const Case cases[] = {
+      {"commandToServer('Say Hello', \"one\");", "Remote Command Error - command \"Say Hello\" is not a name: "
+                                                 "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('2Say', \"two\");", "Remote Command Error - command \"2Say\" is not a name: "
+                                            "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('Say_%1', \"Hello2\", \"three\");", ""},
+      {"commandToServer('Say%1', \" Hello\", \"four\");", "Remote Command Error - command \"Say Hello\" is not a name: "
+                                                          "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('Say_Hello2', \"five\");", ""},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput output;
+      Con::evalString(c.call);
+      if (c.error[0])
+         EXPECT_TRUE(output.saw(c.error)) << c.call;
+      else
+         EXPECT_TRUE(output.texts().empty()) << c.call << ": " << output.texts()[0];
+   }
+   EXPECT_TRUE(stepUntil([&] { return var("gcHeard") == "Hello2three;five;" || !var("gcDropped").empty(); }))
+      << var("gcHeard");
+   EXPECT_EQ("", var("gcDropped"));
+   EXPECT_EQ("Hello2three;five;|", server.finish());
 }
