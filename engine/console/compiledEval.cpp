@@ -1181,6 +1181,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
          // traces them); everything else reads their texts.
          if (entry->mKind != ScriptFunctionKind || gEvalState.traceOn)
             gStringStack.writeArgumentTexts();
+         if (callKind == MethodCall && entry->mStaticMethod && callArgc > 1)
+            NamespaceEntry::dropReceiver(&callArgc, &callArgv);
          if (entry->mKind == ScriptFunctionKind)
          {
             if (!entry->mFunctionOffset || !entry->mCode)

@@ -416,7 +416,11 @@ namespace Con
       {
          SimObject* saved = gEvalState.thisObject;
          gEvalState.thisObject = object;
-         result = entry->invoke(argc, argv, &gEvalState);
+         S32 callArgc = argc;
+         const char** callArgv = argv;
+         if (entry->mStaticMethod)
+            NamespaceEntry::dropReceiver(&callArgc, &callArgv);
+         result = entry->invoke(callArgc, callArgv, &gEvalState);
          gEvalState.thisObject = saved;
       }
       argv[1] = oldSlot;

@@ -477,6 +477,15 @@ public:
    // A native method called on its class (ConsoleStaticMethod): it runs
    // without an object.
    bool mStaticMethod = false;
+   // A static method called on an instance (object.method(...)) acts as
+   // when called on its class: the object's argument leaves argv, which
+   // then holds the name and the arguments (argv[1] is overwritten).
+   static void dropReceiver(S32* argc, const char*** argv)
+   {
+      (*argv)[1] = (*argv)[0];
+      ++*argv;
+      --*argc;
+   }
    union
    {
       StringCallback mStringCallback;

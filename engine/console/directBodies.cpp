@@ -1085,6 +1085,8 @@ namespace
       const char** argv;
       gStringStack.takeArgs(site.functionName, &argc, &argv);
       gStringStack.writeArgumentTexts();
+      if (site.callKind == MethodCall && entry->mStaticMethod && argc > 1)
+         NamespaceEntry::dropReceiver(&argc, &argv);
       NativeResult result = {NativeResult::Text, 0.0};
       if ((entry->mMinArgs > 0 && argc < entry->mMinArgs) || (entry->mMaxArgs > 0 && argc > entry->mMaxArgs))
       {

@@ -50,7 +50,7 @@ public:
    U32 getConnectArgCount() const { return mConnectArgCount; }
    const char* getConnectArg(U32 index) const { return index < mConnectArgCount ? mConnectArgs[index] : nullptr; }
    void setDropReason(const char* reason);
-   const char* getDropReason() const { return mDropReason; }
+   const char* getDropReason() const override { return mDropReason; }
    void updateLagState();
    bool isLagging() const { return mLagging; }
 

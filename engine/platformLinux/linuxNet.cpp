@@ -653,6 +653,26 @@ bool Sockets::compareAddresses(const TransportAddress& a, const TransportAddress
 // ---------------------------------------------------------------------------
 // Datagrams
 
+namespace
+{
+   // A server port on the loopback address only is seen by no other
+   // machine; the game hears it once, with the preference that changes it.
+   void warnIfLoopbackOnly(U16 port)
+   {
+      static bool warned = false;
+      sockaddr_in bound;
+      socklen_t length = sizeof(bound);
+      if (warned || port == 0 ||
+          getsockname(gDatagramSocket, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+          bound.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+         return;
+      warned = true;
+      Con::warn("Server port %d is on 127.0.0.1 only: LAN clients on other machines will not see this server. "
+                "Set $Pref::Net::BindAddress (\"0.0.0.0\" for every interface) before setNetPort to be seen.",
+                S32(port));
+   }
+}
+
 bool Sockets::openDatagramPort(U16 port)
 {
    if (gDatagramSocket != -1)
@@ -691,6 +711,7 @@ bool Sockets::openDatagramPort(U16 port)
                ownPort = ntohs(bound.sin_port);
          }
          Con::print("UDP initialized on port %d", S32(port));
+         warnIfLoopbackOnly(port);
       }
       else
       {

@@ -156,6 +156,8 @@ NetConnection::~NetConnection()
    mGhostHash = nullptr;
    delete[] mLocalGhosts;
    mLocalGhosts = nullptr;
+   V_FREE(mForgottenGhostClass);
+   mForgottenGhostClass = nullptr;
    delete mStringTable;
    mStringTable = nullptr;
 }
@@ -686,14 +688,38 @@ const char* NetConnection::connectLocal()
 
    if (ok)
    {
-      onEstablished(true);
-      server->onEstablished(false);
+      // Both halves are listed before the game hears of them, so that its
+      // callbacks may drop either; neither is touched once it is gone.
+      SimObjectPtr<NetConnection> self(this);
+      SimObjectPtr<NetConnection> peer(server);
       enterConnectionList();
       server->enterConnectionList();
       setHeaderSequence(0);
       server->setHeaderSequence(0);
       localClientConnection() = server;
       server->rename("LocalClientConnection");
+      onEstablished(true);
+      if (!self)
+      {
+         if (peer)
+            server->dispose();
+         return result;
+      }
+      {
+         HandlerGuard guard(server);
+         server->onEstablished(false);
+         if (!guard.gone())
+            return result;
+         // The server half was dropped from its own onConnect (a full
+         // server): this half hears the reason and goes too.
+         const char* dropped = server->getDropReason();
+         std::snprintf(result, sizeof(result), "%s", dropped && dropped[0] ? dropped : "Unknown Error");
+      }
+      std::snprintf(reason, sizeof(reason), "%s", result);
+      onDropped(reason);
+      if (self)
+         dispose();
+      std::snprintf(result, sizeof(result), "%s", reason);
       return result;
    }
 

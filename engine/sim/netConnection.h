@@ -128,6 +128,8 @@ public:
    virtual void onTimedOut() {}
    virtual void onConnectAttemptTimedOut() {}
    virtual void onDropped(const char* reason) { (void)reason; }
+   // The reason this side gives the peer when it drops the connection.
+   virtual const char* getDropReason() const { return ""; }
    virtual void onConnectRefused(const char* reason) { (void)reason; }
    virtual void onEstablished(bool initiator) { (void)initiator; }
    virtual void onAcceptRefused(const char* reason) { (void)reason; }
@@ -231,6 +233,13 @@ public:
    // ---- ghosting, receiving side
    void readGhosts(BitStream* stream);
    NetObject* resolveGhost(U32 index) const;
+   // A ghost removed by the game on this side (not by the connection): its
+   // index is forgotten until the server kills or re-uses it, and updates for
+   // it are read into a scratch object and dropped.
+   void forgetGhost(NetObject* ghost);
+   // Reads an update for a forgotten index into a scratch object; false
+   // (with the connection's error set) when it cannot be read.
+   bool skipForgottenUpdate(U32 index, BitStream* stream);
    void acceptAlwaysObject(NetObject* object, U32 index);
    void loadNextAlwaysObject(bool mayFetch);
    U32 getGhostsActive() const { return mActiveGhosts; }
@@ -362,6 +371,9 @@ protected:
    // objects waiting to be registered (a null object marks the list's end).
    SimObjectPtr<NetObject>* mLocalGhosts = nullptr;
    U32 mActiveGhosts = 0;
+   // Per index, the class id of a ghost the game deleted here while the
+   // server still ghosts it; -1 for none.
+   S32* mForgottenGhostClass = nullptr;
    struct AlwaysLoadEntry
    {
       NetObject* object;

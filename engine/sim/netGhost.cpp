@@ -193,6 +193,8 @@ void NetConnection::enableGhostReceiving(bool on)
    if (!on || mLocalGhosts)
       return;
    mLocalGhosts = V_NEW SimObjectPtr<NetObject>[MaxGhostCount];
+   mForgottenGhostClass = static_cast<S32*>(V_ALLOC(sizeof(S32) * MaxGhostCount));
+   std::fill(mForgottenGhostClass, mForgottenGhostClass + MaxGhostCount, -1);
    mActiveGhosts = 0;
 }
 
@@ -591,6 +593,8 @@ void NetConnection::readGhosts(BitStream* stream)
       NetObject* existing = mLocalGhosts[index].get();
       if (kill)
       {
+         // The server freed the index: a ghost forgotten here is done with.
+         mForgottenGhostClass[index] = -1;
          if (existing)
          {
             mLocalGhosts[index] = nullptr;
@@ -601,6 +605,11 @@ void NetConnection::readGhosts(BitStream* stream)
       }
       else if (existing)
          existing->readGhostUpdate(this, stream);
+      else if (mForgottenGhostClass[index] >= 0)
+      {
+         if (!skipForgottenUpdate(index, stream))
+            return;
+      }
       else
       {
          NetObject* object = createGhostObject(this, stream);
@@ -632,6 +641,7 @@ void NetConnection::readGhosts(BitStream* stream)
          if (NetConnection* peer = mLocalPeer.get())
             object->mServerObject = peer->objectAtGhostIndex(index);
          mLocalGhosts[index] = object;
+         object->mGhostOwner = this;
          addObject(object);
       }
       if (!self || mLastError[0])
@@ -642,6 +652,44 @@ void NetConnection::readGhosts(BitStream* stream)
          return;
       }
    }
+}
+
+bool NetConnection::skipForgottenUpdate(U32 index, BitStream* stream)
+{
+   ConsoleObject* created = AbstractClassRep::instantiateById(getNetClassGroup(), AbstractClassRep::NetClassTypeObject,
+                                                              U32(mForgottenGhostClass[index]));
+   NetObject* scratch = created ? dynamic_cast<NetObject*>(created) : nullptr;
+   if (!scratch)
+   {
+      if (created)
+         created->deleteSelf();
+      setLastError("Invalid packet.");
+      return false;
+   }
+   SimObjectPtr<NetConnection> self(this);
+   scratch->mGhostIndex = S32(index);
+   scratch->readGhostUpdate(this, stream);
+   scratch->deleteSelf();
+   if (!self || mLastError[0])
+      return false;
+   if (!stream->isValid())
+   {
+      setLastError("Invalid packet.");
+      return false;
+   }
+   return true;
+}
+
+void NetConnection::forgetGhost(NetObject* ghost)
+{
+   U32 index = U32(ghost->mGhostIndex);
+   if (!mLocalGhosts || index >= MaxGhostCount || mLocalGhosts[index].get() != ghost)
+      return;
+   mLocalGhosts[index] = nullptr;
+   if (mActiveGhosts)
+      mActiveGhosts--;
+   AbstractClassRep* rep = ghost->classRep();
+   mForgottenGhostClass[index] = rep ? rep->getClassId(getNetClassGroup()) : -1;
 }
 
 NetObject* NetConnection::resolveGhost(U32 index) const
@@ -746,6 +794,7 @@ void NetConnection::clearReceivedGhosts()
       {
          NetObject* object = mLocalGhosts[i].get();
          mLocalGhosts[i] = nullptr;
+         mForgottenGhostClass[i] = -1;
          if (object)
             object->dispose();
       }
@@ -857,6 +906,8 @@ void NetConnection::loadNextAlwaysObject(bool mayFetch)
                mActiveGhosts--;
          }
          mLocalGhosts[entry.index] = entry.object;
+         mForgottenGhostClass[entry.index] = -1;
+         entry.object->mGhostOwner = this;
          mActiveGhosts++;
       }
       mayFetch = true;

@@ -461,12 +461,14 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
          connection->dispose();
       return;
    }
-   connection->onEstablished(false);
-   if (!hold)
-      return;
+   // The connection is listed and accepted before the game hears of it, so
+   // that onConnect may drop it (a full server, a banned player): the
+   // client then hears the reason and the server's onDrop runs, and the
+   // client asks no more.
    connection->enterConnectionList();
    connection->setHeaderSequence(sequence);
    emitAcceptance(connection);
+   connection->onEstablished(false);
 }
 
 void NetInterface::emitRefusal(const TransportAddress& address, U32 connectSequence, const char* reason)

@@ -30,6 +30,11 @@ void NetObject::onRemove()
 {
    while (mFirstSlot)
       mFirstSlot->connection->detachGhost(mFirstSlot);
+   // A ghost the game deletes (the connection clears its table entry before
+   // it deletes one itself).
+   if (isGhost())
+      if (NetConnection* owner = mGhostOwner.get())
+         owner->forgetGhost(this);
    Parent::onRemove();
 }
 

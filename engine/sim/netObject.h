@@ -90,6 +90,10 @@ public:
    // Writes the state of the mask bits; returns the bits still to send.
    virtual U32 writeGhostUpdate(NetConnection* connection, U32 mask, BitStream* stream);
    // Reads what writeGhostUpdate wrote. May set the connection's error.
+   // Updates for a ghost the game deleted on the receiving side are read
+   // into a scratch object of the class (never registered, not a ghost:
+   // isGhost() is false) and dropped: it reads the same bits and should show
+   // nothing.
    virtual void readGhostUpdate(NetConnection* connection, BitStream* stream);
    // For a connection's scope object: objectInScope for all it should see.
    virtual void scopeQuery(NetConnection* connection, CameraScopeQuery* query);
@@ -122,6 +126,8 @@ private:
    NetObject* mNextDirty = nullptr;
    SimObjectPtr<NetObject> mServerObject;
    S32 mGhostIndex = -1;
+   // A ghost: the connection whose ghost table holds it.
+   SimObjectPtr<NetConnection> mGhostOwner;
    GhostSlot* mFirstSlot = nullptr;
 
    static NetObject* smDirtyHead;

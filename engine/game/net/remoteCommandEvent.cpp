@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 IMPLEMENT_CO_NETEVENT(RemoteCommandEvent, NetEvent::ToAnySide);
 
@@ -173,6 +175,36 @@ void RemoteCommandEvent::handle(NetConnection* connection)
 // ---------------------------------------------------------------------------
 // Sending
 
+namespace
+{
+   // The command name the peer will call: its tag expanded with the
+   // arguments, as RemoteCommandEvent::handle expands it on arrival.
+   std::string commandNameAtPeer(S32 argc, const char** argv)
+   {
+      std::vector<std::string> texts(argv, argv + argc);
+      std::vector<const char*> pointers(size_t(argc), nullptr);
+      char expanded[ArgumentBufferSize];
+      for (S32 i = argc - 1; i >= 0; i--)
+      {
+         if (isTagged(argv[i]))
+         {
+            U32 id = tagId(argv[i]);
+            if (!tagText(id))
+               texts[size_t(i)].clear();
+            else
+            {
+               for (S32 k = i + 1; k < argc; k++)
+                  pointers[size_t(k)] = texts[size_t(k)].c_str();
+               expandTaggedString(id, expanded, ArgumentBufferSize, argc - i - 1, pointers.data() + i + 1);
+               texts[size_t(i)] = expanded;
+            }
+         }
+      }
+      size_t space = texts[0].find(' ');
+      return space == std::string::npos ? std::string() : texts[0].substr(space + 1);
+   }
+}
+
 void queueRemoteCommand(NetConnection* connection, S32 argc, const char** argv)
 {
    if (argc < 1 || !isTagged(argv[0]) || !tagText(tagId(argv[0])))
@@ -184,6 +216,17 @@ void queueRemoteCommand(NetConnection* connection, S32 argc, const char** argv)
       argc--;
    if (argc > RemoteCommandEvent::MaxRemoteCommandArgs)
       argc = RemoteCommandEvent::MaxRemoteCommandArgs;
+   // The peer refuses a command that is not a name and drops the
+   // connection for it: it is refused here, and the connection goes on.
+   std::string name = commandNameAtPeer(argc, argv);
+   if (!isIdentifier(name.c_str()))
+   {
+      Con::errorOfType(ConsoleTypeScript,
+                       "Remote Command Error - command \"%s\" is not a name: it takes letters, digits and '_', and "
+                       "does not begin with a digit.",
+                       name.c_str());
+      return;
+   }
    for (S32 i = 0; i < argc; i++)
       connection->registerTaggedArgument(argv[i]);
    connection->queueEvent(V_NEW RemoteCommandEvent(argc, argv, connection));

@@ -35,6 +35,8 @@ namespace
    enum QueryKind
    {
       InternetQuery = 0,
+      // One server asked outside a list query: nothing filters it.
+      SingleQuery = 1,
       LanQuery = 2,
    };
 
@@ -1124,6 +1126,13 @@ ConsoleFunction(queryLanServers, void, 12, 12, "queryLanServers(...);")
    std::memset(&broadcast, 0, sizeof(broadcast));
    if (Sockets::parseAddress(text, &broadcast))
       pushServerPing(broadcast, true);
+   // A broadcast does not reach a server on this machine whose port is on
+   // the loopback address only (the default): it is asked there directly.
+   std::snprintf(text, sizeof(text), "IP:127.0.0.1:%d", strToInt(argv[1]) & 0xFFFF);
+   TransportAddress loopback;
+   std::memset(&loopback, 0, sizeof(loopback));
+   if (Sockets::parseAddress(text, &loopback))
+      pushServerPing(loopback, true);
    U32 queryNumber = s.queryNumber;
    status("start", "Querying LAN servers", "0");
    if (queryNumber == s.queryNumber)
@@ -1165,9 +1174,14 @@ ConsoleFunction(querySingleServer, void, 3, 3, "querySingleServer(address, flags
       return;
    }
    QueryState& s = state();
-   // Outside a list query there is no master list to wait for.
+   // Outside a list query there is no master list to wait for, and no
+   // list filter applies to the one server asked.
    if (!s.active)
+   {
       s.listReceived = true;
+      s.filter = QueryFilter();
+      s.filter.type = SingleQuery;
+   }
    s.active = true;
    if (ServerInfo* info = findServer(address))
       info->status = StatusRefreshing;

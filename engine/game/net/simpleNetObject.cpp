@@ -82,7 +82,10 @@ void SimpleNetObject::readGhostUpdate(NetConnection*, BitStream* stream)
    if (!stream->isValid())
       return;
    std::memcpy(mMessage, buffer, sizeof(buffer));
-   Con::print("Got message: %s", mMessage);
+   // (Not for the scratch copy that skips an update of a ghost the game
+   // deleted.)
+   if (isGhost())
+      Con::print("Got message: %s", mMessage);
 }
 
 void SimpleNetObject::setMessage(const char* message)

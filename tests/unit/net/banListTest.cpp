@@ -129,3 +129,41 @@ TEST_F(BanListTable, ExportedFileRestoresTheSameList)
    EXPECT_FALSE(Platform::isPlainFile("/tmp/velmira-bans-outside.cs"));
    EXPECT_FALSE(Platform::isPlainFile("outside.cs"));
 }
+
+TEST_F(BanListTable, MethodsCalledOnAnInstanceActOnTheOneList)
+{
+   testutil::ScopedTempDir dir;
+   simtest::ScopedResourceManager resources;
+   Platform::makeDirectories("game/");
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   contest::CapturedOutput out;
+   // Two instances, as a server script might make them; each call acts on
+   // the one list, whichever instance it is called on.
+   eval("$blA = new BanList(); $blB = new BanList(Bans);"
+        "$blA.add(41, \"IP:10.1.2.3:28000\", -1);"
+        "Bans.addAbsolute(42, \"IP:10.4.4.4:5\", 2000000);"
+        "$blB.add(43, \"IP:10.5.5.5:5\", 60);");
+   EXPECT_EQ(listed(), "41 IP:10.1.2.3:* 0;42 IP:10.4.4.4:* 2000000;43 IP:10.5.5.5:* 1000060;");
+   EXPECT_EQ(eval("return $blB.isBanned(41, \"\");"), "1");
+   EXPECT_EQ(eval("return BanList::isBanned(42, \"\");"), "1");
+   eval("$blA.removeBan(42, \"\");");
+   EXPECT_EQ(eval("return Bans.isBanned(42, \"\");"), "0");
+   eval("$blA.export(\"game/bans.cs\");");
+   EXPECT_EQ(testutil::readFile("game/bans.cs"),
+             "BanList::addAbsolute(41, \"IP:10.1.2.3:*\", 0);\r\n"
+             "BanList::addAbsolute(43, \"IP:10.5.5.5:*\", 1000060);\r\n");
+   for (const std::string& text : out.texts())
+      EXPECT_EQ(std::string::npos, text.find("wrong number of arguments")) << text;
+
+   // A wrong count on an instance is refused as on the class.
+   eval("$blA.add(44, \"IP:10.7.7.7:1\");");
+   bool refused = false;
+   for (const std::string& text : out.texts())
+      refused = refused || text.find("BanList::add - wrong number of arguments.") != std::string::npos;
+   EXPECT_TRUE(refused);
+   EXPECT_EQ(BanList::instance()->entries().size(), 2u);
+   // Methods the instance has as an object still work.
+   eval("$blA.delete();");
+   EXPECT_EQ(eval("return isObject($blA);"), "0");
+   EXPECT_EQ(eval("return Bans.isBanned(43, \"\");"), "1");
+}

@@ -429,3 +429,228 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
    for (const std::string& made : {serverFolder, clientFolder, refusingFolder})
       std::filesystem::remove_all(made, ec);
 }
+
+// A server that is full kicks the player from onConnect: the player hears
+// the reason at once and the server's join logic and onDrop run once.
+TEST_F(GameConnections, KickFromOnConnectReachesThePlayerOnce)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$gkJoins = 0; $gkDrops = \"\";"
+                         "function GameConnection::onConnect(%this, %name) {"
+                         "   $gkJoins++; %this.delete(\"Server full\"); }"
+                         "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }");
+      },
+      [] { return std::string(Con::readVariable("gkJoins")) + "|" + Con::readVariable("gkDrops"); });
+   ASSERT_NE(0, server.port());
+   contest::CapturedOutput output;
+   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gkAccepted = %this; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "function GameConnection::onConnectRequestTimedOut(%this) { $gkTimedOut = %this; }"
+                   "$gkAccepted = \"\"; $gkDropped = \"\"; $gkTimedOut = \"\";");
+   Con::evalString(("$gkClient = new GameConnection(); $gkClient.setConnectArgs(\"Third\");"
+                    "$gkClient.connect(\"" + loopbackAddress(server.port()) + "\");").c_str());
+   // Small steps: the client would ask again only after 2.5 s of them.
+   EXPECT_TRUE(pumpUntil([&] { return !var("gkDropped").empty() || !var("gkTimedOut").empty(); },
+                         [&] { netStep(1); }, 30000));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ(var("gkClient"), var("gkAccepted"));
+   EXPECT_EQ("", var("gkTimedOut"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, GameConnection::getServerConnection());
+   size_t requests = 0;
+   for (const std::string& text : output.texts())
+      requests += text == "Sending Connect Request";
+   EXPECT_EQ(1u, requests);
+   EXPECT_EQ("1|Server full;", server.finish());
+}
+
+// The same kick on a connection within one process: connectLocal answers
+// with the reason, the server half is not touched after its onConnect
+// deleted it, and both sides hear of the drop once.
+TEST_F(GameConnections, KickFromOnConnectOfALocalConnection)
+{
+   Con::evalString("$gkJoins = 0; $gkDrops = \"\"; $gkDropped = \"\";"
+                   "function GameConnection::onConnect(%this) { $gkJoins++; %this.delete(\"Server full\"); }"
+                   "function GameConnection::onDrop(%this, %reason) { $gkDrops = $gkDrops @ %reason @ \";\"; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gkDropped = %reason; }"
+                   "$gkClient = new GameConnection();"
+                   "$gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("Server full", var("gkResult"));
+   EXPECT_EQ("1", var("gkJoins"));
+   EXPECT_EQ("Server full;", var("gkDrops"));
+   EXPECT_EQ("Server full", var("gkDropped"));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($gkClient);")));
+   EXPECT_EQ(nullptr, NetConnection::getLocalClientConnection());
+   for (int i = 0; i < 20; i++)
+      netStep(32);
+
+   // A server with room keeps the player.
+   Con::evalString("function GameConnection::onConnect(%this) { $gkJoins++; }"
+                   "$gkClient = new GameConnection(); $gkResult = $gkClient.connectLocal();");
+   EXPECT_EQ("", var("gkResult"));
+   EXPECT_EQ("2", var("gkJoins"));
+   EXPECT_NE(nullptr, NetConnection::getLocalClientConnection());
+}
+
+namespace
+{
+   // The server of the client-deletes-a-ghost test: three ghosted objects
+   // and commands that change one, delete one or make a new one.
+   SimObjectPtr<NetObject> gGdScope;
+
+   void setUpGhostDeleteServer()
+   {
+      for (U32 i = 0; i < 3; i++)
+      {
+         GhostTestObject* object = new GhostTestObject;
+         object->mValue = 100 + i;
+         object->addToSim();
+         Sim::rootGroup()->addObject(object);
+      }
+      gGdScope = new NetObject;
+      gGdScope->addToSim();
+      Con::addNativeFunction("gdStart", [](SimObject*, S32, const char** argv) {
+         if (NetConnection* c = dynamic_cast<NetConnection*>(Sim::findObject(argv[1])))
+         {
+            c->setScopeObject(gGdScope.get());
+            c->activateGhosting();
+         }
+      }, "", 2, 2);
+      Con::addNativeFunction("gdChange", [](SimObject*, S32 argc, const char** argv) {
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->setValue(U32(std::atoi(argv[3])));
+      }, "", 4, 4);
+      Con::addNativeFunction("gdDelete", [](SimObject*, S32 argc, const char** argv) {
+         if (GhostTestObject* o = sentObject(argc, argv))
+            o->dispose();
+      }, "", 3, 3);
+      Con::addNativeFunction("gdCreate", [](SimObject*, S32, const char** argv) {
+         GhostTestObject* object = new GhostTestObject;
+         object->mValue = U32(std::atoi(argv[1]));
+         object->addToSim();
+         Sim::rootGroup()->addObject(object);
+      }, "", 2, 2);
+      Con::evalString(
+         "function GameConnection::onConnect(%this) { gdStart(%this); }"
+         "function GameConnection::onDrop(%this, %reason) { $gdDrops = $gdDrops @ %reason @ \";\"; }"
+         "function serverCmdGdChange(%client, %index, %value) { gdChange(%client, %index, %value); }"
+         "function serverCmdGdDelete(%client, %index) { gdDelete(%client, %index); }"
+         "function serverCmdGdCreate(%client, %value) { gdCreate(%value); }");
+   }
+}
+
+// A ghost the client's script deletes is forgotten: the server's updates
+// for it are skipped until the server frees its index, and the connection
+// lives on.
+TEST_F(GameConnections, AGhostDeletedByTheClientIsForgottenUntilTheServerFreesIt)
+{
+   ServerProcess server([] { setUpGhostDeleteServer(); }, [] { return std::string(Con::readVariable("gdDrops")); });
+   ASSERT_NE(0, server.port());
+   contest::CapturedOutput output;
+   Con::evalString("function GameConnection::onConnectionError(%this, %text) { $gdError = %text; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gdError = %reason; }"
+                   "$gdError = \"\";");
+   GameConnection* client = new GameConnection;
+   ASSERT_TRUE(client->addToSim());
+   SimObjectPtr<GameConnection> clientRef(client);
+   client->connect(loopbackAddress(server.port()).c_str());
+   ASSERT_TRUE(stepUntil([&] { return client->getGhostsActive() == 3; })) << client->getGhostsActive();
+   auto value = [&](U32 index) {
+      GhostTestObject* ghost = clientRef ? dynamic_cast<GhostTestObject*>(client->resolveGhost(index)) : nullptr;
+      return ghost ? S64(ghost->mValue) : -1;
+   };
+   EXPECT_EQ(101, value(1));
+
+   // The game script drops the ghost it no longer wants.
+   Con::writeVariable("gdClient", std::to_string(client->getId()).c_str());
+   Con::evalString("$gdClient.resolveGhostID(1).delete();");
+   EXPECT_EQ(-1, value(1));
+   EXPECT_EQ(2u, client->getGhostsActive());
+   EXPECT_EQ("0", std::string(Con::evalString("return $gdClient.resolveGhostID(1);")));
+
+   // Updates of the deleted ghost come and go unseen; the others still
+   // arrive.
+   for (U32 round = 1; round <= 5; round++)
+   {
+      Con::evalFormatted("commandToServer('GdChange', 1, %u); commandToServer('GdChange', 2, %u);", 500 + round,
+                         200 + round);
+      EXPECT_TRUE(stepUntil([&] { return value(2) == 200 + round || !clientRef; })) << round;
+   }
+   EXPECT_EQ(-1, value(1));
+   EXPECT_EQ(2u, client->getGhostsActive());
+
+   // The server deletes the object; once the client has the kill (two
+   // round trips later) the index is free, and a new object takes it again
+   // and reaches the client.
+   Con::evalString("commandToServer('GdDelete', 1);");
+   for (U32 round = 6; round <= 7; round++)
+   {
+      Con::evalFormatted("commandToServer('GdChange', 2, %u);", 200 + round);
+      EXPECT_TRUE(stepUntil([&] { return value(2) == 200 + round || !clientRef; })) << round;
+   }
+   EXPECT_EQ(2u, client->getGhostsActive());
+   Con::evalString("commandToServer('GdCreate', 777);");
+   EXPECT_TRUE(stepUntil([&] { return value(1) == 777 || !clientRef; }));
+   EXPECT_EQ(3u, client->getGhostsActive());
+   Con::evalString("commandToServer('GdChange', 1, 778);");
+   EXPECT_TRUE(stepUntil([&] { return value(1) == 778 || !clientRef; }));
+
+   ASSERT_TRUE(clientRef.get() != nullptr);
+   EXPECT_EQ("", var("gdError"));
+   for (const std::string& text : output.texts())
+      EXPECT_EQ(std::string::npos, text.find("Invalid packet")) << text;
+   EXPECT_EQ("", server.finish()) << "the server dropped nobody";
+   client->dispose();
+}
+
+// A command name the server could not take is refused where it is sent,
+// with an error naming it; the connection goes on.
+TEST_F(GameConnections, ACommandNameTheServerCannotTakeIsRefusedBeforeItIsSent)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$gcHeard = \"\"; $gcDrops = \"\";"
+                         "function serverCmdSay_Hello2(%client, %a, %b) {"
+                         "   $gcHeard = $gcHeard @ %a @ %b @ \";\"; commandToClient(%client, 'GcHeard', $gcHeard); }"
+                         "function GameConnection::onDrop(%this, %reason) { $gcDrops = $gcDrops @ %reason @ \";\"; }");
+      },
+      [] { return std::string(Con::readVariable("gcHeard")) + "|" + Con::readVariable("gcDrops"); });
+   ASSERT_NE(0, server.port());
+   Con::evalString("function GameConnection::onConnectionAccepted(%this) { $gcAccepted = %this; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $gcDropped = %reason; }"
+                   "function clientCmdGcHeard(%heard) { $gcHeard = %heard; }"
+                   "$gcAccepted = \"\"; $gcDropped = \"\"; $gcHeard = \"\";");
+   Con::evalString(("$gcClient = new GameConnection(); $gcClient.connect(\"" + loopbackAddress(server.port()) + "\");")
+                      .c_str());
+   ASSERT_TRUE(stepUntil([&] { return !var("gcAccepted").empty(); }));
+
+   struct Case
+   {
+      const char* call;
+      const char* error;   // "" when the command is sent
+   };
+   const Case cases[] = {
+      {"commandToServer('Say Hello', \"one\");", "Remote Command Error - command \"Say Hello\" is not a name: "
+                                                 "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('2Say', \"two\");", "Remote Command Error - command \"2Say\" is not a name: "
+                                            "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('Say_%1', \"Hello2\", \"three\");", ""},
+      {"commandToServer('Say%1', \" Hello\", \"four\");", "Remote Command Error - command \"Say Hello\" is not a name: "
+                                                          "it takes letters, digits and '_', and does not begin with a digit."},
+      {"commandToServer('Say_Hello2', \"five\");", ""},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput output;
+      Con::evalString(c.call);
+      if (c.error[0])
+         EXPECT_TRUE(output.saw(c.error)) << c.call;
+      else
+         EXPECT_TRUE(output.texts().empty()) << c.call << ": " << output.texts()[0];
+   }
+   EXPECT_TRUE(stepUntil([&] { return var("gcHeard") == "Hello2three;five;" || !var("gcDropped").empty(); }))
+      << var("gcHeard");
+   EXPECT_EQ("", var("gcDropped"));
+   EXPECT_EQ("Hello2three;five;|", server.finish());
+}

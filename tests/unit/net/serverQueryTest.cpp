@@ -799,3 +799,39 @@ TEST_F(NetworkServerQuery, StatusCallbacksMayStartAndEndQueries)
    EXPECT_EQ(Con::evalString("return getServerCount();"), std::string("1"));
    EXPECT_EQ(Con::evalString("return setServerInfo(0);"), std::string("1"));
 }
+
+// A game server in a process of its own on this machine, with default
+// settings (its port on 127.0.0.1 only): the first single-server query of a
+// client finds it, and so does a LAN query.
+TEST_F(NetworkServerQuery, ServerProcessOnThisMachineFoundBySingleAndLanQueries)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$Pref::Server::Name = \"Home Arena\"; $Server::GameType = \"Race\";"
+                         "$Server::MissionType = \"Sprint\"; $Server::MissionName = \"Dunes.mis\";"
+                         "$Server::PlayerCount = 2; $Pref::Server::MaxPlayers = 8;"
+                         "function onServerInfoQuery() { return \"Lap 3\"; }");
+      },
+      [] { return std::string(); });
+   ASSERT_NE(0, server.port());
+   const std::string address = loopbackAddress(server.port());
+   auto found = [&] {
+      Con::evalString("setServerInfo(0);");
+      return var("ServerInfo::Name") + "|" + var("ServerInfo::Address") + "|" + var("ServerInfo::GameType") + "|" +
+             var("ServerInfo::MissionName") + "|" + var("ServerInfo::PlayerCount") + "|" + var("ServerInfo::State");
+   };
+   const std::string expected = "Home Arena|" + address + "|Race|Dunes|2|Lap 3";
+
+   Con::evalString(("querySingleServer(\"" + address + "\", 0);").c_str());
+   ASSERT_TRUE(stepUntil([&] { return statusHas("done|"); }));
+   EXPECT_TRUE(statusHas("done|One server found.|1\n")) << var("sqStatus");
+   EXPECT_EQ(expected, found());
+
+   Con::writeVariable("sqStatus", "");
+   Con::evalString(("queryLanServers(" + std::to_string(server.port()) + ", 0, \"\", \"\", 0, 255, 16, 0, 0, 0, 0);")
+                      .c_str());
+   ASSERT_TRUE(stepUntil([&] { return statusHas("done|"); }));
+   EXPECT_TRUE(statusHas("done|One server found.|1\n")) << var("sqStatus");
+   EXPECT_EQ(expected, found());
+   server.finish();
+}
