@@ -152,12 +152,14 @@ namespace K2D
    public:
       explicit StreamReader(Stream& stream) : mStream(stream) {}
 
+      // A file stream reads past its end as zeros and reports the end
+      // through its status: such a read is short and fails too.
       template <class V>
       V get()
       {
          V value{};
          if (mOk)
-            mOk = mStream.read(&value);
+            mOk = mStream.read(&value) && mStream.getStatus() != Stream::StreamEOS;
          return value;
       }
       // Positions, sizes and the rest are finite in any stream the engine
@@ -187,7 +189,7 @@ namespace K2D
          buffer[0] = '\0';
          U8 length = u8();
          if (mOk && length)
-            mOk = mStream.read(length, buffer);
+            mOk = mStream.read(length, buffer) && mStream.getStatus() != Stream::StreamEOS;
          buffer[mOk ? length : 0] = '\0';
       }
 
