@@ -310,3 +310,133 @@ TEST_F(LevelRoundTrip, K2DLevelScriptBringsTileLayersAndEffectsBack)
       EXPECT_EQ(again->getTileCollisionText(x, 1), collisions[x]) << x;
    EXPECT_STREQ(again->getFieldText(gStringTable->intern("tileCollisionCount"), nullptr), "");
 }
+
+namespace
+{
+   // What a level is after play, object kind by object kind.
+   struct LevelState
+   {
+      std::vector<std::string> kinds;
+      std::vector<Point2F> positions;
+      std::vector<F32> rotations;
+      std::vector<std::string> tiles;
+      U32 particles = 0;
+      Point3F shapeScale;
+      F32 scrollX = 0.0f;
+   };
+
+   LevelState levelStateOf(k2dSceneGraph* graph)
+   {
+      LevelState s;
+      for (const char* kind : {"k2dSceneObject", "k2dPath", "k2dShapeVector", "k2dScroller", "k2dShape3D"})
+         for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+            if (std::strcmp(o->getClassName(), kind) == 0)
+            {
+               s.kinds.push_back(kind);
+               s.positions.push_back(o->getPosition());
+               s.rotations.push_back(o->getRotation());
+            }
+      for (k2dTileLayer* layer : levelObjectsOf<k2dTileLayer>(graph))
+         for (U32 y = 0; y < layer->getTileCountY(); y++)
+            for (U32 x = 0; x < layer->getTileCountX(); x++)
+               s.tiles.push_back(std::string(layer->getTileTypeText(x, y)) + " | " + layer->getTileCollisionText(x, y));
+      for (k2dParticleEffect* effect : levelObjectsOf<k2dParticleEffect>(graph))
+         for (U32 e = 0; e < effect->getEmitterCount(); e++)
+            s.particles += effect->getEmitter(e)->getActiveParticleCount();
+      for (k2dShape3D* shape : levelObjectsOf<k2dShape3D>(graph))
+         s.shapeScale = shape->getShapeScale();
+      for (k2dScroller* scroller : levelObjectsOf<k2dScroller>(graph))
+         s.scrollX = scroller->getScrollPositionX();
+      return s;
+   }
+
+   void expectSameLevel(const LevelState& a, const LevelState& b, const char* how)
+   {
+      ASSERT_EQ(a.kinds, b.kinds) << how;
+      for (size_t i = 0; i < a.positions.size(); i++)
+      {
+         EXPECT_NEAR(a.positions[i].x, b.positions[i].x, 1e-2) << how << " " << a.kinds[i] << " " << i;
+         EXPECT_NEAR(a.positions[i].y, b.positions[i].y, 1e-2) << how << " " << a.kinds[i] << " " << i;
+         EXPECT_NEAR(a.rotations[i], b.rotations[i], 1e-2) << how << " " << a.kinds[i] << " " << i;
+      }
+      EXPECT_EQ(a.tiles, b.tiles) << how;
+      // Particles are born at random: counts alike, not equal.
+      EXPECT_GT(b.particles, 0u) << how;
+      EXPECT_NEAR(F32(b.particles), F32(a.particles), 0.3f * F32(a.particles) + 3.0f) << how;
+      EXPECT_EQ(a.shapeScale, b.shapeScale) << how;
+      EXPECT_NEAR(a.scrollX, b.scrollX, 1e-4) << how;
+   }
+}
+
+TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
+{
+   k2dSceneGraph* graph = makeGraph("K2DRtWhole");
+   // Paths with riders.
+   k2dSceneObject* a = makeObject(graph, 0, 0);
+   k2dSceneObject* b = makeObject(graph, 0, 0);
+   levelPath(graph, a, b);
+   // A body on its way, turning.
+   k2dSceneObject* body = makeObject(graph, -50, 20);
+   body->getPhysics().setLinearVelocity(k2dVector(3, -1));
+   body->getPhysics().setAutoRotation(15.0f);
+   // A tile layer with its own collision shapes.
+   k2dTileLayer* layer =
+      dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(graph->getGlobalTileMap()->createTileLayer(3, 2, 10, 10))));
+   ASSERT_NE(layer, nullptr);
+   for (U32 x = 0; x < 3; x++)
+      ASSERT_NE(layer->setActiveTile(x, 0, "k2dTestTile", ""), 0);
+   const k2dVector ramp[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(1, -1)};
+   ASSERT_TRUE(layer->setTileCollisionActive(0, 0, true));
+   ASSERT_TRUE(layer->setTileCollisionPolyCustom(0, 0, 3, ramp));
+   ASSERT_TRUE(layer->setTileCollisionActive(2, 0, true));
+   ASSERT_TRUE(layer->setTileCollisionPolyPrimitive(2, 0, 6));
+   ASSERT_TRUE(layer->saveTileLayer("lvl/whole.lyr"));
+   // An effect.
+   k2dParticleEffect* effect = makeObject<k2dParticleEffect>(graph, 30, 30);
+   effect->addEmitter(nullptr);
+   effect->getEmitter(0)->graph(k2dParticleEmitter::QuantityBase).setDataKeyValue(0, 30.0f);
+   ASSERT_TRUE(effect->saveEffect("lvl/whole.eff"));
+   ASSERT_TRUE(effect->loadEffect("lvl/whole.eff"));
+   ASSERT_TRUE(effect->playEffect(true));
+   // A vector shape, a scroller and a 3D shape object.
+   k2dShapeVector* vector = makeObject<k2dShapeVector>(graph, 10, -10);
+   ASSERT_TRUE(vector->setPolyCustom(3, "-1 -1 1 -1 0 1"));
+   vector->getPhysics().setAngularVelocity(20.0f);
+   k2dScroller* scroller = makeObject<k2dScroller>(graph, 0, 40);
+   scroller->setScroll(2.5f, 0);
+   k2dShape3D* shape = makeObject<k2dShape3D>(graph, -20, -20);
+   ASSERT_TRUE(shape->setShapeScale(Point3F(1, 2, 1)));
+
+   // Saved both ways as built.
+   ASSERT_TRUE(graph->saveScene("lvl/whole.scn"));
+   ASSERT_TRUE(graph->save("lvl/whole.cs"));
+   const std::string sceneFile = testutil::readFile("lvl/whole.scn");
+   const std::string levelText = testutil::readFile("lvl/whole.cs");
+
+   steps(graph, 600);
+   const LevelState played = levelStateOf(graph);
+   ASSERT_EQ(levelObjectsOf<k2dPath>(graph)[0]->getAttachedCount(), 2u);
+   Con::evalString("K2DRtWhole.delete();");
+
+   // The scene file, loaded and saved again at once, is the same file up
+   // to the 3D shape object's own part (it keeps its orientation in
+   // degrees, which do not always come back to the same bits).
+   k2dSceneGraph* fromFile = makeBareGraph();
+   ASSERT_TRUE(fromFile->loadScene("lvl/whole.scn"));
+   ASSERT_TRUE(fromFile->saveScene("lvl/again.scn"));
+   const std::string again = testutil::readFile("lvl/again.scn");
+   const size_t shapePart = sceneFile.find("2DS3");
+   ASSERT_NE(shapePart, std::string::npos);
+   EXPECT_EQ(again.substr(0, shapePart), sceneFile.substr(0, shapePart));
+   EXPECT_EQ(again.size(), sceneFile.size());
+   steps(fromFile, 600);
+   expectSameLevel(played, levelStateOf(fromFile), "scene file");
+
+   // The level script.
+   Con::evalString(levelText.c_str());
+   Con::evalString("K2DRtWhole.performPostInit();");
+   k2dSceneGraph* fromText = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DRtWhole"));
+   ASSERT_NE(fromText, nullptr);
+   steps(fromText, 600);
+   expectSameLevel(played, levelStateOf(fromText), "level script");
+}
