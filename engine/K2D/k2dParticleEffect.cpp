@@ -99,13 +99,25 @@ bool k2dParticleEffect::setEffectFileField(ConsoleObject* object, const char* te
       if (!scene)
       {
          effect->mEffectFile = gStringTable->intern(text ? text : "");
+         effect->mEffectFilePending = effect->mEffectFile[0] != '\0';
          return false;
       }
       scene->addToScene(effect);
    }
    // On success the load sets the field; on failure it keeps its value.
+   effect->mEffectFilePending = false;
    effect->loadEffect(text ? text : "");
    return false;
+}
+
+void k2dParticleEffect::onSceneJoined()
+{
+   if (!mEffectFilePending)
+      return;
+   mEffectFilePending = false;
+   char name[1024];
+   std::snprintf(name, sizeof(name), "%s", mEffectFile);
+   loadEffect(name);
 }
 
 bool k2dParticleEffect::setEffectModeField(ConsoleObject* object, const char* text)

@@ -64,6 +64,7 @@ public:
    DECLARE_CONOBJECT(k2dParticleEffect);
 
    bool onAdd() override;
+   void onSceneJoined() override;
    bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber) override;
    bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy) override;
    static bool readBody1(k2dParticleEffect* effect, Stream& stream, k2dSceneGraph* graph,
@@ -157,6 +158,9 @@ private:
    static bool setEffectTimeField(ConsoleObject* object, const char* text);
 
    InternedString mEffectFile;
+   // effectFile was set while the effect was in no scene and no default
+   // scene existed: the file is loaded when the effect joins one.
+   bool mEffectFilePending = false;
    Vector<EmitterEntry> mEmitters;
    bool mEffectPlaying;
    F32 mEffectAge;

@@ -12,6 +12,7 @@
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
+#include "platform/platformMemory.h"
 
 #include <cstdio>
 
@@ -230,10 +231,19 @@ bool k2dParticleEffect::loadEffect(const char* fileName)
       Con::warn("k2dParticleEffect::loadEffect() - Could not Open File '%s' for Effect Load.", path);
       return false;
    }
-   Watch self(this);
+   // The whole file is read into a scratch effect first: a bad or cut file
+   // is refused before this effect loses its emitters.
    Vector<k2dSceneObject*> references;
-   const bool ok = loadStream(*stream, graph, references, true);
+   k2dParticleEffect* scratch = V_NEW k2dParticleEffect;
+   bool ok = scratch->loadStream(*stream, graph, references, true);
+   scratch->dispose();
    gResourceManager->disposeStream(stream);
+   stream = ok ? gResourceManager->openFile(path) : nullptr;
+   Watch self(this);
+   references.clear();
+   ok = stream && loadStream(*stream, graph, references, true);
+   if (stream)
+      gResourceManager->disposeStream(stream);
    if (!ok)
    {
       if (self.alive())

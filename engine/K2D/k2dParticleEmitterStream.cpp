@@ -14,6 +14,7 @@
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
+#include "platform/platformMemory.h"
 
 #include <cstdio>
 
@@ -392,9 +393,19 @@ bool k2dParticleEmitter::loadEmitter(const char* fileName)
       Con::warn("k2dParticleEmitter::loadEmitter() - Could not Open File '%s' for Emitter Load.", path);
       return false;
    }
+   // The whole file is read into a scratch emitter first: a bad or cut file
+   // is refused before this emitter changes.
    Vector<k2dSceneObject*> references;
-   const bool ok = loadStream(*stream, effect->getSceneGraph(), references, true);
+   k2dParticleEmitter* scratch = V_NEW k2dParticleEmitter;
+   scratch->initialise(effect);
+   bool ok = scratch->loadStream(*stream, effect->getSceneGraph(), references, true);
+   scratch->dispose();
    gResourceManager->disposeStream(stream);
+   stream = ok ? gResourceManager->openFile(path) : nullptr;
+   references.clear();
+   ok = stream && loadStream(*stream, effect->getSceneGraph(), references, true);
+   if (stream)
+      gResourceManager->disposeStream(stream);
    if (!ok)
    {
       Con::warn("k2dParticleEmitter::loadEmitter() - Error Loading Emitter!");

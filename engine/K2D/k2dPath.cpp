@@ -5,6 +5,7 @@
 
 #include "K2D/k2dQuadBatch.h"
 #include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "platform/platformString.h"
@@ -86,7 +87,7 @@ const char* k2dPath::followModeName(S32 mode)
 
 k2dPath::k2dPath()
    : mPathModeEnum(WRAP), mPathType(LINEAR), mFinishedNoticeGiven(false), mNodeMarkerSize(2.0f), mNextSerial(1),
-     mSavedNodeRows(0), mSavedObjectRows(0)
+     mSavedNodeRows(0), mSavedObjectRows(0), mPathSerialiseId(1), mPathStreamTag(K2D::streamTag("2DPT"))
 {
 }
 
@@ -128,6 +129,8 @@ k2dPathNode& k2dPath::getNode(S32 index)
 
 S32 k2dPath::addNode(F32 x, F32 y, F32 rotation, F32 weight, S32 index)
 {
+   if (!K2D::finiteValues("k2dPath::addNode()", {x, y, rotation, weight}))
+      return getNodeCount();
    k2dPathNode node;
    node.x = x;
    node.y = y;
@@ -151,6 +154,8 @@ void k2dPath::appendNodes(const Vector<k2dPathNode>& nodes)
       return;
    for (const k2dPathNode& node : nodes)
    {
+      if (!K2D::finiteValues("k2dPath::addNode()", {node.x, node.y, node.rotation, node.weight}))
+         continue;
       k2dPathNode fresh = node;
       fresh.bezierLength = 0.0f;
       fresh.catmullLength = 0.0f;

@@ -10,6 +10,7 @@
 // k2dPath.cpp: nodes, curves, lengths, placement and debug drawing.
 // k2dPathFollow.cpp: attachments and the per-step update.
 // k2dPathScript.cpp: level-script fields and the script methods.
+// k2dPathStream.cpp: the path's object-stream part ("2DPT").
 #pragma once
 
 #include "K2D/k2dSceneObject.h"
@@ -107,6 +108,17 @@ public:
    void integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats) override;
    void renderObject(const RectF& viewPort, const RectF& viewIntersection) override;
 
+   // ---- object stream (k2dPathStream.cpp): the path type, its follow-mode
+   // field, the nodes and the riders with their follow state. Riders are
+   // written by reference number and attached again once the whole scene
+   // is read; a copy or clone gets the nodes without riders.
+   bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber) override;
+   bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy) override;
+   void resolveStreamReferences(const Vector<k2dSceneObject*>& loaded) override;
+   static bool writeBody1(k2dPath* path, Stream& stream, U32 serialiseId, U32 referenceNumber);
+   static bool readBody1(k2dPath* path, Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references,
+                         bool copy);
+
    // ---- nodes (k2dPath.cpp)
    // Inserts at index, or appends for an index outside the nodes; returns
    // the node count.
@@ -200,4 +212,21 @@ private:
    U32 mNextSerial;
    S32 mSavedNodeRows;
    S32 mSavedObjectRows;
+
+   // A rider as the stream holds it, until the scene's objects are read.
+   struct StoredRider
+   {
+      U32 reference;
+      S32 startNode, endNode, sourceNode, destinationNode;
+      F32 speed;
+      S32 initialDirection, direction;
+      bool orient;
+      S32 loopCount, maxLoops;
+      F32 progress;
+      S32 followMode;
+      F32 rotationOffset;
+   };
+   Vector<StoredRider> mStoredRiders;
+   U32 mPathSerialiseId;
+   U32 mPathStreamTag;
 };

@@ -17,6 +17,20 @@
 namespace
 {
    const F32 kDegreesPerRadian = 180.0f / 3.14159265358979323846f;
+
+   // A path carries its riders forward along their way at a finite speed:
+   // a negative one would take them away from every node for ever.
+   bool validSpeed(const char* method, F32 speed)
+   {
+      if (!K2D::finiteValues(method, {speed}))
+         return false;
+      if (speed < 0.0f)
+      {
+         Con::error("%s - Speed cannot be negative (%g)!", method, speed);
+         return false;
+      }
+      return true;
+   }
 }
 
 //-----------------------------------------------------------------------------
@@ -69,6 +83,8 @@ void k2dPathAttachment::setEndNode(S32 node, bool again)
 
 void k2dPathAttachment::setSpeed(F32 value, bool again)
 {
+   if (!validSpeed("k2dPath::setSpeed()", value))
+      return;
    speed = value;
    if (again)
       restart();
@@ -104,6 +120,8 @@ void k2dPathAttachment::setFollowMode(S32 mode, bool again)
 
 void k2dPathAttachment::setRotationOffset(F32 offset, bool again)
 {
+   if (!K2D::finiteValues("k2dPath::setRotationOffset()", {offset}))
+      return;
    rotationOffset = offset;
    if (again)
       restart();
@@ -127,7 +145,7 @@ void k2dPathAttachment::setDestinationNode(S32 node)
 void k2dPath::attachObject(k2dSceneObject* object, F32 speed, S32 direction, bool orient, S32 startNode,
                            S32 endNode, S32 followMode, S32 maxLoops, bool sendToStart)
 {
-   if (!object)
+   if (!object || !validSpeed("k2dPath::attachObject()", speed))
       return;
    if (sendToStart && isValidNode(startNode))
    {
@@ -258,6 +276,8 @@ void k2dPath::setEndNode(k2dSceneObject* object, S32 node)
 
 void k2dPath::setSpeed(k2dSceneObject* object, F32 speed)
 {
+   if (!validSpeed("k2dPath::setSpeed()", speed))
+      return;
    if (k2dPathAttachment* record = findAttachedObject(object))
       record->setSpeed(speed, true);
 }

@@ -176,7 +176,7 @@ void k2dPath::resolveMountToID()
          return;
       if (k2dPathAttachment* record = findAttachedObject(found))
       {
-         record->rotationOffset = offset;
+         record->setRotationOffset(offset, false);
          record->restart();
          if (self.gone() || !mSceneGraph)
             return;

@@ -383,6 +383,8 @@ void k2dPhysics::setConstantForce(const k2dVector& force, bool gravitic)
 
 void k2dPhysics::setAutoRotation(F32 rate)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setAutoRotation()", {rate}))
+      return;
    mAutoRotation = rate;
    mAutoRotationActive = K2D::notNearZero(rate);
 }
@@ -446,6 +448,8 @@ void k2dPhysics::addImpulse(const k2dVector& impulse)
 
 void k2dPhysics::setLinearVelocity(const k2dVector& velocity)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setLinearVelocity()", {velocity.x, velocity.y}))
+      return;
    k2dVector v = velocity;
    F32 length = v.len();
    if (length > mMaxLinearVelocity)
@@ -463,6 +467,8 @@ void k2dPhysics::setLinearVelocity(const k2dVector& velocity)
 
 void k2dPhysics::setAngularVelocity(F32 velocity)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setAngularVelocity()", {velocity}))
+      return;
    F32 w = velocity;
    F32 magnitude = K2D::absF(w);
    if (magnitude > mMaxAngularVelocity)
@@ -486,21 +492,29 @@ k2dVector k2dPhysics::getPointVelocity(const k2dVector& worldPoint) const
 
 void k2dPhysics::setMinLinearVelocity(F32 v)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMinLinearVelocity()", {v}))
+      return;
    mMinLinearVelocity = v < mMaxLinearVelocity ? v : mMaxLinearVelocity;
 }
 
 void k2dPhysics::setMaxLinearVelocity(F32 v)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMaxLinearVelocity()", {v}))
+      return;
    mMaxLinearVelocity = v < 0.0f ? 0.0f : v;
 }
 
 void k2dPhysics::setMinAngularVelocity(F32 v)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMinAngularVelocity()", {v}))
+      return;
    mMinAngularVelocity = v < mMaxAngularVelocity ? v : mMaxAngularVelocity;
 }
 
 void k2dPhysics::setMaxAngularVelocity(F32 v)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMaxAngularVelocity()", {v}))
+      return;
    mMaxAngularVelocity = v < 0.0f ? 0.0f : v;
 }
 

@@ -446,6 +446,7 @@ void k2dSceneGraph::addToScene(k2dSceneObject* object)
    }
    if (object->isProperlyAdded() && !groupContainsObject(object))
       SimSet::addObject(object);
+   object->onSceneJoined();
 }
 
 void k2dSceneGraph::adoptRegisteredObject(k2dSceneObject* object)

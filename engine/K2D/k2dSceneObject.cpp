@@ -298,6 +298,8 @@ k2dSceneObject* k2dSceneObject::findByReferenceNumber(U32 number, const Vector<k
 
 void k2dSceneObject::setArea(const Point2F& a, const Point2F& b)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setArea()", {a.x, a.y, b.x, b.y}))
+      return;
    Point2F lo(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y);
    Point2F hi(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y);
    // A target reached on the way may run a script that deletes the object.
@@ -313,16 +315,22 @@ void k2dSceneObject::setArea(const Point2F& a, const Point2F& b)
 
 void k2dSceneObject::setPosition(const Point2F& position)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setPosition()", {position.x, position.y}))
+      return;
    mPhysics.setPosition(position);
 }
 
 void k2dSceneObject::setRotation(F32 degrees)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setRotation()", {degrees}))
+      return;
    mPhysics.setRotation(degrees);
 }
 
 void k2dSceneObject::setSize(const Point2F& size)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setSize()", {size.x, size.y}))
+      return;
    mPhysics.setSize(size);
 }
 
@@ -364,6 +372,8 @@ void k2dSceneObject::setCollisionPolyCustom(U32 count, const k2dVector* points)
 
 void k2dSceneObject::setMountRotation(F32 degrees)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMountRotation()", {degrees}))
+      return;
    mMountRotation = std::fmod(degrees, 360.0f);
 }
 

@@ -107,6 +107,14 @@ public:
    // write this part first and then their own.
    virtual bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber);
    virtual bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy);
+   // After a scene file was read whole: loaded holds the objects it made
+   // that are still in the scene, so references to objects written after
+   // this one can be resolved. Nothing by default.
+   virtual void resolveStreamReferences(const Vector<k2dSceneObject*>& loaded) { (void)loaded; }
+   // The object has just joined a scene: a file named by a field while it
+   // was in none (as a level's save text sets it before the object joins
+   // its scene) is loaded now. Nothing by default.
+   virtual void onSceneJoined() {}
    // This object becomes a copy of source (same class, source in a scene).
    virtual bool copy(k2dSceneObject* source, bool copyFields);
    // A new registered object of this class made from this one.

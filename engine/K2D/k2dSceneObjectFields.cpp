@@ -1002,6 +1002,8 @@ const char* k2dSceneObject::getWorldLimitText() const
 
 void k2dSceneObject::setAutoMountRotation(F32 rate)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setAutoMountRotation()", {rate}))
+      return;
    mAutoMountRotation = rate;
    mAutoMountRotationActive = K2D::notNearZero(rate);
 }

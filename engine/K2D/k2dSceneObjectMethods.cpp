@@ -515,6 +515,8 @@ ConsoleMethod(k2dSceneObject, getForwardMovementOnly, bool, 2, 2, "Gets the obje
 ConsoleMethod(k2dSceneObject, setForwardSpeed, void, 3, 3, "(forwardSpeed) - Sets the object 'forward' speed.")
 {
    F32 speed = strToFloat(argv[2]);
+   if (!K2D::finiteValues("k2dSceneObject::setForwardSpeed()", {speed}))
+      return;
    if (speed < 0.0f)
    {
       Con::warn("k2dSceneObject::setForwardSpeed() - Negative speed is not allowed!");
@@ -535,6 +537,8 @@ ConsoleMethod(k2dSceneObject, setPositionTarget, void, 3, 8,
       invalid("setPositionTarget");
       return;
    }
+   if (!K2D::finiteValues("k2dSceneObject::setPositionTarget()", {target.x, target.y}))
+      return;
    object->getPhysics().setPositionTarget(target, optFlag(argc, argv, next, true), optFlag(argc, argv, next + 1, false),
                                           optFlag(argc, argv, next + 2, true), optFloat(argc, argv, next + 3, 0.1f));
 }
@@ -548,6 +552,8 @@ ConsoleMethod(k2dSceneObject, setRotationTarget, void, 3, 7,
               "(rotationTarget, [autoStop?], [callback?], [snap?], [targetMargin] ) - Sets the objects "
               "rotation-target.")
 {
+   if (!K2D::finiteValues("k2dSceneObject::setRotationTarget()", {strToFloat(argv[2])}))
+      return;
    object->getPhysics().setRotationTarget(strToFloat(argv[2]), optFlag(argc, argv, 3, true),
                                           optFlag(argc, argv, 4, false), optFlag(argc, argv, 5, true),
                                           optFloat(argc, argv, 6, 0.1f));
@@ -570,6 +576,8 @@ ConsoleMethod(k2dSceneObject, moveTo, void, 4, 9,
       return;
    }
    F32 speed = strToFloat(argv[next]);
+   if (!K2D::finiteValues("k2dSceneObject::moveTo()", {target.x, target.y, speed}))
+      return;
    k2dPhysics& physics = object->getPhysics();
    physics.setPositionTarget(target, optFlag(argc, argv, next + 1, true), optFlag(argc, argv, next + 2, false),
                              optFlag(argc, argv, next + 3, true), optFloat(argc, argv, next + 4, 0.1f));
@@ -588,6 +596,8 @@ ConsoleMethod(k2dSceneObject, rotateTo, void, 4, 8,
 {
    F32 target = strToFloat(argv[2]);
    F32 speed = std::fabs(strToFloat(argv[3]));
+   if (!K2D::finiteValues("k2dSceneObject::rotateTo()", {target, speed}))
+      return;
    if (!(speed > 0.0f))
       Con::warn("k2dSceneObject::rotateTo() - 'angularSpeed' must be greater than zero!");
    k2dPhysics& physics = object->getPhysics();

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -267,6 +268,32 @@ namespace
       {2, 0, readSceneGraph2, writeSceneGraph2},
    };
 
+}
+
+//-----------------------------------------------------------------------------
+// Bad values of a scene file.
+
+namespace
+{
+   thread_local K2D::BadValueWatch* gBadValueWatch = nullptr;
+}
+
+K2D::BadValueWatch::BadValueWatch() : mOuter(gBadValueWatch)
+{
+   gBadValueWatch = this;
+}
+
+K2D::BadValueWatch::~BadValueWatch()
+{
+   gBadValueWatch = mOuter;
+}
+
+bool K2D::noteBadValue()
+{
+   if (!gBadValueWatch)
+      return false;
+   gBadValueWatch->mCount++;
+   return true;
 }
 
 //-----------------------------------------------------------------------------
@@ -529,7 +556,13 @@ bool k2dSceneGraph::writeStreamBody(Stream& stream, U32 referenceNumber)
              stream.write(count);
    if (!ok)
       return false;
+   // Every object knows its number before any is written, so an object can
+   // name one written after it (a path its riders).
    U32 number = referenceNumber;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+      if (!o->mIsChild)
+         o->mReferenceNumber = number++;
+   number = referenceNumber;
    for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
    {
       if (o->mIsChild)
@@ -622,6 +655,7 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
       }
       addToScene(object);
       references.push_back(object);
+      K2D::BadValueWatch badValues;
       if (!object->loadStream(stream, this, references, false))
       {
          Con::warn("k2dSceneGraph::loadScene() - Could not read object-class '%s' for Scene-Load.", className);
@@ -629,7 +663,30 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
          processSafeDeletes(true);
          return false;
       }
+      if (badValues.count() > 0)
+      {
+         // Read whole, so the objects after it are read in step; only this
+         // one is lost.
+         Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' holds an invalid value (infinite, NaN or "
+                   "out of range); it is left out of the Scene-Load.",
+                   i + 1, className);
+         if (!references.empty() && references.last() == object)
+            references.decrement();
+         if (object->getSceneGraph() == this)
+            removeFromScene(object);
+         object->safeDelete();
+      }
    }
+   // Objects that name others by reference number (paths their riders) find
+   // them now that every object is read: those of the list still in the
+   // scene (the list itself may hold objects that script deleted meanwhile).
+   std::unordered_set<const k2dSceneObject*> loaded(references.begin(), references.end());
+   Vector<k2dSceneObject*> live;
+   for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+      if (loaded.count(o))
+         live.push_back(o);
+   for (k2dSceneObject* object : live)
+      object->resolveStreamReferences(live);
    return true;
 }
 

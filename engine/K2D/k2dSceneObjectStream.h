@@ -42,6 +42,31 @@ namespace K2D
       return nullptr;
    }
 
+   // While a scene file is read, a value no setter would take (an infinity
+   // or NaN where a number is stored, a negative path speed) costs only the
+   // object that holds it: the readers note it and read on, so the stream
+   // stays in step, and the scene drops that object. Outside such a watch
+   // (copies, effect, emitter and layer files) the value fails the read.
+   class BadValueWatch
+   {
+   public:
+      BadValueWatch();
+      ~BadValueWatch();
+      U32 count() const { return mCount; }
+
+      BadValueWatch(const BadValueWatch&) = delete;
+      BadValueWatch& operator=(const BadValueWatch&) = delete;
+
+   private:
+      friend bool noteBadValue();
+      U32 mCount = 0;
+      BadValueWatch* mOuter = nullptr;
+   };
+   // Notes a bad value for the innermost watch: true when one watches (the
+   // reader goes on with a harmless value), false when none does (the read
+   // fails).
+   bool noteBadValue();
+
    inline bool warnDeprecatedFiles()
    {
       return Con::readBoolVariable("$pref::K2D::warnFileDeprecated", false);
@@ -94,6 +119,23 @@ namespace K2D
       return entry->reader(object, stream, graph, references, copy);
    }
 
+   // Whether the next four bytes of the stream are tag; the stream is left
+   // where it was, with its status. A part added to a class after files
+   // without it were written is read only when its tag follows. A stream
+   // that cannot seek is taken to hold the tag.
+   inline bool nextTagIs(Stream& stream, U32 tag)
+   {
+      if (!stream.supports(Stream::StreamPosition))
+         return true;
+      const U32 at = stream.tell();
+      const Stream::Status status = stream.getStatus();
+      U32 next = 0;
+      const bool read = stream.read(&next) && stream.getStatus() != Stream::StreamEOS;
+      stream.seek(at);
+      stream.setStatus(status);
+      return read && next == tag;
+   }
+
    // A length byte (at most 255) and the text's bytes.
    inline bool writeText(Stream& stream, const char* text)
    {
@@ -110,21 +152,27 @@ namespace K2D
    public:
       explicit StreamReader(Stream& stream) : mStream(stream) {}
 
+      // A file stream reads past its end as zeros and reports the end
+      // through its status: such a read is short and fails too.
       template <class V>
       V get()
       {
          V value{};
          if (mOk)
-            mOk = mStream.read(&value);
+            mOk = mStream.read(&value) && mStream.getStatus() != Stream::StreamEOS;
          return value;
       }
       // Positions, sizes and the rest are finite in any stream the engine
-      // writes: an infinity or NaN fails the read like a short one.
+      // writes: an infinity or NaN fails the read like a short one, or,
+      // under a BadValueWatch, reads as 0 and is noted.
       F32 f32()
       {
          F32 value = get<F32>();
          if (mOk && !std::isfinite(value))
-            mOk = false;
+         {
+            mOk = noteBadValue();
+            value = 0.0f;
+         }
          return mOk ? value : 0.0f;
       }
       U32 u32() { return get<U32>(); }
@@ -141,7 +189,7 @@ namespace K2D
          buffer[0] = '\0';
          U8 length = u8();
          if (mOk && length)
-            mOk = mStream.read(length, buffer);
+            mOk = mStream.read(length, buffer) && mStream.getStatus() != Stream::StreamEOS;
          buffer[mOk ? length : 0] = '\0';
       }
 

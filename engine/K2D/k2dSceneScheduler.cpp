@@ -101,7 +101,8 @@ U32 SceneTimeScheduler::schedule(F32 time, SimObject* destination, SceneTimeEven
    event->destination = destination;
    event->hasDestination = destination != nullptr;
    event->id = gNextEventId++;
-   event->nextUpdate = mUpdating && !(time > mUpdateTime);
+   event->held = mUpdating && !(time > mUpdateTime);
+   event->heldPass = event->held ? Sim::currentEventPass() : 0;
    SceneTimeEvent** link = &mEvents;
    while (*link && !((*link)->time > time))
       link = &(*link)->next;
@@ -184,13 +185,15 @@ void SceneTimeScheduler::update()
    const SimId selfId = getId();
    const SimId graphId = graph->getId();
    const F32 now = graph->getSceneTime();
+   const U32 pass = Sim::currentEventPass();
+   auto isHeld = [pass](const SceneTimeEvent* e) { return e->held && (e->heldPass == 0 || e->heldPass == pass); };
    mUpdating = true;
    mUpdateTime = now;
    for (;;)
    {
-      // The first due call that was not scheduled during this update.
+      // The first due call that was not scheduled during this pass.
       SceneTimeEvent** link = &mEvents;
-      while (*link && !((*link)->time > now) && (*link)->nextUpdate)
+      while (*link && !((*link)->time > now) && isHeld(*link))
          link = &(*link)->next;
       if (!*link || (*link)->time > now)
          break;
@@ -204,8 +207,10 @@ void SceneTimeScheduler::update()
          return;
    }
    mUpdating = false;
+   // Held for this update only, or for a pass that has ended.
    for (SceneTimeEvent* e = mEvents; e; e = e->next)
-      e->nextUpdate = false;
+      if (e->held && (e->heldPass == 0 || e->heldPass != pass))
+         e->held = false;
    postUpdate(U32(gIntervalMs));
    gRunCounter++;
    if ((gRunCounter & 1024u) == 0)

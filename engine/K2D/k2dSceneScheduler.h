@@ -3,8 +3,9 @@
 // reaches them; equal times run in the order they were scheduled. A sim
 // event that re-posts itself every interval of sim time wakes the scheduler.
 // A call scheduled by a running call for a scene time already reached runs
-// at the next update, so a call that reschedules itself with no delay runs
-// once per update.
+// at the first update of the event queue's next pass (the next frame), so a
+// call that reschedules itself with no delay runs once per frame, as a
+// plain zero-delay schedule does.
 #pragma once
 
 #include "console/simEvents.h"
@@ -28,8 +29,11 @@ public:
    // Scheduled as a method call: dropped when the object is gone by then.
    bool hasDestination = false;
    // Scheduled by a call of the running update for a time it has reached:
-   // waits for the next update.
-   bool nextUpdate = false;
+   // held for the rest of the event queue's pass it was scheduled in
+   // (heldPass; 0 for an update run outside any pass: for the rest of that
+   // update).
+   bool held = false;
+   U32 heldPass = 0;
 
    SceneTimeEvent(const SceneTimeEvent&) = delete;
    SceneTimeEvent& operator=(const SceneTimeEvent&) = delete;

@@ -171,6 +171,8 @@ void k2dScroller::setRepeat(F32 x, F32 y)
 
 void k2dScroller::setScroll(F32 x, F32 y)
 {
+   if (!K2D::finiteValues("k2dScroller::setScroll()", {x, y}))
+      return;
    mScrollX = x;
    mScrollY = y;
 }
@@ -183,16 +185,22 @@ void k2dScroller::setScrollPosition(F32 x, F32 y)
 
 void k2dScroller::setScrollPositionX(F32 x)
 {
+   if (!K2D::finiteValues("k2dScroller::setScrollPosition()", {x}))
+      return;
    mScrollPositionX = std::fmod((mRepeatX / getSize().x) * x, 1.0f);
 }
 
 void k2dScroller::setScrollPositionY(F32 y)
 {
+   if (!K2D::finiteValues("k2dScroller::setScrollPosition()", {y}))
+      return;
    mScrollPositionY = std::fmod((mRepeatY / getSize().y) * y, 1.0f);
 }
 
 void k2dScroller::setScrollPolar(F32 angle, F32 speed)
 {
+   if (!K2D::finiteValues("k2dScroller::setScrollPolar()", {angle, speed}))
+      return;
    const F32 radians = std::fmod(angle, 360.0f) * (F32(M_PI) / 180.0f);
    mScrollX = std::sin(radians) * speed;
    mScrollY = -std::cos(radians) * speed;

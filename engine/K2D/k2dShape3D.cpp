@@ -434,26 +434,37 @@ F32 k2dShape3D::getCurrentIntraDetailLevel() const
 //-----------------------------------------------------------------------------
 // Orientation, spin, offset and scale (stored convention).
 
-void k2dShape3D::setShapeRotation(const Point3F& radians)
+bool k2dShape3D::setShapeRotation(const Point3F& radians)
 {
+   if (!K2D::finiteValues("k2dShape3D::setShapeRotation()", {radians.x, radians.y, radians.z}))
+      return false;
    mShapeRotation = radians;
    mShapeQuaternion.fromEuler(radians.x, radians.y, radians.z);
+   return true;
 }
 
-void k2dShape3D::setShapeAngularVelocity(const Point3F& radiansPerSecond)
+bool k2dShape3D::setShapeAngularVelocity(const Point3F& radiansPerSecond)
 {
-   mShapeAngularVelocity = radiansPerSecond;
    const Point3F& v = radiansPerSecond;
+   if (!K2D::finiteValues("k2dShape3D::setShapeAngularVelocity()", {v.x, v.y, v.z}))
+      return false;
+   mShapeAngularVelocity = radiansPerSecond;
    mSpinActive = v.x * v.x > 0.0001f || v.y * v.y > 0.0001f || v.z * v.z > 0.0001f;
+   return true;
 }
 
-void k2dShape3D::setShapeOffset(const Point3F& offset)
+bool k2dShape3D::setShapeOffset(const Point3F& offset)
 {
+   if (!K2D::finiteValues("k2dShape3D::setShapeOffset()", {offset.x, offset.y, offset.z}))
+      return false;
    mShapeOffset = offset;
+   return true;
 }
 
 bool k2dShape3D::setShapeScale(const Point3F& scale)
 {
+   if (!K2D::finiteValues("k2dShape3D::setShapeScale()", {scale.x, scale.y, scale.z}))
+      return false;
    if (!(scale.x > 0.0f && scale.y > 0.0f && scale.z > 0.0f))
    {
       Con::warn("k2dShape3D::setShapeScale() - Scale components cannot be negative!");

@@ -48,10 +48,11 @@ public:
    S32 getCurrentDetailLevel() const;
    F32 getCurrentIntraDetailLevel() const;
 
-   // Stored-convention setters.
-   void setShapeRotation(const Point3F& radians);
-   void setShapeAngularVelocity(const Point3F& radiansPerSecond);
-   void setShapeOffset(const Point3F& offset);
+   // Stored-convention setters: false (with a console error naming the
+   // method) for an infinite or NaN component, and nothing changes.
+   bool setShapeRotation(const Point3F& radians);
+   bool setShapeAngularVelocity(const Point3F& radiansPerSecond);
+   bool setShapeOffset(const Point3F& offset);
    // False (with a warning) when a component is 0 or less.
    bool setShapeScale(const Point3F& scale);
    // Euler angles derived from the quaternion (also stored).

@@ -98,8 +98,7 @@ ConsoleMethod(k2dShape3D, setShapeRotation, bool, 3, 5, "(x / y / z) - Sets Shap
       Con::warn("k2dShape3D::setShapeRotation() - Invalid number of parameters!");
       return false;
    }
-   object->setShapeRotation(stored(v) * kToRadians);
-   return true;
+   return object->setShapeRotation(stored(v) * kToRadians);
 }
 
 ConsoleMethod(k2dShape3D, setShapeAngularVelocity, bool, 3, 5, "(x / y / z) - Sets Shape Angular Velocity.")
@@ -110,8 +109,7 @@ ConsoleMethod(k2dShape3D, setShapeAngularVelocity, bool, 3, 5, "(x / y / z) - Se
       Con::warn("k2dShape3D::setShapeAngularVelocity() - Invalid number of parameters!");
       return false;
    }
-   object->setShapeAngularVelocity(stored(v) * kToRadians);
-   return true;
+   return object->setShapeAngularVelocity(stored(v) * kToRadians);
 }
 
 ConsoleMethod(k2dShape3D, setShapeOffset, bool, 3, 5, "(x / y / z) - Sets Shape Offset.")
@@ -122,8 +120,7 @@ ConsoleMethod(k2dShape3D, setShapeOffset, bool, 3, 5, "(x / y / z) - Sets Shape 
       Con::warn("k2dShape3D::setShapeOffset() - Invalid number of parameters!");
       return false;
    }
-   object->setShapeOffset(stored(v));
-   return true;
+   return object->setShapeOffset(stored(v));
 }
 
 ConsoleMethod(k2dShape3D, setShapeScale, bool, 3, 5, "(x / y / z) - Sets Shape Scale.")

@@ -38,7 +38,15 @@ public:
    static void registerFields();
    DECLARE_CONOBJECT(k2dTileLayer);
 
+   bool onAdd() override;
    void onRemove() override;
+   void onSceneJoined() override;
+   // Object save text: with the persistent fields, a row per tile with its
+   // collision settings and shape ("tileCollisionCount", "tileCollision" +
+   // n: "x y " and the tile's collision text). The layer's own fields,
+   // applied when the text runs, reach every tile; the rows, applied once
+   // the layer is registered and holds its tiles, give each its own again.
+   void emitFields(Stream& stream, U32 level) override;
    void setFlip(bool, bool) override {}
    void setFlipX(bool) override {}
    void setFlipY(bool) override {}
@@ -165,6 +173,12 @@ private:
    U32 currentStep() const;
 
    InternedString mLayerFile;
+   // LayerFile was set while no tile map could take the layer: the file is
+   // loaded when the layer joins a scene that has one.
+   bool mLayerFilePending = false;
+   // Applies the collision rows of the save text to the tiles and removes
+   // them; nothing while the layer holds no grid.
+   void applyCollisionRows();
    U32 mTileCountX, mTileCountY;
    F32 mTileSizeX, mTileSizeY;
    k2dTileCell** mGrid;

@@ -1,5 +1,6 @@
 // The tile layer's stream part ("2DTL": version 3 written, version 2 read
-// with a warning), tile-layer files and the LayerFile field.
+// with a warning), tile-layer files, the LayerFile field and the tiles'
+// collision rows of the object save text.
 #include "K2D/k2dActiveTile.h"
 #include "K2D/k2dAnimationController.h"
 #include "K2D/k2dSceneGraph.h"
@@ -11,7 +12,10 @@
 #include "core/stringTable.h"
 #include "platform/platform.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -328,6 +332,7 @@ bool k2dTileLayer::loadTileLayer(const char* fileName)
 
 void k2dTileLayer::applyLayerFile(const char* value)
 {
+   mLayerFilePending = false;
    if (!value || !value[0] || (value[0] == '-' && !value[1]))
    {
       mLayerFile = interned("");
@@ -338,6 +343,7 @@ void k2dTileLayer::applyLayerFile(const char* value)
    if (!map)
    {
       mLayerFile = interned(value);
+      mLayerFilePending = true;
       return;
    }
    clearLayerGrid();
@@ -347,4 +353,118 @@ void k2dTileLayer::applyLayerFile(const char* value)
    char name[1024];
    std::snprintf(name, sizeof(name), "%s", value);
    loadTileLayer(name);
+}
+
+void k2dTileLayer::onSceneJoined()
+{
+   // Only a layer that joined a scene with a tile map loads its file (the
+   // map's own layers join with it and have nothing pending).
+   if (!mLayerFilePending || !mSceneGraph || !mSceneGraph->getGlobalTileMap())
+      return;
+   char name[1024];
+   std::snprintf(name, sizeof(name), "%s", mLayerFile);
+   applyLayerFile(name);
+   applyCollisionRows();
+}
+
+//-----------------------------------------------------------------------------
+// Collision rows of the object save text.
+
+namespace
+{
+   const char* const kCollisionCountField = "tileCollisionCount";
+
+   InternedString collisionRowName(U32 row)
+   {
+      char name[48];
+      std::snprintf(name, sizeof(name), "tileCollision%u", row);
+      return gStringTable->intern(name);
+   }
+}
+
+bool k2dTileLayer::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   applyCollisionRows();
+   return true;
+}
+
+void k2dTileLayer::emitFields(Stream& stream, U32 level)
+{
+   U32 rows = 0;
+   std::string row;
+   for (U32 y = 0; y < mTileCountY; y++)
+      for (U32 x = 0; x < mTileCountX; x++)
+      {
+         k2dTileCell* cell = nullptr;
+         if (!getTileCell(x, y, cell) || !cell)
+            continue;
+         char place[32];
+         std::snprintf(place, sizeof(place), "%u %u ", x, y);
+         row = place;
+         row += getTileCollisionText(x, y);
+         setFieldText(collisionRowName(rows++), nullptr, row.c_str());
+      }
+   char count[16];
+   std::snprintf(count, sizeof(count), "%u", rows);
+   const InternedString countName = gStringTable->intern(kCollisionCountField);
+   if (rows > 0)
+      setFieldText(countName, nullptr, count);
+   Parent::emitFields(stream, level);
+   // The writer leaves no rows behind.
+   setFieldText(countName, nullptr, "");
+   for (U32 r = 0; r < rows; r++)
+      setFieldText(collisionRowName(r), nullptr, "");
+}
+
+void k2dTileLayer::applyCollisionRows()
+{
+   const InternedString countName = gStringTable->intern(kCollisionCountField);
+   const char* countText = getFieldText(countName, nullptr);
+   if (!countText[0] || !mGrid)
+      return;
+   // A row per tile at most; rows beyond are not looked for.
+   const U64 cells = U64(mTileCountX) * U64(mTileCountY);
+   const long given = std::strtol(countText, nullptr, 10);
+   const U32 rows = given <= 0 ? 0 : U64(given) > cells ? U32(cells) : U32(given);
+   setFieldText(countName, nullptr, "");
+   k2dVector points[K2D::MaxPolygonVertices];
+   for (U32 r = 0; r < rows; r++)
+   {
+      const InternedString name = collisionRowName(r);
+      const std::string row = getFieldText(name, nullptr);
+      setFieldText(name, nullptr, "");
+      // "x y active scaleX scaleY count" and count points.
+      const char* at = row.c_str();
+      char* end = nullptr;
+      F32 head[6];
+      bool ok = true;
+      for (F32& value : head)
+      {
+         value = std::strtof(at, &end);
+         ok = ok && end != at && std::isfinite(value);
+         at = end;
+      }
+      const F32 count = head[5];
+      if (!ok || head[0] < 0.0f || head[1] < 0.0f || count < 1.0f || count > F32(K2D::MaxPolygonVertices))
+         continue;
+      const U32 pointCount = U32(count);
+      for (U32 i = 0; ok && i < pointCount; i++)
+      {
+         points[i].x = std::strtof(at, &end);
+         ok = end != at && std::isfinite(points[i].x);
+         at = end;
+         points[i].y = std::strtof(at, &end);
+         ok = ok && end != at && std::isfinite(points[i].y);
+         at = end;
+      }
+      const U32 x = U32(head[0]), y = U32(head[1]);
+      k2dTileCell* cell = nullptr;
+      if (!ok || !getTileCell(x, y, cell) || !cell)
+         continue;
+      setTileCollisionActive(x, y, head[2] != 0.0f);
+      setTileCollisionScale(x, y, Point2F(head[3], head[4]));
+      setTileCollisionPolyCustom(x, y, pointCount, points);
+   }
 }

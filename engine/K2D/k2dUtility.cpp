@@ -154,6 +154,17 @@ namespace K2D
       return false;
    }
 
+   bool finiteValues(const char* method, std::initializer_list<F32> values)
+   {
+      for (F32 value : values)
+         if (!std::isfinite(value))
+         {
+            Con::error("%s - Invalid value (infinite or NaN)!", method);
+            return false;
+         }
+      return true;
+   }
+
    bool onlyPointArgument(S32 argc, const char** argv, Point2F& point)
    {
       S32 next = 0;

@@ -8,6 +8,8 @@
 #include "math/mPoint.h"
 #include "math/mRect.h"
 
+#include <initializer_list>
+
 class MRandomLCG;
 class k2dSceneGraph;
 struct k2dCollisionStatus;
@@ -69,6 +71,12 @@ namespace K2D
    inline bool below(F32 a, F32 b) { return a < b; }
    inline bool above(F32 a, F32 b) { return a > b; }
    inline bool isNegative(F32 x) { return x < 0.0f; }
+
+   // ---- values a setter stores: true when all are finite; otherwise the
+   // console error "<method> - Invalid value (infinite or NaN)!" (method as
+   // "k2dSceneObject::setPosition()") and false, and the setter changes
+   // nothing.
+   bool finiteValues(const char* method, std::initializer_list<F32> values);
 
    // ---- text units (separated by blank, tab and newline)
    U32 countStringUnits(const char* text);

@@ -39,6 +39,7 @@ namespace
       SimObject* object;
       SimId id;
       U32 failIp;
+      bool declared;
    };
    // Shared by all executions; each uses the entries above its own base.
    Vector<CreationState> gCreations;
@@ -193,6 +194,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
    // declared again, or after AddObject), else 0: script code run meanwhile
    // may delete a registered object, and its id tells whether it is gone.
    SimId newObjectId = 0;
+   // The object being created comes from a datablock declaration: only
+   // such a declaration preloads it ("new" makes a datablock class's object
+   // as any other).
+   bool newObjectDeclared = false;
    U32 failIp = 0;
    const U32 creationBase = gCreations.size();
 
@@ -383,10 +388,11 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             ip = objectFailIp;
             break;
          }
-         gCreations.push_back({newObject, newObjectId, failIp});
+         gCreations.push_back({newObject, newObjectId, failIp, newObjectDeclared});
          failIp = objectFailIp;
          newObject = nullptr;
          newObjectId = 0;
+         newObjectDeclared = isDatablock;
 
          const char* className = objArgc > 1 ? objArgv[1] : "";
          const char* objectName = objArgc > 2 ? objArgv[2] : "";
@@ -469,6 +475,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             newObject = gCreations.last().object;
             newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
+            newObjectDeclared = gCreations.last().declared;
             gCreations.decrement();
             ip = objectFailIp;
          }
@@ -501,7 +508,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             delete object;
             failed = true;
          }
-         else if (SimDataBlock* datablock = dynamic_cast<SimDataBlock*>(object))
+         else if (SimDataBlock* datablock = newObjectDeclared ? dynamic_cast<SimDataBlock*>(object) : nullptr)
          {
             char errorText[SimDataBlock::PreloadErrorSize];
             errorText[0] = 0;
@@ -524,6 +531,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             newObject = gCreations.last().object;
             newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
+            newObjectDeclared = gCreations.last().declared;
             gCreations.decrement();
             ip = target;
             if (gAbort)
@@ -591,6 +599,7 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             newObject = gCreations.last().object;
             newObjectId = gCreations.last().id;
             failIp = gCreations.last().failIp;
+            newObjectDeclared = gCreations.last().declared;
             gCreations.decrement();
          }
          break;

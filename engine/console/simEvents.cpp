@@ -391,6 +391,14 @@ U32 Sim::targetTime()
    return gQueue.targetTime;
 }
 
+U32 Sim::currentEventPass()
+{
+   if (!gQueue.mutex)
+      return 0;
+   MutexLocker lock(gQueue.mutex);
+   return gQueue.passDepth > 0 ? gQueue.passNumber : 0;
+}
+
 U32 Sim::pendingEventCount()
 {
    if (!gQueue.mutex)

@@ -56,6 +56,9 @@ namespace Sim
    // pointers followed by every argument text (a null argument becomes "").
    // A negative count is taken as zero.
    char** copyCallArguments(S32 argc, const char** argv);
+   // The pass of the event queue now running (each outermost
+   // runEventsUntil is one pass, numbered from 1); 0 while none runs.
+   U32 currentEventPass();
 }
 
 // A scheduled script call: a global function (argv[0] names it) or, with

@@ -14,10 +14,11 @@
 #include "qgl/qglDraw.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -31,13 +32,116 @@ namespace
       return editor;
    }
 
-   // Every clipboard file an editor wrote in this run, by the path scripts
-   // named it with, and the text written: loadSelection runs only these,
-   // and only while they still hold that text.
-   std::map<std::string, std::string>& savedClipboards()
+   // ---- the clipboard file's format check. loadSelection runs the file as
+   // script, so it takes only text of the exact shape saveSelection writes:
+   // the line "new SimSet(guiClipboard) {", then lines that are each a field
+   // assignment (a plain name, an optional [digits] index, " = ", one string
+   // literal, ";"), the head of a nested block "new Class(name) {" whose
+   // class is a registered GUI control class (name empty, a plain name or a
+   // string literal), or a block's end "};"; the blocks close in order, the
+   // last line closes the set, and only blank lines may follow. Leading
+   // spaces and the line ends ("\r\n" or "\n") are free. Such text can
+   // only make controls and set their fields: no call, no expression, no
+   // other statement passes.
+   class ClipboardLine
    {
-      static std::map<std::string, std::string> files;
-      return files;
+   public:
+      explicit ClipboardLine(const std::string& text) : mText(text) {}
+      bool done() const { return mAt >= mText.size(); }
+      bool take(const char* word)
+      {
+         const size_t n = std::strlen(word);
+         if (mText.compare(mAt, n, word) != 0)
+            return false;
+         mAt += n;
+         return true;
+      }
+      std::string identifier()
+      {
+         const size_t from = mAt;
+         if (mAt < mText.size() && (std::isalpha(U8(mText[mAt])) || mText[mAt] == '_'))
+            while (mAt < mText.size() && (std::isalnum(U8(mText[mAt])) || mText[mAt] == '_'))
+               mAt++;
+         return mText.substr(from, mAt - from);
+      }
+      bool digits()
+      {
+         const size_t from = mAt;
+         while (mAt < mText.size() && std::isdigit(U8(mText[mAt])))
+            mAt++;
+         return mAt > from;
+      }
+      // A string literal: a backslash takes the next character with it.
+      bool literal()
+      {
+         if (!take("\""))
+            return false;
+         while (mAt < mText.size() && mText[mAt] != '"')
+            mAt += mText[mAt] == '\\' ? 2 : 1;
+         return mAt < mText.size() && take("\"");
+      }
+
+   private:
+      const std::string& mText;
+      size_t mAt = 0;
+   };
+
+   bool isClipboardText(const std::string& text)
+   {
+      AbstractClassRep* controlClass = AbstractClassRep::findClassRep("GuiControl");
+      S32 depth = 0;
+      bool closed = false;
+      size_t start = 0;
+      while (start < text.size())
+      {
+         size_t end = text.find('\n', start);
+         if (end == std::string::npos)
+            end = text.size();
+         std::string line = text.substr(start, end - start);
+         start = end + 1;
+         if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+         const size_t first = line.find_first_not_of(' ');
+         if (first == std::string::npos)
+            continue;
+         if (closed)
+            return false;
+         line.erase(0, first);
+         ClipboardLine in(line);
+         if (depth == 0)
+         {
+            if (!in.take("new SimSet(guiClipboard) {") || !in.done())
+               return false;
+            depth = 1;
+            continue;
+         }
+         if (in.take("};"))
+         {
+            if (!in.done())
+               return false;
+            closed = --depth == 0;
+            continue;
+         }
+         if (in.take("new "))
+         {
+            AbstractClassRep* rep = AbstractClassRep::findClassRep(in.identifier().c_str());
+            if (!rep || !controlClass || !rep->isClass(controlClass) || !in.take("("))
+               return false;
+            if (!in.literal())
+               in.identifier();
+            if (!in.take(") {") || !in.done())
+               return false;
+            depth++;
+            continue;
+         }
+         if (in.identifier().empty())
+            return false;
+         if (in.take("[") && (!in.digits() || !in.take("]")))
+            return false;
+         if (!in.take(" = ") || !in.literal() || !in.take(";") || !in.done())
+            return false;
+      }
+      return closed;
    }
 
    const U8 kShiftKeys = SI_LSHIFT | SI_RSHIFT;
@@ -509,9 +613,6 @@ void GuiEditCtrl::saveSelection(const char* fileName)
       Con::error("GuiEditCtrl::saveSelection - could not write '%s'", path);
       return;
    }
-   std::string written;
-   if (readFileText(path, written))
-      savedClipboards()[path] = written;
 }
 
 void GuiEditCtrl::loadSelection(const char* fileName)
@@ -519,11 +620,9 @@ void GuiEditCtrl::loadSelection(const char* fileName)
    char path[1024];
    if (!fileName || !Con::expandScriptPath(path, sizeof(path), fileName))
       return;
-   // Only a clipboard file an editor wrote, unchanged since: the file is
-   // run as script, so nothing else is.
-   auto saved = savedClipboards().find(path);
+   // The file is run as script: only text of the clipboard's own shape is.
    std::string now;
-   if (saved == savedClipboards().end() || !readFileText(path, now) || now != saved->second)
+   if (!readFileText(path, now) || !isClipboardText(now))
    {
       Con::error("GuiEditCtrl::loadSelection - '%s' is not a clipboard file the editor saved; nothing loaded",
                  fileName ? fileName : "");

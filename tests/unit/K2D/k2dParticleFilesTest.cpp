@@ -347,6 +347,49 @@ TEST_F(ParticleFiles, K2DEmitterFilesHoldOneEmitterWithoutParticles)
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadEmitter() - Error Loading Emitter!"));
 }
 
+TEST_F(ParticleFiles, K2DCutEffectAndEmitterFilesFailAndChangeNothing)
+{
+   k2dParticleEffect* source = designedEffect("PFCutSource");
+   ASSERT_TRUE(source->saveEffect("fx/whole.eff"));
+   ASSERT_TRUE(source->getEmitter(0)->saveEmitter("fx/whole.emt"));
+   const std::string effectBytes = testutil::readFile("fx/whole.eff");
+   const std::string emitterBytes = testutil::readFile("fx/whole.emt");
+
+   k2dParticleEffect* target = makeEffect("PFCutTarget");
+   target->addEmitter(nullptr);
+   k2dParticleEmitter* mine = target->getEmitter(0);
+   mine->setEmitterName("mine");
+   mine->setRandomArc(33.0f);
+   target->setEffectLifeMode(k2dParticleEffect::ModeKill, 7.0f);
+   const SimId mineId = mine->getId();
+   // Cut in the last value (the effect's time, the emitter's particle
+   // count), between values and halfway.
+   for (size_t cut : {size_t(1), size_t(2), size_t(4), size_t(5), size_t(15), effectBytes.size() / 2})
+   {
+      testutil::writeFile("fx/cut.eff", effectBytes.substr(0, effectBytes.size() - cut));
+      EXPECT_FALSE(target->loadEffect("fx/cut.eff")) << cut;
+      ASSERT_EQ(target->getEmitterCount(), 1u) << cut;
+      EXPECT_EQ(target->getEmitter(0)->getId(), mineId) << cut;
+      EXPECT_EQ(target->getEffectMode(), k2dParticleEffect::ModeKill) << cut;
+      EXPECT_EQ(target->getEffectTime(), 7.0f) << cut;
+      EXPECT_STREQ(target->getEffectFile(), "") << cut;
+   }
+   for (size_t cut : {size_t(1), size_t(3), size_t(4), size_t(9), emitterBytes.size() / 2})
+   {
+      testutil::writeFile("fx/cut.emt", emitterBytes.substr(0, emitterBytes.size() - cut));
+      EXPECT_FALSE(mine->loadEmitter("fx/cut.emt")) << cut;
+      EXPECT_STREQ(mine->getEmitterName(), "mine") << cut;
+      EXPECT_EQ(mine->getRandomArc(), 33.0f) << cut;
+   }
+   // The whole files still load, and a CYCLE effect keeps its time.
+   ASSERT_TRUE(mine->loadEmitter("fx/whole.emt"));
+   EXPECT_STREQ(mine->getEmitterName(), "sparks");
+   ASSERT_TRUE(target->loadEffect("fx/whole.eff"));
+   EXPECT_EQ(target->getEmitterCount(), 2u);
+   EXPECT_EQ(target->getEffectMode(), k2dParticleEffect::ModeCycle);
+   EXPECT_EQ(target->getEffectTime(), 3.0f);
+}
+
 TEST_F(ParticleFiles, K2DHandWrittenStreamsOfEveryVersion)
 {
    k2dParticleEffect* effect = makeEffect();

@@ -154,25 +154,30 @@ TEST_F(SchedulerFixture, K2DSceneSchedulerLifecycle)
    EXPECT_TRUE(out.saw("SceneTimeScheduler: No SceneGraph! Committing suicide now."));
 }
 
-TEST_F(SchedulerFixture, K2DSceneScheduleAgainAtTheSameTimeRunsNextUpdate)
+TEST_F(SchedulerFixture, K2DSceneScheduleAgainAtTheSameTimeRunsNextFrame)
 {
-   // A call that schedules itself again with no delay runs once per update,
-   // and the calls due beside it still run in their turn.
+   // A call that schedules itself again with no delay runs once per frame
+   // (as a plain zero-delay schedule does), however often the scheduler
+   // wakes within the frame, and the calls due beside it still run in
+   // their turn.
    Con::evalString("$K2DSchedTicks = 0;"
                    "function k2dSchedTick() { $K2DSchedTicks++; K2DSchedGraph.sceneSchedule(0, 0, k2dSchedTick); }");
    eval("return K2DSchedGraph.sceneSchedule(0, 0, k2dSchedTick);");
    eval("return K2DSchedGraph.sceneSchedule(0.15, 0, k2dSchedNote, \"late\", 1);");
    for (int i = 0; i < 5; i++)
       step(0.1f);
-   const U32 updates = SceneTimeScheduler::getRunCounter();
-   EXPECT_GE(updates, 5u);
-   EXPECT_EQ(U32(std::atoi(Con::readVariable("$K2DSchedTicks"))), updates);
+   // Two wakes per frame here; a 100 ms frame of a 1 ms scheduler wakes it
+   // a hundred times.
+   EXPECT_GE(SceneTimeScheduler::getRunCounter(), 10u);
+   EXPECT_EQ(std::atoi(Con::readVariable("$K2DSchedTicks")), 5);
    EXPECT_EQ(log(), "late1;");
+   graph->processFrame(0.1f);
+   Sim::advanceBy(100);
+   EXPECT_EQ(std::atoi(Con::readVariable("$K2DSchedTicks")), 6);
    // Paused, the scene clock stands still and the loop still runs once per
-   // update rather than without end.
+   // frame rather than without end.
    graph->setScenePause(true);
    step(0.1f);
    step(0.1f);
-   EXPECT_GT(SceneTimeScheduler::getRunCounter(), updates);
-   EXPECT_EQ(U32(std::atoi(Con::readVariable("$K2DSchedTicks"))), SceneTimeScheduler::getRunCounter());
+   EXPECT_EQ(std::atoi(Con::readVariable("$K2DSchedTicks")), 8);
 }

@@ -101,3 +101,31 @@ TEST_F(SimFixture, DataBlockIdsNeverRunIntoObjectIds)
    EXPECT_EQ(captured.messages()[0].text.rfind("SimDataBlock::assignId", 0), 0u);
    EXPECT_EQ(Sim::dataBlockGroup()->size(), 1024u);
 }
+
+TEST_F(SimFixture, NewMakesADataBlockClassObjectWithoutPreload)
+{
+   // Only a datablock declaration preloads; "new" makes the object as for
+   // any class, even where preload would fail (no base shape here), and
+   // fields given in its block are set.
+   contest::CapturedOutput out;
+   Con::evalString("new TSShapeConstructor(SimDbNewCtor) { baseShape = \"\"; myNote = \"kept\"; };");
+   SimObject* made = Sim::lookupObject("SimDbNewCtor");
+   ASSERT_NE(made, nullptr);
+   EXPECT_STREQ(made->getClassName(), "TSShapeConstructor");
+   EXPECT_STREQ(Con::evalString("return SimDbNewCtor.myNote;"), "kept");
+   for (const std::string& text : out.texts())
+      EXPECT_EQ(text.find("preload failed"), std::string::npos) << text;
+
+   // Nested under a declaration, each object keeps its own kind of making.
+   Con::evalString("new SimSet(SimDbNewSet) { new TSShapeConstructor(SimDbNewInner); };");
+   EXPECT_NE(Sim::lookupObject("SimDbNewInner"), nullptr);
+
+   // The declaration still preloads, and a failed preload removes it.
+   out.clear();
+   Con::evalString("datablock TSShapeConstructor(SimDbDeclCtor) { baseShape = \"\"; };");
+   EXPECT_EQ(Sim::lookupObject("SimDbDeclCtor"), nullptr);
+   bool reported = false;
+   for (const std::string& text : out.texts())
+      reported = reported || text.find("preload failed for SimDbDeclCtor") != std::string::npos;
+   EXPECT_TRUE(reported);
+}

@@ -429,6 +429,51 @@ TEST_F(GuiEditTest, ClipboardCopyLoadsAsEqualFields)
    EXPECT_FALSE(Platform::isPlainFile("clips/guiEdEmpty.gui"));
 }
 
+TEST_F(GuiEditTest, ClipboardFileOfAnEarlierRunLoads)
+{
+   GuiControl* panel = box(nullptr, RectI(10, 10, 80, 60), nullptr, "profile = GuiDefaultProfile; canSaveDynamicFields = true; myTag = \"a \\\"b\\\" };\";");
+   box(nullptr, RectI(5, 6, 20, 10), panel, "tooltip = \"new GuiControl() {\";");
+   const std::string panelDump = fieldDump(panel);
+   editor->addSelection(panel);
+   Con::evalString("GuiEdEditor.saveSelection(\"game/clips/guiEdRun.gui\");");
+   const std::string written = testutil::readFile("game/clips/guiEdRun.gui");
+   ASSERT_FALSE(written.empty());
+
+   // The same text under a name this run never wrote (as a file kept from
+   // an earlier run is): the format check alone decides.
+   testutil::writeFile("game/clips/guiEdEarlier.gui", written);
+   const U32 before = root->size();
+   Con::evalString("GuiEdEditor.loadSelection(\"game/clips/guiEdEarlier.gui\");");
+   ASSERT_EQ(root->size(), before + 1);
+   EXPECT_EQ(fieldDump(static_cast<GuiControl*>(root->at(before))), panelDump);
+
+   // Anything but the clipboard's own shape is refused and runs nothing.
+   const std::string head = "new SimSet(guiClipboard) {\r\n";
+   const struct
+   {
+      const char* what;
+      std::string text;
+   } refused[] = {
+      {"a statement after the set", written + "$GuiEdRan = 1;\r\n"},
+      {"a statement inside the set", head + "   $GuiEdRan = 1;\r\n};\r\n"},
+      {"a field set to an expression", head + "   new GuiControl() {\r\n      x = $GuiEdRan = 1;\r\n   };\r\n};\r\n"},
+      {"a call after a field", head + "   new GuiControl() {\r\n      x = \"1\"; eval(\"$GuiEdRan = 1;\");\r\n   };\r\n};\r\n"},
+      {"a class that is no control", head + "   new ScriptObject(GuiEdSneak) {\r\n   };\r\n};\r\n"},
+      {"an unclosed string", head + "   new GuiControl() {\r\n      x = \"1;\r\n   };\r\n};\r\n"},
+      {"an unclosed block", head + "   new GuiControl() {\r\n};\r\n"},
+      {"another set", "new SimSet(guiOther) {\r\n};\r\n"},
+      {"two sets", written + written},
+   };
+   for (const auto& c : refused)
+   {
+      testutil::writeFile("game/clips/guiEdBad.gui", c.text);
+      Con::evalString("$GuiEdRan = 0; GuiEdEditor.loadSelection(\"game/clips/guiEdBad.gui\");");
+      EXPECT_EQ(Con::readIntVariable("$GuiEdRan"), 0) << c.what;
+      EXPECT_EQ(root->size(), before + 1) << c.what;
+      EXPECT_FALSE(Sim::findObject("GuiEdSneak")) << c.what;
+   }
+}
+
 TEST_F(GuiEditTest, CallbacksThatDeleteTheEditor)
 {
    GuiControl* a = box("GuiEdDoomA", RectI(10, 10, 30, 30));

@@ -1,0 +1,442 @@
+// Levels saved and loaded back as a game keeps them: paths with their riders
+// in scene files (and scene files written before paths kept theirs), tile
+// layers and effects in a scene's level script, values no setter takes, and
+// a stream holding such a value.
+#include "k2dTestUtil.h"
+
+#include "../../testUtil.h"
+#include "../console/consoleTestUtil.h"
+
+#include "K2D/k2dParticleEffect.h"
+#include "K2D/k2dParticleEmitter.h"
+#include "K2D/k2dPath.h"
+#include "K2D/k2dScroller.h"
+#include "K2D/k2dShape3D.h"
+#include "K2D/k2dShapeVector.h"
+#include "K2D/k2dTileLayer.h"
+#include "K2D/k2dTileMap.h"
+#include "K2D/k2dUtility.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using k2dtest::SceneFixture;
+
+namespace
+{
+   struct LevelRoundTrip : SceneFixture
+   {
+      testutil::ScopedTempDir dir;
+      simtest::ScopedResourceManager resources;
+      k2dDebugStats stats;
+
+      void steps(k2dSceneGraph* graph, U32 count)
+      {
+         for (U32 i = 0; i < count; i++)
+            graph->integrateStep(1.0f / 60.0f, &stats);
+      }
+   };
+
+   template <class T>
+   std::vector<T*> levelObjectsOf(k2dSceneGraph* graph)
+   {
+      std::vector<T*> list;
+      for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+         if (T* t = dynamic_cast<T*>(o))
+            list.push_back(t);
+      return list;
+   }
+
+   // The path and its two riders: a square of side 100, CATMULL, one rider
+   // going round, one ping-ponging with a lap limit.
+   k2dPath* levelPath(k2dSceneGraph* graph, k2dSceneObject* a, k2dSceneObject* b)
+   {
+      k2dPath* path = simtest::make<k2dPath>();
+      graph->addToScene(path);
+      path->addNode(0, 0, 0, 10, -1);
+      path->addNode(100, 0, 30, 20, -1);
+      path->addNode(100, 100, 0, 10, -1);
+      path->addNode(0, 100, 0, 10, -1);
+      path->setPathType(k2dPath::CATMULL);
+      path->attachObject(a, 40.0f, 1, true, 0, 2, k2dPath::WRAP, 0, true);
+      path->attachObject(b, 25.0f, 0, false, 3, 1, k2dPath::REVERSE, 3, true);
+      return path;
+   }
+
+   const F32 kLevelInf = std::numeric_limits<F32>::infinity();
+   const F32 kLevelNaN = std::numeric_limits<F32>::quiet_NaN();
+}
+
+TEST_F(LevelRoundTrip, K2DPathSceneFileKeepsNodesTypeAndRiders)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* a = makeObject(graph, 0, 0);
+   k2dPath* path = levelPath(graph, a, nullptr);
+   // A rider written after its path too.
+   k2dSceneObject* b = makeObject(graph, 0, 0);
+   path->attachObject(b, 25.0f, 0, false, 3, 1, k2dPath::REVERSE, 3, true);
+   steps(graph, 90);
+   ASSERT_TRUE(graph->saveScene("lvl/path.scn"));
+   const std::string written = testutil::readFile("lvl/path.scn");
+
+   k2dSceneGraph* second = makeBareGraph();
+   ASSERT_TRUE(second->loadScene("lvl/path.scn"));
+   // Loaded and saved again at once: the same file.
+   ASSERT_TRUE(second->saveScene("lvl/again.scn"));
+   EXPECT_EQ(testutil::readFile("lvl/again.scn"), written);
+
+   std::vector<k2dPath*> paths = levelObjectsOf<k2dPath>(second);
+   ASSERT_EQ(paths.size(), 1u);
+   k2dPath* loaded = paths[0];
+   ASSERT_EQ(loaded->getNodeCount(), 4);
+   EXPECT_EQ(loaded->getPathType(), k2dPath::CATMULL);
+   EXPECT_EQ(loaded->getNode(1).rotation, 30.0f);
+   EXPECT_EQ(loaded->getNode(1).weight, 20.0f);
+   ASSERT_EQ(loaded->getAttachedCount(), 2u);
+   std::vector<k2dSceneObject*> before = levelObjectsOf<k2dSceneObject>(graph);
+   std::vector<k2dSceneObject*> after = levelObjectsOf<k2dSceneObject>(second);
+   ASSERT_EQ(after.size(), before.size());
+   for (U32 r = 0; r < 2; r++)
+   {
+      const k2dPathAttachment* was = path->getAttachment(r);
+      const k2dPathAttachment* now = loaded->getAttachment(r);
+      ASSERT_TRUE(now->object);
+      EXPECT_EQ(now->speed, was->speed) << r;
+      EXPECT_EQ(now->direction, was->direction) << r;
+      EXPECT_EQ(now->progress, was->progress) << r;
+      EXPECT_EQ(now->destinationNode, was->destinationNode) << r;
+      EXPECT_EQ(now->loopCount, was->loopCount) << r;
+      EXPECT_EQ(now->followMode, was->followMode) << r;
+   }
+
+   // Both play on alike.
+   steps(graph, 600);
+   steps(second, 600);
+   for (size_t i = 0; i < before.size(); i++)
+   {
+      EXPECT_NEAR(after[i]->getPosition().x, before[i]->getPosition().x, 1e-3) << i;
+      EXPECT_NEAR(after[i]->getPosition().y, before[i]->getPosition().y, 1e-3) << i;
+      EXPECT_NEAR(after[i]->getRotation(), before[i]->getRotation(), 1e-3) << i;
+   }
+
+   // A scene file from before paths kept their part: the path loads as
+   // such files always loaded it (no nodes) and the objects after it load.
+   const size_t tag = written.find("2DPT");
+   ASSERT_NE(tag, std::string::npos);
+   const size_t riderBytes = 4 + 4 * 4 + 4 + 2 * 4 + 1 + 2 * 4 + 4 + 4 + 4;
+   const size_t partBytes = 8 + 13 + 4 * 16 + 4 + 2 * riderBytes;
+   std::string old = written;
+   old.erase(tag, partBytes);
+   testutil::writeFile("lvl/old.scn", old);
+   k2dSceneGraph* third = makeBareGraph();
+   ASSERT_TRUE(third->loadScene("lvl/old.scn"));
+   EXPECT_EQ(levelObjectsOf<k2dSceneObject>(third).size(), before.size());
+   ASSERT_EQ(levelObjectsOf<k2dPath>(third).size(), 1u);
+   EXPECT_EQ(levelObjectsOf<k2dPath>(third)[0]->getNodeCount(), 0);
+}
+
+TEST_F(LevelRoundTrip, K2DNonFiniteValuesAreRefusedAndLevelsStayWhole)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* body = makeObject(graph, 5, 6, "K2DRtBody");
+   body->setSize(Point2F(4, 3));
+   k2dSceneObject* rider = makeObject(graph, 0, 0);
+   k2dPath* path = levelPath(graph, rider, nullptr);
+   k2dShape3D* shape = makeObject<k2dShape3D>(graph, 1, 1);
+   k2dScroller* scroller = makeObject<k2dScroller>(graph, 2, 2);
+   ASSERT_TRUE(shape->setShapeScale(Point3F(1, 2, 3)));
+   scroller->setScroll(3, 4);
+
+   const Point2F at = body->getPosition(), size = body->getSize();
+   const F32 rotation = body->getRotation();
+   contest::CapturedOutput out;
+   const struct
+   {
+      const char* message;
+      std::function<void()> call;
+   } cases[] = {
+      {"k2dSceneObject::setPosition()", [&] { body->setPosition(Point2F(kLevelInf, 0)); }},
+      {"k2dSceneObject::setSize()", [&] { body->setSize(Point2F(1, kLevelNaN)); }},
+      {"k2dSceneObject::setRotation()", [&] { body->setRotation(kLevelNaN); }},
+      {"k2dSceneObject::setLinearVelocity()", [&] { body->getPhysics().setLinearVelocity(k2dVector(kLevelNaN, 0)); }},
+      {"k2dSceneObject::setAngularVelocity()", [&] { body->getPhysics().setAngularVelocity(-kLevelInf); }},
+      {"k2dPath::addNode()", [&] { path->addNode(kLevelNaN, 0, 0, 10, -1); }},
+      {"k2dPath::setSpeed()", [&] { path->setSpeed(rider, kLevelInf); }},
+      {"k2dShape3D::setShapeAngularVelocity()", [&] { shape->setShapeAngularVelocity(Point3F(0, kLevelNaN, 0)); }},
+      {"k2dShape3D::setShapeScale()", [&] { shape->setShapeScale(Point3F(kLevelInf, 1, 1)); }},
+      {"k2dShape3D::setShapeOffset()", [&] { shape->setShapeOffset(Point3F(0, 0, kLevelNaN)); }},
+      {"k2dShape3D::setShapeRotation()", [&] { shape->setShapeRotation(Point3F(kLevelInf, 0, 0)); }},
+      {"k2dScroller::setScroll()", [&] { scroller->setScroll(kLevelNaN, 0); }},
+   };
+   for (const auto& c : cases)
+   {
+      out.clear();
+      c.call();
+      EXPECT_TRUE(out.saw(std::string(c.message) + " - Invalid value (infinite or NaN)!")) << c.message;
+   }
+   // Through script too (a number beyond the float range is infinite).
+   out.clear();
+   Con::evalString("K2DRtBody.setPosition(\"1e39 0\");");
+   EXPECT_TRUE(out.saw("k2dSceneObject::setPosition() - Invalid value (infinite or NaN)!"));
+   // A path takes its riders only forward.
+   out.clear();
+   path->setSpeed(rider, -5.0f);
+   EXPECT_TRUE(out.saw("k2dPath::setSpeed() - Speed cannot be negative (-5)!"));
+
+   EXPECT_EQ(body->getPosition(), at);
+   EXPECT_EQ(body->getSize(), size);
+   EXPECT_EQ(body->getRotation(), rotation);
+   EXPECT_EQ(path->getNodeCount(), 4);
+   EXPECT_EQ(path->findAttachedObject(rider)->speed, 40.0f);
+   EXPECT_EQ(shape->getShapeScale(), Point3F(1, 2, 3));
+   EXPECT_EQ(shape->getShapeOffset(), Point3F(0, 0, 0));
+   EXPECT_EQ(scroller->getScrollX(), 3.0f);
+
+   // The level saves and loads whole.
+   steps(graph, 10);
+   ASSERT_TRUE(graph->saveScene("lvl/finite.scn"));
+   k2dSceneGraph* second = makeBareGraph();
+   ASSERT_TRUE(second->loadScene("lvl/finite.scn"));
+   EXPECT_EQ(levelObjectsOf<k2dSceneObject>(second).size(), levelObjectsOf<k2dSceneObject>(graph).size());
+
+   // A file holding an infinity loses only the object that holds it.
+   k2dSceneGraph* third = makeBareGraph();
+   makeObject(third, 1, 1);
+   makeObject(third, 12345.5f, 7);
+   makeObject(third, 3, 3);
+   ASSERT_TRUE(third->saveScene("lvl/bad.scn"));
+   std::string bytes = testutil::readFile("lvl/bad.scn");
+   const F32 marker = 12345.5f;
+   const std::string markerBytes(reinterpret_cast<const char*>(&marker), 4);
+   const std::string infBytes(reinterpret_cast<const char*>(&kLevelInf), 4);
+   size_t replaced = 0;
+   for (size_t at2 = bytes.find(markerBytes); at2 != std::string::npos; at2 = bytes.find(markerBytes, at2 + 4))
+   {
+      bytes.replace(at2, 4, infBytes);
+      replaced++;
+   }
+   ASSERT_GT(replaced, 0u);
+   testutil::writeFile("lvl/bad.scn", bytes);
+   k2dSceneGraph* fourth = makeBareGraph();
+   out.clear();
+   ASSERT_TRUE(fourth->loadScene("lvl/bad.scn"));
+   std::vector<k2dSceneObject*> kept = levelObjectsOf<k2dSceneObject>(fourth);
+   ASSERT_EQ(kept.size(), 2u);
+   EXPECT_EQ(kept[0]->getPosition(), Point2F(1, 1));
+   EXPECT_EQ(kept[1]->getPosition(), Point2F(3, 3));
+   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Object #2 of class 'k2dSceneObject' holds an invalid value "
+                       "(infinite, NaN or out of range); it is left out of the Scene-Load."));
+}
+
+TEST_F(LevelRoundTrip, K2DLevelScriptBringsTileLayersAndEffectsBack)
+{
+   k2dSceneGraph* graph = makeGraph("K2DRtLevel");
+   k2dTileMap* map = graph->getGlobalTileMap();
+   ASSERT_NE(map, nullptr);
+   k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(4, 3, 8, 8))));
+   ASSERT_NE(layer, nullptr);
+   for (U32 x = 0; x < 4; x++)
+      ASSERT_NE(layer->setActiveTile(x, 1, "k2dTestTile", ""), 0);
+   ASSERT_TRUE(layer->setTileCollisionActive(1, 1, true));
+   const k2dVector triangle[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(0, -1)};
+   ASSERT_TRUE(layer->setTileCollisionPolyCustom(1, 1, 3, triangle));
+   ASSERT_TRUE(layer->setTileCollisionActive(2, 1, true));
+   ASSERT_TRUE(layer->saveTileLayer("lvl/ground.lyr"));
+   std::vector<std::string> collisions;
+   for (U32 x = 0; x < 4; x++)
+      collisions.push_back(layer->getTileCollisionText(x, 1));
+
+   k2dParticleEffect* effect = makeObject<k2dParticleEffect>(graph, 10, 10);
+   effect->addEmitter(nullptr);
+   effect->addEmitter(nullptr);
+   effect->getEmitter(1)->setEmitterName("smoke");
+   effect->setEffectLifeMode(k2dParticleEffect::ModeCycle, 2.0f);
+   ASSERT_TRUE(effect->saveEffect("lvl/fire.eff"));
+   ASSERT_TRUE(effect->loadEffect("lvl/fire.eff"));
+
+   ASSERT_TRUE(graph->save("lvl/level.cs"));
+   const std::string text = testutil::readFile("lvl/level.cs");
+   EXPECT_NE(text.find("LayerFile"), std::string::npos);
+   EXPECT_NE(text.find("effectFile"), std::string::npos);
+   Con::evalString("K2DRtLevel.delete();");
+   ASSERT_EQ(Sim::lookupObject("K2DRtLevel"), nullptr);
+   ASSERT_EQ(K2D::defaultSceneGraph(), nullptr);
+
+   Con::evalString(text.c_str());
+   Con::evalString("K2DRtLevel.performPostInit();");
+   k2dSceneGraph* loaded = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DRtLevel"));
+   ASSERT_NE(loaded, nullptr);
+   std::vector<k2dTileLayer*> layers = levelObjectsOf<k2dTileLayer>(loaded);
+   ASSERT_EQ(layers.size(), 1u);
+   k2dTileLayer* back = layers[0];
+   EXPECT_EQ(back->getTileMap(), loaded->getGlobalTileMap());
+   ASSERT_EQ(back->getTileCountX(), 4u);
+   for (U32 x = 0; x < 4; x++)
+   {
+      EXPECT_STREQ(back->getTileTypeText(x, 1), "active k2dTestTile") << x;
+      EXPECT_EQ(back->getTileCollisionText(x, 1), collisions[x]) << x;
+   }
+   std::vector<k2dParticleEffect*> effects = levelObjectsOf<k2dParticleEffect>(loaded);
+   ASSERT_EQ(effects.size(), 1u);
+   ASSERT_EQ(effects[0]->getEmitterCount(), 2u);
+   EXPECT_STREQ(effects[0]->getEmitter(1)->getEmitterName(), "smoke");
+   EXPECT_EQ(effects[0]->getEffectTime(), 2.0f);
+   // The level plays: the effect makes particles.
+   for (int i = 0; i < 30; i++)
+      loaded->integrateStep(1.0f / 60.0f, nullptr);
+   EXPECT_TRUE(effects[0]->getIsEffectPlaying());
+
+   // The layer's own save text run again (with a default scene, so the
+   // file loads while the text's fields are set): each tile keeps its own
+   // collision, not the layer's square cut into every tile.
+   K2D::setDefaultSceneGraph(loaded);
+   ASSERT_TRUE(back->save("lvl/layer.cs"));
+   const std::string layerText = testutil::readFile("lvl/layer.cs");
+   EXPECT_NE(layerText.find("tileCollision3"), std::string::npos);
+   EXPECT_STREQ(back->getFieldText(gStringTable->intern("tileCollision0"), nullptr), "");
+   Con::evalString((std::to_string(back->getId()) + ".delete();").c_str());
+   Con::evalString(layerText.c_str());
+   K2D::setDefaultSceneGraph(nullptr);
+   k2dTileMap* loadedMap = loaded->getGlobalTileMap();
+   ASSERT_EQ(loadedMap->layers.size(), 1u);
+   k2dTileLayer* again = loadedMap->layers[0];
+   for (U32 x = 0; x < 4; x++)
+      EXPECT_EQ(again->getTileCollisionText(x, 1), collisions[x]) << x;
+   EXPECT_STREQ(again->getFieldText(gStringTable->intern("tileCollisionCount"), nullptr), "");
+}
+
+namespace
+{
+   // What a level is after play, object kind by object kind.
+   struct LevelState
+   {
+      std::vector<std::string> kinds;
+      std::vector<Point2F> positions;
+      std::vector<F32> rotations;
+      std::vector<std::string> tiles;
+      U32 particles = 0;
+      Point3F shapeScale;
+      F32 scrollX = 0.0f;
+   };
+
+   LevelState levelStateOf(k2dSceneGraph* graph)
+   {
+      LevelState s;
+      for (const char* kind : {"k2dSceneObject", "k2dPath", "k2dShapeVector", "k2dScroller", "k2dShape3D"})
+         for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+            if (std::strcmp(o->getClassName(), kind) == 0)
+            {
+               s.kinds.push_back(kind);
+               s.positions.push_back(o->getPosition());
+               s.rotations.push_back(o->getRotation());
+            }
+      for (k2dTileLayer* layer : levelObjectsOf<k2dTileLayer>(graph))
+         for (U32 y = 0; y < layer->getTileCountY(); y++)
+            for (U32 x = 0; x < layer->getTileCountX(); x++)
+               s.tiles.push_back(std::string(layer->getTileTypeText(x, y)) + " | " + layer->getTileCollisionText(x, y));
+      for (k2dParticleEffect* effect : levelObjectsOf<k2dParticleEffect>(graph))
+         for (U32 e = 0; e < effect->getEmitterCount(); e++)
+            s.particles += effect->getEmitter(e)->getActiveParticleCount();
+      for (k2dShape3D* shape : levelObjectsOf<k2dShape3D>(graph))
+         s.shapeScale = shape->getShapeScale();
+      for (k2dScroller* scroller : levelObjectsOf<k2dScroller>(graph))
+         s.scrollX = scroller->getScrollPositionX();
+      return s;
+   }
+
+   void expectSameLevel(const LevelState& a, const LevelState& b, const char* how)
+   {
+      ASSERT_EQ(a.kinds, b.kinds) << how;
+      for (size_t i = 0; i < a.positions.size(); i++)
+      {
+         EXPECT_NEAR(a.positions[i].x, b.positions[i].x, 1e-2) << how << " " << a.kinds[i] << " " << i;
+         EXPECT_NEAR(a.positions[i].y, b.positions[i].y, 1e-2) << how << " " << a.kinds[i] << " " << i;
+         EXPECT_NEAR(a.rotations[i], b.rotations[i], 1e-2) << how << " " << a.kinds[i] << " " << i;
+      }
+      EXPECT_EQ(a.tiles, b.tiles) << how;
+      // Particles are born at random: counts alike, not equal.
+      EXPECT_GT(b.particles, 0u) << how;
+      EXPECT_NEAR(F32(b.particles), F32(a.particles), 0.3f * F32(a.particles) + 3.0f) << how;
+      EXPECT_EQ(a.shapeScale, b.shapeScale) << how;
+      EXPECT_NEAR(a.scrollX, b.scrollX, 1e-4) << how;
+   }
+}
+
+TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
+{
+   k2dSceneGraph* graph = makeGraph("K2DRtWhole");
+   // Paths with riders.
+   k2dSceneObject* a = makeObject(graph, 0, 0);
+   k2dSceneObject* b = makeObject(graph, 0, 0);
+   levelPath(graph, a, b);
+   // A body on its way, turning.
+   k2dSceneObject* body = makeObject(graph, -50, 20);
+   body->getPhysics().setLinearVelocity(k2dVector(3, -1));
+   body->getPhysics().setAutoRotation(15.0f);
+   // A tile layer with its own collision shapes.
+   k2dTileLayer* layer =
+      dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(graph->getGlobalTileMap()->createTileLayer(3, 2, 10, 10))));
+   ASSERT_NE(layer, nullptr);
+   for (U32 x = 0; x < 3; x++)
+      ASSERT_NE(layer->setActiveTile(x, 0, "k2dTestTile", ""), 0);
+   const k2dVector ramp[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(1, -1)};
+   ASSERT_TRUE(layer->setTileCollisionActive(0, 0, true));
+   ASSERT_TRUE(layer->setTileCollisionPolyCustom(0, 0, 3, ramp));
+   ASSERT_TRUE(layer->setTileCollisionActive(2, 0, true));
+   ASSERT_TRUE(layer->setTileCollisionPolyPrimitive(2, 0, 6));
+   ASSERT_TRUE(layer->saveTileLayer("lvl/whole.lyr"));
+   // An effect.
+   k2dParticleEffect* effect = makeObject<k2dParticleEffect>(graph, 30, 30);
+   effect->addEmitter(nullptr);
+   effect->getEmitter(0)->graph(k2dParticleEmitter::QuantityBase).setDataKeyValue(0, 30.0f);
+   ASSERT_TRUE(effect->saveEffect("lvl/whole.eff"));
+   ASSERT_TRUE(effect->loadEffect("lvl/whole.eff"));
+   ASSERT_TRUE(effect->playEffect(true));
+   // A vector shape, a scroller and a 3D shape object.
+   k2dShapeVector* vector = makeObject<k2dShapeVector>(graph, 10, -10);
+   ASSERT_TRUE(vector->setPolyCustom(3, "-1 -1 1 -1 0 1"));
+   vector->getPhysics().setAngularVelocity(20.0f);
+   k2dScroller* scroller = makeObject<k2dScroller>(graph, 0, 40);
+   scroller->setScroll(2.5f, 0);
+   k2dShape3D* shape = makeObject<k2dShape3D>(graph, -20, -20);
+   ASSERT_TRUE(shape->setShapeScale(Point3F(1, 2, 1)));
+
+   // Saved both ways as built.
+   ASSERT_TRUE(graph->saveScene("lvl/whole.scn"));
+   ASSERT_TRUE(graph->save("lvl/whole.cs"));
+   const std::string sceneFile = testutil::readFile("lvl/whole.scn");
+   const std::string levelText = testutil::readFile("lvl/whole.cs");
+
+   steps(graph, 600);
+   const LevelState played = levelStateOf(graph);
+   ASSERT_EQ(levelObjectsOf<k2dPath>(graph)[0]->getAttachedCount(), 2u);
+   Con::evalString("K2DRtWhole.delete();");
+
+   // The scene file, loaded and saved again at once, is the same file up
+   // to the 3D shape object's own part (it keeps its orientation in
+   // degrees, which do not always come back to the same bits).
+   k2dSceneGraph* fromFile = makeBareGraph();
+   ASSERT_TRUE(fromFile->loadScene("lvl/whole.scn"));
+   ASSERT_TRUE(fromFile->saveScene("lvl/again.scn"));
+   const std::string again = testutil::readFile("lvl/again.scn");
+   const size_t shapePart = sceneFile.find("2DS3");
+   ASSERT_NE(shapePart, std::string::npos);
+   EXPECT_EQ(again.substr(0, shapePart), sceneFile.substr(0, shapePart));
+   EXPECT_EQ(again.size(), sceneFile.size());
+   steps(fromFile, 600);
+   expectSameLevel(played, levelStateOf(fromFile), "scene file");
+
+   // The level script.
+   Con::evalString(levelText.c_str());
+   Con::evalString("K2DRtWhole.performPostInit();");
+   k2dSceneGraph* fromText = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DRtWhole"));
+   ASSERT_NE(fromText, nullptr);
+   steps(fromText, 600);
+   expectSameLevel(played, levelStateOf(fromText), "level script");
+}
