@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -217,6 +218,80 @@ TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
    frame();
    // Script functions outlive the test: leave a callback that deletes nothing.
    Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
+}
+
+TEST_F(TileDrawTest, K2DTileScriptsThatDeleteWhatTheDrawIsWalking)
+{
+   // A sprite drawn after the layer (nearer), and scripts on two tiles;
+   // each case's callback deletes something the scene's draw walk or the
+   // canvas's render walk is passing.
+   struct DeletingTileScriptCase
+   {
+      const char* what;
+      const char* callback;
+      std::vector<const char*> gone;
+      std::vector<const char*> alive;
+   };
+   const DeletingTileScriptCase cases[] = {
+      {"a sprite drawn after the layer", "if (isObject(TdNear)) TdNear.delete();", {"TdNear"}, {"TdScene", "TdMap"}},
+      {"every object of the scene, one by one",
+       "%list = TdScene.getSceneObjectList();"
+       "for (%i = 0; %i < getWordCount(%list); %i++) { %o = getWord(%list, %i); if (isObject(%o)) %o.delete(); }",
+       {"TdNear", "TdMap"}, {"TdScene"}},
+      {"the tile map", "TdMap.delete();", {"TdMap"}, {"TdNear", "TdScene"}},
+      {"the scene", "TdScene.delete();", {"TdScene", "TdMap", "TdNear"}, {"TdWindow"}},
+      {"the scene window", "TdWindow.delete();", {"TdWindow"}, {"TdScene", "TdNear"}},
+   };
+   for (const DeletingTileScriptCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      if (!Sim::findObject("TdScene"))
+      {
+         graph = new k2dSceneGraph();
+         ASSERT_TRUE(graph->addToSim("TdScene"));
+         Sim::rootGroup()->addObject(graph);
+      }
+      if (!Sim::findObject("TdMap"))
+         Con::evalString("new k2dTileMap(TdMap) { scenegraph = TdScene; };");
+      map = dynamic_cast<k2dTileMap*>(Sim::findObject("TdMap"));
+      ASSERT_TRUE(map);
+      if (!Sim::findObject("TdWindow"))
+      {
+         window = new k2dSceneWindow();
+         window->mExtent.set(kTileViewW, kTileViewH);
+         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("TdProfile"));
+         ASSERT_TRUE(window->addToSim("TdWindow"));
+         content->addObject(window);
+         window->setCurrentCameraArea(RectF(0, 0, kTileViewW, kTileViewH));
+      }
+      window->setSceneGraph(graph);
+      k2dTileLayer* layer = columns(10, 16);
+      layer->setLayer(5);
+      Con::evalString("if (!isObject(TdNear)) new k2dStaticSprite(TdNear) { scenegraph = TdScene; "
+                      "imageMap = TdColumns; frame = 3; Position = \"40 40\"; Size = \"16 16\"; Layer = 1; };");
+      ASSERT_TRUE(layer->setTileScript(1, 1, "first"));
+      ASSERT_TRUE(layer->setTileScript(8, 8, "second"));
+      Con::evalString((std::string("$TdCalls = 0; function TdMap::onTileScript(%this, %layer, %tile, %text) {"
+                                   "  $TdCalls++; ") +
+                       c.callback + " }")
+                         .c_str());
+      // The update runs first so that everything is drawn in the frame.
+      for (U32 i = 0; i < 3; i++)
+      {
+         if (k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("TdScene")))
+            scene->processFrame(0.01f);
+         glClear(GL_COLOR_BUFFER_BIT);
+         canvas->drawFrame(false, false);
+      }
+      EXPECT_NE(std::string(Con::readVariable("$TdCalls")), "0");
+      for (const char* name : c.gone)
+         EXPECT_EQ(Sim::findObject(name), nullptr) << name;
+      for (const char* name : c.alive)
+         EXPECT_NE(Sim::findObject(name), nullptr) << name;
+      Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}"
+                      "if (isObject(TdNear)) TdNear.delete();"
+                      "if (isObject(TdMap)) TdMap.deleteAllLayers();");
+   }
 }
 
 TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
