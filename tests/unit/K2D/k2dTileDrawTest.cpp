@@ -322,6 +322,51 @@ TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
    EXPECT_TRUE(isColumn(tileViewPixel(40, 24), 2)) << offscreen::rgbText(tileViewPixel(40, 24));
 }
 
+TEST_F(TileDrawTest, K2DGunTurretFacesItsTarget)
+{
+   // A frame whose top half is red and bottom half blue, in cell (3, 1)
+   // (pixels 48..64, 16..32); the red half faces the tracked object.
+   offscreen::writePng("game/tdhalves.png", 16, 16,
+                       [](U32, U32 y) { return y < 8 ? ColorI(255, 0, 0, 255) : ColorI(0, 0, 255, 255); });
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   Con::evalString("datablock k2dImageMapDatablock(TdHalves) { imageName = \"game/tdhalves\"; imageMode = FULL; "
+                   "filterMode = NONE; };");
+   // The turret holds no texture lock of its own: the game keeps it loaded.
+   k2dImageMapDatablock* halves = dynamic_cast<k2dImageMapDatablock*>(Sim::findObject("TdHalves"));
+   ASSERT_TRUE(halves);
+   halves->lock();
+   k2dTileLayer* layer = columns(10, 16);
+   k2dGunTurret* turret =
+      dynamic_cast<k2dGunTurret*>(Sim::findObject(SimId(layer->setActiveTile(3, 1, "k2dGunTurret", ""))));
+   ASSERT_TRUE(turret && turret->setImageMap("TdHalves", 0));
+   k2dSceneObject* target = new k2dSceneObject;
+   ASSERT_TRUE(target->addToSim());
+   graph->addToScene(target);
+   ASSERT_TRUE(turret->setTrackObject(target));
+   struct TurretTargetCase
+   {
+      const char* where;
+      Point2F target;
+      Point2I red, blue;
+   };
+   const TurretTargetCase cases[] = {
+      {"above", Point2F(56, -100), Point2I(56, 19), Point2I(56, 29)},
+      {"right", Point2F(300, 24), Point2I(61, 24), Point2I(51, 24)},
+      {"left", Point2F(-300, 24), Point2I(51, 24), Point2I(61, 24)},
+      {"below", Point2F(56, 300), Point2I(56, 29), Point2I(56, 19)},
+   };
+   for (const TurretTargetCase& c : cases)
+   {
+      SCOPED_TRACE(c.where);
+      target->setPosition(c.target);
+      frame();
+      EXPECT_EQ(tileViewPixel(c.red.x, c.red.y), ColorI(255, 0, 0, 255)) << offscreen::rgbText(tileViewPixel(c.red.x, c.red.y));
+      EXPECT_EQ(tileViewPixel(c.blue.x, c.blue.y), ColorI(0, 0, 255, 255))
+         << offscreen::rgbText(tileViewPixel(c.blue.x, c.blue.y));
+   }
+   halves->unlock();
+}
+
 TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
 {
    // 256 x 256 tiles of 1 unit showing one frame: the 160 x 160 visible
