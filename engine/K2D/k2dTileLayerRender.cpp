@@ -549,8 +549,8 @@ void k2dTileLayer::raiseDrawnTileScripts()
    std::vector<DrawnTileScript>& queue = drawnTileScripts();
    if (queue.empty())
       return;
-   // Scripts met while these callbacks draw (a repaint) wait for the next
-   // frame's end.
+   // Taken whole first: a callback that draws a frame (a repaint) raises
+   // the scripts met in it when that frame ends.
    std::vector<DrawnTileScript> pending;
    pending.swap(queue);
    for (const DrawnTileScript& item : pending)

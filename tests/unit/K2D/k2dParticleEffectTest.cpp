@@ -276,16 +276,16 @@ TEST_F(ParticleScene, K2DParticlesMeetTilesAndAttachedParticlesMeetWhereDrawn)
    struct ParticleMeetCase
    {
       const char* what;
-      bool tiles;          // a tile layer over 10..42: a hole, then a solid tile
+      bool tiles;          // a tile layer over 2..26: a hole, then a solid tile
       F32 effectX;         // attached cases: the effect stands here
       bool attachRotation; // turned a quarter: +x in the effect's frame is +y in the world
       F32 bound;           // the surface met: no particle is drawn past it
       F32 passed;          // some particle got at least this far
    };
    const ParticleMeetCase cases[] = {
-      {"a hole and a tile", true, 0, false, 26, 12},
-      {"attached position", false, 40, false, 58, 50},
-      {"attached position and rotation", false, 40, true, 18, 8},
+      {"a hole and a tile", true, 0, false, 14, 8},
+      {"attached position", false, 40, false, 52, 46},
+      {"attached position and rotation", false, 40, true, 12, 6},
    };
    for (const ParticleMeetCase& c : cases)
    {
@@ -295,10 +295,10 @@ TEST_F(ParticleScene, K2DParticlesMeetTilesAndAttachedParticlesMeetWhereDrawn)
       {
          k2dTileMap* map = makeObject<k2dTileMap>(graph, 0, 0);
          made.push_back(map);
-         k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(2, 1, 16, 200))));
+         k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(2, 1, 12, 200))));
          ASSERT_TRUE(layer);
-         layer->setSize(Point2F(32, 200));
-         layer->setPosition(Point2F(26, 0));
+         layer->setSize(Point2F(24, 200));
+         layer->setPosition(Point2F(14, 0));
          layer->updateSpatialConfig(true);
          layer->mHasIntegrated = true;
          ASSERT_NE(layer->setActiveTile(1, 0, "k2dTestTile", ""), 0);
@@ -306,8 +306,8 @@ TEST_F(ParticleScene, K2DParticlesMeetTilesAndAttachedParticlesMeetWhereDrawn)
       }
       else
       {
-         // A wall 20 units from the effect along its +x.
-         k2dSceneObject* wall = c.attachRotation ? makeObject(graph, c.effectX, 20) : makeObject(graph, c.effectX + 20, 0);
+         // A wall whose near face is 12 units from the effect along its +x.
+         k2dSceneObject* wall = c.attachRotation ? makeObject(graph, c.effectX, 14) : makeObject(graph, c.effectX + 14, 0);
          wall->setSize(c.attachRotation ? Point2F(200, 4) : Point2F(4, 200));
          wall->updateSpatialConfig(true);
          wall->mHasIntegrated = true;
