@@ -46,6 +46,10 @@ TEST_F(MixedSceneTest, K2DMixedObjectsDrawAsEachAlone)
    ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "MixedFrames",
                                              "imageName = \"game/mixedframes\"; cellWidth = 16; cellHeight = 16; "
                                              "filterMode = NONE;"));
+   // A scroller repeats a whole picture.
+   ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "MixedStrip",
+                                             "imageName = \"game/mixedframes\"; imageMode = FULL; "
+                                             "filterMode = NONE;"));
    auto place = [&](k2dSceneObject* object, F32 x, F32 y, F32 size, S32 layer) {
       object->setSize(Point2F(size, size));
       object->setPosition(Point2F(x, y));
@@ -71,7 +75,7 @@ TEST_F(MixedSceneTest, K2DMixedObjectsDrawAsEachAlone)
    shape->updateSpatialConfig(true);
 
    k2dScroller* scroller = simtest::make<k2dScroller>();
-   ASSERT_TRUE(scroller->setImageMap("MixedFrames"));
+   ASSERT_TRUE(scroller->setImageMap("MixedStrip"));
    scroller->setRepeat(2, 1);
    place(scroller, 14, 48, 20, 3);
 

@@ -332,7 +332,7 @@ TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
    shapegen::SequenceFile wave;
    wave.nodeNames = {"node0"};
    shapegen::Sequence keys;
-   keys.flags = 0x10;
+   keys.flags = 0x10 | 0x20;
    keys.keys = 2;
    keys.duration = 1.0f;
    keys.firstTrigger = 0;

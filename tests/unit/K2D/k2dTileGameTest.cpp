@@ -41,7 +41,7 @@ namespace
       datablock k2dImageMapDatablock(GmSheet) { imageName = "game/gmsheet"; cellWidth = 16; cellHeight = 16;
          filterMode = NONE; };
       datablock k2dFontDatablock(GmFont) { faceName = "DejaVu Sans"; minSize = 8; maxSize = 16; };
-      $gmScore = 0; $gmSpawned = 0; $gmCollected = 0; $gmBallsTaken = 0; $gmCubeTriggers = 0;
+      $gmScore = 0; $gmDrops = 0; $gmSpawned = 0; $gmCollected = 0; $gmBallsTaken = 0; $gmCubeTriggers = 0;
 
       // The ground: ten by two tiles of 8 units along the bottom.
       new k2dTileMap(GmMap) { scenegraph = GmScene; };
@@ -49,9 +49,14 @@ namespace
       $gmGround.setPosition("40 52");
       $gmGround.setSize("80 16");
       $gmGround.setLayer(10);
-      for (%x = 0; %x < 10; %x++)
-         for (%y = 0; %y < 2; %y++)
-            $gmGround.setStaticTile(%x SPC %y, GmSheet, 3);
+      // Locals live in functions: the set-up is one.
+      function gmGroundTiles()
+      {
+         for (%x = 0; %x < 10; %x++)
+            for (%y = 0; %y < 2; %y++)
+               $gmGround.setStaticTile(%x SPC %y, GmSheet, 3);
+      }
+      gmGroundTiles();
 
       // A tile's script names what stands on it: drawn, the tile takes it.
       function GmMap::onTileScript(%this, %layer, %tile, %text)
@@ -77,8 +82,12 @@ namespace
          %ball.setWorldLimit(BOUNCE, 0, 0, 80, 44, false);
          return %ball;
       }
-      for (%i = 0; %i < 5; %i++)
-         gmBall();
+      function gmBalls()
+      {
+         for (%i = 0; %i < 5; %i++)
+            gmBall();
+      }
+      gmBalls();
 
       new k2dShapeVector(GmShape) { scenegraph = GmScene; Position = "40 22"; Size = "14 14"; Layer = 5; };
       GmShape.setPolyPrimitive(5);
@@ -108,21 +117,20 @@ namespace
       function gmDrop()
       {
          %x = getRandom(0, 9);
-         %coin = new k2dStaticSprite() { scenegraph = GmScene; imageMap = GmSheet; frame = 1; Size = "4 4";
-            Layer = 0; };
-         %coin.setPosition(%x * 8 + 4 SPC 50);
-         $gmSpawned++;
-         %what = %coin;
-         if ($gmSpawned % 5 == 0)
+         $gmDrops++;
+         if ($gmDrops % 5 == 0)
          {
-            %what = GmScene.getSceneObject(0);
+            // The last ball in the scene's list.
             for (%i = 0; %i < GmScene.getSceneObjectCount(); %i++)
                if (GmScene.getSceneObject(%i).class $= "GmBall")
-                  %what = GmScene.getSceneObject(%i);
-            $gmSpawned--;
-            %coin.delete();
+                  %ball = GmScene.getSceneObject(%i);
+            $gmGround.setTileScript(%x SPC 0, %ball);
+            return;
          }
-         $gmGround.setTileScript(%x SPC 0, %what);
+         %coin = new k2dStaticSprite() { scenegraph = GmScene; imageMap = GmSheet; frame = 1; Size = "4 4"; Layer = 0; };
+         %coin.setPosition(%x * 8 + 4 SPC 50);
+         $gmSpawned++;
+         $gmGround.setTileScript(%x SPC 0, %coin);
       }
    )";
 
@@ -146,7 +154,7 @@ namespace
          shapegen::SequenceFile wave;
          wave.nodeNames = {"node0"};
          shapegen::Sequence keys;
-         keys.flags = 0x10;
+         keys.flags = 0x10 | 0x20;
          keys.keys = 2;
          keys.duration = 1.0f;
          keys.triggerCount = 2;
@@ -186,7 +194,7 @@ namespace
          // the objects are drawn one by one.
          frame();
          std::vector<k2dSceneObject*> objects;
-         for (U32 i = 0; i < graph->getSceneObjectCount(); i++)
+         for (U32 i = 0; i < graph->getChildCount(); i++)
             if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(Sim::findObject(SimId(graph->getSceneObject(i)))))
                objects.push_back(object);
          frame();
@@ -263,7 +271,7 @@ TEST_F(TileGameTest, K2DThreeThousandFramesOfATiledGame)
       frame();
       if (f == 1000)
       {
-         objectsAt1000 = graph->getSceneObjectCount();
+         objectsAt1000 = graph->getChildCount();
          if (MemoryManager* memory = MemoryManager::global())
             liveAt1000 = memory->stats().liveBytes;
          residentAt1000 = residentKilobytes();
@@ -280,7 +288,9 @@ TEST_F(TileGameTest, K2DThreeThousandFramesOfATiledGame)
                             .c_str());
       }
       if (f == 2000)
-         EXPECT_EQ(Con::evalString("return GmCube.playAnimation(\"wave33\");"), "1");
+      {
+         EXPECT_EQ(std::string(Con::evalString("return GmCube.playAnimation(\"wave33\");")), "1");
+      }
       if (f == 1200 || f == 2990)
       {
          SCOPED_TRACE(f);
@@ -307,10 +317,12 @@ TEST_F(TileGameTest, K2DThreeThousandFramesOfATiledGame)
 
    // Level: the same objects in the scene, the collision records of the
    // cleared tiles freed, and no memory growing with the frames.
-   EXPECT_LE(graph->getSceneObjectCount(), objectsAt1000 + 2);
+   EXPECT_LE(graph->getChildCount(), objectsAt1000 + 2);
    EXPECT_LE(ground->getRetiredCollisionCount(), 20u);
    if (MemoryManager* memory = MemoryManager::global())
+   {
       EXPECT_LT(memory->stats().liveBytes, liveAt1000 + 2u * 1024u * 1024u);
+   }
 #if !defined(__SANITIZE_ADDRESS__)
    EXPECT_LT(residentKilobytes(), residentAt1000 + 24 * 1024);
 #endif
