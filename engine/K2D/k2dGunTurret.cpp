@@ -99,11 +99,14 @@ void k2dGunTurret::renderObject(const RectF&, const RectF&, const Point2F* c)
    const Point2F m = (c[0] + c[2]) * 0.5f;
    const F32 a = trackAngle(m);
    const F32 ca = std::cos(a), sa = std::sin(a);
+   // Turned by a with y running down (clockwise on screen), so that the
+   // frame's top, (0, -1) from the centre, points along (sin a, -cos a):
+   // at the tracked object.
    Point2F turned[4];
    for (U32 k = 0; k < 4; k++)
    {
       const Point2F d = c[k] - m;
-      turned[k] = Point2F(m.x + ca * d.x + sa * d.y, m.y - sa * d.x + ca * d.y);
+      turned[k] = Point2F(m.x + ca * d.x - sa * d.y, m.y + sa * d.x + ca * d.y);
    }
    glBegin(GL_QUADS);
    glTexCoord2f(area.x0, area.y0);

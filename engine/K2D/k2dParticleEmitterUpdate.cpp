@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "math/mRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -282,6 +283,47 @@ void k2dParticleEmitter::updateParticle(k2dParticleNode* p, F32 f, F32 dt)
 //-----------------------------------------------------------------------------
 // Collisions.
 
+namespace
+{
+   // The first surface the segment meets among the objects the line pick
+   // found: an object whose collision is made of parts (a tile layer's
+   // tiles) is met only where one of its parts lies on the segment.
+   bool firstParticleHit(k2dSceneGraph* graph, const k2dVector& start, const k2dVector& end, F32& time,
+                         k2dVector& normal)
+   {
+      const F32 pad = 1.0f;
+      const RectF box(std::min(start.x, end.x) - pad, std::min(start.y, end.y) - pad,
+                      std::fabs(end.x - start.x) + 2.0f * pad, std::fabs(end.y - start.y) + 2.0f * pad);
+      bool hit = false;
+      for (k2dSceneObject* object : graph->getPickResults())
+      {
+         const Vector<k2dPhysics*>& records = object->getCollisionPhysicsList(box);
+         if (records.size() == 1 && records[0] == &object->getPhysics())
+         {
+            if (!hit || object->mPickTime < time)
+            {
+               time = object->mPickTime;
+               normal = k2dVector(object->mPickNormal);
+               hit = true;
+            }
+            continue;
+         }
+         for (const k2dPhysics* record : records)
+         {
+            k2dVector n;
+            F32 t = 0.0f;
+            if (record->castLine(start, end, n, t) && (!hit || t < time))
+            {
+               time = t;
+               normal = n;
+               hit = true;
+            }
+         }
+      }
+      return hit;
+   }
+}
+
 bool k2dParticleEmitter::checkParticleCollisions(k2dParticleEffect* effect, F32 dt)
 {
    k2dSceneGraph* graph = effect->getSceneGraph();
@@ -290,19 +332,35 @@ bool k2dParticleEmitter::checkParticleCollisions(k2dParticleEffect* effect, F32 
    const k2dPhysics& physics = effect->getPhysics();
    const S32 response = physics.getCollisionResponse();
    const F32 restitution = physics.getRestitution();
+   // Attached particles are kept in the effect's frame and drawn placed in
+   // the world (see renderParticles): they meet objects where they are
+   // drawn, and a surface's normal is turned into their frame.
+   k2dVector offset(0.0f, 0.0f);
+   F32 c = 1.0f, s = 0.0f;
+   if (mAttachPosition)
+   {
+      offset = effect->getPosition();
+      if (mAttachRotation)
+      {
+         const F32 r = effect->getRotation() * kDegrees;
+         c = std::cos(r);
+         s = std::sin(r);
+      }
+   }
+   auto toWorld = [&](const k2dVector& p) { return k2dVector(c * p.x - s * p.y + offset.x, s * p.x + c * p.y + offset.y); };
    bool hit = false;
    for (k2dParticleNode* p = mLive.next; p != &mLive;)
    {
       k2dParticleNode* next = p->next;
       p->collided = false;
       const k2dVector target = p->position + p->velocity * (p->speed * dt);
-      if (graph->pickLine(p->position, target, effect->getCollisionGroups(), effect->getCollisionLayers(), false,
-                          effect) &&
-          !graph->getPickResults().empty())
+      const k2dVector start = toWorld(p->position), end = toWorld(target);
+      F32 tau = 0.0f;
+      k2dVector worldNormal;
+      if (graph->pickLine(start, end, effect->getCollisionGroups(), effect->getCollisionLayers(), false, effect) &&
+          !graph->getPickResults().empty() && firstParticleHit(graph, start, end, tau, worldNormal))
       {
-         const k2dSceneObject* first = graph->getPickResults()[0];
-         const F32 tau = first->mPickTime;
-         const k2dVector normal(first->mPickNormal);
+         const k2dVector normal(c * worldNormal.x + s * worldNormal.y, -s * worldNormal.x + c * worldNormal.y);
          hit = true;
          p->position = p->position + (target - p->position) * tau;
          if (response == k2dPhysics::ResponseBounce)

@@ -39,6 +39,15 @@ namespace
    }
 }
 
+bool k2dSceneGraph::isStepping() const
+{
+   const Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+      if (walks[i]->graph == this)
+         return true;
+   return false;
+}
+
 k2dSceneGraph* k2dSceneGraph::loadingSceneGraph()
 {
    return gLoadingSceneGraph;

@@ -120,6 +120,9 @@ public:
    U32 getPeakRelocations() const { return mPeakRelocations; }
    U32 getPeakCollisionBins() const { return mPeakCollisionBins; }
    U32 getStepCounter() const { return mStepCounter; }
+   // True while one of the scene's integration steps runs (its collision
+   // contacts may then be held by the code that found them).
+   bool isStepping() const;
    k2dDebugStats& getDebugStats() { return mDebugStats; }
    U32 getDebugMask() const { return mDebugMask; }
    void setDebugMask(U32 mask) { mDebugMask = mask; }

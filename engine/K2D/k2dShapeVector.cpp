@@ -3,6 +3,7 @@
 // methods.
 #include "K2D/k2dShapeVector.h"
 
+#include "K2D/k2dQuadBatch.h"
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dUtility.h"
@@ -171,6 +172,9 @@ void k2dShapeVector::renderObject(const RectF& viewPort, const RectF& viewInters
 {
    if (mLocalPolygon.empty())
       return;
+   // Quads queued before the shape are drawn under the matrix and texturing
+   // they were queued with.
+   k2dQuadBatch::flushAll(true);
    glDisable(GL_TEXTURE_2D);
    glMatrixMode(GL_MODELVIEW);
    glPushMatrix();

@@ -103,8 +103,10 @@ void k2dTextObject::setText(const UTF16* text, F32 size)
    if (count == 0)
       return;
    k2dFontDatablock* font = getFont();
+   // The width is the text's own at that height (a factor of the width the
+   // object had would grow it with every new text).
    if (K2D::notNearZero(size) && font && mCount > 0)
-      setSize(Point2F(font->getTextWidth(text, size) * getSize().x, size));
+      setSize(Point2F(font->getTextWidth(text, size), size));
    mTextUtf16.assign(text, text + count);
    mTextUtf16.push_back(0);
    mCount = count;

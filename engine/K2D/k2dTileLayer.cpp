@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
+#include "gui/core/guiCanvas.h"
 
 #include <cmath>
 #include <cstdio>
@@ -90,6 +91,7 @@ void k2dTileLayer::registerFields()
    declareProtectedField("LayerFile", TypeString, Offset(mLayerFile, k2dTileLayer), setLayerFileField,
                          getLayerFileField);
    Parent::registerFields();
+   GuiCanvas::addFrameEndHook(raiseDrawnTileScripts);
 }
 
 void k2dTileLayer::onRemove()
@@ -208,12 +210,16 @@ void k2dTileLayer::retireCollision(k2dPhysics* record)
    for (U32 i = 0; i < mDebugCollisionList.size(); i++)
       if (mDebugCollisionList[i] == record)
          mDebugCollisionList.erase(i--);
-   // Outside a scene nothing can hold a contact with the record.
-   if (!mSceneGraph)
+   // Contacts with the record are held only inside one of the scene's
+   // steps: outside a scene, or between steps (also in a paused scene, or
+   // while this layer is disabled and so not updated), it goes at once.
+   if (!mSceneGraph || !mSceneGraph->isStepping())
    {
       delete record;
       return;
    }
+   // Records retired in earlier steps are no longer held.
+   freeRetiredCollisions(false);
    mRetiredCollisions.push_back({record, currentStep()});
 }
 

@@ -55,6 +55,12 @@ public:
    bool checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats) override;
    void integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats) override;
    void renderObject(const RectF& viewPort, const RectF& viewIntersection) override;
+   // Raises the "onTileScript" callbacks of the tile scripts met while the
+   // frame was drawn, in the order met. Run by the canvas when the frame
+   // ends, outside every walk over controls and scene objects, so that a
+   // callback may delete anything (tiles, layers, other objects, the scene,
+   // the window). A layer or map deleted meanwhile raises nothing.
+   static void raiseDrawnTileScripts();
    bool saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber) override;
    bool loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dSceneObject*>& references, bool copy) override;
 
@@ -66,6 +72,8 @@ public:
    void clearLayerTiles();
    void clearLayerGrid();
    k2dTileMap* getTileMap() const { return mTileMap; }
+   // Collision records of cleared tiles kept until the step using them ends.
+   U32 getRetiredCollisionCount() const { return mRetiredCollisions.size(); }
    void setTileMap(k2dTileMap* map) { mTileMap = map; }
    // The map the layer takes nodes from: its tile map while that map lists
    // it (or while the layer is a map's scratch copy during a file check).
@@ -203,13 +211,6 @@ private:
       U32 step;
    };
    Vector<Retired> mRetiredCollisions;
-   // Tile scripts met while drawing, raised once the drawing is done.
-   struct PendingScript
-   {
-      U32 x, y;
-      InternedString script;
-   };
-   Vector<PendingScript> mPendingScripts;
    U32 mLastDrawnTiles;
 
 public:

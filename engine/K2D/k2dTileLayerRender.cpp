@@ -11,15 +11,30 @@
 #include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileLayerGrid.h"
 #include "console/console.h"
+#include "platform/platformMemory.h"
 #include "platform/profiler.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
+   // A tile script met while drawing: raised when the frame ends.
+   struct DrawnTileScript
+   {
+      SimObjectPtr<k2dTileLayer> layer;
+      U32 x, y;
+      InternedString script;
+   };
+   std::vector<DrawnTileScript>& drawnTileScripts()
+   {
+      static std::vector<DrawnTileScript>* queue = V_NEW std::vector<DrawnTileScript>;
+      return *queue;
+   }
+
    // The most tile rows or columns one pass visits: a view holding more
    // (tiny tiles, a huge view) is cut there rather than stalling a frame.
    const S64 kMaxVisit = 4096;
@@ -268,7 +283,7 @@ struct k2dTileLayerDraw
             if (!cell->scriptActioned)
             {
                cell->scriptActioned = true;
-               layer.mPendingScripts.push_back({v.i, v.j, cell->script});
+               drawnTileScripts().push_back({SimObjectPtr<k2dTileLayer>(&layer), v.i, v.j, cell->script});
             }
             if (layer.mScriptIconActive && icons)
             {
@@ -513,7 +528,6 @@ void k2dTileLayer::renderObject(const RectF& viewPort, const RectF& viewIntersec
       return;
    PROFILE_SCOPE(K2D_k2dTileLayer_renderObject);
    const bool sized = mTileSizeX > 0.0f && mTileSizeY > 0.0f;
-   mPendingScripts.clear();
    if (std::fabs(getRotation()) < K2D::Epsilon)
    {
       k2dSceneWindow* window = mSceneGraph->getRenderWindow();
@@ -528,27 +542,28 @@ void k2dTileLayer::renderObject(const RectF& viewPort, const RectF& viewIntersec
    else if (sized)
       k2dTileLayerDraw::drawRotated(*this, viewPort, viewIntersection);
    Parent::renderObject(viewPort, viewIntersection);
+}
 
-   // The tile scripts met while drawing are raised once the drawing is
-   // done, so a script may change the tiles, the layer or the map.
-   if (mPendingScripts.empty())
+void k2dTileLayer::raiseDrawnTileScripts()
+{
+   std::vector<DrawnTileScript>& queue = drawnTileScripts();
+   if (queue.empty())
       return;
-   Vector<PendingScript> pending = mPendingScripts;
-   mPendingScripts.clear();
-   const SimId layerId = getId();
-   char layerText[16];
-   std::snprintf(layerText, sizeof(layerText), "%d", S32(layerId));
-   for (const PendingScript& item : pending)
+   // Taken whole first: a callback that draws a frame (a repaint) raises
+   // the scripts met in it when that frame ends.
+   std::vector<DrawnTileScript> pending;
+   pending.swap(queue);
+   for (const DrawnTileScript& item : pending)
    {
-      k2dTileMap* map = mTileMap;
+      k2dTileLayer* layer = item.layer;
+      k2dTileMap* map = layer ? layer->mTileMap.get() : nullptr;
       if (!map)
-         return;
+         continue;
+      char layerText[16];
+      std::snprintf(layerText, sizeof(layerText), "%d", S32(layer->getId()));
       char tileText[32];
       std::snprintf(tileText, sizeof(tileText), "%d %d", S32(item.x), S32(item.y));
-      Watch self(this);
       Con::executeArgs(map, 4, "onTileScript", layerText, tileText, item.script);
-      if (!self.alive())
-         return;
    }
 }
 

@@ -254,7 +254,11 @@ void TSMesh::beginMaterialState()
    glEnableClientState(GL_NORMAL_ARRAY);
    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+   // The two-unit detail method has set the base unit up as its unit d + 1
+   // (the base texture times the detail, doubled): plain MODULATE there
+   // would drop the doubling and draw the shape at half brightness.
+   if (!(rs.detailMapMethod == ShapeRenderState::DetailMapTwoUnits && base == d + 1))
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
    glDisable(GL_BLEND);
    glDepthMask(GL_TRUE);
    gDraw.lightingWasOn = glIsEnabled(GL_LIGHTING) == GL_TRUE;

@@ -229,6 +229,32 @@ private:
                                         const ShapeObjectState& fallback) const;
 };
 
+// The sequence a thread plays, held as its index in the shape's table: a
+// shape constructor may import sequences into a shape that instances are
+// already playing, which moves the table, and the thread then reads its
+// sequence at its new place.
+class ThreadSequenceRef
+{
+public:
+   void set(const TSShape* shape, S32 index)
+   {
+      mShape = shape;
+      mIndex = index;
+   }
+   S32 index() const { return mIndex; }
+   const ShapeSequence* get() const
+   {
+      return mShape && mIndex >= 0 && U32(mIndex) < mShape->sequences.size() ? &mShape->sequences[U32(mIndex)]
+                                                                             : nullptr;
+   }
+   operator const ShapeSequence*() const { return get(); }
+   const ShapeSequence* operator->() const { return get(); }
+
+private:
+   const TSShape* mShape = nullptr;
+   S32 mIndex = -1;
+};
+
 class TSShapeThread
 {
    friend class TSShapeInstance;
@@ -236,7 +262,7 @@ class TSShapeThread
 public:
    S32 priority = 0;
    TSShapeInstance* instance = nullptr;
-   const ShapeSequence* sequence = nullptr;
+   ThreadSequenceRef sequence;
    F32 pos = 0.0f;
    F32 timeScale = 1.0f;
    S32 key1 = 0;

@@ -19,7 +19,7 @@ TSShapeThread::TSShapeThread(TSShapeInstance* owner) : instance(owner) {}
 
 S32 TSShapeThread::sequenceIndex() const
 {
-   return sequence ? S32(sequence - instance->shape->sequences.address()) : 0;
+   return sequence ? sequence.index() : 0;
 }
 
 void TSShapeThread::selectKeyframes()
@@ -59,7 +59,7 @@ void TSShapeThread::selectKeyframes()
 
 void TSShapeThread::setSequenceKeys(S32 index, F32 position)
 {
-   sequence = &instance->shape->sequences[U32(index)];
+   sequence.set(instance->shape, index);
    priority = sequence->priority;
    pos = position;
    tracksPath = (sequence->flags & ShapeSequence::SequencePathMotion) != 0;

@@ -398,6 +398,17 @@ UndoCreateAction::UndoCreateAction(LevelBuilderSceneEdit* sceneEdit, k2dSceneObj
       notifyOnDelete(object);
 }
 
+UndoCreateAction::~UndoCreateAction()
+{
+   SimObject* object = mObject;
+   if (!object)
+      return;
+   cancelDeleteNotice(object);
+   mObject = nullptr;
+   if (!mDone && mSceneEdit)
+      mSceneEdit->deleteRecycled(object);
+}
+
 k2dSceneObject* UndoCreateAction::getObject() const
 {
    return mObject;
@@ -415,6 +426,7 @@ void UndoCreateAction::onDeleteNotice(SimObject* object)
 
 void UndoCreateAction::undo()
 {
+   mDone = false;
    LevelBuilderSceneEdit* edit = mSceneEdit;
    k2dSceneObject* object = mObject;
    if (!edit || !object)
@@ -431,6 +443,7 @@ void UndoCreateAction::undo()
 
 void UndoCreateAction::redo()
 {
+   mDone = true;
    LevelBuilderSceneEdit* edit = mSceneEdit;
    k2dSceneObject* object = mObject;
    if (!edit || !object)

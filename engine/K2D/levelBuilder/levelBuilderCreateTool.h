@@ -114,6 +114,8 @@ class UndoCreateAction : public UndoAction
 
 public:
    explicit UndoCreateAction(LevelBuilderSceneEdit* sceneEdit = nullptr, k2dSceneObject* object = nullptr);
+   // Leaving its history while undone, it deletes its object from the bin.
+   ~UndoCreateAction() override;
    DECLARE_CONOBJECT(UndoCreateAction);
 
    void undo() override;
@@ -127,4 +129,6 @@ private:
    SimObjectPtr<k2dSceneObject> mObject;
    SimObjectPtr<LevelBuilderSceneEdit> mSceneEdit;
    bool mWasAcquired;
+   // Done (the object in the scene) rather than undone (in the bin).
+   bool mDone = true;
 };

@@ -1,6 +1,9 @@
 // The undo steps of the scene edit's delete, group and break-apart
 // operations. Each watches the objects it moved and forgets an object a
 // script deletes; a step left with nothing removes itself from its history.
+// A step that leaves its history (trimmed, dropped, cleared, or discarded
+// with the redo stack) deletes what it keeps in the recycle bin at that
+// moment: nothing could bring it back.
 // Undoing a step also puts every container it changed (groups, the scene's
 // object set and object list) back in its former order, so that a scene
 // saved after the undo is the scene saved before the step.
@@ -51,6 +54,7 @@ class UndoDeleteAction : public UndoAction
 public:
    explicit UndoDeleteAction(LevelBuilderSceneEdit* sceneEdit = nullptr);
    DECLARE_CONOBJECT(UndoDeleteAction);
+   ~UndoDeleteAction() override;
 
    void addObject(k2dSceneObject* object, k2dSceneObjectGroup* group);
    U32 getCount() const { return U32(mEntries.size()); }
@@ -69,6 +73,8 @@ private:
    std::vector<Entry> mEntries;
    SimObjectPtr<LevelBuilderSceneEdit> mSceneEdit;
    LevelBuilderOrderKeeper mOrder;
+   // Done (its objects in the recycle bin) rather than undone.
+   bool mDone = true;
 };
 
 class UndoGroupAction : public UndoAction
@@ -78,6 +84,7 @@ class UndoGroupAction : public UndoAction
 public:
    explicit UndoGroupAction(LevelBuilderSceneEdit* sceneEdit = nullptr, k2dSceneObjectGroup* group = nullptr);
    DECLARE_CONOBJECT(UndoGroupAction);
+   ~UndoGroupAction() override;
 
    void addObject(SimObject* container, SimObject* object);
    U32 getCount() const { return U32(mEntries.size()); }
@@ -96,6 +103,8 @@ private:
    SimObjectPtr<LevelBuilderSceneEdit> mSceneEdit;
    SimObjectPtr<k2dSceneObjectGroup> mGroup;
    LevelBuilderOrderKeeper mOrder;
+   // Done rather than undone (its new group in the recycle bin).
+   bool mDone = true;
 };
 
 class UndoBreakApartAction : public UndoAction
@@ -105,6 +114,7 @@ class UndoBreakApartAction : public UndoAction
 public:
    explicit UndoBreakApartAction(LevelBuilderSceneEdit* sceneEdit = nullptr);
    DECLARE_CONOBJECT(UndoBreakApartAction);
+   ~UndoBreakApartAction() override;
 
    void addMove(k2dSceneObjectGroup* oldGroup, SimObject* newContainer, k2dSceneObject* object);
    void addRecycledGroup(k2dSceneObjectGroup* group);
@@ -125,4 +135,6 @@ private:
    std::vector<SimObjectPtr<k2dSceneObjectGroup>> mRecycledGroups;
    SimObjectPtr<LevelBuilderSceneEdit> mSceneEdit;
    LevelBuilderOrderKeeper mOrder;
+   // Done (its emptied groups in the recycle bin) rather than undone.
+   bool mDone = true;
 };

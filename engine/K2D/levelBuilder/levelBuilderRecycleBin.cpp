@@ -159,6 +159,19 @@ bool LevelBuilderSceneEdit::isInRecycleBin(SimObject* object) const
    return object && findRecycleEntry(object) >= 0;
 }
 
+void LevelBuilderSceneEdit::deleteRecycled(SimObject* object)
+{
+   // A scene edit being deleted lets its bin go, not the objects in it.
+   if (isRemoved())
+      return;
+   const S32 index = findRecycleEntry(object);
+   if (index < 0)
+      return;
+   cancelDeleteNotice(object);
+   removeRecycleEntry(U32(index));
+   object->dispose();
+}
+
 SimObject* LevelBuilderSceneEdit::getRecycledObject(S32 index) const
 {
    if (index < 0 || U32(index) >= mRecycleBin.size())
@@ -265,6 +278,27 @@ UndoDeleteAction::UndoDeleteAction(LevelBuilderSceneEdit* sceneEdit) : Parent("D
 {
 }
 
+UndoDeleteAction::~UndoDeleteAction()
+{
+   // Done, the step keeps its objects (and the groups they emptied) in the
+   // bin; undone, they are back in the scene.
+   std::vector<Entry> entries;
+   entries.swap(mEntries);
+   if (!mDone)
+      return;
+   for (Entry& entry : entries)
+   {
+      if (SimObject* object = entry.object)
+      {
+         cancelDeleteNotice(object);
+         if (mSceneEdit)
+            mSceneEdit->deleteRecycled(object);
+      }
+      if (entry.group && mSceneEdit)
+         mSceneEdit->deleteRecycled(entry.group);
+   }
+}
+
 void UndoDeleteAction::addObject(k2dSceneObject* object, k2dSceneObjectGroup* group)
 {
    Entry entry;
@@ -286,6 +320,7 @@ void UndoDeleteAction::onDeleteNotice(SimObject* object)
 
 void UndoDeleteAction::undo()
 {
+   mDone = false;
    // Putting back and acquiring again raise callbacks: a script may delete
    // the scene edit, this step's objects or the step itself meanwhile.
    std::vector<Entry> entries = mEntries;
@@ -308,6 +343,7 @@ void UndoDeleteAction::undo()
 
 void UndoDeleteAction::redo()
 {
+   mDone = true;
    std::vector<Entry> entries = mEntries;
    for (Entry& entry : entries)
    {
@@ -440,6 +476,17 @@ UndoGroupAction::UndoGroupAction(LevelBuilderSceneEdit* sceneEdit, k2dSceneObjec
 {
 }
 
+UndoGroupAction::~UndoGroupAction()
+{
+   // Undone, the step keeps its emptied new group in the bin.
+   for (Entry& entry : mEntries)
+      if (SimObject* object = entry.object)
+         cancelDeleteNotice(object);
+   mEntries.clear();
+   if (!mDone && mSceneEdit && mGroup)
+      mSceneEdit->deleteRecycled(mGroup);
+}
+
 void UndoGroupAction::addObject(SimObject* container, SimObject* object)
 {
    Entry entry;
@@ -460,6 +507,7 @@ void UndoGroupAction::onDeleteNotice(SimObject* object)
 
 void UndoGroupAction::undo()
 {
+   mDone = false;
    LevelBuilderSceneEdit* edit = mSceneEdit;
    k2dSceneObjectGroup* group = mGroup;
    if (!edit || !group)
@@ -483,6 +531,7 @@ void UndoGroupAction::undo()
 
 void UndoGroupAction::redo()
 {
+   mDone = true;
    LevelBuilderSceneEdit* edit = mSceneEdit;
    k2dSceneObjectGroup* group = mGroup;
    if (!edit || !group)
@@ -559,6 +608,22 @@ UndoBreakApartAction::UndoBreakApartAction(LevelBuilderSceneEdit* sceneEdit)
 {
 }
 
+UndoBreakApartAction::~UndoBreakApartAction()
+{
+   // Done, the step keeps the groups it emptied in the bin.
+   for (Move& move : mMoves)
+      if (SimObject* object = move.object)
+         cancelDeleteNotice(object);
+   mMoves.clear();
+   std::vector<SimObjectPtr<k2dSceneObjectGroup>> groups;
+   groups.swap(mRecycledGroups);
+   if (!mDone)
+      return;
+   for (SimObjectPtr<k2dSceneObjectGroup>& group : groups)
+      if (group && mSceneEdit)
+         mSceneEdit->deleteRecycled(group);
+}
+
 void UndoBreakApartAction::addMove(k2dSceneObjectGroup* oldGroup, SimObject* newContainer, k2dSceneObject* object)
 {
    Move move;
@@ -585,6 +650,7 @@ void UndoBreakApartAction::onDeleteNotice(SimObject* object)
 
 void UndoBreakApartAction::undo()
 {
+   mDone = false;
    if (!mSceneEdit)
       return;
    std::vector<SimObjectPtr<k2dSceneObjectGroup>> groups = mRecycledGroups;
@@ -602,6 +668,7 @@ void UndoBreakApartAction::undo()
 
 void UndoBreakApartAction::redo()
 {
+   mDone = true;
    LevelBuilderSceneEdit* edit = mSceneEdit;
    if (!edit)
       return;

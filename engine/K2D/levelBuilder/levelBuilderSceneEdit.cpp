@@ -77,6 +77,13 @@ bool LevelBuilderSceneEdit::onAdd()
 
 void LevelBuilderSceneEdit::onRemove()
 {
+   // The active tool is let go (as removing it would), so that an editor
+   // built anew can activate it again.
+   if (LevelBuilderBaseTool* tool = mActiveTool)
+   {
+      mActiveTool = nullptr;
+      tool->deactivateTool();
+   }
    // The history (its manager deletes its actions) and the acquired set go
    // with the scene edit, unless a script deleted them already.
    UndoManager* manager = mUndoManager;

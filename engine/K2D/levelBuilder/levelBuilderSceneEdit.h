@@ -98,6 +98,10 @@ public:
    U32 getRecycledObjectCount() const { return U32(mRecycleBin.size()); }
    SimObject* getRecycledObject(S32 index) const;
    bool isInRecycleBin(SimObject* object) const;
+   // Deletes an object that is in the recycle bin, with its entry; any
+   // other object is left alone. Run by an undo step leaving its history
+   // with the objects it keeps there.
+   void deleteRecycled(SimObject* object);
 
    // ---- windows
    LevelBuilderSceneWindow* getLastWindow() const;

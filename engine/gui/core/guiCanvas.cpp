@@ -915,6 +915,8 @@ void GuiCanvas::repaint()
 
 GBitmap* GuiCanvas::readFrame()
 {
+   // The frame is read before scripts found while drawing it run.
+   FrameScope frame;
    U32 width = 0, height = 0;
    if (!windowSize(width, height) || !glReady())
       return nullptr;
@@ -933,8 +935,43 @@ GBitmap* GuiCanvas::readFrame()
    return bitmap;
 }
 
+namespace
+{
+   // Frames in progress (a frame may be drawn from inside another, as by a
+   // script's repaint run from a frame-end hook), and the hooks.
+   U32 gFrameDepth = 0;
+   Vector<GuiCanvas::FrameEndHook>& frameEndHooks()
+   {
+      static Vector<GuiCanvas::FrameEndHook>* hooks = V_NEW Vector<GuiCanvas::FrameEndHook>;
+      return *hooks;
+   }
+}
+
+void GuiCanvas::addFrameEndHook(FrameEndHook hook)
+{
+   Vector<FrameEndHook>& hooks = frameEndHooks();
+   if (hook && !hooks.contains(hook))
+      hooks.push_back(hook);
+}
+
+GuiCanvas::FrameScope::FrameScope()
+{
+   gFrameDepth++;
+}
+
+GuiCanvas::FrameScope::~FrameScope()
+{
+   if (--gFrameDepth != 0)
+      return;
+   // Nothing is being drawn now: the canvas and every control may go.
+   const Vector<FrameEndHook>& hooks = frameEndHooks();
+   for (U32 i = 0; i < hooks.size(); i++)
+      hooks[i]();
+}
+
 void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
 {
+   FrameScope frame;
    U32 width = 0, height = 0;
    PROFILE_START(CanvasPreRender);
    if (glReady())

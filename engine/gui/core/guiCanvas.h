@@ -19,6 +19,18 @@ class GuiCanvas : public GuiControl
 {
    typedef GuiControl Parent;
 
+protected:
+   // Held for the whole of a frame (a subclass's drawFrame holds one around
+   // its parent's): the frame-end hooks run when the outermost one ends.
+   class FrameScope
+   {
+   public:
+      FrameScope();
+      ~FrameScope();
+      FrameScope(const FrameScope&) = delete;
+      FrameScope& operator=(const FrameScope&) = delete;
+   };
+
 public:
    // A clock in milliseconds. The click counting reads the platform frame
    // clock, the tooltip timing the real-time clock; tests replace them.
@@ -52,6 +64,13 @@ public:
    virtual void retrackMouseControl();
    // One frame; preRenderOnly stops after the pre-render pass.
    virtual void drawFrame(bool preRenderOnly, bool swapBuffers = true);
+
+   // Work that runs script found while drawing (a script may delete
+   // controls, scenes and their objects, so none may run while a control
+   // draws): every hook runs when the outermost frame ends, after all
+   // drawing. Adding a hook twice adds it once.
+   typedef void (*FrameEndHook)();
+   static void addFrameEndHook(FrameEndHook hook);
    virtual void repaint();
    virtual void addDirtyRect(const Point2I& position, const Point2I& extent);
    // All three update rectangles become the canvas's bounds.

@@ -60,6 +60,8 @@ void GuiEffectCanvas::tick()
 
 void GuiEffectCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
 {
+   // Scripts found while drawing run after the effect is drawn too.
+   FrameScope frame;
    if (mEffectActive)
       reset();
    Parent::drawFrame(preRenderOnly, false);

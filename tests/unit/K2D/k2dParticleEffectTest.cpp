@@ -9,9 +9,12 @@
 #include "K2D/k2dParticleEffect.h"
 #include "K2D/k2dParticleEmitter.h"
 #include "K2D/k2dPhysics.h"
+#include "K2D/k2dTileLayer.h"
+#include "K2D/k2dTileMap.h"
 #include "K2D/k2dUtility.h"
 #include "math/mRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -262,6 +265,90 @@ TEST_F(ParticleScene, K2DParticlesAgainstAWall)
          EXPECT_LE(emitter->getActiveParticleCount(), 9u);
       }
       effect->dispose();
+   }
+}
+
+TEST_F(ParticleScene, K2DParticlesMeetTilesAndAttachedParticlesMeetWhereDrawn)
+{
+   // Particles shot along the effect's +x bounce off what lies in their
+   // way: each case bounds how far (in world x, or y when turned) they are
+   // drawn, and says how far some particle must have got.
+   struct ParticleMeetCase
+   {
+      const char* what;
+      bool tiles;          // a tile layer over 2..26: a hole, then a solid tile
+      F32 effectX;         // attached cases: the effect stands here
+      bool attachRotation; // turned a quarter: +x in the effect's frame is +y in the world
+      F32 bound;           // the surface met: no particle is drawn past it
+      F32 passed;          // some particle got at least this far
+   };
+   const ParticleMeetCase cases[] = {
+      {"a hole and a tile", true, 0, false, 14, 8},
+      {"attached position", false, 40, false, 52, 46},
+      {"attached position and rotation", false, 40, true, 12, 6},
+   };
+   for (const ParticleMeetCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      std::vector<k2dSceneObject*> made;
+      if (c.tiles)
+      {
+         k2dTileMap* map = makeObject<k2dTileMap>(graph, 0, 0);
+         made.push_back(map);
+         k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(2, 1, 12, 200))));
+         ASSERT_TRUE(layer);
+         layer->setSize(Point2F(24, 200));
+         layer->setPosition(Point2F(14, 0));
+         layer->updateSpatialConfig(true);
+         layer->mHasIntegrated = true;
+         ASSERT_NE(layer->setActiveTile(1, 0, "k2dTestTile", ""), 0);
+         ASSERT_TRUE(layer->setTileCollisionActive(1, 0, true));
+      }
+      else
+      {
+         // A wall whose near face is 12 units from the effect along its +x.
+         k2dSceneObject* wall = c.attachRotation ? makeObject(graph, c.effectX, 14) : makeObject(graph, c.effectX + 14, 0);
+         wall->setSize(c.attachRotation ? Point2F(200, 4) : Point2F(4, 200));
+         wall->updateSpatialConfig(true);
+         wall->mHasIntegrated = true;
+         made.push_back(wall);
+      }
+      k2dParticleEffect* effect = makeEffect(c.effectX, 0);
+      if (c.attachRotation)
+      {
+         effect->setRotation(90);
+         effect->updateSpatialConfig(true);
+      }
+      effect->graph(k2dParticleEffect::EmissionAngleBase).setDataKeyValue(0, 90.0f);
+      effect->graph(k2dParticleEffect::EmissionArcBase).setDataKeyValue(0, 0.0f);
+      effect->addEmitter(nullptr);
+      k2dParticleEmitter* emitter = emitterOf(effect);
+      emitter->setAttachPositionToEmitter(c.effectX != 0.0f);
+      emitter->setAttachRotationToEmitter(c.attachRotation);
+      effect->setEffectCollisionStatus(false);
+      effect->setCollisionActive(true, false);
+      effect->getPhysics().setCollisionResponse(k2dPhysics::ResponseBounce);
+      effect->getPhysics().setRestitution(1.0f);
+      ASSERT_TRUE(effect->playEffect(true));
+      F32 farthest = -1e9f;
+      for (int i = 0; i < 120; i++)
+      {
+         graph->integrateStep(kEmitterStep, nullptr);
+         for (k2dParticleNode* p : particlesNewestFirst(emitter))
+         {
+            // Where the particle is drawn.
+            k2dVector world = p->position;
+            if (emitter->getAttachPositionToEmitter())
+               world = c.attachRotation ? k2dVector(c.effectX - p->position.y, p->position.x)
+                                        : k2dVector(p->position.x + c.effectX, p->position.y);
+            farthest = std::max(farthest, c.attachRotation ? world.y : world.x);
+         }
+      }
+      EXPECT_LE(farthest, c.bound + 1e-3f);
+      EXPECT_GE(farthest, c.passed);
+      effect->dispose();
+      for (k2dSceneObject* object : made)
+         object->dispose();
    }
 }
 

@@ -26,6 +26,7 @@
 #include "qgl/gFont.h"
 #include "qgl/qgl.h"
 #include "ts/tsShape.h"
+#include "ts/tsShapeConstructor.h"
 #include "ts/tsShapeInstance.h"
 
 #include <gtest/gtest.h>
@@ -47,45 +48,6 @@ namespace
       return c.red > 200 && c.green < 40 && c.blue < 40;
    }
 
-   // A cube of side 2 (bounds -1..1), one red material; sequence "pulse"
-   // (cyclic, path motion, 1 s) sets trigger states 1 and 2 together at
-   // 0.5 and clears them at 0.9; "still" is a second sequence.
-   Builder cubeShape()
-   {
-      Builder b({-1}, {{0, 0, 0}});
-      Mesh m;
-      const float axes[6][3][3] = {
-         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-      };
-      const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-      for (int f = 0; f < 6; f++)
-      {
-         for (const auto& c : corners)
-         {
-            for (int k = 0; k < 3; k++)
-               m.verts.push_back(axes[f][0][k] + c[0] * axes[f][1][k] + c[1] * axes[f][2][k]);
-            m.tverts.insert(m.tverts.end(), {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
-            for (int k = 0; k < 3; k++)
-               m.normals.push_back(axes[f][0][k]);
-         }
-         const int base = f * 4;
-         m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-      }
-      m.prims = {{0, 36, 0}};
-      m.vertsPerFrame = 24;
-      b.object("cube", 0, {m});
-      b.detail("detail64", 0, 0, 64);
-      b.detail("detail8", 0, 0, 8);
-      b.sequence({"pulse", 0x10 | 0x20, 2, 1.0f, 0, {}, {}, {}, {{0x80000003u, 0.5f}, {0x00000003u, 0.9f}}});
-      b.sequence({"still", 0x10, 2, 1.0f});
-      Material red;
-      red.name = "red";
-      b.s.materials = {red};
-      b.s.radius = 1.8f;
-      return b;
-   }
-
    class Shape3DTest : public scenetest::SceneCanvasTest
    {
    protected:
@@ -100,7 +62,7 @@ namespace
          registerShapeResourceType();
          std::filesystem::create_directories("game/shapes");
          offscreen::writePng("game/shapes/red.png", 8, 8, [](U32, U32) { return ColorI(255, 0, 0, 255); });
-         testutil::writeFile("game/shapes/cube.qts", cubeShape().bytes());
+         testutil::writeFile("game/shapes/cube.qts", pulsingCube().bytes());
          Builder plain({-1}, {{0, 0, 0}});
          plain.detail("detail64", 0, 0, 64);
          testutil::writeFile("game/shapes/plain.qts", plain.bytes());
@@ -361,4 +323,66 @@ TEST_F(Shape3DTest, StreamRoundTripsThroughASceneFile)
       EXPECT_FALSE(target->loadStream(in, graph, references, false)) << cut;
       EXPECT_EQ(target->getShapeInstance(), nullptr);
    }
+}
+
+TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
+{
+   // A sequence file for the cube's node: one cyclic second whose trigger
+   // sets state 3 at 0.25 and clears it at 0.75.
+   shapegen::SequenceFile wave;
+   wave.nodeNames = {"node0"};
+   shapegen::Sequence keys;
+   keys.flags = 0x10 | 0x20;
+   keys.keys = 2;
+   keys.duration = 1.0f;
+   keys.firstTrigger = 0;
+   keys.triggerCount = 2;
+   wave.sequences = {keys};
+   wave.sequenceNames = {"wave"};
+   wave.triggers = {{0x80000004u, 0.25f}, {0x00000004u, 0.75f}};
+   testutil::writeFile("game/shapes/wave.seq", shapegen::writeSequenceFile(wave, 24));
+   gResourceManager->setModPaths("game");
+
+   k2dShape3D* object = shapeObject("Shape3DLate", 20, 10, 40, 30);
+   ASSERT_TRUE(object->setShape("game/shapes/cube.qts"));
+   ASSERT_EQ(call(object, "playAnimation", {"pulse"}), "1");
+   ASSERT_TRUE(object->setTriggerActive(true));
+   Con::evalString("$shapeLog = \"\";"
+                   "function Shape3DLate::onAnimationTrigger(%this, %state) { $shapeLog = $shapeLog @ %state @ \";\"; }");
+   for (int i = 0; i < 60; i++)
+      graph->processFrame(1.0f / 60.0f);
+   EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "1;2;");
+
+   // The constructor arrives while the shape plays: enough sequences that
+   // the shape's table must grow.
+   std::string fields;
+   for (int i = 0; i < 40; i++)
+      fields += "sequence" + std::to_string(i) + " = \"game/shapes/wave.seq wave" + std::to_string(i) + "\"; ";
+   Con::evalString(("datablock TSShapeConstructor(Shape3DLateCube) { baseShape = \"game/shapes/cube.qts\"; " + fields +
+                    "};")
+                      .c_str());
+   TSShapeConstructor* ctor = dynamic_cast<TSShapeConstructor*>(Sim::findObject("Shape3DLateCube"));
+   ASSERT_TRUE(ctor);
+   if (!ctor->getShape())
+   {
+      char error[256] = "";
+      ASSERT_TRUE(ctor->preload(true, error, sizeof(error))) << error;
+   }
+   ASSERT_EQ(ctor->getShape()->sequences.size(), 42u);
+
+   // The running thread goes on, its triggers with it.
+   Con::writeVariable("$shapeLog", "");
+   for (int i = 0; i < 60; i++)
+      graph->processFrame(1.0f / 60.0f);
+   EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "1;2;");
+   frame();
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
+
+   // And the object plays a sequence its shape gained.
+   ASSERT_EQ(call(object, "playAnimation", {"wave17"}), "1");
+   Con::writeVariable("$shapeLog", "");
+   for (int i = 0; i < 60; i++)
+      graph->processFrame(1.0f / 60.0f);
+   EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
+   frame();
 }

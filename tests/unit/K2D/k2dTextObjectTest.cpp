@@ -325,6 +325,28 @@ TEST_F(TextObjectTest, TextFontAndColourFields)
    EXPECT_EQ(Con::evalString("return Label.getFontName();"), longName.substr(0, 63));
 }
 
+TEST_F(TextObjectTest, AScoreUpdatedWithASizeKeepsTheWidthOfItsText)
+{
+   declare("FontScore", "minSize = 10; maxSize = 20;");
+   k2dTextObject* text = textObject("ScoreLabel");
+   Con::evalString("ScoreLabel.setFont(FontScore); ScoreLabel.setText(\"Score: 0\");"
+                   "ScoreLabel.setSize(\"30 6\");");
+   k2dFontDatablock* font = text->getFont();
+   ASSERT_TRUE(font);
+   // Each new score, at height 6, is as wide as its text at that height,
+   // whatever the width before.
+   for (S32 score = 10; score <= 80; score += 10)
+   {
+      const std::string line = "Score: " + std::to_string(score);
+      Con::evalString(("ScoreLabel.setText(\"" + line + "\", 6);").c_str());
+      std::vector<UTF16> wide(line.begin(), line.end());
+      wide.push_back(0);
+      EXPECT_NEAR(text->getSize().x, font->getTextWidth(wide.data(), 6.0f), 1e-3) << line;
+      EXPECT_NEAR(text->getSize().y, 6.0f, 1e-4) << line;
+   }
+   EXPECT_LT(text->getSize().x, 100.0f);
+}
+
 TEST_F(TextObjectTest, LevelScriptAndStreamKeepTheText)
 {
    declare("FontLevel", "minSize = 10; maxSize = 20;");

@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -219,6 +220,80 @@ TEST_F(TileDrawTest, K2DTileScriptsFireOnTheFirstCameraDraw)
    Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}");
 }
 
+TEST_F(TileDrawTest, K2DTileScriptsThatDeleteWhatTheDrawIsWalking)
+{
+   // A sprite drawn after the layer (nearer), and scripts on two tiles;
+   // each case's callback deletes something the scene's draw walk or the
+   // canvas's render walk is passing.
+   struct DeletingTileScriptCase
+   {
+      const char* what;
+      const char* callback;
+      std::vector<const char*> gone;
+      std::vector<const char*> alive;
+   };
+   const DeletingTileScriptCase cases[] = {
+      {"a sprite drawn after the layer", "if (isObject(TdNear)) TdNear.delete();", {"TdNear"}, {"TdScene", "TdMap"}},
+      {"every object of the scene, one by one",
+       "%list = TdScene.getSceneObjectList();"
+       "for (%i = 0; %i < getWordCount(%list); %i++) { %o = getWord(%list, %i); if (isObject(%o)) %o.delete(); }",
+       {"TdNear", "TdMap"}, {"TdScene"}},
+      {"the tile map", "TdMap.delete();", {"TdMap"}, {"TdNear", "TdScene"}},
+      {"the scene", "TdScene.delete();", {"TdScene", "TdMap", "TdNear"}, {"TdWindow"}},
+      {"the scene window", "TdWindow.delete();", {"TdWindow"}, {"TdScene", "TdNear"}},
+   };
+   for (const DeletingTileScriptCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      if (!Sim::findObject("TdScene"))
+      {
+         graph = new k2dSceneGraph();
+         ASSERT_TRUE(graph->addToSim("TdScene"));
+         Sim::rootGroup()->addObject(graph);
+      }
+      if (!Sim::findObject("TdMap"))
+         Con::evalString("new k2dTileMap(TdMap) { scenegraph = TdScene; };");
+      map = dynamic_cast<k2dTileMap*>(Sim::findObject("TdMap"));
+      ASSERT_TRUE(map);
+      if (!Sim::findObject("TdWindow"))
+      {
+         window = new k2dSceneWindow();
+         window->mExtent.set(kTileViewW, kTileViewH);
+         window->mProfile = dynamic_cast<GuiControlProfile*>(Sim::findObject("TdProfile"));
+         ASSERT_TRUE(window->addToSim("TdWindow"));
+         content->addObject(window);
+         window->setCurrentCameraArea(RectF(0, 0, kTileViewW, kTileViewH));
+      }
+      window->setSceneGraph(graph);
+      k2dTileLayer* layer = columns(10, 16);
+      layer->setLayer(5);
+      Con::evalString("if (!isObject(TdNear)) new k2dStaticSprite(TdNear) { scenegraph = TdScene; "
+                      "imageMap = TdColumns; frame = 3; Position = \"40 40\"; Size = \"16 16\"; Layer = 1; };");
+      ASSERT_TRUE(layer->setTileScript(1, 1, "first"));
+      ASSERT_TRUE(layer->setTileScript(8, 8, "second"));
+      Con::evalString((std::string("$TdCalls = 0; function TdMap::onTileScript(%this, %layer, %tile, %text) {"
+                                   "  $TdCalls++; ") +
+                       c.callback + " }")
+                         .c_str());
+      // The update runs first so that everything is drawn in the frame.
+      for (U32 i = 0; i < 3; i++)
+      {
+         if (k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("TdScene")))
+            scene->processFrame(0.01f);
+         glClear(GL_COLOR_BUFFER_BIT);
+         canvas->drawFrame(false, false);
+      }
+      EXPECT_NE(std::string(Con::readVariable("$TdCalls")), "0");
+      for (const char* name : c.gone)
+         EXPECT_EQ(Sim::findObject(name), nullptr) << name;
+      for (const char* name : c.alive)
+         EXPECT_NE(Sim::findObject(name), nullptr) << name;
+      Con::evalString("function TdMap::onTileScript(%this, %layer, %tile, %text) {}"
+                      "if (isObject(TdNear)) TdNear.delete();"
+                      "if (isObject(TdMap)) TdMap.deleteAllLayers();");
+   }
+}
+
 TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
 {
    k2dTileLayer* layer = columns(10, 16);
@@ -245,6 +320,51 @@ TEST_F(TileDrawTest, K2DActiveTilesDrawInTheirCells)
    EXPECT_TRUE(isColumn(tileViewPixel(56, 24), 7)) << offscreen::rgbText(tileViewPixel(56, 24));
    EXPECT_TRUE(isColumn(tileViewPixel(72, 24), 4)) << offscreen::rgbText(tileViewPixel(72, 24));
    EXPECT_TRUE(isColumn(tileViewPixel(40, 24), 2)) << offscreen::rgbText(tileViewPixel(40, 24));
+}
+
+TEST_F(TileDrawTest, K2DGunTurretFacesItsTarget)
+{
+   // A frame whose top half is red and bottom half blue, in cell (3, 1)
+   // (pixels 48..64, 16..32); the red half faces the tracked object.
+   offscreen::writePng("game/tdhalves.png", 16, 16,
+                       [](U32, U32 y) { return y < 8 ? ColorI(255, 0, 0, 255) : ColorI(0, 0, 255, 255); });
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   Con::evalString("datablock k2dImageMapDatablock(TdHalves) { imageName = \"game/tdhalves\"; imageMode = FULL; "
+                   "filterMode = NONE; };");
+   // The turret holds no texture lock of its own: the game keeps it loaded.
+   k2dImageMapDatablock* halves = dynamic_cast<k2dImageMapDatablock*>(Sim::findObject("TdHalves"));
+   ASSERT_TRUE(halves);
+   halves->lock();
+   k2dTileLayer* layer = columns(10, 16);
+   k2dGunTurret* turret =
+      dynamic_cast<k2dGunTurret*>(Sim::findObject(SimId(layer->setActiveTile(3, 1, "k2dGunTurret", ""))));
+   ASSERT_TRUE(turret && turret->setImageMap("TdHalves", 0));
+   k2dSceneObject* target = new k2dSceneObject;
+   ASSERT_TRUE(target->addToSim());
+   graph->addToScene(target);
+   ASSERT_TRUE(turret->setTrackObject(target));
+   struct TurretTargetCase
+   {
+      const char* where;
+      Point2F target;
+      Point2I red, blue;
+   };
+   const TurretTargetCase cases[] = {
+      {"above", Point2F(56, -100), Point2I(56, 19), Point2I(56, 29)},
+      {"right", Point2F(300, 24), Point2I(61, 24), Point2I(51, 24)},
+      {"left", Point2F(-300, 24), Point2I(51, 24), Point2I(61, 24)},
+      {"below", Point2F(56, 300), Point2I(56, 29), Point2I(56, 19)},
+   };
+   for (const TurretTargetCase& c : cases)
+   {
+      SCOPED_TRACE(c.where);
+      target->setPosition(c.target);
+      frame();
+      EXPECT_EQ(tileViewPixel(c.red.x, c.red.y), ColorI(255, 0, 0, 255)) << offscreen::rgbText(tileViewPixel(c.red.x, c.red.y));
+      EXPECT_EQ(tileViewPixel(c.blue.x, c.blue.y), ColorI(0, 0, 255, 255))
+         << offscreen::rgbText(tileViewPixel(c.blue.x, c.blue.y));
+   }
+   halves->unlock();
 }
 
 TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)

@@ -565,3 +565,39 @@ TEST_F(TileTest, K2DCollisionRecordsArePlacedOncePerStep)
    EXPECT_FALSE(l->checkCollisionSend(0.01f, status, nullptr));
    EXPECT_FALSE(status.collided);
 }
+
+TEST_F(TileTest, K2DTilesPlacedAgainEveryUpdateFreeTheirOldRecords)
+{
+   // A layer whose 64 tiles a game places again in every update, while the
+   // layer is disabled or its scene paused (so the layer itself is never
+   // updated): the records of the cleared tiles do not pile up.
+   struct RetiredRecordCase
+   {
+      const char* what;
+      bool layerEnabled;
+      bool scenePaused;
+   };
+   const RetiredRecordCase cases[] = {
+      {"a disabled layer", false, false},
+      {"a layer in a paused scene", true, true},
+      {"an enabled layer in a running scene", true, false},
+   };
+   for (const RetiredRecordCase& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      k2dTileLayer* l = layer(8, 8);
+      l->setSize(Point2F(128, 128));
+      l->updateSpatialConfig(true);
+      l->setEnabled(c.layerEnabled);
+      graph->setScenePause(c.scenePaused);
+      for (U32 update = 0; update < 1000; update++)
+      {
+         for (U32 i = 0; i < 64; i++)
+            ASSERT_TRUE(l->setStaticTile(i % 8, i / 8, "TlSheet", update % 4));
+         graph->processFrame(1.0f / 60.0f);
+      }
+      EXPECT_LE(l->getRetiredCollisionCount(), 64u);
+      graph->setScenePause(false);
+      map->deleteTileLayerId(l->getId());
+   }
+}

@@ -152,4 +152,43 @@ namespace shapebuild
       m.vertsPerFrame = 4;
       return m;
    }
+
+   // A cube of side 2 (bounds -1..1), one material "red"; sequence "pulse"
+   // (cyclic, path motion, 1 s) sets trigger states 1 and 2 together at
+   // 0.5 and clears them at 0.9; "still" is a second sequence.
+   inline Builder pulsingCube()
+   {
+      Builder b({-1}, {{0, 0, 0}});
+      Mesh m;
+      const float axes[6][3][3] = {
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+      };
+      const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (int f = 0; f < 6; f++)
+      {
+         for (const auto& c : corners)
+         {
+            for (int k = 0; k < 3; k++)
+               m.verts.push_back(axes[f][0][k] + c[0] * axes[f][1][k] + c[1] * axes[f][2][k]);
+            m.tverts.insert(m.tverts.end(), {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
+            for (int k = 0; k < 3; k++)
+               m.normals.push_back(axes[f][0][k]);
+         }
+         const int base = f * 4;
+         m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+      }
+      m.prims = {{0, 36, 0}};
+      m.vertsPerFrame = 24;
+      b.object("cube", 0, {m});
+      b.detail("detail64", 0, 0, 64);
+      b.detail("detail8", 0, 0, 8);
+      b.sequence({"pulse", 0x10 | 0x20, 2, 1.0f, 0, {}, {}, {}, {{0x80000003u, 0.5f}, {0x00000003u, 0.9f}}});
+      b.sequence({"still", 0x10, 2, 1.0f});
+      Material red;
+      red.name = "red";
+      b.s.materials = {red};
+      b.s.radius = 1.8f;
+      return b;
+   }
 }

@@ -18,6 +18,7 @@
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
+#include "ts/tsRenderState.h"
 #include "ts/tsShapeInstance.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,38 @@ TEST_F(TSRenderTest, TexturedCubeCoverageMatchesTheProjection)
    EXPECT_NEAR(bottom - top + 1, 32.0, 1.0);
    EXPECT_NEAR((left + right + 1) * 0.5, 32.0, 1.0);
    EXPECT_NEAR(covered, 2.0 * std::sqrt(2.0) * 16.0 * 32.0, 2.0 * 32.0);
+}
+
+TEST_F(TSRenderTest, TwoUnitDetailMapsKeepTheBaseBrightness)
+{
+   // A red cube with a mid-grey detail map, drawn at a detail-map alpha of
+   // 0.5 (the two-unit method): the grey detail doubled gives the base
+   // colour back.
+   if (!gGLCaps.multitexture || !gGLCaps.textureEnvCombine)
+      GTEST_SKIP() << "no multitexturing with combiners";
+   paint("grey", ColorI(128, 128, 128, 255));
+   Builder b = oneObject(cube(1.0f, 0), {material("red"), material("grey")});
+   TSShapeInstance* inst = load(b, "detailcube.qts");
+   ASSERT_TRUE(inst && inst->materialList);
+   TSMaterialList* list = inst->materialList;
+   list->detailMaps.setSize(list->size());
+   list->detailScales.setSize(list->size());
+   for (U32 i = 0; i < list->size(); i++)
+   {
+      list->detailMaps[i] = -1;
+      list->detailScales[i] = 1.0f;
+   }
+   list->detailMaps[0] = 1;
+   inst->maxDetailMapLevel = 0;
+   // At the last detail-map level, intra-detail 0.25 gives alpha 0.5.
+   inst->setDetailLevel(0, 0.25f);
+   view();
+   inst->render();
+   glFinish();
+   EXPECT_EQ(gShapeRenderState.detailMapMethod, ShapeRenderState::DetailMapTwoUnits);
+   const RenderPixel p = shapePixel(kRenderViewSize / 2, kRenderViewSize / 2);
+   EXPECT_NEAR(p.r, 255, 6);
+   EXPECT_LT(p.g + p.b, 10);
 }
 
 TEST_F(TSRenderTest, FadesBetweenDetailLevels)

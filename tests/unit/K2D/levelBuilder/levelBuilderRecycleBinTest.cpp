@@ -6,6 +6,7 @@
 #include "levelBuilderFixture.h"
 #include "testUtil.h"
 
+#include "K2D/levelBuilder/levelBuilderCreateTool.h"
 #include "K2D/levelBuilder/levelBuilderRecycleActions.h"
 
 using namespace lbtest;
@@ -201,4 +202,71 @@ TEST_F(LevelBuilderTest, HistoryBoundDeletesTrimmedEngineActions)
    o->dispose();
    EXPECT_EQ(history.getUndoCount(), 1u);
    EXPECT_EQ(history.getNextUndoName(), std::string("LbLater"));
+}
+
+TEST_F(LevelBuilderTest, DiscardedStepsDeleteWhatTheyKeepInTheBin)
+{
+   edit->addTool(tool, true);
+   edit->activateDefaultTool();
+   UndoManager* history = edit->getUndoManager();
+   ASSERT_TRUE(history);
+   auto another = [&]() { (new UndoAction("LbAnother"))->addToManager(history); };
+
+   // Placing and undoing, then doing anything else, again and again: each
+   // placed object goes with its discarded step.
+   for (int i = 0; i < 500; i++)
+   {
+      k2dSceneObject* placed = box("LbPlaced", 0, 0, 2, 2);
+      (new UndoCreateAction(edit, placed))->addToManager(history);
+      history->undo();
+      ASSERT_TRUE(edit->isInRecycleBin(placed));
+      another();
+      ASSERT_EQ(Sim::findObject("LbPlaced"), nullptr) << i;
+      ASSERT_EQ(edit->getRecycledObjectCount(), 0u) << i;
+   }
+
+   // A deleted object whose step falls off the end of the history goes
+   // with it, and so does the group it emptied.
+   history->clearAll();
+   history->setNumLevels(2);
+   k2dSceneObject* doomed = box("LbDoomed", 0, 0, 5, 5);
+   k2dSceneObjectGroup* holder = new k2dSceneObjectGroup();
+   ASSERT_TRUE(holder->addToSim("LbDoomedHolder"));
+   graph->addObject(holder);
+   holder->addObject(doomed);
+   eval(acquireText(doomed) + "LbEdit.deleteAcquiredObjects();");
+   EXPECT_EQ(edit->getRecycledObjectCount(), 2u);
+   another();
+   EXPECT_TRUE(Sim::findObject("LbDoomed"));
+   another();
+   EXPECT_EQ(Sim::findObject("LbDoomed"), nullptr);
+   EXPECT_EQ(Sim::findObject("LbDoomedHolder"), nullptr);
+   EXPECT_EQ(edit->getRecycledObjectCount(), 0u);
+
+   // The group of an undone grouping goes when the step is discarded; its
+   // objects stay in the scene.
+   history->setNumLevels(100);
+   k2dSceneObject* a = box("LbGroupedA", 0, 0, 5, 5);
+   k2dSceneObject* b = box("LbGroupedB", 10, 0, 15, 5);
+   eval("LbEdit.clearAcquisition();" + acquireText(a) + acquireText(b) + "LbEdit.groupAcquiredObjects();");
+   k2dSceneObjectGroup* made = k2dSceneObjectGroup::groupOf(a);
+   ASSERT_TRUE(made);
+   const SimId madeId = made->getId();
+   history->undo();
+   EXPECT_TRUE(edit->isInRecycleBin(made));
+   another();
+   EXPECT_EQ(Sim::findObject(madeId), nullptr);
+   EXPECT_EQ(a->getSceneGraph(), graph);
+   EXPECT_EQ(b->getSceneGraph(), graph);
+
+   // Steps discarded while their objects are in the scene delete nothing:
+   // an undone delete, and a done placement trimmed away.
+   eval("LbEdit.clearAcquisition();" + acquireText(a) + "LbEdit.deleteAcquiredObjects();");
+   history->undo();
+   another();
+   EXPECT_EQ(a->getSceneGraph(), graph);
+   (new UndoCreateAction(edit, b))->addToManager(history);
+   history->clearAll();
+   EXPECT_EQ(b->getSceneGraph(), graph);
+   EXPECT_EQ(edit->getRecycledObjectCount(), 0u);
 }

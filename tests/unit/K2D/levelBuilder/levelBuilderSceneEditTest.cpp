@@ -368,3 +368,20 @@ TEST_F(LevelBuilderTest, ScriptsDeletingObjectsToolsAndTheEditMidEvent)
    tool = nullptr;
    edit = nullptr;
 }
+
+TEST_F(LevelBuilderTest, ASceneEditDeletedWithItsToolActiveLetsTheToolGo)
+{
+   EXPECT_EQ(eval("LbEdit.addTool(LbProbe, true); return LbEdit.setActiveTool(LbProbe);"), "1");
+   EXPECT_TRUE(tool->isActive());
+   eval("LbEdit.delete();");
+   edit = nullptr;
+   EXPECT_FALSE(tool->isActive());
+   // An editor built anew takes the same tool.
+   edit = new LevelBuilderSceneEdit();
+   ASSERT_TRUE(edit->addToSim("LbEditAgain"));
+   Sim::rootGroup()->addObject(edit);
+   window->setSceneEdit(edit);
+   EXPECT_EQ(eval("LbEditAgain.addTool(LbProbe, true); return LbEditAgain.setActiveTool(LbProbe);"), "1");
+   EXPECT_TRUE(tool->isActive());
+   EXPECT_EQ(eval("return LbEditAgain.getActiveTool();"), tool->getIdString());
+}
