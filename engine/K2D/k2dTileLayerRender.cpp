@@ -15,6 +15,7 @@
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

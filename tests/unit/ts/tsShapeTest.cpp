@@ -252,8 +252,10 @@ TEST_F(TSShapeFileTest, MeshRadiiOutsideTheIntegerRangeAreWrittenAtItsEnds)
       ShapePtr again = readShape(writeShape(*shape));
       ASSERT_TRUE(again) << c.radius;
       for (S32 m = 0; m < again->meshes.count; m++)
+      {
          if (const TSMesh* mesh = again->meshAt(m))
             EXPECT_EQ(mesh->radius, F32(c.written)) << c.radius << " mesh " << m;
+      }
    }
 }
 
