@@ -305,14 +305,6 @@ bool k2dGraphField::readBody(k2dGraphField* graph, Stream& stream, bool withScal
    const F32 defaultValue = in.f32();
    if (!in.ok())
       return false;
-   if (!std::isfinite(repeat) || !std::isfinite(scale) || !std::isfinite(maxTime) || !std::isfinite(minValue) ||
-       !std::isfinite(maxValue) || !std::isfinite(defaultValue))
-   {
-      Con::warn("k2dGraphField::loadStream() - Invalid Graph Values! (timeRepeat:%f / valueScale:%f / maxTime:%f / "
-                "minValue:%f / maxValue:%f / defaultValue:%f)",
-                repeat, scale, maxTime, minValue, maxValue, defaultValue);
-      return false;
-   }
    // A graph's ranges are its owner's (scripts cannot change them): a stream
    // may narrow them but not widen them, or one number in a file could ask
    // a particle emitter for a billion particles a second.
@@ -354,12 +346,6 @@ bool k2dGraphField::readBody(k2dGraphField* graph, Stream& stream, bool withScal
       if (!(time <= graph->mMaxTime))
       {
          Con::warn("k2dGraphField::addDataKey() - Time is out of bounds! (time:%f)", time);
-         continue;
-      }
-      // (A key that is no number would make its stretch of the curve none.)
-      if (!std::isfinite(time) || !std::isfinite(value))
-      {
-         Con::warn("k2dGraphField::loadStream() - Invalid Data-Key! (time:%f / value:%f)", time, value);
          continue;
       }
       keys.push_back({time, value});

@@ -276,24 +276,17 @@ TEST_F(SceneFixture, K2DGraphFieldStreamStaysWithinItsOwnersRanges)
    ASSERT_TRUE(loose.loadStream(looseIn, nullptr, refs, true));
    EXPECT_EQ(loose.getMaxValue(), 1.0e9f);
 
-   // A range value that is no number fails the read; a key value that is
-   // none is left out.
-   messages.clear();
+   // A range or key value that is no number fails the read (as any float
+   // of a scene stream does).
    std::vector<U8> nan = file;
    patch(nan, 4, std::numeric_limits<F32>::quiet_NaN());
    MemStream nanIn(written, nan.data(), true, false);
    EXPECT_FALSE(owned.loadStream(nanIn, nullptr, refs, true));
-   EXPECT_TRUE(messages.saw("k2dGraphField::loadStream() - Invalid Graph Values! (timeRepeat:-3.000000 / "
-                            "valueScale:-2.000000 / maxTime:1000000.000000 / minValue:-5.000000 / maxValue:nan / "
-                            "defaultValue:10.000000)"));
    std::vector<U8> badKey = file;
    const F32 infinite = std::numeric_limits<F32>::infinity();
    std::memcpy(badKey.data() + written - 12, &infinite, 4);
    MemStream keyIn(written, badKey.data(), true, false);
-   ASSERT_TRUE(owned.loadStream(keyIn, nullptr, refs, true));
-   EXPECT_EQ(owned.getDataKeyCount(), 1u);
-   EXPECT_EQ(owned.getDataKeyValue(0), 10.0f);
-   EXPECT_TRUE(messages.saw("k2dGraphField::loadStream() - Invalid Data-Key! (time:0.000000 / value:inf)"));
+   EXPECT_FALSE(owned.loadStream(keyIn, nullptr, refs, true));
 }
 
 TEST_F(SceneFixture, K2DGraphFieldManyKeysSampleAsOne)

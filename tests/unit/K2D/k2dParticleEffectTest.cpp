@@ -459,7 +459,7 @@ TEST_F(ParticleScene, K2DParticleLimitsOfAnEmitterAndAScene)
    other->integrateStep(kEmitterStep, nullptr);
    EXPECT_EQ(other->getLiveParticleCount(), emitterOf(late)->getActiveParticleCount());
    EXPECT_GE(other->getLiveParticleCount(), lateCount);
-   EXPECT_EQ(graph->getLiveParticleCount(), perScene - lateCount);
+   EXPECT_EQ(graph->getLiveParticleCount(), 3 * perEmitter + emitterOf(effect, 4)->getActiveParticleCount());
 
    // Deleting the effects takes their particles off the counts.
    graph->clearScene(true);

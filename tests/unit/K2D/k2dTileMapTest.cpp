@@ -620,9 +620,11 @@ TEST_F(TileTest, K2DCollisionQueriesVisitABoundedNumberOfTiles)
    // A ball falling through the first layer for a thousand steps.
    l->setRotation(0.0f);
    l->setCollisionActiveReceive(true);
-   l->setImmovable(true);
+   l->getPhysics().setImmovable(true);
    l->updateSpatialConfig(true);
-   k2dSceneObject* ball = makeObject<k2dSceneObject>(graph, 3, -20);
+   k2dSceneObject* ball = simtest::make<k2dSceneObject>();
+   graph->addToScene(ball);
+   ball->setPosition(Point2F(3, -20));
    ball->setSize(Point2F(6, 6));
    ball->getPhysics().setCollisionDetection(k2dPhysics::DetectCircle);
    ball->setCollisionActive(true, true);

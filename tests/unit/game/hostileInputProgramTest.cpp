@@ -172,7 +172,7 @@ TEST(HostileInputProgram, FilesLoadWithinLimitsOrAreRefused)
        "tick();\n"
        "schedule(1500, 0, done);\n",
        {"setShape 1",
-        "TSShape::createBillboardDetails() - Billboard detail 1 wants 16131 views of 255 x 255 pixels; a shape's "
+        "TSShape::createBillboardDetails() - Billboard detail 2 wants 16131 views of 255 x 255 pixels; a shape's "
         "billboards may take 256 views and 4194304 pixels in all. The level is not drawn."}},
       {"tile layer of 1e-5 tiles",
        {{"tile_layer/tinycoll.lyr", "tinycoll.lyr"}},

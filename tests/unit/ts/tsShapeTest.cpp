@@ -254,7 +254,9 @@ TEST_F(TSShapeFileTest, MeshRadiiOutsideTheIntegerRangeAreWrittenAtItsEnds)
       for (S32 m = 0; m < again->meshes.count; m++)
       {
          if (const TSMesh* mesh = again->meshAt(m))
+         {
             EXPECT_EQ(mesh->radius, F32(c.written)) << c.radius << " mesh " << m;
+         }
       }
    }
 }
