@@ -26,7 +26,8 @@ namespace
 
 k2dGraphField::k2dGraphField()
    : mValueScale(1.0f), mTimeRepeat(1.0f), mMaxTime(1.0f), mMinValue(0.0f), mMaxValue(1.0f), mDefaultValue(0.0f),
-     mSerialiseId(1), mStreamTag(kGraphTag)
+     mLimited(false), mLimitMaxTime(0.0f), mLimitMinValue(0.0f), mLimitMaxValue(0.0f), mSerialiseId(1),
+     mStreamTag(kGraphTag)
 {
 }
 
@@ -68,6 +69,15 @@ void k2dGraphField::setBounds(F32 maxTime, F32 minValue, F32 maxValue, F32 defau
    mMaxValue = maxValue;
    mDefaultValue = defaultValue;
    clearDataKeys();
+}
+
+void k2dGraphField::setOwnBounds(F32 maxTime, F32 minValue, F32 maxValue, F32 defaultValue)
+{
+   setBounds(maxTime, minValue, maxValue, defaultValue);
+   mLimited = true;
+   mLimitMaxTime = mMaxTime;
+   mLimitMinValue = mMinValue;
+   mLimitMaxValue = mMaxValue;
 }
 
 void k2dGraphField::clearDataKeys()
@@ -200,9 +210,11 @@ F32 k2dGraphField::getGraphValue(F32 time) const
    const DataKey* keys = mKeys.address();
    if (keys[count - 1].time <= t)
       return keys[count - 1].value * mValueScale;
-   U32 i = 0;
-   while (keys[i].time < t)
-      i++;
+   // The first key at or after t. Key times rise strictly, so a binary
+   // search finds the key a walk from the first would: a graph with many
+   // keys (a file may give thousands) samples as fast as one with few.
+   const U32 i = U32(std::lower_bound(keys, keys + count, t, [](const DataKey& key, F32 at) { return key.time < at; }) -
+                     keys);
    if (K2D::nearEqual(keys[i].time, t) || i == 0)
       return keys[i].value * mValueScale;
    const DataKey& a = keys[i - 1];
@@ -287,15 +299,33 @@ bool k2dGraphField::readBody(k2dGraphField* graph, Stream& stream, bool withScal
    K2D::StreamReader in(stream);
    const F32 repeat = in.f32();
    const F32 scale = withScale ? in.f32() : 1.0f;
-   const F32 maxTime = in.f32();
-   const F32 minValue = in.f32();
-   const F32 maxValue = in.f32();
+   F32 maxTime = in.f32();
+   F32 minValue = in.f32();
+   F32 maxValue = in.f32();
    const F32 defaultValue = in.f32();
    if (!in.ok())
       return false;
+   // A graph's ranges are its owner's (scripts cannot change them): a stream
+   // may narrow them but not widen them, or one number in a file could ask
+   // a particle emitter for a billion particles a second.
+   if (graph->mLimited && (maxTime > graph->mLimitMaxTime || minValue < graph->mLimitMinValue ||
+                           minValue > graph->mLimitMaxValue || maxValue < graph->mLimitMinValue ||
+                           maxValue > graph->mLimitMaxValue))
+   {
+      Con::warn("k2dGraphField::loadStream() - Graph Bounds beyond the graph's own! (maxTime:%f / minValue:%f / "
+                "maxValue:%f); limited to (maxTime:%f / minValue:%f / maxValue:%f)",
+                maxTime, minValue, maxValue, graph->mLimitMaxTime, graph->mLimitMinValue, graph->mLimitMaxValue);
+      maxTime = std::min(maxTime, graph->mLimitMaxTime);
+      minValue = std::clamp(minValue, graph->mLimitMinValue, graph->mLimitMaxValue);
+      maxValue = std::clamp(maxValue, graph->mLimitMinValue, graph->mLimitMaxValue);
+   }
    graph->setBounds(maxTime, minValue, maxValue, defaultValue);
-   graph->mTimeRepeat = repeat;
-   graph->mValueScale = scale;
+   // The repeat and the scale pass the checks of their script setters: one
+   // those refuse leaves the neutral value.
+   graph->mTimeRepeat = 1.0f;
+   graph->mValueScale = 1.0f;
+   graph->setTimeRepeat(repeat - 1.0f);
+   graph->setValueScale(scale);
    const U32 count = in.u32();
    // Each key is eight bytes: a count the stream cannot hold, or more keys
    // than any graph uses, fails at once.

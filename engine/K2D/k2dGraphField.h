@@ -33,6 +33,9 @@ public:
    // Sets the ranges (correcting and warning about bad ones) and resets the
    // keys to the single key (0, default value).
    void setBounds(F32 maxTime, F32 minValue, F32 maxValue, F32 defaultValue);
+   // setBounds, and these bounds become the widest a stream may give the
+   // graph later (its owner's own ranges; scripts cannot widen them).
+   void setOwnBounds(F32 maxTime, F32 minValue, F32 maxValue, F32 defaultValue);
    void clearDataKeys();
    // The key's index, or -1 when its time is above the maximum time.
    S32 addDataKey(F32 time, F32 value);
@@ -83,6 +86,11 @@ private:
    F32 mMinValue;
    F32 mMaxValue;
    F32 mDefaultValue;
+   // The widest ranges a stream may set (none until setOwnBounds).
+   bool mLimited;
+   F32 mLimitMaxTime;
+   F32 mLimitMinValue;
+   F32 mLimitMaxValue;
    U32 mSerialiseId;
    U32 mStreamTag;
 };

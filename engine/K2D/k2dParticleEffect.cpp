@@ -65,7 +65,7 @@ k2dParticleEffect::k2dParticleEffect()
    for (U32 i = 0; i < GraphCount; i++)
    {
       mGraphList.push_back({gStringTable->intern(kGraphs[i].name), &mGraphs[i]});
-      mGraphs[i].setBounds(1000.0f, kGraphs[i].minValue, kGraphs[i].maxValue, kGraphs[i].defaultValue);
+      mGraphs[i].setOwnBounds(1000.0f, kGraphs[i].minValue, kGraphs[i].maxValue, kGraphs[i].defaultValue);
    }
 }
 

@@ -3,12 +3,14 @@
 #include "K2D/k2dParticleEmitter.h"
 
 #include "K2D/k2dParticleEffect.h"
+#include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "qgl/qgl.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_CONOBJECT(k2dParticleEmitter);
@@ -45,7 +47,7 @@ namespace
 k2dParticleEmitter::k2dParticleEmitter()
    : mEmitterName(gStringTable->intern("")), mEmissionRemainder(0.0f), mPaused(false),
      mVisible(true), mSelectedGraph(nullptr), mSelectedGraphName(gStringTable->intern("")), mFreeList(nullptr),
-     mLiveCount(0), mFixedAspect(true), mFixedForceDirection(0.0f, -1.0f), mFixedForceAngle(0.0f),
+     mLiveCount(0), mTallied(0), mLimitWarned(false), mFixedAspect(true), mFixedForceDirection(0.0f, -1.0f), mFixedForceAngle(0.0f),
      mOrientation(OrientFixed), mAlignAngleOffset(0.0f), mAlignKeepAligned(false), mRandomAngleOffset(0.0f),
      mRandomArc(360.0f), mFixedAngleOffset(0.0f), mEmitterType(TypePoint), mImageMapFrame(0),
      mImageMapName(gStringTable->intern("")), mAnimationName(gStringTable->intern("")), mUsingAnimation(false),
@@ -79,7 +81,7 @@ void k2dParticleEmitter::initialise(k2dParticleEffect* effect)
    for (U32 i = 0; i < GraphCount; i++)
    {
       addGraph(kGraphs[i].name, &mGraphs[i]);
-      mGraphs[i].setBounds(kGraphs[i].maxTime, kGraphs[i].minValue, kGraphs[i].maxValue, kGraphs[i].defaultValue);
+      mGraphs[i].setOwnBounds(kGraphs[i].maxTime, kGraphs[i].minValue, kGraphs[i].maxValue, kGraphs[i].defaultValue);
    }
    mFixedAspect = true;
    setFixedForceAngle(0.0f);
@@ -123,6 +125,7 @@ void k2dParticleEmitter::setListedBy(k2dParticleEffect* effect)
 void k2dParticleEmitter::playEmitter(bool resetParticles)
 {
    mEmissionRemainder = 0.0f;
+   mLimitWarned = false;
    if (resetParticles)
       freeAllParticles();
    mPaused = false;
@@ -286,6 +289,7 @@ k2dParticleNode* k2dParticleEmitter::createParticle()
    mLive.next->previous = node;
    mLive.next = node;
    mLiveCount++;
+   tallyParticles();
    configureParticle(node);
    return node;
 }
@@ -298,6 +302,45 @@ void k2dParticleEmitter::freeParticle(k2dParticleNode* node)
    node->next = mFreeList;
    mFreeList = node;
    mLiveCount--;
+   tallyParticles();
+}
+
+void k2dParticleEmitter::tallyParticles()
+{
+   k2dParticleEffect* effect = mEffect.get();
+   k2dSceneGraph* scene = effect ? effect->getSceneGraph() : nullptr;
+   k2dSceneGraph* counted = mTallyScene.get();
+   if (counted != scene)
+   {
+      // (A scene deleted meanwhile took its count with it.)
+      if (counted)
+         counted->addLiveParticles(-S32(mTallied));
+      mTallyScene = scene;
+      mTallied = 0;
+   }
+   if (scene && mTallied != mLiveCount)
+   {
+      scene->addLiveParticles(S32(mLiveCount) - S32(mTallied));
+      mTallied = mLiveCount;
+   }
+}
+
+U32 k2dParticleEmitter::particleRoom(U32 wanted, const char* operation)
+{
+   tallyParticles();
+   U32 room = mLiveCount < MaxLiveParticles ? MaxLiveParticles - mLiveCount : 0;
+   const k2dSceneGraph* scene = mTallyScene.get();
+   const U32 sceneLive = scene ? scene->getLiveParticleCount() : 0;
+   if (scene)
+      room = std::min(room, sceneLive < MaxSceneParticles ? MaxSceneParticles - sceneLive : 0u);
+   if (room < wanted && !mLimitWarned)
+   {
+      mLimitWarned = true;
+      Con::warn("k2dParticleEmitter::%s() - Particle limit reached (%u live in emitter '%s', %u in its scene; at "
+                "most %u and %u)! Particles are held back until some have died.",
+                operation, mLiveCount, mEmitterName, sceneLive, MaxLiveParticles, MaxSceneParticles);
+   }
+   return std::min(room, wanted);
 }
 
 void k2dParticleEmitter::freeAllParticles()

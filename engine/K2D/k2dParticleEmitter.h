@@ -110,6 +110,12 @@ public:
       GraphCount
    };
    static constexpr U32 NodesPerBlock = 16;
+   // The most particles one emitter keeps alive, and one scene's emitters
+   // together: no effect (a file's rates and lives included) takes more
+   // than a bounded share of memory and frame time. Emission holds back
+   // while either is reached (a warning says so once per play).
+   static constexpr U32 MaxLiveParticles = 16384;
+   static constexpr U32 MaxSceneParticles = 65536;
 
    struct GraphRecord
    {
@@ -238,12 +244,19 @@ public:
    k2dParticleNode* createParticle();
    void freeParticle(k2dParticleNode* node);
    void freeAllParticles();
+   // How many of wanted more particles may live now, under this emitter's
+   // limit and its scene's (fewer: a warning naming the operation, once per
+   // play).
+   U32 particleRoom(U32 wanted, const char* operation);
 
 private:
    static bool readBody(k2dParticleEmitter* emitter, Stream& stream, k2dSceneGraph* graph,
                         Vector<k2dSceneObject*>& references, bool loading, U32 version);
    static bool writeBody(k2dParticleEmitter* emitter, Stream& stream, U32 serialiseId, U32 version);
    void growParticlePool();
+   // Brings the scene's count of live particles up to date with this
+   // emitter's share (moved along when the effect changed scenes).
+   void tallyParticles();
    void configureParticle(k2dParticleNode* node);
    void updateParticle(k2dParticleNode* node, F32 lifeFraction, F32 elapsed);
 
@@ -261,6 +274,10 @@ private:
    k2dParticleNode* mFreeList;
    k2dParticleNode mLive;
    U32 mLiveCount;
+   // The scene this emitter's live particles are counted in, and how many.
+   SimObjectPtr<k2dSceneGraph> mTallyScene;
+   U32 mTallied;
+   bool mLimitWarned;
    k2dGraphField mGraphs[GraphCount];
    bool mFixedAspect;
    k2dVector mFixedForceDirection;

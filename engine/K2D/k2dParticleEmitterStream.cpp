@@ -265,9 +265,13 @@ bool k2dParticleEmitter::readBody(k2dParticleEmitter* e, Stream& stream, k2dScen
       Con::warn("k2dParticleEmitter::loadStream() - Invalid Particle Count (%u)!", count);
       return false;
    }
+   // Records past the emitter's or the scene's particle limit are read and
+   // dropped.
+   const U32 kept = count ? e->particleRoom(count, "loadStream") : 0;
+   k2dParticleNode dropped;
    for (U32 i = 0; i < count; i++)
    {
-      k2dParticleNode* p = e->createParticle();
+      k2dParticleNode* p = i < kept ? e->createParticle() : &dropped;
       if (!p)
       {
          Con::warn("k2dParticleEmitter::loadStream() - Cannot load particles; the emitter has no effect!");

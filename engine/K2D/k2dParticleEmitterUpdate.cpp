@@ -14,8 +14,6 @@
 namespace
 {
    const F32 kDegrees = F32(M_PI) / 180.0f;
-   // The most particles one emitter emits in one step.
-   constexpr U32 kMaxEmissionPerStep = 100000;
 
    // One draw in [a, b); equal bounds give the bound without a draw.
    F32 drawRange(F32 a, F32 b)
@@ -58,7 +56,7 @@ void k2dParticleEmitter::integrateParticles(F32 totalTime, F32 dt, k2dDebugStats
    {
       if (mSingleParticle)
       {
-         if (mLiveCount == 0)
+         if (mLiveCount == 0 && particleRoom(1, "integrateParticles"))
             createParticle();
       }
       else
@@ -78,12 +76,13 @@ void k2dParticleEmitter::integrateParticles(F32 totalTime, F32 dt, k2dDebugStats
          const F32 whole = std::floor(mEmissionRemainder * rate);
          if (whole >= 1.0f)
          {
-            // Rates and waiting times read from files can ask for more
-            // particles than memory holds: one step emits a bounded number.
-            const U32 count = whole < F32(kMaxEmissionPerStep) ? U32(whole) : kMaxEmissionPerStep;
-            mEmissionRemainder -= F32(count) / rate;
-            if (mEmissionRemainder < 0.0f || K2D::nearZero(mEmissionRemainder) || count == kMaxEmissionPerStep)
+            mEmissionRemainder -= whole / rate;
+            if (mEmissionRemainder < 0.0f || K2D::nearZero(mEmissionRemainder))
                mEmissionRemainder = 0.0f;
+            // Particles past the emitter's or the scene's limit are not
+            // emitted, nor owed for later.
+            const U32 wanted = whole <= F32(MaxLiveParticles) ? U32(whole) : MaxLiveParticles + 1;
+            const U32 count = particleRoom(wanted, "integrateParticles");
             for (U32 i = 0; i < count; i++)
                createParticle();
          }

@@ -8,6 +8,7 @@
 #include "platform/profiler.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -55,8 +56,15 @@ bool k2dSceneContainer::initialise(k2dSceneGraph* graph, F32 binSize, U32 binCou
    mWrapSize = binSize * F32(binCount);
    mReferencesPerBlock = ReferencesPerBlock;
    U32 heads = binCount * binCount;
-   mBins = static_cast<k2dSceneBinReference*>(V_ALLOC(sizeof(k2dSceneBinReference) * heads));
-   std::memset(mBins, 0, sizeof(k2dSceneBinReference) * heads);
+   // Zeroed by the system as its pages are first touched: a scene of many
+   // bins costs memory and time for the bins its objects reach only, not
+   // for all of them whenever a scene (or a scene file) sets it up.
+   mBins = static_cast<k2dSceneBinReference*>(std::calloc(heads, sizeof(k2dSceneBinReference)));
+   if (!mBins)
+   {
+      Con::warn("k2dSceneContainer::initialise() - Out of memory for %u x %u bins!", binCount, binCount);
+      return false;
+   }
    std::memset(&mOverflowBin, 0, sizeof(mOverflowBin));
    mFreeReferences = nullptr;
    return true;
@@ -69,8 +77,7 @@ void k2dSceneContainer::clearBins()
       V_FREE(mReferenceBlocks[i]);
    mReferenceBlocks.clear();
    mFreeReferences = nullptr;
-   if (mBins)
-      V_FREE(mBins);
+   std::free(mBins);
    mBins = nullptr;
    std::memset(&mOverflowBin, 0, sizeof(mOverflowBin));
    mAlwaysScope.clear();

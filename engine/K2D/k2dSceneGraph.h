@@ -132,6 +132,10 @@ public:
    bool getLastInFrontSorting() const { return mLastInFrontSorting; }
    bool isLoading() const { return mLoading; }
    void setLoading(bool loading) { mLoading = loading; }
+   // The live particles of all emitters of the scene's effects (each
+   // emitter adds and takes away its own share; their limit is theirs).
+   U32 getLiveParticleCount() const { return mLiveParticles; }
+   void addLiveParticles(S32 change) { mLiveParticles = U32(S32(mLiveParticles) + change); }
 
    // ==== drawing and picking (k2dSceneGraphRender.cpp)
    enum LayerSortMode : S32
@@ -273,6 +277,7 @@ private:
    U32 mPeakCollisionBins;
    k2dSceneObject* mListHead;
    U32 mStepCounter;
+   U32 mLiveParticles = 0;
    SimObjectPtr<SimObject> mGlobalTileMap;
    S32 mDrawOrderCounter;
    bool mUseLayerSorting;

@@ -72,6 +72,8 @@ void k2dTileLayer::constructCommon()
    mCursorShown = true;
    mCursorX = mCursorY = 0;
    mLastDrawnTiles = 0;
+   mCollisionQuery = 0;
+   mCollisionCutWarned = false;
    lastSaveId = 0;
    streamTag = K2D::streamTag("2DTL");
    // A layer only receives collisions, through its tiles' records.
@@ -157,6 +159,7 @@ void k2dTileLayer::createTileCell(U32 x, U32 y, k2dTileMap::cRootTileNode* node)
       clearTile(x, y);
    k2dTileCell* cell = new (__FILE__, __LINE__) k2dTileCell;
    cell->placedInStep = 0;
+   cell->listedInQuery = 0;
    cell->collisionActive = false;
    cell->flipX = cell->flipY = false;
    cell->scriptActioned = false;
@@ -648,10 +651,21 @@ void k2dTileLayer::resizeLayer(U32 newCountX, U32 newCountY)
    mTileCountY = newCountY;
 }
 
+bool k2dTileLayer::isValidTileSize(F32 sizeX, F32 sizeY)
+{
+   return sizeX >= MinTileSize && sizeY >= MinTileSize && std::isfinite(sizeX) && std::isfinite(sizeY);
+}
+
 void k2dTileLayer::setTileSize(F32 sizeX, F32 sizeY)
 {
+   if (!isValidTileSize(sizeX, sizeY))
+   {
+      Con::warn("k2dTileLayer::setTileSize() - Invalid Tile Size [%f/%f]!", sizeX, sizeY);
+      return;
+   }
    mTileSizeX = sizeX;
    mTileSizeY = sizeY;
+   mCollisionCutWarned = false;
    if (!mGrid)
       return;
    for (U32 i = 0; i < mTileCountX * mTileCountY; i++)

@@ -19,6 +19,8 @@ public:
    struct k2dTileCell
    {
       U32 placedInStep;
+      // The collision query that last listed the cell's record.
+      U32 listedInQuery;
       k2dTileMap::cRootTileNode* node;
       k2dPhysics* collision;
       bool collisionActive;
@@ -31,6 +33,11 @@ public:
    // Grids hold at most this many cells (a count from a file or a script
    // beyond it is refused).
    static const U32 MaxCells = 1u << 24;
+   // The smallest tile edge (the smallest size a collision record takes):
+   // smaller sizes, and sizes that are no finite number, are refused by
+   // setTileSize, the tile map's createTileLayer and the stream reader.
+   static constexpr F32 MinTileSize = 0.0001f;
+   static bool isValidTileSize(F32 sizeX, F32 sizeY);
 
    k2dTileLayer();
    explicit k2dTileLayer(k2dTileMap* map);
@@ -212,6 +219,10 @@ private:
    };
    Vector<Retired> mRetiredCollisions;
    U32 mLastDrawnTiles;
+   // Collision queries so far (cells listed in the current one carry it),
+   // and whether one was cut short at the visit limit yet.
+   U32 mCollisionQuery;
+   bool mCollisionCutWarned;
 
 public:
    U32 lastSaveId;

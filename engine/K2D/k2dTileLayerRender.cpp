@@ -16,6 +16,7 @@
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -39,13 +40,22 @@ namespace
    // (tiny tiles, a huge view) is cut there rather than stalling a frame.
    const S64 kMaxVisit = 4096;
 
-   S64 visitCount(F32 span, F32 size)
+   // The most tile positions one collision query visits: an object over
+   // more tiles than this (tiny tiles, a huge object) is tested against the
+   // first of them only, with a warning, rather than stalling the step.
+   const S64 kMaxCollisionVisit = 65536;
+
+   S64 visitCount(F32 span, F32 size, S64 cap = kMaxVisit)
    {
       const F64 n = std::ceil(F64(span) / F64(size));
       if (!(n > 0.0))
          return 0;
-      return n > F64(kMaxVisit) ? kMaxVisit : S64(n);
+      return n > F64(cap) ? cap : S64(n);
    }
+
+   // The rows or columns a collision query may count before its own limit
+   // cuts them (the raw tile range).
+   const S64 kMaxQuerySpan = S64(K2D::MaxRawTile);
 
    k2dTextureArea flipped(k2dTextureArea area, bool flipX, bool flipY)
    {
@@ -79,19 +89,46 @@ struct k2dTileVisit
    Point2F d, g;   // the tile's edge vectors
 };
 
+// What a collision query may visit (drawing visits without one).
+struct k2dTileVisitLimit
+{
+   S64 maxCells;
+   bool cut;   // set when the visit was cut short at maxCells
+};
+
 // The visiting walks of drawing and collision gathering.
 struct k2dTileLayerDraw
 {
-   // Axis-aligned: the tiles under rect (world units).
+   // Cuts rows k0..k1 by columns l0..l1 to at most limit.maxCells positions:
+   // whole rows (or the middle of one) around the middle of the span, where
+   // the object's centre lies.
+   static void limitSpan(k2dTileVisitLimit& limit, S64& k0, S64& k1, S64& l0, S64& l1)
+   {
+      const S64 rows = k1 - k0, cols = l1 - l0;
+      if (rows <= 0 || cols <= 0 || rows <= limit.maxCells / cols)
+         return;
+      limit.cut = true;
+      const S64 keptCols = std::min(cols, limit.maxCells);
+      const S64 keptRows = std::min(rows, std::max<S64>(1, limit.maxCells / keptCols));
+      l0 += (cols - keptCols) / 2;
+      l1 = l0 + keptCols;
+      k0 += (rows - keptRows) / 2;
+      k1 = k0 + keptRows;
+   }
+
+   // Axis-aligned: the tiles under rect (world units). With a limit (a
+   // collision query) a wrapping axis is walked once round its grid: further
+   // rounds meet the same cells again, whose first place is the one taken.
    template <class Fn>
-   static void visitAligned(const k2dTileLayer& layer, const RectF& rect, Fn&& fn)
+   static void visitAligned(const k2dTileLayer& layer, const RectF& rect, Fn&& fn, k2dTileVisitLimit* limit = nullptr)
    {
       const k2dVector* p = layer.getWorldCorners();
       const F32 sx = layer.mTileSizeX, sy = layer.mTileSizeY;
       const K2D::TileStart startX = K2D::tileStart((rect.point.x - p[0].x + layer.mPanX) / sx, sx, layer.mTileCountX);
       const K2D::TileStart startY = K2D::tileStart((rect.point.y - p[0].y + layer.mPanY) / sy, sy, layer.mTileCountY);
-      const S64 n = visitCount(startX.offset + rect.extent.x, sx);
-      const S64 m = visitCount(startY.offset + rect.extent.y, sy);
+      const S64 cap = limit ? kMaxQuerySpan : kMaxVisit;
+      const S64 n = visitCount(startX.offset + rect.extent.x, sx, cap);
+      const S64 m = visitCount(startY.offset + rect.extent.y, sy, cap);
       const F32 x0 = rect.point.x - startX.offset, y0 = rect.point.y - startY.offset;
       // Without wrap only the raw rows and columns of the grid are visited.
       S64 k0 = 0, k1 = m, l0 = 0, l1 = n;
@@ -104,6 +141,14 @@ struct k2dTileLayerDraw
       {
          l0 = std::max<S64>(l0, -startX.start);
          l1 = std::min<S64>(l1, S64(layer.mTileCountX) - startX.start);
+      }
+      if (limit)
+      {
+         if (layer.mWrapX)
+            l1 = std::min<S64>(l1, l0 + S64(layer.mTileCountX));
+         if (layer.mWrapY)
+            k1 = std::min<S64>(k1, k0 + S64(layer.mTileCountY));
+         limitSpan(*limit, k0, k1, l0, l1);
       }
       k2dTileVisit v;
       v.d = Point2F(sx, 0.0f);
@@ -130,9 +175,10 @@ struct k2dTileLayerDraw
    }
 
    // Rotated: the tiles of the whole area in the layer's orientation; fn
-   // gets whether the tile is visible in rect.
+   // gets whether the tile is visible in rect. With a limit (a collision
+   // query) only the rows and columns rect can reach are walked.
    template <class Fn>
-   static void visitRotated(const k2dTileLayer& layer, const RectF& rect, Fn&& fn)
+   static void visitRotated(const k2dTileLayer& layer, const RectF& rect, Fn&& fn, k2dTileVisitLimit* limit = nullptr)
    {
       const k2dVector* p = layer.getWorldCorners();
       const F32 sx = layer.mTileSizeX, sy = layer.mTileSizeY;
@@ -141,12 +187,14 @@ struct k2dTileLayerDraw
       k2dVector d = p[1] - p[0], g = p[3] - p[0];
       const F32 width = d.normalise();
       const F32 height = g.normalise();
+      const k2dVector unitD = d, unitG = g;
       if (width > 0.0f)
          d = d * sx;
       if (height > 0.0f)
          g = g * sy;
-      S64 n = visitCount(width + startX.offset + 0.5f, sx);
-      S64 m = visitCount(height + startY.offset + 0.5f, sy);
+      const S64 cap = limit ? kMaxQuerySpan : kMaxVisit;
+      S64 n = visitCount(width + startX.offset + 0.5f, sx, cap);
+      S64 m = visitCount(height + startY.offset + 0.5f, sy, cap);
       if (std::fabs(startX.offset) < K2D::Epsilon && n > 0)
          n--;
       if (std::fabs(startY.offset) < K2D::Epsilon && m > 0)
@@ -173,6 +221,29 @@ struct k2dTileLayerDraw
          l0 = std::max<S64>(l0, -startX.start);
          l1 = std::min<S64>(l1, S64(layer.mTileCountX) - startX.start);
       }
+      if (limit)
+      {
+         if (width > 0.0f && height > 0.0f)
+         {
+            // rect's corners in tiles along the layer's edges from the first
+            // tile's corner; a tile outside their range cannot touch rect.
+            F64 uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
+            for (U32 e = 0; e < 4; e++)
+            {
+               const k2dVector c = k2dVector(rectCorner(rect, e)) - first;
+               const F64 u = F64(c.dot(unitD)) / F64(sx), w = F64(c.dot(unitG)) / F64(sy);
+               uMin = e ? std::min(uMin, u) : u;
+               uMax = e ? std::max(uMax, u) : u;
+               vMin = e ? std::min(vMin, w) : w;
+               vMax = e ? std::max(vMax, w) : w;
+            }
+            l0 = std::max(l0, tileIndex(uMin) - 1);
+            l1 = std::min(l1, tileIndex(uMax) + 2);
+            k0 = std::max(k0, tileIndex(vMin) - 1);
+            k1 = std::min(k1, tileIndex(vMax) + 2);
+         }
+         limitSpan(*limit, k0, k1, l0, l1);
+      }
       k2dTileVisit v;
       v.d = d;
       v.g = g;
@@ -193,6 +264,23 @@ struct k2dTileLayerDraw
                v.i = 0;
          }
       }
+   }
+
+   // Corner e of rect (upper left, upper right, lower right, lower left).
+   static Point2F rectCorner(const RectF& rect, U32 e)
+   {
+      return Point2F(rect.point.x + (e == 1 || e == 2 ? rect.extent.x : 0.0f),
+                     rect.point.y + (e >= 2 ? rect.extent.y : 0.0f));
+   }
+
+   // A position in tiles as a whole tile index, kept within the range tile
+   // coordinates take (a position that is no number counts as 0).
+   static S64 tileIndex(F64 tiles)
+   {
+      if (!(tiles == tiles))
+         return 0;
+      const F64 bound = K2D::MaxRawTile;
+      return S64(std::floor(std::clamp(tiles, -bound, bound)));
    }
 
    static bool isVisible(const k2dVector* q, const k2dVector& viewMin, const k2dVector& viewMax,
@@ -582,10 +670,22 @@ Vector<k2dPhysics*>& k2dTileLayer::getCollisionPhysicsList(const RectF& area)
    const U32 step = currentStep();
    const bool aligned = std::fabs(getRotation()) < K2D::Epsilon;
    const F32 rotation = aligned ? 0.0f : getRotation();
+   // Each cell is listed once a query: a wrapping layer shows the same cell
+   // at several places, and one record listed again would be met again as
+   // a second, identical contact.
+   if (++mCollisionQuery == 0)
+   {
+      for (U32 i = 0; i < mTileCountX * mTileCountY; i++)
+         if (mGrid[i])
+            mGrid[i]->listedInQuery = 0;
+      mCollisionQuery = 1;
+   }
+   const U32 query = mCollisionQuery;
    auto take = [&](const k2dTileVisit& v) {
       k2dTileCell* cell = mGrid[v.i + v.j * mTileCountX];
-      if (!cell || !cell->collisionActive)
+      if (!cell || !cell->collisionActive || cell->listedInQuery == query)
          return;
+      cell->listedInQuery = query;
       // A cell met twice in one step (wrap) is placed at its first place.
       if (cell->placedInStep != step)
       {
@@ -595,12 +695,23 @@ Vector<k2dPhysics*>& k2dTileLayer::getCollisionPhysicsList(const RectF& area)
       }
       mCollisionPhysicsList.push_back(cell->collision);
    };
+   k2dTileVisitLimit limit{kMaxCollisionVisit, false};
    if (aligned)
-      k2dTileLayerDraw::visitAligned(*this, inside, take);
+      k2dTileLayerDraw::visitAligned(*this, inside, take, &limit);
    else
-      k2dTileLayerDraw::visitRotated(*this, inside, [&](const k2dTileVisit& v, bool visible) {
-         if (visible)
-            take(v);
-      });
+      k2dTileLayerDraw::visitRotated(
+         *this, inside,
+         [&](const k2dTileVisit& v, bool visible) {
+            if (visible)
+               take(v);
+         },
+         &limit);
+   if (limit.cut && !mCollisionCutWarned)
+   {
+      mCollisionCutWarned = true;
+      Con::warn("k2dTileLayer::getCollisionPhysicsList() - More than %d tiles under one object (tile size %f x %f)! "
+                "Only the first %d are tested.",
+                S32(kMaxCollisionVisit), mTileSizeX, mTileSizeY, S32(kMaxCollisionVisit));
+   }
    return mCollisionPhysicsList;
 }

@@ -156,7 +156,7 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
       Con::warn("k2dTileLayer::loadStream() - Invalid Tile Count [%u/%u]!", countX, countY);
       return false;
    }
-   if (!(sizeX > 0.0f) || !(sizeY > 0.0f))
+   if (!isValidTileSize(sizeX, sizeY))
    {
       Con::warn("k2dTileLayer::loadStream() - Invalid Tile Size [%f/%f]!", sizeX, sizeY);
       return false;

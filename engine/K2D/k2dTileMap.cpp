@@ -107,7 +107,7 @@ S32 k2dTileMap::createTileLayer(U32 countX, U32 countY, F32 sizeX, F32 sizeY)
       Con::warn("k2dTileMap::createTileLayer() - Invalid Tile Count [%d/%d]", S32(countX), S32(countY));
       return 0;
    }
-   if (!(sizeX > 0.0f) || !(sizeY > 0.0f))
+   if (!k2dTileLayer::isValidTileSize(sizeX, sizeY))
    {
       Con::warn("k2dTileMap::createTileLayer() - Invalid Tile Size [%f/%f]", sizeX, sizeY);
       return 0;

@@ -5,6 +5,7 @@
 // objects for the first instance built with materials.
 #include "ts/tsLastDetail.h"
 
+#include "console/console.h"
 #include "math/mMathFn.h"
 #include "math/mRect.h"
 #include "platform/platformWindow.h"
@@ -53,6 +54,14 @@ S32 BillboardDetail::viewCount() const
 {
    const S32 n = equatorSteps * (2 * polarSteps + 1);
    return includePoles ? n + 2 : n;
+}
+
+S32 BillboardDetail::viewCount(const Packed& p)
+{
+   if (p.equatorSteps <= 0)
+      return 0;
+   const S32 n = p.equatorSteps * (2 * p.polarSteps + 1);
+   return p.includePoles ? n + 2 : n;
 }
 
 MatrixF BillboardDetail::viewMatrix(S32 view) const
@@ -331,11 +340,24 @@ void TSShape::createBillboardDetails(TSShapeInstance* instance)
    // Taking the pictures moves the instance through the photographed levels.
    const S32 level = instance->currentDetailLevel;
    const F32 intra = instance->currentIntraDetailLevel;
+   S32 viewsLeft = BillboardDetail::MaxShapeViews;
+   S64 pixelsLeft = BillboardDetail::MaxShapePixels;
    for (S32 dl = 0; dl < details.count; dl++)
    {
       if (details[dl].subShape >= 0)
          continue;
       const BillboardDetail::Packed p = BillboardDetail::unpack(U32(details[dl].objectDetail));
+      const S32 views = BillboardDetail::viewCount(p);
+      const S64 pixels = S64(views) * p.size * p.size;
+      if (views > viewsLeft || pixels > pixelsLeft)
+      {
+         Con::warn("TSShape::createBillboardDetails() - Billboard detail %d wants %d views of %d x %d pixels; a shape's "
+                   "billboards may take %d views and %d pixels in all. The level is not drawn.",
+                   dl, views, p.size, p.size, BillboardDetail::MaxShapeViews, S32(BillboardDetail::MaxShapePixels));
+         continue;
+      }
+      viewsLeft -= views;
+      pixelsLeft -= pixels;
       billboardDetails[U32(dl)] = V_NEW BillboardDetail(instance, p.equatorSteps, p.polarSteps, p.polarAngle,
                                                         p.includePoles, p.detailLevel, p.size);
    }

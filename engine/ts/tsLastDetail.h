@@ -28,6 +28,13 @@ public:
       bool includePoles;
    };
    static Packed unpack(U32 word);
+   // The views and picture pixels all billboard levels of one shape may take
+   // together (the packed word allows 16,131 views of 255 x 255 pixels, some
+   // ten gigabytes and minutes of rendering); a level past them is refused.
+   static constexpr S32 MaxShapeViews = 256;
+   static constexpr S64 MaxShapePixels = 4 * 1024 * 1024;
+   // The views the packed parameters make.
+   static S32 viewCount(const Packed& p);
 
    BillboardDetail(TSShapeInstance* instance, S32 equatorSteps, S32 polarSteps, F32 polarAngle, bool includePoles,
                    S32 detailLevel, S32 size);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 static_assert(sizeof(MeshPrimitive) == 8, "primitives are 8 bytes in the block");
 static_assert(sizeof(MeshCluster) == 32, "clusters are 8 words");
@@ -16,6 +17,20 @@ ShapeRenderState gShapeRenderState;
 
 namespace
 {
+   // The radius as the file's integer, truncated. A radius outside the
+   // integer's range (a damaged file's, or one grown from huge vertices) is
+   // written as the nearest integer, and one that is no number as 0.
+   S32 radiusWord(F32 radius)
+   {
+      if (!(radius == radius))
+         return 0;
+      if (radius >= 2147483648.0f)
+         return std::numeric_limits<S32>::max();
+      if (radius <= -2147483648.0f)
+         return std::numeric_limits<S32>::min();
+      return S32(radius);
+   }
+
    // What a mesh read so far lends to the lower-detail meshes that name it as
    // their parent. For a skin, verts and normals are its initial ones.
    struct ShareEntry
@@ -394,7 +409,7 @@ void TSMesh::flattenBase(ShapeAllocator& alloc) const
    F32 b[9] = {bounds.min.x, bounds.min.y, bounds.min.z, bounds.max.x, bounds.max.y, bounds.max.z,
                center.x, center.y, center.z};
    alloc.put32(b, 9);
-   alloc.putS32(S32(radius));
+   alloc.putS32(radiusWord(radius));
    alloc.putS32(verts.count);
    if (parentMesh < 0)
       alloc.put32(verts.data, U32(verts.count) * 3);

@@ -1,13 +1,11 @@
-// Scene files over any bytes, read the ways a game reads them: the scene
-// graph's part read from a stream into a registered graph, the file loaded
-// by name with loadScene, and loaded by name as an object's copy with
-// loadCopy (objects made, mounted and deleted again).
+// Scene files over any bytes, read the ways a game reads them: loaded by
+// name into a registered graph with loadScene, and by name as an object's
+// copy with loadCopy (objects made, mounted and deleted again).
 #include "fuzzHarness.h"
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dTileMap.h"
-#include "core/memStream.h"
 
 namespace
 {
@@ -34,17 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    k2dSceneGraph* graph = sceneFileGraph();
    if (!graph)
       return 0;
-   std::vector<U8> copy(data, data + size);
-   MemStream stream(U32(copy.size()), copy.data(), true, false);
-   Vector<k2dSceneObject*> references;
-   graph->setLoading(true);
-   if (!graph->loadStream(stream, graph, references, false))
-      graph->clearScene(true);
-   graph->setLoading(false);
-   graph->processFrame(0.02f);
-   graph->clearScene(true);
-   graph->processSafeDeletes(true);
-
+   // Read once as a scene (loadScene reads the graph's stream from the file
+   // as the game does: reading the bytes from memory as well would only
+   // repeat it), then once as an object's copy; one frame each.
    fuzz::writeFile("in.scn", data, size);
    graph->loadScene("in.scn");
    graph->processFrame(0.02f);

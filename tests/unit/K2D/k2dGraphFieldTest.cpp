@@ -9,6 +9,8 @@
 #include "core/memStream.h"
 #include "math/mRandom.h"
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using k2dtest::SceneFixture;
@@ -205,4 +207,102 @@ TEST_F(SceneFixture, K2DGraphFieldStreamVersions)
       MemStream cutIn(cut, buffer.data(), true, false);
       EXPECT_FALSE(partial.loadStream(cutIn, nullptr, refs, true)) << cut;
    }
+}
+
+TEST_F(SceneFixture, K2DGraphFieldStreamStaysWithinItsOwnersRanges)
+{
+   // A quantity graph as a damaged or hostile file may carry it: ranges far
+   // beyond the owner's, a key of a billion and one past the owner's time.
+   k2dGraphField wide;
+   wide.setBounds(1.0e6f, -5.0f, 1.0e9f, 10.0f);
+   wide.addDataKey(0.0f, 1.0e9f);
+   wide.addDataKey(5000.0f, 7.0f);
+   std::vector<U8> buffer(4096);
+   MemStream out(U32(buffer.size()), buffer.data(), false, true);
+   ASSERT_TRUE(wide.saveStream(out, 3, 0));
+   const U32 written = out.tell();
+   // The body starts after tag and version: repeat factor, scale, maximum
+   // time, minimum, maximum, default.
+   auto patch = [&](std::vector<U8>& bytes, U32 field, F32 value) {
+      std::memcpy(bytes.data() + 8 + 4 * field, &value, 4);
+   };
+   std::vector<U8> file(buffer.begin(), buffer.begin() + written);
+   patch(file, 0, -3.0f);
+   patch(file, 1, -2.0f);
+   Vector<k2dSceneObject*> refs;
+
+   // A graph whose owner gave it its ranges keeps within them.
+   contest::CapturedOutput messages;
+   k2dGraphField owned;
+   owned.setOwnBounds(1000.0f, 0.0f, 1000.0f, 10.0f);
+   MemStream in(written, file.data(), true, false);
+   ASSERT_TRUE(owned.loadStream(in, nullptr, refs, true));
+   EXPECT_EQ(owned.getMaxTime(), 1000.0f);
+   EXPECT_EQ(owned.getMinValue(), 0.0f);
+   EXPECT_EQ(owned.getMaxValue(), 1000.0f);
+   EXPECT_EQ(owned.getDataKeyCount(), 1u);
+   k2dGraphField none;
+   none.setBounds(1000.0f, 0.0f, 10.0f, 0.0f);
+   EXPECT_EQ(k2dGraphField::sampleBaseVariation(owned, none, 0.0f, false, 0.0f), 1000.0f);
+   // The repeat and the scale pass their setters' checks: refused, neutral.
+   EXPECT_EQ(owned.getTimeRepeat(), 0.0f);
+   EXPECT_EQ(owned.getValueScale(), 1.0f);
+   EXPECT_TRUE(messages.saw("k2dGraphField::loadStream() - Graph Bounds beyond the graph's own! (maxTime:1000000.000000 "
+                            "/ minValue:-5.000000 / maxValue:1000000000.000000); limited to (maxTime:1000.000000 / "
+                            "minValue:0.000000 / maxValue:1000.000000)"));
+   EXPECT_TRUE(messages.saw("k2dGraphField::addDataKey() - Time is out of bounds! (time:5000.000000)"));
+   EXPECT_TRUE(messages.saw("k2dGraphField::setTimeRepeat() - Invalid Time Repeat! (-4.000000)"));
+   EXPECT_TRUE(messages.saw("k2dGraphField::setValueScale() - Invalid Value Scale! (-2.000000)"));
+
+   // Narrower ranges than the owner's are kept, and a later stream may widen
+   // them again up to the owner's.
+   k2dGraphField narrow;
+   narrow.setBounds(10.0f, 2.0f, 50.0f, 2.0f);
+   std::vector<U8> narrowBytes(4096);
+   MemStream narrowOut(U32(narrowBytes.size()), narrowBytes.data(), false, true);
+   ASSERT_TRUE(narrow.saveStream(narrowOut, 4, 0));
+   MemStream narrowIn(narrowOut.tell(), narrowBytes.data(), true, false);
+   ASSERT_TRUE(owned.loadStream(narrowIn, nullptr, refs, true));
+   EXPECT_EQ(owned.getMaxTime(), 10.0f);
+   EXPECT_EQ(owned.getMinValue(), 2.0f);
+   EXPECT_EQ(owned.getMaxValue(), 50.0f);
+   MemStream againIn(written, file.data(), true, false);
+   ASSERT_TRUE(owned.loadStream(againIn, nullptr, refs, true));
+   EXPECT_EQ(owned.getMaxValue(), 1000.0f);
+
+   // A graph no owner limited takes the stream's ranges as they stand.
+   k2dGraphField loose;
+   MemStream looseIn(written, file.data(), true, false);
+   ASSERT_TRUE(loose.loadStream(looseIn, nullptr, refs, true));
+   EXPECT_EQ(loose.getMaxValue(), 1.0e9f);
+
+   // A range or key value that is no number fails the read (as any float
+   // of a scene stream does).
+   std::vector<U8> nan = file;
+   patch(nan, 4, std::numeric_limits<F32>::quiet_NaN());
+   MemStream nanIn(written, nan.data(), true, false);
+   EXPECT_FALSE(owned.loadStream(nanIn, nullptr, refs, true));
+   std::vector<U8> badKey = file;
+   const F32 infinite = std::numeric_limits<F32>::infinity();
+   std::memcpy(badKey.data() + written - 12, &infinite, 4);
+   MemStream keyIn(written, badKey.data(), true, false);
+   EXPECT_FALSE(owned.loadStream(keyIn, nullptr, refs, true));
+}
+
+TEST_F(SceneFixture, K2DGraphFieldManyKeysSampleAsOne)
+{
+   // A thousand keys (as a file may give) interpolate as a walk over them
+   // would, also at and just before each key.
+   k2dGraphField graph;
+   graph.setBounds(1000.0f, 0.0f, 1.0e7f, 0.0f);
+   for (int i = 1; i < 1000; i++)
+      graph.addDataKey(F32(i), F32(i * i));
+   ASSERT_EQ(graph.getDataKeyCount(), 1000u);
+   for (int i = 0; i < 999; i++)
+   {
+      EXPECT_FLOAT_EQ(graph.getGraphValue(F32(i) + 0.5f), (F32(i * i) + F32((i + 1) * (i + 1))) * 0.5f) << i;
+      if (i > 0)
+         EXPECT_EQ(graph.getGraphValue(F32(i) - 0.00005f), F32(i * i)) << i;
+   }
+   EXPECT_EQ(graph.getGraphValue(2000.0f), F32(999 * 999));
 }

@@ -5,6 +5,7 @@
 // particles read back from an offscreen frame.
 #include "unit/K2D/k2dDrawFixture.h"
 #include "unit/K2D/k2dTestUtil.h"
+#include "unit/console/consoleTestUtil.h"
 
 #include "K2D/k2dParticleEffect.h"
 #include "K2D/k2dParticleEmitter.h"
@@ -488,6 +489,72 @@ TEST_F(ParticleScene, K2DEmitterListAndOwnership)
    }
    effect->dispose();
    EXPECT_EQ(Sim::findObject(std::to_string(c).c_str()), nullptr);
+}
+
+TEST_F(ParticleScene, K2DParticleLimitsOfAnEmitterAndAScene)
+{
+   // Emitters at the highest rate and life their graphs allow, stepped
+   // 20 s at once: each would keep 20,000 particles.
+   auto flood = [](k2dParticleEmitter* emitter) {
+      emitter->graph(k2dParticleEmitter::QuantityBase).setDataKeyValue(0, 1000.0f);
+      emitter->graph(k2dParticleEmitter::ParticleLifeBase).setDataKeyValue(0, 1000.0f);
+   };
+   const U32 perEmitter = k2dParticleEmitter::MaxLiveParticles;
+   const U32 perScene = k2dParticleEmitter::MaxSceneParticles;
+   k2dParticleEffect* effect = makeEffect(0, 0, "Flood");
+   for (int i = 0; i < 5; i++)
+      effect->addEmitter(nullptr);
+   for (U32 i = 0; i < 5; i++)
+      flood(emitterOf(effect, i));
+   contest::CapturedOutput out;
+   ASSERT_TRUE(effect->playEffect(true));
+   graph->integrateStep(20.0f, nullptr);
+   // The first four stop at their own limit, which fills the scene: the
+   // fifth stops at the scene's.
+   for (U32 i = 0; i < 4; i++)
+      EXPECT_EQ(emitterOf(effect, i)->getActiveParticleCount(), perEmitter) << i;
+   EXPECT_EQ(emitterOf(effect, 4)->getActiveParticleCount(), 0u);
+   EXPECT_EQ(graph->getLiveParticleCount(), perScene);
+   EXPECT_TRUE(out.saw("k2dParticleEmitter::integrateParticles() - Particle limit reached (0 live in emitter "
+                       "'Emitter_1', 0 in its scene; at most 16384 and 65536)! Particles are held back until some "
+                       "have died."));
+   EXPECT_EQ(out.messages().size(), 5u);
+   // Once per play: held at the limits, nothing more is said.
+   for (int i = 0; i < 10; i++)
+      graph->integrateStep(kEmitterStep, nullptr);
+   EXPECT_EQ(graph->getLiveParticleCount(), perScene);
+   EXPECT_EQ(out.messages().size(), 5u);
+
+   // A second effect in the full scene emits nothing until room is made.
+   k2dParticleEffect* late = makeEffect(0, 0, "Late");
+   late->addEmitter(nullptr);
+   ASSERT_TRUE(late->playEffect(true));
+   run(1.0f);
+   EXPECT_EQ(emitterOf(late)->getActiveParticleCount(), 0u);
+   emitterOf(effect, 0)->setVisible(false);
+   run(1.0f);
+   EXPECT_NEAR(int(emitterOf(late)->getActiveParticleCount()), 10, 1);
+   EXPECT_NEAR(int(emitterOf(effect, 4)->getActiveParticleCount()), 1000, 40);
+   EXPECT_EQ(graph->getLiveParticleCount(), 3 * perEmitter + emitterOf(effect, 4)->getActiveParticleCount() +
+                                               emitterOf(late)->getActiveParticleCount());
+
+   // Moved to another scene, an effect's particles count there.
+   k2dSceneGraph* other = makeBareGraph();
+   const U32 lateCount = emitterOf(late)->getActiveParticleCount();
+   graph->removeFromScene(late);
+   other->addToScene(late);
+   other->integrateStep(kEmitterStep, nullptr);
+   EXPECT_EQ(other->getLiveParticleCount(), emitterOf(late)->getActiveParticleCount());
+   EXPECT_GE(other->getLiveParticleCount(), lateCount);
+   EXPECT_EQ(graph->getLiveParticleCount(), 3 * perEmitter + emitterOf(effect, 4)->getActiveParticleCount());
+
+   // Deleting the effects takes their particles off the counts.
+   graph->clearScene(true);
+   graph->processSafeDeletes(true);
+   other->clearScene(true);
+   other->processSafeDeletes(true);
+   EXPECT_EQ(graph->getLiveParticleCount(), 0u);
+   EXPECT_EQ(other->getLiveParticleCount(), 0u);
 }
 
 //-----------------------------------------------------------------------------

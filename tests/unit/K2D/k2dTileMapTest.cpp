@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -542,10 +543,11 @@ TEST_F(TileTest, K2DCollisionRecordsArePlacedOncePerStep)
    ASSERT_TRUE(l->setTileCollisionActive(1, 0, true));
    graph->integrateStep(0.01f, nullptr);
 
-   // Pan -8: tile 1 at -8..8, tile 0 at 8..24, tile 1 again at 24..40.
+   // Pan -8: tile 1 at -8..8, tile 0 at 8..24, tile 1 again at 24..40. Each
+   // record is listed once, at the first place its tile is met (listed
+   // twice it would be met as two identical contacts).
    Vector<k2dPhysics*> list = l->getCollisionPhysicsList(RectF(0, 0, 32, 16));
-   ASSERT_EQ(list.size(), 3u);
-   EXPECT_EQ(list[0], list[2]);
+   ASSERT_EQ(list.size(), 2u);
    EXPECT_EQ(list[0]->getPosition(), k2dVector(0, 8));
    EXPECT_EQ(list[1]->getPosition(), k2dVector(16, 8));
    // Met again in the same step elsewhere: listed, not moved.
@@ -600,4 +602,109 @@ TEST_F(TileTest, K2DTilesPlacedAgainEveryUpdateFreeTheirOldRecords)
       graph->setScenePause(false);
       map->deleteTileLayerId(l->getId());
    }
+}
+
+TEST_F(TileTest, K2DCollisionQueriesVisitABoundedNumberOfTiles)
+{
+   // One collision tile of the smallest size, wrapping both ways over a
+   // 100 x 75 layer: a 6 x 6 area shows it 3.6e9 times.
+   k2dTileLayer* l = layer(1, 1);
+   l->setTileSize(k2dTileLayer::MinTileSize, k2dTileLayer::MinTileSize);
+   l->setSize(Point2F(100, 75));
+   l->setPosition(Point2F(0, 0));
+   l->setWrap(true, true);
+   l->updateSpatialConfig(true);
+   ASSERT_TRUE(l->setStaticTile(0, 0, "TlSheet", 0));
+   ASSERT_TRUE(l->setTileCollisionActive(0, 0, true));
+   graph->integrateStep(0.01f, nullptr);
+   contest::CapturedOutput out;
+   Vector<k2dPhysics*> list = l->getCollisionPhysicsList(RectF(-3, -3, 6, 6));
+   ASSERT_EQ(list.size(), 1u);
+   EXPECT_NEAR(list[0]->getPosition().x, -3.0f, 0.001f);
+   EXPECT_TRUE(out.messages().empty());
+
+   // Turned, the layer is walked over the rows and columns the area reaches
+   // only, no more of them than the visit limit allows (around the middle of
+   // the area, with one warning).
+   l->setRotation(30.0f);
+   l->updateSpatialConfig(true);
+   for (int query = 0; query < 3; query++)
+   {
+      list = l->getCollisionPhysicsList(RectF(-3, -3, 6, 6));
+      EXPECT_EQ(list.size(), 1u) << query;
+   }
+   EXPECT_EQ(out.texts(), (std::vector<std::string>{
+                             "k2dTileLayer::getCollisionPhysicsList() - More than 65536 tiles under one object (tile "
+                             "size 0.000100 x 0.000100)! Only the first 65536 are tested."}));
+
+   // A large grid under a larger area: only the rows around the middle are
+   // visited.
+   k2dTileLayer* big = layer(300, 300, 0.01f);
+   big->setSize(Point2F(3, 3));
+   big->setPosition(Point2F(50, 50));
+   big->updateSpatialConfig(true);
+   for (U32 at : {0u, 150u})
+   {
+      ASSERT_TRUE(big->setStaticTile(at, at, "TlSheet", 0));
+      ASSERT_TRUE(big->setTileCollisionActive(at, at, true));
+   }
+   list = big->getCollisionPhysicsList(RectF(45, 45, 10, 10));
+   ASSERT_EQ(list.size(), 1u);
+   EXPECT_NEAR(list[0]->getPosition().x, 50.005f, 0.001f);
+   EXPECT_NEAR(list[0]->getPosition().y, 50.005f, 0.001f);
+
+   // A ball falling through the first layer for a thousand steps.
+   l->setRotation(0.0f);
+   l->setCollisionActiveReceive(true);
+   l->getPhysics().setImmovable(true);
+   l->updateSpatialConfig(true);
+   k2dSceneObject* ball = simtest::make<k2dSceneObject>();
+   graph->addToScene(ball);
+   ball->setPosition(Point2F(3, -20));
+   ball->setSize(Point2F(6, 6));
+   ball->getPhysics().setCollisionDetection(k2dPhysics::DetectCircle);
+   ball->setCollisionActive(true, true);
+   ball->getPhysics().setLinearVelocity(k2dVector(0, 10));
+   ball->updateSpatialConfig(true);
+   for (int step = 0; step < 1000; step++)
+      graph->integrateStep(1.0f / 60.0f, nullptr);
+   EXPECT_TRUE(std::isfinite(ball->getPosition().y));
+}
+
+TEST_F(TileTest, K2DDegenerateTileSizesAreRefused)
+{
+   k2dTileLayer* l = layer(2, 2, 8.0f);
+   ASSERT_TRUE(l->setStaticTile(1, 1, "TlSheet", 0));
+   k2dTileLayer::k2dTileCell* cell = nullptr;
+   ASSERT_TRUE(l->getTileCell(1, 1, cell) && cell);
+   const F32 inf = std::numeric_limits<F32>::infinity();
+   const F32 nan = std::numeric_limits<F32>::quiet_NaN();
+   struct Case
+   {
+      F32 x, y;
+      const char* message;
+   } cases[] = {
+      {0.0f, 4.0f, "k2dTileLayer::setTileSize() - Invalid Tile Size [0.000000/4.000000]!"},
+      {-2.0f, 4.0f, "k2dTileLayer::setTileSize() - Invalid Tile Size [-2.000000/4.000000]!"},
+      {0.00001f, 0.00001f, "k2dTileLayer::setTileSize() - Invalid Tile Size [0.000010/0.000010]!"},
+      {4.0f, inf, "k2dTileLayer::setTileSize() - Invalid Tile Size [4.000000/inf]!"},
+      {nan, 4.0f, "k2dTileLayer::setTileSize() - Invalid Tile Size [nan/4.000000]!"},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput out;
+      l->setTileSize(c.x, c.y);
+      EXPECT_EQ(out.texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(l->getTileSizeX(), 8.0f) << c.message;
+      EXPECT_EQ(cell->collision->getSize(), Point2F(8, 8)) << c.message;
+   }
+   // The smallest size is taken; scripts meet the same check.
+   l->setTileSize(k2dTileLayer::MinTileSize, 0.5f);
+   EXPECT_EQ(l->getTileSizeX(), k2dTileLayer::MinTileSize);
+   contest::CapturedOutput out;
+   call(("$TlSize = " + std::to_string(l->getId()) + "; $TlSize.setTileSize(\"0.00001 2\");").c_str());
+   EXPECT_TRUE(out.saw("k2dTileLayer::setTileSize() - Invalid Tile Size [0.000010/2.000000]!"));
+   EXPECT_EQ(call("return $TlSize.getTileSize();"), "0.000100 0.500000");
+   EXPECT_EQ(map->createTileLayer(1, 1, 0.00005f, 1.0f), 0);
+   EXPECT_TRUE(out.saw("k2dTileMap::createTileLayer() - Invalid Tile Size [0.000050/1.000000]"));
 }

@@ -16,6 +16,7 @@ namespace proctest
       std::string out;
       std::string err;
       double seconds = 0.0;
+      long peakKilobytes = 0;   // the program's largest resident size (its own, not its children's)
    };
 
    // The program's path (the build's velmira).

@@ -541,6 +541,53 @@ TEST_F(TSRenderTest, FourEquatorViewsAreChosenByDirection)
    }
 }
 
+TEST_F(TSRenderTest, BillboardsPastTheShapesBudgetAreRefused)
+{
+   // Level 0 is the cube; then billboards of it: one with as many views as
+   // the packed word allows (127 x 127 + 2), a small one, one of 127 x 3
+   // views of 8 pixels, and one of 65 views of 255 pixels, past the pixels
+   // a shape's billboards may take.
+   Builder b = oneObject(cube(0.5f, 0), {material("green")});
+   const U32 bomb = 127u | (63u << 7) | (4u << 13) | (0u << 19) | (255u << 23) | 0x80000000u;
+   const U32 small = 8u | (16u << 23);
+   const U32 ring = 127u | (1u << 7) | (8u << 23);
+   const U32 large = 65u | (255u << 23);
+   b.detail("bomb", -1, S32(bomb), 16);
+   b.detail("small", -1, S32(small), 12);
+   b.detail("ring", -1, S32(ring), 8);
+   b.detail("large", -1, S32(large), 4);
+   contest::CapturedOutput out;
+   TSShapeInstance* inst = load(b, "budget.qts");
+   ASSERT_TRUE(inst);
+   const Vector<BillboardDetail*>& boards = inst->shape->billboardDetails;
+   ASSERT_EQ(boards.size(), 5u);
+   EXPECT_EQ(boards[1], nullptr);
+   ASSERT_TRUE(boards[2]);
+   EXPECT_EQ(boards[2]->textures.size(), 8u);
+   EXPECT_EQ(boards[3], nullptr);
+   EXPECT_EQ(boards[4], nullptr);
+   EXPECT_EQ(out.texts(),
+             (std::vector<std::string>{
+                "TSShape::createBillboardDetails() - Billboard detail 1 wants 16131 views of 255 x 255 pixels; a "
+                "shape's billboards may take 256 views and 4194304 pixels in all. The level is not drawn.",
+                "TSShape::createBillboardDetails() - Billboard detail 3 wants 381 views of 8 x 8 pixels; a shape's "
+                "billboards may take 256 views and 4194304 pixels in all. The level is not drawn.",
+                "TSShape::createBillboardDetails() - Billboard detail 4 wants 65 views of 255 x 255 pixels; a "
+                "shape's billboards may take 256 views and 4194304 pixels in all. The level is not drawn."}));
+
+   // A refused level draws nothing; the instance still draws its others.
+   view();
+   inst->setDetailLevel(1, 1.0f);
+   inst->render();
+   glFinish();
+   EXPECT_EQ(shapePixel(32, 32).g, 0);
+   view();
+   inst->setDetailLevel(2, 1.0f);
+   inst->render();
+   glFinish();
+   EXPECT_GT(shapePixel(32, 32).g, 200);
+}
+
 TEST_F(TSRenderTest, BillboardsWithoutViewsDrawNothing)
 {
    Builder b = oneObject(cube(0.5f, 0), {material("green")});

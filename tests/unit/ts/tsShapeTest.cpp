@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -219,6 +221,44 @@ TEST_F(TSShapeFileTest, WriteReadRoundTripIsEqualAndStable)
    const DecalMesh* db = reinterpret_cast<const DecalMesh*>(b.meshes[6]);
    EXPECT_TRUE(sameBlock(da->texGenT, db->texGenT));
    EXPECT_EQ(4, db->texGenS.count);
+}
+
+TEST_F(TSShapeFileTest, MeshRadiiOutsideTheIntegerRangeAreWrittenAtItsEnds)
+{
+   // A file stores a mesh's radius as an integer; a radius from a damaged
+   // file (0x7FFFFFFE reads as 2^31) or huge vertices is written as the
+   // nearest integer, one that is no number as 0.
+   const F32 inf = std::numeric_limits<F32>::infinity();
+   struct Case
+   {
+      F32 radius;
+      S32 written;
+   } cases[] = {
+      {2147483648.0f, 2147483647}, {1.0e38f, 2147483647},        {inf, 2147483647},
+      {-3.0e9f, -2147483647 - 1},  {std::nanf(""), 0},          {123.9f, 123},
+      {-2147483648.0f, -2147483647 - 1},
+   };
+   ShapePtr shape = readShape(writeBuffered(sampleShape(), 24));
+   ASSERT_TRUE(shape);
+   std::vector<TSMesh*> meshes;
+   for (S32 m = 0; m < shape->meshes.count; m++)
+      if (TSMesh* mesh = shape->meshAt(m))
+         meshes.push_back(mesh);
+   ASSERT_FALSE(meshes.empty());
+   for (const Case& c : cases)
+   {
+      for (TSMesh* mesh : meshes)
+         mesh->radius = c.radius;
+      ShapePtr again = readShape(writeShape(*shape));
+      ASSERT_TRUE(again) << c.radius;
+      for (S32 m = 0; m < again->meshes.count; m++)
+      {
+         if (const TSMesh* mesh = again->meshAt(m))
+         {
+            EXPECT_EQ(mesh->radius, F32(c.written)) << c.radius << " mesh " << m;
+         }
+      }
+   }
 }
 
 TEST_F(TSShapeFileTest, VersionWordsAndTheCurrentLayoutBranches)
