@@ -256,4 +256,12 @@ protected:
    MLBitmapPlacement* mBeside;   // ends in the sentinel
    MLBitmapPlacement mSentinel;
    S32 mMaxY;
+
+   // Fonts one layout may open (a font tag naming one more keeps the
+   // current font), and the most a shadow may be offset in either axis.
+   static constexpr S32 MaxFontsPerText = 32;
+   static constexpr S32 MaxShadowOffset = 4096;
+   S32 mFontEntryCount = 0;   // entries in mFontEntries
+   S32 mFontOpens = 0;        // fonts the current layout opened
+   bool mFontLimitWarned = false;
 };

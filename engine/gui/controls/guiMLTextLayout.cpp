@@ -79,9 +79,20 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
    for (MLFontEntry* e = mFontEntries; e; e = e->next)
       if (e->size == size && e->faceNameLength == faceLength && std::memcmp(e->faceName, face, faceLength) == 0)
          return e;
+   // A text naming font after font would open them all: past the bound
+   // the current font is kept.
+   std::string wanted(face, faceLength);
+   if (mFontOpens >= MaxFontsPerText)
+   {
+      if (!mFontLimitWarned)
+         Con::warn("GuiMLTextCtrl - a text may open at most %d fonts; the font '%s %u' and any further ones are "
+                   "not opened.", S32(MaxFontsPerText), wanted.c_str(), size);
+      mFontLimitWarned = true;
+      return nullptr;
+   }
+   mFontOpens++;
    // The name is kept only for a font that could be had, so tags naming
    // missing fonts do not pile up names until the control sleeps.
-   std::string wanted(face, faceLength);
    Resource<GFont> font = GFont::findOrCreate(wanted.c_str(), size, Con::readVariable("$GUI::fontCacheDirectory"), 0);
    if (!font.get())
       return nullptr;
@@ -95,6 +106,7 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
    e->font = font;
    e->next = mFontEntries;
    mFontEntries = e;
+   mFontEntryCount++;
    return e;
 }
 
@@ -515,7 +527,10 @@ void GuiMLTextCtrl::applyTag(const MLMarkup::Tag& tag, const char* bytes, const 
       readColor(tag.value, tag.valueLength, &writableStyle()->linkColourHL);
       break;
    case TagShadow:
-      writableStyle()->shadowOffset.set(number(tag.value, tag.valueLength), number(tag.value2, tag.value2Length));
+      // An offset past any window would only overflow when added to a
+      // position.
+      writableStyle()->shadowOffset.set(std::clamp(number(tag.value, tag.valueLength), -MaxShadowOffset, MaxShadowOffset),
+                                        std::clamp(number(tag.value2, tag.value2Length), -MaxShadowOffset, MaxShadowOffset));
       break;
    case TagBitmap:
    case TagBitmapBelow:
@@ -626,6 +641,12 @@ void GuiMLTextCtrl::reflowText()
 {
    resetLayout();
    mLayoutStale = false;
+   // Fonts of earlier texts are kept while they are few; past the bound
+   // they go (nothing refers to them once the layout is reset).
+   if (mFontEntryCount > MaxFontsPerText)
+      freeResources();
+   mFontOpens = 0;
+   mFontLimitWarned = false;
    GuiControlProfile* profile = mProfile;
    if (!profile || !profile->mFontType)
       return;
