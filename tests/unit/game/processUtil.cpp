@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,7 +187,9 @@ namespace proctest
          close(mErr);
       mOut = mErr = -1;
       int status = 0;
-      waitpid(mChild, &status, 0);
+      rusage usage{};
+      wait4(mChild, &status, 0, &usage);
+      mResult.peakKilobytes = usage.ru_maxrss;
       mChild = -1;
       mResult.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
       if (!mResult.timedOut && WIFEXITED(status))

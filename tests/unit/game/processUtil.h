@@ -16,6 +16,7 @@ namespace proctest
       std::string out;
       std::string err;
       double seconds = 0.0;
+      long peakKilobytes = 0;   // the program's peak resident memory
    };
 
    // The program's path (the build's velmira).
