@@ -48,7 +48,7 @@ namespace
          // Font caches would be written when purged fonts go: the cache
          // folder lies under a plain file, so nothing is written.
          fuzz::writeFile("markup-no-cache", "", 0);
-         Con::setVariable("$GUI::fontCacheDirectory", "markup-no-cache/fonts");
+         Con::writeVariable("$GUI::fontCacheDirectory", "markup-no-cache/fonts");
          Con::evalString("new GuiControlProfile(FuzzMarkupProfile) { fontType = \"FixedTest\"; fontSize = 6; "
                          "fillColorHL = \"10 20 30 255\"; };");
          profile = dynamic_cast<GuiControlProfile*>(Sim::findObject("FuzzMarkupProfile"));
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    const char* stripped = stripMarkup(text.c_str());
    if (!stripped || std::strlen(stripped) > 63)
       std::abort();
-   c->deleteObject();
+   c->dispose();
    static U32 inputs = 0;
    if (++inputs % 64 == 0)
       gResourceManager->purge();

@@ -66,7 +66,7 @@ TEST_F(GuiFieldBoundsTest, FieldsPastTheirBoundsAreClampedWithAnErrorNamingTheFi
          EXPECT_FALSE(sawError(out, c.className)) << c.className << " " << c.fields;
       content->addObject(control);
       frame();
-      control->deleteObject();
+      control->dispose();
    }
 }
 
