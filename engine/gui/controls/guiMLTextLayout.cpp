@@ -76,13 +76,17 @@ GFont* GuiMLTextCtrl::styleFont(const MLStyle* style) const
 
 GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceLength, U32 size)
 {
-   for (MLFontEntry* e = mFontEntries; e; e = e->next)
+   // A text naming font after font would open them all: past the bound of
+   // fonts one layout uses, the current font is kept. Each layout counts
+   // alike, whether its fonts are kept from an earlier one or opened anew.
+   MLFontEntry* found = nullptr;
+   for (MLFontEntry* e = mFontEntries; e && !found; e = e->next)
       if (e->size == size && e->faceNameLength == faceLength && std::memcmp(e->faceName, face, faceLength) == 0)
-         return e;
-   // A text naming font after font would open them all: past the bound
-   // the current font is kept.
+         found = e;
+   if (found && found->layout == mLayoutNumber)
+      return found;
    std::string wanted(face, faceLength);
-   if (mFontOpens >= MaxFontsPerText)
+   if (mFontsUsed >= MaxFontsPerText)
    {
       if (!mFontLimitWarned)
          Con::warn("GuiMLTextCtrl - a text may open at most %d fonts; the font '%s %u' and any further ones are "
@@ -90,7 +94,12 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
       mFontLimitWarned = true;
       return nullptr;
    }
-   mFontOpens++;
+   mFontsUsed++;
+   if (found)
+   {
+      found->layout = mLayoutNumber;
+      return found;
+   }
    // The name is kept only for a font that could be had, so tags naming
    // missing fonts do not pile up names until the control sleeps.
    Resource<GFont> font = GFont::findOrCreate(wanted.c_str(), size, Con::readVariable("$GUI::fontCacheDirectory"), 0);
@@ -104,6 +113,7 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
    e->faceNameLength = faceLength;
    e->size = size;
    e->font = font;
+   e->layout = mLayoutNumber;
    e->next = mFontEntries;
    mFontEntries = e;
    mFontEntryCount++;
@@ -645,7 +655,8 @@ void GuiMLTextCtrl::reflowText()
    // they go (nothing refers to them once the layout is reset).
    if (mFontEntryCount > MaxFontsPerText)
       freeResources();
-   mFontOpens = 0;
+   mLayoutNumber++;
+   mFontsUsed = 0;
    mFontLimitWarned = false;
    GuiControlProfile* profile = mProfile;
    if (!profile || !profile->mFontType)

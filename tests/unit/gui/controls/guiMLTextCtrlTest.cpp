@@ -468,16 +468,22 @@ TEST_F(MLTextTest, ATextOpensABoundedNumberOfFontsAndClampsShadows)
    for (const contest::Message& m : out.messages())
       warnings += m.text.rfind("GuiMLTextCtrl - a text may open at most 32 fonts; the font 'Many31 12'", 0) == 0;
    EXPECT_EQ(warnings, 1);
-   // A later layout opens them afresh within the same bound.
+   // A later layout (a resize) uses the same fonts within the same bound.
    out.clear();
+   t->resize(Point2I(0, 0), Point2I(500, 100));
    t->reflowText();
-   EXPECT_EQ(t->getLines()->atoms->next->style->font->font.get(), fonts[1]);
+   size_t i = 0;
+   for (const GuiMLTextCtrl::MLAtom* a = t->getLines()->atoms; a; a = a->next, i++)
+      EXPECT_EQ(a->style->font->font.get(), fonts[std::min<size_t>(i, 30)]) << i;
+   EXPECT_EQ(i, 40u);
 
    // Shadow offsets past any window are clamped, and the text draws.
    GuiMLTextCtrl* s = markup("some words first <shadow:2147483647:-2147483648>shadowed text");
-   const GuiMLTextCtrl::MLAtom* last = s->getLines()->atoms;
-   while (last->next)
-      last = last->next;
+   const GuiMLTextCtrl::MLAtom* last = nullptr;
+   for (const GuiMLTextCtrl::MLLine* line = s->getLines(); line; line = line->next)
+      for (const GuiMLTextCtrl::MLAtom* a = line->atoms; a; a = a->next)
+         last = a;
+   ASSERT_TRUE(last);
    EXPECT_EQ(last->style->shadowOffset, Point2I(4096, -4096));
    frame();
    setPlatformFontFactory(previous);
