@@ -20,7 +20,7 @@ namespace
       bool sawError(const contest::CapturedOutput& out, const std::string& start)
       {
          for (const contest::Message& m : out.messages())
-            if (m.level == ConsoleLevel::Error && m.text.rfind(start, 0) == 0)
+            if (m.level == ConsoleLevelError && m.text.rfind(start, 0) == 0)
                return true;
          return false;
       }
@@ -49,7 +49,7 @@ TEST_F(GuiFieldBoundsTest, FieldsPastTheirBoundsAreClampedWithAnErrorNamingTheFi
       {"GuiControl", "Position = \"-2147483648 3\";", "Position", "-1048576 3", "GuiControl::Position"},
       {"GuiControl", "MinExtent = \"2147483647 -2147483648\";", "MinExtent", "1048576 -1048576", "GuiControl::MinExtent"},
       {"GuiControl", "Position = \"5\";", "Position", "5 0", nullptr},
-      {"GuiAutoScrollCtrl", "childBorder = -2147483648;", "childBorder", "-1048576", "GuiAutoScrollCtrl::childBorder"},
+      {"GuiAutoScrollCtrl", "childBorder = \"-2147483648\";", "childBorder", "-1048576", "GuiAutoScrollCtrl::childBorder"},
       {"GuiScrollCtrl", "childMargin = \"2147483647 1\";", "childMargin", "1048576 1", "GuiScrollCtrl::childMargin"},
       {"GuiMLTextCtrl", "lineSpacing = 2147483647;", "lineSpacing", "1048576", "GuiMLTextCtrl::lineSpacing"},
    };
@@ -76,7 +76,7 @@ TEST_F(GuiFieldBoundsTest, ControlGeometryIsClampedWhenResizedAndScreenPointsDoN
    GuiControl* inner = add<GuiControl>(RectI(0, 0, 10, 10), "", outer);
    outer->resize(Point2I(-2147483647 - 1, 2147483647), Point2I(2147483647, 5));
    EXPECT_EQ(outer->getPosition(), Point2I(-GuiBounds::MaxCoordinate, GuiBounds::MaxCoordinate));
-   EXPECT_EQ(outer->getExtent(), Point2I(GuiBounds::MaxCoordinate, 8));
+   EXPECT_EQ(outer->getExtent(), Point2I(GuiBounds::MaxCoordinate, 5));
    inner->resize(Point2I(-2147483647 - 1, 2147483647), Point2I(20, 20));
    EXPECT_EQ(inner->localToScreen(Point2I(0, 0)), Point2I(-2 * GuiBounds::MaxCoordinate, 2 * GuiBounds::MaxCoordinate));
    frame();

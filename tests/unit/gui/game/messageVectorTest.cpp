@@ -404,13 +404,14 @@ TEST_F(MessageVectorCtrlTest, LongLinesWrapByTheRuleAndEveryRowFits)
    // wraps every line again.
    call(vector, "clear");
    std::string word(100000, 'w'), words;
-   for (int i = 0; words.size() < 100000; i++)
-      words += "chat http://x" + std::to_string(i) + " ";
+   size_t links = 0;
+   for (; words.size() < 100000; links++)
+      words += "chat http://x" + std::to_string(links) + " ";
    call(vector, "pushBackLine", {word.c_str(), "0"});
    call(vector, "pushBackLine", {words.c_str(), "0"});
    scroll->resize(Point2I(0, 0), Point2I(210, 100));
    ASSERT_EQ(view->getLineWraps().size(), 2u);
    // Ten characters on the first row, nine on each after it.
    EXPECT_EQ(view->getLineWraps()[0].size(), 1u + (99990u + 8u) / 9u);
-   EXPECT_GT(view->getLineMatches()[1].size(), 10000u);
+   EXPECT_EQ(view->getLineMatches()[1].size(), links);
 }
