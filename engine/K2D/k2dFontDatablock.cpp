@@ -71,10 +71,25 @@ bool k2dFontDatablock::onAdd()
    }
    else if (mMaxSize == mMinSize)
       mMipMapCount = 2;
+   // Sizes past the largest font, and more mips than fonts worth keeping,
+   // would take minutes and gigabytes to make.
+   for (S32* size : {&mMinSize, &mMaxSize})
+      if (*size > GFont::MaxSize)
+      {
+         Con::error("k2dFontDatablock::onAdd() - %s %d is larger than the largest font size, %d; %d is used.",
+                    size == &mMinSize ? "minSize" : "maxSize", *size, S32(GFont::MaxSize), S32(GFont::MaxSize));
+         *size = GFont::MaxSize;
+      }
    if (mMipMapCount <= 1)
    {
-      const S32 steps = (mMaxSize - mMinSize) / 14;
+      const S32 steps = S32((S64(mMaxSize) - mMinSize) / 14);
       mMipMapCount = steps < 1 ? 2 : steps + 1;
+   }
+   if (mMipMapCount > MaxMipMapCount)
+   {
+      Con::error("k2dFontDatablock::onAdd() - mipMapCount %d is more than the most font mips, %d; %d are made.",
+                 mMipMapCount, S32(MaxMipMapCount), S32(MaxMipMapCount));
+      mMipMapCount = MaxMipMapCount;
    }
    const char* cacheFolder = Con::readVariable("$GUI::fontCacheDirectory");
    const char* face = mFaceName ? mFaceName : "";

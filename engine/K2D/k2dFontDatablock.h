@@ -21,6 +21,8 @@ class k2dFontDatablock : public SimDataBlock
 
 public:
    enum { IndexCacheSize = 256 };
+   // The most font mips one datablock makes.
+   static constexpr S32 MaxMipMapCount = 32;
 
    k2dFontDatablock();
    ~k2dFontDatablock() override;

@@ -3,6 +3,7 @@
 
 #include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
+#include "console/console.h"
 #include "qgl/qgl.h"
 
 #include <algorithm>
@@ -31,14 +32,41 @@ GDynamicTexture::~GDynamicTexture()
    dropTexture();
 }
 
+namespace
+{
+   U64 nextPowerOfTwo(U32 v)
+   {
+      U64 p = 1;
+      while (p < v)
+         p <<= 1;
+      return p;
+   }
+}
+
+bool GDynamicTexture::fitsBudget(S32 width, S32 height)
+{
+   // The texture is made at the power-of-two sizes around the rectangle.
+   const U64 w = nextPowerOfTwo(width > 0 ? U32(width) : 1), h = nextPowerOfTwo(height > 0 ? U32(height) : 1);
+   const U64 budget = GBitmap::pixelBudget();
+   if (w <= GBitmap::MaxReadSide && h <= GBitmap::MaxReadSide && w * h <= budget)
+      return true;
+   Con::error("GDynamicTexture - a %dx%d screen copy needs a %llux%llu texture, beyond the pixel budget of %llu "
+              "($pref::Bitmap::maxPixels) or the largest side, %u; nothing is copied.",
+              width, height, (unsigned long long)w, (unsigned long long)h, (unsigned long long)budget,
+              GBitmap::MaxReadSide);
+   return false;
+}
+
 void GDynamicTexture::makeTexture(S32 width, S32 height)
 {
    U32 w = width > 0 ? U32(width) : 1;
    U32 h = height > 0 ? U32(height) : 1;
-   GBitmap* bitmap = new GBitmap(w, h, false, GBitmap::RGBA);
-   mTexture = new TextureRef(TextureManager::createTexture(nullptr, bitmap, BitmapKeepTexture, true));
    mTextureWidth = width;
    mTextureHeight = height;
+   if (!fitsBudget(width, height))
+      return;
+   GBitmap* bitmap = new GBitmap(w, h, false, GBitmap::RGBA);
+   mTexture = new TextureRef(TextureManager::createTexture(nullptr, bitmap, BitmapKeepTexture, true));
 }
 
 void GDynamicTexture::dropTexture()
@@ -50,7 +78,7 @@ void GDynamicTexture::dropTexture()
 void GDynamicTexture::setUpdateRect(S32 x, S32 y, S32 width, S32 height)
 {
    mActive = true;
-   if (!mTexture)
+   if (!mTexture && width == mUpdateWidth && height == mUpdateHeight)
       makeTexture(width, height);
 
    U32 windowWidth = 0, windowHeight = 0;
@@ -59,7 +87,7 @@ void GDynamicTexture::setUpdateRect(S32 x, S32 y, S32 width, S32 height)
    mUpdateY = S32(windowHeight) - height - y;
    if (width != mUpdateWidth || height != mUpdateHeight)
    {
-      TextureEntry* entry = mTexture->getEntry();
+      TextureEntry* entry = mTexture ? mTexture->getEntry() : nullptr;
       if (entry && S32(entry->downloadedWidth) >= width && S32(entry->downloadedHeight) >= height)
       {
          entry->bitmapWidth = U32(width);
@@ -117,6 +145,8 @@ void GDynamicTexture::textureEvent(U32 eventCode, void* userData)
    else if (eventCode == TextureManager::CacheResurrected && self->mTextureWidth > 0)
    {
       self->makeTexture(self->mTextureWidth, self->mTextureHeight);
+      if (!self->mTexture)
+         return;
       // A rectangle shrunk inside the texture before the change keeps its
       // size, so users' coordinate scale still matches what is grabbed.
       TextureEntry* entry = self->mTexture->getEntry();

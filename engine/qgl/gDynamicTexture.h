@@ -36,7 +36,10 @@ public:
 
 private:
    static void textureEvent(U32 eventCode, void* userData);
+   // Makes the texture for a rectangle, unless it is beyond the bitmap
+   // pixel budget (a console error; no texture, nothing is grabbed).
    void makeTexture(S32 width, S32 height);
+   static bool fitsBudget(S32 width, S32 height);
    void dropTexture();
 
    TextureRef* mTexture = nullptr;

@@ -28,9 +28,8 @@ U32 gSheetCounter = 0;
 const U32 kMapCodes = 65536;
 const U32 kMaxGlyphs = 65536;
 const U32 kMaxSheets = 4096;
-// Sizes a cache may name: a glyph row never exceeds a sheet, so a larger size
-// is no font this cache can hold.
-const S32 kMaxFontSize = 1024;
+// Sizes a cache may name.
+const S32 kMaxFontSize = GFont::MaxSize;
 
 char gDefaultCacheFolder[1024] = "fonts";
 
@@ -149,6 +148,12 @@ PlatformFont* GFont::createPlatformFont(const char* face, U32 size, S32 charSet)
 
 Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cacheFolder, S32 charSet)
 {
+   if (size > U32(MaxSize))
+   {
+      Con::error("GFont::findOrCreate - the font '%s %u' is larger than the largest font size, %d.", face ? face : "",
+                 size, S32(MaxSize));
+      return Resource<GFont>();
+   }
    char path[1024];
    cachePathOf(path, sizeof(path), cacheFolder, face, S32(size), charSet);
    ResourceObject* obj = gResourceManager->acquire(path);

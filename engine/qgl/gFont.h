@@ -16,6 +16,9 @@ public:
    static constexpr U32 FileVersion = 3;
    static constexpr U32 SheetSize = 256;
    static constexpr U32 NoGlyph = 0xFFFFFFFFu;
+   // The largest pixel size a font may have: a glyph row never exceeds a
+   // sheet, so larger sizes show nothing more and cost far more to make.
+   static constexpr S32 MaxSize = 1024;
 
    GFont();
    ~GFont() override;

@@ -1,9 +1,14 @@
 // The markup text layout over any text: tags with hostile sizes, colours,
 // margins, clips, tab stops, nesting and lengths, in a font of fixed metrics
-// (so no system font is needed). The first byte picks the control's width;
+// that stands in for every face (so no system font is opened and any face a
+// tag names is had at once). The first byte picks the control's width;
 // the layout's lines and pieces must stay inside the text, and every query
 // (piece and position under points, cursor points) must answer within it.
-// Stripping the tags must give at most 63 bytes.
+// The layout is then drawn (through the GL entry table, whose entries stay
+// on their stubs: every position, clip and shadow is worked out as for a
+// screen), with a selection over part of it. Stripping the tags must give at
+// most 63 bytes. Each input has a control of its own, and the fonts it
+// opened are purged every few inputs, so a run stays small.
 #include "fuzzHarness.h"
 
 #include "fixtures/fixedMetricFont.h"
@@ -16,18 +21,39 @@
 
 namespace
 {
-   GuiMLTextCtrl* control()
+   // Every face is the fixed-metric font.
+   PlatformFont* anyMarkupFace(const UTF8*, U32 size, U32)
    {
-      static fixedfont::FixedFontScope fixedFont;
-      static GuiMLTextCtrl* ctrl = nullptr;
-      if (!ctrl)
+      return size ? new fixedfont::FixedMetricFont(size) : nullptr;
+   }
+
+   // The control, with its selection set directly.
+   class FuzzMarkupCtrl : public GuiMLTextCtrl
+   {
+   public:
+      void select(S32 start, S32 end)
       {
-         Con::evalString("new GuiControlProfile(FuzzMarkupProfile) { fontType = \"FixedTest\"; fontSize = 6; };");
-         ctrl = new GuiMLTextCtrl();
-         ctrl->addToSim();
-         ctrl->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("FuzzMarkupProfile")));
+         mSelectionActive = true;
+         mSelStart = start;
+         mSelEnd = end;
       }
-      return ctrl;
+   };
+
+   GuiControlProfile* markupProfile()
+   {
+      static GuiControlProfile* profile = nullptr;
+      if (!profile)
+      {
+         setPlatformFontFactory(anyMarkupFace);
+         // Font caches would be written when purged fonts go: the cache
+         // folder lies under a plain file, so nothing is written.
+         fuzz::writeFile("markup-no-cache", "", 0);
+         Con::writeVariable("$GUI::fontCacheDirectory", "markup-no-cache/fonts");
+         Con::evalString("new GuiControlProfile(FuzzMarkupProfile) { fontType = \"FixedTest\"; fontSize = 6; "
+                         "fillColorHL = \"10 20 30 255\"; };");
+         profile = dynamic_cast<GuiControlProfile*>(Sim::findObject("FuzzMarkupProfile"));
+      }
+      return profile;
    }
 }
 
@@ -36,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
    fuzz::startEngine();
    if (size < 1)
       return 0;
-   GuiMLTextCtrl* c = control();
+   GuiControlProfile* profile = markupProfile();
+   FuzzMarkupCtrl* c = new FuzzMarkupCtrl();
+   c->addToSim();
+   c->setProfile(profile);
    const S32 width = 1 + S32(data[0]) * 2;
    c->resize(Point2I(0, 0), Point2I(width, 10));
    std::string text = fuzz::asText(data + 1, size - 1);
@@ -68,9 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       S32 x, top, height;
       c->cursorPoint(p, &x, &top, &height);
    }
+   // Drawn whole and through a clip, at a place of the canvas and with
+   // part of the text selected.
+   c->onRender(Point2I(3, -7), RectI(0, 0, 640, 480));
+   c->select(length / 4, length / 2);
+   c->onRender(Point2I(-width / 2, 5), RectI(width / 4, 2, width / 2 + 1, 40));
+
    const char* stripped = stripMarkup(text.c_str());
    if (!stripped || std::strlen(stripped) > 63)
       std::abort();
+   c->dispose();
+   static U32 inputs = 0;
+   if (++inputs % 64 == 0)
+      gResourceManager->purge();
    fuzz::endInput(false);
    return 0;
 }
@@ -90,4 +129,10 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                                             "<rmargin%:2147483647>x<shadow:-2147483648:2147483647>y" +
                            std::string(1200, '<') + "<a:" + std::string(2000, 'z') + ">");
    seeds.add("bitmaps", std::string("\x20") + "<bitmap:none>a<bitmapk:missing.png>b<bitmap:>c");
+   seeds.add("drawn", std::string("\x40") + "<div:1><shadow:2:-3><shadowcolor:ff0000>shadowed <a:x>link</a> text "
+                                           "<clip:20>clipped words</clip><just:right>right\n<font:Other:30>big");
+   std::string faces = "\x60";
+   for (int i = 0; i < 40; i++)
+      faces += "<font:Face" + std::to_string(i) + ":" + std::to_string(1 + i % 64) + ">x";
+   seeds.add("faces", faces);
 }

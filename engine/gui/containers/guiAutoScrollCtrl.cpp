@@ -19,7 +19,12 @@ void GuiAutoScrollCtrl::registerFields()
    Parent::registerFields();
    declareField("startDelay", TypeF32, Offset(mStartDelay, GuiAutoScrollCtrl));
    declareField("resetDelay", TypeF32, Offset(mResetDelay, GuiAutoScrollCtrl));
-   declareField("childBorder", TypeS32, Offset(mChildBorder, GuiAutoScrollCtrl));
+   declareProtectedField(
+      "childBorder", TypeS32, Offset(mChildBorder, GuiAutoScrollCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiAutoScrollCtrl*>(o)->mChildBorder, t, -GuiBounds::MaxCoordinate, GuiBounds::MaxCoordinate, "GuiAutoScrollCtrl::childBorder");
+      },
+      &defaultProtectedGetFn);
    declareField("scrollSpeed", TypeF32, Offset(mScrollSpeed, GuiAutoScrollCtrl));
    declareField("tickCallback", TypeBool, Offset(mTickCallback, GuiAutoScrollCtrl));
 }

@@ -12,8 +12,9 @@ namespace GuiContainerUtil
       SimObject::HandlerGuard self(control);
       control->requestRedraw();
       const Point2I& least = control->getMinExtent();
-      control->mPosition = position;
-      control->mExtent.set(std::max(extent.x, least.x), std::max(extent.y, least.y));
+      // Within the coordinate range, as GuiControl::resize keeps it.
+      control->mPosition = GuiBounds::clampPoint(position);
+      control->mExtent = GuiBounds::clampPoint(Point2I(std::max(extent.x, least.x), std::max(extent.y, least.y)));
       if (GuiControl* parent = control->getParent())
       {
          parent->noteChildResized(control);

@@ -33,7 +33,12 @@ GuiControlArrayControl::GuiControlArrayControl() : mCols(0), mRowSize(30), mRowS
 void GuiControlArrayControl::registerFields()
 {
    Parent::registerFields();
-   declareField("colCount", TypeS32, Offset(mCols, GuiControlArrayControl));
+   declareProtectedField(
+      "colCount", TypeS32, Offset(mCols, GuiControlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiControlArrayControl*>(o)->mCols, t, 0, MaxColumns, "GuiControlArrayControl::colCount");
+      },
+      &defaultProtectedGetFn);
    declareField("colSizes", TypeS32Vector, Offset(mColumnSizes, GuiControlArrayControl));
    declareField("rowSize", TypeS32, Offset(mRowSize, GuiControlArrayControl));
    declareField("rowSpacing", TypeS32, Offset(mRowSpacing, GuiControlArrayControl));

@@ -13,6 +13,9 @@ class GuiControlArrayControl : public GuiControl
    typedef GuiControl Parent;
 
 public:
+   // The most columns colCount may ask for.
+   static constexpr S32 MaxColumns = 1024;
+
    GuiControlArrayControl();
 
    static void registerFields();

@@ -53,7 +53,12 @@ void GuiScrollCtrl::registerFields()
    declareField("hScrollBar", TypeEnum, Offset(mForceHScrollBar, GuiScrollCtrl), 1, &gBarModeTable);
    declareField("vScrollBar", TypeEnum, Offset(mForceVScrollBar, GuiScrollCtrl), 1, &gBarModeTable);
    declareField("constantThumbHeight", TypeBool, Offset(mUseConstantHeightThumb, GuiScrollCtrl));
-   declareField("childMargin", TypePoint2I, Offset(mChildMargin, GuiScrollCtrl));
+   declareProtectedField(
+      "childMargin", TypePoint2I, Offset(mChildMargin, GuiScrollCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiScrollCtrl*>(o)->mChildMargin, t, "GuiScrollCtrl::childMargin");
+      },
+      &defaultProtectedGetFn);
 }
 
 S32 GuiScrollCtrl::borderThickness() const

@@ -61,7 +61,12 @@ GuiMLTextCtrl::~GuiMLTextCtrl()
 void GuiMLTextCtrl::registerFields()
 {
    Parent::registerFields();
-   declareField("lineSpacing", TypeS32, Offset(mLineSpacing, GuiMLTextCtrl));
+   declareProtectedField(
+      "lineSpacing", TypeS32, Offset(mLineSpacing, GuiMLTextCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiMLTextCtrl*>(o)->mLineSpacing, t, -GuiBounds::MaxCoordinate, GuiBounds::MaxCoordinate, "GuiMLTextCtrl::lineSpacing");
+      },
+      &defaultProtectedGetFn);
    declareField("allowColorChars", TypeBool, Offset(mAllowColorChars, GuiMLTextCtrl));
    declareField("maxChars", TypeS32, Offset(mMaxChars, GuiMLTextCtrl));
    declareField("deniedSound", TypeAudioProfilePtr, Offset(mDeniedSound, GuiMLTextCtrl));
@@ -101,6 +106,7 @@ void GuiMLTextCtrl::freeResources()
    for (MLBitmapEntry* e = mBitmapEntries; e; e = e->next)
       e->~MLBitmapEntry();
    mFontEntries = nullptr;
+   mFontEntryCount = 0;
    mBitmapEntries = nullptr;
    mResourceChunker.releaseAll();
 }

@@ -32,6 +32,7 @@ public:
       U32 faceNameLength;
       U32 size;
       Resource<GFont> font;
+      U32 layout;   // the last layout that used it
       MLFontEntry* next;
    };
    struct MLBitmapEntry
@@ -256,4 +257,13 @@ protected:
    MLBitmapPlacement* mBeside;   // ends in the sentinel
    MLBitmapPlacement mSentinel;
    S32 mMaxY;
+
+   // Fonts one layout may use (a font tag naming one more keeps the
+   // current font), and the most a shadow may be offset in either axis.
+   static constexpr S32 MaxFontsPerText = 32;
+   static constexpr S32 MaxShadowOffset = 4096;
+   S32 mFontEntryCount = 0;   // entries in mFontEntries
+   U32 mLayoutNumber = 0;     // counts layouts, to mark the fonts each uses
+   S32 mFontsUsed = 0;        // fonts the current layout used or tried to open
+   bool mFontLimitWarned = false;
 };

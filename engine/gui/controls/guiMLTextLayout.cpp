@@ -76,12 +76,32 @@ GFont* GuiMLTextCtrl::styleFont(const MLStyle* style) const
 
 GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceLength, U32 size)
 {
-   for (MLFontEntry* e = mFontEntries; e; e = e->next)
+   // A text naming font after font would open them all: past the bound of
+   // fonts one layout uses, the current font is kept. Each layout counts
+   // alike, whether its fonts are kept from an earlier one or opened anew.
+   MLFontEntry* found = nullptr;
+   for (MLFontEntry* e = mFontEntries; e && !found; e = e->next)
       if (e->size == size && e->faceNameLength == faceLength && std::memcmp(e->faceName, face, faceLength) == 0)
-         return e;
+         found = e;
+   if (found && found->layout == mLayoutNumber)
+      return found;
+   std::string wanted(face, faceLength);
+   if (mFontsUsed >= MaxFontsPerText)
+   {
+      if (!mFontLimitWarned)
+         Con::warn("GuiMLTextCtrl - a text may open at most %d fonts; the font '%s %u' and any further ones are "
+                   "not opened.", S32(MaxFontsPerText), wanted.c_str(), size);
+      mFontLimitWarned = true;
+      return nullptr;
+   }
+   mFontsUsed++;
+   if (found)
+   {
+      found->layout = mLayoutNumber;
+      return found;
+   }
    // The name is kept only for a font that could be had, so tags naming
    // missing fonts do not pile up names until the control sleeps.
-   std::string wanted(face, faceLength);
    Resource<GFont> font = GFont::findOrCreate(wanted.c_str(), size, Con::readVariable("$GUI::fontCacheDirectory"), 0);
    if (!font.get())
       return nullptr;
@@ -93,8 +113,10 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
    e->faceNameLength = faceLength;
    e->size = size;
    e->font = font;
+   e->layout = mLayoutNumber;
    e->next = mFontEntries;
    mFontEntries = e;
+   mFontEntryCount++;
    return e;
 }
 
@@ -515,7 +537,10 @@ void GuiMLTextCtrl::applyTag(const MLMarkup::Tag& tag, const char* bytes, const 
       readColor(tag.value, tag.valueLength, &writableStyle()->linkColourHL);
       break;
    case TagShadow:
-      writableStyle()->shadowOffset.set(number(tag.value, tag.valueLength), number(tag.value2, tag.value2Length));
+      // An offset past any window would only overflow when added to a
+      // position.
+      writableStyle()->shadowOffset.set(std::clamp(number(tag.value, tag.valueLength), -MaxShadowOffset, MaxShadowOffset),
+                                        std::clamp(number(tag.value2, tag.value2Length), -MaxShadowOffset, MaxShadowOffset));
       break;
    case TagBitmap:
    case TagBitmapBelow:
@@ -626,6 +651,13 @@ void GuiMLTextCtrl::reflowText()
 {
    resetLayout();
    mLayoutStale = false;
+   // Fonts of earlier texts are kept while they are few; past the bound
+   // they go (nothing refers to them once the layout is reset).
+   if (mFontEntryCount > MaxFontsPerText)
+      freeResources();
+   mLayoutNumber++;
+   mFontsUsed = 0;
+   mFontLimitWarned = false;
    GuiControlProfile* profile = mProfile;
    if (!profile || !profile->mFontType)
       return;

@@ -11,6 +11,10 @@
 #include "qgl/gFont.h"
 #include "qgl/qglDraw.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 IMPLEMENT_CONOBJECT(GuiSliderCtrl);
 
 GuiSliderCtrl::GuiSliderCtrl()
@@ -24,10 +28,40 @@ void GuiSliderCtrl::registerFields()
 {
    Parent::registerFields();
    beginFieldGroup("Slider");
-   declareField("range", TypePoint2F, Offset(mRange, GuiSliderCtrl));
-   declareField("ticks", TypeS32, Offset(mTicks, GuiSliderCtrl));
-   declareField("value", TypeF32, Offset(mValue, GuiSliderCtrl));
+   declareProtectedField("range", TypePoint2F, Offset(mRange, GuiSliderCtrl), &setRangeField, &defaultProtectedGetFn);
+   declareProtectedField(
+      "ticks", TypeS32, Offset(mTicks, GuiSliderCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiSliderCtrl*>(o)->mTicks, t, 0, MaxTicks, "GuiSliderCtrl::ticks");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField("value", TypeF32, Offset(mValue, GuiSliderCtrl), &setValueField, &defaultProtectedGetFn);
    endFieldGroup("Slider");
+}
+
+bool GuiSliderCtrl::setRangeField(ConsoleObject* object, const char* text)
+{
+   Point2F range = static_cast<GuiSliderCtrl*>(object)->mRange;
+   ConsoleBaseType::typeById(TypePoint2F)->writeText(&range, 1, &text, nullptr, 0);
+   if (!std::isfinite(range.x) || !std::isfinite(range.y))
+   {
+      Con::error("GuiSliderCtrl::range: \"%s\" is not a finite range; the range is kept.", text ? text : "");
+      return false;
+   }
+   static_cast<GuiSliderCtrl*>(object)->mRange = range;
+   return false;
+}
+
+bool GuiSliderCtrl::setValueField(ConsoleObject* object, const char* text)
+{
+   const F32 value = strToFloat(text ? text : "");
+   if (!std::isfinite(value))
+   {
+      Con::error("GuiSliderCtrl::value: \"%s\" is not a finite number; the value is kept.", text ? text : "");
+      return false;
+   }
+   static_cast<GuiSliderCtrl*>(object)->mValue = value;
+   return false;
 }
 
 bool GuiSliderCtrl::onWake()
@@ -44,23 +78,32 @@ bool GuiSliderCtrl::onWake()
 
 void GuiSliderCtrl::placeThumb()
 {
-   const F32 span = mRange.y - mRange.x;
+   // In double, so a range as wide as a float can hold has a finite span.
+   const F64 span = F64(mRange.y) - F64(mRange.x);
    const S32 tw = mThumbSize.x, th = mThumbSize.y;
    const S32 u = mExtent.x - (mShiftExtent + tw) / 2;
    // A range with equal ends keeps the thumb at its start.
-   const F32 fraction = span != 0.0f ? (mValue - mRange.x) / span : 0.0f;
+   F64 fraction = span != 0.0 ? (F64(mValue) - F64(mRange.x)) / span : 0.0;
+   if (!std::isfinite(fraction))
+      fraction = 0.0;
+   fraction = std::clamp(fraction, -1.0, 2.0);
    if (isHorizontal())
    {
-      S32 p = S32(fraction * F32(u));
+      S32 p = S32(fraction * F64(u));
       S32 c = mDisplayValue ? th / 2 : mExtent.y / 2;
       mThumb.set(p - tw / 2, c - th / 2, tw, th);
    }
    else
-      mThumb.set(u / 2 - th / 2, S32(fraction * F32(mExtent.y)) - tw / 2, th, tw);
+      mThumb.set(u / 2 - th / 2, S32(fraction * F64(mExtent.y)) - tw / 2, th, tw);
 }
 
 void GuiSliderCtrl::setValue(F32 value, bool silent)
 {
+   if (!std::isfinite(value))
+   {
+      Con::error("GuiSliderCtrl::setValue - %g is not a finite number; the value is kept.", F64(value));
+      return;
+   }
    F32 lo = mRange.x, hi = mRange.y;
    if (value > hi)
       value = hi;
@@ -90,7 +133,7 @@ F32 GuiSliderCtrl::valueAt(const Point2I& canvasPoint)
    }
    else
       fraction = mExtent.y != 0 ? F32(local.y) / F32(mExtent.y) : 0.0f;
-   return mRange.x + fraction * (mRange.y - mRange.x);
+   return F32(std::clamp(F64(mRange.x) + F64(fraction) * (F64(mRange.y) - F64(mRange.x)), F64(-FLT_MAX), F64(FLT_MAX)));
 }
 
 void GuiSliderCtrl::onMouseDown(const ControlEvent& event)
@@ -114,9 +157,9 @@ void GuiSliderCtrl::onMouseDragged(const ControlEvent& event)
       value = mRange.x;
    if ((event.modifier & (SI_LSHIFT | SI_RSHIFT)) && mTicks > 2)
    {
-      F32 step = (mRange.y - mRange.x) / F32(mTicks + 1);
-      if (step != 0.0f)
-         value = mRange.x + step * F32(S32((value - mRange.x) / step + 0.5f));
+      const F64 step = (F64(mRange.y) - F64(mRange.x)) / F64(mTicks + 1);
+      if (step != 0.0)
+         value = F32(F64(mRange.x) + step * std::floor((F64(value) - F64(mRange.x)) / step + 0.5));
    }
    HandlerGuard guard(this);
    const char* argv[2] = {"onMouseDragged", ""};

@@ -65,7 +65,12 @@ void GuiTextEditCtrl::registerFields()
    Parent::registerFields();
    declareField("validate", TypeString, Offset(mValidateCommand, GuiTextEditCtrl));
    declareField("escapeCommand", TypeString, Offset(mEscapeCommand, GuiTextEditCtrl));
-   declareField("historySize", TypeS32, Offset(mHistorySize, GuiTextEditCtrl));
+   declareProtectedField(
+      "historySize", TypeS32, Offset(mHistorySize, GuiTextEditCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiTextEditCtrl*>(o)->mHistorySize, t, 0, MaxHistorySize, "GuiTextEditCtrl::historySize");
+      },
+      &defaultProtectedGetFn);
    declareField("password", TypeBool, Offset(mPasswordText, GuiTextEditCtrl));
    declareField("tabComplete", TypeBool, Offset(mTabComplete, GuiTextEditCtrl));
    declareField("deniedSound", TypeAudioProfilePtr, Offset(mDeniedSound, GuiTextEditCtrl));

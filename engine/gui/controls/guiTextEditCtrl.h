@@ -21,6 +21,9 @@ class GuiTextEditCtrl : public GuiTextCtrl
    typedef GuiTextCtrl Parent;
 
 public:
+   // The most history lines historySize may ask for (each holds 1025 bytes).
+   static constexpr S32 MaxHistorySize = 1024;
+
    GuiTextEditCtrl();
    ~GuiTextEditCtrl() override;
 

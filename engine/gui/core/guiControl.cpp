@@ -113,9 +113,18 @@ void GuiControl::registerFields()
    declareField("Profile", TypeGuiProfile, Offset(mProfile, GuiControl));
    declareField("HorizSizing", TypeEnum, Offset(mHorizSizing, GuiControl), 1, &gHorizTable);
    declareField("VertSizing", TypeEnum, Offset(mVertSizing, GuiControl), 1, &gVertTable);
-   declareField("Position", TypePoint2I, Offset(mPosition, GuiControl));
-   declareField("Extent", TypePoint2I, Offset(mExtent, GuiControl));
-   declareField("MinExtent", TypePoint2I, Offset(mMinExtent, GuiControl));
+   declareProtectedField(
+      "Position", TypePoint2I, Offset(mPosition, GuiControl),
+      [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mPosition, t, "GuiControl::Position"); },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "Extent", TypePoint2I, Offset(mExtent, GuiControl),
+      [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mExtent, t, "GuiControl::Extent"); },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "MinExtent", TypePoint2I, Offset(mMinExtent, GuiControl),
+      [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mMinExtent, t, "GuiControl::MinExtent"); },
+      &defaultProtectedGetFn);
    declareField("canSave", TypeBool, Offset(mCanSave, GuiControl));
    declareField("Visible", TypeBool, Offset(mVisible, GuiControl));
    declareDeprecatedField("Modal");
@@ -481,8 +490,12 @@ void GuiControl::chooseCursor(GuiCursor*& cursor, bool& show, const ControlEvent
    show = true;
 }
 
-void GuiControl::resize(const Point2I& newPosition, const Point2I& newExtent)
+void GuiControl::resize(const Point2I& wantedPosition, const Point2I& wantedExtent)
 {
+   // Geometry stays within the coordinate range, so placing and clipping
+   // never overflow.
+   const Point2I newPosition = GuiBounds::clampPoint(wantedPosition);
+   const Point2I newExtent = GuiBounds::clampPoint(wantedExtent);
    Point2I actual(newExtent.x > mMinExtent.x ? newExtent.x : mMinExtent.x,
                   newExtent.y > mMinExtent.y ? newExtent.y : mMinExtent.y);
    if (actual == mExtent)

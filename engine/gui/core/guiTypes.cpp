@@ -14,6 +14,9 @@
 #include "qgl/gFont.h"
 #include "qgl/qglDraw.h"
 
+#include <climits>
+#include <cstdlib>
+
 IMPLEMENT_CONOBJECT(GuiControlProfile);
 IMPLEMENT_CONOBJECT(GuiCursor);
 
@@ -149,14 +152,26 @@ void GuiControlProfile::registerFields()
    declareField("fillColorHL", TypeColorI, Offset(mFillColorHL, GuiControlProfile));
    declareField("fillColorNA", TypeColorI, Offset(mFillColorNA, GuiControlProfile));
    declareField("border", TypeS32, Offset(mBorder, GuiControlProfile));
-   declareField("borderThickness", TypeS32, Offset(mBorderThickness, GuiControlProfile));
+   declareProtectedField(
+      "borderThickness", TypeS32, Offset(mBorderThickness, GuiControlProfile),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiControlProfile*>(o)->mBorderThickness, t, -GuiBounds::MaxCoordinate,
+                                  GuiBounds::MaxCoordinate, "GuiControlProfile::borderThickness");
+      },
+      &defaultProtectedGetFn);
    declareField("borderColor", TypeColorI, Offset(mBorderColor, GuiControlProfile));
    declareField("borderColorHL", TypeColorI, Offset(mBorderColorHL, GuiControlProfile));
    declareField("borderColorNA", TypeColorI, Offset(mBorderColorNA, GuiControlProfile));
    declareField("bevelColorHL", TypeColorI, Offset(mBevelColorHL, GuiControlProfile));
    declareField("bevelColorLL", TypeColorI, Offset(mBevelColorLL, GuiControlProfile));
    declareField("fontType", TypeString, Offset(mFontType, GuiControlProfile));
-   declareField("fontSize", TypeS32, Offset(mFontSize, GuiControlProfile));
+   declareProtectedField(
+      "fontSize", TypeS32, Offset(mFontSize, GuiControlProfile),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiControlProfile*>(o)->mFontSize, t, 0, GFont::MaxSize,
+                                  "GuiControlProfile::fontSize");
+      },
+      &defaultProtectedGetFn);
    declareField("fontCharset", TypeEnum, Offset(mFontCharset, GuiControlProfile), 1, &gCharsetTable);
    declareField("fontColors", TypeColorI, Offset(mFontColors, GuiControlProfile), FontColorCount, nullptr);
    const U32 base = Offset(mFontColors, GuiControlProfile);
@@ -168,7 +183,12 @@ void GuiControlProfile::registerFields()
    declareField("fontColorLink", TypeColorI, base + FontColorLink * step);
    declareField("fontColorLinkHL", TypeColorI, base + FontColorLinkHL * step);
    declareField("justify", TypeEnum, Offset(mJustify, GuiControlProfile), 1, &gJustifyTable);
-   declareField("textOffset", TypePoint2I, Offset(mTextOffset, GuiControlProfile));
+   declareProtectedField(
+      "textOffset", TypePoint2I, Offset(mTextOffset, GuiControlProfile),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiControlProfile*>(o)->mTextOffset, t, "GuiControlProfile::textOffset");
+      },
+      &defaultProtectedGetFn);
    declareField("autoSizeWidth", TypeBool, Offset(mAutoSizeWidth, GuiControlProfile));
    declareField("autoSizeHeight", TypeBool, Offset(mAutoSizeHeight, GuiControlProfile));
    declareField("returnTab", TypeBool, Offset(mReturnTab, GuiControlProfile));
@@ -354,4 +374,45 @@ void GuiCursor::render(const Point2I& pos)
    F32 y = F32(pos.y) - mRenderOffset.y * F32(mTexture.getBitmapHeight());
    qgl::resetModulationColor();
    qgl::drawBitmap(mTexture, Point2I(S32(x), S32(y)));
+}
+
+// ---------------------------------------------------------------------------
+// Field bounds
+
+namespace
+{
+   S32 saturatedInt(long long v)
+   {
+      return S32(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+   }
+}
+
+bool GuiBounds::setS32(S32& field, const char* text, S32 lo, S32 hi, const char* name)
+{
+   const S32 value = saturatedInt(std::strtoll(text ? text : "", nullptr, 10));
+   field = value < lo ? lo : value > hi ? hi : value;
+   if (field != value)
+      Con::error("%s: %d is out of range (%d to %d); %d is used.", name, value, lo, hi, field);
+   return false;
+}
+
+bool GuiBounds::setPoint(Point2I& field, const char* text, const char* name)
+{
+   const char* at = text ? text : "";
+   S32 read[2] = {field.x, field.y};
+   for (S32& v : read)
+   {
+      char* end = nullptr;
+      const long long n = std::strtoll(at, &end, 10);
+      if (end == at)
+         break;
+      v = saturatedInt(n);
+      at = end;
+   }
+   const Point2I wanted(read[0], read[1]);
+   field = clampPoint(wanted);
+   if (field != wanted)
+      Con::error("%s: \"%d %d\" is beyond the GUI's coordinate range (%d to %d); \"%d %d\" is used.", name, wanted.x,
+                 wanted.y, -MaxCoordinate, MaxCoordinate, field.x, field.y);
+   return false;
 }

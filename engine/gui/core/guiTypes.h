@@ -16,6 +16,31 @@ class GFont;
 class GBitmap;
 class AudioProfile;
 
+// Bounds of the numbers GUI fields store: geometry stays within a range that
+// sums of positions, extents and borders cannot overflow, and every count
+// or size that allocates has a most. Values outside are clamped with a
+// console error naming the field ("Class::field").
+namespace GuiBounds
+{
+   // Positions, extents, borders and offsets lie in -MaxCoordinate to
+   // MaxCoordinate: far past any window, yet a thousand of them nested
+   // still add up within an int.
+   constexpr S32 MaxCoordinate = 1 << 20;
+
+   inline S32 clampCoordinate(S64 v)
+   {
+      return S32(v < -MaxCoordinate ? -MaxCoordinate : v > MaxCoordinate ? MaxCoordinate : v);
+   }
+   inline Point2I clampPoint(const Point2I& p) { return Point2I(clampCoordinate(p.x), clampCoordinate(p.y)); }
+
+   // Stores text read as an integer into field, clamped to lo..hi; false
+   // (the console stores nothing more), for use as a field's set callback.
+   bool setS32(S32& field, const char* text, S32 lo, S32 hi, const char* name);
+   // Stores text read as a point ("x y"; a missing number keeps its value)
+   // into field, each coordinate clamped to the coordinate range.
+   bool setPoint(Point2I& field, const char* text, const char* name);
+}
+
 // The record the canvas hands to every control handler. The canvas keeps one
 // and updates only the fields the current input event carries.
 struct ControlEvent

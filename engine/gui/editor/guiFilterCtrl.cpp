@@ -37,8 +37,7 @@ bool GuiFilterCtrl::setControlPointsField(ConsoleObject* object, const char* tex
                  text ? text : "");
       return false;
    }
-   self->mControlPoints = count;
-   return false;
+   return GuiBounds::setS32(self->mControlPoints, text, MinPoints, MaxPoints, "GuiFilterCtrl::controlPoints");
 }
 
 void GuiFilterCtrl::identity()

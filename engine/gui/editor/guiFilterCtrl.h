@@ -34,6 +34,8 @@ public:
 
    // Fewer than two points make no curve.
    enum { MinPoints = 2 };
+   // The most points controlPoints may ask for.
+   static constexpr S32 MaxPoints = 4096;
 
 private:
    static bool setControlPointsField(ConsoleObject* object, const char* text);

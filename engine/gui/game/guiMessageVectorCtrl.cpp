@@ -61,8 +61,18 @@ GuiMessageVectorCtrl::~GuiMessageVectorCtrl()
 void GuiMessageVectorCtrl::registerFields()
 {
    Parent::registerFields();
-   declareField("lineSpacing", TypeS32, Offset(mLineSpacing, GuiMessageVectorCtrl));
-   declareField("lineContinuedIndex", TypeS32, Offset(mLineContinuedIndex, GuiMessageVectorCtrl));
+   declareProtectedField(
+      "lineSpacing", TypeS32, Offset(mLineSpacing, GuiMessageVectorCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiMessageVectorCtrl*>(o)->mLineSpacing, t, -GuiBounds::MaxCoordinate, GuiBounds::MaxCoordinate, "GuiMessageVectorCtrl::lineSpacing");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "lineContinuedIndex", TypeS32, Offset(mLineContinuedIndex, GuiMessageVectorCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setS32(static_cast<GuiMessageVectorCtrl*>(o)->mLineContinuedIndex, t, -GuiBounds::MaxCoordinate, GuiBounds::MaxCoordinate, "GuiMessageVectorCtrl::lineContinuedIndex");
+      },
+      &defaultProtectedGetFn);
    declareField("allowedMatches", TypeString, Offset(mAllowedMatches, GuiMessageVectorCtrl), MaxMatches, nullptr);
    declareField("matchColor", TypeColorI, Offset(mMatchColor, GuiMessageVectorCtrl));
    declareField("maxColorIndex", TypeS32, Offset(mMaxColorIndex, GuiMessageVectorCtrl));
@@ -169,9 +179,16 @@ void GuiMessageVectorCtrl::findMatches(U32 index)
       if (c >= 'A' && c <= 'Z')
          c = char(c - 'A' + 'a');
    std::string patterns[MaxMatches];
+   // The next occurrence of each pattern at or after the search position,
+   // found again only once the position has passed it, so a long line is
+   // searched once per pattern rather than once per link.
+   size_t next[MaxMatches];
    for (U32 i = 0; i < MaxMatches; i++)
+   {
       if (mAllowedMatches[i] && *mAllowedMatches[i])
          patterns[i] = std::string(mAllowedMatches[i]).substr(0, kPatternLimit) + "://";
+      next[i] = patterns[i].empty() ? std::string::npos : lowered.find(patterns[i]);
+   }
 
    std::vector<LineMatch>& matches = mLineMatches[index];
    size_t position = 0;
@@ -181,12 +198,13 @@ void GuiMessageVectorCtrl::findMatches(U32 index)
       S32 bestPattern = -1;
       for (U32 i = 0; i < MaxMatches; i++)
       {
-         if (patterns[i].empty())
+         if (next[i] == std::string::npos)
             continue;
-         size_t at = lowered.find(patterns[i], position);
-         if (at < best)
+         if (next[i] < position)
+            next[i] = lowered.find(patterns[i], position);
+         if (next[i] < best)
          {
-            best = at;
+            best = next[i];
             bestPattern = S32(i);
          }
       }
@@ -206,61 +224,115 @@ void GuiMessageVectorCtrl::wrapLine(U32 index)
    const S32 length = S32(std::strlen(text));
    std::vector<LineWrap>& wraps = mLineWraps[index];
    // Split at newlines: the newline belongs to neither piece.
+   std::vector<LineWrap> pieces;
    S32 start = 0;
    for (S32 i = 0; i < length; i++)
       if (text[i] == '\n')
       {
-         wraps.push_back(LineWrap{start, i - 1});
+         pieces.push_back(LineWrap{start, i - 1});
          start = i + 1;
       }
-   if (start < length || wraps.empty())
-      wraps.push_back(LineWrap{start, length - 1});
+   if (start < length || pieces.empty())
+      pieces.push_back(LineWrap{start, length - 1});
 
    GFont* f = font();
-   S32 available = getWidth();
-   for (size_t w = 0; w < wraps.size(); w++)
+   // Each character's advance and overhang, measured once: advance[b] is the
+   // sum of the advances of the characters that start before byte b, so the
+   // width of any run is one subtraction and the line wraps in linear time.
+   // Widths follow GFont::measureExact: a tab the font lacks is three spaces,
+   // and the last character adds what its glyph overhangs its advance.
+   std::vector<S64> advance(size_t(length) + 1, 0);
+   std::vector<S32> overhang(size_t(length), 0);
+   std::vector<U8> charLength(size_t(length), 0);
+   if (f)
    {
-      LineWrap piece = wraps[w];
-      const S32 count = piece.last - piece.first + 1;
-      if (count >= 2 && S32(measureBytes(f, text + piece.first, U32(count), true)) > available)
+      const S32 tab = 3 * f->lookupGlyph(' ').xAdvance;
+      for (S32 b = 0; b < length;)
       {
-         // k: the fewest characters whose next one no longer fits.
-         S32 lo = 0, hi = count - 1;
-         while (lo < hi)
+         U32 n = 1;
+         const UTF16 code = UTF16(oneUTF8toUTF32(reinterpret_cast<const UTF8*>(text + b), &n));
+         n = std::max<U32>(1, std::min<U32>(n, U32(length - b)));
+         S32 step = 0;
+         if (f->isValidChar(code))
          {
-            S32 mid = (lo + hi) / 2;
-            if (S32(measureBytes(f, text + piece.first, U32(mid + 1), true)) > available)
-               hi = mid;
-            else
-               lo = mid + 1;
+            const GlyphInfo& glyph = f->lookupGlyph(code);
+            step = glyph.xAdvance;
+            overhang[size_t(b)] = glyph.width > glyph.xAdvance ? glyph.width - glyph.xAdvance : 0;
          }
-         const S32 k = lo;
-         S32 d = piece.first + (k > 0 ? k - 1 : 0);
-         S32 breakAt = -1;
-         for (S32 i = d; i >= piece.first; i--)
-            if (text[i] == ' ' || text[i] == '\t')
-            {
-               breakAt = i;
-               break;
-            }
-         if (breakAt < 0)
-         {
-            breakAt = d;
-            // A break never falls inside a character.
-            while (breakAt > piece.first && isContinuationByte(text[breakAt + 1]))
-               breakAt--;
-            if (isContinuationByte(text[breakAt + 1]))
-               while (breakAt + 1 < piece.last && isContinuationByte(text[breakAt + 1]))
-                  breakAt++;
-         }
-         if (breakAt < piece.last)
-         {
-            wraps[w].last = breakAt;
-            wraps.insert(wraps.begin() + S64(w) + 1, LineWrap{breakAt + 1, piece.last});
-         }
+         else if (code == '\t')
+            step = tab;
+         charLength[size_t(b)] = U8(n);
+         for (U32 k = 0; k < n; k++)
+            advance[size_t(b) + k + 1] = advance[size_t(b)] + (k + 1 == n ? step : 0);
+         b += S32(n);
       }
-      if (w == 0)
-         available -= mLineContinuedIndex;
+   }
+   // The width of bytes first..last (last beginning or inside the character
+   // lastStart starts).
+   auto runWidth = [&](S32 first, S32 lastStart, S32 end) -> S64 {
+      const S64 sum = advance[size_t(end)] - advance[size_t(first)];
+      return sum > 0 ? sum + overhang[size_t(lastStart)] : 0;
+   };
+
+   S32 available = getWidth();
+   for (const LineWrap& whole : pieces)
+   {
+      LineWrap piece = whole;
+      for (;;)
+      {
+         const S32 count = piece.last - piece.first + 1;
+         bool split = false;
+         if (count >= 2 && f)
+         {
+            // The start of the piece's last character.
+            S32 lastStart = piece.last;
+            while (lastStart > piece.first && charLength[size_t(lastStart)] == 0)
+               lastStart--;
+            split = runWidth(piece.first, lastStart, piece.last + 1) > available;
+         }
+         if (split)
+         {
+            // k: the fewest bytes whose next character no longer fits.
+            S32 k = count - 1;
+            for (S32 b = piece.first; b <= piece.last; b += std::max<S32>(1, charLength[size_t(b)]))
+               if (charLength[size_t(b)] &&
+                   runWidth(piece.first, b, std::min(b + S32(charLength[size_t(b)]), piece.last + 1)) > available)
+               {
+                  k = b - piece.first;
+                  break;
+               }
+            S32 d = piece.first + (k > 0 ? k - 1 : 0);
+            S32 breakAt = -1;
+            for (S32 i = d; i >= piece.first; i--)
+               if (text[i] == ' ' || text[i] == '\t')
+               {
+                  breakAt = i;
+                  break;
+               }
+            if (breakAt < 0)
+            {
+               breakAt = d;
+               // A break never falls inside a character.
+               while (breakAt > piece.first && isContinuationByte(text[breakAt + 1]))
+                  breakAt--;
+               if (isContinuationByte(text[breakAt + 1]))
+                  while (breakAt + 1 < piece.last && isContinuationByte(text[breakAt + 1]))
+                     breakAt++;
+            }
+            split = breakAt < piece.last;
+            if (split)
+            {
+               wraps.push_back(LineWrap{piece.first, breakAt});
+               piece.first = breakAt + 1;
+            }
+         }
+         if (!split)
+            wraps.push_back(piece);
+         if (wraps.size() == 1)
+            available -= mLineContinuedIndex;
+         if (!split)
+            break;
+      }
    }
 }
 
@@ -269,40 +341,28 @@ void GuiMessageVectorCtrl::buildSegments(U32 index)
    const std::vector<LineMatch>& matches = mLineMatches[index];
    LineLayout& layout = mLineLayout[index];
    layout.rows.clear();
+   // The links are in text order and do not overlap: each row is cut at the
+   // links that meet it, found from where the previous row's search ended.
+   size_t firstLink = 0;
    for (const LineWrap& wrap : mLineWraps[index])
    {
-      std::vector<DisplaySegment> row{DisplaySegment{-1, wrap.first, wrap.last}};
-      for (size_t s = 0; s < row.size(); s++)
-         for (size_t m = 0; m < matches.size(); m++)
-         {
-            const LineMatch& link = matches[m];
-            DisplaySegment seg = row[s];
-            if (link.last < seg.first || seg.last < link.first || seg.matchIndex >= 0)
-               continue;
-            if (link.first > seg.first)
-            {
-               row[s].last = link.first - 1;
-               if (link.last < seg.last)
-               {
-                  row.insert(row.begin() + S64(s) + 1, DisplaySegment{S32(m), link.first, link.last});
-                  row.insert(row.begin() + S64(s) + 2, DisplaySegment{-1, link.last + 1, seg.last});
-                  s += 2;   // the last part is examined next
-               }
-               else
-               {
-                  row.insert(row.begin() + S64(s) + 1, DisplaySegment{S32(m), link.first, seg.last});
-                  s += 1;
-               }
-            }
-            else if (link.last < seg.last)
-            {
-               row[s] = DisplaySegment{S32(m), seg.first, link.last};
-               row.insert(row.begin() + S64(s) + 1, DisplaySegment{-1, link.last + 1, seg.last});
-               s += 1;
-            }
-            else
-               row[s].matchIndex = S32(m);
-         }
+      std::vector<DisplaySegment> row;
+      while (firstLink < matches.size() && matches[firstLink].last < wrap.first)
+         firstLink++;
+      S32 at = wrap.first;
+      for (size_t m = firstLink; m < matches.size() && matches[m].first <= wrap.last && at <= wrap.last; m++)
+      {
+         const LineMatch& link = matches[m];
+         if (link.last < at)
+            continue;
+         if (link.first > at)
+            row.push_back(DisplaySegment{-1, at, link.first - 1});
+         const S32 linkEnd = std::min(link.last, wrap.last);
+         row.push_back(DisplaySegment{S32(m), std::max(link.first, at), linkEnd});
+         at = linkEnd + 1;
+      }
+      if (row.empty() || at <= wrap.last)
+         row.push_back(DisplaySegment{-1, at, wrap.last});
       layout.rows.push_back(std::move(row));
    }
 }

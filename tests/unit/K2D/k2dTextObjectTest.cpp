@@ -122,6 +122,13 @@ TEST_F(TextObjectTest, FontMipSizesFromTheRange)
        "k2dFontDatablock::onAdd() - Warning! minSize greater than maxSize! Swapped them!"},
       {"FontEqual", "minSize = 12; maxSize = 12; mipMapCount = 5;", {12, 12}, nullptr},
       {"FontThree", "mipMapCount = 3;", {8, 54, 100}, nullptr},
+      // Counts and sizes past the most are cut to it, with an error.
+      {"FontManyMips", "minSize = 10; maxSize = 12; mipMapCount = 2000000000;",
+       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+        11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 12},
+       "k2dFontDatablock::onAdd() - mipMapCount 2000000000 is more than the most font mips, 32; 32 are made."},
+      {"FontHuge", "minSize = 1000; maxSize = 32000;", {1000, 1024},
+       "k2dFontDatablock::onAdd() - maxSize 32000 is larger than the largest font size, 1024; 1024 is used."},
    };
    for (const Case& c : cases)
    {

@@ -744,3 +744,13 @@ TEST_F(GFontTest, NoTwoFontSheetsShareATextureName)
       EXPECT_TRUE(entries.insert(sheet->getEntry()).second);
    }
 }
+
+TEST_F(GFontTest, SizesAboveTheLargestAreRefused)
+{
+   restest::ConsoleCapture capture;
+   EXPECT_FALSE(GFont::findOrCreate("Arial", 32000, "game/cache", 0));
+   EXPECT_TRUE(capture.contains("GFont::findOrCreate - the font 'Arial 32000' is larger than the largest font size, 1024."));
+   Resource<GFont> largest = GFont::findOrCreate("Arial", GFont::MaxSize, "game/cache", 0);
+   ASSERT_TRUE(largest);
+   EXPECT_EQ(largest->getSize(), GFont::MaxSize);
+}

@@ -435,3 +435,56 @@ TEST_F(MLTextTest, DrawsColoursBitmapsAndSelectionWhereTheLayoutPutsThem)
    EXPECT_TRUE(near(pixelAt(15, 30), ColorI(128, 128, 128))) << text(pixelAt(15, 30));
    EXPECT_TRUE(near(pixelAt(5, 30), ColorI(255, 255, 0))) << text(pixelAt(5, 30));
 }
+
+namespace
+{
+   // Every face named "Many..." is the fixed-metric font at its size.
+   PlatformFont* manyMarkupFaces(const UTF8* face, U32 size, U32 charSet)
+   {
+      if (face && std::strncmp(reinterpret_cast<const char*>(face), "Many", 4) == 0 && size)
+         return new fixedfont::FixedMetricFont(size);
+      return fixedfont::make(face, size, charSet);
+   }
+}
+
+TEST_F(MLTextTest, ATextOpensABoundedNumberOfFontsAndClampsShadows)
+{
+   PlatformFontFactory previous = setPlatformFontFactory(manyMarkupFaces);
+   std::string many;
+   for (int i = 0; i < 40; i++)
+      many += "<font:Many" + std::to_string(i) + ":12>" + char('a' + i % 26);
+   contest::CapturedOutput out;
+   GuiMLTextCtrl* t = markup(many, 600);
+   std::vector<const GFont*> fonts;
+   for (const GuiMLTextCtrl::MLAtom* a = t->getLines()->atoms; a; a = a->next)
+      fonts.push_back(a->style->font->font.get());
+   ASSERT_EQ(fonts.size(), 40u);
+   // The profile's font and 31 more; the tags after those keep the last.
+   for (size_t i = 1; i < 31; i++)
+      EXPECT_NE(fonts[i], fonts[i - 1]) << i;
+   for (size_t i = 31; i < 40; i++)
+      EXPECT_EQ(fonts[i], fonts[30]) << i;
+   int warnings = 0;
+   for (const contest::Message& m : out.messages())
+      warnings += m.text.rfind("GuiMLTextCtrl - a text may open at most 32 fonts; the font 'Many31 12'", 0) == 0;
+   EXPECT_EQ(warnings, 1);
+   // A later layout (a resize) uses the same fonts within the same bound.
+   out.clear();
+   t->resize(Point2I(0, 0), Point2I(500, 100));
+   t->reflowText();
+   size_t i = 0;
+   for (const GuiMLTextCtrl::MLAtom* a = t->getLines()->atoms; a; a = a->next, i++)
+      EXPECT_EQ(a->style->font->font.get(), fonts[std::min<size_t>(i, 30)]) << i;
+   EXPECT_EQ(i, 40u);
+
+   // Shadow offsets past any window are clamped, and the text draws.
+   GuiMLTextCtrl* s = markup("some words first <shadow:2147483647:-2147483648>shadowed text");
+   const GuiMLTextCtrl::MLAtom* last = nullptr;
+   for (const GuiMLTextCtrl::MLLine* line = s->getLines(); line; line = line->next)
+      for (const GuiMLTextCtrl::MLAtom* a = line->atoms; a; a = a->next)
+         last = a;
+   ASSERT_TRUE(last);
+   EXPECT_EQ(last->style->shadowOffset, Point2I(4096, -4096));
+   frame();
+   setPlatformFontFactory(previous);
+}

@@ -305,3 +305,113 @@ TEST_F(MessageVectorCtrlTest, FollowsTheBottomUnlessScrolledUp)
    EXPECT_EQ(view->getHeight(), 16 * 20);   // the last two wrap
    EXPECT_EQ(scroll->getScrollPosition().y, view->getHeight() - scroll->getContentExtent().y);
 }
+
+namespace
+{
+   // The wrapping rule, written out plainly: pieces split at newlines, and a
+   // piece of two or more bytes wider than the room left breaks after the
+   // last space or tab before the first character that does not fit (after
+   // that character's predecessor when there is none); the room shrinks by
+   // the continuation indent after the first piece.
+   std::vector<std::pair<S32, S32>> chatWrapReference(GFont* font, const std::string& text, S32 width, S32 indent)
+   {
+      auto measure = [&](S32 first, S32 count) {
+         return S32(font->measureNExact(reinterpret_cast<const UTF8*>(text.c_str() + first), U32(count)));
+      };
+      std::vector<std::pair<S32, S32>> pieces, out;
+      S32 start = 0;
+      for (S32 i = 0; i < S32(text.size()); i++)
+         if (text[size_t(i)] == '\n')
+         {
+            pieces.emplace_back(start, i - 1);
+            start = i + 1;
+         }
+      if (start < S32(text.size()) || pieces.empty())
+         pieces.emplace_back(start, S32(text.size()) - 1);
+      S32 room = width;
+      for (auto piece : pieces)
+         for (;;)
+         {
+            const S32 count = piece.second - piece.first + 1;
+            S32 breakAt = piece.second;
+            if (count >= 2 && measure(piece.first, count) > room)
+            {
+               S32 k = 0;
+               while (k < count - 1 && measure(piece.first, k + 1) <= room)
+                  k++;
+               const S32 d = piece.first + (k > 0 ? k - 1 : 0);
+               breakAt = d;
+               for (S32 i = d; i >= piece.first; i--)
+                  if (text[size_t(i)] == ' ' || text[size_t(i)] == '\t')
+                  {
+                     breakAt = i;
+                     break;
+                  }
+            }
+            out.emplace_back(piece.first, breakAt);
+            if (out.size() == 1)
+               room -= indent;
+            if (breakAt >= piece.second)
+               break;
+            piece.first = breakAt + 1;
+         }
+      return out;
+   }
+}
+
+TEST_F(MessageVectorCtrlTest, LongLinesWrapByTheRuleAndEveryRowFits)
+{
+   ASSERT_TRUE(view && vector);
+   // Words, links and tabs of every length, blank lines and words wider
+   // than the control.
+   std::string line;
+   for (int i = 0; line.size() < 8000; i++)
+   {
+      line += std::string(size_t(1 + (i * 7) % 23), char('a' + i % 26));
+      line += i % 11 == 0 ? " http://example/" + std::to_string(i) : "";
+      line += i % 17 == 0 ? "\n" : i % 13 == 0 ? "\t" : i % 29 == 0 ? "\n\n" : " ";
+   }
+   call(vector, "pushBackLine", {line.c_str(), "0"});
+   ASSERT_EQ(call(view, "attach", {"ChatLines"}), "1");
+   const auto& wraps = view->getLineWraps()[0];
+   const auto expected = chatWrapReference(view->getProfile()->mFont.get(), line, view->getWidth(), 10);
+   ASSERT_EQ(wraps.size(), expected.size());
+   for (size_t i = 0; i < wraps.size(); i++)
+      ASSERT_EQ(std::make_pair(wraps[i].first, wraps[i].last), expected[i]) << "row " << i;
+   // Every link segment lies inside a link, and the rows' segments cover
+   // their rows in order.
+   const auto& matches = view->getLineMatches()[0];
+   const auto& rowsOfLine = view->getLineLayout()[0].rows;
+   ASSERT_EQ(rowsOfLine.size(), wraps.size());
+   for (size_t r = 0; r < rowsOfLine.size(); r++)
+   {
+      S32 at = wraps[r].first;
+      for (const auto& seg : rowsOfLine[r])
+      {
+         EXPECT_EQ(seg.first, at) << "row " << r;
+         at = seg.last + 1;
+         if (seg.matchIndex >= 0)
+         {
+            const auto& link = matches[size_t(seg.matchIndex)];
+            EXPECT_TRUE(seg.first >= link.first && seg.last <= link.last) << "row " << r;
+            EXPECT_EQ(line.compare(size_t(link.first), 7, "http://"), 0);
+         }
+      }
+      EXPECT_EQ(at, wraps[r].last + 1) << "row " << r;
+   }
+
+   // A 100 KB line of one word and one of many words and links; resizing
+   // wraps every line again.
+   call(vector, "clear");
+   std::string word(100000, 'w'), words;
+   size_t links = 0;
+   for (; words.size() < 100000; links++)
+      words += "chat http://x" + std::to_string(links) + " ";
+   call(vector, "pushBackLine", {word.c_str(), "0"});
+   call(vector, "pushBackLine", {words.c_str(), "0"});
+   scroll->resize(Point2I(0, 0), Point2I(210, 100));
+   ASSERT_EQ(view->getLineWraps().size(), 2u);
+   // Ten characters on the first row, nine on each after it.
+   EXPECT_EQ(view->getLineWraps()[0].size(), 1u + (99990u + 8u) / 9u);
+   EXPECT_EQ(view->getLineMatches()[1].size(), links);
+}
