@@ -318,6 +318,11 @@ new GuiControlProfile(DemoListProfile)
    fontColor = "220 225 255";
    fontColorHL = "255 255 255";
 };
+// Lists that scroll draw their bars from media/scroll.png (37 pieces).
+new GuiControlProfile(DemoScrollProfile : DemoListProfile)
+{
+   bitmap = "media/scroll";
+};
 
 // The button's face is green, and amber while held down or just pressed.
 new GuiControlProfile(DemoButtonProfile)
@@ -484,8 +489,8 @@ if (createCanvas("Velmira demo"))
       new GuiButtonCtrl(DemoEditButton)
       {
          Profile = DemoButtonProfile;
-         Position = "648 16";
-         Extent = "96 40";
+         Position = "576 16";
+         Extent = "64 40";
          text = "Edit";
          Command = "toggleDemoEditor();";
       };
@@ -494,13 +499,13 @@ if (createCanvas("Velmira demo"))
       {
          Profile = DemoButtonProfile;
          Position = "352 16";
-         Extent = "200 40";
+         Extent = "136 40";
       };
       new GuiButtonCtrl(DemoInspectButton)
       {
          Profile = DemoButtonProfile;
          Position = "648 16";
-         Extent = "96 40";
+         Extent = "72 40";
          text = "Inspect";
          Command = "toggleInspector();";
       };
@@ -508,7 +513,7 @@ if (createCanvas("Velmira demo"))
       new guiK2DObjectCtrl(DemoBeaconButton)
       {
          Profile = DemoButtonProfile;
-         Position = "568 16";
+         Position = "496 16";
          Extent = "64 40";
          renderMargin = 2;
       };
@@ -516,8 +521,8 @@ if (createCanvas("Velmira demo"))
       new GuiMenuBar(DemoMenu)
       {
          Profile = DemoMenuProfile;
-         Position = "648 16";
-         Extent = "136 22";
+         Position = "728 16";
+         Extent = "64 22";
       };
    };
    DemoMenu.addMenu("Game", 1);

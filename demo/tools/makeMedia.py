@@ -7,7 +7,8 @@ media/beacon.png, four 32 x 32 frames of a ring glowing brighter and
 growing, for the beacon's and the drop bursts' animations; and
 media/window.png, the pieces of the options window's frame: title buttons,
 title bars, edges and corners in one row, magenta between them; and
-media/check.png, the inspector's check box off and on, up and pressed."""
+media/check.png, the inspector's check box off and on, up and pressed; and
+media/scroll.png, the 37 pieces of the lists' scroll bars."""
 import math
 import os
 import struct
@@ -209,6 +210,58 @@ def check(path):
         rows.append(bytes(row))
     write_png(path, 15 * len(pieces), 16, rows)
 
+def scroll(path):
+    """The scroll bars' 37 pieces in one row, magenta between them: up and
+    down arrows (normal, pressed, disabled), the vertical thumb's top, middle
+    and bottom (normal, pressed, spare), the vertical track (normal, pressed,
+    disabled), then the same for the horizontal bar (left and right arrows,
+    the thumb's left, middle and right, the track), and the corner."""
+    magenta = (255, 0, 255, 255)
+    face, face_down, face_off = (90, 100, 140, 255), (60, 66, 96, 255), (50, 54, 70, 255)
+    thumb, thumb_down = (150, 170, 230, 255), (200, 215, 255, 255)
+    track, track_down, track_off = (30, 36, 60, 255), (44, 52, 84, 255), (26, 28, 36, 255)
+    white, grey = (255, 255, 255, 255), (110, 112, 120, 255)
+
+    def arrow(direction, colour, mark):
+        # A 16 x 16 button with a triangle pointing up, down, left or right.
+        def paint(x, y):
+            u, v = {"up": (x, y), "down": (x, 15 - y), "left": (y, x), "right": (y, 15 - x)}[direction]
+            if 5 <= v <= 10 and abs(u - 7.5) <= (v - 4):
+                return mark
+            if x in (0, 15) or y in (0, 15):
+                return (200, 210, 255, 255)
+            return colour
+        return (16, 16, paint)
+
+    def plain(w, h, colour):
+        return (w, h, lambda x, y: colour)
+
+    pieces = []
+    for direction in ("up", "down"):
+        pieces += [arrow(direction, face, white), arrow(direction, face_down, white),
+                   arrow(direction, face_off, grey)]
+    for h in (6, 4, 6):
+        pieces += [plain(16, h, thumb), plain(16, h, thumb_down), plain(16, h, thumb)]
+    pieces += [plain(16, 4, track), plain(16, 4, track_down), plain(16, 4, track_off)]
+    for direction in ("left", "right"):
+        pieces += [arrow(direction, face, white), arrow(direction, face_down, white),
+                   arrow(direction, face_off, grey)]
+    for w in (6, 4, 6):
+        pieces += [plain(w, 16, thumb), plain(w, 16, thumb_down), plain(w, 16, thumb)]
+    pieces += [plain(4, 16, track), plain(4, 16, track_down), plain(4, 16, track_off)]
+    pieces.append(plain(16, 16, face_off))
+    width = sum(w + 1 for w, _, _ in pieces)
+    height = 18
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for w, h, paint in pieces:
+            for x in range(w):
+                row.extend(paint(x, y - 1) if 1 <= y <= h else magenta)
+            row.extend(magenta)
+        rows.append(bytes(row))
+    write_png(path, width, height, rows)
+
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     media = os.path.join(demo, "media")
@@ -219,6 +272,7 @@ def main():
     beacon(os.path.join(media, "beacon.png"))
     window(os.path.join(media, "window.png"))
     check(os.path.join(media, "check.png"))
+    scroll(os.path.join(media, "scroll.png"))
     return 0
 
 if __name__ == "__main__":

@@ -31,13 +31,18 @@ void GuiAutoScrollCtrl::registerFields()
 
 void GuiAutoScrollCtrl::restartChild(GuiControl* child)
 {
+   if (mPlacingChild)
+      return;
    SimObject::HandlerGuard self(this);
    SimObject::HandlerGuard guard(child);
+   mPlacingChild = true;
    child->setPosition(Point2I(mChildBorder, mChildBorder));
-   if (self.gone() || guard.gone())
+   if (!self.gone() && !guard.gone())
+      child->setExtent(Point2I(mExtent.x - 2 * mChildBorder, child->getHeight()));
+   if (self.gone())
       return;
-   child->setExtent(Point2I(mExtent.x - 2 * mChildBorder, child->getHeight()));
-   if (self.gone() || guard.gone())
+   mPlacingChild = false;
+   if (guard.gone())
       return;
    mCurrentPosition = F32(child->getTop());
    mTime = 0.0f;
@@ -108,5 +113,9 @@ void GuiAutoScrollCtrl::advance(F32 seconds)
       return;
    }
    mCurrentPosition -= seconds * mScrollSpeed;
+   SimObject::HandlerGuard self(this);
+   mPlacingChild = true;
    child->setPosition(Point2I(child->getLeft(), S32(mCurrentPosition)));
+   if (!self.gone())
+      mPlacingChild = false;
 }

@@ -38,4 +38,8 @@ protected:
    bool mScrolling;
    F32 mTime;
    F32 mCurrentPosition;
+   // Set while this control places its child: a child that reports the move
+   // back as a resize (a stack fitting itself to its rows) is not restarted
+   // from inside its own placement, which would place it again for ever.
+   bool mPlacingChild = false;
 };

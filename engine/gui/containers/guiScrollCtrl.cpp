@@ -31,7 +31,7 @@ namespace
 
 GuiScrollCtrl::GuiScrollCtrl()
    : mWillFirstRespond(true), mForceHScrollBar(AlwaysOn), mForceVScrollBar(AlwaysOn), mUseConstantHeightThumb(false),
-     mChildMargin(0, 0), mPieces(nullptr), mBarThickness(16), mArrowLength(16), mBaseThumbSize(0), mHBarShown(false),
+     mChildMargin(0, 0), mBarThickness(16), mArrowLength(16), mBaseThumbSize(0), mHBarShown(false),
      mVBarShown(false), mHBarEnabled(false), mVBarEnabled(false), mContentPos(0, 0), mContentExt(0, 0),
      mChildPos(0, 0), mChildExt(0, 0), mScrollPos(0, 0), mUpArrowRect(0, 0, 0, 0), mDownArrowRect(0, 0, 0, 0),
      mVTrackRect(0, 0, 0, 0), mLeftArrowRect(0, 0, 0, 0), mRightArrowRect(0, 0, 0, 0), mHTrackRect(0, 0, 0, 0),
@@ -93,28 +93,46 @@ bool GuiScrollCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
-   mTexture = mProfile->mTexture;
-   if (mTexture)
-      mTexture.setNearestFilter();
-   mProfile->createBitmapArray();
-   mPieces = &mProfile->mBitmapArray;
-   // The pieces give the sizes when the profile has the full set; a bitmap
-   // without them keeps the defaults.
-   if (mPieces->size() > 15)
-   {
-      mBaseThumbSize = (*mPieces)[6].extent.y + (*mPieces)[12].extent.y;
-      mBarThickness = (*mPieces)[15].extent.x;
-      mArrowLength = (*mPieces)[0].extent.y;
-   }
+   takeProfilePieces();
    updateLayout();
    return true;
+}
+
+void GuiScrollCtrl::takeProfilePieces()
+{
+   mPiecesProfile = mProfile;
+   mTexture = mProfile ? mProfile->mTexture : TextureRef();
+   if (mTexture)
+      mTexture.setNearestFilter();
+   if (!mProfile)
+      return;
+   mProfile->createBitmapArray();
+   const Vector<RectI>& pieces = mProfile->mBitmapArray;
+   // The pieces give the sizes when the profile has the full set; a bitmap
+   // without them keeps the defaults.
+   if (pieces.size() > 15)
+   {
+      mBaseThumbSize = pieces[6].extent.y + pieces[12].extent.y;
+      mBarThickness = pieces[15].extent.x;
+      mArrowLength = pieces[0].extent.y;
+   }
+}
+
+const Vector<RectI>* GuiScrollCtrl::profilePieces()
+{
+   if (mPiecesProfile.get() != mProfile.get())
+   {
+      takeProfilePieces();
+      updateLayout();
+   }
+   return mProfile ? &mProfile->mBitmapArray : nullptr;
 }
 
 void GuiScrollCtrl::onSleep()
 {
    Parent::onSleep();
    mTexture = TextureRef();
-   mPieces = nullptr;
+   mPiecesProfile = nullptr;
 }
 
 bool GuiScrollCtrl::measureContent()
@@ -482,7 +500,8 @@ void GuiScrollCtrl::onRender(Point2I offset, const RectI& updateRect)
       drawProfileFramedFill(r, mProfile);
 
    // Bars need the full set of pieces; a profile without them shows none.
-   if (mPieces && mPieces->size() >= 37 && mTexture)
+   const Vector<RectI>* pieces = profilePieces();
+   if (pieces && pieces->size() >= 37 && mTexture)
    {
       if (mVBarShown)
          drawVerticalBar(offset);
@@ -499,7 +518,7 @@ void GuiScrollCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 void GuiScrollCtrl::drawVerticalBar(Point2I o)
 {
-   const Vector<RectI>& pc = *mPieces;
+   const Vector<RectI>& pc = mProfile->mBitmapArray;
    qgl::resetModulationColor();
    Point2I p = mUpArrowRect.point + o;
    S32 piece = !mVBarEnabled ? 2 : (regionPressed(UpArrow) ? 1 : 0);
@@ -541,7 +560,7 @@ void GuiScrollCtrl::drawVerticalBar(Point2I o)
 
 void GuiScrollCtrl::drawHorizontalBar(Point2I o)
 {
-   const Vector<RectI>& pc = *mPieces;
+   const Vector<RectI>& pc = mProfile->mBitmapArray;
    qgl::resetModulationColor();
    Point2I p = mLeftArrowRect.point + o;
    S32 piece = !mHBarEnabled ? 20 : (regionPressed(LeftArrow) ? 19 : 18);
@@ -586,7 +605,7 @@ void GuiScrollCtrl::drawBarCorner(Point2I o)
    qgl::resetModulationColor();
    qgl::drawBitmapRegion(mTexture,
                          Point2I(mRightArrowRect.point.x + mRightArrowRect.extent.x, mRightArrowRect.point.y) + o,
-                         (*mPieces)[36]);
+                         mProfile->mBitmapArray[36]);
 }
 
 // ---------------------------------------------------------------------------

@@ -115,8 +115,14 @@ protected:
    bool regionPressed(S32 region) const { return mPressed && mCurRegion == region; }
    void dragThumb(const Point2I& local);
 
+   // The texture, pieces and bar sizes come from the profile they were taken
+   // from; a control given another profile (by script, or because its profile
+   // was deleted) takes them again from the live one before it draws.
+   void takeProfilePieces();
+   const Vector<RectI>* profilePieces();
+
    TextureRef mTexture;
-   const Vector<RectI>* mPieces;
+   SimObjectPtr<GuiControlProfile> mPiecesProfile;
    S32 mBarThickness;
    S32 mArrowLength;
    S32 mBaseThumbSize;

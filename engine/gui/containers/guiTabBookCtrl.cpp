@@ -49,7 +49,7 @@ namespace
 
 GuiTabBookCtrl::GuiTabBookCtrl()
    : mTabPosition(AlignTop), mTabHeight(24), mTabMargin(7), mMinTabWidth(64), mTabRect(0, 0, 0, 0),
-     mPageRect(0, 0, 0, 0), mHasBitmapArray(false), mPieces(nullptr), mLastTabPosition(AlignTop), mLastTabHeight(24),
+     mPageRect(0, 0, 0, 0), mHasBitmapArray(false), mLastTabPosition(AlignTop), mLastTabHeight(24),
      mTabWidth(0), mLastTabWidth(0)
 {
    mExtent.set(400, 300);
@@ -76,7 +76,7 @@ bool GuiTabBookCtrl::onWake()
    if (!Parent::onWake())
       return false;
    mHasBitmapArray = mProfile->createBitmapArray() > 0;
-   mPieces = &mProfile->mBitmapArray;
+   mPiecesProfile = mProfile;
    return true;
 }
 
@@ -392,7 +392,12 @@ bool GuiTabBookCtrl::onEditorMouseDown(const ControlEvent& event, Point2I)
 void GuiTabBookCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
    const ColorI saved = qgl::getModulationColor();
-   const S32 pieces = mHasBitmapArray && mPieces ? S32(mPieces->size()) : 0;
+   if (mPiecesProfile.get() != mProfile.get())
+   {
+      mHasBitmapArray = mProfile && mProfile->createBitmapArray() > 0;
+      mPiecesProfile = mProfile;
+   }
+   const S32 pieces = mHasBitmapArray && mProfile ? S32(mProfile->mBitmapArray.size()) : 0;
 
    if (pieces >= 20)
       drawNinePieceBitmapAt(RectI(offset, mExtent), BackgroundPiece, mProfile);

@@ -78,8 +78,10 @@ protected:
    SimObjectPtr<GuiTabPageCtrl> mHoverPage;
    RectI mTabRect;
    RectI mPageRect;
+   // Whether the profile's bitmap gave pieces, remembered with the profile it
+   // was asked of: a book given another profile asks the live one again.
    bool mHasBitmapArray;
-   const Vector<RectI>* mPieces;
+   SimObjectPtr<GuiControlProfile> mPiecesProfile;
    S32 mLastTabPosition;
    S32 mLastTabHeight;
    // The width of a tab whose page has no text or no font (nothing sets it).

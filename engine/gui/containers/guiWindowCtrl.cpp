@@ -48,7 +48,7 @@ GuiWindowCtrl::GuiWindowCtrl()
      mMinimizeButton(44, 2, 16, 16), mClosePressed(false), mMaximizePressed(false), mMinimizePressed(false),
      mMouseMovingWin(false), mResizeWidthActive(false), mResizeHeightActive(false), mMinimized(false),
      mMaximized(false), mStandardBounds(0, 0, 0, 0), mMinimizeIndex(-1), mTabIndex(-1), mMouseDownPosition(0, 0),
-     mOrigBounds(0, 0, 0, 0), mPieces(nullptr)
+     mOrigBounds(0, 0, 0, 0)
 {
    mExtent.set(100, 200);
    mActive = true;
@@ -79,20 +79,14 @@ bool GuiWindowCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
-   mTexture = mProfile->mTexture;
-   mProfile->createBitmapArray();
-   mPieces = &mProfile->mBitmapArray;
-   if (mPieces->size() < PieceCount)
+   if (!takeProfilePieces())
    {
       // The control base reports the failed wake and deletes the window.
-      mPieces = nullptr;
+      mPiecesProfile = nullptr;
       mTexture = TextureRef();
       Parent::onSleep();
       return false;
    }
-   mTitleHeight = (*mPieces)[CloseButton].extent.y + 4;
-   mResizeRightWidth = mResizeBottomHeight = mTitleHeight / 2;
-   placeTitleButtons();
 
    mTabIndex = -1;
    GuiControl* parent = getParent();
@@ -112,15 +106,37 @@ bool GuiWindowCtrl::onWake()
 void GuiWindowCtrl::onSleep()
 {
    mTexture = TextureRef();
-   mPieces = nullptr;
+   mPiecesProfile = nullptr;
    Parent::onSleep();
+}
+
+bool GuiWindowCtrl::takeProfilePieces()
+{
+   mPiecesProfile = mProfile;
+   mTexture = mProfile ? mProfile->mTexture : TextureRef();
+   if (!mProfile || mProfile->createBitmapArray() < S32(PieceCount))
+      return false;
+   mTitleHeight = mProfile->mBitmapArray[CloseButton].extent.y + 4;
+   mResizeRightWidth = mResizeBottomHeight = mTitleHeight / 2;
+   placeTitleButtons();
+   return true;
+}
+
+const Vector<RectI>* GuiWindowCtrl::profilePieces()
+{
+   if (mPiecesProfile.get() != mProfile.get())
+      takeProfilePieces();
+   if (!mProfile || mProfile->mBitmapArray.size() < PieceCount)
+      return nullptr;
+   return &mProfile->mBitmapArray;
 }
 
 void GuiWindowCtrl::placeTitleButtons()
 {
-   if (!mAwake || !mPieces || mPieces->empty())
+   const Vector<RectI>* pieces = mAwake ? profilePieces() : nullptr;
+   if (!pieces)
       return;
-   const Point2I size = (*mPieces)[CloseButton].extent;
+   const Point2I size = (*pieces)[CloseButton].extent;
    const Point2I offset = mProfile->mTextOffset;
    S32 closeX, maximizeX, minimizeX;
    if (mProfile->mJustify == GuiControlProfile::LeftJustify)
@@ -441,9 +457,10 @@ GuiControl* GuiWindowCtrl::prevTabStop(GuiControl* from, bool firstCall)
 
 void GuiWindowCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
-   if (!mPieces || mPieces->size() < PieceCount)
+   const Vector<RectI>* pieces = profilePieces();
+   if (!pieces)
       return;
-   const Vector<RectI>& R = *mPieces;
+   const Vector<RectI>& R = *pieces;
    GuiCanvas* root = getRootCanvas();
    GuiControl* focus = root ? root->getFirstResponder() : nullptr;
    const U32 t = (!focus || hasDescendant(focus)) ? TitleFocused : TitleUnfocused;

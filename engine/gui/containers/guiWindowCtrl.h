@@ -83,6 +83,12 @@ protected:
    RectI mOrigBounds;
 
    SimObjectPtr<GuiCursor> mDefaultCursor, mLeftRightCursor, mUpDownCursor, mNWSECursor, mNESWCursor;
+   // The texture, pieces and title sizes come from the profile they were
+   // taken from; a window given another profile (by script, or because its
+   // profile was deleted) takes them again from the live one before use.
+   bool takeProfilePieces();
+   const Vector<RectI>* profilePieces();
+
    TextureRef mTexture;
-   const Vector<RectI>* mPieces;
+   SimObjectPtr<GuiControlProfile> mPiecesProfile;
 };

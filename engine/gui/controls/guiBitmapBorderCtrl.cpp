@@ -10,30 +10,39 @@ bool GuiBitmapBorderCtrl::onWake()
    if (!Parent::onWake())
       return false;
    mTextureHandle = mProfile->mTexture;
-   if (mProfile->createBitmapArray() < NumBitmaps)
-   {
-      // The caller reports the failed wake and deletes the control.
-      mBitmapBounds = nullptr;
-      return false;
-   }
-   mBitmapBounds = mProfile->mBitmapArray.address();
-   return true;
+   mPiecesProfile = mProfile;
+   // The caller reports a failed wake and deletes the control.
+   return mProfile->createBitmapArray() >= NumBitmaps;
 }
 
 void GuiBitmapBorderCtrl::onSleep()
 {
    mTextureHandle.release();
-   mBitmapBounds = nullptr;
+   mPiecesProfile = nullptr;
    Parent::onSleep();
+}
+
+const RectI* GuiBitmapBorderCtrl::profilePieces()
+{
+   if (mPiecesProfile.get() != mProfile.get())
+   {
+      mPiecesProfile = mProfile;
+      mTextureHandle = mProfile ? mProfile->mTexture : TextureRef();
+      if (mProfile)
+         mProfile->createBitmapArray();
+   }
+   if (!mProfile || mProfile->mBitmapArray.size() < NumBitmaps)
+      return nullptr;
+   return mProfile->mBitmapArray.address();
 }
 
 void GuiBitmapBorderCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
    drawChildren(offset, updateRect);
    qgl::setClipRect(updateRect);
-   if (!mBitmapBounds || !mTextureHandle)
+   const RectI* b = profilePieces();
+   if (!b || !mTextureHandle)
       return;
-   const RectI* b = mBitmapBounds;
    S32 x = offset.x, y = offset.y, w = mExtent.x, h = mExtent.y;
    if (mProfile->mOpaque)
    {

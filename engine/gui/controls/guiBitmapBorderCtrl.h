@@ -31,6 +31,11 @@ public:
    void onRender(Point2I offset, const RectI& updateRect) override;
 
 protected:
+   // The texture and pieces of the profile they were taken from; a control
+   // given another profile (by script, or because its profile was deleted)
+   // takes them again from the live one before it draws.
+   const RectI* profilePieces();
+
    TextureRef mTextureHandle;
-   const RectI* mBitmapBounds = nullptr;
+   SimObjectPtr<GuiControlProfile> mPiecesProfile;
 };

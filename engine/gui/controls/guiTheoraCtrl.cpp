@@ -90,5 +90,8 @@ ConsoleMethod(GuiTheoraCtrl, stop, void, 2, 2, "() Stop playback.")
 
 ConsoleMethod(GuiTheoraCtrl, getCurrentTime, F32, 2, 2, "() Return the time elapsed in playback, in seconds.")
 {
-   return F32(object->getVideo().playbackTime());
+   // Without a loaded video no playback clock has started: no time has
+   // elapsed in playback.
+   TheoraTexture& video = object->getVideo();
+   return video.isReady() ? F32(video.playbackTime()) : 0.0f;
 }

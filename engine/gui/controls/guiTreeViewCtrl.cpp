@@ -1006,16 +1006,21 @@ bool GuiTreeViewCtrl::onWake()
    }
    if (mDestroyOnSleep)
    {
+      // The base wake raised onWake before the tree was emptied: it is raised
+      // again on the empty tree, so what the script fills there is shown.
       destroyTree();
-      // The base wake has raised onWake already.
       HandlerGuard guard(this);
+      Con::executeArgs(this, 1, "onWake");
+      if (guard.gone())
+         return false;
       const char* defined = Con::executeArgs(this, 1, "onDefineIcons");
       if (guard.gone())
          return false;
       if (!defined || !strToBool(defined))
          buildIconTable(nullptr);
    }
-   if (mProfile->mAutoSizeHeight)
+   // The script's callbacks may have given the tree another profile.
+   if (mProfile && mProfile->mAutoSizeHeight && mProfile->createBitmapArray() > 0)
    {
       GFont* font = mProfile->getFont();
       S32 fontHeight = font ? font->getHeight() : 0;

@@ -2,6 +2,7 @@
 // keys and accelerators, the cursor, and frame drawing.
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiEffectCanvas.h"
+#include "gui/containers/guiDragAndDropCtrl.h"
 #include "qgl/gDynamicTexture.h"
 
 #include "console/console.h"
@@ -888,6 +889,10 @@ void GuiCanvas::maintainSizing()
    for (U32 i = 0; i < size(); i++)
    {
       GuiControl* layer = static_cast<GuiControl*>(at(i));
+      // A drag control is placed straight on the canvas to move in canvas
+      // space: it keeps its own place and size, and drops at its own centre.
+      if (dynamic_cast<GuiDragAndDropControl*>(layer))
+         continue;
       if (layer->mPosition != Point2I(0, 0) || layer->mExtent != window)
       {
          layer->resize(Point2I(0, 0), window);

@@ -247,6 +247,70 @@ TEST_F(PanelCtrlTest, AutoScrollRunsLikeCredits)
    scroll->advance(10.0f);
 }
 
+// Credits built as a stack of rows: the stack fits itself to its rows
+// whenever it is placed, and the auto-scroll control places it again
+// whenever it changes size. An empty stack, rows added later and a resize
+// of the scroller all settle.
+TEST_F(PanelCtrlTest, AutoScrollOverAStackSettles)
+{
+   eval("new GuiAutoScrollCtrl(CtCredits) { Extent = \"100 100\"; scrollSpeed = 10;"
+        "   new GuiStackControl(CtCreditRows) { StackingType = \"Vertical\"; Extent = \"80 0\"; }; };"
+        "$ctCreditsScreen = " + std::to_string(content->getId()) + "; $ctCreditsScreen.add(CtCredits);");
+   GuiAutoScrollCtrl* credits = dynamic_cast<GuiAutoScrollCtrl*>(Sim::findObject("CtCredits"));
+   GuiStackControl* rows = dynamic_cast<GuiStackControl*>(Sim::findObject("CtCreditRows"));
+   ASSERT_TRUE(credits && rows);
+   EXPECT_EQ(rows->getPosition(), Point2I(10, 10));
+   EXPECT_EQ(rows->getWidth(), 80);
+   EXPECT_FALSE(credits->isScrolling());
+
+   // Twelve rows of 20 make it taller than the room: it scrolls.
+   eval("for ($ctRow = 0; $ctRow < 12; $ctRow++) CtCreditRows.add(new GuiControl() { Extent = \"80 20\"; });");
+   EXPECT_EQ(rows->getHeight(), 240);
+   EXPECT_EQ(rows->getPosition(), Point2I(10, 10));
+   EXPECT_TRUE(credits->isScrolling());
+   for (int step = 0; step < 100; step++)
+      credits->advance(0.1f);
+   EXPECT_LT(rows->getTop(), 10);
+
+   credits->resize(credits->getPosition(), Point2I(140, 100));
+   EXPECT_EQ(rows->getBounds(), RectI(10, 10, 120, 240));
+   eval("CtCreditRows.clear();");
+   EXPECT_EQ(rows->getPosition(), Point2I(10, 10));
+   frame();
+}
+
+// The drag control pushed straight onto the canvas, over frames drawn while
+// it moves: it keeps its own size and place, and drops at its own centre.
+TEST_F(PanelCtrlTest, DragAndDropPushedOnTheCanvasKeepsItsExtent)
+{
+   Con::evalString("new GuiControlProfile(CtDndLayerModal : GuiDefaultProfile) { modal = true; };");
+   eval("$ctLayerDropped = \"\";"
+        "function CtLayerTarget::onControlDropped(%this, %id, %at) { $ctLayerDropped = %at; }"
+        "new GuiDragAndDropControl(CtLayerDrag) { profile = CtDndLayerModal; position = \"20 20\";"
+        "   extent = \"40 20\"; deleteOnMouseUp = true;"
+        "   new GuiControl() { profile = CtDndLayerModal; extent = \"40 20\"; }; };"
+        "Canvas.pushDialog(CtLayerDrag, 99);");
+   add<GuiControl>(RectI(100, 100, 80, 60), "profile = CtDndLayerModal;", nullptr, "CtLayerTarget");
+   GuiControl* drag = dynamic_cast<GuiControl*>(Sim::findObject("CtLayerDrag"));
+   ASSERT_TRUE(drag);
+   ASSERT_EQ(drag->getParent(), canvas);
+   frame();
+   EXPECT_EQ(drag->getBounds(), RectI(20, 20, 40, 20));
+   // Pressed on the drag control itself: it takes the mouse, held 5 5 in.
+   moveTo(25, 25);
+   button(true);
+   EXPECT_EQ(canvas->getMouseCaptureControl(), drag);
+   for (S32 step = 1; step <= 10; step++)
+   {
+      moveTo(25 + 12 * step, 25 + 10 * step);
+      frame();
+      EXPECT_EQ(drag->getBounds(), RectI(20 + 12 * step, 20 + 10 * step, 40, 20)) << "step " << step;
+   }
+   button(false);
+   EXPECT_EQ(eval("return $ctLayerDropped;"), "160 130");
+   EXPECT_FALSE(Sim::findObject("CtLayerDrag"));
+}
+
 TEST_F(PanelCtrlTest, DragAndDropFromAScriptReportsTheCentre)
 {
    Con::evalString("new GuiControlProfile(CtDndModal : GuiDefaultProfile) { modal = true; };");

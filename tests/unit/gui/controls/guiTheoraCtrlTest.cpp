@@ -74,6 +74,10 @@ TEST_F(TheoraCtrlTest, MissingFileEmptyNameAndStop)
       frame();
    EXPECT_FALSE(missing->isDone());
    EXPECT_TRUE(near(pixelAt(25, 25), ColorI(255, 0, 0)));
+   // No video, no playback time: not seconds of some unrelated clock.
+   EXPECT_EQ(std::stof(simtest::callMethod(missing, "getCurrentTime")), 0.0f);
+   GuiTheoraCtrl* idle = add<GuiTheoraCtrl>(RectI(0, 60, 20, 20), "");
+   EXPECT_EQ(std::stof(simtest::callMethod(idle, "getCurrentTime")), 0.0f);
 
    GuiTheoraCtrl* video = add<GuiTheoraCtrl>(RectI(100, 0, 64, 48), "");
    simtest::callMethod(video, "setFile", {"game/long.ogv"});

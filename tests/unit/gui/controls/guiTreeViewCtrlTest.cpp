@@ -367,3 +367,36 @@ TEST_F(TreeViewTest, DraggingItems)
    EXPECT_EQ(rows(t), before);
    EXPECT_EQ(call(t, "getParent(1)"), "0");
 }
+
+// A game fills its tree in the script's onWake, on every wake of its dialog:
+// the rows show what onWake inserted (once, not twice), and a dialog pushed
+// again shows the rows refilled from scratch.
+TEST_F(TreeViewTest, ATreeFilledInOnWakeShowsItsItems)
+{
+   Con::evalString(
+      "$treeWakes = 0;"
+      "function QuestTree::onWake(%this) {"
+      "   $treeWakes++;"
+      "   %this.insertItem(0, \"quests\", \"\", \"\", 0, 0);"
+      "   %this.insertItem(0, \"wake\" @ $treeWakes, \"\", \"\", 0, 0);"
+      "}"
+      "new GuiControl(QuestDialog) { Extent = \"200 120\";"
+      "   new GuiScrollCtrl(QuestScroll) { Extent = \"200 120\"; hScrollBar = alwaysOff; vScrollBar = alwaysOff;"
+      "      new GuiTreeViewCtrl(QuestTree) { Extent = \"200 20\"; profile = TreeProfile; }; }; };");
+   GuiControl* dialog = dynamic_cast<GuiControl*>(Sim::findObject("QuestDialog"));
+   GuiTreeViewCtrl* t = dynamic_cast<GuiTreeViewCtrl*>(Sim::findObject("QuestTree"));
+   ASSERT_TRUE(dialog && t);
+   for (int round = 1; round <= 3; round++)
+   {
+      canvas->pushDialog(dialog);
+      ASSERT_TRUE(t->isAwake());
+      frame();
+      // The base wake and the tree's own wake each raise onWake; the second
+      // one fills the empty tree.
+      EXPECT_STREQ(Con::readVariable("$treeWakes"), std::to_string(2 * round).c_str());
+      EXPECT_EQ(t->getItemCount(), 2) << "round " << round;
+      EXPECT_EQ(rows(t), "quests|wake" + std::to_string(2 * round)) << "round " << round;
+      canvas->popDialog(dialog);
+      EXPECT_EQ(t->getItemCount(), 0);
+   }
+}
