@@ -116,3 +116,104 @@ TEST_F(SeamSlideTest, K2DBoxesWalkAcrossTiledAndPiecedFloorsToTheFarWall)
    }
 }
 
+
+// Down a 45 degree ramp of 30 tiles, each a triangle touching the next at a
+// corner, and across the flat floor of tiles, a rigid ball rolls. Neither ever slows at a seam nor leaves the
+// surface it moves along.
+TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrStopping)
+{
+   Con::evalString("function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
+                   "  for (%i = 0; %i < 30; %i++) { seamSolidTile(%layer, %i, %i);"
+                   "    %layer.setTileCollisionPolyCustom(%i, %i, 3, \"-1 -1 1 1 -1 1\"); } }");
+   struct Mover
+   {
+      const char* name;
+      const char* ground;    // seamRamp(): the ramp's surface is the line y = x
+      bool ramp;
+      const char* detection;
+      const char* response;
+      F32 speed;             // along the surface at the start
+   };
+   const Mover movers[] = {
+      {"ball down the ramp", "seamRamp();", true, "CIRCLE", "RIGID", 0.0f},
+      {"ball across the tiled floor", "seamTileFloor();", false, "CIRCLE", "RIGID", 60.0f},
+   };
+   for (const Mover& mover : movers)
+   {
+      SCOPED_TRACE(mover.name);
+      Con::evalString("seamScene();");
+      Con::evalString(mover.ground);
+      const bool ball = std::string(mover.detection) == "CIRCLE";
+      const F32 rest = ball ? 4.0f * std::sqrt(2.0f) : 8.0f;
+      const F32 x = mover.ramp ? 20.0f : 15.0f;
+      const F32 y = mover.ramp ? x - rest - 0.1f : -4.1f;
+      char text[256];
+      std::snprintf(text, sizeof(text),
+                    "function seamRoller() { %%o = seamWalker(%g, %g, 8, %s, %s); %%o.Position = \"%g %g\";"
+                    "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamRoller();",
+                    x, mover.speed, mover.detection, mover.response, x, y);
+      k2dSceneObject* body = seamObject(Con::evalString(text));
+      ASSERT_NE(body, nullptr);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      ASSERT_NE(scene, nullptr);
+      // The gap between the body and the surface it moves along.
+      auto gap = [&]() {
+         const k2dVector p = body->getPosition();
+         return mover.ramp ? (p.x - p.y) / std::sqrt(2.0f) - (ball ? 4.0f : rest / std::sqrt(2.0f)) : -4.0f - p.y;
+      };
+      const F32 end = mover.ramp ? 295.0f : 950.0f;
+      F32 speed = body->getPhysics().getLinearVelocity().len();
+      U32 steps = 0;
+      for (; steps < 3000 && body->getPosition().x < end; steps++)
+      {
+         scene->processFrame(1.0f / 60.0f);
+         const F32 now = body->getPhysics().getLinearVelocity().len();
+         // (Once it has settled on the surface it was put down on.)
+         if (steps >= 10)
+         {
+            ASSERT_GE(now, speed * 0.97f - 0.5f) << "slowed at x " << body->getPosition().x << " after " << steps;
+         }
+         ASSERT_LT(gap(), 0.6f) << "left the surface at x " << body->getPosition().x << " after " << steps;
+         speed = now;
+      }
+      EXPECT_GE(body->getPosition().x, end) << "stopped after " << steps << " steps";
+      scene->dispose();
+   }
+}
+
+// A clamped box pushed right by its own force into a wall, a column of tiles
+// on the tiled floor, stops at the wall and stays there, pressed against it,
+// for thousands of steps; so does one that walks into a step a tile high.
+TEST_F(SeamSlideTest, K2DBoxPushedIntoATileColumnStillStops)
+{
+   struct Wall
+   {
+      const char* name;
+      U32 height;   // in tiles above the floor
+   };
+   const Wall walls[] = {{"column", 4}, {"step", 1}};
+   for (const Wall& wall : walls)
+   {
+      SCOPED_TRACE(wall.name);
+      char text[512];
+      std::snprintf(text, sizeof(text),
+                    "function seamWalled() { seamScene(); %%layer = seamTileLayer(100, 5, 0, -40);"
+                    "  for (%%i = 0; %%i < 100; %%i++) seamSolidTile(%%layer, %%i, 4);"
+                    "  for (%%j = 4 - %u; %%j < 4; %%j++) seamSolidTile(%%layer, 60, %%j);"
+                    "  %%o = seamWalker(15, 40, 8, POLYGON, CLAMP); %%o.ConstantForce = \"30 0\"; return %%o; }"
+                    "return seamWalled();",
+                    wall.height);
+      k2dSceneObject* box = seamObject(Con::evalString(text));
+      ASSERT_NE(box, nullptr);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      ASSERT_NE(scene, nullptr);
+      for (U32 step = 0; step < 3000; step++)
+      {
+         scene->processFrame(1.0f / 60.0f);
+         ASSERT_LE(box->getPosition().x, 596.0f + 0.05f) << "through the wall after " << step;
+      }
+      EXPECT_NEAR(box->getPosition().x, 596.0f, 0.05f);
+      EXPECT_NEAR(box->getPosition().y, -4.0f, 0.6f);
+      scene->dispose();
+   }
+}
