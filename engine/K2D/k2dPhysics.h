@@ -222,6 +222,15 @@ public:
    // Fills the status for the pair it names (sourcePhysics and
    // destinationPhysics); true when they touch within the span.
    static bool calculateCollision(F32 elapsed, k2dCollisionStatus& status);
+   // Whether contact meets only the seam between two pieces of one surface
+   // that the source already touches in surface: a floor, wall or ramp
+   // pieced from tiles or abutting polygons. It is so when contact turns the
+   // source back against its motion, along a normal that is not surface's;
+   // surface is met no later; the destination of contact continues that of
+   // surface level along surface's normal; and every point of contact lies
+   // on surface's polygon. A body sliding along such a surface meets these
+   // edges at every seam, though no body can reach them from outside.
+   static bool isSeamContact(const k2dCollisionStatus& contact, const k2dCollisionStatus& surface);
    // Both return false when a target callback run by the separation deleted
    // the owner of either record: the status's records must not be touched.
    static bool resolveCollision(k2dCollisionStatus& status);

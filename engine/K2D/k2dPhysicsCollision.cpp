@@ -582,6 +582,115 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
 }
 
 //-----------------------------------------------------------------------------
+// Seams between abutting pieces of one surface.
+
+namespace
+{
+   k2dVector gSeamPiece[kMax];
+   k2dVector gSeamSurface[kMax];
+
+   // The record's collision polygon in world points when the contact tests
+   // use it (polygon and full detection); 0 otherwise.
+   U32 worldPolygon(const k2dPhysics& record, k2dVector* out)
+   {
+      const S32 mode = record.getCollisionDetection();
+      if (mode != k2dPhysics::DetectPolygon && mode != k2dPhysics::DetectFull)
+         return 0;
+      const Vector<k2dVector>& poly = record.getCollisionPolygon();
+      const U32 n = poly.size();
+      if (n < 2 || n > kMax)
+         return 0;
+      for (U32 i = 0; i < n; i++)
+         out[i] = poly[i].transformedBy(record.getRotationMatrix()) + record.getPosition();
+      return n;
+   }
+
+   // How far the polygon reaches along a direction.
+   F32 reach(const k2dVector* p, U32 n, const k2dVector& direction)
+   {
+      F32 most = p[0].dot(direction);
+      for (U32 i = 1; i < n; i++)
+      {
+         const F32 d = p[i].dot(direction);
+         if (d > most)
+            most = d;
+      }
+      return most;
+   }
+
+   // Whether the point lies in the convex polygon or within the tolerance of
+   // it (beyond no edge's line by more), whichever way it winds.
+   bool nearPolygon(const k2dVector* p, U32 n, const k2dVector& point, F32 tolerance)
+   {
+      if (n == 2)
+         return (nearestOnSegment(p[0], p[1], point) - point).lenSquared() <= tolerance * tolerance;
+      k2dVector centre(0.0f, 0.0f);
+      for (U32 i = 0; i < n; i++)
+         centre = centre + p[i];
+      centre = centre / F32(n);
+      for (U32 i = 0; i < n; i++)
+      {
+         const k2dVector& a = p[(i + n - 1) % n];
+         const k2dVector e = p[i] - a;
+         k2dVector outward(e.y, -e.x);
+         if (outward.normalise() <= 0.0f)
+            continue;
+         if ((centre - a).dot(outward) > 0.0f)
+            outward = -outward;
+         if ((point - a).dot(outward) > tolerance)
+            return false;
+      }
+      return true;
+   }
+
+   // Pieces of one surface meet to within the rounding of their placing
+   // (a tile's place is worked out from the area searched): a thousandth of
+   // a unit, more far from the origin.
+   F32 seamTolerance(const k2dVector& p)
+   {
+      return 0.001f + 2e-6f * (K2D::absF(p.x) + K2D::absF(p.y));
+   }
+
+   // When a contact happens within the span: overlaps and touching now at 0.
+   F32 contactMoment(const k2dCollisionStatus& status)
+   {
+      return status.overlapped || status.collisionTime < 0.0f ? 0.0f : status.collisionTime;
+   }
+}
+
+bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dCollisionStatus& surface)
+{
+   if (!contact.collided || !surface.collided || contact.contactCount == 0 || contact.contactCount > 2)
+      return false;
+   const k2dPhysics* source = contact.sourcePhysics;
+   const k2dPhysics* piece = contact.destinationPhysics;
+   const k2dPhysics* touched = surface.destinationPhysics;
+   if (!source || !piece || !touched || piece == touched || surface.sourcePhysics != source)
+      return false;
+   k2dVector n = contact.normal, m = surface.normal;
+   if (!(n.normalise() > 0.0f) || !(m.normalise() > 0.0f))
+      return false;
+   // It turns the source back, along another normal than the surface's.
+   if (!((source->getLinearVelocity() - piece->getLinearVelocity()).dot(n) < 0.0f) || n.dot(m) > 0.999f)
+      return false;
+   if (contactMoment(surface) > contactMoment(contact) + K2D::Epsilon)
+      return false;
+   const U32 pieceCount = worldPolygon(*piece, gSeamPiece);
+   const U32 surfaceCount = worldPolygon(*touched, gSeamSurface);
+   if (pieceCount == 0 || surfaceCount == 0)
+      return false;
+   const F32 tolerance = seamTolerance(contact.destinationContacts[0]);
+   // The piece continues the surface: it reaches out of it exactly as far.
+   if (K2D::absF(reach(gSeamPiece, pieceCount, m) - reach(gSeamSurface, surfaceCount, m)) > tolerance)
+      return false;
+   // And abuts it where the contact is.
+   for (U32 i = 0; i < contact.contactCount; i++)
+      if (!nearPolygon(gSeamSurface, surfaceCount, contact.destinationContacts[i], tolerance))
+         return false;
+   return true;
+}
+
+//-----------------------------------------------------------------------------
 // The dispatch.
 
 bool k2dPhysics::calculateCollision(F32 elapsed, k2dCollisionStatus& status)

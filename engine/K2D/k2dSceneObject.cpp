@@ -557,6 +557,7 @@ F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide)
    F32 allowed = dt;
    if (castGather(dt) == 0)
       return allowed;
+   dropSeamContacts(mCollisionResults);
    const k2dVector velocity = mPhysics.getLinearVelocity();
    mContactNormals.clear();
    for (const k2dCollisionStatus& contact : mCollisionResults)

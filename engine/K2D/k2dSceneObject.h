@@ -494,6 +494,8 @@ public:
    Vector<SimId> mOverlapContactIds;
    // The normals of what the object touches in its move after a contact.
    Vector<k2dVector> mContactNormals;
+   // Marks of the contacts that meet a seam (dropSeamContacts).
+   Vector<U8> mSeamContacts;
    // How far into the current contact iteration the responses moved this
    // object (to the moment of contact) before changing its velocity.
    F32 mContactAdvance;
@@ -527,6 +529,11 @@ private:
    // The index of the earliest of the kept contacts (the last of equals);
    // there is at least one.
    U32 earliestCollisionResult() const;
+   // Drops the contacts that meet only a seam of a surface that another of
+   // them touches (k2dPhysics::isSeamContact), keeping the order of the
+   // rest: a body slides over a floor, wall or ramp pieced from tiles or
+   // abutting objects as over one piece. Triggers take no part.
+   void dropSeamContacts(Vector<k2dCollisionStatus>& contacts);
    U32 castGather(F32 span);
    void setupWorldLimitBoundaries();
    void placeWorldLimitBoundaries();

@@ -86,6 +86,41 @@ U32 k2dSceneObject::earliestCollisionResult() const
    return best;
 }
 
+void k2dSceneObject::dropSeamContacts(Vector<k2dCollisionStatus>& contacts)
+{
+   const U32 n = contacts.size();
+   if (n < 2)
+      return;
+   auto seamOf = [&](U32 i, U32 j) {
+      const k2dSceneObject* a = contacts[i].destinationObject;
+      const k2dSceneObject* b = contacts[j].destinationObject;
+      return i != j && !(a && a->mIsTrigger) && !(b && b->mIsTrigger) &&
+             k2dPhysics::isSeamContact(contacts[i], contacts[j]);
+   };
+   // First the contacts that meet a seam of any surface (1); then those
+   // dropped (2): each for a surface whose own contact is no seam, so that
+   // pieces meeting at a corner never drop each other and leave nothing.
+   Vector<U8>& seam = mSeamContacts;
+   seam.setSize(n);
+   bool any = false;
+   for (U32 i = 0; i < n; i++)
+   {
+      seam[i] = 0;
+      for (U32 j = 0; j < n && !seam[i]; j++)
+         seam[i] = seamOf(i, j) ? 1 : 0;
+      any = any || seam[i];
+   }
+   if (!any)
+      return;
+   for (U32 i = 0; i < n; i++)
+      for (U32 j = 0; j < n && seam[i] == 1; j++)
+         if (!seam[j] && seamOf(i, j))
+            seam[i] = 2;
+   for (U32 i = n; i-- > 0;)
+      if (seam[i] == 2)
+         contacts.erase(i);
+}
+
 bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status, k2dDebugStats* stats)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_checkCollisionSend);
@@ -145,6 +180,7 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    mCollisionCandidates.clear();
    if (mCollisionResults.empty())
       return false;
+   dropSeamContacts(mCollisionResults);
 
    // Contacts that already overlap at the start of the span, or touch at
    // its start, all happen now: each is processed, in the order found, so

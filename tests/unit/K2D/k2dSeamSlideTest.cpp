@@ -1,0 +1,219 @@
+// Bodies sliding and rolling across floors and ramps pieced together from
+// tiles or abutting sprites, as platform games build them: the seams between
+// the pieces never catch them, while real walls still stop them.
+#include "unit/K2D/k2dDrawFixture.h"
+
+#include "K2D/k2dPhysics.h"
+#include "K2D/k2dSceneObject.h"
+#include "console/simBase.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+   struct SeamSlideTest : k2ddraw::DrawFixture
+   {
+      void SetUp() override
+      {
+         DrawFixture::SetUp();
+         if (IsSkipped() || HasFatalFailure())
+            return;
+         writePng("game/seamtile.png", 16, 16, [](U32, U32) { return ColorI(90, 160, 60, 255); });
+         ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "SeamTiles",
+                                                   "imageName = \"game/seamtile\"; cellWidth = 16; cellHeight = 16;"));
+         Con::evalString(kSeamLevelScript);
+      }
+
+      void TearDown() override
+      {
+         if (k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene")))
+            scene->dispose();
+         DrawFixture::TearDown();
+      }
+
+      static k2dSceneObject* seamObject(const std::string& id)
+      {
+         return dynamic_cast<k2dSceneObject*>(Sim::findObject(id.c_str()));
+      }
+
+      // The level pieces a game script builds: a scene with gravity, floors
+      // whose top is at y 0 from x 0 to 1000 (100 tiles of a tile layer,
+      // a row of abutting sprites, or one long sprite), walls and ramps.
+      static constexpr const char* kSeamLevelScript =
+         "function seamScene() {"
+         "  %s = new k2dSceneGraph(SeamScene); %s.setConstantForce(\"0 100\", true); return %s; }"
+         "function seamTileLayer(%countX, %countY, %x, %y) {"
+         "  %layer = SeamScene.getGlobalTileMap().createTileLayer(%countX, %countY, 10, 10);"
+         "  %layer.setSize(%countX * 10, %countY * 10);"
+         "  %layer.setPosition(%x + %countX * 5, %y + %countY * 5);"
+         "  %layer.setCollisionActiveReceive(true); %layer.setImmovable(true); return %layer; }"
+         "function seamSolidTile(%layer, %i, %j) {"
+         "  %layer.setStaticTile(%i, %j, SeamTiles, 0); %layer.setTileCollisionActive(%i, %j, true); }"
+         "function seamTileFloor() { %layer = seamTileLayer(100, 1, 0, 0);"
+         "  for (%i = 0; %i < 100; %i++) seamSolidTile(%layer, %i, 0); return %layer; }"
+         "function seamSprite(%x, %y, %w, %h) {"
+         "  return new k2dStaticSprite() { scenegraph = SeamScene; imageMap = SeamTiles;"
+         "    Position = %x SPC %y; Size = %w SPC %h; Immovable = true; CollisionActiveReceive = true; }; }"
+         "function seamSpriteFloor(%count) { %w = 1000 / %count;"
+         "  for (%i = 0; %i < %count; %i++) seamSprite((%i + 0.5) * %w, 5, %w, 10); }"
+         "function seamWalker(%x, %speed, %size, %detection, %response) {"
+         "  %o = new k2dSceneObject() { scenegraph = SeamScene; Position = %x SPC -%size / 2 - 0.25;"
+         "    Size = %size SPC %size; CollisionDetectionMode = %detection; CollisionCircleSuperscribed = false;"
+         "    CollisionActiveSend = true; CollisionResponseMode = %response; Restitution = 0;"
+         "    LinearVelocity = %speed SPC 0; };"
+         "  return %o; }";
+   };
+}
+
+TEST_F(SeamSlideTest, K2DBoxesWalkAcrossTiledAndPiecedFloorsToTheFarWall)
+{
+   struct Floor
+   {
+      const char* name;
+      const char* script;
+   };
+   const Floor floors[] = {{"100 tiles", "seamTileFloor();"},
+                           {"100 sprites", "seamSpriteFloor(100);"},
+                           {"one sprite", "seamSpriteFloor(1);"}};
+   for (const Floor& floor : floors)
+   {
+      SCOPED_TRACE(floor.name);
+      for (U32 run = 0; run < 20; run++)
+      {
+         SCOPED_TRACE(run);
+         std::mt19937 random(run * 31 + 7);
+         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+         Con::evalString("seamScene(); seamSprite(1005, -20, 10, 40);");
+         Con::evalString(floor.script);
+         std::vector<k2dSceneObject*> boxes;
+         for (U32 i = 0; i < 10; i++)
+         {
+            const F32 speed = 20.0f + 7.0f * F32(i);
+            char text[128];
+            std::snprintf(text, sizeof(text), "return seamWalker(%g, %g, 8, POLYGON, CLAMP);",
+                          10.0 + 10.0 * unit(random), speed);
+            boxes.push_back(seamObject(Con::evalString(text)));
+            ASSERT_NE(boxes.back(), nullptr);
+         }
+         k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+         ASSERT_NE(scene, nullptr);
+         F32 time = 0.0f;
+         while (time < 60.0f)
+         {
+            const F32 frame = 1.0f / 60.0f + unit(random) * (1.0f / 30.0f - 1.0f / 60.0f);
+            scene->processFrame(frame);
+            time += frame;
+         }
+         for (U32 i = 0; i < boxes.size(); i++)
+         {
+            EXPECT_NEAR(boxes[i]->getPosition().x, 996.0f, 0.05f) << "box " << i;
+         }
+         scene->dispose();
+      }
+   }
+}
+
+
+// Down a 45 degree ramp of 30 tiles, each a triangle touching the next at a
+// corner, and across the flat floor of tiles, a rigid ball rolls. Neither ever slows at a seam nor leaves the
+// surface it moves along.
+TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrStopping)
+{
+   Con::evalString("function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
+                   "  for (%i = 0; %i < 30; %i++) { seamSolidTile(%layer, %i, %i);"
+                   "    %layer.setTileCollisionPolyCustom(%i, %i, 3, \"-1 -1 1 1 -1 1\"); } }");
+   struct Mover
+   {
+      const char* name;
+      const char* ground;    // seamRamp(): the ramp's surface is the line y = x
+      bool ramp;
+      const char* detection;
+      const char* response;
+      F32 speed;             // along the surface at the start
+   };
+   const Mover movers[] = {
+      {"ball down the ramp", "seamRamp();", true, "CIRCLE", "RIGID", 0.0f},
+      {"ball across the tiled floor", "seamTileFloor();", false, "CIRCLE", "RIGID", 60.0f},
+   };
+   for (const Mover& mover : movers)
+   {
+      SCOPED_TRACE(mover.name);
+      Con::evalString("seamScene();");
+      Con::evalString(mover.ground);
+      const bool ball = std::string(mover.detection) == "CIRCLE";
+      const F32 rest = ball ? 4.0f * std::sqrt(2.0f) : 8.0f;
+      const F32 x = mover.ramp ? 20.0f : 15.0f;
+      const F32 y = mover.ramp ? x - rest - 0.1f : -4.1f;
+      char text[256];
+      std::snprintf(text, sizeof(text),
+                    "function seamRoller() { %%o = seamWalker(%g, %g, 8, %s, %s); %%o.Position = \"%g %g\";"
+                    "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamRoller();",
+                    x, mover.speed, mover.detection, mover.response, x, y);
+      k2dSceneObject* body = seamObject(Con::evalString(text));
+      ASSERT_NE(body, nullptr);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      ASSERT_NE(scene, nullptr);
+      // The gap between the body and the surface it moves along.
+      auto gap = [&]() {
+         const k2dVector p = body->getPosition();
+         return mover.ramp ? (p.x - p.y) / std::sqrt(2.0f) - (ball ? 4.0f : rest / std::sqrt(2.0f)) : -4.0f - p.y;
+      };
+      const F32 end = mover.ramp ? 295.0f : 950.0f;
+      F32 speed = body->getPhysics().getLinearVelocity().len();
+      U32 steps = 0;
+      for (; steps < 3000 && body->getPosition().x < end; steps++)
+      {
+         scene->processFrame(1.0f / 60.0f);
+         const F32 now = body->getPhysics().getLinearVelocity().len();
+         // (Once it has settled on the surface it was put down on.)
+         if (steps >= 10)
+         {
+            ASSERT_GE(now, speed * 0.97f - 0.5f) << "slowed at x " << body->getPosition().x << " after " << steps;
+         }
+         ASSERT_LT(gap(), 0.6f) << "left the surface at x " << body->getPosition().x << " after " << steps;
+         speed = now;
+      }
+      EXPECT_GE(body->getPosition().x, end) << "stopped after " << steps << " steps";
+      scene->dispose();
+   }
+}
+
+// A clamped box pushed right by its own force into a wall, a column of tiles
+// on the tiled floor, stops at the wall and stays there, pressed against it,
+// for thousands of steps; so does one that walks into a step a tile high.
+TEST_F(SeamSlideTest, K2DBoxPushedIntoATileColumnStillStops)
+{
+   struct Wall
+   {
+      const char* name;
+      U32 height;   // in tiles above the floor
+   };
+   const Wall walls[] = {{"column", 4}, {"step", 1}};
+   for (const Wall& wall : walls)
+   {
+      SCOPED_TRACE(wall.name);
+      char text[512];
+      std::snprintf(text, sizeof(text),
+                    "function seamWalled() { seamScene(); %%layer = seamTileLayer(100, 5, 0, -40);"
+                    "  for (%%i = 0; %%i < 100; %%i++) seamSolidTile(%%layer, %%i, 4);"
+                    "  for (%%j = 4 - %u; %%j < 4; %%j++) seamSolidTile(%%layer, 60, %%j);"
+                    "  %%o = seamWalker(15, 40, 8, POLYGON, CLAMP); %%o.ConstantForce = \"30 0\"; return %%o; }"
+                    "return seamWalled();",
+                    wall.height);
+      k2dSceneObject* box = seamObject(Con::evalString(text));
+      ASSERT_NE(box, nullptr);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      ASSERT_NE(scene, nullptr);
+      for (U32 step = 0; step < 3000; step++)
+      {
+         scene->processFrame(1.0f / 60.0f);
+         ASSERT_LE(box->getPosition().x, 596.0f + 0.05f) << "through the wall after " << step;
+      }
+      EXPECT_NEAR(box->getPosition().x, 596.0f, 0.05f);
+      EXPECT_NEAR(box->getPosition().y, -4.0f, 0.6f);
+      scene->dispose();
+   }
+}
