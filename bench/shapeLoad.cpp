@@ -136,7 +136,7 @@ namespace
                          std::to_string(bin.size()) + "}]}";
       while (json.size() % 4)
          json += ' ';
-      shapegen::Bytes out;
+      shapegen::ShapeBytes out;
       out.u32(0x46546C67u);
       out.u32(2);
       out.u32(uint32_t(12 + 8 + json.size() + 8 + bin.size()));
