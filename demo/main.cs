@@ -143,10 +143,13 @@ $Demo::bounces = 0;
 $Demo::blockCount = 0;
 
 // Every GUI profile starts from the default one, which names the font.
+// Modal: the menu bar's pop-up sits on a full-screen layer of the default
+// profile, and only modal controls take the mouse.
 new GuiControlProfile(GuiDefaultProfile)
 {
    fontType = "Arial";
    fontSize = 14;
+   modal = true;
 };
 
 function addBlock(%position, %velocity, %size)

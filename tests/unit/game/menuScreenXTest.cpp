@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 
@@ -190,4 +191,102 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
    EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
    EXPECT_EQ(r.out.find("has no namespace"), std::string::npos) << r.out;
    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+namespace
+{
+   // The demo's own main script, run as demoMain.cs, watched from outside:
+   // whether its editor and inspector are up, and a screen shot on F8.
+   const char* const kDemoTopBarProbeMain =
+      "exec(\"demoMain.cs\");\n"
+      "function demoProbe()\n"
+      "{\n"
+      "   %e = isObject(DemoEditWindow); %i = isObject(DemoInspectorPanel);\n"
+      "   if (%e !$= $probeEditor) { $probeEditor = %e; echo(\"probe editor \" @ %e); }\n"
+      "   if (%i !$= $probeInspector) { $probeInspector = %i; echo(\"probe inspector \" @ %i); }\n"
+      "   schedule(50, 0, demoProbe);\n"
+      "}\n"
+      "function probeShot(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   $probeShots++;\n"
+      "   screenShot(\"shot\" @ $probeShots @ \".png\", \"PNG\");\n"
+      "   echo(\"shot \" @ $probeShots);\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f8\", probeShot);\n"
+      "demoProbe();\n"
+      "echo(\"probe ready\");\n";
+}
+
+// The demo played with the mouse, as a new user meets it: Edit, Inspect and
+// the menu bar at the top right each answer a click where they are drawn,
+// the menu's items open what they name, and the options list of 5,000 rows
+// shows its scroll bar.
+TEST(XInputGame, DemoTopBarButtonsMenuAndTheOptionsScrollBar)
+{
+   if (!proctest::haveDisplay())
+      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
+   if (!proctest::shell("command -v xdotool >/dev/null"))
+      GTEST_SKIP() << "xdotool is not installed";
+   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
+   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
+      GTEST_SKIP() << "the demo's media are not generated";
+
+   testutil::ScopedTempDir dir;
+   for (const char* folder : {"ui", "media"})
+      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
+                            std::filesystem::copy_options::recursive);
+   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
+   testutil::writeFile("main.cs", kDemoTopBarProbeMain);
+
+   proctest::Running game;
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("probe ready", kWait)) << game.out() << game.err();
+   const std::string window = xgame::focusWindow("Velmira demo");
+   ASSERT_FALSE(window.empty());
+   const std::string at = "xdotool mousemove --window " + window + " ";
+   auto click = [&](int x, int y) {
+      return proctest::shell(at + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1 sleep 0.3");
+   };
+
+   // Edit lays the level builder over the scene and takes it away again.
+   ASSERT_TRUE(click(608, 36));
+   ASSERT_TRUE(game.waitFor("probe editor 1", kWait)) << game.out();
+   ASSERT_TRUE(click(608, 36));
+   ASSERT_TRUE(game.waitFor("probe editor 0", kWait)) << game.out();
+   // Inspect, beside it, shows the inspector and hides it.
+   ASSERT_TRUE(click(684, 36));
+   ASSERT_TRUE(game.waitFor("probe inspector 1", kWait)) << game.out();
+   ASSERT_TRUE(click(684, 36));
+   ASSERT_TRUE(game.waitFor("probe inspector 0", kWait)) << game.out();
+   // The menu bar's "Game" menu: Shake, then Options.
+   ASSERT_TRUE(click(750, 26));
+   ASSERT_TRUE(click(745, 46));
+   ASSERT_TRUE(game.waitFor("button pressed", kWait)) << game.out();
+   ASSERT_TRUE(click(750, 26));
+   ASSERT_TRUE(click(745, 63));
+   ASSERT_TRUE(game.waitFor("options opened: 5000 rows in the list", kWait)) << game.out();
+
+   // The list's vertical bar runs down its right edge (x 568-581, y 206-409):
+   // drawn from the demo's scroll pieces, not the list's own rows.
+   ASSERT_TRUE(proctest::shell("xdotool key F8"));
+   ASSERT_TRUE(game.waitFor("shot 1", kWait)) << game.out();
+   {
+      xgame::Shot shot("shot1.png");
+      ASSERT_TRUE(shot.loaded);
+      ASSERT_EQ(shot.bitmap.width, 800u);
+      const ColorI listFill(20, 24, 44, 255);
+      EXPECT_LT(shot.count(568, 206, 14, 204, &listFill), 14 * 204 / 4) << "no scroll bar over the list";
+      EXPECT_GT(shot.count(568, 206, 14, 40, nullptr), 20) << "no arrow or thumb";
+   }
+
+   // The dialog's Close button, then the menu's Quit.
+   ASSERT_TRUE(click(533, 446));
+   ASSERT_TRUE(game.waitFor("options closed", kWait)) << game.out();
+   ASSERT_TRUE(click(750, 26));
+   ASSERT_TRUE(click(745, 97));
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
 }
