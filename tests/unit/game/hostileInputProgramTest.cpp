@@ -23,8 +23,16 @@ namespace
    // The limits over an empty run of the same script: memory, and the real
    // time the script measures itself (a hang guard, as the fuzz replay's:
    // a sanitizer build on a busy machine runs many times slower).
+   // Under the address sanitizer freed memory waits in its quarantine (256 MB)
+   // and a run takes tens of times longer: the plain build holds the limits
+   // that count, the sanitizer build the same guards scaled to its costs.
+#if defined(__SANITIZE_ADDRESS__)
+   constexpr long kHostileExtraKilobytes = 500 * 1024;
+   constexpr double kHostileSecondsAllowed = 90.0;
+#else
    constexpr long kHostileExtraKilobytes = 200 * 1024;
    constexpr double kHostileSecondsAllowed = 20.0;
+#endif
 
    const std::string kHostileRegressions = std::string(VELMIRA_TEST_SOURCE_DIR) + "/fuzz/regressions/";
 
