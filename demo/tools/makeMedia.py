@@ -57,6 +57,21 @@ def write_png(path, width, height, rows):
         f.write(png)
     os.replace(tmp, path)
 
+def write_strip(path, pieces, magenta):
+    """Pieces (width, height, paint) in one row, 16 high at most, each framed
+    by a magenta line above, below and after it: a profile's bitmap array."""
+    width = sum(w + 1 for w, _, _ in pieces)
+    height = 18
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for w, h, paint in pieces:
+            for x in range(w):
+                row.extend(paint(x, y - 1) if 1 <= y <= h else magenta)
+            row.extend(magenta)
+        rows.append(bytes(row))
+    write_png(path, width, height, rows)
+
 def block_pixel(colour, x, y):
     """One pixel of a block face: a dark rim, a lit top-left bevel, a shaded
     bottom-right bevel and a plain middle with a small shine."""
@@ -173,17 +188,7 @@ def window(path):
         pieces += [plain(6, 16, title), plain(6, 16, title), plain(6, 16, title)]
     pieces += [plain(4, 16, frame), plain(4, 16, frame),
                plain(6, 4, frame), plain(6, 4, frame), plain(6, 4, frame)]
-    width = sum(w + 1 for w, _, _ in pieces)
-    height = 18
-    rows = []
-    for y in range(height):
-        row = bytearray()
-        for w, h, paint in pieces:
-            for x in range(w):
-                row.extend(paint(x, y - 1) if 1 <= y <= h else magenta)
-            row.extend(magenta)
-        rows.append(bytes(row))
-    write_png(path, width, height, rows)
+    write_strip(path, pieces, magenta)
 
 def check(path):
     """The inspector's check box: four 14 x 14 boxes in one row, magenta
@@ -250,17 +255,7 @@ def scroll(path):
         pieces += [plain(w, 16, thumb), plain(w, 16, thumb_down), plain(w, 16, thumb)]
     pieces += [plain(4, 16, track), plain(4, 16, track_down), plain(4, 16, track_off)]
     pieces.append(plain(16, 16, face_off))
-    width = sum(w + 1 for w, _, _ in pieces)
-    height = 18
-    rows = []
-    for y in range(height):
-        row = bytearray()
-        for w, h, paint in pieces:
-            for x in range(w):
-                row.extend(paint(x, y - 1) if 1 <= y <= h else magenta)
-            row.extend(magenta)
-        rows.append(bytes(row))
-    write_png(path, width, height, rows)
+    write_strip(path, pieces, magenta)
 
 def main():
     demo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
