@@ -74,6 +74,7 @@ void k2dTileLayer::constructCommon()
    mLastDrawnTiles = 0;
    mCollisionQuery = 0;
    mCollisionCutWarned = false;
+   mDrawCutWarned = false;
    lastSaveId = 0;
    streamTag = K2D::streamTag("2DTL");
    // A layer only receives collisions, through its tiles' records.
@@ -666,6 +667,7 @@ void k2dTileLayer::setTileSize(F32 sizeX, F32 sizeY)
    mTileSizeX = sizeX;
    mTileSizeY = sizeY;
    mCollisionCutWarned = false;
+   mDrawCutWarned = false;
    if (!mGrid)
       return;
    for (U32 i = 0; i < mTileCountX * mTileCountY; i++)

@@ -220,9 +220,11 @@ private:
    Vector<Retired> mRetiredCollisions;
    U32 mLastDrawnTiles;
    // Collision queries so far (cells listed in the current one carry it),
-   // and whether one was cut short at the visit limit yet.
+   // and whether one was cut short at the visit limit yet; whether a
+   // drawing was.
    U32 mCollisionQuery;
    bool mCollisionCutWarned;
+   bool mDrawCutWarned;
 
 public:
    U32 lastSaveId;

@@ -45,6 +45,11 @@ namespace
    // first of them only, with a warning, rather than stalling the step.
    const S64 kMaxCollisionVisit = 65536;
 
+   // The most tile positions one layer draws a frame (1024 x 1024): a view
+   // over more of them (tiles far below a pixel) draws the middle of them,
+   // with a warning, rather than taking seconds a frame.
+   const S64 kMaxDrawVisit = S64(1) << 20;
+
    S64 visitCount(F32 span, F32 size, S64 cap = kMaxVisit)
    {
       const F64 n = std::ceil(F64(span) / F64(size));
@@ -89,11 +94,12 @@ struct k2dTileVisit
    Point2F d, g;   // the tile's edge vectors
 };
 
-// What a collision query may visit (drawing visits without one).
+// What one walk may visit: a collision query, or a layer's drawing.
 struct k2dTileVisitLimit
 {
    S64 maxCells;
-   bool cut;   // set when the visit was cut short at maxCells
+   bool cut;     // set when the visit was cut short at maxCells
+   bool query;   // a collision query (else drawing)
 };
 
 // The visiting walks of drawing and collision gathering.
@@ -116,9 +122,9 @@ struct k2dTileLayerDraw
       k1 = k0 + keptRows;
    }
 
-   // Axis-aligned: the tiles under rect (world units). With a limit (a
-   // collision query) a wrapping axis is walked once round its grid: further
-   // rounds meet the same cells again, whose first place is the one taken.
+   // Axis-aligned: the tiles under rect (world units). A collision query
+   // walks a wrapping axis once round its grid: further rounds meet the same
+   // cells again, whose first place is the one taken.
    template <class Fn>
    static void visitAligned(const k2dTileLayer& layer, const RectF& rect, Fn&& fn, k2dTileVisitLimit* limit = nullptr)
    {
@@ -126,7 +132,8 @@ struct k2dTileLayerDraw
       const F32 sx = layer.mTileSizeX, sy = layer.mTileSizeY;
       const K2D::TileStart startX = K2D::tileStart((rect.point.x - p[0].x + layer.mPanX) / sx, sx, layer.mTileCountX);
       const K2D::TileStart startY = K2D::tileStart((rect.point.y - p[0].y + layer.mPanY) / sy, sy, layer.mTileCountY);
-      const S64 cap = limit ? kMaxQuerySpan : kMaxVisit;
+      const bool query = limit && limit->query;
+      const S64 cap = query ? kMaxQuerySpan : kMaxVisit;
       const S64 n = visitCount(startX.offset + rect.extent.x, sx, cap);
       const S64 m = visitCount(startY.offset + rect.extent.y, sy, cap);
       const F32 x0 = rect.point.x - startX.offset, y0 = rect.point.y - startY.offset;
@@ -142,14 +149,15 @@ struct k2dTileLayerDraw
          l0 = std::max<S64>(l0, -startX.start);
          l1 = std::min<S64>(l1, S64(layer.mTileCountX) - startX.start);
       }
-      if (limit)
+      if (query)
       {
          if (layer.mWrapX)
             l1 = std::min<S64>(l1, l0 + S64(layer.mTileCountX));
          if (layer.mWrapY)
             k1 = std::min<S64>(k1, k0 + S64(layer.mTileCountY));
-         limitSpan(*limit, k0, k1, l0, l1);
       }
+      if (limit)
+         limitSpan(*limit, k0, k1, l0, l1);
       k2dTileVisit v;
       v.d = Point2F(sx, 0.0f);
       v.g = Point2F(0.0f, sy);
@@ -175,8 +183,8 @@ struct k2dTileLayerDraw
    }
 
    // Rotated: the tiles of the whole area in the layer's orientation; fn
-   // gets whether the tile is visible in rect. With a limit (a collision
-   // query) only the rows and columns rect can reach are walked.
+   // gets whether the tile is visible in rect. A collision query walks only
+   // the rows and columns rect can reach.
    template <class Fn>
    static void visitRotated(const k2dTileLayer& layer, const RectF& rect, Fn&& fn, k2dTileVisitLimit* limit = nullptr)
    {
@@ -192,7 +200,8 @@ struct k2dTileLayerDraw
          d = d * sx;
       if (height > 0.0f)
          g = g * sy;
-      const S64 cap = limit ? kMaxQuerySpan : kMaxVisit;
+      const bool query = limit && limit->query;
+      const S64 cap = query ? kMaxQuerySpan : kMaxVisit;
       S64 n = visitCount(width + startX.offset + 0.5f, sx, cap);
       S64 m = visitCount(height + startY.offset + 0.5f, sy, cap);
       if (std::fabs(startX.offset) < K2D::Epsilon && n > 0)
@@ -221,29 +230,27 @@ struct k2dTileLayerDraw
          l0 = std::max<S64>(l0, -startX.start);
          l1 = std::min<S64>(l1, S64(layer.mTileCountX) - startX.start);
       }
-      if (limit)
+      if (query && width > 0.0f && height > 0.0f)
       {
-         if (width > 0.0f && height > 0.0f)
+         // rect's corners in tiles along the layer's edges from the first
+         // tile's corner; a tile outside their range cannot touch rect.
+         F64 uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
+         for (U32 e = 0; e < 4; e++)
          {
-            // rect's corners in tiles along the layer's edges from the first
-            // tile's corner; a tile outside their range cannot touch rect.
-            F64 uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
-            for (U32 e = 0; e < 4; e++)
-            {
-               const k2dVector c = k2dVector(rectCorner(rect, e)) - first;
-               const F64 u = F64(c.dot(unitD)) / F64(sx), w = F64(c.dot(unitG)) / F64(sy);
-               uMin = e ? std::min(uMin, u) : u;
-               uMax = e ? std::max(uMax, u) : u;
-               vMin = e ? std::min(vMin, w) : w;
-               vMax = e ? std::max(vMax, w) : w;
-            }
-            l0 = std::max(l0, tileIndex(uMin) - 1);
-            l1 = std::min(l1, tileIndex(uMax) + 2);
-            k0 = std::max(k0, tileIndex(vMin) - 1);
-            k1 = std::min(k1, tileIndex(vMax) + 2);
+            const k2dVector c = k2dVector(rectCorner(rect, e)) - first;
+            const F64 u = F64(c.dot(unitD)) / F64(sx), w = F64(c.dot(unitG)) / F64(sy);
+            uMin = e ? std::min(uMin, u) : u;
+            uMax = e ? std::max(uMax, u) : u;
+            vMin = e ? std::min(vMin, w) : w;
+            vMax = e ? std::max(vMax, w) : w;
          }
-         limitSpan(*limit, k0, k1, l0, l1);
+         l0 = std::max(l0, tileIndex(uMin) - 1);
+         l1 = std::min(l1, tileIndex(uMax) + 2);
+         k0 = std::max(k0, tileIndex(vMin) - 1);
+         k1 = std::min(k1, tileIndex(vMax) + 2);
       }
+      if (limit)
+         limitSpan(*limit, k0, k1, l0, l1);
       k2dTileVisit v;
       v.d = d;
       v.g = g;
@@ -514,9 +521,11 @@ struct k2dTileLayerDraw
       const U32 debugMask = debugMaskOf(layer);
       beginCells(layer);
       const RectF& view = viewIntersection;
-      visitAligned(layer, view, [&](const k2dTileVisit& v) {
-         processCell(layer, v, debugMask, 0.0f, viewPort, viewIntersection);
-      });
+      k2dTileVisitLimit drawn{kMaxDrawVisit, false, false};
+      visitAligned(
+         layer, view, [&](const k2dTileVisit& v) { processCell(layer, v, debugMask, 0.0f, viewPort, viewIntersection); },
+         &drawn);
+      warnDrawCut(layer, drawn);
       if (layer.mGridActive)
       {
          const F32 sx = layer.mTileSizeX, sy = layer.mTileSizeY;
@@ -537,19 +546,34 @@ struct k2dTileLayerDraw
       qgl::setViewport(savedViewport);
    }
 
+   static void warnDrawCut(k2dTileLayer& layer, const k2dTileVisitLimit& drawn)
+   {
+      if (!drawn.cut || layer.mDrawCutWarned)
+         return;
+      layer.mDrawCutWarned = true;
+      Con::warn("k2dTileLayer::renderObject() - More than %d tiles in view (tile size %f x %f)! Only the middle %d "
+                "are drawn.",
+                S32(kMaxDrawVisit), layer.mTileSizeX, layer.mTileSizeY, S32(kMaxDrawVisit));
+   }
+
    static void drawRotated(k2dTileLayer& layer, const RectF& viewPort, const RectF& viewIntersection)
    {
       const U32 debugMask = debugMaskOf(layer);
       const F32 rotation = layer.getRotation();
       beginCells(layer);
       const bool icons = K2D::isValidDatablock(layer.mTileIcons.get()) && layer.mTileIcons->getFrameCount() > 0;
-      visitRotated(layer, viewPort, [&](const k2dTileVisit& v, bool visible) {
-         k2dTileLayer::k2dTileCell* cell = layer.mGrid[v.i + v.j * layer.mTileCountX];
-         if (cell && visible)
-            processCell(layer, v, debugMask, rotation, viewPort, viewIntersection);
-         else
-            drawCursor(layer, v, icons);
-      });
+      k2dTileVisitLimit drawn{kMaxDrawVisit, false, false};
+      visitRotated(
+         layer, viewPort,
+         [&](const k2dTileVisit& v, bool visible) {
+            k2dTileLayer::k2dTileCell* cell = layer.mGrid[v.i + v.j * layer.mTileCountX];
+            if (cell && visible)
+               processCell(layer, v, debugMask, rotation, viewPort, viewIntersection);
+            else
+               drawCursor(layer, v, icons);
+         },
+         &drawn);
+      warnDrawCut(layer, drawn);
       if (layer.mGridActive)
       {
          // The grid lines start at the first tile of the whole area.
@@ -695,7 +719,7 @@ Vector<k2dPhysics*>& k2dTileLayer::getCollisionPhysicsList(const RectF& area)
       }
       mCollisionPhysicsList.push_back(cell->collision);
    };
-   k2dTileVisitLimit limit{kMaxCollisionVisit, false};
+   k2dTileVisitLimit limit{kMaxCollisionVisit, false, true};
    if (aligned)
       k2dTileLayerDraw::visitAligned(*this, inside, take, &limit);
    else

@@ -381,6 +381,29 @@ TEST_F(TileDrawTest, K2DLargeLayerDrawsInBatches)
    EXPECT_TRUE(isColumn(tileViewPixel(3, 100), 0)) << offscreen::rgbText(tileViewPixel(3, 100));
 }
 
+TEST_F(TileDrawTest, K2DTilesFarBelowAPixelDrawABoundedNumber)
+{
+   // One tile of the smallest size wrapping over the whole view: 2.56e12
+   // tile positions in view. A frame draws the middle million of them, with
+   // one warning.
+   k2dTileLayer* layer = columns(1, 1);
+   layer->setTileSize(k2dTileLayer::MinTileSize, k2dTileLayer::MinTileSize);
+   layer->setWrap(true, true);
+   layer->setSize(Point2F(F32(kTileViewW), F32(kTileViewH)));
+   layer->setPosition(Point2F(F32(kTileViewW) * 0.5f, F32(kTileViewH) * 0.5f));
+   layer->updateSpatialConfig(true);
+   contest::CapturedOutput out;
+   for (int i = 0; i < 2; i++)
+   {
+      frame();
+      EXPECT_GT(layer->getLastDrawnTiles(), 0u);
+      EXPECT_LE(layer->getLastDrawnTiles(), 1u << 20);
+   }
+   EXPECT_EQ(out.texts(), (std::vector<std::string>{"k2dTileLayer::renderObject() - More than 1048576 tiles in view "
+                                                    "(tile size 0.000100 x 0.000100)! Only the middle 1048576 are "
+                                                    "drawn."}));
+}
+
 TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
 {
    k2dTileLayer* layer = columns(10, 16);
