@@ -290,23 +290,6 @@ new GuiControlProfile(GuiBubbleTextProfile)
    fontColor = "20 24 44";
    fontSize = 16;
 };
-new GuiControlProfile(DemoMenuProfile)
-{
-   opaque = true;
-   modal = true;
-   fillColor = "250 220 90";
-   fillColorHL = "255 235 140";
-   fillColorNA = "230 200 80";
-   border = 1;
-   borderThickness = 1;
-   borderColor = "255 255 255";
-   borderColorNA = "255 255 255";
-   fontColor = "40 40 40";
-   fontColorHL = "40 40 40";
-   fontColorNA = "40 40 40";
-   fontColorSEL = "255 255 255";
-   canKeyFocus = true;
-};
 new GuiControlProfile(DemoListProfile)
 {
    opaque = true;
