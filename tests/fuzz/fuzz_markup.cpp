@@ -59,7 +59,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   fuzz::startEngine();
+   // With the texture manager: the font sheets go with their fonts.
+   fuzz::startTextures();
    if (size < 1)
       return 0;
    GuiControlProfile* profile = markupProfile();
