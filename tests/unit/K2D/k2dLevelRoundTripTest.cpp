@@ -532,6 +532,9 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    steps(graph, 600);
    const LevelState played = levelStateOf(graph);
    ASSERT_EQ(levelObjectsOf<k2dPath>(graph)[0]->getAttachedCount(), 2u);
+   // Saved again in the middle of play (riders under way, particles alive,
+   // the shape turned by its spin).
+   ASSERT_TRUE(graph->saveScene("lvl/played.scn"));
    Con::evalString("K2DRtWhole.delete();");
 
    // The scene file, loaded and saved again at once, is the same file.
@@ -552,4 +555,11 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    EXPECT_EQ(testutil::readFile("lvl/again.cs"), levelText);
    steps(fromText, 600);
    expectSameLevel(played, levelStateOf(fromText), "level script");
+
+   // The scene file saved in play, loaded and saved again at once: the
+   // same file.
+   k2dSceneGraph* fromPlay = makeBareGraph();
+   ASSERT_TRUE(fromPlay->loadScene("lvl/played.scn"));
+   ASSERT_TRUE(fromPlay->saveScene("lvl/played-again.scn"));
+   EXPECT_EQ(testutil::readFile("lvl/played-again.scn"), testutil::readFile("lvl/played.scn"));
 }
