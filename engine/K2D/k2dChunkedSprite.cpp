@@ -6,6 +6,7 @@
 #include "K2D/k2dImageMapDatablock.h"
 #include "K2D/k2dQuadBatch.h"
 #include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObjectDatablock.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
@@ -33,10 +34,58 @@ namespace
    {
       return std::strtoll(text, nullptr, 10);
    }
+
+   k2dChunkedSprite* self(ConsoleObject* object)
+   {
+      return static_cast<k2dChunkedSprite*>(object);
+   }
+
+   bool setChunkedImageField(ConsoleObject* object, const char* text)
+   {
+      self(object)->setChunkedImage(text && text[0] ? gStringTable->intern(text) : nullptr);
+      return false;
+   }
+   const char* getChunkedImageField(ConsoleObject* object, const char*)
+   {
+      k2dChunkedImageDatablock* image = self(object)->getChunkedImage();
+      return image && image->getName() ? image->getName() : "";
+   }
+   // "x y", as setRepeat takes them.
+   bool setRepeatField(ConsoleObject* object, const char* text)
+   {
+      text = text ? text : "";
+      if (K2D::countStringUnits(text) != 2)
+      {
+         Con::warn("k2dChunkedSprite::setRepeat() - Invalid number of parameters!");
+         return false;
+      }
+      const S64 x = repeatUnit(K2D::getStringUnit(text, 0));
+      self(object)->setRepeat(x, repeatUnit(K2D::getStringUnit(text, 1)));
+      return false;
+   }
+   const char* getRepeatField(ConsoleObject* object, const char*)
+   {
+      char* out = Con::resultBuffer(32);
+      strFormat(out, 32, "%u %u", self(object)->getRepeatX(), self(object)->getRepeatY());
+      return out;
+   }
 }
 
-k2dChunkedSprite::k2dChunkedSprite() : mRepeatX(1), mRepeatY(1), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag)
+k2dChunkedSprite::k2dChunkedSprite()
+   : mRepeatX(1), mRepeatY(1), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag),
+     mChunkedImageField(gStringTable->intern("")), mRepeatField(gStringTable->intern(""))
 {
+   if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
+      defaults->setFieldText(gStringTable->intern("repeat"), nullptr, "1 1");
+}
+
+void k2dChunkedSprite::registerFields()
+{
+   Parent::registerFields();
+   declareProtectedField("chunkedImage", TypeString, Offset(mChunkedImageField, k2dChunkedSprite),
+                         setChunkedImageField, getChunkedImageField);
+   declareProtectedField("repeat", TypeString, Offset(mRepeatField, k2dChunkedSprite), setRepeatField,
+                         getRepeatField);
 }
 
 k2dChunkedSprite::~k2dChunkedSprite() = default;

@@ -1,7 +1,8 @@
 // k2dChunkedSprite: the scene object that draws a chunked image over its
 // oriented rectangle, repeated a whole number of times across and down.
 // It holds the datablock by weak reference: a deleted datablock simply
-// stops the drawing. Stream part "2DCS".
+// stops the drawing. Stream part "2DCS"; a level script keeps the image and
+// the repeats in the fields "chunkedImage" and "repeat".
 #pragma once
 
 #include "K2D/k2dChunkedImageDatablock.h"
@@ -17,6 +18,7 @@ public:
 
    k2dChunkedSprite();
    ~k2dChunkedSprite() override;
+   static void registerFields();
    DECLARE_CONOBJECT(k2dChunkedSprite);
 
    bool onAdd() override;
@@ -47,4 +49,7 @@ private:
    U32 mRepeatY;
    U32 mSpriteSerialiseId;
    U32 mSpriteStreamTag;
+   // Storage of the fields, read and set through their callbacks.
+   InternedString mChunkedImageField;
+   InternedString mRepeatField;
 };

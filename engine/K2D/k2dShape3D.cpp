@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 IMPLEMENT_CONOBJECT(k2dShape3D);
 
@@ -93,6 +94,17 @@ namespace
       defaults->setFieldText(gStringTable->intern(name), nullptr, value);
    }
 
+   // Radians as the stream part's degrees: those read when the radians are
+   // still the ones they gave, else converted.
+   template <U32 N>
+   void toDegrees(const F32 (&radians)[N], const bool held, const F32* readDegrees, const F32* readRadians,
+                  F32 (&degrees)[N])
+   {
+      const bool same = held && std::memcmp(radians, readRadians, sizeof(radians)) == 0;
+      for (U32 i = 0; i < N; i++)
+         degrees[i] = same ? readDegrees[i] : radians[i] * kToDegrees;
+   }
+
    // The script order (x, y, z) as stored (x, z, y), and back.
    Point3F toStored(const Point3F& script)
    {
@@ -104,7 +116,7 @@ k2dShape3D::k2dShape3D()
    : mShape(gStringTable->intern("")), mShapeInstance(nullptr), mAnimationThread(nullptr),
      mAnimation(gStringTable->intern("")), mDetailLevel(0), mIntraDetailLevel(0.0f), mShapeRotation(0, 0, 0),
      mShapeAngularVelocity(0, 0, 0), mSpinActive(false), mTriggersActive(false), mShapeOffset(0, 0, 0),
-     mShapeScale(1, 1, 1), mShapeSerialiseId(1), mShapeStreamTag(kShape3DTag)
+     mShapeScale(1, 1, 1), mShapeSerialiseId(1), mShapeStreamTag(kShape3DTag), mReadQuaternion(), mReadSpin()
 {
    if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
    {
@@ -644,13 +656,22 @@ bool k2dShape3D::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
 bool k2dShape3D::writeBody1(k2dShape3D* object, Stream& stream, U32, U32)
 {
    const QuaternionF& q = object->mShapeQuaternion;
-   const Point3F spin = toStored(object->mShapeAngularVelocity) * kToDegrees;
+   const F32 rotation[4] = {q.x, q.y, q.z, q.w};
+   F32 rotationDegrees[4];
+   toDegrees(rotation, object->mReadQuaternion.held, object->mReadQuaternion.degrees,
+             object->mReadQuaternion.radians, rotationDegrees);
+   const Point3F& v = object->mShapeAngularVelocity;
+   const F32 velocity[3] = {v.x, v.y, v.z};
+   F32 velocityDegrees[3];
+   toDegrees(velocity, object->mReadSpin.held, object->mReadSpin.degrees, object->mReadSpin.radians,
+             velocityDegrees);
+   const Point3F spin = toStored(Point3F(velocityDegrees[0], velocityDegrees[1], velocityDegrees[2]));
    const Point3F offset = toStored(object->mShapeOffset);
    const Point3F scale = toStored(object->mShapeScale);
    return K2D::writeText(stream, object->mShape) && stream.write(U8(object->mTriggersActive ? 1 : 0)) &&
           stream.write(U32(object->mDetailLevel)) && stream.write(object->mIntraDetailLevel) &&
-          stream.write(q.x * kToDegrees) && stream.write(q.y * kToDegrees) && stream.write(q.z * kToDegrees) &&
-          stream.write(q.w * kToDegrees) && stream.write(spin.x) && stream.write(spin.y) && stream.write(spin.z) &&
+          stream.write(rotationDegrees[0]) && stream.write(rotationDegrees[1]) && stream.write(rotationDegrees[2]) &&
+          stream.write(rotationDegrees[3]) && stream.write(spin.x) && stream.write(spin.y) && stream.write(spin.z) &&
           stream.write(offset.x) && stream.write(offset.y) && stream.write(offset.z) && stream.write(scale.x) &&
           stream.write(scale.y) && stream.write(scale.z);
 }
@@ -682,7 +703,24 @@ bool k2dShape3D::readBody1(k2dShape3D* object, Stream& stream, k2dSceneGraph*, V
    object->mDetailLevel = detailLevel;
    object->mIntraDetailLevel = intra;
    object->mShapeQuaternion.set(q[0] * kToRadians, q[1] * kToRadians, q[2] * kToRadians, q[3] * kToRadians);
-   object->setShapeAngularVelocity(toStored(Point3F(spin[0], spin[1], spin[2]) * kToRadians));
+   ReadDegrees& readRotation = object->mReadQuaternion;
+   const QuaternionF& now = object->mShapeQuaternion;
+   const F32 radians[4] = {now.x, now.y, now.z, now.w};
+   std::memcpy(readRotation.degrees, q, sizeof(q));
+   std::memcpy(readRotation.radians, radians, sizeof(radians));
+   readRotation.held = true;
+   if (object->setShapeAngularVelocity(toStored(Point3F(spin[0], spin[1], spin[2]) * kToRadians)))
+   {
+      // Kept in the member's order: the part's order swapped back.
+      ReadDegrees& readSpin = object->mReadSpin;
+      const Point3F& v = object->mShapeAngularVelocity;
+      const Point3F degrees = toStored(Point3F(spin[0], spin[1], spin[2]));
+      const F32 keptDegrees[4] = {degrees.x, degrees.y, degrees.z, 0.0f};
+      const F32 keptRadians[4] = {v.x, v.y, v.z, 0.0f};
+      std::memcpy(readSpin.degrees, keptDegrees, sizeof(keptDegrees));
+      std::memcpy(readSpin.radians, keptRadians, sizeof(keptRadians));
+      readSpin.held = true;
+   }
    object->setShapeOffset(toStored(Point3F(offset[0], offset[1], offset[2])));
    object->setShapeScale(toStored(Point3F(scale[0], scale[1], scale[2])));
    return true;

@@ -96,4 +96,17 @@ private:
    Point3F mShapeScale;
    U32 mShapeSerialiseId;
    U32 mShapeStreamTag;
+
+   // The degrees a stream part held for the quaternion and the spin, and
+   // the radians they gave: while the radians are unchanged the part writes
+   // back the degrees it read (degrees to radians and back does not always
+   // give the same bits), so a level loaded and saved again is the same file.
+   struct ReadDegrees
+   {
+      F32 degrees[4];
+      F32 radians[4];
+      bool held;
+   };
+   ReadDegrees mReadQuaternion;
+   ReadDegrees mReadSpin;
 };

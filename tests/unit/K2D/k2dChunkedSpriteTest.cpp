@@ -161,6 +161,40 @@ TEST_F(ChunkedTest, RepeatsAndTheirScriptForms)
    EXPECT_TRUE(out.saw("k2dChunkedImageDatablock::calculateChunkedImage() - Failed to load Chunked-Image!"));
 }
 
+// A level script keeps the image and the repeats in two fields.
+TEST_F(ChunkedTest, LevelScriptFieldsKeepImageAndRepeats)
+{
+   contest::CapturedOutput out;
+   Con::evalString("new k2dChunkedSprite(K2DCsBackdrop) { chunkedImage = Bkq; repeat = \"3 2\"; };");
+   k2dChunkedSprite* sprite = dynamic_cast<k2dChunkedSprite*>(Sim::findObject("K2DCsBackdrop"));
+   ASSERT_NE(sprite, nullptr);
+   EXPECT_EQ(sprite->getChunkedImage(), image);
+   EXPECT_EQ(sprite->getRepeatX(), 3u);
+   EXPECT_EQ(sprite->getRepeatY(), 2u);
+   EXPECT_EQ(simtest::callMethod(sprite, "getFieldValue", {"chunkedImage"}), "Bkq");
+   EXPECT_EQ(simtest::callMethod(sprite, "getFieldValue", {"repeat"}), "3 2");
+   // A repeat that is not two units is refused as setRepeat refuses it.
+   Con::evalString("K2DCsBackdrop.repeat = 4;");
+   EXPECT_TRUE(out.saw("k2dChunkedSprite::setRepeat() - Invalid number of parameters!"));
+   EXPECT_EQ(sprite->getRepeatX(), 3u);
+
+   // Written and run again: the same image and repeats; a sprite without
+   // an image writes none.
+   ASSERT_TRUE(sprite->save("level.cs"));
+   const std::string text = testutil::readFile("level.cs");
+   sprite->dispose();
+   Con::evalString(text.c_str());
+   k2dChunkedSprite* back = dynamic_cast<k2dChunkedSprite*>(Sim::findObject("K2DCsBackdrop"));
+   ASSERT_NE(back, nullptr);
+   EXPECT_EQ(back->getChunkedImage(), image);
+   EXPECT_EQ(back->getRepeatX(), 3u);
+   EXPECT_EQ(back->getRepeatY(), 2u);
+   k2dChunkedSprite* plain = makeSprite(10, 10);
+   ASSERT_TRUE(plain->save("plain.cs"));
+   const std::string plainText = testutil::readFile("plain.cs");
+   EXPECT_EQ(plainText.find("chunkedImage"), std::string::npos) << plainText;
+}
+
 TEST_F(ChunkedTest, StreamPartAndSceneFile)
 {
    k2dChunkedSprite* sprite = makeSprite(600, 300);

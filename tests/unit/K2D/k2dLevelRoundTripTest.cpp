@@ -7,22 +7,35 @@
 #include "../../testUtil.h"
 #include "../console/consoleTestUtil.h"
 
+#include "unit/offscreenTestUtil.h"
+#include "unit/platform/fontTestUtil.h"
+#include "unit/qgl/glTestContext.h"
+
+#include "K2D/k2dAnimatedSprite.h"
+#include "K2D/k2dChunkedSprite.h"
+#include "K2D/k2dFontDatablock.h"
 #include "K2D/k2dParticleEffect.h"
 #include "K2D/k2dParticleEmitter.h"
 #include "K2D/k2dPath.h"
 #include "K2D/k2dScroller.h"
 #include "K2D/k2dShape3D.h"
 #include "K2D/k2dShapeVector.h"
+#include "K2D/k2dTextObject.h"
 #include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileMap.h"
 #include "K2D/k2dUtility.h"
 #include "console/simBase.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
+#include "platform/platform.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +48,33 @@ namespace
       testutil::ScopedTempDir dir;
       simtest::ScopedResourceManager resources;
       k2dDebugStats stats;
+
+      // Textures and fonts on an offscreen GL context, for a level's
+      // sprites and text: media goes in "game". False without GL.
+      bool startMedia()
+      {
+         if (!fonttest::pinDejaVu())
+            return false;
+         gl = std::make_unique<qgltest::GLTestContext>(64, 64);
+         if (!gl->ready())
+            return false;
+         offscreen::startTextures();
+         GBitmap::registerResourceTypes();
+         GFont::registerResourceType();
+         Platform::makeDirectories("game/cache/");
+         Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+         Con::evalString("$pref::K2D::imageMapFixedMaxTextureSize = 0;");
+         return true;
+      }
+      void TearDown() override
+      {
+         SceneFixture::TearDown();
+         if (gl)
+            offscreen::stopTextures();
+         gl.reset();
+      }
+
+      std::unique_ptr<qgltest::GLTestContext> gl;
 
       void steps(k2dSceneGraph* graph, U32 count)
       {
@@ -322,13 +362,17 @@ namespace
       std::vector<std::string> tiles;
       U32 particles = 0;
       Point3F shapeScale;
+      QuaternionF shapeTurn;
       F32 scrollX = 0.0f;
+      // Text and font, animation and frame, chunked image and repeats.
+      std::vector<std::string> looks;
    };
 
    LevelState levelStateOf(k2dSceneGraph* graph)
    {
       LevelState s;
-      for (const char* kind : {"k2dSceneObject", "k2dPath", "k2dShapeVector", "k2dScroller", "k2dShape3D"})
+      for (const char* kind : {"k2dSceneObject", "k2dPath", "k2dShapeVector", "k2dScroller", "k2dShape3D",
+                               "k2dTextObject", "k2dAnimatedSprite", "k2dChunkedSprite"})
          for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
             if (std::strcmp(o->getClassName(), kind) == 0)
             {
@@ -344,9 +388,32 @@ namespace
          for (U32 e = 0; e < effect->getEmitterCount(); e++)
             s.particles += effect->getEmitter(e)->getActiveParticleCount();
       for (k2dShape3D* shape : levelObjectsOf<k2dShape3D>(graph))
+      {
          s.shapeScale = shape->getShapeScale();
+         s.shapeTurn = shape->getShapeQuaternion();
+      }
       for (k2dScroller* scroller : levelObjectsOf<k2dScroller>(graph))
          s.scrollX = scroller->getScrollPositionX();
+      for (k2dTextObject* text : levelObjectsOf<k2dTextObject>(graph))
+      {
+         // The colour as shown (scene files keep it in bytes).
+         const ColorF& c = text->getBlendColour();
+         std::string colour;
+         for (F32 channel : {c.red, c.green, c.blue, c.alpha})
+            colour += " " + std::to_string(std::lround(channel * 255.0f));
+         s.looks.push_back(std::string("text ") + text->getText() + " in " + text->getFontName() + colour);
+      }
+      for (k2dAnimatedSprite* sprite : levelObjectsOf<k2dAnimatedSprite>(graph))
+      {
+         const k2dAnimationController& c = sprite->getController();
+         s.looks.push_back(std::string("animation ") + (c.getAnimationName() ? c.getAnimationName() : "") +
+                           " frame " + std::to_string(c.getCurrentFrame()) + " image frame " +
+                           std::to_string(c.getImageFrame()));
+      }
+      for (k2dChunkedSprite* sprite : levelObjectsOf<k2dChunkedSprite>(graph))
+         s.looks.push_back(std::string("chunked ") +
+                           (sprite->getChunkedImage() ? sprite->getChunkedImage()->getName() : "none") + " " +
+                           std::to_string(sprite->getRepeatX()) + " x " + std::to_string(sprite->getRepeatY()));
       return s;
    }
 
@@ -364,12 +431,44 @@ namespace
       EXPECT_GT(b.particles, 0u) << how;
       EXPECT_NEAR(F32(b.particles), F32(a.particles), 0.3f * F32(a.particles) + 3.0f) << how;
       EXPECT_EQ(a.shapeScale, b.shapeScale) << how;
+      const F32 turnA[4] = {a.shapeTurn.x, a.shapeTurn.y, a.shapeTurn.z, a.shapeTurn.w};
+      const F32 turnB[4] = {b.shapeTurn.x, b.shapeTurn.y, b.shapeTurn.z, b.shapeTurn.w};
+      for (int i = 0; i < 4; i++)
+         EXPECT_NEAR(turnA[i], turnB[i], 1e-4) << how << " shape turn " << i;
       EXPECT_NEAR(a.scrollX, b.scrollX, 1e-4) << how;
+      EXPECT_EQ(a.looks, b.looks) << how;
+   }
+
+   // Cell n of the 128 x 32 frame sheet in its own colour.
+   ColorI levelFrameColour(U32 x, U32)
+   {
+      return ColorI(U8(60 * (x / 32) + 20), 90, 200, 255);
+   }
+   // A backdrop larger than one chunk.
+   ColorI levelBackdropColour(U32 x, U32 y)
+   {
+      return ColorI(U8(x & 0xFF), U8(y & 0xFF), 40, 255);
    }
 }
 
 TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
 {
+   if (!startMedia())
+      GTEST_SKIP() << "no offscreen GL context or font";
+   // The level's media, made here: a frame sheet, a backdrop and a font.
+   offscreen::writePng("game/rtframes.png", 128, 32, levelFrameColour);
+   offscreen::writePng("game/rtbackdrop.png", 300, 260, levelBackdropColour);
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   Con::evalString("datablock k2dImageMapDatablock(K2DRtFrames) { imageName = \"game/rtframes\"; cellWidth = 32; "
+                   "cellHeight = 32; };"
+                   "datablock k2dAnimationDatablock(K2DRtRun) { imageMap = K2DRtFrames; animationFrames = \"0 1 2 3\"; "
+                   "animationTime = 0.7; animationCycle = true; };"
+                   "datablock k2dChunkedImageDatablock(K2DRtBackdrop) { imageName = \"game/rtbackdrop\"; };"
+                   "datablock k2dFontDatablock(K2DRtFont) { faceName = \"DejaVu Sans\"; };");
+   ASSERT_NE(Sim::lookupObject("K2DRtRun"), nullptr);
+   ASSERT_NE(Sim::lookupObject("K2DRtBackdrop"), nullptr);
+   ASSERT_NE(Sim::lookupObject("K2DRtFont"), nullptr);
+
    k2dSceneGraph* graph = makeGraph("K2DRtWhole");
    // Paths with riders.
    k2dSceneObject* a = makeObject(graph, 0, 0);
@@ -406,6 +505,23 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    scroller->setScroll(2.5f, 0);
    k2dShape3D* shape = makeObject<k2dShape3D>(graph, -20, -20);
    ASSERT_TRUE(shape->setShapeScale(Point3F(1, 2, 1)));
+   // The 3D shape object turned and spinning.
+   ASSERT_TRUE(shape->setShapeRotation(Point3F(0.3f, 1.1f, -0.7f)));
+   ASSERT_TRUE(shape->setShapeAngularVelocity(Point3F(0.2f, 0.5f, 0.1f)));
+   // Text drifting across, an animated sprite turning, a chunked backdrop.
+   k2dTextObject* text = makeObject<k2dTextObject>(graph, -30, 50);
+   ASSERT_TRUE(text->setFont("K2DRtFont"));
+   text->setText("Level one", 0.0f);
+   text->setSize(Point2F(40, 8));
+   text->setFieldText(gStringTable->intern("fontColor"), nullptr, "1 0.5 0.25 1");
+   text->getPhysics().setLinearVelocity(k2dVector(2, 0));
+   k2dAnimatedSprite* runner = makeObject<k2dAnimatedSprite>(graph, 60, -40);
+   ASSERT_TRUE(runner->playAnimation("K2DRtRun", false, -1, false));
+   runner->getPhysics().setAngularVelocity(-12.0f);
+   k2dChunkedSprite* backdrop = makeObject<k2dChunkedSprite>(graph, 0, 0);
+   backdrop->setSize(Point2F(300, 260));
+   ASSERT_TRUE(backdrop->setChunkedImage("K2DRtBackdrop"));
+   backdrop->setRepeat(2, 3);
 
    // Saved both ways as built.
    ASSERT_TRUE(graph->saveScene("lvl/whole.scn"));
@@ -416,19 +532,16 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    steps(graph, 600);
    const LevelState played = levelStateOf(graph);
    ASSERT_EQ(levelObjectsOf<k2dPath>(graph)[0]->getAttachedCount(), 2u);
+   // Saved again in the middle of play (riders under way, particles alive,
+   // the shape turned by its spin).
+   ASSERT_TRUE(graph->saveScene("lvl/played.scn"));
    Con::evalString("K2DRtWhole.delete();");
 
-   // The scene file, loaded and saved again at once, is the same file up
-   // to the 3D shape object's own part (it keeps its orientation in
-   // degrees, which do not always come back to the same bits).
+   // The scene file, loaded and saved again at once, is the same file.
    k2dSceneGraph* fromFile = makeBareGraph();
    ASSERT_TRUE(fromFile->loadScene("lvl/whole.scn"));
    ASSERT_TRUE(fromFile->saveScene("lvl/again.scn"));
-   const std::string again = testutil::readFile("lvl/again.scn");
-   const size_t shapePart = sceneFile.find("2DS3");
-   ASSERT_NE(shapePart, std::string::npos);
-   EXPECT_EQ(again.substr(0, shapePart), sceneFile.substr(0, shapePart));
-   EXPECT_EQ(again.size(), sceneFile.size());
+   EXPECT_EQ(testutil::readFile("lvl/again.scn"), sceneFile);
    steps(fromFile, 600);
    expectSameLevel(played, levelStateOf(fromFile), "scene file");
 
@@ -437,6 +550,16 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    Con::evalString("K2DRtWhole.performPostInit();");
    k2dSceneGraph* fromText = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DRtWhole"));
    ASSERT_NE(fromText, nullptr);
+   // Loaded and saved again at once: the same script.
+   ASSERT_TRUE(fromText->save("lvl/again.cs"));
+   EXPECT_EQ(testutil::readFile("lvl/again.cs"), levelText);
    steps(fromText, 600);
    expectSameLevel(played, levelStateOf(fromText), "level script");
+
+   // The scene file saved in play, loaded and saved again at once: the
+   // same file.
+   k2dSceneGraph* fromPlay = makeBareGraph();
+   ASSERT_TRUE(fromPlay->loadScene("lvl/played.scn"));
+   ASSERT_TRUE(fromPlay->saveScene("lvl/played-again.scn"));
+   EXPECT_EQ(testutil::readFile("lvl/played-again.scn"), testutil::readFile("lvl/played.scn"));
 }
