@@ -552,12 +552,12 @@ bool k2dSceneObject::moveFreely(F32 dt)
    return true;
 }
 
-F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide)
+F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide, const k2dCollisionStatus* surface)
 {
    F32 allowed = dt;
    if (castGather(dt) == 0)
       return allowed;
-   dropSeamContacts(mCollisionResults);
+   dropSeamContacts(mCollisionResults, surface);
    const k2dVector velocity = mPhysics.getLinearVelocity();
    mContactNormals.clear();
    for (const k2dCollisionStatus& contact : mCollisionResults)
@@ -595,7 +595,7 @@ F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide)
    return allowed;
 }
 
-bool k2dSceneObject::moveAfterContact(F32 dt)
+bool k2dSceneObject::moveAfterContact(F32 dt, const k2dCollisionStatus* surface)
 {
    if (!(dt > 0.0f))
       return true;
@@ -603,7 +603,7 @@ bool k2dSceneObject::moveAfterContact(F32 dt)
       return moveFreely(dt);
    const k2dVector velocity = mPhysics.getLinearVelocity();
    k2dVector slide = velocity;
-   F32 allowed = blockedMoveTime(dt, &slide);
+   F32 allowed = blockedMoveTime(dt, &slide, surface);
    bool restore = false;
    if (slide.x != velocity.x || slide.y != velocity.y)
    {
@@ -615,7 +615,7 @@ bool k2dSceneObject::moveAfterContact(F32 dt)
       mPhysics.setLinearVelocity(slide);
       restore = slide.x != 0.0f || slide.y != 0.0f;
       // What the slide itself runs into ends it.
-      allowed = blockedMoveTime(dt, nullptr);
+      allowed = blockedMoveTime(dt, nullptr, surface);
    }
    if (allowed > 0.0f && !moveFreely(allowed))
       return false;
@@ -653,6 +653,7 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
          F32 remainingBefore = remaining;
          mContactAdvance = 0.0f;
          Watch self(this);
+         const U32 removals = Sim::removalCount();
          bool handled = checkCollisionSend(remaining, status, stats) && status.handled;
          if (!self.alive())
             return;
@@ -666,7 +667,10 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
          }
          if (K2D::nearZero(status.collisionTime))
          {
-            moveAfterContact(remaining - advanced);
+            // What it slides along on, unless a script deleted objects (the
+            // contact's own among them, perhaps).
+            const bool surfaceKept = Sim::removalCount() == removals;
+            moveAfterContact(remaining - advanced, surfaceKept ? &status : nullptr);
             return;
          }
          if (status.collisionTime > 0.0f)

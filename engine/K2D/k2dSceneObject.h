@@ -511,12 +511,15 @@ private:
    // the first later contact begins; it turns for the whole span. Nothing is
    // reported; the next step's check handles those contacts. False when a
    // target's script deleted the object.
-   bool moveAfterContact(F32 dt);
+   // The contact just responded to (surface), when given, is what the object
+   // slides along: a later contact met only at a seam of it does not stop
+   // the move (dropSeamContacts).
+   bool moveAfterContact(F32 dt, const k2dCollisionStatus* surface);
    // The part of dt the object can travel before it runs into something.
    // With slide, what it touches at the start does not stop it: its motion
    // into each is taken out of slide instead (all of slide when it is wedged
    // between faces it cannot slide along together).
-   F32 blockedMoveTime(F32 dt, k2dVector* slide);
+   F32 blockedMoveTime(F32 dt, k2dVector* slide, const k2dCollisionStatus* surface);
    U32 gatherCollisionCandidates(F32 elapsed, RectF& swept);
    // The candidate search of the collision check and the casts: every contact
    // of this object over elapsed with a physics record of a gathered
@@ -532,8 +535,11 @@ private:
    // Drops the contacts that meet only a seam of a surface that another of
    // them touches (k2dPhysics::isSeamContact), keeping the order of the
    // rest: a body slides over a floor, wall or ramp pieced from tiles or
-   // abutting objects as over one piece. Triggers take no part.
-   void dropSeamContacts(Vector<k2dCollisionStatus>& contacts);
+   // abutting objects as over one piece. Triggers take no part. A surface
+   // given (a contact already responded to) counts as one of them: moving
+   // on along it, the object may no longer touch it in the sweep (it leaves
+   // it at its end, or slides exactly along it).
+   void dropSeamContacts(Vector<k2dCollisionStatus>& contacts, const k2dCollisionStatus* surface = nullptr);
    U32 castGather(F32 span);
    void setupWorldLimitBoundaries();
    void placeWorldLimitBoundaries();

@@ -86,34 +86,37 @@ U32 k2dSceneObject::earliestCollisionResult() const
    return best;
 }
 
-void k2dSceneObject::dropSeamContacts(Vector<k2dCollisionStatus>& contacts)
+void k2dSceneObject::dropSeamContacts(Vector<k2dCollisionStatus>& contacts, const k2dCollisionStatus* surface)
 {
    const U32 n = contacts.size();
-   if (n < 2)
+   // The surface just responded to, when given, takes part as one more
+   // contact, never dropped.
+   const U32 all = n + (surface ? 1 : 0);
+   if (all < 2)
       return;
+   auto at = [&](U32 i) -> const k2dCollisionStatus& { return i < n ? contacts[i] : *surface; };
    auto seamOf = [&](U32 i, U32 j) {
-      const k2dSceneObject* a = contacts[i].destinationObject;
-      const k2dSceneObject* b = contacts[j].destinationObject;
-      return i != j && !(a && a->mIsTrigger) && !(b && b->mIsTrigger) &&
-             k2dPhysics::isSeamContact(contacts[i], contacts[j]);
+      const k2dSceneObject* a = at(i).destinationObject;
+      const k2dSceneObject* b = at(j).destinationObject;
+      return i != j && !(a && a->mIsTrigger) && !(b && b->mIsTrigger) && k2dPhysics::isSeamContact(at(i), at(j));
    };
    // First the contacts that meet a seam of any surface (1); then those
    // dropped (2): each for a surface whose own contact is no seam, so that
    // pieces meeting at a corner never drop each other and leave nothing.
    Vector<U8>& seam = mSeamContacts;
-   seam.setSize(n);
+   seam.setSize(all);
    bool any = false;
-   for (U32 i = 0; i < n; i++)
+   for (U32 i = 0; i < all; i++)
    {
       seam[i] = 0;
-      for (U32 j = 0; j < n && !seam[i]; j++)
+      for (U32 j = 0; j < all && i < n && !seam[i]; j++)
          seam[i] = seamOf(i, j) ? 1 : 0;
       any = any || seam[i];
    }
    if (!any)
       return;
    for (U32 i = 0; i < n; i++)
-      for (U32 j = 0; j < n && seam[i] == 1; j++)
+      for (U32 j = 0; j < all && seam[i] == 1; j++)
          if (!seam[j] && seamOf(i, j))
             seam[i] = 2;
    for (U32 i = n; i-- > 0;)

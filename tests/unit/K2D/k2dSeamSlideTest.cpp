@@ -54,6 +54,11 @@ namespace
          "  %layer.setStaticTile(%i, %j, SeamTiles, 0); %layer.setTileCollisionActive(%i, %j, true); }"
          "function seamTileFloor() { %layer = seamTileLayer(100, 1, 0, 0);"
          "  for (%i = 0; %i < 100; %i++) seamSolidTile(%layer, %i, 0); return %layer; }"
+         // A 45 degree ramp of 30 tiles, each a triangle touching the next at
+         // a corner: its surface is the line y = x from 0 to 300.
+         "function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
+         "  for (%i = 0; %i < 30; %i++) { seamSolidTile(%layer, %i, %i);"
+         "    %layer.setTileCollisionPolyCustom(%i, %i, 3, \"-1 -1 1 1 -1 1\"); } }"
          "function seamSprite(%x, %y, %w, %h) {"
          "  return new k2dStaticSprite() { scenegraph = SeamScene; imageMap = SeamTiles;"
          "    Position = %x SPC %y; Size = %w SPC %h; Immovable = true; CollisionActiveReceive = true; }; }"
@@ -117,14 +122,11 @@ TEST_F(SeamSlideTest, K2DBoxesWalkAcrossTiledAndPiecedFloorsToTheFarWall)
 }
 
 
-// Down a 45 degree ramp of 30 tiles, each a triangle touching the next at a
-// corner, and across the flat floor of tiles, a rigid ball rolls. Neither ever slows at a seam nor leaves the
-// surface it moves along.
+// Down the ramp of tiles a clamped box slides and a rigid ball rolls, and
+// across the flat floor of tiles the ball rolls. None ever slows at a seam nor
+// leaves the surface it moves along.
 TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrStopping)
 {
-   Con::evalString("function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
-                   "  for (%i = 0; %i < 30; %i++) { seamSolidTile(%layer, %i, %i);"
-                   "    %layer.setTileCollisionPolyCustom(%i, %i, 3, \"-1 -1 1 1 -1 1\"); } }");
    struct Mover
    {
       const char* name;
@@ -135,6 +137,7 @@ TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrSto
       F32 speed;             // along the surface at the start
    };
    const Mover movers[] = {
+      {"box down the ramp", "seamRamp();", true, "POLYGON", "CLAMP", 0.0f},
       {"ball down the ramp", "seamRamp();", true, "CIRCLE", "RIGID", 0.0f},
       {"ball across the tiled floor", "seamTileFloor();", false, "CIRCLE", "RIGID", 60.0f},
    };
@@ -214,6 +217,57 @@ TEST_F(SeamSlideTest, K2DBoxPushedIntoATileColumnStillStops)
       }
       EXPECT_NEAR(box->getPosition().x, 596.0f, 0.05f);
       EXPECT_NEAR(box->getPosition().y, -4.0f, 0.6f);
+      scene->dispose();
+   }
+}
+
+// Boxes and balls dropped onto the ramp of tiles at random places, in frames
+// of random length, land and then slide or roll to its foot without slowing
+// at a seam or leaving its surface.
+TEST_F(SeamSlideTest, K2DBoxesAndBallsDroppedOntoATileRampSlideToItsFoot)
+{
+   for (U32 run = 0; run < 20; run++)
+   {
+      SCOPED_TRACE(run);
+      std::mt19937 random(run * 17 + 3);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      const bool ball = run % 2 == 1;
+      Con::evalString("seamScene(); seamRamp();");
+      // Its lowest point 1 to 31 units above the ramp.
+      const F32 x = 20.0f + 100.0f * unit(random);
+      const F32 y = x - 9.0f - 30.0f * unit(random);
+      char text[256];
+      std::snprintf(text, sizeof(text),
+                    "function seamDropped() { %%o = seamWalker(%g, 0, 8, %s, %s); %%o.Position = \"%g %g\";"
+                    "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamDropped();",
+                    x, ball ? "CIRCLE" : "POLYGON", ball ? "RIGID" : "CLAMP", x, y);
+      k2dSceneObject* body = seamObject(Con::evalString(text));
+      ASSERT_NE(body, nullptr);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      ASSERT_NE(scene, nullptr);
+      // The gap between the body and the ramp.
+      auto gap = [&]() {
+         const k2dVector p = body->getPosition();
+         return (p.x - p.y) / std::sqrt(2.0f) - (ball ? 4.0f : 8.0f / std::sqrt(2.0f));
+      };
+      F32 speed = 0.0f;
+      U32 landed = 0;
+      U32 steps = 0;
+      for (; steps < 3000 && body->getPosition().x < 295.0f; steps++)
+      {
+         scene->processFrame(1.0f / 60.0f + unit(random) * (1.0f / 30.0f - 1.0f / 60.0f));
+         const F32 now = body->getPhysics().getLinearVelocity().len();
+         if (landed == 0 && gap() < 0.6f)
+            landed = steps;
+         // (Once it has settled after landing.)
+         if (landed != 0 && steps >= landed + 10)
+         {
+            ASSERT_GE(now, speed * 0.97f - 0.5f) << "slowed at x " << body->getPosition().x << " after " << steps;
+            ASSERT_LT(gap(), 0.6f) << "left the ramp at x " << body->getPosition().x << " after " << steps;
+         }
+         speed = now;
+      }
+      EXPECT_GE(body->getPosition().x, 295.0f) << "stopped after " << steps << " steps";
       scene->dispose();
    }
 }
