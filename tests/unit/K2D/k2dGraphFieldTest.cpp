@@ -302,7 +302,9 @@ TEST_F(SceneFixture, K2DGraphFieldManyKeysSampleAsOne)
    {
       EXPECT_FLOAT_EQ(graph.getGraphValue(F32(i) + 0.5f), (F32(i * i) + F32((i + 1) * (i + 1))) * 0.5f) << i;
       if (i > 0)
+      {
          EXPECT_EQ(graph.getGraphValue(F32(i) - 0.00005f), F32(i * i)) << i;
+      }
    }
    EXPECT_EQ(graph.getGraphValue(2000.0f), F32(999 * 999));
 }

@@ -580,7 +580,9 @@ TEST_F(QuadBatchTest, FullStoresOfOverlappingQuadsDrawAsInOrder)
          batch.addQuad(state, quads[i].corners, nearest->getClampedFrame(quads[i].frame).textureArea,
                        quads[i].colour);
          if (i == k2dQuadBatch::EarlyDrawQuads)
+         {
             EXPECT_EQ(batch.getQuadCount(), c.leftAfterEarlyDraw);
+         }
       }
       batch.flush(true);
       EXPECT_EQ(pixelDifference(readBack(), expected), "");
