@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,12 +160,27 @@ namespace
          engineFrame(gScene);
       glFinish();
    }
+
+   // The scene step alone (integration, world limits, bins) of the moving
+   // sprites, without the draw.
+   void BM_MovingSpriteStep(benchmark::State& state)
+   {
+      for (auto _ : state)
+         gScene.graph->processFrame(Step);
+   }
 }
 
 BENCHMARK(BM_MovingSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_MovingSpriteStep)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
+   // Asked for some of the benchmarks only, it runs those and not the side
+   // by side comparison.
+   bool compareWithLove = true;
+   for (int i = 1; i < argc; i++)
+      if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
+         compareWithLove = false;
    benchmark::Initialize(&argc, argv);
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
    FrameAllocator::init(3145728);
@@ -199,17 +215,21 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "sprite bench: main.cs built no scene and window\n");
       return 1;
    }
-   compare(gScene, work, true);
+   if (compareWithLove)
+      compare(gScene, work, true);
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
    dropScene(gScene);
 
-   Con::evalString("buildSpriteScene(false);");
-   SpriteScene standing = builtScene();
-   if (standing.graph && standing.window)
+   if (compareWithLove)
    {
-      compare(standing, work, false);
-      dropScene(standing);
+      Con::evalString("buildSpriteScene(false);");
+      SpriteScene standing = builtScene();
+      if (standing.graph && standing.window)
+      {
+         compare(standing, work, false);
+         dropScene(standing);
+      }
    }
 
    Sim::stopSim();
