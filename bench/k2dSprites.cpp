@@ -1,14 +1,16 @@
-// 10,000 moving static sprites from one image map, bouncing inside an
-// 800x600 world, updated (scene frame) and drawn (scene draw + swap) per
-// frame into an offscreen GL context, side by side with LÖVE 11.4 running the
-// same scene from ../shared/bench/love-sprites (its own timing: update + draw
-// + present over FRAMES frames after loading). The two sides take turns over
-// several rounds, so that a machine whose load changes treats both alike;
-// prints each side's best round in ms per frame, the ratio of the two, and
-// the ratio of each round.
-#include "K2D/k2dImageMapDatablock.h"
+// 10,000 sprites of 16 x 16 units from one image map in one scene window
+// showing exactly 800 x 600 units, first moving (seeded random velocities of
+// -100..100 units/s, BOUNCE world limits at the edges), then standing, side
+// by side with LÖVE 11.4 doing the same work. The engine's scene is built by
+// its script, bench/k2d-moving/main.cs; LÖVE runs bench/love-moving/main.lua
+// (its own timing: update + draw + present over FRAMES frames after
+// loading). Each engine frame is a scene step of 1/60 s, the window drawn
+// and the buffers swapped, into an offscreen GL context. The two sides take
+// turns over several rounds, so that a machine whose load changes treats
+// both alike; prints each side's best round in ms per frame, the ratio of
+// the two, and the ratio of each round.
 #include "K2D/k2dSceneGraph.h"
-#include "K2D/k2dStaticSprite.h"
+#include "K2D/k2dSceneWindow.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
@@ -19,6 +21,7 @@
 #include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
+#include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
 #include "benchUtil.h"
@@ -27,25 +30,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
 {
    const int SpriteCount = 10000;
-   const int Frames = 100;
-   const int Rounds = 5;
+   const int Frames = 300;
+   const int Rounds = 4;
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
    bench::GLWindow gGL;
 
-   // The LÖVE side's sprite: 16x16, a one-texel dark border around orange.
+   // The sprite: 16x16, a one-texel dark border around orange.
    void writeSprite(const char* path)
    {
       GBitmap bitmap(16, 16, false, GBitmap::RGBA);
@@ -64,85 +67,120 @@ namespace
          bitmap.savePng(stream);
    }
 
-   k2dSceneGraph* makeScene()
+   struct SpriteScene
    {
-      k2dSceneGraph* graph = new (__FILE__, (U32)__LINE__) k2dSceneGraph;
-      graph->addToSim();
-      if (k2dSceneObject* map = graph->firstObject())
-         graph->removeFromScene(map);
-      // Positions and velocities as the LÖVE side draws them (top-left
-      // corner in 0..784 x 0..584, whole velocities in -100..100).
-      std::mt19937 random(1);
-      std::uniform_int_distribution<int> px(0, 784), py(0, 584), v(-100, 100);
-      for (int i = 0; i < SpriteCount; i++)
-      {
-         k2dStaticSprite* sprite = new (__FILE__, (U32)__LINE__) k2dStaticSprite;
-         sprite->addToSim();
-         sprite->setSize(Point2F(16.0f, 16.0f));
-         sprite->setPosition(Point2F(F32(px(random)) + 8.0f, F32(py(random)) + 8.0f));
-         sprite->setImageMap("SpriteMap", 0);
-         graph->addToScene(sprite);
-         sprite->getPhysics().setLinearVelocity(k2dVector(F32(v(random)), F32(v(random))));
-         sprite->setWorldLimit(k2dSceneObject::WorldLimitBounce, Point2F(0, 0), Point2F(Width, Height), false);
-      }
-      graph->processFrame(Step);
-      return graph;
+      k2dSceneGraph* graph = nullptr;
+      k2dSceneWindow* window = nullptr;
+   };
+
+   // The scene and window the script built; empty when it built none.
+   SpriteScene builtScene()
+   {
+      SpriteScene scene;
+      scene.graph = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SpriteBenchScene"));
+      scene.window = dynamic_cast<k2dSceneWindow*>(Sim::findObject("SpriteBenchWindow"));
+      if (scene.graph && scene.window)
+         scene.graph->processFrame(Step);
+      return scene;
    }
 
-   void engineFrame(k2dSceneGraph* graph)
+   void dropScene(SpriteScene& scene)
    {
-      graph->processFrame(Step);
-      glViewport(0, 0, Width, Height);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      glOrtho(0, Width, Height, 0, -1, 1);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      scene.window->dispose();
+      scene.graph->dispose();
+      scene = SpriteScene();
+   }
+
+   void engineFrame(const SpriteScene& scene)
+   {
+      scene.graph->processFrame(Step);
+      qgl::setViewport(RectI(0, 0, Width, Height));
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
-      graph->drawScene(RectF(0, 0, Width, Height), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+      scene.window->onRender(Point2I(0, 0), RectI(0, 0, Width, Height));
       SDL_GL_SwapWindow(gGL.window);
    }
 
-   double engineMs(k2dSceneGraph* graph, int frames)
+   double engineMs(const SpriteScene& scene, int frames)
    {
-      auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-         engineFrame(graph);
+      const double ms = bench::millisecondsPerFrame([&scene](int) { engineFrame(scene); }, frames);
       glFinish();
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+      return ms;
    }
 
    // Runs the LÖVE side in a copy of its folder; -1 when it cannot run.
-   double loveMs(const std::string& work)
+   double loveMs(const std::string& work, bool moving)
    {
-      std::string source = std::string(VELMIRA_BENCH_SOURCE_DIR) + "/../../shared/bench/love-sprites";
+      const std::string source = std::string(VELMIRA_BENCH_SOURCE_DIR) + "/love-moving";
+      const std::string folder = work + "/love-moving";
       std::error_code error;
-      if (!std::filesystem::exists(source, error))
-         source = "/work/shared/bench/love-sprites";
-      std::string folder = work + "/love-sprites";
       std::filesystem::create_directories(folder, error);
       for (const char* name : {"main.lua", "conf.lua"})
          std::filesystem::copy_file(source + "/" + name, folder + "/" + name,
                                     std::filesystem::copy_options::overwrite_existing, error);
       writeSprite((folder + "/sprite.png").c_str());
-      return bench::loveMsPerFrame(folder, "N=" + std::to_string(SpriteCount) + " FRAMES=" + std::to_string(Frames));
+      return bench::loveMsPerFrame(folder, "N=" + std::to_string(SpriteCount) + " FRAMES=" + std::to_string(Frames) +
+                                              " MOVING=" + (moving ? "1" : "0"));
    }
 
-   k2dSceneGraph* gGraph = nullptr;
+   // Both sides' best rounds, printed as one line.
+   void compare(const SpriteScene& scene, const std::string& work, bool moving)
+   {
+      engineMs(scene, 30);   // warm up
+      double engine = 0.0, love = 0.0;
+      std::string rounds;
+      for (int round = 0; round < Rounds; round++)
+      {
+         const double e = engineMs(scene, Frames);
+         const double l = loveMs(work, moving);
+         engine = round == 0 ? e : std::min(engine, e);
+         love = round == 0 ? l : std::min(love, l);
+         char text[32];
+         std::snprintf(text, sizeof(text), "%s%.2f", round ? " " : "", l > 0.0 ? e / l : 0.0);
+         rounds += text;
+      }
+      const char* what = moving ? "moving (BOUNCE at the edges)" : "standing";
+      if (love > 0.0)
+         std::printf("%d %s sprites, one 800x600 scene window offscreen, best of %d rounds of %d frames of update + "
+                     "draw + swap: engine %.2f ms/frame, LOVE 11.4 %.2f ms/frame, ratio engine/LOVE %.2f (rounds: "
+                     "%s)\n",
+                     SpriteCount, what, Rounds, Frames, engine, love, engine / love, rounds.c_str());
+      else
+         std::printf("%d %s sprites, one 800x600 scene window offscreen, %d frames: engine %.2f ms/frame; LOVE "
+                     "(love) did not run\n",
+                     SpriteCount, what, Frames, engine);
+      std::fflush(stdout);
+   }
 
-   void BM_StaticSpriteFrame(benchmark::State& state)
+   SpriteScene gScene;
+
+   void BM_MovingSpriteFrame(benchmark::State& state)
    {
       for (auto _ : state)
-         engineFrame(gGraph);
+         engineFrame(gScene);
       glFinish();
+   }
+
+   // The scene step alone (integration, world limits, bins) of the moving
+   // sprites, without the draw.
+   void BM_MovingSpriteStep(benchmark::State& state)
+   {
+      for (auto _ : state)
+         gScene.graph->processFrame(Step);
    }
 }
 
-BENCHMARK(BM_StaticSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_MovingSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_MovingSpriteStep)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
+   // Asked for some of the benchmarks only, it runs those and not the side
+   // by side comparison.
+   bool compareWithLove = true;
+   for (int i = 1; i < argc; i++)
+      if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
+         compareWithLove = false;
    benchmark::Initialize(&argc, argv);
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
    FrameAllocator::init(3145728);
@@ -164,42 +202,36 @@ int main(int argc, char** argv)
    GBitmap::registerResourceTypes();
    writeSprite("game/sprite.png");
    gResourceManager->setModPaths("game");
-   Con::evalString("$pref::K2D::warnSceneOccupancy = false;"
-                   "datablock k2dImageMapDatablock(SpriteMap) { imageName = \"game/sprite\"; imageMode = FULL; };");
-   if (!Sim::lookupObject("SpriteMap"))
+
+   std::ifstream file(std::string(VELMIRA_BENCH_SOURCE_DIR) + "/k2d-moving/main.cs");
+   std::stringstream script;
+   script << file.rdbuf();
+   Con::writeIntVariable("$spriteCount", SpriteCount);
+   Con::writeBoolVariable("$spritesMoving", true);
+   Con::evalString(script.str().c_str(), false, "main.cs");
+   gScene = builtScene();
+   if (!gScene.graph || !gScene.window)
    {
-      std::fprintf(stderr, "sprite bench: the image map did not compile\n");
+      std::fprintf(stderr, "sprite bench: main.cs built no scene and window\n");
       return 1;
    }
-
-   gGraph = makeScene();
-   engineMs(gGraph, 30);   // warm up
-   double engine = 0.0, love = 0.0;
-   std::string rounds;
-   for (int round = 0; round < Rounds; round++)
-   {
-      const double e = engineMs(gGraph, Frames);
-      const double l = loveMs(work);
-      engine = round == 0 ? e : std::min(engine, e);
-      love = round == 0 ? l : std::min(love, l);
-      char text[32];
-      std::snprintf(text, sizeof(text), "%s%.2f", round ? " " : "", l > 0.0 ? e / l : 0.0);
-      rounds += text;
-   }
-   if (love > 0.0)
-      std::printf("%d bouncing static sprites, 800x600 offscreen, best of %d rounds of %d frames of update + draw + "
-                  "swap: engine %.2f ms/frame, LOVE 11.4 %.2f ms/frame, ratio engine/LOVE %.2f (rounds: %s)\n",
-                  SpriteCount, Rounds, Frames, engine, love, engine / love, rounds.c_str());
-   else
-      std::printf("%d bouncing static sprites, 800x600 offscreen, %d frames: engine %.2f ms/frame; LOVE (love) did "
-                  "not run\n",
-                  SpriteCount, Frames, engine);
-   std::fflush(stdout);
-
+   if (compareWithLove)
+      compare(gScene, work, true);
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
+   dropScene(gScene);
 
-   gGraph->dispose();
+   if (compareWithLove)
+   {
+      Con::evalString("buildSpriteScene(false);");
+      SpriteScene standing = builtScene();
+      if (standing.graph && standing.window)
+      {
+         compare(standing, work, false);
+         dropScene(standing);
+      }
+   }
+
    Sim::stopSim();
    TextureManager::preDestroy();
    TextureManager::destroy();

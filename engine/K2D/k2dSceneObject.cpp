@@ -509,6 +509,17 @@ void k2dSceneObject::integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats
    mPhysics.updateNetVelocity(dt);
 }
 
+namespace
+{
+   // Whether an object's world bounds reach past a side of its world limit
+   // (its step has something for updateWorldLimit to do).
+   inline bool beyondWorldLimit(const k2dSceneObject& o)
+   {
+      return o.mWorldLimitMin.x > o.mWorldMinX || o.mWorldLimitMax.x < o.mWorldMaxX ||
+             o.mWorldLimitMin.y > o.mWorldMinY || o.mWorldLimitMax.y < o.mWorldMaxY;
+   }
+}
+
 void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats)
 {
    (void)sceneTime;
@@ -526,14 +537,22 @@ void k2dSceneObject::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats
       mMountRotation = std::fmod(mMountRotation + mAutoMountRotation * dt, 360.0f);
    if (mMountParent && !updateMount(dt))
       return;
-   if (mWorldLimitMode != WorldLimitOff && !suspended && !updateWorldLimit(dt))
+   // The limits are checked against the bounds the move has just brought
+   // up to date; only an object beyond one goes on to the contact work.
+   if (mWorldLimitMode != WorldLimitOff && !suspended && beyondWorldLimit(*this) && !updateWorldLimit(dt))
       return;
    mHasIntegrated = true;
    if (mLifetimeActive && !suspended)
       updateLifetime(dt);
    if (mAttachedGuiControl && mAttachedGuiWindow)
       updateAttachedGui();
-   updateSpatialConfig(true);
+   // The link points follow every step (a mount's turn moves them without a
+   // move of the object); the bounds and bins only what changed since the
+   // move brought them up to date.
+   if (!mMountNodes.empty())
+      calculateMountNodes();
+   if (mPhysics.isChanged())
+      updateSpatialConfig(false);
 }
 
 void k2dSceneObject::completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats)
@@ -637,7 +656,10 @@ bool k2dSceneObject::moveAfterContact(F32 dt, const k2dCollisionStatus* surface)
 void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_updateLocalPhysics);
-   updateSpatialConfig(false);
+   // What changed since the last step (a setter from C++ code) is brought
+   // into the bounds and bins before the move and its collision checks.
+   if (mPhysics.isChanged())
+      updateSpatialConfig(false);
    if (mCollisionActiveSend && !mCollisionSuppress)
    {
       F32 remaining = dt;
