@@ -1667,6 +1667,10 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectArrayUpdateInt,
       &&L_DirectFieldStoreLocal,
       &&L_DirectFieldIndexStore,
+      &&L_DirectLocalLocalOperator,
+      &&L_DirectFloatToIntOperatorStore,
+      &&L_DirectLocalLocalCompareJump,
+      &&L_DirectCountedLoop,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -1938,8 +1942,80 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       entry->setFloatValue(F32(value));                                                               \
       D_NEXT();                                                                                       \
    }
+      // Two locals and the operator that takes them: the first loaded (c)
+      // is pushed, then the second (a) is taken by the operator, each with
+      // its check.
+#define D_BODY_DirectLocalLocalOperator(op)                                                           \
+   {                                                                                                  \
+      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                                    \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      gFloatStack[floatTop++] = right;                                                                \
+      D_LOCAL_FLOAT(entry, local, o->a, o->flags & DirectCreate);                                     \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(o->fused.cIp, "script value stack overflow");                                              \
+      gFloatStack[floatTop - 1] = floatArithmetic(op, local, right);                                  \
+      D_NEXT();                                                                                       \
+   }
+      // The integer operator's result stored into the local and dropped.
+#define D_BODY_DirectFloatToIntOperatorStore(op)                                                      \
+   {                                                                                                  \
+      if (intTop >= ValueStackSize)                                                                   \
+         D_FAULT(o->ip, "script value stack overflow");                                               \
+      const S64 a = floatToInt(gFloatStack[--floatTop]);                                              \
+      const S64 result = intArithmetic(op, a, gIntStack[intTop - 1]);                                 \
+      gIntStack[intTop - 1] = result;                                                                 \
+      D_LOCAL(entry, o->a, true);                                                                     \
+      entry->setIntValue(U32(result));                                                                \
+      intTop--;                                                                                       \
+      D_NEXT();                                                                                       \
+   }
+      // Two locals compared (the first loaded, c, is the right operand):
+      // each load with its check, then the jump.
+#define D_LOCAL_LOCAL_COMPARE_JUMP(op, left, leftIp, rightIp)                                         \
+   {                                                                                                  \
+      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                                    \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(rightIp, "script value stack overflow");                                             \
+      left;                                                                                           \
+      if (floatTop + 1 >= ValueStackSize)                                                             \
+         D_FAULT(leftIp, "script value stack overflow");                                              \
+      if (compareFloats(op, counter, right) == ((o->flags & DirectOnTrue) != 0))                      \
+         o = ops + o->b - 1;                                                                          \
+      D_NEXT();                                                                                       \
+   }
+#define D_BODY_DirectLocalLocalCompareJump(op)                                                        \
+   {                                                                                                  \
+      D_LOCAL_LOCAL_COMPARE_JUMP(op, D_LOCAL_FLOAT(entry, counter, o->a, o->flags & DirectCreate),        \
+                                 o->fused.cIp, o->ip)                                                               \
+   }
+      // A counted loop's end: the counter stepped (as
+      // DirectConstLocalUpdate), then compared with its bound as
+      // DirectLocalLocalCompareJump (the counter's entry is there: the step
+      // made it).
+#define D_BODY_DirectCountedLoop(op)                                                                  \
+   {                                                                                                  \
+      D_CONST_LOCAL(local);                                                                           \
+      const F64 value = local + o->floatValue;                                                        \
+      if (!entry)                                                                                     \
+      {                                                                                               \
+         D_SYNC();                                                                                    \
+         entry = findDirectLocal(activation, o->a, true);                                             \
+      }                                                                                               \
+      entry->setFloatValue(F32(value));                                                               \
+      D_LOCAL_LOCAL_COMPARE_JUMP(op, const F64 counter = F64(entry->getFloatValue()),                     \
+                                 o->fused.cIp + o->fused.dDelta, o->fused.cIp)                        \
+   }
       L_DirectConstLocalUpdate:
          D_BODY_DirectConstLocalUpdate(o->op)
+      L_DirectLocalLocalOperator:
+         D_BODY_DirectLocalLocalOperator(o->op)
+      L_DirectFloatToIntOperatorStore:
+         D_BODY_DirectFloatToIntOperatorStore(o->op)
+      L_DirectLocalLocalCompareJump:
+         D_BODY_DirectLocalLocalCompareJump(o->op)
+      L_DirectCountedLoop:
+         D_BODY_DirectCountedLoop(o->op)
       L_DirectLocalOperator:
          D_BODY_DirectLocalOperator(o->op)
       L_DirectFloatToIntOperator:
@@ -1957,6 +2033,11 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #undef D_BODY_DirectLocalOperator
 #undef D_BODY_DirectConstLocalUpdate
 #undef D_BODY_DirectFloatToIntOperator
+#undef D_BODY_DirectLocalLocalOperator
+#undef D_BODY_DirectFloatToIntOperatorStore
+#undef D_BODY_DirectLocalLocalCompareJump
+#undef D_BODY_DirectCountedLoop
+#undef D_LOCAL_LOCAL_COMPARE_JUMP
 #undef D_CONST_LOCAL
 #undef D_FLOAT_ARGUMENT
       L_DirectArgInt:

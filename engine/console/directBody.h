@@ -171,6 +171,21 @@ namespace ScriptExec
       // SelectObject, SelectField, TerminateRewindString, SelectFieldArray,
       // TerminateRewindString, SaveFieldString, StringToNone.
       DirectFieldIndexStore,
+      // Fused (see fuse; c, cIp and dDelta in DirectOp::fused): two locals
+      // and the operator that takes them (a LoadFloat of local c at ip,
+      // then the LocalOperator of local a at cIp): a's value op c's pushed.
+      DirectLocalLocalOperator,
+      // A FloatToIntOperator and the StoreInt into local a (with the drop
+      // of its value) after it.
+      DirectFloatToIntOperatorStore,
+      // The LoadFloat of local c (at ip), the LoadFloat of local a (at cIp)
+      // and a CompareJump of the two (a's value op c's; to b).
+      DirectLocalLocalCompareJump,
+      // A counted loop's end: the ConstLocalUpdate of its counter (local a,
+      // the constant added; at ip) and the DirectLocalLocalCompareJump of
+      // the counter with its bound (local c; its loads at cIp and dDelta
+      // words after), back to the loop's start (b).
+      DirectCountedLoop,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
@@ -182,7 +197,11 @@ namespace ScriptExec
    V_COMPARISONS(X, DirectConstLocalCompareJump)                                                      \
    V_FLOAT_ARITHMETIC(X, DirectLocalOperator)                                                         \
    V_INT_ARITHMETIC(X, DirectFloatToIntOperator)                                                      \
-   V_FLOAT_ARITHMETIC(X, DirectConstLocalUpdate)
+   V_FLOAT_ARITHMETIC(X, DirectConstLocalUpdate)                                                      \
+   V_FLOAT_ARITHMETIC(X, DirectLocalLocalOperator)                                                    \
+   V_INT_ARITHMETIC(X, DirectFloatToIntOperatorStore)                                                 \
+   V_COMPARISONS(X, DirectLocalLocalCompareJump)                                                      \
+   V_COMPARISONS(X, DirectCountedLoop)
 #define D_KIND(family, op) family##op,
       D_OPERATOR_KINDS(D_KIND)
 #undef D_KIND
@@ -196,6 +215,7 @@ namespace ScriptExec
       DirectFromGlobal = 8,   // DirectGlobalCopy: b is a global
       DirectIntoGlobal = 16,  // and a
       DirectInArgs = 32,      // a load inside an argument list
+      DirectCreateC = 64,     // a fused operation's select of local c creates it
    };
 
    struct DirectOp
@@ -203,8 +223,20 @@ namespace ScriptExec
       // Where its code starts in runDirect (set there before a body's
       // first run: see DirectBody::threaded).
       const void* code;
-      // The call or field site it uses (set with code).
-      void* site;
+      union
+      {
+         // The call or field site it uses (set with code).
+         void* site;
+         // A fused operation's second local, and the instructions of the
+         // loads it stands for that can fault: at cIp, and dDelta words
+         // after it (see fuse).
+         struct
+         {
+            U16 c;
+            U16 dDelta;
+            U32 cIp;
+         } fused;
+      };
       DirectKind kind;
       U8 flags;
       U16 op;

@@ -928,6 +928,79 @@ namespace
             ops[out++] = o;
          }
          ops.setSize(out);
+         // Then two locals with what takes them both (an operator, or a
+         // comparison and its jump), and an integer operator's result
+         // stored into a local and dropped.
+         out = 0;
+         for (U32 i = 0; i < ops.size(); i++)
+         {
+            DirectOp o = ops[i];
+            const auto createC = [](const DirectOp& load) { return U8((load.flags & DirectCreate) ? DirectCreateC : 0); };
+            if (i + 1 < ops.size() && o.kind == DirectLoadFloat && ops[i + 1].kind == DirectLocalOperator)
+            {
+               const DirectOp& use = ops[i + 1];
+               DirectOp f = use;
+               f.kind = DirectLocalLocalOperator;
+               f.ip = o.ip;
+               f.fused.cIp = use.ip;
+               f.fused.c = U16(o.a);
+               f.flags = U8((use.flags & DirectCreate) | createC(o));
+               o = f;
+               i++;
+            }
+            else if (i + 2 < ops.size() && o.kind == DirectLoadFloat && ops[i + 1].kind == DirectLoadFloat &&
+                     ops[i + 2].kind == DirectCompareJump)
+            {
+               const DirectOp& top = ops[i + 1];
+               const DirectOp& use = ops[i + 2];
+               DirectOp f = top;
+               f.kind = DirectLocalLocalCompareJump;
+               f.ip = o.ip;
+               f.fused.cIp = top.ip;
+               f.fused.c = U16(o.a);
+               f.b = use.a;
+               f.op = use.op;
+               f.flags = U8((top.flags & DirectCreate) | createC(o) | (use.flags & DirectOnTrue));
+               o = f;
+               i += 2;
+            }
+            else if (i + 1 < ops.size() && o.kind == DirectFloatToIntOperator && ops[i + 1].kind == DirectStoreInt &&
+                     (ops[i + 1].flags & DirectDrop))
+            {
+               o.kind = DirectFloatToIntOperatorStore;
+               o.a = ops[i + 1].a;
+               i++;
+            }
+            ops[out++] = o;
+         }
+         ops.setSize(out);
+         // Then a counter stepped by a constant and compared with a bound
+         // (`%i++` or `%i += 2`, then `%i < %n`): a counted loop's end.
+         out = 0;
+         for (U32 i = 0; i < ops.size(); i++)
+         {
+            DirectOp o = ops[i];
+            // (A constant subtracted is its negation added: the same sum.)
+            const bool steps = o.kind == DirectConstLocalUpdate &&
+                               (o.op == Op::Add || (o.op == Op::Subtract && o.floatValue == o.floatValue));
+            if (i + 1 < ops.size() && steps && ops[i + 1].kind == DirectLocalLocalCompareJump && ops[i + 1].a == o.a &&
+                ops[i + 1].fused.cIp > ops[i + 1].ip && ops[i + 1].fused.cIp - ops[i + 1].ip <= 0xffff)
+            {
+               const DirectOp& test = ops[i + 1];
+               if (o.op == Op::Subtract)
+                  o.floatValue = -o.floatValue;
+               o.kind = DirectCountedLoop;
+               o.fused.c = test.fused.c;
+               o.fused.cIp = test.ip;
+               o.fused.dDelta = U16(test.fused.cIp - test.ip);
+               o.b = test.b;
+               o.op = test.op;
+               o.flags = U8((o.flags & DirectCreate) | (test.flags & (DirectCreateC | DirectOnTrue)));
+               i++;
+            }
+            ops[out++] = o;
+         }
+         ops.setSize(out);
       }
 
       // The jump target of an operation (an ip while decoding, an operation
@@ -946,6 +1019,8 @@ namespace
          case DirectJumpIfNotKeep:
             return &o.a;
          case DirectConstLocalCompareJump:
+         case DirectLocalLocalCompareJump:
+         case DirectCountedLoop:
             return &o.b;
          default:
             return nullptr;
@@ -1525,6 +1600,8 @@ namespace
             const DirectOp& o = body->ops[i];
             if (takesLocal(o.kind))
                body->lazyTextLocals &= ~(U64(1) << o.a);
+            if (takesSecondLocal(o.kind))
+               body->lazyTextLocals &= ~(U64(1) << o.fused.c);
             if (o.kind == DirectCopyLocal || o.kind == DirectFieldStoreLocal ||
                 (o.kind == DirectFieldIndexStore && o.op == 2) ||
                 (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
@@ -1703,12 +1780,33 @@ namespace
          case DirectConstLocalCompareJump:
          case DirectLocalOperator:
          case DirectConstLocalUpdate:
+         case DirectFloatToIntOperatorStore:
 #define D_LOCAL_KIND(family, op) case family##op:
             V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalOperator)
             V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalArg)
             V_COMPARISONS(D_LOCAL_KIND, DirectConstLocalCompareJump)
             V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectLocalOperator)
             V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectConstLocalUpdate)
+            V_INT_ARITHMETIC(D_LOCAL_KIND, DirectFloatToIntOperatorStore)
+#undef D_LOCAL_KIND
+            return true;
+         default:
+            return takesSecondLocal(kind);
+         }
+      }
+
+      // Whether an operation reads two locals: a and c.
+      static bool takesSecondLocal(DirectKind kind)
+      {
+         switch (kind)
+         {
+         case DirectLocalLocalOperator:
+         case DirectLocalLocalCompareJump:
+         case DirectCountedLoop:
+#define D_LOCAL_KIND(family, op) case family##op:
+            V_FLOAT_ARITHMETIC(D_LOCAL_KIND, DirectLocalLocalOperator)
+            V_COMPARISONS(D_LOCAL_KIND, DirectLocalLocalCompareJump)
+            V_COMPARISONS(D_LOCAL_KIND, DirectCountedLoop)
 #undef D_LOCAL_KIND
             return true;
          default:
@@ -1749,6 +1847,18 @@ namespace
             break;
          case DirectConstLocalUpdate:
             o.kind = DirectKind(DirectConstLocalUpdateAdd + (o.op - Op::Add));
+            break;
+         case DirectLocalLocalOperator:
+            o.kind = DirectKind(DirectLocalLocalOperatorAdd + (o.op - Op::Add));
+            break;
+         case DirectFloatToIntOperatorStore:
+            o.kind = DirectKind(DirectFloatToIntOperatorStoreXor + (o.op - Op::Xor));
+            break;
+         case DirectLocalLocalCompareJump:
+            o.kind = DirectKind(DirectLocalLocalCompareJumpCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         case DirectCountedLoop:
+            o.kind = DirectKind(DirectCountedLoopCmpEqual + (o.op - Op::CmpEqual));
             break;
          default:
             break;

@@ -915,3 +915,101 @@ TEST_F(ScriptObjects, NativeMethodsRunOnlyOnObjectsOfTheirClass)
    EXPECT_EQ(0u, printed[0].find("interp.cs (0): SimSet::getCount - object ")) << printed[0];
    EXPECT_EQ("[InterpStranger]", printed[1]);
 }
+
+// Numeric for loops (a counter compared with a bound, stepped at the end of
+// each pass) give what the plain interpreter gives: the counter's value
+// after the loop, bounds and counters that are texts, empty or not numbers,
+// a body that changes the counter or the bound, break and continue, a body
+// whose calls change the global counter and bound, counters that stop
+// growing where a number's precision ends, integer modulo by zero and of
+// negative numbers, floats as counters, counting down, and nested loops.
+TEST(ScriptCountedLoops, RunTheSameAsThePlainInterpreter)
+{
+   struct Case
+   {
+      const char* call;
+      const char* function;
+   };
+   const Case cases[] = {
+      {"countSum(1000)", "function countSum(%n) { %s = 0; %f = 0; for (%i = 0; %i < %n; %i++)"
+                         " { %s = (%s + %i) % 1000003; %f = %f + 0.25; } return %i SPC %s SPC %f; }"},
+      {"countSum(0)", ""},
+      {"countSum(-5)", ""},
+      {"countSum(2.5)", ""},
+      {"countSum(\"7\")", ""},
+      {"countSum(\"\")", ""},
+      {"countSum(\"abc\")", ""},
+      {"countSum(\"12abc\")", ""},
+      {"countSum(\"1e3\")", ""},
+      {"countSum(\"nan\")", ""},
+      {"countSum(\"-inf\")", ""},
+      {"countFromText(\"3\", 9)", "function countFromText(%a, %n) { for (%i = %a; %i < %n; %i++)"
+                                  " %s = %s + %i; return %i SPC %s; }"},
+      {"countFromText(\"x\", 4)", ""},
+      {"countFromText(\"\", 4)", ""},
+      {"countFromText(\" 2\", 6)", ""},
+      {"countFromText(\"0x10\", 20)", ""},
+      {"countFromText(-3.75, 2)", ""},
+      {"countChanging(40)", "function countChanging(%n) { for (%i = 0; %i < %n; %i++)"
+                            " { if (%i % 3 == 0) %i += 2; if (%i > 20) %n--; %s = (%s * 3 + %i) % 1009; }"
+                            " return %i SPC %n SPC %s; }"},
+      {"countBreaks(100)", "function countBreaks(%n) { for (%i = 0; %i < %n; %i++)"
+                           " { if (%i % 4 == 1) continue; if (%i > 57) break; %s = %s + %i; }"
+                           " return %i SPC %s; }"},
+      {"countGlobals(30)", "function countBump() { $countI += 2; if ($countI > 20) $countN = 10; }\n"
+                           "function countGlobals(%n) { $countN = %n; for ($countI = 0; $countI < $countN; $countI++)"
+                           " { countBump(); %s = (%s + $countI) % 97; } return $countI SPC $countN SPC %s; }"},
+      {"countPrecision(16777210)", "function countPrecision(%a) { %c = 0; for (%i = %a; %i < %a + 40; %i++)"
+                                   " { %c++; if (%c > 25) break; } return %i SPC %c; }"},
+      {"countPrecision(2147483640)", ""},
+      {"countPrecision(4294967290)", ""},
+      {"countPrecision(-16777230)", ""},
+      {"countModulo(50)", "function countModulo(%n) { %a = 0; %b = 0; %c = 0; for (%i = 0; %i < %n; %i++)"
+                          " { %a = (%a - %i) % 7; %b = (%b + %i) % 0; %c = (%c + %i * 123456789) % 1000003; }"
+                          " return %a SPC %b SPC %c; }"},
+      {"countFloats(3)", "function countFloats(%n) { for (%i = 0.1; %i < %n; %i += 0.3) %s = %s + %i;"
+                         " for (%j = 0.5; %j <= %n + 0.5; %j++) %t = %t + %j * 0.5; return %i SPC %s SPC %j SPC %t; }"},
+      {"countDown(10)", "function countDown(%n) { for (%i = %n; %i > 0; %i--) %s = (%s + %i) % 11;"
+                        " for (%j = %n; %j >= -%n; %j -= 3) %t = %t + %j;"
+                        " for (%k = 0; %k != %n; %k++) %u = %u + 1; return %i SPC %s SPC %j SPC %t SPC %k SPC %u; }"},
+      {"countNested(12)", "function countNested(%n) { for (%i = 0; %i < %n; %i++) for (%j = %i; %j < %n; %j++)"
+                          " %s = (%s + %i * %j) % 65521; return %i SPC %j SPC %s; }"},
+      {"countUnset(6)", "function countUnset(%n) { for (; %j < %n; %j++) %s = %s + %j; return %j SPC %s; }"},
+      {"countLarge(5000000)", "function countLarge(%n) { for (%i = 0; %i < %n; %i += 99991)"
+                              " %s = (%s + %i * %i) % 1000003; return %i SPC %s; }"},
+      // Functions of numbers alone (their loops run in the prepared runs).
+      {"countNumbers(100)", "function countNumbers(%n) { %s = 0; for (%i = 0; %i < %n; %i++)"
+                            " %s = (%s + %i) % 1000003; return %i * 100 + %s; }"},
+      {"countNumbers(\"\")", ""},
+      {"countNumbers(\"abc\")", ""},
+      {"countNumbers(-2.5)", ""},
+      {"countNumbersDown(20)", "function countNumbersDown(%n) { for (%i = %n; %i > %m; %i -= 0.75)"
+                               " { %s = %s + %i; if (%i < 3) %m = 5; } return %i * 1000 + %s; }"},
+      {"countNumbersStall(16777200)", "function countNumbersStall(%a) { for (%i = %a; %i < %a + 30; %i++)"
+                                      " if (%c++ > 40) break; return (%i - %a) * 1000 + %c; }"},
+      {"countNumbersGlobal(12)", "function countNumbersGlobal(%n) { $countG = 0;"
+                                 " for ($countJ = 0; $countJ < %n; $countJ++) $countG = $countG + $countJ;"
+                                 " return $countJ * 1000 + $countG; }"},
+   };
+   std::vector<std::string> lines[2];
+   for (bool fast : {false, true})
+   {
+      CodeBlock::smFastPaths = fast;
+      for (const Case& c : cases)
+      {
+         // Defined anew for each way, so each way builds its own forms.
+         if (c.function[0])
+            interpreted(c.function, "countedLoops.cs");
+         lines[fast].push_back(std::string(c.call) + " = " +
+                               Con::evalString((std::string("return ") + c.call + ";").c_str(), false,
+                                               "countedLoops.cs"));
+      }
+   }
+   CodeBlock::smFastPaths = true;
+   for (size_t i = 0; i < lines[0].size(); i++)
+      EXPECT_EQ(lines[0][i], lines[1][i]);
+   // The loops ran: a few of the results as the plain interpreter gives them.
+   EXPECT_EQ("countSum(1000) = 1000 499500 250", lines[0][0]);
+   EXPECT_EQ("countBreaks(100) = 58 1218", lines[0][18]);
+   EXPECT_EQ("countNumbers(100) = 14950", lines[0][30]);
+}
