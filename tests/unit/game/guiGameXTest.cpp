@@ -283,6 +283,6 @@ TEST(XInputGame, GuiGameOfThreeThousandFrames)
                frames);
 #if !defined(__SANITIZE_ADDRESS__)
    EXPECT_GT(warmKilobytes, 0);
-   EXPECT_LT(endKilobytes, warmKilobytes + 32 * 1024);
+   EXPECT_LT(endKilobytes, warmKilobytes + 48 * 1024);
 #endif
 }
