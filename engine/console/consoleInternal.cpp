@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 EvalContext gEvalState;
 
@@ -794,12 +795,39 @@ InternedString Namespace::smActivePackages[Namespace::MaxActivePackages];
 U32 Namespace::smNumActivePackages = 0;
 U32 Namespace::smOldNumActivePackages = 0;
 
+namespace
+{
+   // Namespaces by name and package (both interned, so compared by address).
+   // A namespace is made for every object name a script gives, so a game can
+   // hold hundreds of thousands: finding one must not walk them all.
+   struct NamespaceKey
+   {
+      InternedString name;
+      InternedString package;
+      bool operator==(const NamespaceKey& other) const { return name == other.name && package == other.package; }
+   };
+   struct NamespaceKeyHash
+   {
+      std::size_t operator()(const NamespaceKey& key) const
+      {
+         const std::size_t a = reinterpret_cast<std::size_t>(key.name);
+         const std::size_t b = reinterpret_cast<std::size_t>(key.package);
+         return a ^ (b * 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+      }
+   };
+   std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>& namespaceIndex()
+   {
+      // Namespaces live as long as the process: so does their index.
+      static auto* index = V_NEW std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>;
+      return *index;
+   }
+}
+
 Namespace* Namespace::find(InternedString name, InternedString package)
 {
-   for (Namespace* ns = smNamespaceList; ns; ns = ns->mNext)
-      if (ns->mName == name && ns->mPackage == package)
-         return ns;
-   return nullptr;
+   const auto& index = namespaceIndex();
+   const auto found = index.find(NamespaceKey{name, package});
+   return found == index.end() ? nullptr : found->second;
 }
 
 Namespace* Namespace::obtain(InternedString name, InternedString package)
@@ -812,6 +840,7 @@ Namespace* Namespace::obtain(InternedString name, InternedString package)
    ns->mPackage = package;
    ns->mNext = smNamespaceList;
    smNamespaceList = ns;
+   namespaceIndex()[NamespaceKey{name, package}] = ns;
    if (!name && !package)
       smGlobalNamespace = ns;
    return ns;

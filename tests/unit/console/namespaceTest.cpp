@@ -1,6 +1,7 @@
 // Namespaces: lookup through parent chains, parent links, packages and
 // documentation-group markers.
 #include "consoleTestUtil.h"
+#include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
 #include "console/simObject.h"
@@ -204,6 +205,40 @@ TEST(ConsoleNamespaces, ThousandsOfFunctionsAreFoundWithoutComplaint)
    }
    EXPECT_EQ(big->lookupEntry(contest::intern("bigFn4000")), nullptr);
    EXPECT_TRUE(out.messages().empty());
+}
+
+namespace
+{
+   class ConsoleNamespacesOfObjects : public simtest::SimFixture
+   {
+   };
+}
+
+// A game names objects by the ten thousand in one call: each name's
+// namespace is found again by name (in any case) and package, methods
+// defined on one name reach only that object, and objects made afterwards
+// still reach their class's methods.
+TEST_F(ConsoleNamespacesOfObjects, TenThousandObjectNamesKeepTheirOwnNamespaces)
+{
+   CapturedOutput out;
+   Con::evalString("function ConNsManyObj7777::say(%this) { return \"seven\"; }"
+                   "function ScriptObject::conNsManyClass(%this) { return \"class\"; }"
+                   "function conNsManyMake() { for (%i = 0; %i < 10000; %i++) new ScriptObject(\"ConNsManyObj\" @ %i); }"
+                   "function conNsManyDrop() { for (%i = 0; %i < 10000; %i++) { %o = \"ConNsManyObj\" @ %i; %o.delete(); } }"
+                   "function conNsManyFresh() { %o = new ScriptObject(); %r = %o.conNsManyClass(); %o.delete(); return %r; }"
+                   "conNsManyMake();");
+   Namespace* named = Namespace::find(contest::intern("ConNsManyObj7777"));
+   ASSERT_NE(named, nullptr);
+   EXPECT_EQ(Namespace::find(contest::intern("CONNSMANYOBJ7777")), named);
+   EXPECT_EQ(Namespace::obtain(contest::intern("ConNsManyObj7777")), named);
+   EXPECT_NE(Namespace::obtain(contest::intern("ConNsManyObj7777"), contest::intern("conNsManyPkg")), named);
+   EXPECT_EQ(Namespace::find(contest::intern("ConNsManyObj10000")), nullptr);
+   EXPECT_STREQ(Con::evalString("return ConNsManyObj7777.say();"), "seven");
+   EXPECT_STREQ(Con::evalString("return ConNsManyObj7778.conNsManyClass();"), "class");
+   EXPECT_STREQ(Con::evalString("return conNsManyFresh();"), "class");
+   Con::evalString("conNsManyDrop();");
+   EXPECT_FALSE(Sim::findObject("ConNsManyObj7777"));
+   EXPECT_TRUE(out.messages().empty()) << out.messages().front().text;
 }
 
 TEST(ConsoleNamespaces, AParentLinkCannotBeChangedOrWronglyUnlinked)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -114,6 +115,18 @@ namespace proctest
       }
       close(inPipe[1]);
       return true;
+   }
+
+   long Running::residentKilobytes() const
+   {
+      if (mChild <= 0)
+         return 0;
+      std::ifstream status("/proc/" + std::to_string(mChild) + "/status");
+      std::string line;
+      while (std::getline(status, line))
+         if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+      return 0;
    }
 
    bool Running::readSome(int waitMs)

@@ -49,6 +49,8 @@ namespace proctest
       Result finish(int timeoutMs);
       const std::string& out() const { return mResult.out; }
       const std::string& err() const { return mResult.err; }
+      // The running program's resident size now (0 once it ended).
+      long residentKilobytes() const;
 
    private:
       // One poll of both outputs for up to waitMs; false once both closed.
