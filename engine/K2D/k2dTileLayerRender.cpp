@@ -183,8 +183,8 @@ struct k2dTileLayerDraw
    }
 
    // Rotated: the tiles of the whole area in the layer's orientation; fn
-   // gets whether the tile is visible in rect. A collision query walks only
-   // the rows and columns rect can reach.
+   // gets whether the tile is visible in rect. With a limit only the rows
+   // and columns rect can reach are walked (the others cannot touch it).
    template <class Fn>
    static void visitRotated(const k2dTileLayer& layer, const RectF& rect, Fn&& fn, k2dTileVisitLimit* limit = nullptr)
    {
@@ -230,7 +230,7 @@ struct k2dTileLayerDraw
          l0 = std::max<S64>(l0, -startX.start);
          l1 = std::min<S64>(l1, S64(layer.mTileCountX) - startX.start);
       }
-      if (query && width > 0.0f && height > 0.0f)
+      if (limit && width > 0.0f && height > 0.0f)
       {
          // rect's corners in tiles along the layer's edges from the first
          // tile's corner; a tile outside their range cannot touch rect.

@@ -402,6 +402,21 @@ TEST_F(TileDrawTest, K2DTilesFarBelowAPixelDrawABoundedNumber)
    EXPECT_EQ(out.texts(), (std::vector<std::string>{"k2dTileLayer::renderObject() - More than 1048576 tiles in view "
                                                     "(tile size 0.000100 x 0.000100)! Only the middle 1048576 are "
                                                     "drawn."}));
+
+   // A turned layer of 2.56 million one-unit tiles whose middle lies far from
+   // the view: the tiles the view reaches are drawn, and no more.
+   k2dTileLayer* turned = columns(1, 1);
+   turned->setWrap(true, true);
+   turned->setSize(Point2F(1600, 1600));
+   turned->setPosition(Point2F(600, 600));
+   turned->setRotation(30.0f);
+   turned->updateSpatialConfig(true);
+   layer->setVisible(false);
+   frame();
+   EXPECT_GT(turned->getLastDrawnTiles(), 0u);
+   EXPECT_LE(turned->getLastDrawnTiles(), 160u * 160u * 2u);
+   EXPECT_TRUE(isColumn(tileViewPixel(80, 80), 0)) << offscreen::rgbText(tileViewPixel(80, 80));
+   EXPECT_EQ(out.texts().size(), 1u);
 }
 
 TEST_F(TileDrawTest, K2DEditorAidsMarkTilesAndTheCursor)
