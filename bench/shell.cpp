@@ -47,7 +47,7 @@ namespace
       return folder;
    }
 
-   // Starts a program (the engine when args is null) in the script folder,
+   // Starts a program (args: its path and arguments) in the script folder,
    // times its first output line (when it prints one) and the process end.
    bool runProgram(char* const* args, double* toFirstLine, double* toExit)
    {
