@@ -1947,13 +1947,13 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       // its check.
 #define D_BODY_DirectLocalLocalOperator(op)                                                           \
    {                                                                                                  \
-      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                                    \
+      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                              \
       if (floatTop >= ValueStackSize)                                                                 \
          D_FAULT(o->ip, "script value stack overflow");                                               \
       gFloatStack[floatTop++] = right;                                                                \
       D_LOCAL_FLOAT(entry, local, o->a, o->flags & DirectCreate);                                     \
       if (floatTop >= ValueStackSize)                                                                 \
-         D_FAULT(o->fused.cIp, "script value stack overflow");                                              \
+         D_FAULT(o->fused.cIp, "script value stack overflow");                                        \
       gFloatStack[floatTop - 1] = floatArithmetic(op, local, right);                                  \
       D_NEXT();                                                                                       \
    }
@@ -1974,7 +1974,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       // each load with its check, then the jump.
 #define D_LOCAL_LOCAL_COMPARE_JUMP(op, left, leftIp, rightIp)                                         \
    {                                                                                                  \
-      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                                    \
+      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                              \
       if (floatTop >= ValueStackSize)                                                                 \
          D_FAULT(rightIp, "script value stack overflow");                                             \
       left;                                                                                           \
@@ -1987,7 +1987,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #define D_BODY_DirectLocalLocalCompareJump(op)                                                        \
    {                                                                                                  \
       D_LOCAL_LOCAL_COMPARE_JUMP(op, D_LOCAL_FLOAT(entry, counter, o->a, o->flags & DirectCreate),        \
-                                 o->fused.cIp, o->ip)                                                               \
+                                 o->fused.cIp, o->ip)                                                 \
    }
       // A counted loop's end: the counter stepped (as
       // DirectConstLocalUpdate), then compared with its bound as
