@@ -1671,6 +1671,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       &&L_DirectFloatToIntOperatorStore,
       &&L_DirectLocalLocalCompareJump,
       &&L_DirectCountedLoop,
+      &&L_DirectLocalLocalIntStore,
 #define D_LABEL(family, op) &&L_##family##op,
       D_OPERATOR_KINDS(D_LABEL)
 #undef D_LABEL
@@ -2006,6 +2007,55 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
       D_LOCAL_LOCAL_COMPARE_JUMP(op, const F64 counter = F64(entry->getFloatValue()),                     \
                                  o->fused.cIp + o->fused.dDelta, o->fused.cIp)                        \
    }
+      // A whole statement `%x = (%a op %b) iop K;`. With the three entries
+      // there and room on both stacks (no check can fail), it is worked out
+      // without the stacks; a sum or difference of an integer held as one
+      // (below 2^24, so its float view is exact) and a whole number of the
+      // 32-bit range is exact as a double, so it is made in integers, and
+      // the float view is not read. Otherwise each step is done as the
+      // operations it stands for do it, with their checks.
+#define D_BODY_DirectLocalLocalIntStore(iop)                                                          \
+   {                                                                                                  \
+      const U32 into = o->b & 0xff;                                                                   \
+      const CodeWord floatOp = CodeWord(Op::Add + ((o->b >> 8) & 0xff));                              \
+      VariableEntry* const leftEntry = slots[o->a];                                                   \
+      VariableEntry* const rightEntry = slots[o->fused.c];                                            \
+      VariableEntry* const intoEntry = slots[into];                                                   \
+      if (leftEntry && rightEntry && intoEntry && intTop + 1 < ValueStackSize &&                     \
+          floatTop + 1 < ValueStackSize)                                                              \
+      {                                                                                               \
+         const F64 right = F64(rightEntry->getFloatValue());                                          \
+         S64 value;                                                                                   \
+         if ((floatOp == Op::Add || floatOp == Op::Subtract) && leftEntry->kind == VariableEntry::KindInt && \
+             leftEntry->ival < (1u << 24) && right > -2147483648.0 && right < 2147483648.0 &&         \
+             F64(S64(right)) == right)                                                                \
+            value = floatOp == Op::Add ? S64(leftEntry->ival) + S64(right) : S64(leftEntry->ival) - S64(right); \
+         else                                                                                         \
+            value = floatToInt(floatArithmetic(floatOp, F64(leftEntry->getFloatValue()), right));     \
+         intoEntry->setIntValue(U32(intArithmetic(iop, value, o->intValue)));                         \
+         D_NEXT();                                                                                    \
+      }                                                                                               \
+      D_PUSH_INT(o->intValue);                                                                        \
+      D_LOCAL_FLOAT(first, right, o->fused.c, o->flags & DirectCreateC);                              \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(o->fused.cIp, "script value stack overflow");                                        \
+      gFloatStack[floatTop++] = right;                                                                \
+      D_LOCAL_FLOAT(second, left, o->a, o->flags & DirectCreate);                                     \
+      const U32 operatorIp = o->fused.cIp + o->fused.dDelta;                                          \
+      if (floatTop >= ValueStackSize)                                                                 \
+         D_FAULT(operatorIp, "script value stack overflow");                                          \
+      gFloatStack[floatTop - 1] = floatArithmetic(floatOp, left, right);                              \
+      if (intTop >= ValueStackSize)                                                                   \
+         D_FAULT(operatorIp + (o->b >> 16), "script value stack overflow");                           \
+      const S64 result = intArithmetic(iop, floatToInt(gFloatStack[--floatTop]), gIntStack[intTop - 1]); \
+      gIntStack[intTop - 1] = result;                                                                 \
+      D_LOCAL(entry, into, true);                                                                     \
+      entry->setIntValue(U32(result));                                                                \
+      intTop--;                                                                                       \
+      D_NEXT();                                                                                       \
+   }
+      L_DirectLocalLocalIntStore:
+         D_BODY_DirectLocalLocalIntStore(o->op)
       L_DirectConstLocalUpdate:
          D_BODY_DirectConstLocalUpdate(o->op)
       L_DirectLocalLocalOperator:
@@ -2037,6 +2087,7 @@ void CodeBlock::runDirect(DirectBody& body, DirectCall& call)
 #undef D_BODY_DirectFloatToIntOperatorStore
 #undef D_BODY_DirectLocalLocalCompareJump
 #undef D_BODY_DirectCountedLoop
+#undef D_BODY_DirectLocalLocalIntStore
 #undef D_LOCAL_LOCAL_COMPARE_JUMP
 #undef D_CONST_LOCAL
 #undef D_FLOAT_ARGUMENT

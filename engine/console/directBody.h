@@ -186,6 +186,13 @@ namespace ScriptExec
       // the counter with its bound (local c; its loads at cIp and dDelta
       // words after), back to the loop's start (b).
       DirectCountedLoop,
+      // A whole statement `%x = (%a op %b) iop K;`: the ImmInt of K (at
+      // ip), the DirectLocalLocalOperator of a and c (op: see b; its loads
+      // at cIp and dDelta words after) and the DirectFloatToIntOperatorStore
+      // (iop in op) into local x. b holds x (bits 0-7), the float operator
+      // less Op::Add (bits 8-15) and how many words after a's load the
+      // FloatToInt is (bits 16-31); intValue holds K.
+      DirectLocalLocalIntStore,
       // The operator and comparison kinds above, one for each operator (what
       // a built body holds: see specialize).
 #define D_OPERATOR_KINDS(X)                                                                           \
@@ -201,7 +208,8 @@ namespace ScriptExec
    V_FLOAT_ARITHMETIC(X, DirectLocalLocalOperator)                                                    \
    V_INT_ARITHMETIC(X, DirectFloatToIntOperatorStore)                                                 \
    V_COMPARISONS(X, DirectLocalLocalCompareJump)                                                      \
-   V_COMPARISONS(X, DirectCountedLoop)
+   V_COMPARISONS(X, DirectCountedLoop)                                                                \
+   V_INT_ARITHMETIC(X, DirectLocalLocalIntStore)
 #define D_KIND(family, op) family##op,
       D_OPERATOR_KINDS(D_KIND)
 #undef D_KIND

@@ -975,7 +975,8 @@ namespace
          }
          ops.setSize(out);
          // Then a counter stepped by a constant and compared with a bound
-         // (`%i++` or `%i += 2`, then `%i < %n`): a counted loop's end.
+         // (`%i++` or `%i += 2`, then `%i < %n`): a counted loop's end; and
+         // a whole statement storing an integer operator's result.
          out = 0;
          for (U32 i = 0; i < ops.size(); i++)
          {
@@ -997,6 +998,28 @@ namespace
                o.op = test.op;
                o.flags = U8((o.flags & DirectCreate) | (test.flags & (DirectCreateC | DirectOnTrue)));
                i++;
+            }
+            else if (i + 2 < ops.size() && o.kind == DirectImmInt && ops[i + 1].kind == DirectLocalLocalOperator &&
+                     ops[i + 2].kind == DirectFloatToIntOperatorStore && ops[i + 2].a <= 0xff &&
+                     ops[i + 1].ip > o.ip && ops[i + 1].fused.cIp > ops[i + 1].ip &&
+                     ops[i + 1].fused.cIp - ops[i + 1].ip <= 0xffff && ops[i + 2].ip > ops[i + 1].fused.cIp &&
+                     ops[i + 2].ip - ops[i + 1].fused.cIp <= 0xffff)
+            {
+               // A whole statement: an integer operator with a constant
+               // taking two locals' sum (or other float operation), stored
+               // (`%x = (%a + %b) % K;`).
+               const DirectOp& operation = ops[i + 1];
+               const DirectOp& store = ops[i + 2];
+               DirectOp f = operation;
+               f.kind = DirectLocalLocalIntStore;
+               f.ip = o.ip;
+               f.fused.cIp = operation.ip;
+               f.fused.dDelta = U16(operation.fused.cIp - operation.ip);
+               f.b = store.a | (U32(operation.op - Op::Add) << 8) | ((store.ip - operation.fused.cIp) << 16);
+               f.op = store.op;
+               f.intValue = o.intValue;
+               o = f;
+               i += 2;
             }
             ops[out++] = o;
          }
@@ -1602,6 +1625,8 @@ namespace
                body->lazyTextLocals &= ~(U64(1) << o.a);
             if (takesSecondLocal(o.kind))
                body->lazyTextLocals &= ~(U64(1) << o.fused.c);
+            if (takesThirdLocal(o.kind))
+               body->lazyTextLocals &= ~(U64(1) << (o.b & 0xff));
             if (o.kind == DirectCopyLocal || o.kind == DirectFieldStoreLocal ||
                 (o.kind == DirectFieldIndexStore && o.op == 2) ||
                 (o.kind == DirectGlobalCopy && !(o.flags & DirectFromGlobal)))
@@ -1795,6 +1820,21 @@ namespace
          }
       }
 
+      // Whether an operation stores into a third local (b's low bits).
+      static bool takesThirdLocal(DirectKind kind)
+      {
+         switch (kind)
+         {
+         case DirectLocalLocalIntStore:
+#define D_LOCAL_KIND(family, op) case family##op:
+            V_INT_ARITHMETIC(D_LOCAL_KIND, DirectLocalLocalIntStore)
+#undef D_LOCAL_KIND
+            return true;
+         default:
+            return false;
+         }
+      }
+
       // Whether an operation reads two locals: a and c.
       static bool takesSecondLocal(DirectKind kind)
       {
@@ -1810,7 +1850,7 @@ namespace
 #undef D_LOCAL_KIND
             return true;
          default:
-            return false;
+            return takesThirdLocal(kind);
          }
       }
 
@@ -1859,6 +1899,9 @@ namespace
             break;
          case DirectCountedLoop:
             o.kind = DirectKind(DirectCountedLoopCmpEqual + (o.op - Op::CmpEqual));
+            break;
+         case DirectLocalLocalIntStore:
+            o.kind = DirectKind(DirectLocalLocalIntStoreXor + (o.op - Op::Xor));
             break;
          default:
             break;

@@ -990,6 +990,20 @@ TEST(ScriptCountedLoops, RunTheSameAsThePlainInterpreter)
       {"countNumbersGlobal(12)", "function countNumbersGlobal(%n) { $countG = 0;"
                                  " for ($countJ = 0; $countJ < %n; $countJ++) $countG = $countG + $countJ;"
                                  " return $countJ * 1000 + $countG; }"},
+      // Whole statements `%x = (%a op %b) iop K;`: integers below and
+      // above 2^24, negative results, fractions, numbers beyond 32 bits,
+      // texts, nan, a local taken twice or not set, every operator.
+      {"countWhole(300, 0.5, 3000000000, \"12abc\")",
+       "function countWhole(%n, %half, %big, %text) { %s = 0; %t = 20000000; %p = 16777200; %v = 7;"
+       " %nan = \"nan\"; for (%i = 0; %i < %n; %i++) { %s = (%s + %i) % 1000003; %t = (%t + %i) % 40000003;"
+       " %p = (%p + %i) % 16777259; %u = (%u - %i) % 65537; %v = (%i - %v) ^ 1234; %w = (%v * %i) & 4095;"
+       " %y = (%i / %v) | 16; %z = (%z + %z + 1) % 9; %q = (%q + %q) % 7; %h = (%s + %half) % 1000;"
+       " %g = (%s + %big) % 1000; %k = (%s + %text) % 1000; %m = (%s - %nan) % 1000; %o = (%s + %i) % 0;"
+       " %r = (%s + %i) % -7; %e = (%i + %s) % 1; } return %s SPC %t SPC %p SPC %u SPC %v SPC %w SPC %y SPC"
+       " %z SPC %q SPC %h SPC %g SPC %k SPC %m SPC %o SPC %r SPC %e; }"},
+      {"countWhole(\"abc\", \"\", -2147483648, 5)", ""},
+      {"countWhole(40, 2147483647, -2147483649, \"-4.5\")", ""},
+      {"countWhole(25, -0.25, \"inf\", 16777216)", ""},
    };
    std::vector<std::string> lines[2];
    for (bool fast : {false, true})
@@ -1012,4 +1026,51 @@ TEST(ScriptCountedLoops, RunTheSameAsThePlainInterpreter)
    EXPECT_EQ("countSum(1000) = 1000 499500 250", lines[0][0]);
    EXPECT_EQ("countBreaks(100) = 58 1218", lines[0][18]);
    EXPECT_EQ("countNumbers(100) = 14950", lines[0][30]);
+   EXPECT_EQ("countWhole(300, 0.5, 3000000000, \"12abc\") = 44850 20044701 44790 20689 761 2259 16 0 0 850 -446 862 0 0 6 0",
+             lines[0][37]);
+}
+
+// A whole statement `%x = (%a + %b) % K;` run where the value stacks are
+// nearly full: the recursion keeps two numbers (or two integers) pending at
+// each level and one or none at the last, and chooses its way by comparing
+// texts (which takes no number), so the statement itself meets the limit.
+// At every depth the same result or the same console error as the plain
+// interpreter, with its local set before or not.
+TEST(ScriptCountedLoops, WholeStatementsAtTheValueStackLimitStopTheSameBothWays)
+{
+   contest::ensureConsole();
+   interpreted("function countPendSet() { %a = 5; %b = 7; %a = (%a + %b) % 11; return %a; }\n"
+               "function countPendUnset() { %b = 7; %a = (%a + %b) % 11; return %a; }\n"
+               "function countPendFloat(%n, %k, %e, %leaf) { %m = %n + 1;\n"
+               "   if (%n !$= %k) return (countPendFloat(%m, %k, %e, %leaf) + 1) + 1;\n"
+               "   if (%e $= \"1\") { if (%leaf $= \"set\") return countPendSet() + 1; return countPendUnset() + 1; }\n"
+               "   if (%leaf $= \"set\") return countPendSet(); return countPendUnset(); }\n"
+               "function countPendInt(%n, %k, %e, %leaf) { %m = %n + 1;\n"
+               "   if (%n !$= %k) return (countPendInt(%m, %k, %e, %leaf) % 1000) % 1000;\n"
+               "   if (%e $= \"1\") { if (%leaf $= \"set\") return countPendSet() % 1000; return countPendUnset() % 1000; }\n"
+               "   if (%leaf $= \"set\") return countPendSet(); return countPendUnset(); }\n",
+               "countPend.cs");
+   int stopped = 0;
+   for (const char* function : {"countPendFloat", "countPendInt"})
+      for (const char* leaf : {"set", "unset"})
+         for (int levels = 509; levels <= 511; levels++)
+            for (int extra = 0; extra <= 1; extra++)
+            {
+               const std::string call = std::string("echo(") + function + "(0, " + std::to_string(levels) + ", " +
+                                        std::to_string(extra) + ", \"" + leaf + "\"));";
+               std::vector<std::string> printed[2];
+               for (bool fast : {false, true})
+               {
+                  CodeBlock::smFastPaths = fast;
+                  Balance balance;
+                  printed[fast] = interpreted(call.c_str());
+                  balance.check();
+               }
+               CodeBlock::smFastPaths = true;
+               EXPECT_EQ(printed[0], printed[1]) << call;
+               if (!printed[1].empty() && printed[1][0].find("value stack overflow") != std::string::npos)
+                  stopped++;
+            }
+   // (The deepest ones meet the limit.)
+   EXPECT_GE(stopped, 4);
 }
