@@ -97,4 +97,23 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
                                "   %z = x(%o, %i - 1.5) @ %z;\n"
                                "echo(strlen(%z) SPC x(%o, \"\"));\n"
                                "%o.delete();\n");
+   // Counted loops whose statements store an integer operator's result of
+   // two locals (`%x = (%a + %b) % K;`), with integers, fractions, texts,
+   // and a recursion that fills the value stacks before one runs.
+   seeds.add("directWhole.cs", "function s(%n, %h)\n"
+                               "{\n"
+                               "   %a = 16777200; %t = \"12x\";\n"
+                               "   for (%i = 0; %i < %n; %i++)\n"
+                               "   {\n"
+                               "      %s = (%s + %i) % 1000003;\n"
+                               "      %a = (%a - %i) % 16777259;\n"
+                               "      %b = (%i * %h) & 255;\n"
+                               "      %c = (%t + %c) ^ 5;\n"
+                               "      %f = %f + 0.25;\n"
+                               "   }\n"
+                               "   return %s SPC %a SPC %b SPC %c SPC %f;\n"
+                               "}\n"
+                               "function p(%n) { if (%n !$= 511) return (p(%n + 1) + 1) + 1; return s(3, 0.5) + 1; }\n"
+                               "echo(s(100, 0.5) SPC s(\"x\", 3) SPC s(50, \"\"));\n"
+                               "p(0);\n");
 }
