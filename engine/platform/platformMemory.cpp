@@ -38,8 +38,9 @@
 //           again by looking its size up in the tree (sizes are unique keys).
 //
 //   nodes:  FreeSizeNode records come from a pool: pool chunks with a usable
-//           area of 65536 bytes cut into node slots, linked through their
-//           parent field while unused.
+//           area of 65536 bytes cut into node slots, handed out in address
+//           order as they are first needed; released slots are linked
+//           through their parent field and taken again first.
 //
 // One recursive Mutex guards each manager. It is created on first use, and
 // its own storage comes from the process-wide manager: the allocation made
@@ -190,7 +191,9 @@ struct MemoryManager::Impl
    MemoryChunk* chunks;
    FreeSizeNode sentinel;
    FreeSizeNode* root;
-   FreeSizeNode* poolFree;
+   FreeSizeNode* poolFree;   // released node slots, most recent first
+   FreeSizeNode* poolNext;   // the newest pool chunk's slots not yet handed out
+   FreeSizeNode* poolEnd;
 
    std::atomic<void*> lock;
    std::atomic_flag lockCreation;
@@ -205,7 +208,7 @@ struct MemoryManager::Impl
 
    explicit Impl(MemoryManager* manager, U32 minChunk)
       : owner(manager), minChunkSize(minChunk), chunks(nullptr), root(&sentinel), poolFree(nullptr),
-        lock(nullptr), fileNames(nullptr), fileCount(0), fileCapacity(0), fileSlots(nullptr), slotCount(0)
+        poolNext(nullptr), poolEnd(nullptr), lock(nullptr), fileNames(nullptr), fileCount(0), fileCapacity(0), fileSlots(nullptr), slotCount(0)
    {
       lockCreation.clear();
       sentinel.size = 0;
@@ -370,21 +373,22 @@ struct MemoryManager::Impl
       return block;
    }
 
+   // Released slots are taken first, then the newest pool chunk's untouched
+   // slots in address order (so a pool chunk's pages are touched only as its
+   // slots are needed).
    FreeSizeNode* newNode()
    {
-      if (!poolFree)
+      if (FreeSizeNode* node = poolFree)
       {
-         FreeSizeNode* slots = static_cast<FreeSizeNode*>(systemChunk(kPoolChunkUsable, false));
-         U32 count = kPoolChunkUsable / sizeof(FreeSizeNode);
-         for (U32 i = count; i-- > 0;)
-         {
-            slots[i].parent = poolFree;
-            poolFree = &slots[i];
-         }
+         poolFree = node->parent;
+         return node;
       }
-      FreeSizeNode* node = poolFree;
-      poolFree = node->parent;
-      return node;
+      if (poolNext == poolEnd)
+      {
+         poolNext = static_cast<FreeSizeNode*>(systemChunk(kPoolChunkUsable, false));
+         poolEnd = poolNext + kPoolChunkUsable / sizeof(FreeSizeNode);
+      }
+      return poolNext++;
    }
 
    void freeNode(FreeSizeNode* node)
@@ -406,7 +410,7 @@ struct MemoryManager::Impl
          chunks = next;
       }
       root = nil();
-      poolFree = nullptr;
+      poolFree = poolNext = poolEnd = nullptr;
       sentinel.parent = sentinel.left = sentinel.right = nil();
    }
 
