@@ -944,9 +944,9 @@ NamespaceEntry* Namespace::lookupEntry(InternedString name)
    return nullptr;
 }
 
-NamespaceEntry* Namespace::createEntry(InternedString name)
+NamespaceEntry* Namespace::createEntry(InternedString name, bool knownNew)
 {
-   NamespaceEntry* entry = findOwnEntry(name);
+   NamespaceEntry* entry = knownNew ? nullptr : findOwnEntry(name);
    if (entry)
       entry->clear();
    else
@@ -965,9 +965,9 @@ NamespaceEntry* Namespace::createEntry(InternedString name)
 
 #define V_ADD_NATIVE(CallbackType, kindValue, member)                                               \
    void Namespace::addNative(InternedString name, CallbackType cb, const char* usage, S32 minArgs,    \
-                             S32 maxArgs)                                                            \
+                             S32 maxArgs, bool knownNew)                                             \
    {                                                                                                 \
-      NamespaceEntry* entry = createEntry(name);                                                     \
+      NamespaceEntry* entry = createEntry(name, knownNew);                                           \
       entry->mUsage = usage ? usage : "";                                                            \
       entry->mMinArgs = minArgs;                                                                     \
       entry->mMaxArgs = maxArgs;                                                                     \

@@ -529,11 +529,18 @@ public:
    // The entry of that name among this namespace's own entries.
    NamespaceEntry* findOwnEntry(InternedString name);
 
-   void addNative(InternedString name, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addNative(InternedString name, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addNative(InternedString name, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addNative(InternedString name, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
-   void addNative(InternedString name, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs);
+   // knownNew: the caller knows this namespace has no entry of that name, so
+   // the search for one is skipped (registration at start-up).
+   void addNative(InternedString name, StringCallback cb, const char* usage, S32 minArgs, S32 maxArgs,
+                  bool knownNew = false);
+   void addNative(InternedString name, IntCallback cb, const char* usage, S32 minArgs, S32 maxArgs,
+                  bool knownNew = false);
+   void addNative(InternedString name, FloatCallback cb, const char* usage, S32 minArgs, S32 maxArgs,
+                  bool knownNew = false);
+   void addNative(InternedString name, VoidCallback cb, const char* usage, S32 minArgs, S32 maxArgs,
+                  bool knownNew = false);
+   void addNative(InternedString name, BoolCallback cb, const char* usage, S32 minArgs, S32 maxArgs,
+                  bool knownNew = false);
    void addScriptFunction(InternedString name, CodeBlock* block, U32 codeOffset);
    // A documentation-group marker entry ("<group>_<n>").
    void addGroupMarker(const char* groupName, const char* documentation);
@@ -567,7 +574,7 @@ public:
 
 private:
    Namespace() = default;
-   NamespaceEntry* createEntry(InternedString name);
+   NamespaceEntry* createEntry(InternedString name, bool knownNew = false);
    void rebuildHash();
 
    InternedString mName = nullptr;

@@ -9,10 +9,26 @@
 #include "core/tVector.h"
 #include "platform/platformString.h"
 
+#include <unordered_set>
+#include <utility>
+
 ConsoleRegistration* ConsoleRegistration::smFirst = nullptr;
 
 namespace
 {
+   struct PairHash
+   {
+      std::size_t operator()(const std::pair<const void*, const void*>& p) const
+      {
+         return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+      }
+   };
+
+   Namespace* namespaceForClass(const char* className)
+   {
+      return className ? Con::namespaceByName(gStringTable->intern(className)) : Namespace::global();
+   }
+
    // The documentation of the last group marker constructed with one; a
    // closing marker (without text) takes it over.
    const char* gLastGroupDocumentation = nullptr;
@@ -76,25 +92,41 @@ ConsoleRegistration::ConsoleRegistration(const char* cls, const char* groupName,
 
 void ConsoleRegistration::applyRegistrations()
 {
+   // A name met for the first time in a namespace that had no entries when
+   // this pass first met it cannot be there yet: its entry is made without
+   // searching the namespace's list (a search per registration made start-up
+   // quadratic in the size of the large namespaces).
+   std::unordered_set<Namespace*> searched;     // namespaces that had entries before
+   std::unordered_set<Namespace*> started;      // namespaces met in this pass
+   std::unordered_set<std::pair<const void*, const void*>, PairHash> added;
+
    // From the head (the record constructed last): of two registrations of
    // one name, the one constructed first is applied last and stays.
    for (ConsoleRegistration* r = smFirst; r; r = r->mNext)
    {
+      Namespace* ns = namespaceForClass(r->className);
+      if (started.insert(ns).second && ns->getEntryList())
+         searched.insert(ns);
       if (r->groupMarker)
       {
-         Con::addGroupMarker(r->className, r->name, r->usage);
+         ns->addGroupMarker(r->name, r->usage);
+         // The marker's entry is the newest one; a function of that name
+         // after it must find it.
+         added.insert({ns, ns->getEntryList()->mFunctionName});
          continue;
       }
+      InternedString name = gStringTable->intern(r->name);
+      bool knownNew = !searched.count(ns) && added.insert({ns, name}).second;
       if (r->stringCallback)
-         Con::addNativeMethod(r->className, r->name, r->stringCallback, r->usage, r->minArgs, r->maxArgs);
+         ns->addNative(name, r->stringCallback, r->usage, r->minArgs, r->maxArgs, knownNew);
       else if (r->intCallback)
-         Con::addNativeMethod(r->className, r->name, r->intCallback, r->usage, r->minArgs, r->maxArgs);
+         ns->addNative(name, r->intCallback, r->usage, r->minArgs, r->maxArgs, knownNew);
       else if (r->floatCallback)
-         Con::addNativeMethod(r->className, r->name, r->floatCallback, r->usage, r->minArgs, r->maxArgs);
+         ns->addNative(name, r->floatCallback, r->usage, r->minArgs, r->maxArgs, knownNew);
       else if (r->voidCallback)
-         Con::addNativeMethod(r->className, r->name, r->voidCallback, r->usage, r->minArgs, r->maxArgs);
+         ns->addNative(name, r->voidCallback, r->usage, r->minArgs, r->maxArgs, knownNew);
       else if (r->boolCallback)
-         Con::addNativeMethod(r->className, r->name, r->boolCallback, r->usage, r->minArgs, r->maxArgs);
+         ns->addNative(name, r->boolCallback, r->usage, r->minArgs, r->maxArgs, knownNew);
    }
    ConsoleStaticRegistration::markStaticEntries();
 }
@@ -108,14 +140,6 @@ void ConsoleStaticRegistration::markStaticEntries()
       Namespace* ns = Con::namespaceByName(gStringTable->intern(r->className));
       if (NamespaceEntry* entry = ns ? ns->findOwnEntry(gStringTable->intern(r->name)) : nullptr)
          entry->mStaticMethod = true;
-   }
-}
-
-namespace
-{
-   Namespace* namespaceForClass(const char* className)
-   {
-      return className ? Con::namespaceByName(gStringTable->intern(className)) : Namespace::global();
    }
 }
 

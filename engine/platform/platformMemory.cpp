@@ -9,9 +9,17 @@
 // Layout (64-bit build, every number kept as on a 32-bit build):
 //
 //   chunk:  [MemoryChunk record, 32 bytes][usable area ...]
-//           record: size asked of the system (U32), the chunk taken before
-//           (newest first), the first block (null for a node-pool chunk), and
-//           the start of the usable area.
+//           record: size asked of the system (U32), whether the manager
+//           mapped the chunk itself (U32), the chunk taken before (newest
+//           first), the first block (null for a node-pool chunk), and the
+//           start of the usable area.
+//           A chunk of the manager's standard size, when that is at least a
+//           huge page, is mapped by the manager on a huge-page boundary and
+//           marked for transparent huge pages: the heap's first blocks are
+//           touched page by page while the program starts, and one huge page
+//           takes one fault where small pages take hundreds. Where the system
+//           refuses the mapping, the chunk comes from the system allocator
+//           like any other.
 //
 //   block:  [BlockHeader, 16 bytes][payload, a multiple of 16, at least 16]
 //           word 0  distance in bytes back to the previous block's header
@@ -30,8 +38,9 @@
 //           again by looking its size up in the tree (sizes are unique keys).
 //
 //   nodes:  FreeSizeNode records come from a pool: pool chunks with a usable
-//           area of 65536 bytes cut into node slots, linked through their
-//           parent field while unused.
+//           area of 65536 bytes cut into node slots, handed out in address
+//           order as they are first needed; released slots are linked
+//           through their parent field and taken again first.
 //
 // One recursive Mutex guards each manager. It is created on first use, and
 // its own storage comes from the process-wide manager: the allocation made
@@ -46,11 +55,14 @@
 #include "platform/profiler.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -111,7 +123,7 @@ namespace
    struct MemoryChunk
    {
       U32 size;
-      U32 unused;
+      U32 mapped;
       MemoryChunk* next;
       BlockHeader* firstBlock;
       U8* usable;
@@ -131,6 +143,41 @@ namespace
 
    inline U32 roundUp16(std::size_t size) { return U32((size + 15) & ~std::size_t(15)); }
 
+   const std::size_t kHugePageSize = std::size_t(2) << 20;
+
+   // Bytes the manager maps for a chunk of `bytes`: whole pages.
+   std::size_t mappedLength(std::size_t bytes)
+   {
+      static const std::size_t page = [] {
+         long size = sysconf(_SC_PAGESIZE);
+         return size > 0 ? std::size_t(size) : std::size_t(4096);
+      }();
+      return (bytes + page - 1) / page * page;
+   }
+
+   // Maps `bytes` starting on a huge-page boundary and asks for transparent
+   // huge pages there (a refused request leaves small pages). Null where the
+   // mapping itself is refused.
+   void* mapHugeChunk(std::size_t bytes)
+   {
+      std::size_t length = mappedLength(bytes);
+      std::size_t reserve = length + kHugePageSize;
+      void* raw = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (raw == MAP_FAILED)
+         return nullptr;
+      std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+      std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+      if (aligned > start)
+         munmap(raw, aligned - start);
+      std::uintptr_t end = aligned + length;
+      if (start + reserve > end)
+         munmap(reinterpret_cast<void*>(end), start + reserve - end);
+#ifdef MADV_HUGEPAGE
+      madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+      return reinterpret_cast<void*>(aligned);
+   }
+
    // The manager whose lock the calling thread is creating right now.
    thread_local const void* tCreatingLockFor = nullptr;
 
@@ -144,7 +191,9 @@ struct MemoryManager::Impl
    MemoryChunk* chunks;
    FreeSizeNode sentinel;
    FreeSizeNode* root;
-   FreeSizeNode* poolFree;
+   FreeSizeNode* poolFree;   // released node slots, most recent first
+   FreeSizeNode* poolNext;   // the newest pool chunk's slots not yet handed out
+   FreeSizeNode* poolEnd;
 
    std::atomic<void*> lock;
    std::atomic_flag lockCreation;
@@ -159,7 +208,7 @@ struct MemoryManager::Impl
 
    explicit Impl(MemoryManager* manager, U32 minChunk)
       : owner(manager), minChunkSize(minChunk), chunks(nullptr), root(&sentinel), poolFree(nullptr),
-        lock(nullptr), fileNames(nullptr), fileCount(0), fileCapacity(0), fileSlots(nullptr), slotCount(0)
+        poolNext(nullptr), poolEnd(nullptr), lock(nullptr), fileNames(nullptr), fileCount(0), fileCapacity(0), fileSlots(nullptr), slotCount(0)
    {
       lockCreation.clear();
       sentinel.size = 0;
@@ -290,12 +339,20 @@ struct MemoryManager::Impl
    // list; returns its usable area.
    void* systemChunk(std::size_t usable, bool holdsBlocks)
    {
-      void* mem = std::malloc(usable + kChunkRecordSize);
+      void* mem = nullptr;
+      U32 mapped = 0;
+      if (holdsBlocks && usable == minChunkSize && usable + kChunkRecordSize >= kHugePageSize)
+      {
+         mem = mapHugeChunk(usable + kChunkRecordSize);
+         mapped = mem ? 1 : 0;
+      }
+      if (!mem)
+         mem = std::malloc(usable + kChunkRecordSize);
       if (!mem)
          owner->outOfMemory();
       MemoryChunk* chunk = static_cast<MemoryChunk*>(mem);
       chunk->size = U32(usable + kChunkRecordSize);
-      chunk->unused = 0;
+      chunk->mapped = mapped;
       chunk->next = chunks;
       chunk->usable = static_cast<U8*>(mem) + kChunkRecordSize;
       chunk->firstBlock = holdsBlocks ? reinterpret_cast<BlockHeader*>(chunk->usable) : nullptr;
@@ -316,21 +373,22 @@ struct MemoryManager::Impl
       return block;
    }
 
+   // Released slots are taken first, then the newest pool chunk's untouched
+   // slots in address order (so a pool chunk's pages are touched only as its
+   // slots are needed).
    FreeSizeNode* newNode()
    {
-      if (!poolFree)
+      if (FreeSizeNode* node = poolFree)
       {
-         FreeSizeNode* slots = static_cast<FreeSizeNode*>(systemChunk(kPoolChunkUsable, false));
-         U32 count = kPoolChunkUsable / sizeof(FreeSizeNode);
-         for (U32 i = count; i-- > 0;)
-         {
-            slots[i].parent = poolFree;
-            poolFree = &slots[i];
-         }
+         poolFree = node->parent;
+         return node;
       }
-      FreeSizeNode* node = poolFree;
-      poolFree = node->parent;
-      return node;
+      if (poolNext == poolEnd)
+      {
+         poolNext = static_cast<FreeSizeNode*>(systemChunk(kPoolChunkUsable, false));
+         poolEnd = poolNext + kPoolChunkUsable / sizeof(FreeSizeNode);
+      }
+      return poolNext++;
    }
 
    void freeNode(FreeSizeNode* node)
@@ -345,11 +403,14 @@ struct MemoryManager::Impl
       while (chunks)
       {
          MemoryChunk* next = chunks->next;
-         std::free(chunks);
+         if (chunks->mapped)
+            munmap(chunks, mappedLength(chunks->size));
+         else
+            std::free(chunks);
          chunks = next;
       }
       root = nil();
-      poolFree = nullptr;
+      poolFree = poolNext = poolEnd = nullptr;
       sentinel.parent = sentinel.left = sentinel.right = nil();
    }
 

@@ -90,6 +90,27 @@ TEST(ConsoleRegistration, OfTwoRecordsOfOneNameTheFirstConstructedStays)
    EXPECT_EQ(contest::call({"conTestDuplicate"}), "first");
 }
 
+// Every namespace holds one entry per name after start-up: a name registered
+// twice (above) reuses its entry, so dump and tab completion list it once.
+TEST(ConsoleRegistration, EveryNamespaceHoldsOneEntryPerName)
+{
+   contest::ensureConsole();
+   U32 namespaces = 0;
+   for (Namespace* ns = Namespace::first(); ns; ns = ns->next())
+   {
+      std::map<InternedString, int> seen;
+      for (NamespaceEntry* e = ns->getEntryList(); e; e = e->mNext)
+         EXPECT_EQ(++seen[e->mFunctionName], 1)
+            << (ns->getName() ? ns->getName() : "(global)") << "::" << e->mFunctionName;
+      namespaces++;
+   }
+   EXPECT_GT(namespaces, 100u);
+   U32 duplicates = 0;
+   for (NamespaceEntry* e = Namespace::global()->getEntryList(); e; e = e->mNext)
+      duplicates += e->mFunctionName == contest::intern("conTestDuplicate");
+   EXPECT_EQ(duplicates, 1u);
+}
+
 TEST(ConsoleRegistration, AWrongArgumentCountIsRefusedWithTwoWarnings)
 {
    CapturedOutput out;

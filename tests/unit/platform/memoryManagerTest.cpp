@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <atomic>
@@ -253,6 +256,46 @@ TEST(MemoryManager, ChunksAreTakenAtTheMinimumSize)
    manager.allocate(1000, false);
    EXPECT_EQ(manager.stats().chunkCount, 2u);
    EXPECT_TRUE(manager.validate());
+}
+
+// A chunk of the standard 8 MB is mapped on a 2 MB boundary (so the first
+// blocks sit in one huge page), holds exactly what a malloc'd chunk holds, and
+// goes back to the system with its manager.
+TEST(MemoryManager, StandardChunkStartsOnAHugePageBoundaryAndIsGivenBack)
+{
+   const std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+   const long page = sysconf(_SC_PAGESIZE);
+   std::uintptr_t chunkStart = 0;
+   {
+      MemoryManager manager;
+      void* first = manager.allocate(64, false);
+      chunkStart = reinterpret_cast<std::uintptr_t>(first) - 16 - 32;
+      EXPECT_EQ(chunkStart % hugePage, 0u);
+
+      // The rest of the usable 8 MB is one free block; taking all of it
+      // needs no second chunk, and every byte of it can be written.
+      const std::size_t rest = 8388608 - 80 - 16;
+      void* all = manager.allocate(rest, false);
+      ASSERT_NE(all, nullptr);
+      EXPECT_EQ(all, static_cast<char*>(first) + 80);
+      std::memset(all, 0x3C, rest);
+      MemoryManager::Stats s = manager.stats();
+      EXPECT_EQ(s.chunkCount, 1u);
+      EXPECT_EQ(s.liveBlocks, 2u);
+      EXPECT_EQ(s.freeBlocks, 0u);
+      EXPECT_EQ(s.liveBytes, 64u + rest);
+      manager.release(all);
+      EXPECT_EQ(manager.stats().freeBytes, rest);
+      EXPECT_TRUE(manager.validate());
+   }
+   // The whole mapping is gone: mincore reports unmapped memory.
+   std::vector<unsigned char> resident(1);
+   for (std::uintptr_t at : {chunkStart, chunkStart + 8388608})
+   {
+      errno = 0;
+      EXPECT_EQ(mincore(reinterpret_cast<void*>(at), std::size_t(page), resident.data()), -1);
+      EXPECT_EQ(errno, ENOMEM);
+   }
 }
 
 TEST(MemoryManager, ResizeGrowsInPlaceWhenTheNextBlockIsFree)
@@ -775,6 +818,38 @@ TEST_F(MemoryManagerDeathTest, SystemRefusingAChunkEndsTheProcess)
             manager.allocate(std::size_t(1) << 30, false);
       },
       ::testing::ExitedWithCode(255), "Velmira Memory Error");
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Where the system refuses the huge-page mapping (here: an address-space
+// limit leaving room for the chunk but not for the alignment reserve), the
+// chunk comes from the system allocator and the manager works as before.
+TEST_F(MemoryManagerDeathTest, RefusedHugePageMappingFallsBackToTheSystemAllocator)
+{
+   EXPECT_EXIT(
+      {
+         long inUseKb = 0;
+         FILE* status = std::fopen("/proc/self/status", "r");
+         char line[256];
+         while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %ld kB", &inUseKb) == 1)
+               break;
+         if (status)
+            std::fclose(status);
+         rlimit limit;
+         getrlimit(RLIMIT_AS, &limit);
+         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(inUseKb) * 1024 + (rlim_t(9) << 20));
+         setrlimit(RLIMIT_AS, &limit);
+         MemoryManager standard;
+         char* p = static_cast<char*>(standard.allocate(1 << 20, false));
+         std::memset(p, 1, 1 << 20);
+         bool ok = standard.stats().chunkCount == 1 && standard.validate() &&
+                   (reinterpret_cast<std::uintptr_t>(p) & ((std::uintptr_t(2) << 20) - 1)) != 48;
+         std::fprintf(stderr, ok ? "fallback works\n" : "fallback failed\n");
+         std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "fallback works");
 }
 #endif
 
