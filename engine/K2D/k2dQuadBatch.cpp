@@ -54,10 +54,24 @@ namespace
    }
 }
 
-k2dQuadBatch::k2dQuadBatch() : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0), mTexturedUnblended(false)
+k2dQuadBatch::k2dQuadBatch()
+   : mVertexCount(0), mDrawCalls(0), mDepthOrderedCalls(0), mTexturedUnblended(false), mVertices(nullptr),
+     mCapacity(0)
 {
-   mStore.setSize(MaxVertices);
-   mVertices = mStore.address();
+}
+
+void k2dQuadBatch::makeRoom()
+{
+   if (mCapacity == 0)
+   {
+      // The store is taken when the first quad comes, not when the batch is
+      // made: a program that draws no quads never holds it.
+      mStore.setSize(MaxVertices);
+      mVertices = mStore.address();
+      mCapacity = MaxVertices;
+   }
+   else
+      flush(true);
 }
 
 k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending,
@@ -90,8 +104,8 @@ bool k2dQuadBatch::replacesWhenOpaque(S32 srcFactor, S32 dstFactor)
 void k2dQuadBatch::addQuad(const QuadState& quadState, const Point2F* corners, const k2dTextureArea& area,
                            const ColorF& colour)
 {
-   if (mVertexCount == MaxVertices)
-      flush(true);
+   if (mVertexCount == mCapacity)
+      makeRoom();
    else if (mVertexCount == EarlyDrawQuads * 4 && !mTexturedUnblended)
    {
       // Nothing here can be drawn by depth: the quads go to GL now, and GL

@@ -136,6 +136,8 @@ private:
    // Draws the runs by depth as described above; false (nothing drawn)
    // where the GL state does not allow it.
    bool flushByDepth();
+   // Takes the store on the first quad; later, draws a full store.
+   void makeRoom();
 
    Vector<Run> mRuns;
    U32 mVertexCount;
@@ -144,8 +146,10 @@ private:
    // A run since the last flush is textured with blending off (one the
    // flush may draw by depth).
    bool mTexturedUnblended;
-   // The store (MaxVertices), and the replacing quads copied in reverse.
+   // The store (MaxVertices once the first quad was added; empty before),
+   // and the replacing quads copied in reverse.
    Vector<Vertex> mStore;
    Vertex* mVertices;
+   U32 mCapacity;
    Vector<Vertex> mReversed;
 };

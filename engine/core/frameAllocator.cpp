@@ -6,9 +6,13 @@
 
 namespace
 {
+   // The block is taken from the heap on the first request: a program that
+   // starts and asks for no temporaries does not place 3 MB between its
+   // first small blocks.
    U8* gBlock = nullptr;
    U32 gWaterMark = 0;
    U32 gSize = 0;
+   bool gInitialized = false;
 
    // Requests that did not fit in the block are served from the heap. Each
    // remembers the water mark at which it was taken; putting the water mark
@@ -36,9 +40,9 @@ namespace
 void FrameAllocator::init(U32 size)
 {
    destroy();
-   gBlock = static_cast<U8*>(memAlloc(size, "core/frameAllocator", 53));
    gSize = size;
    gWaterMark = 0;
+   gInitialized = true;
 }
 
 void FrameAllocator::destroy()
@@ -49,10 +53,13 @@ void FrameAllocator::destroy()
    gBlock = nullptr;
    gWaterMark = 0;
    gSize = 0;
+   gInitialized = false;
 }
 
 void* FrameAllocator::alloc(U32 n)
 {
+   if (!gBlock && gInitialized && gSize)
+      gBlock = static_cast<U8*>(memAlloc(gSize, "core/frameAllocator", 53));
    if (gBlock && gWaterMark <= gSize && n <= gSize - gWaterMark)
    {
       void* p = gBlock + gWaterMark;
@@ -101,5 +108,5 @@ U32 FrameAllocator::remaining()
 
 bool FrameAllocator::isInitialized()
 {
-   return gBlock != nullptr;
+   return gInitialized;
 }

@@ -7,7 +7,8 @@
 class FrameAllocator
 {
 public:
-   // Allocates the block (3145728 bytes while the engine runs), water mark 0.
+   // Sets the block size (3145728 bytes while the engine runs), water mark 0;
+   // the block itself is taken on the first request.
    static void init(U32 size);
    static void destroy();
 

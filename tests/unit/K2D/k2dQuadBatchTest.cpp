@@ -405,6 +405,13 @@ TEST_F(QuadBatchTest, OneRunPerPageAndBlendAndAFullStoreDrawsOnItsOwn)
    blended.dstFactor = GL_ONE;
    ASSERT_NE(page0.texture, page1.texture);
 
+   // A batch that was never given a quad draws nothing (it holds no store
+   // until the first quad).
+   batch.flush(true);
+   batch.flush(false);
+   EXPECT_EQ(batch.getDrawCallCount(), 0u);
+   EXPECT_TRUE(batch.isEmpty());
+
    // Factors do not matter while blending is off; a page or a blend change
    // starts a run; a return to earlier state starts another.
    k2dQuadBatch::QuadState otherFactors = page0;

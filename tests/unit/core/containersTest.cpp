@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 TEST(Vector, GrowsOneBlockOfSixteenAtATime)
 {
@@ -124,6 +125,34 @@ TEST(FrameAllocator, ScratchRestoresWaterMark)
    }
    EXPECT_EQ(FrameAllocator::getWaterMark(), start);
    EXPECT_EQ(FrameAllocator::getHighWaterMark(), 3145728u);
+}
+
+// The block is taken on the first request; until then the allocator counts
+// as set up, with the whole block left.
+TEST(FrameAllocator, BlockIsTakenOnTheFirstRequest)
+{
+   const U32 highWaterMark = FrameAllocator::getHighWaterMark();
+   FrameAllocator::destroy();
+   EXPECT_FALSE(FrameAllocator::isInitialized());
+   EXPECT_EQ(FrameAllocator::remaining(), 0u);
+
+   FrameAllocator::init(4096);
+   EXPECT_TRUE(FrameAllocator::isInitialized());
+   EXPECT_EQ(FrameAllocator::remaining(), 4096u);
+   EXPECT_EQ(FrameAllocator::getWaterMark(), 0u);
+   U8* first = static_cast<U8*>(FrameAllocator::alloc(100));
+   ASSERT_NE(first, nullptr);
+   std::memset(first, 0x5a, 100);
+   EXPECT_EQ(static_cast<U8*>(FrameAllocator::alloc(8)), first + 100);
+   EXPECT_EQ(FrameAllocator::remaining(), 4096u - 108u);
+   FrameAllocator::setWaterMark(0);
+   EXPECT_EQ(static_cast<U8*>(FrameAllocator::alloc(4096)), first);
+   EXPECT_EQ(FrameAllocator::remaining(), 0u);
+   FrameAllocator::setWaterMark(0);
+
+   FrameAllocator::init(highWaterMark);
+   EXPECT_TRUE(FrameAllocator::isInitialized());
+   EXPECT_EQ(FrameAllocator::remaining(), highWaterMark);
 }
 
 TEST(FrameAllocator, OversizedRequestsUseTheHeapAndAreGivenBack)
