@@ -41,9 +41,9 @@ namespace
          %other = restObject(%this.serial * 7 + $RestStep);
          if (isObject(%other) && %other != %this && $RestStep % 3 == 0 && $RestActs++ < 1) {
             switch (%this.serial % 5) {
-               case 0: %other.setLinearVelocity(getRandom(-60, 60) SPC getRandom(-60, 60));
+               case 0: %other.setLinearVelocity(getRandom(-60, 60) SPC getRandom(-60, 60)); %other.setDamping(5);
                case 1: %other.setLinearVelocity("0 0");
-               case 2: %other.setAngularVelocity(getRandom(-90, 90));
+               case 2: %other.setAngularVelocity(getRandom(-90, 90)); %other.setDamping(5);
                case 3: if (%other.kind == 1 || %other.kind == 8) { $RestLog = $RestLog @ "D" @ %other.serial @ ";"; %other.delete(); }
                case 4: if ($RestSpawned < 60) restSpawn(%this.getPosition(), ($RestSpawned % 2) * 40 SPC 30);
             }
@@ -66,6 +66,7 @@ namespace
          %o.kind = 1;
          $RestSpawned++;
          %o.setWorldLimit("BOUNCE", "0 0 400 300", true);
+         %o.setDamping(5);
          $RestObjects = $RestObjects SPC %o;
          return %o;
       }
@@ -73,8 +74,8 @@ namespace
          setRandomSeed(841);
          new k2dPath(RestPath) { scenegraph = RestScene; };
          RestPath.addNode("50 50"); RestPath.addNode("350 60"); RestPath.addNode("300 250"); RestPath.addNode("60 220");
-         for (%i = 0; %i < 240; %i++) {
-            %kind = %i % 10;
+         for (%i = 0; %i < 400; %i++) {
+            %kind = %i % 20;
             %size = 4 + getRandom(0, 6);
             %o = new k2dSceneObject() { scenegraph = RestScene; class = RestBody;
                Position = getRandom(20, 380) SPC getRandom(20, 280); Size = %size SPC %size; };
@@ -88,21 +89,18 @@ namespace
                   %o.CollisionActiveSend = true;
                   %o.CollisionCallback = true;
                   %o.CollisionDetectionMode = "CIRCLE";
-                  %o.CollisionResponseMode = %i % 20 == 0 ? "BOUNCE" : "RIGID";
-               case 1:
+                  %o.CollisionResponseMode = %i % 40 == 0 ? "BOUNCE" : "RIGID";
+               case 1 or 2 or 11 or 12:
                   %o.setWorldLimit("BOUNCE", "0 0 400 300", true);
-               case 2:
-                  %o.setLinearVelocity(getRandom(-100, 100) SPC getRandom(-100, 100));
-                  %o.setDamping(1.5);
-                  %o.setAngularVelocity(getRandom(-45, 45));
-                  %o.setWorldLimit("CLAMP", "0 0 400 300", true);
                case 3:
-                  %o.mount(restObject(%i - 3), "0.5 -0.5", %i % 20 == 3 ? 0 : 15, true);
-               case 4:
+                  %o.mount(restObject(%i - 3), "0.5 -0.5", %i % 40 == 3 ? 0 : 15, true);
+               case 13:
+                  %o.mount(restObject(%i - 1), "-0.5 0.5", 0, false);
+               case 4 or 14:
                   %o.setWorldLimit("STICKY", "0 0 400 300", true);
                case 5:
-                  RestPath.attachObject(%o, 40 + %i % 30, 1, 0, 2, "WRAP", 0, %i % 20 == 5);
-               case 6:
+                  RestPath.attachObject(%o, 40 + %i % 30, 1, 0, 2, "WRAP", 0, %i % 40 == 5);
+               case 6 or 16:
                   %o.CollisionActiveReceive = true;
                   %o.CollisionDetectionMode = "CIRCLE";
                case 7:
@@ -110,11 +108,19 @@ namespace
                   %o.CollisionActiveReceive = true;
                   %o.CollisionDetectionMode = "POLYGON";
                   %o.setWorldLimit("KILL", "0 0 400 300", true);
-               case 8:
+               case 8 or 18:
                   %o.setWorldLimit("NULL", "0 0 400 300", true);
                case 9:
                   %o.setLinearVelocity(getRandom(-100, 100) SPC getRandom(-100, 100));
                   %o.setWorldLimit("RIGID", "0 0 400 300", false);
+               case 10:
+                  %o.setLinearVelocity(getRandom(-100, 100) SPC getRandom(-100, 100));
+                  %o.setDamping(5);
+                  %o.setWorldLimit("CLAMP", "0 0 400 300", true);
+               case 15:
+                  %o.setLinearVelocity(getRandom(-100, 100) SPC getRandom(-100, 100));
+                  %o.setAngularVelocity(getRandom(-45, 45));
+                  %o.setDamping(2);
             }
          }
       }
@@ -130,17 +136,19 @@ namespace
                continue;
             switch (mFloor(%step / 85 + %k) % 12) {
                case 0: %o.setLinearVelocity("0 0");
-               case 1: %o.setLinearVelocity(getRandom(-80, 80) SPC getRandom(-80, 80));
-               case 2: %o.setPosition(getRandom(-20, 420) SPC getRandom(-20, 320));
+               case 1: %o.setLinearVelocity(getRandom(-80, 80) SPC getRandom(-80, 80)); %o.setDamping(4 + %k % 3);
+               case 2: %o.setPosition(getRandom(0, 400) SPC getRandom(0, 300));
                case 3: %o.setLifetime(%o.kind == 8 ? 0.4 : 0);
                case 4: %o.setWorldLimit("BOUNCE", "100 80 300 220", true);
-               case 5: %o.setAutoRotation(%step % 2 ? 30 : 0);
-               case 6: %o.setPositionTarget("200 150", true, true, false, 2);
+               case 5: %o.setAutoRotation(30); %o.setWorldLimit("BOUNCE", "0 0 400 300", true);
+               case 6: %o.setAutoRotation(0);
+                       %o.setPositionTarget("200 150", true, true, false, 2);
                        %o.setLinearVelocity((200 - %o.getPositionX()) SPC (150 - %o.getPositionY()));
                case 7: %o.setEnabled(%step % 3 != 0);
                case 8: %o.setPaused(%step % 2 == 0);
-               case 9: %o.setConstantForce(%step % 2 ? "0 30" : "0 0", false);
-               case 10: if (%o.kind != 3) %o.mount(getWord($RestObjects, (%k + 5) % %count), "0 0", 0, false);
+               case 9: %o.setConstantForce("0 30", false); %o.setDamping(5);
+               case 10: %o.setConstantForce("0 0", false);
+                        if (%k % 6 == 0 && %o.kind != 3 && %o.kind != 13) %o.mount(getWord($RestObjects, (%k + 5) % %count), "0 0", 0, false);
                case 11: %o.dismount(); %o.setAtRest();
             }
          }
@@ -160,8 +168,16 @@ namespace
          }
          if (%step == 400)
             RestScene.setConstantForce("0 20", false);
-         if (%step == 460)
+         if (%step == 430)
             RestScene.setConstantForce("0 0", false);
+         // Everything but the movers, the mounted and the path's stops.
+         if (%step == 440) {
+            for (%k = 0; %k < %count; %k++) {
+               %o = getWord($RestObjects, %k);
+               if (isObject(%o) && %o.kind != 0 && %o.kind != 9)
+                  %o.setAtRest();
+            }
+         }
       }
       restBuild();
    )";
@@ -259,13 +275,13 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
    // The scene did what it is there for: many objects at rest while others
    // move, limits and collisions with their callbacks, objects deleted from
    // callbacks and reaching their targets.
-   EXPECT_GT(resting, 25u);
+   EXPECT_GT(resting, 50u);
    EXPECT_GT(limitCalls, 200u);
    EXPECT_GT(collisionCalls, 20u);
    EXPECT_GT(deletes, 5u);
    EXPECT_GT(targets, 0u);
    EXPECT_GT(gone, 10u);
-   EXPECT_EQ(restTraceDigest(trace), 697870507221209986ull) << "trace of " << trace.size() << " bytes, " << limitCalls << " limit, "
+   EXPECT_EQ(restTraceDigest(trace), 13623613896194006055ull) << "trace of " << trace.size() << " bytes, " << limitCalls << " limit, "
                                            << collisionCalls << " collision and " << targets << " target callbacks, "
                                            << deletes << " deletes, " << gone << " objects gone, " << resting
                                            << " at rest";
