@@ -113,7 +113,21 @@ public:
    const k2dRotationMatrix& getRotationMatrix() const { return mRotationMatrix; }
    const k2dRotationMatrix& getInverseRotationMatrix() const { return mInverseRotationMatrix; }
    bool isChanged() const { return mChanged; }
-   void setChanged() { mChanged = true; }
+   void setChanged()
+   {
+      mChanged = true;
+      noteMotion();
+   }
+   // The scene object whose steps this record's motion and changes give
+   // work (none for records of no such object).
+   void setStepOwner(k2dSceneObject* owner) { mStepOwner = owner; }
+   // Nothing in the record moves, turns, pushes or changes its owner in a
+   // step: no velocity, turn, force, pending force or unapplied change.
+   bool isStill() const
+   {
+      return !mChanged && !mLinearVelocityActive && !mAngularVelocityActive && !mAutoRotationActive &&
+             !mNetForcePending && !mNetAngularForcePending && !mConstantForceActive;
+   }
    void clearChanged() { mChanged = false; }
 
    // ---- collision shapes and modes
@@ -274,12 +288,15 @@ public:
 
 private:
    bool ownerFlip(bool& flipX, bool& flipY) const;
+   // Tells the step owner it has work in the scene's steps.
+   void noteMotion();
    // False when the script deleted the owner.
    bool raiseOwnerCallback(const char* name);
 
    bool mInitialised = false;
    bool mChanged = true;
    SimObject* mOwner = nullptr;
+   k2dSceneObject* mStepOwner = nullptr;
    InternedString mReferenceName = nullptr;
    Vector<k2dVector> mPolygonDefinition;
    Vector<k2dVector> mCollisionPolygon;
