@@ -85,10 +85,9 @@ void k2dPhysics::setupForOwner(SimObject* owner, const char* referenceName)
    mInitialised = true;
 }
 
-void k2dPhysics::noteMotion()
+void k2dPhysics::wakeStepOwner()
 {
-   if (mStepOwner)
-      mStepOwner->noteStepWork();
+   static_cast<k2dSceneObject*>(mOwner)->noteStepWork();
 }
 
 bool k2dPhysics::ownerFlip(bool& flipX, bool& flipY) const

@@ -410,7 +410,7 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
 {
    if (object->mSceneNext == object || after->mSceneGraph != this || object == after)
       return;
-   const bool active = object->mStepActive;
+   const bool active = object->getPhysics().isStepActive();
    unlinkObject(object);
    object->mScenePrev = after;
    object->mSceneNext = after->mSceneNext;
@@ -445,11 +445,11 @@ U32 k2dSceneGraph::activeIndexOf(const k2dSceneObject* object)
 
 void k2dSceneGraph::activateObject(k2dSceneObject* object)
 {
-   if (object->mStepActive || object->mSceneGraph != this || object->mSceneNext == object)
+   if (object->getPhysics().isStepActive() || object->mSceneGraph != this || object->mSceneNext == object)
       return;
    const U32 at = activeIndexOf(object);
    mActiveObjects.insert(at, object);
-   object->mStepActive = true;
+   object->getPhysics().setStepActive(true);
    // A pass under way visits it when it comes after the pass's place.
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
@@ -465,13 +465,13 @@ void k2dSceneGraph::activateObject(k2dSceneObject* object)
 
 void k2dSceneGraph::deactivateObject(k2dSceneObject* object)
 {
-   if (!object->mStepActive)
+   if (!object->getPhysics().isStepActive())
       return;
    const U32 at = activeIndexOf(object);
    if (at >= mActiveObjects.size() || mActiveObjects[at] != object)
       return;
    mActiveObjects.erase(at);
-   object->mStepActive = false;
+   object->getPhysics().setStepActive(false);
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
       if (walks[i]->graph == this && at < walks[i]->at)
@@ -488,7 +488,7 @@ void k2dSceneGraph::activateAllObjects()
    for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
    {
       mActiveObjects.push_back(o);
-      o->mStepActive = true;
+      o->getPhysics().setStepActive(true);
    }
    // A pass under way goes on from its place in the list.
    Vector<PassWalk*>& walks = activeWalks();

@@ -37,7 +37,7 @@ k2dSceneObject::k2dSceneObject()
      mStreamTag(0x4F534432), mContactAdvance(0.0f)
 {
    mPhysics.setupForOwner(this, nullptr);
-   mPhysics.setStepOwner(this);
+   mPhysics.setStepOwner();
    setupWorldLimitBoundaries();
    k2dRotationMatrix inverse;
    K2D::rotationMatrix(mMountRotation, mMountRotationMatrix, inverse);
@@ -565,12 +565,14 @@ void k2dSceneObject::completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* s
    (void)stats;
 }
 
-bool k2dSceneObject::isStill() const
+bool k2dSceneObject::isStillBesidesMotion() const
 {
-   if (mStepsWhenStill || !mHasIntegrated || mMountParent || !mMountNodes.empty() || mAutoMountRotationActive ||
-       mLifetimeActive || (mAttachedGuiControl && mAttachedGuiWindow) || mCollisionActiveSend)
+   if (mStepsWhenStill || !mHasIntegrated)
       return false;
-   if (!mPhysics.isStill() || (mSceneGraph && mSceneGraph->getConstantForceActive()))
+   if (mMountParent || !mMountNodes.empty() || mAutoMountRotationActive || mLifetimeActive ||
+       (mAttachedGuiControl && mAttachedGuiWindow) || mCollisionActiveSend)
+      return false;
+   if (mSceneGraph && mSceneGraph->getConstantForceActive())
       return false;
    return mWorldLimitMode == WorldLimitOff || !beyondWorldLimit(*this);
 }

@@ -106,12 +106,12 @@ public:
    // motion, force, turn, mount, link point, lifetime, attached control,
    // active collision or world limit reached): the scene then leaves it out
    // of its steps until noteStepWork is called.
-   bool isStill() const;
+   bool isStill() const { return mPhysics.isStill() && isStillBesidesMotion(); }
    // Called by everything that may give an object at rest work in a step
    // (its physics' motion and changes, limits, lifetime, mounts...).
    void noteStepWork()
    {
-      if (!mStepActive)
+      if (!mPhysics.isStepActive())
          rejoinSceneSteps();
    }
    virtual void updateLocalPhysics(F32 dt, k2dDebugStats* stats);
@@ -422,8 +422,6 @@ public:
    bool mAlwaysInScope = false;
    bool mHasIntegrated = false;
    bool mPaused = false;
-   // In its scene's list of objects with work in a step (see isStill).
-   bool mStepActive = false;
    k2dSceneObject* mSceneNext = this;
    InternedString mClassName;
    InternedString mSuperclassName;
@@ -532,6 +530,8 @@ private:
    // Puts the object (in a scene, out of its steps) back among the objects
    // its scene steps.
    void rejoinSceneSteps();
+   // isStill's part beyond the physics' motion.
+   bool isStillBesidesMotion() const;
    // Moves the object over dt as a free mover does; false when a target's
    // script deleted it.
    bool moveFreely(F32 dt);

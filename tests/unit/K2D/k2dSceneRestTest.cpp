@@ -131,7 +131,7 @@ TEST_F(SceneFixture, K2DObjectsAtRestRejoinTheStepAsIfAlwaysStepped)
          if (step == 6)
          {
             // Standing since their first step, the plain twin is left out.
-            EXPECT_FALSE(plain->mStepActive);
+            EXPECT_FALSE(plain->getPhysics().isStepActive());
             standing = restTwinState("RestTwinPlain");
             EXPECT_EQ(standing, restTwinState("RestTwinLinked"));
             if (!c.when)
