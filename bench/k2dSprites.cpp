@@ -168,10 +168,33 @@ namespace
       for (auto _ : state)
          gScene.graph->processFrame(Step);
    }
+
+   // The step alone of a scene of 10,000 standing sprites and 100 moving
+   // ones spread through its object list: what it costs is the moving
+   // ones' work, not a walk over those that stand.
+   void BM_MostlyStandingSpriteStep(benchmark::State& state)
+   {
+      static k2dSceneGraph* mixed = nullptr;
+      if (!mixed)
+      {
+         Con::evalString("buildMixedSpriteScene(10000, 100);");
+         mixed = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SpriteMixedScene"));
+         if (!mixed)
+         {
+            state.SkipWithError("main.cs built no mixed scene");
+            return;
+         }
+         for (int i = 0; i < 10; i++)
+            mixed->processFrame(Step);
+      }
+      for (auto _ : state)
+         mixed->processFrame(Step);
+   }
 }
 
 BENCHMARK(BM_MovingSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_MovingSpriteStep)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(5);
+BENCHMARK(BM_MostlyStandingSpriteStep)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

@@ -31,4 +31,23 @@ function buildSpriteScene(%moving)
    SpriteBenchWindow.setCurrentCameraPosition(400, 300, 800, 600);
 }
 
+// A scene of %standing sprites standing and %moving more moving (as above),
+// without a window: the benchmark times its step alone.
+function buildMixedSpriteScene(%standing, %moving)
+{
+   %scene = new k2dSceneGraph(SpriteMixedScene);
+   setRandomSeed(2);
+   for (%i = 0; %i < %standing + %moving; %i++)
+   {
+      %sprite = new k2dStaticSprite() { scenegraph = %scene; imageMap = SpriteBenchMap; Size = "16 16";
+         Position = (getRandom(0, 784) + 8) SPC (getRandom(0, 584) + 8); };
+      if (%i % (%standing / %moving + 1) == 0)
+      {
+         %sprite.setLinearVelocity(getRandom(-100, 100), getRandom(-100, 100));
+         %sprite.setWorldLimit(BOUNCE, "0 0 800 600");
+      }
+   }
+   return %scene;
+}
+
 buildSpriteScene($spritesMoving);

@@ -38,6 +38,7 @@ namespace
 k2dAnimatedSprite::k2dAnimatedSprite()
    : mAnimationNameField(gStringTable->intern("")), mAnimationEndRaised(true), mFrameChangeCallback(false), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag)
 {
+   mStepsWhenStill = true;
 }
 
 k2dAnimatedSprite::~k2dAnimatedSprite() = default;

@@ -61,6 +61,7 @@ k2dParticleEffect::k2dParticleEffect()
      mSelectedGraph(nullptr), mSelectedGraphName(gStringTable->intern("")), mEffectMode(ModeInfinite),
      mEffectSerialiseId(1), mEffectStreamTag(K2D::streamTag("2DPF"))
 {
+   mStepsWhenStill = true;
    mAlwaysInScope = true;
    for (U32 i = 0; i < GraphCount; i++)
    {

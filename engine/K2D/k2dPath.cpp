@@ -89,6 +89,7 @@ k2dPath::k2dPath()
    : mPathModeEnum(WRAP), mPathType(LINEAR), mFinishedNoticeGiven(false), mNodeMarkerSize(2.0f), mNextSerial(1),
      mSavedNodeRows(0), mSavedObjectRows(0), mPathSerialiseId(1), mPathStreamTag(K2D::streamTag("2DPT"))
 {
+   mStepsWhenStill = true;
 }
 
 k2dPath::~k2dPath()

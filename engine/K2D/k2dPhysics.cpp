@@ -85,6 +85,11 @@ void k2dPhysics::setupForOwner(SimObject* owner, const char* referenceName)
    mInitialised = true;
 }
 
+void k2dPhysics::wakeStepOwner()
+{
+   static_cast<k2dSceneObject*>(mOwner)->noteStepWork();
+}
+
 bool k2dPhysics::ownerFlip(bool& flipX, bool& flipY) const
 {
    flipX = flipY = false;
@@ -115,6 +120,7 @@ bool k2dPhysics::setPosition(const k2dVector& position)
 {
    mPosition = position;
    mChanged = true;
+   noteMotion();
    if (mPositionTarget.active && !mPositionTargetBusy)
       return positionTargetStep(0.0f);
    return true;
@@ -125,6 +131,7 @@ bool k2dPhysics::setRotation(F32 degrees)
    mRotation = wrapDegrees(degrees);
    K2D::rotationMatrix(mRotation, mRotationMatrix, mInverseRotationMatrix);
    mChanged = true;
+   noteMotion();
    if (mRotationTarget.active && !mRotationTargetBusy)
       return rotationTargetStep(0.0f, 0.0f);
    return true;
@@ -139,6 +146,7 @@ void k2dPhysics::setSize(const k2dVector& size)
       mSize.y = 0.0002f;
    mHalfSize = mSize * 0.5f;
    mChanged = true;
+   noteMotion();
    generateCollisionCircle();
    generateCollisionPoly();
 }
@@ -156,6 +164,7 @@ void k2dPhysics::setCollisionCircleSuperscribed(bool superscribed)
 {
    mCollisionCircleSuperscribed = superscribed;
    mChanged = true;
+   noteMotion();
    generateCollisionCircle();
 }
 
@@ -176,6 +185,7 @@ void k2dPhysics::generateCollisionCircle()
    F32 rx = mHalfSize.x * scale, ry = mHalfSize.y * scale;
    mCollisionCircleRadius = rx > ry ? rx : ry;
    mChanged = true;
+   noteMotion();
 }
 
 void k2dPhysics::generateCollisionPoly()
@@ -284,6 +294,7 @@ void k2dPhysics::setCollisionDetection(S32 mode)
    }
    mCollisionDetectionMode = mode;
    mChanged = true;
+   noteMotion();
 }
 
 void k2dPhysics::setCollisionResponse(S32 mode)
@@ -379,6 +390,8 @@ void k2dPhysics::setConstantForce(const k2dVector& force, bool gravitic)
    mConstantForce = force;
    mConstantForceGravitic = gravitic;
    mConstantForceActive = K2D::atLeast(force.lenSquared(), K2D::Epsilon);
+   if (mConstantForceActive)
+      noteMotion();
 }
 
 void k2dPhysics::setAutoRotation(F32 rate)
@@ -387,6 +400,8 @@ void k2dPhysics::setAutoRotation(F32 rate)
       return;
    mAutoRotation = rate;
    mAutoRotationActive = K2D::notNearZero(rate);
+   if (mAutoRotationActive)
+      noteMotion();
 }
 
 void k2dPhysics::setPhysicsSuppress(bool on)
@@ -437,6 +452,8 @@ void k2dPhysics::addForce(const k2dVector& force)
    mNetForcePending = K2D::atLeast(mNetForce.lenSquared(), K2D::Epsilon);
    if (!mNetForcePending)
       mNetForce.set(0.0f, 0.0f);
+   else
+      noteMotion();
 }
 
 void k2dPhysics::addImpulse(const k2dVector& impulse)
@@ -462,6 +479,8 @@ void k2dPhysics::setLinearVelocity(const k2dVector& velocity)
    mLinearVelocityActive = K2D::atLeast(v.lenSquared(), K2D::Epsilon);
    if (!mLinearVelocityActive)
       v.set(0.0f, 0.0f);
+   else
+      noteMotion();
    mLinearVelocity = v;
 }
 
@@ -478,6 +497,8 @@ void k2dPhysics::setAngularVelocity(F32 velocity)
    mAngularVelocityActive = K2D::atLeast(K2D::absF(w), K2D::Epsilon);
    if (!mAngularVelocityActive)
       w = 0.0f;
+   else
+      noteMotion();
    mAngularVelocity = w;
 }
 

@@ -113,7 +113,25 @@ public:
    const k2dRotationMatrix& getRotationMatrix() const { return mRotationMatrix; }
    const k2dRotationMatrix& getInverseRotationMatrix() const { return mInverseRotationMatrix; }
    bool isChanged() const { return mChanged; }
-   void setChanged() { mChanged = true; }
+   void setChanged()
+   {
+      mChanged = true;
+      noteMotion();
+   }
+   // Makes the owner (a scene object: this is its own record) the object
+   // whose steps this record's motion and changes give work.
+   void setStepOwner() { mStepOwned = true; }
+   // Whether the owner is among the objects its scene steps (kept here,
+   // beside what every step of a moving object touches).
+   bool isStepActive() const { return mStepActive; }
+   void setStepActive(bool on) { mStepActive = on; }
+   // Nothing in the record moves, turns, pushes or changes its owner in a
+   // step: no velocity, turn, force, pending force or unapplied change.
+   bool isStill() const
+   {
+      return !mChanged && !mLinearVelocityActive && !mAngularVelocityActive && !mAutoRotationActive &&
+             !mNetForcePending && !mNetAngularForcePending && !mConstantForceActive;
+   }
    void clearChanged() { mChanged = false; }
 
    // ---- collision shapes and modes
@@ -274,11 +292,21 @@ public:
 
 private:
    bool ownerFlip(bool& flipX, bool& flipY) const;
+   // Tells the step owner it has work in the scene's steps (when it is not
+   // among the objects its scene steps already).
+   void noteMotion()
+   {
+      if (!mStepActive && mStepOwned)
+         wakeStepOwner();
+   }
+   void wakeStepOwner();
    // False when the script deleted the owner.
    bool raiseOwnerCallback(const char* name);
 
    bool mInitialised = false;
    bool mChanged = true;
+   bool mStepActive = false;
+   bool mStepOwned = false;
    SimObject* mOwner = nullptr;
    InternedString mReferenceName = nullptr;
    Vector<k2dVector> mPolygonDefinition;

@@ -25,12 +25,15 @@ namespace
    // Only the last fixed step's counters reach a frame's statistics.
    k2dDebugStats gScratchStats;
 
-   // The pass in progress: objects unlinked meanwhile move the walk on; a
-   // graph removed meanwhile clears graph, which ends the walk.
+   // The pass in progress: next is the first object of the list it has not
+   // passed yet (objects unlinked meanwhile move it on), at the first of the
+   // active objects at or after it; a graph removed meanwhile clears graph,
+   // which ends the walk.
    struct PassWalk
    {
       k2dSceneGraph* graph = nullptr;
       k2dSceneObject* next = nullptr;
+      U32 at = 0;
    };
    Vector<PassWalk*>& activeWalks()
    {
@@ -255,6 +258,9 @@ void k2dSceneGraph::setConstantForce(const k2dVector& force, bool gravitic)
    mConstantForce = force;
    mConstantForceGravitic = gravitic;
    mConstantForceActive = force.x * force.x + force.y * force.y >= K2D::Epsilon;
+   // It reaches every object, resting or not.
+   if (mConstantForceActive)
+      activateAllObjects();
 }
 
 S32 k2dSceneGraph::getSceneObject(U32 index)
@@ -370,12 +376,14 @@ void k2dSceneGraph::linkObject(k2dSceneObject* object)
    object->mSceneListKey = mNextListKey++;
    if (mNextListKey == 0)
       mListKeysOrdered = false;
+   activateObject(object);
 }
 
 void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
 {
    if (object->mSceneNext == object)
       return;
+   deactivateObject(object);
    // A pass about to visit this object moves on to the one after it.
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
@@ -402,6 +410,7 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
 {
    if (object->mSceneNext == object || after->mSceneGraph != this || object == after)
       return;
+   const bool active = object->getPhysics().isStepActive();
    unlinkObject(object);
    object->mScenePrev = after;
    object->mSceneNext = after->mSceneNext;
@@ -413,6 +422,82 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
    // Placed inside the list: the keys no longer follow it.
    mListKeysOrdered = false;
    mCursorObject = nullptr;
+   if (active)
+      activateObject(object);
+}
+
+U32 k2dSceneGraph::activeIndexOf(const k2dSceneObject* object)
+{
+   if (!mListKeysOrdered)
+      renumberObjectList();
+   U32 lo = 0, hi = mActiveObjects.size();
+   const U32 key = object->mSceneListKey;
+   while (lo < hi)
+   {
+      const U32 mid = lo + (hi - lo) / 2;
+      if (mActiveObjects[mid]->mSceneListKey < key)
+         lo = mid + 1;
+      else
+         hi = mid;
+   }
+   return lo;
+}
+
+void k2dSceneGraph::activateObject(k2dSceneObject* object)
+{
+   if (object->getPhysics().isStepActive() || object->mSceneGraph != this || object->mSceneNext == object)
+      return;
+   const U32 at = activeIndexOf(object);
+   mActiveObjects.insert(at, object);
+   object->getPhysics().setStepActive(true);
+   // A pass under way visits it when it comes after the pass's place.
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+   {
+      PassWalk* walk = walks[i];
+      if (walk->graph != this)
+         continue;
+      if (at < walk->at ||
+          (at == walk->at && (walk->next == mListHead || object->mSceneListKey < walk->next->mSceneListKey)))
+         walk->at++;
+   }
+}
+
+void k2dSceneGraph::deactivateObject(k2dSceneObject* object)
+{
+   if (!object->getPhysics().isStepActive())
+      return;
+   const U32 at = activeIndexOf(object);
+   if (at >= mActiveObjects.size() || mActiveObjects[at] != object)
+      return;
+   mActiveObjects.erase(at);
+   object->getPhysics().setStepActive(false);
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+      if (walks[i]->graph == this && at < walks[i]->at)
+         walks[i]->at--;
+}
+
+void k2dSceneGraph::activateAllObjects()
+{
+   if (mActiveObjects.size() == mObjectCount)
+      return;
+   if (!mListKeysOrdered)
+      renumberObjectList();
+   mActiveObjects.clear();
+   for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
+   {
+      mActiveObjects.push_back(o);
+      o->getPhysics().setStepActive(true);
+   }
+   // A pass under way goes on from its place in the list.
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+   {
+      PassWalk* walk = walks[i];
+      if (walk->graph == this)
+         walk->at = walk->next == mListHead ? mActiveObjects.size() : activeIndexOf(walk->next);
+   }
 }
 
 bool k2dSceneGraph::groupContainsObject(SimObject* object) const
@@ -817,9 +902,15 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
       // complete their step (triggers): without any, it is not walked.
       if (pass == 2 && mCompletingObjects == 0)
          continue;
-      k2dSceneObject* object = mListHead->mSceneNext;
-      while (object != mListHead)
+      // Only the active objects, in list order: the others would do
+      // nothing. Objects that join them meanwhile are visited when they
+      // come after the pass's place in the list, as a walk over the whole
+      // list would.
+      walk.next = mListHead->mSceneNext;
+      walk.at = 0;
+      while (walk.at < mActiveObjects.size())
       {
+         k2dSceneObject* object = mActiveObjects[walk.at++];
          walk.next = object->mSceneNext;
          if (eligible(object))
          {
@@ -832,7 +923,10 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
             if (!walk.graph)
                break;
          }
-         object = walk.next;
+         // An object its own step left still leaves the active objects
+         // (unless the step took it out of the list or the scene).
+         if (pass == 1 && walk.at > 0 && mActiveObjects[walk.at - 1] == object && object->isStill())
+            deactivateObject(object);
       }
       if (!walk.graph)
          break;

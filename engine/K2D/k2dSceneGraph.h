@@ -79,6 +79,14 @@ public:
    void processFrame(F32 elapsed);
    // False when a script run by the step deleted this scene graph.
    bool integrateStep(F32 step, k2dDebugStats* stats);
+   // The step visits the objects with work in it, in the order of the
+   // object list: those that move, turn, are pushed, mounted, timed or
+   // otherwise busy (k2dSceneObject::isStill). An object leaves them when a
+   // step of its own finds it still, and comes back (activateObject) as soon
+   // as anything gives it work; the objects left out would have done
+   // nothing in the step.
+   void activateObject(k2dSceneObject* object);
+   U32 getActiveObjectCount() const { return mActiveObjects.size(); }
 
    void setConstantForce(const k2dVector& force, bool gravitic);
    const k2dVector& getConstantForce() const { return mConstantForce; }
@@ -248,6 +256,11 @@ private:
 
    void linkObject(k2dSceneObject* object);
    void unlinkObject(k2dSceneObject* object);
+   void deactivateObject(k2dSceneObject* object);
+   // Every object of the list steps (a scene-wide force reaches them all).
+   void activateAllObjects();
+   // Where an object of the list is or would go among the active objects.
+   U32 activeIndexOf(const k2dSceneObject* object);
    bool groupContainsObject(SimObject* object) const;
    void renumberObjectList();
 
@@ -276,6 +289,8 @@ private:
    U32 mPeakRelocations;
    U32 mPeakCollisionBins;
    k2dSceneObject* mListHead;
+   // The objects with work in a step, in the order of the object list.
+   Vector<k2dSceneObject*> mActiveObjects;
    U32 mStepCounter;
    U32 mLiveParticles = 0;
    SimObjectPtr<SimObject> mGlobalTileMap;

@@ -37,6 +37,7 @@ k2dSceneObject::k2dSceneObject()
      mStreamTag(0x4F534432), mContactAdvance(0.0f)
 {
    mPhysics.setupForOwner(this, nullptr);
+   mPhysics.setStepOwner();
    setupWorldLimitBoundaries();
    k2dRotationMatrix inverse;
    K2D::rotationMatrix(mMountRotation, mMountRotationMatrix, inverse);
@@ -155,6 +156,8 @@ void k2dSceneObject::setLifetime(F32 seconds)
    if (seconds > 0.0f)
    {
       mLifetime = seconds;
+      if (!mLifetimeActive)
+         noteStepWork();
       mLifetimeActive = true;
    }
    else
@@ -560,6 +563,24 @@ void k2dSceneObject::completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* s
    (void)sceneTime;
    (void)dt;
    (void)stats;
+}
+
+bool k2dSceneObject::isStillBesidesMotion() const
+{
+   if (mStepsWhenStill || !mHasIntegrated)
+      return false;
+   if (mMountParent || !mMountNodes.empty() || mAutoMountRotationActive || mLifetimeActive ||
+       (mAttachedGuiControl && mAttachedGuiWindow) || mCollisionActiveSend)
+      return false;
+   if (mSceneGraph && mSceneGraph->getConstantForceActive())
+      return false;
+   return mWorldLimitMode == WorldLimitOff || !beyondWorldLimit(*this);
+}
+
+void k2dSceneObject::rejoinSceneSteps()
+{
+   if (mSceneGraph && mSceneNext != this)
+      mSceneGraph->activateObject(this);
 }
 
 bool k2dSceneObject::moveFreely(F32 dt)

@@ -97,9 +97,23 @@ public:
    virtual void onScriptCollision(k2dCollisionStatus& status);
    virtual bool castCollision(F32 span, k2dCollisionStatus& status);
    virtual bool castCollisionList(F32 span);
+   // The scene's step: a class that overrides one of these three sets
+   // mStepsWhenStill, so that its objects are stepped at rest too.
    virtual void integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats);
    virtual void integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats);
    virtual void completeIntegration(F32 sceneTime, F32 dt, k2dDebugStats* stats);
+   // Whether the scene's next step would do nothing to the object (no
+   // motion, force, turn, mount, link point, lifetime, attached control,
+   // active collision or world limit reached): the scene then leaves it out
+   // of its steps until noteStepWork is called.
+   bool isStill() const { return mPhysics.isStill() && isStillBesidesMotion(); }
+   // Called by everything that may give an object at rest work in a step
+   // (its physics' motion and changes, limits, lifetime, mounts...).
+   void noteStepWork()
+   {
+      if (!mPhysics.isStepActive())
+         rejoinSceneSteps();
+   }
    virtual void updateLocalPhysics(F32 dt, k2dDebugStats* stats);
 
    // ==== object streams, copies and level scripts (k2dSceneObjectStream.cpp)
@@ -326,7 +340,11 @@ public:
    void setCollisionAgainst(const k2dSceneObject* other, bool clearMasks);
    void setCollisionCallback(bool on) { mCollisionCallback = on; }
    bool getCollisionCallback() const { return mCollisionCallback; }
-   void setCollisionSuppress(bool on) { mCollisionSuppress = on; }
+   void setCollisionSuppress(bool on)
+   {
+      mCollisionSuppress = on;
+      noteStepWork();
+   }
    bool getCollisionPhysicsSendFlag() const { return mCollisionPhysicsSend; }
    bool getCollisionPhysicsReceiveFlag() const { return mCollisionPhysicsReceive; }
    bool setCollisionPolyScale(const Point2F& scale);
@@ -341,7 +359,11 @@ public:
    bool setDamping(F32 damping);
    // Applies a k2dCollisionMaterialDatablock's values to the physics record.
    bool setCollisionMaterial(const char* name);
-   void setWorldLimitMode(S32 mode) { mWorldLimitMode = mode; }
+   void setWorldLimitMode(S32 mode)
+   {
+      mWorldLimitMode = mode;
+      noteStepWork();
+   }
    void setWorldLimitCallback(bool on) { mWorldLimitCallback = on; }
    S32 getWorldLimitMode() const { return mWorldLimitMode; }
    const Point2F& getWorldLimitMin() const { return mWorldLimitMin; }
@@ -432,6 +454,10 @@ public:
    // Set by the classes whose completeIntegration does work (the trigger's
    // callbacks): the update walk skips that pass in a scene holding none.
    bool mCompletesIntegration = false;
+   // Set by the classes whose step does work of its own (animation,
+   // particles, paths, scrolling, tiles, triggers): never left out of the
+   // scene's steps.
+   bool mStepsWhenStill = false;
    static U64 sQueryChanges;
    F32 mMountRotation;
    bool mFlipX;
@@ -501,6 +527,11 @@ public:
    F32 mContactAdvance;
 
 private:
+   // Puts the object (in a scene, out of its steps) back among the objects
+   // its scene steps.
+   void rejoinSceneSteps();
+   // isStill's part beyond the physics' motion.
+   bool isStillBesidesMotion() const;
    // Moves the object over dt as a free mover does; false when a target's
    // script deleted it.
    bool moveFreely(F32 dt);

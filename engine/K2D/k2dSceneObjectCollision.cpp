@@ -440,6 +440,7 @@ bool k2dSceneObject::setWorldLimit(S32 mode, const Point2F& min, const Point2F& 
    mWorldLimitMax = max;
    mWorldLimitCallback = callback;
    placeWorldLimitBoundaries();
+   noteStepWork();
    return true;
 }
 
@@ -447,12 +448,14 @@ void k2dSceneObject::setWorldLimitMin(const Point2F& min)
 {
    mWorldLimitMin = min;
    placeWorldLimitBoundaries();
+   noteStepWork();
 }
 
 void k2dSceneObject::setWorldLimitMax(const Point2F& max)
 {
    mWorldLimitMax = max;
    placeWorldLimitBoundaries();
+   noteStepWork();
 }
 
 void k2dSceneObject::setDefaultWorldLimit()

@@ -794,6 +794,7 @@ void k2dSceneObject::setCollisionActive(bool send, bool receive)
    }
    mCollisionActiveSend = send;
    mCollisionActiveReceive = receive;
+   noteStepWork();
 }
 
 void k2dSceneObject::setCollisionActiveSend(bool send)
@@ -805,6 +806,7 @@ void k2dSceneObject::setCollisionActiveSend(bool send)
       send = false;
    }
    mCollisionActiveSend = send;
+   noteStepWork();
 }
 
 void k2dSceneObject::setCollisionActiveReceive(bool receive)
@@ -1006,6 +1008,7 @@ void k2dSceneObject::setAutoMountRotation(F32 rate)
       return;
    mAutoMountRotation = rate;
    mAutoMountRotationActive = K2D::notNearZero(rate);
+   noteStepWork();
 }
 
 const char* k2dSceneObject::getLinkPointsText() const

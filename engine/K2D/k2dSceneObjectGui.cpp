@@ -33,6 +33,7 @@ void k2dSceneObject::attachGui(GuiControl* control, SimObject* window, bool size
    mAttachedGuiWindow = window;
    mAttachedGuiControl = control;
    mAttachedGuiSizeControl = sizeControl;
+   noteStepWork();
 
    GuiControl* windowControl = dynamic_cast<GuiControl*>(window);
    if (windowControl && control->getParent() != windowControl)

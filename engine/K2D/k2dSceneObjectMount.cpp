@@ -49,6 +49,7 @@ S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
    node.worldPosition =
       k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
    mMountNodes.push_back(node);
+   noteStepWork();
    return id;
 }
 
@@ -154,6 +155,7 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackR
    }
    mSceneGraph->moveObjectAfter(this, parent);
    mMountParent = parent;
+   noteStepWork();
    mMountOffset = node->localOffset;
    mMountForce = force;
    mMountRotationOffset = mPhysics.getRotation();

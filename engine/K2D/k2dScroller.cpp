@@ -103,6 +103,7 @@ k2dScroller::k2dScroller()
    : mRepeatX(1.0f), mRepeatY(1.0f), mScrollX(0.0f), mScrollY(0.0f), mImageMapName(gStringTable->intern("")),
      mScrollPositionX(0.0f), mScrollPositionY(0.0f), mScrollerSerialiseId(1), mScrollerStreamTag(kScrollerTag)
 {
+   mStepsWhenStill = true;
    // Fields equal to these defaults are left out of level scripts.
    if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
    {

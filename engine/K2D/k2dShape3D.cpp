@@ -118,6 +118,7 @@ k2dShape3D::k2dShape3D()
      mShapeAngularVelocity(0, 0, 0), mSpinActive(false), mTriggersActive(false), mShapeOffset(0, 0, 0),
      mShapeScale(1, 1, 1), mShapeSerialiseId(1), mShapeStreamTag(kShape3DTag), mReadQuaternion(), mReadSpin()
 {
+   mStepsWhenStill = true;
    if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
    {
       writeDefault(defaults, "detailLevel", "0");

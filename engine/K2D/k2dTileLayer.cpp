@@ -55,6 +55,7 @@ k2dTileLayer::k2dTileLayer(k2dTileMap* map)
 
 void k2dTileLayer::constructCommon()
 {
+   mStepsWhenStill = true;
    mLayerFile = emptyText();
    mTileCountX = mTileCountY = 0;
    mTileSizeX = mTileSizeY = 0.0f;

@@ -58,6 +58,7 @@ k2dTileMap::cAnimationTileNode::~cAnimationTileNode()
 
 k2dTileMap::k2dTileMap() : lastSaveId(0), streamTag(kTileMapTag)
 {
+   mStepsWhenStill = true;
    mPickable = false;
    mCollisionSendAllowed = false;
    mCollisionReceiveAllowed = false;

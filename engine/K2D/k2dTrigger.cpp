@@ -60,6 +60,7 @@ k2dTrigger::k2dTrigger()
    : mEnterCallback(true), mStayCallback(false), mLeaveCallback(true), mCurrent(1), mPrevious(0),
      mTriggerSerialiseId(1), mTriggerStreamTag(kTriggerTag)
 {
+   mStepsWhenStill = true;
    mCompletesIntegration = true;
    // Level scripts leave out the flags that still hold these values.
    if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
