@@ -69,25 +69,7 @@ namespace
       traceBuild();
    )";
 
-   void traceAppendBits(std::string& trace, F32 value)
-   {
-      U32 bits;
-      std::memcpy(&bits, &value, sizeof(bits));
-      char text[12];
-      std::snprintf(text, sizeof(text), "%08x ", bits);
-      trace += text;
-   }
 
-   std::uint64_t traceDigest(const std::string& text)
-   {
-      std::uint64_t hash = 1469598103934665603ull;
-      for (unsigned char c : text)
-      {
-         hash ^= c;
-         hash *= 1099511628211ull;
-      }
-      return hash;
-   }
 }
 
 TEST_F(SceneFixture, K2DMovingSceneTraceIsUnchanged)
@@ -125,11 +107,11 @@ TEST_F(SceneFixture, K2DMovingSceneTraceIsUnchanged)
             continue;
          }
          const k2dPhysics& p = object->getPhysics();
-         traceAppendBits(trace, p.getPosition().x);
-         traceAppendBits(trace, p.getPosition().y);
-         traceAppendBits(trace, p.getLinearVelocity().x);
-         traceAppendBits(trace, p.getLinearVelocity().y);
-         traceAppendBits(trace, p.getRotation());
+         k2dtest::appendFloatBits(trace, p.getPosition().x);
+         k2dtest::appendFloatBits(trace, p.getPosition().y);
+         k2dtest::appendFloatBits(trace, p.getLinearVelocity().x);
+         k2dtest::appendFloatBits(trace, p.getLinearVelocity().y);
+         k2dtest::appendFloatBits(trace, p.getRotation());
          trace += '\n';
       }
    }
@@ -144,7 +126,7 @@ TEST_F(SceneFixture, K2DMovingSceneTraceIsUnchanged)
    EXPECT_GT(collisionCalls, 50u);
    EXPECT_GT(gone, 40u);
    EXPECT_LT(gone, 200u);
-   EXPECT_EQ(traceDigest(trace), 4568028377916529021ull) << "trace of " << trace.size() << " bytes, " << limitCalls
+   EXPECT_EQ(k2dtest::traceDigest(trace), 4568028377916529021ull) << "trace of " << trace.size() << " bytes, " << limitCalls
                                       << " limit and " << collisionCalls << " collision callbacks, " << gone
                                       << " objects gone";
    graph->dispose();

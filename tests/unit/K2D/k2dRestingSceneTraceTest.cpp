@@ -182,25 +182,7 @@ namespace
       restBuild();
    )";
 
-   void restTraceBits(std::string& trace, F32 value)
-   {
-      U32 bits;
-      std::memcpy(&bits, &value, sizeof(bits));
-      char text[12];
-      std::snprintf(text, sizeof(text), "%08x ", bits);
-      trace += text;
-   }
 
-   std::uint64_t restTraceDigest(const std::string& text)
-   {
-      std::uint64_t hash = 1469598103934665603ull;
-      for (unsigned char c : text)
-      {
-         hash ^= c;
-         hash *= 1099511628211ull;
-      }
-      return hash;
-   }
 
    // The scene's object list and a pick over most of it, as names of the
    // trace's serials (ids differ between runs of the suite).
@@ -264,11 +246,11 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
          }
          const k2dPhysics& p = object->getPhysics();
          resting += p.getLinearVelocity().x == 0.0f && p.getLinearVelocity().y == 0.0f;
-         restTraceBits(trace, p.getPosition().x);
-         restTraceBits(trace, p.getPosition().y);
-         restTraceBits(trace, p.getLinearVelocity().x);
-         restTraceBits(trace, p.getLinearVelocity().y);
-         restTraceBits(trace, p.getRotation());
+         k2dtest::appendFloatBits(trace, p.getPosition().x);
+         k2dtest::appendFloatBits(trace, p.getPosition().y);
+         k2dtest::appendFloatBits(trace, p.getLinearVelocity().x);
+         k2dtest::appendFloatBits(trace, p.getLinearVelocity().y);
+         k2dtest::appendFloatBits(trace, p.getRotation());
          trace += '\n';
       }
    }
@@ -281,7 +263,7 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
    EXPECT_GT(deletes, 5u);
    EXPECT_GT(targets, 0u);
    EXPECT_GT(gone, 10u);
-   EXPECT_EQ(restTraceDigest(trace), 13623613896194006055ull) << "trace of " << trace.size() << " bytes, " << limitCalls << " limit, "
+   EXPECT_EQ(k2dtest::traceDigest(trace), 13623613896194006055ull) << "trace of " << trace.size() << " bytes, " << limitCalls << " limit, "
                                            << collisionCalls << " collision and " << targets << " target callbacks, "
                                            << deletes << " deletes, " << gone << " objects gone, " << resting
                                            << " at rest";

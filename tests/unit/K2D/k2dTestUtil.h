@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,4 +106,27 @@ namespace k2dtest
       {
       }
    };
+
+   // A float's bits as 8 hex digits and a space (traces compared to the
+   // last bit).
+   inline void appendFloatBits(std::string& trace, F32 value)
+   {
+      U32 bits;
+      std::memcpy(&bits, &value, sizeof(bits));
+      char text[12];
+      std::snprintf(text, sizeof(text), "%08x ", bits);
+      trace += text;
+   }
+
+   // A 64-bit FNV-1a digest of a trace, for pinning it in a test.
+   inline std::uint64_t traceDigest(const std::string& text)
+   {
+      std::uint64_t hash = 1469598103934665603ull;
+      for (unsigned char c : text)
+      {
+         hash ^= c;
+         hash *= 1099511628211ull;
+      }
+      return hash;
+   }
 }
