@@ -107,12 +107,7 @@ TEST_F(SceneFixture, K2DMovingSceneTraceIsUnchanged)
             continue;
          }
          const k2dPhysics& p = object->getPhysics();
-         k2dtest::appendFloatBits(trace, p.getPosition().x);
-         k2dtest::appendFloatBits(trace, p.getPosition().y);
-         k2dtest::appendFloatBits(trace, p.getLinearVelocity().x);
-         k2dtest::appendFloatBits(trace, p.getLinearVelocity().y);
-         k2dtest::appendFloatBits(trace, p.getRotation());
-         trace += '\n';
+         k2dtest::appendMotionBits(trace, p);
       }
    }
    // The scene did what it is there for: limits of every mode with their

@@ -246,12 +246,7 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
          }
          const k2dPhysics& p = object->getPhysics();
          resting += p.getLinearVelocity().x == 0.0f && p.getLinearVelocity().y == 0.0f;
-         k2dtest::appendFloatBits(trace, p.getPosition().x);
-         k2dtest::appendFloatBits(trace, p.getPosition().y);
-         k2dtest::appendFloatBits(trace, p.getLinearVelocity().x);
-         k2dtest::appendFloatBits(trace, p.getLinearVelocity().y);
-         k2dtest::appendFloatBits(trace, p.getRotation());
-         trace += '\n';
+         k2dtest::appendMotionBits(trace, p);
       }
    }
    // The scene did what it is there for: many objects at rest while others

@@ -39,6 +39,18 @@ namespace
          return dynamic_cast<k2dSceneObject*>(Sim::findObject(id.c_str()));
       }
 
+      // A walker placed at (x, y) with the friction and density of a body
+      // that slides and rolls.
+      static k2dSceneObject* seamBody(F32 x, F32 y, F32 speed, const char* detection, const char* response)
+      {
+         char text[256];
+         std::snprintf(text, sizeof(text),
+                       "function seamBody() { %%o = seamWalker(%g, %g, 8, %s, %s); %%o.Position = \"%g %g\";"
+                       "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamBody();",
+                       x, speed, detection, response, x, y);
+         return seamObject(Con::evalString(text));
+      }
+
       // The level pieces a game script builds: a scene with gravity, floors
       // whose top is at y 0 from x 0 to 1000 (100 tiles of a tile layer,
       // a row of abutting sprites, or one long sprite), walls and ramps.
@@ -150,12 +162,7 @@ TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrSto
       const F32 rest = ball ? 4.0f * std::sqrt(2.0f) : 8.0f;
       const F32 x = mover.ramp ? 20.0f : 15.0f;
       const F32 y = mover.ramp ? x - rest - 0.1f : -4.1f;
-      char text[256];
-      std::snprintf(text, sizeof(text),
-                    "function seamRoller() { %%o = seamWalker(%g, %g, 8, %s, %s); %%o.Position = \"%g %g\";"
-                    "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamRoller();",
-                    x, mover.speed, mover.detection, mover.response, x, y);
-      k2dSceneObject* body = seamObject(Con::evalString(text));
+      k2dSceneObject* body = seamBody(x, y, mover.speed, mover.detection, mover.response);
       ASSERT_NE(body, nullptr);
       k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
       ASSERT_NE(scene, nullptr);
@@ -236,12 +243,7 @@ TEST_F(SeamSlideTest, K2DBoxesAndBallsDroppedOntoATileRampSlideToItsFoot)
       // Its lowest point 1 to 31 units above the ramp.
       const F32 x = 20.0f + 100.0f * unit(random);
       const F32 y = x - 9.0f - 30.0f * unit(random);
-      char text[256];
-      std::snprintf(text, sizeof(text),
-                    "function seamDropped() { %%o = seamWalker(%g, 0, 8, %s, %s); %%o.Position = \"%g %g\";"
-                    "  %%o.Friction = 0.3; %%o.Density = 1; return %%o; } return seamDropped();",
-                    x, ball ? "CIRCLE" : "POLYGON", ball ? "RIGID" : "CLAMP", x, y);
-      k2dSceneObject* body = seamObject(Con::evalString(text));
+      k2dSceneObject* body = seamBody(x, y, 0.0f, ball ? "CIRCLE" : "POLYGON", ball ? "RIGID" : "CLAMP");
       ASSERT_NE(body, nullptr);
       k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
       ASSERT_NE(scene, nullptr);

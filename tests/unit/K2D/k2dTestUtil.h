@@ -118,6 +118,17 @@ namespace k2dtest
       trace += text;
    }
 
+   // An object's position, velocity and rotation as float bits, one line.
+   inline void appendMotionBits(std::string& trace, const k2dPhysics& p)
+   {
+      appendFloatBits(trace, p.getPosition().x);
+      appendFloatBits(trace, p.getPosition().y);
+      appendFloatBits(trace, p.getLinearVelocity().x);
+      appendFloatBits(trace, p.getLinearVelocity().y);
+      appendFloatBits(trace, p.getRotation());
+      trace += '\n';
+   }
+
    // A 64-bit FNV-1a digest of a trace, for pinning it in a test.
    inline std::uint64_t traceDigest(const std::string& text)
    {
