@@ -37,6 +37,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -190,11 +192,44 @@ namespace
       for (auto _ : state)
          mixed->processFrame(Step);
    }
+
+   // 10,000 moving sprites that all stop in one step and start again in the
+   // next (a pause or freeze in a game): the step where they all come to
+   // rest costs what their work needs, not a removal per sprite from the
+   // ones still to step.
+   void BM_SpritesComeToRestTogether(benchmark::State& state)
+   {
+      static k2dSceneGraph* scene = nullptr;
+      static std::vector<std::pair<k2dSceneObject*, k2dVector>> moving;
+      if (!scene)
+      {
+         Con::evalString("buildMixedSpriteScene(0, 10000);");
+         scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SpriteMixedScene"));
+         if (!scene)
+         {
+            state.SkipWithError("main.cs built no mixed scene");
+            return;
+         }
+         for (k2dSceneObject* o = scene->getListHead()->mSceneNext; o != scene->getListHead(); o = o->mSceneNext)
+            moving.emplace_back(o, o->getPhysics().getLinearVelocity());
+      }
+      for (auto _ : state)
+      {
+         for (auto& m : moving)
+            m.first->getPhysics().setLinearVelocity(m.second);
+         scene->processFrame(Step);
+         for (auto& m : moving)
+            m.first->getPhysics().setLinearVelocity(k2dVector(0.0f, 0.0f));
+         scene->processFrame(Step);
+      }
+      state.counters["active"] = scene->getActiveObjectCount();
+   }
 }
 
 BENCHMARK(BM_MovingSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_MovingSpriteStep)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(5);
 BENCHMARK(BM_MostlyStandingSpriteStep)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(5);
+BENCHMARK(BM_SpritesComeToRestTogether)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 int main(int argc, char** argv)
 {

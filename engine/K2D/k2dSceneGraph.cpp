@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 IMPLEMENT_CONOBJECT(k2dSceneGraph);
 
@@ -165,6 +166,7 @@ namespace
 void k2dSceneGraph::onRemove()
 {
    // A step under way (this removal comes from one of its scripts) ends.
+   closeActiveGap();
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
       if (walks[i]->graph == this)
@@ -426,8 +428,33 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
       activateObject(object);
 }
 
+void k2dSceneGraph::closeActiveGap()
+{
+   const U32 start = mActiveGapStart, end = mActiveGapEnd;
+   if (start == end)
+      return;
+   mActiveGapStart = mActiveGapEnd = 0;
+   const U32 count = mActiveObjects.size();
+   k2dSceneObject** slots = mActiveObjects.address();
+   if (end < count)
+      std::memmove(static_cast<void*>(slots + start), slots + end, sizeof(k2dSceneObject*) * (count - end));
+   mActiveObjects.decrement(end - start);
+   Vector<PassWalk*>& walks = activeWalks();
+   for (U32 i = 0; i < walks.size(); i++)
+   {
+      PassWalk* walk = walks[i];
+      if (walk->graph != this)
+         continue;
+      if (walk->at >= end)
+         walk->at -= end - start;
+      else if (walk->at > start)
+         walk->at = start;
+   }
+}
+
 U32 k2dSceneGraph::activeIndexOf(const k2dSceneObject* object)
 {
+   closeActiveGap();
    if (!mListKeysOrdered)
       renumberObjectList();
    U32 lo = 0, hi = mActiveObjects.size();
@@ -480,6 +507,7 @@ void k2dSceneGraph::deactivateObject(k2dSceneObject* object)
 
 void k2dSceneGraph::activateAllObjects()
 {
+   closeActiveGap();
    if (mActiveObjects.size() == mObjectCount)
       return;
    if (!mListKeysOrdered)
@@ -890,6 +918,9 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
       return true;
    };
 
+   // (A step run by a script of a step of this scene under way: the outer
+   // pass's leavers are taken out first.)
+   closeActiveGap();
    PassWalk walk;
    walk.graph = this;
    activeWalks().push_back(&walk);
@@ -924,10 +955,30 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
                break;
          }
          // An object its own step left still leaves the active objects
-         // (unless the step took it out of the list or the scene).
-         if (pass == 1 && walk.at > 0 && mActiveObjects[walk.at - 1] == object && object->isStill())
-            deactivateObject(object);
+         // (unless the step took it out of the list or the scene). Its slot
+         // joins the run of leavers' slots just behind the pass's place; an
+         // object that stays moves down to the run's start. Anything that
+         // reads or changes the active objects meanwhile closes the run
+         // first.
+         if (pass == 1 && walk.at > 0 && mActiveObjects[walk.at - 1] == object)
+         {
+            const bool gapOpen = mActiveGapEnd != mActiveGapStart;
+            if (object->isStill())
+            {
+               object->getPhysics().setStepActive(false);
+               if (!gapOpen)
+                  mActiveGapStart = walk.at - 1;
+               mActiveGapEnd = walk.at;
+            }
+            else if (gapOpen)
+            {
+               mActiveObjects[mActiveGapStart++] = object;
+               mActiveGapEnd = walk.at;
+            }
+         }
       }
+      if (walk.graph)
+         closeActiveGap();
       if (!walk.graph)
          break;
    }

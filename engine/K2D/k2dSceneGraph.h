@@ -86,7 +86,7 @@ public:
    // as anything gives it work; the objects left out would have done
    // nothing in the step.
    void activateObject(k2dSceneObject* object);
-   U32 getActiveObjectCount() const { return mActiveObjects.size(); }
+   U32 getActiveObjectCount() const { return mActiveObjects.size() - (mActiveGapEnd - mActiveGapStart); }
 
    void setConstantForce(const k2dVector& force, bool gravitic);
    const k2dVector& getConstantForce() const { return mConstantForce; }
@@ -261,6 +261,9 @@ private:
    void activateAllObjects();
    // Where an object of the list is or would go among the active objects.
    U32 activeIndexOf(const k2dSceneObject* object);
+   // Takes the objects that left during the pass under way out of the
+   // active objects in one move.
+   void closeActiveGap();
    bool groupContainsObject(SimObject* object) const;
    void renumberObjectList();
 
@@ -291,6 +294,12 @@ private:
    k2dSceneObject* mListHead;
    // The objects with work in a step, in the order of the object list.
    Vector<k2dSceneObject*> mActiveObjects;
+   // The slots of the objects that left them during the pass under way: one
+   // run just behind the pass's place, closed before anything else reads
+   // or changes the active objects, and when the pass ends. (Many objects
+   // coming to rest in one step cost one move, not one each.)
+   U32 mActiveGapStart = 0;
+   U32 mActiveGapEnd = 0;
    U32 mStepCounter;
    U32 mLiveParticles = 0;
    SimObjectPtr<SimObject> mGlobalTileMap;
