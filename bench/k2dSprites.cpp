@@ -171,24 +171,32 @@ namespace
          gScene.graph->processFrame(Step);
    }
 
+   // A scene of main.cs's buildMixedSpriteScene, stepped a few times; null
+   // (the benchmark skipped) when the script built none.
+   k2dSceneGraph* buildMixedScene(benchmark::State& state, const char* name, int standing, int moving)
+   {
+      char command[128];
+      std::snprintf(command, sizeof(command), "buildMixedSpriteScene(%s, %d, %d);", name, standing, moving);
+      Con::evalString(command);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject(name));
+      if (!scene)
+      {
+         state.SkipWithError("main.cs built no mixed scene");
+         return nullptr;
+      }
+      for (int i = 0; i < 10; i++)
+         scene->processFrame(Step);
+      return scene;
+   }
+
    // The step alone of a scene of 10,000 standing sprites and 100 moving
    // ones spread through its object list: what it costs is the moving
    // ones' work, not a walk over those that stand.
    void BM_MostlyStandingSpriteStep(benchmark::State& state)
    {
       static k2dSceneGraph* mixed = nullptr;
-      if (!mixed)
-      {
-         Con::evalString("buildMixedSpriteScene(10000, 100);");
-         mixed = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SpriteMixedScene"));
-         if (!mixed)
-         {
-            state.SkipWithError("main.cs built no mixed scene");
-            return;
-         }
-         for (int i = 0; i < 10; i++)
-            mixed->processFrame(Step);
-      }
+      if (!mixed && !(mixed = buildMixedScene(state, "SpriteMixedScene", 10000, 100)))
+         return;
       for (auto _ : state)
          mixed->processFrame(Step);
    }
@@ -203,13 +211,8 @@ namespace
       static std::vector<std::pair<k2dSceneObject*, k2dVector>> moving;
       if (!scene)
       {
-         Con::evalString("buildMixedSpriteScene(0, 10000);");
-         scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SpriteMixedScene"));
-         if (!scene)
-         {
-            state.SkipWithError("main.cs built no mixed scene");
+         if (!(scene = buildMixedScene(state, "SpriteStoppingScene", 0, 10000)))
             return;
-         }
          for (k2dSceneObject* o = scene->getListHead()->mSceneNext; o != scene->getListHead(); o = o->mSceneNext)
             moving.emplace_back(o, o->getPhysics().getLinearVelocity());
       }

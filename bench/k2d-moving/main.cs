@@ -31,11 +31,11 @@ function buildSpriteScene(%moving)
    SpriteBenchWindow.setCurrentCameraPosition(400, 300, 800, 600);
 }
 
-// A scene of %standing sprites standing and %moving more moving (as above),
-// without a window: the benchmark times its step alone.
-function buildMixedSpriteScene(%standing, %moving)
+// A scene named %name of %standing sprites standing and %moving more moving
+// (as above), without a window: the benchmark times its step alone.
+function buildMixedSpriteScene(%name, %standing, %moving)
 {
-   %scene = new k2dSceneGraph(SpriteMixedScene);
+   %scene = new k2dSceneGraph(%name);
    setRandomSeed(2);
    for (%i = 0; %i < %standing + %moving; %i++)
    {
