@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 using k2dtest::SceneFixture;
@@ -83,32 +82,14 @@ TEST_F(SceneFixture, K2DMovingSceneTraceIsUnchanged)
    for (U32 step = 1; step <= 2000; step++)
    {
       graph->processFrame(1.0f / 60.0f);
-      const std::string stepLog = Con::readVariable("$TraceLog");
-      Con::writeVariable("$TraceLog", "");
-      for (size_t at = 0; at < stepLog.size(); at = stepLog.find(';', at) + 1)
-      {
-         limitCalls += stepLog[at] == 'L';
-         collisionCalls += stepLog[at] == 'C';
-      }
+      const std::string stepLog = k2dtest::takeStepLog("$TraceLog");
+      limitCalls += k2dtest::countEntries(stepLog, 'L');
+      collisionCalls += k2dtest::countEntries(stepLog, 'C');
       trace += stepLog;
       if (step % 50 != 0)
          continue;
       trace += "\n#" + std::to_string(step) + "\n";
-      gone = 0;
-      std::istringstream words(ids);
-      std::string id;
-      while (words >> id)
-      {
-         k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(Sim::findObject(id.c_str()));
-         if (!object)
-         {
-            trace += "gone ";
-            gone++;
-            continue;
-         }
-         const k2dPhysics& p = object->getPhysics();
-         k2dtest::appendMotionBits(trace, p);
-      }
+      gone = k2dtest::appendObjectMotions(trace, ids);
    }
    // The scene did what it is there for: limits of every mode with their
    // callbacks, collisions with theirs, objects killed by their limits or

@@ -215,15 +215,11 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
       Con::evalString(("restStep(" + std::to_string(step) + ");").c_str());
       graph->processFrame(1.0f / 60.0f);
       other->processFrame(1.0f / 60.0f);
-      const std::string stepLog = Con::readVariable("$RestLog");
-      Con::writeVariable("$RestLog", "");
-      for (size_t at = 0; at < stepLog.size(); at = stepLog.find(';', at) + 1)
-      {
-         limitCalls += stepLog[at] == 'L';
-         collisionCalls += stepLog[at] == 'C';
-         deletes += stepLog[at] == 'D';
-         targets += stepLog[at] == 'T';
-      }
+      const std::string stepLog = k2dtest::takeStepLog("$RestLog");
+      limitCalls += k2dtest::countEntries(stepLog, 'L');
+      collisionCalls += k2dtest::countEntries(stepLog, 'C');
+      deletes += k2dtest::countEntries(stepLog, 'D');
+      targets += k2dtest::countEntries(stepLog, 'T');
       trace += stepLog;
       if (step % 25 != 0)
          continue;
@@ -231,23 +227,8 @@ TEST_F(SceneFixture, K2DRestingSceneTraceIsUnchanged)
       trace += restSerials(Con::evalString("return RestScene.getSceneObjectList();")) + "\n";
       trace += restSerials(Con::evalString("return RestScene.pickRect(\"40 30\", \"360 270\");")) + "\n";
       trace += restSerials(Con::evalString("return RestOtherScene.getSceneObjectList();")) + "\n";
-      gone = 0;
       resting = 0;
-      std::istringstream words(Con::readVariable("$RestObjects"));
-      std::string id;
-      while (words >> id)
-      {
-         k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(Sim::findObject(id.c_str()));
-         if (!object)
-         {
-            trace += "gone ";
-            gone++;
-            continue;
-         }
-         const k2dPhysics& p = object->getPhysics();
-         resting += p.getLinearVelocity().x == 0.0f && p.getLinearVelocity().y == 0.0f;
-         k2dtest::appendMotionBits(trace, p);
-      }
+      gone = k2dtest::appendObjectMotions(trace, Con::readVariable("$RestObjects"), &resting);
    }
    // The scene did what it is there for: many objects at rest while others
    // move, limits and collisions with their callbacks, objects deleted from

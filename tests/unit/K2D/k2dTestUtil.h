@@ -8,6 +8,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
+#include "console/simBase.h"
 #include "core/iTickable.h"
 #include "core/memStream.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,49 @@ namespace k2dtest
       appendFloatBits(trace, p.getLinearVelocity().y);
       appendFloatBits(trace, p.getRotation());
       trace += '\n';
+   }
+
+   // Each object of a list of ids: its motion line (appendMotionBits), or
+   // "gone " when it no longer exists. Gives the number gone; counts those
+   // standing still in *resting when given.
+   inline U32 appendObjectMotions(std::string& trace, const std::string& ids, U32* resting = nullptr)
+   {
+      U32 gone = 0;
+      std::istringstream words(ids);
+      std::string id;
+      while (words >> id)
+      {
+         k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(Sim::findObject(id.c_str()));
+         if (!object)
+         {
+            trace += "gone ";
+            gone++;
+            continue;
+         }
+         const k2dPhysics& p = object->getPhysics();
+         if (resting)
+            *resting += p.getLinearVelocity().x == 0.0f && p.getLinearVelocity().y == 0.0f;
+         appendMotionBits(trace, p);
+      }
+      return gone;
+   }
+
+   // What a step's callbacks appended to a script log variable (entries
+   // "X...;", X their kind), taken and the variable cleared.
+   inline std::string takeStepLog(const char* variable)
+   {
+      std::string log = Con::readVariable(variable);
+      Con::writeVariable(variable, "");
+      return log;
+   }
+
+   // The entries of such a log of one kind.
+   inline U32 countEntries(const std::string& log, char kind)
+   {
+      U32 count = 0;
+      for (size_t at = 0; at < log.size(); at = log.find(';', at) + 1)
+         count += log[at] == kind;
+      return count;
    }
 
    // A 64-bit FNV-1a digest of a trace, for pinning it in a test.
