@@ -226,7 +226,10 @@ bool GameConnection::unpackConnectRequest(BitStream* stream, char* reason)
    const char* result = Con::execute(this, S32(3 + count), argv);
    if (guard.gone())
    {
-      std::snprintf(reason, LastErrorSize, "%s", "CHR_INVALID");
+      // Deleted by its own check (a ban, a full server): refused with the
+      // reason the check returned, else the one it deleted it with.
+      const char* named = result && result[0] ? result : mDropReason;
+      std::snprintf(reason, LastErrorSize, "%s", named[0] ? named : "CHR_INVALID");
       return false;
    }
    if (result && result[0])

@@ -638,6 +638,27 @@ bool NetConnection::connect(const char* addressText)
    return true;
 }
 
+namespace
+{
+   // The reason a join in one process ends with once a callback deleted one
+   // half (or both): the reason the deleted half names (the server half's
+   // first), else the other's.
+   void copyDropReason(char* out, U32 size, NetConnection* server, bool serverGone, NetConnection* client,
+                       bool clientGone)
+   {
+      const char* named = "";
+      if (serverGone && server->getDropReason()[0])
+         named = server->getDropReason();
+      else if (clientGone && client->getDropReason()[0])
+         named = client->getDropReason();
+      else if (server->getDropReason()[0])
+         named = server->getDropReason();
+      else if (client->getDropReason()[0])
+         named = client->getDropReason();
+      std::snprintf(out, size, "%s", named[0] ? named : "Unknown Error");
+   }
+}
+
 const char* NetConnection::connectLocal()
 {
    static char result[LastErrorSize];
@@ -656,77 +677,83 @@ const char* NetConnection::connectLocal()
          server = nullptr;
       }
    }
-   bool ok = false;
-   if (server)
+   if (server && !server->addToSim())
    {
-      if (!server->addToSim())
-      {
-         server->deleteSelf();
-         server = nullptr;
-      }
+      server->deleteSelf();
+      server = nullptr;
    }
-   if (server)
+   if (!server)
    {
-      server->setConnectionFlag(IsLocal);
-      setConnectionFlag(IsToServer);
-      mConnectSequence = 0;
-      server->mConnectSequence = 0;
-      mLocalPeer = server;
-      server->mLocalPeer = this;
-
-      BitStream* stream = BitStream::sharedPacketStream();
-      packConnectRequest(stream);
-      stream->setBitPosition(0);
-      if (server->unpackConnectRequest(stream, reason))
-      {
-         stream = BitStream::sharedPacketStream();
-         server->packConnectAccept(stream);
-         stream->setBitPosition(0);
-         ok = unpackConnectAccept(stream, reason);
-      }
-   }
-
-   if (ok)
-   {
-      // Both halves are listed before the game hears of them, so that its
-      // callbacks may drop either; neither is touched once it is gone.
-      SimObjectPtr<NetConnection> self(this);
-      SimObjectPtr<NetConnection> peer(server);
-      enterConnectionList();
-      server->enterConnectionList();
-      setHeaderSequence(0);
-      server->setHeaderSequence(0);
-      localClientConnection() = server;
-      server->rename("LocalClientConnection");
-      onEstablished(true);
-      if (!self)
-      {
-         if (peer)
-            server->dispose();
-         return result;
-      }
-      {
-         HandlerGuard guard(server);
-         server->onEstablished(false);
-         if (!guard.gone())
-            return result;
-         // The server half was dropped from its own onConnect (a full
-         // server): this half hears the reason and goes too.
-         const char* dropped = server->getDropReason();
-         std::snprintf(result, sizeof(result), "%s", dropped && dropped[0] ? dropped : "Unknown Error");
-      }
-      std::snprintf(reason, sizeof(reason), "%s", result);
-      onDropped(reason);
-      if (self)
-         dispose();
-      std::snprintf(result, sizeof(result), "%s", reason);
+      std::snprintf(result, sizeof(result), "%s", "Unknown Error");
+      dispose();
       return result;
    }
 
-   std::snprintf(result, sizeof(result), "%s", reason[0] ? reason : "Unknown Error");
-   if (server)
-      server->dispose();
-   dispose();
+   // The game's callbacks of the join (onConnectRequest and onConnect on the
+   // server half, onConnectionAccepted on this one) may delete either half
+   // or both. Both stay in memory until the join ends; after each callback
+   // the join checks which half is gone, touches that one no further, and
+   // ends with the refusal or the drop it names.
+   HandlerGuard clientGuard(this);
+   HandlerGuard serverGuard(server);
+   server->setConnectionFlag(IsLocal);
+   setConnectionFlag(IsToServer);
+   mConnectSequence = 0;
+   server->mConnectSequence = 0;
+   mLocalPeer = server;
+   server->mLocalPeer = this;
+
+   BitStream* stream = BitStream::sharedPacketStream();
+   packConnectRequest(stream);
+   stream->setBitPosition(0);
+   bool ok = server->unpackConnectRequest(stream, reason);
+   if (ok && !clientGuard.gone() && !serverGuard.gone())
+   {
+      stream = BitStream::sharedPacketStream();
+      server->packConnectAccept(stream);
+      stream->setBitPosition(0);
+      ok = unpackConnectAccept(stream, reason);
+   }
+   if (!ok || clientGuard.gone() || serverGuard.gone())
+   {
+      // Refused: neither half was listed, so neither is dropped.
+      if (reason[0])
+         std::snprintf(result, sizeof(result), "%s", reason);
+      else
+         copyDropReason(result, sizeof(result), server, serverGuard.gone(), this, clientGuard.gone());
+      if (!serverGuard.gone())
+         server->dispose();
+      if (!clientGuard.gone())
+         dispose();
+      return result;
+   }
+
+   // Both halves are listed before the game hears of them, so that a drop
+   // from its callbacks reaches the other half.
+   enterConnectionList();
+   server->enterConnectionList();
+   setHeaderSequence(0);
+   server->setHeaderSequence(0);
+   localClientConnection() = server;
+   server->rename("LocalClientConnection");
+   onEstablished(true);
+   if (!clientGuard.gone() && !serverGuard.gone())
+      server->onEstablished(false);
+   if (!clientGuard.gone() && !serverGuard.gone())
+      return result;
+
+   // A half was dropped: the other hears the reason and goes too (the
+   // server half through its onDrop).
+   copyDropReason(result, sizeof(result), server, serverGuard.gone(), this, clientGuard.gone());
+   std::snprintf(reason, sizeof(reason), "%s", result);
+   NetConnection* remaining = serverGuard.gone() ? (clientGuard.gone() ? nullptr : this) : server;
+   if (remaining)
+   {
+      HandlerGuard& guard = remaining == this ? clientGuard : serverGuard;
+      remaining->onDropped(reason);
+      if (!guard.gone())
+         remaining->dispose();
+   }
    return result;
 }
 

@@ -303,13 +303,13 @@ void NetInterface::onAcceptance(const TransportAddress& sender, BitStream* strea
    SimObjectPtr<NetConnection> hold(connection);
    if (connection->unpackConnectAccept(stream, reason) && stream->isValid())
    {
+      // Listed before the game hears of it, as on the server: a client that
+      // leaves from onConnectionAccepted tells the server so.
       dropPending(connection);
       connection->setConnectionFlag(NetConnection::IsNetworked);
-      connection->onEstablished(true);
-      if (!hold)
-         return;
       connection->enterConnectionList();
       connection->setHeaderSequence(sequence);
+      connection->onEstablished(true);
    }
    else
    {

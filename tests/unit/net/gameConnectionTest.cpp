@@ -654,3 +654,105 @@ TEST_F(GameConnections, ACommandNameTheServerCannotTakeIsRefusedBeforeItIsSent)
    EXPECT_EQ("", var("gcDropped"));
    EXPECT_EQ("Hello2three;five;|", server.finish());
 }
+
+// Every callback of a join within one process may delete the server half,
+// the client half or both: the join ends with the refusal or the drop the
+// callback names, the half left hears of it, and neither half is touched
+// once it is gone.
+TEST_F(GameConnections, LocalJoinCallbacksThatDeleteEitherHalf)
+{
+   Con::evalString("function ljKill(%server, %client) {"
+                   "   if ($ljVictim $= \"server\" || $ljVictim $= \"both\") %server.delete(\"Server gone\");"
+                   "   if ($ljVictim $= \"client\" || $ljVictim $= \"both\") %client.delete(\"Client gone\"); }"
+                   "function GameConnection::onConnectRequest(%this, %address) {"
+                   "   if ($ljWhen !$= \"request\") return \"\";"
+                   "   ljKill(%this, $ljClient); return $ljRefusal; }"
+                   "function GameConnection::onConnectionAccepted(%this) {"
+                   "   if ($ljWhen $= \"accepted\") ljKill(LocalClientConnection, %this); }"
+                   "function GameConnection::onConnect(%this) { if ($ljWhen $= \"connect\") ljKill(%this, $ljClient); }"
+                   "function GameConnection::onDrop(%this, %reason) { $ljDrops = $ljDrops @ %reason @ \";\"; }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) {"
+                   "   $ljDropped = $ljDropped @ %reason @ \";\"; }");
+   struct Case
+   {
+      const char* when;
+      const char* victim;
+      const char* refusal;   // what onConnectRequest returns
+      const char* result;    // what connectLocal returns
+      const char* drops;     // the server half's onDrop reasons
+      const char* dropped;   // the client half's onConnectionDropped reasons
+   };
+   const Case cases[] = {
+      {"request", "server", "Banned", "Banned", "", ""},
+      {"request", "server", "", "Server gone", "", ""},
+      {"request", "client", "", "Client gone", "", ""},
+      {"request", "client", "Server full", "Server full", "", ""},
+      {"request", "both", "", "Server gone", "", ""},
+      {"accepted", "server", "", "Server gone", "Server gone;", "Server gone;"},
+      {"accepted", "client", "", "Client gone", "Client gone;", ""},
+      {"accepted", "both", "", "Server gone", "Server gone;", ""},
+      {"connect", "server", "", "Server gone", "Server gone;", "Server gone;"},
+      {"connect", "client", "", "Client gone", "Client gone;", ""},
+      {"connect", "both", "", "Server gone", "Server gone;", ""},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.when) + " deletes " + c.victim + " returning \"" + c.refusal + "\"");
+      Con::evalFormatted("$ljWhen = \"%s\"; $ljVictim = \"%s\"; $ljRefusal = \"%s\"; $ljDrops = \"\";"
+                         "$ljDropped = \"\"; $ljClient = new GameConnection(); $ljResult = $ljClient.connectLocal();",
+                         c.when, c.victim, c.refusal);
+      EXPECT_EQ(c.result, var("ljResult"));
+      EXPECT_EQ(c.drops, var("ljDrops"));
+      EXPECT_EQ(c.dropped, var("ljDropped"));
+      EXPECT_EQ("0", std::string(Con::evalString("return isObject($ljClient);")));
+      EXPECT_EQ("0", std::string(Con::evalString("return isObject(LocalClientConnection);")));
+      EXPECT_EQ(nullptr, NetConnection::getLocalClientConnection());
+      EXPECT_EQ(nullptr, NetConnection::getConnectionList());
+      for (int i = 0; i < 5; i++)
+         netStep(32);
+   }
+
+   // A join nobody stops keeps both halves.
+   Con::evalString("$ljWhen = \"\"; $ljClient = new GameConnection(); $ljResult = $ljClient.connectLocal();");
+   EXPECT_EQ("", var("ljResult"));
+   EXPECT_EQ("1", std::string(Con::evalString("return isObject($ljClient) && isObject(LocalClientConnection);")));
+}
+
+// A player who leaves from onConnectionAccepted tells the server at once:
+// the server's slot is free for the next player, who joins at once.
+TEST_F(GameConnections, AClientLeavingOnAcceptanceFreesItsSlot)
+{
+   ServerProcess server(
+      [] {
+         Con::evalString("$glPlayers = 0; $glDrops = \"\";"
+                         "function GameConnection::onConnect(%this, %name) {"
+                         "   if ($glPlayers >= 1) { %this.delete(\"Server full\"); return; }"
+                         "   $glPlayers++; %this.name = %name; }"
+                         "function GameConnection::onDrop(%this, %reason) {"
+                         "   $glDrops = $glDrops @ %this.name @ \":\" @ %reason @ \";\";"
+                         "   if (%reason !$= \"Server full\") $glPlayers--; }");
+      },
+      [] { return std::string(Con::readVariable("glDrops")); });
+   ASSERT_NE(0, server.port());
+   Con::evalString("$glAccepted = \"\"; $glDropped = \"\";"
+                   "function GameConnection::onConnectionAccepted(%this) {"
+                   "   $glAccepted = $glAccepted @ %this.name @ \";\";"
+                   "   if (%this.name $= \"first\") %this.delete(\"bye now\"); }"
+                   "function GameConnection::onConnectionDropped(%this, %reason) { $glDropped = %reason; }");
+   const std::string address = loopbackAddress(server.port());
+   Con::evalString(("$glFirst = new GameConnection(); $glFirst.name = \"first\"; $glFirst.setConnectArgs(\"first\");"
+                    "$glFirst.connect(\"" + address + "\");").c_str());
+   EXPECT_TRUE(stepUntil([&] { return !var("glAccepted").empty(); }));
+   EXPECT_EQ("0", std::string(Con::evalString("return isObject($glFirst);")));
+
+   // The next player comes from another port, as another program would.
+   ASSERT_TRUE(Sockets::openDatagramPort(0));
+   Con::evalString(("$glSecond = new GameConnection(); $glSecond.name = \"second\";"
+                    "$glSecond.setConnectArgs(\"second\"); $glSecond.connect(\"" + address + "\");").c_str());
+   EXPECT_TRUE(stepUntil([&] { return var("glAccepted") == "first;second;" || !var("glDropped").empty(); }));
+   EXPECT_EQ("first;second;", var("glAccepted"));
+   for (int i = 0; i < 10; i++)
+      netStep(5);
+   EXPECT_EQ("", var("glDropped"));
+   EXPECT_EQ("first:bye now;", server.finish());
+}
