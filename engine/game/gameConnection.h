@@ -49,7 +49,7 @@ public:
    void setConnectArgs(U32 count, const char** args);
    U32 getConnectArgCount() const { return mConnectArgCount; }
    const char* getConnectArg(U32 index) const { return index < mConnectArgCount ? mConnectArgs[index] : nullptr; }
-   void setDropReason(const char* reason);
+   void setDropReason(const char* reason) override;
    const char* getDropReason() const override { return mDropReason; }
    void updateLagState();
    bool isLagging() const { return mLagging; }

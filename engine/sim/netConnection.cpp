@@ -33,6 +33,7 @@ namespace
    S32 gPacketRateToServer = 32;
    S32 gPacketRateToClient = 10;
    S32 gPacketSize = 200;
+   S32 gMaxQueuedEvents = NetConnection::DefaultMaxQueuedEvents;
    // Statistics variables.
    S32 gNetBitsSent = 0;
    S32 gNetBitsReceived = 0;
@@ -167,6 +168,7 @@ void NetConnection::consoleSetup()
    Con::bindVariable("pref::Net::PacketRateToServer", TypeS32, &gPacketRateToServer);
    Con::bindVariable("pref::Net::PacketRateToClient", TypeS32, &gPacketRateToClient);
    Con::bindVariable("pref::Net::PacketSize", TypeS32, &gPacketSize);
+   Con::bindVariable("pref::Net::MaxQueuedEvents", TypeS32, &gMaxQueuedEvents);
    Con::bindVariable("Stats::netBitsSent", TypeS32, &gNetBitsSent);
    Con::bindVariable("Stats::netBitsReceived", TypeS32, &gNetBitsReceived);
    Con::bindVariable("Stats::netGhostUpdates", TypeS32, &gNetGhostUpdates);
@@ -563,6 +565,22 @@ U32 NetConnection::countSentRecords() const
    return count;
 }
 
+U32 NetConnection::getMaxQueuedEvents()
+{
+   return gMaxQueuedEvents < 1 ? 1u : U32(gMaxQueuedEvents);
+}
+
+void NetConnection::dropWithReason(const char* reason)
+{
+   char copy[LastErrorSize];
+   std::snprintf(copy, sizeof(copy), "%s", reason ? reason : "");
+   HandlerGuard guard(this);
+   setDropReason(copy);
+   onDropped(copy);
+   if (!guard.gone())
+      dispose();
+}
+
 // ---------------------------------------------------------------------------
 // Time-out
 
@@ -601,6 +619,11 @@ namespace
          U32 flags = connection->getConnectionFlags();
          if (((flags & NetConnection::IsToServer) != 0) != toServer)
             continue;
+         if (connection->hasEventOverflow())
+         {
+            connection->dropWithReason(NetConnection::EventOverflowReason);
+            continue;
+         }
          if (connection->getLocalPeer() || (flags & NetConnection::IsNetworked))
             connection->checkPacketSend(false);
       }

@@ -73,6 +73,10 @@ public:
       ChunksInFlight = 32,
       FileChunkSize = 63,
       MaxDownloadSize = 16 * 1024 * 1024,
+      // Guaranteed events a connection may hold unsent (pref::Net::
+      // MaxQueuedEvents): room for a full ghost-always list several times
+      // over, and for the bursts a game queues at once.
+      DefaultMaxQueuedEvents = 4 * MaxGhostCount,
    };
 
    // Ghost control messages (ConnectionMessageEvent).
@@ -130,6 +134,12 @@ public:
    virtual void onDropped(const char* reason) { (void)reason; }
    // The reason this side gives the peer when it drops the connection.
    virtual const char* getDropReason() const { return ""; }
+   // Sets the reason the peer hears when this side drops the connection
+   // (kept by connection classes that send one).
+   virtual void setDropReason(const char* reason) { (void)reason; }
+   // Drops the connection from this side: onDropped with the reason, then
+   // removal (the peer hears the reason where the class sends one).
+   void dropWithReason(const char* reason);
    virtual void onConnectRefused(const char* reason) { (void)reason; }
    virtual void onEstablished(bool initiator) { (void)initiator; }
    virtual void onAcceptRefused(const char* reason) { (void)reason; }
@@ -189,6 +199,13 @@ public:
    // notes waiting their turn.
    U32 countQueuedEvents() const;
    U32 countWaitingEvents() const;
+   // Guaranteed events queued and not yet sent (or lost and queued again).
+   U32 countUnsentGuaranteed() const { return mUnsentGuaranteed; }
+   // The bound of that count; a connection that passes it is dropped with
+   // EventOverflowReason at its next send step.
+   static U32 getMaxQueuedEvents();
+   bool hasEventOverflow() const { return mEventOverflow; }
+   static constexpr const char* EventOverflowReason = "Too many events waiting to be sent";
 
    // ---- string translation (connectionStringTable.h)
    void enableStringTranslation(bool on);
@@ -348,6 +365,8 @@ protected:
    S32 mNextSendSequence = 0;
    S32 mNextReceiveSequence = 0;
    S32 mLastReportedSequence = -1;
+   U32 mUnsentGuaranteed = 0;
+   bool mEventOverflow = false;
 
    char mLastError[LastErrorSize];
 

@@ -1,5 +1,6 @@
 #include "sim/netEvent.h"
 
+#include "console/console.h"
 #include "core/bitStream.h"
 #include "platform/platformMemory.h"
 #include "sim/netConnection.h"
@@ -115,7 +116,16 @@ namespace
 
 bool NetConnection::queueEvent(NetEvent* event)
 {
-   if (!mEventSendingAllowed)
+   bool guaranteed = event->mGuarantee != NetEvent::GuaranteeNone;
+   if (guaranteed && !mEventOverflow && mUnsentGuaranteed >= getMaxQueuedEvents())
+   {
+      // A peer that takes events slower than the game makes them: the
+      // connection goes at the next send step, and queues nothing more.
+      mEventOverflow = true;
+      Con::warn("NetConnection - connection %d has %u events waiting to be sent; dropping it.", S32(getId()),
+                 mUnsentGuaranteed);
+   }
+   if (!mEventSendingAllowed || (guaranteed && mEventOverflow))
    {
       // The caller's reference: an event nobody else holds goes now.
       event->incRef();
@@ -126,6 +136,8 @@ bool NetConnection::queueEvent(NetEvent* event)
    event->incRef();
    note->event = event;
    note->next = nullptr;
+   if (guaranteed)
+      mUnsentGuaranteed++;
    if (event->mGuarantee == NetEvent::GuaranteeOrdered)
    {
       note->sequence = mNextSendSequence++;
@@ -151,7 +163,11 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
 {
    NetEventNote* packetHead = nullptr;
    NetEventNote** packetTail = &packetHead;
+   // While ghost updates wait, events take at most half of the packet: a
+   // long queue of events never holds the world back.
    S32 sizeBits = S32(stream->length() * 8);
+   if (mGhostingActive && mGhostDirtyCount > 0)
+      sizeBits /= 2;
 
    // Unordered part.
    while (mSendUnorderedHead && stream->getBitPosition() <= sizeBits)
@@ -160,6 +176,8 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
       mSendUnorderedHead = note->next;
       if (!mSendUnorderedHead)
          mSendUnorderedTail = nullptr;
+      if (note->event->mGuarantee != NetEvent::GuaranteeNone)
+         mUnsentGuaranteed--;
       stream->packBool(true);
       S32 classId = note->event->classRep()->getClassId(mNetClassGroup);
       stream->packClassId(U32(classId), AbstractClassRep::NetClassTypeEvent, mNetClassGroup);
@@ -179,6 +197,7 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
       mSendOrderedHead = note->next;
       if (!mSendOrderedHead)
          mSendOrderedTail = nullptr;
+      mUnsentGuaranteed--;
       stream->packBool(true);
       note->next = nullptr;
       *packetTail = note;
@@ -361,9 +380,11 @@ void NetConnection::eventsLost(SentPacketRecord* record)
          insertSorted(&mSendOrderedHead, note);
          if (!note->next)
             mSendOrderedTail = note;
+         mUnsentGuaranteed++;
          break;
       }
       case NetEvent::GuaranteeUnordered:
+         mUnsentGuaranteed++;
          note->next = mSendUnorderedHead;
          mSendUnorderedHead = note;
          if (!mSendUnorderedTail)
@@ -393,6 +414,7 @@ void NetConnection::clearEvents()
    }
    mSendUnorderedTail = nullptr;
    mSendOrderedTail = nullptr;
+   mUnsentGuaranteed = 0;
 }
 
 U32 NetConnection::countQueuedEvents() const

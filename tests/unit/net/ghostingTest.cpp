@@ -295,3 +295,24 @@ TEST_F(Ghosting, SimpleNetObjectAndMessagesFromScript)
    Con::evalString(("msg(" + std::to_string(scope->getId()) + ", \"x\"); msg(999999, \"x\");").c_str());
    EXPECT_EQ(queued, server->countQueuedEvents());
 }
+
+// A long queue of events does not hold ghost updates back: while updates
+// wait, events take at most half of each packet.
+TEST_F(Ghosting, GhostUpdatesFlowBesideALongEventQueue)
+{
+   nettest::resetConnectionLogs();
+   GhostTestObject* object = makeObject(1);
+   startGhosting(1);
+   for (U32 i = 0; i < 1500; i++)
+      server->queueEvent(new nettest::TestEvent(i, NetEvent::GuaranteeOrdered));
+   object->setValue(77);
+   ASSERT_TRUE(stepUntil([&] { return ghostOf(object) && ghostOf(object)->mValue == 77; }));
+   EXPECT_GT(server->countQueuedEvents(), 1000u) << "the update went ahead of most of the queue";
+   // The events still all arrive, in order.
+   ASSERT_TRUE(stepUntil([&] { return server->countQueuedEvents() == 0; }));
+   step(20);
+   const std::vector<U32>& ordered = nettest::connectionLog(client).ordered;
+   ASSERT_EQ(1500u, ordered.size());
+   for (U32 i = 0; i < ordered.size(); i++)
+      ASSERT_EQ(i, ordered[i]);
+}

@@ -552,3 +552,49 @@ TEST_F(NetConnectionLocal, ScriptMakesALocalPair)
    EXPECT_TRUE(gNetInterface->doesAllowConnections());
    EXPECT_FALSE(ConnectionProtocol::isLogging());
 }
+
+// A connection holds at most pref::Net::MaxQueuedEvents guaranteed events
+// unsent: the one past it is refused, and the connection is dropped with a
+// clear reason at its next send step. Events sent, lost and queued again
+// stay counted; unguaranteed ones do not count.
+TEST_F(NetConnectionLocal, UnsentGuaranteedEventsAreBounded)
+{
+   // The default leaves room for a full ghost-always list (4096) several
+   // times over.
+   EXPECT_EQ(16384, Con::readIntVariable("pref::Net::MaxQueuedEvents"));
+   struct Restore
+   {
+      ~Restore() { Con::writeIntVariable("pref::Net::MaxQueuedEvents", 16384); }
+   } restore;
+   Con::writeIntVariable("pref::Net::MaxQueuedEvents", 40);
+   makePair();
+   const SimId serverId = server->getId();
+
+   // Under loss the events that go back to the queue count again: 30
+   // guaranteed events pass through a bound of 40 many times over.
+   server->setSimulatedNetParams(0.5f, 0);
+   for (U32 i = 0; i < 30; i++)
+      ASSERT_TRUE(server->queueEvent(new TestEvent(i, i % 2 ? NetEvent::GuaranteeOrdered : NetEvent::GuaranteeUnordered)));
+   for (U32 i = 0; i < 30; i++)
+      ASSERT_TRUE(server->queueEvent(new TestEvent(500 + i, NetEvent::GuaranteeNone)));
+   run(40);
+   server->setSimulatedNetParams(0.0f, 0);
+   run(40);
+   ASSERT_EQ(server, Sim::findObject(serverId));
+   EXPECT_EQ(0u, server->countQueuedEvents());
+   EXPECT_EQ(15u, connectionLog(client).ordered.size());
+
+   // Forty wait, beside any number of unguaranteed ones; the forty-first
+   // is refused and the connection goes.
+   for (U32 i = 0; i < 40; i++)
+      ASSERT_TRUE(server->queueEvent(new TestEvent(1000 + i, NetEvent::GuaranteeOrdered)));
+   for (U32 i = 0; i < 50; i++)
+      ASSERT_TRUE(server->queueEvent(new TestEvent(2000 + i, NetEvent::GuaranteeNone)));
+   S32 live = TestEvent::live;
+   EXPECT_FALSE(server->queueEvent(new TestEvent(1040, NetEvent::GuaranteeOrdered)));
+   EXPECT_EQ(live, TestEvent::live) << "the refused event is released";
+   run(2);
+   EXPECT_EQ(nullptr, Sim::findObject(serverId));
+   ASSERT_FALSE(logOf(serverId).calls.empty());
+   EXPECT_EQ("dropped Too many events waiting to be sent", logOf(serverId).calls.back());
+}
