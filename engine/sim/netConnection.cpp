@@ -169,6 +169,7 @@ void NetConnection::consoleSetup()
    Con::bindVariable("pref::Net::PacketRateToClient", TypeS32, &gPacketRateToClient);
    Con::bindVariable("pref::Net::PacketSize", TypeS32, &gPacketSize);
    Con::bindVariable("pref::Net::MaxQueuedEvents", TypeS32, &gMaxQueuedEvents);
+   NetInterface::consoleSetup();
    Con::bindVariable("Stats::netBitsSent", TypeS32, &gNetBitsSent);
    Con::bindVariable("Stats::netBitsReceived", TypeS32, &gNetBitsReceived);
    Con::bindVariable("Stats::netGhostUpdates", TypeS32, &gNetGhostUpdates);
@@ -506,6 +507,7 @@ void NetConnection::onAckResult(bool delivered)
 
 void NetConnection::onDataPacket(BitStream* stream)
 {
+   mHeardFromPeer = true;
    clearLastError();
    readRateBlocks(stream);
    SimObjectPtr<NetConnection> self(this);

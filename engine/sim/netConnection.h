@@ -220,7 +220,7 @@ public:
    // ---- ghosting, sending side (netGhost.cpp)
    void enableGhostSending(bool on);
    void enableGhostReceiving(bool on);
-   bool isGhostSending() const { return mGhostArray != nullptr; }
+   bool isGhostSending() const { return mGhostSendingEnabled; }
    bool isGhostReceiving() const { return mLocalGhosts != nullptr; }
    void activateGhosting();
    void resetGhosting();
@@ -281,6 +281,9 @@ public:
    bool isConnectionToServer() const { return (mConnectionFlags & IsToServer) != 0; }
    U32 getNetClassGroup() const { return mNetClassGroup; }
    bool isInConnectionList() const { return mInList; }
+   // True once a data packet of the peer arrived (a server's connection is
+   // "waiting" until then: its client never spoke on it).
+   bool hasHeardFromPeer() const { return mHeardFromPeer; }
    const Rate& currentRate() const { return mCurRate; }
    const Rate& maxRate() const { return mMaxRate; }
    F32 getRoundTripTime() const { return mRoundTripTime; }
@@ -327,6 +330,7 @@ public:
 protected:
    void leaveConnectionList();
    void clearGhosting();
+   void allocateGhostTables();
    void freeGhostSlot(GhostSlot* slot);
    void swapSlots(U32 a, U32 b);
    void makeSlotDirty(GhostSlot* slot);
@@ -336,6 +340,7 @@ protected:
    void readRateBlocks(BitStream* stream);
 
    U32 mConnectionFlags = 0;
+   bool mHeardFromPeer = false;
    U32 mNetClassGroup = 0;
    TransportAddress mRemoteAddress;
    SimObjectPtr<NetConnection> mLocalPeer;
@@ -376,6 +381,7 @@ protected:
    // Ghosting, sending side: MaxGhostCount slots (slot i has index i), the
    // partitioned array of slot pointers ([0, dirty) dirty, [dirty, used)
    // used, [used, MaxGhostCount) free) and the object-id hash.
+   bool mGhostSendingEnabled = false;
    GhostSlot* mGhostSlots = nullptr;
    GhostSlot** mGhostArray = nullptr;
    GhostSlot** mGhostHash = nullptr;

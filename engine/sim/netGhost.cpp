@@ -170,7 +170,15 @@ IMPLEMENT_CO_NETEVENT(GhostAlwaysObjectEvent, NetEvent::ToClientOnly);
 
 void NetConnection::enableGhostSending(bool on)
 {
-   if (!on || mGhostArray)
+   // The tables (some 400 KB) are made when ghosting starts: a connection
+   // the game never ghosts to costs none of it.
+   if (on)
+      mGhostSendingEnabled = true;
+}
+
+void NetConnection::allocateGhostTables()
+{
+   if (mGhostArray)
       return;
    mGhostSlots = static_cast<GhostSlot*>(V_ALLOC(sizeof(GhostSlot) * MaxGhostCount));
    mGhostArray = static_cast<GhostSlot**>(V_ALLOC(sizeof(GhostSlot*) * MaxGhostCount));
@@ -372,7 +380,7 @@ NetObject* NetConnection::objectAtGhostIndex(U32 index) const
 void NetConnection::writeGhosts(BitStream* stream, SentPacketRecord* record)
 {
    record->ghostNotes = nullptr;
-   if (!mGhostArray)
+   if (!mGhostSendingEnabled)
       return;
    if (!stream->packBool(mGhostingActive))
       return;
@@ -704,8 +712,9 @@ NetObject* NetConnection::resolveGhost(U32 index) const
 
 void NetConnection::activateGhosting()
 {
-   if (!mGhostArray)
+   if (!mGhostSendingEnabled)
       return;
+   allocateGhostTables();
    mGhostingSequence++;
 
    SimSet* always = Sim::ghostAlwaysSet();
@@ -777,7 +786,7 @@ void NetConnection::clearGhosting()
 
 void NetConnection::resetGhosting()
 {
-   if (!mGhostArray)
+   if (!mGhostSendingEnabled)
       return;
    mGhostingActive = false;
    mScopingAllowed = false;

@@ -1,6 +1,7 @@
 #include "sim/netInterface.h"
 
 #include "console/console.h"
+#include "console/consoleTypes.h"
 #include "core/bitStream.h"
 #include "game/gameInterface.h"
 #include "platform/event.h"
@@ -24,6 +25,17 @@ NetInterface* gNetInterface = nullptr;
 
 namespace
 {
+   S32 gMaxWaitingPerAddress = NetInterface::DefaultMaxWaitingPerAddress;
+   S32 gMaxWaitingConnections = NetInterface::DefaultMaxWaitingConnections;
+
+   // Two addresses of one host (the port aside).
+   bool sameHost(const TransportAddress& a, const TransportAddress& b)
+   {
+      if (a.kind != b.kind || std::memcmp(a.net, b.net, sizeof(a.net)) != 0)
+         return false;
+      return a.kind != TransportAddress::KindIPX || std::memcmp(a.node, b.node, sizeof(a.node)) == 0;
+   }
+
    // ---- the journal, through the socket layer's hooks (as the socket layer
    // itself records its values)
    S32 journalMode()
@@ -139,6 +151,36 @@ NetInterface::~NetInterface()
 {
    if (gNetInterface == this)
       gNetInterface = nullptr;
+}
+
+void NetInterface::consoleSetup()
+{
+   Con::bindVariable("pref::Net::MaxWaitingPerAddress", TypeS32, &gMaxWaitingPerAddress);
+   Con::bindVariable("pref::Net::MaxWaitingConnections", TypeS32, &gMaxWaitingConnections);
+}
+
+U32 NetInterface::getMaxWaitingPerAddress()
+{
+   return gMaxWaitingPerAddress < 1 ? 1u : U32(gMaxWaitingPerAddress);
+}
+
+U32 NetInterface::getMaxWaitingConnections()
+{
+   return gMaxWaitingConnections < 1 ? 1u : U32(gMaxWaitingConnections);
+}
+
+U32 NetInterface::countWaiting(const TransportAddress* host)
+{
+   U32 count = 0;
+   for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())
+   {
+      U32 flags = c->getConnectionFlags();
+      if ((flags & NetConnection::IsToServer) || !(flags & NetConnection::IsNetworked) || c->hasHeardFromPeer())
+         continue;
+      if (!host || sameHost(c->remoteAddress(), *host))
+         count++;
+   }
+   return count;
 }
 
 void NetInterface::trackPending(NetConnection* connection)
@@ -369,12 +411,18 @@ void NetInterface::computeChallengeDigest(const TransportAddress& address, U32 c
 
 void NetInterface::onChallengeRequest(const TransportAddress& sender, BitStream* stream)
 {
+   U32 sequence = stream->unpackUInt(32);
+   // A host with its share of waiting connections is refused at once (its
+   // requests proved its address, so the refusal goes nowhere else), and
+   // its attempts are counted rather than printed one by one.
+   if (mAllowConnections && stream->isValid() &&
+       countWaiting(&sender) >= getMaxWaitingPerAddress() && refuseWhenBusy(sender, sequence))
+      return;
    char text[Sockets::MaxAddressText];
    Sockets::formatAddress(sender, text, sizeof(text));
    Con::print("Got Connect challenge Request from %s", text);
    if (!mAllowConnections)
       return;
-   U32 sequence = stream->unpackUInt(32);
    if (!stream->isValid())
       return;
    if (!mChallengeWordsReady)
@@ -416,6 +464,10 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
 
    if (existing && existing->mConnectSequence > sequence)
+      return;
+   // A newer request of a connection that is still waiting takes its place.
+   bool replacesWaiting = existing && !existing->hasHeardFromPeer();
+   if (!replacesWaiting && refuseWhenBusy(sender, sequence))
       return;
 
    // The named class must be a connection class that may be created
@@ -469,6 +521,43 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->setHeaderSequence(sequence);
    emitAcceptance(connection);
    connection->onEstablished(false);
+}
+
+bool NetInterface::refuseWhenBusy(const TransportAddress& sender, U32 connectSequence)
+{
+   U32 fromHost = countWaiting(&sender);
+   U32 total = countWaiting(nullptr);
+   if (fromHost < getMaxWaitingPerAddress() && total < getMaxWaitingConnections())
+      return false;
+   emitRefusal(sender, connectSequence, BusyReason);
+   U32 now = Platform::getFrameClockMs();
+   reportRefusals(now, false);
+   if (mRefusalReported)
+   {
+      mRefusalsUnreported++;
+      return true;
+   }
+   char text[Sockets::MaxAddressText];
+   Sockets::formatAddress(sender, text, sizeof(text));
+   Con::warn("NetInterface - refused a connection from %s: %s (%u waiting from that host, %u in all).", text,
+             BusyReason, fromHost, total);
+   mRefusalReported = true;
+   mRefusalReportTime = now;
+   return true;
+}
+
+void NetInterface::reportRefusals(U32 now, bool force)
+{
+   if (!mRefusalReported || (!force && now - mRefusalReportTime < RefusalReportInterval))
+      return;
+   if (mRefusalsUnreported)
+      Con::warn("NetInterface - refused %u more connect attempts in the last %u s: %s.", mRefusalsUnreported,
+                (now - mRefusalReportTime + 999) / 1000, BusyReason);
+   // An interval without refusals ends the series: the next one is printed
+   // at once.
+   mRefusalReported = mRefusalsUnreported != 0;
+   mRefusalsUnreported = 0;
+   mRefusalReportTime = now;
 }
 
 void NetInterface::emitRefusal(const TransportAddress& address, U32 connectSequence, const char* reason)
@@ -556,6 +645,7 @@ void NetInterface::checkConnectionTimers()
    }
 
    mLastTimerCheck = now;
+   reportRefusals(now, false);
 
    std::vector<SimObjectPtr<NetConnection>> connections;
    for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())

@@ -47,7 +47,16 @@ public:
       ResendInterval = 2500,       // ms before a handshake packet is sent again
       MaxConnectSends = 5,         // handshake packets sent before giving up
       MaxReasonLength = 255,
+      // Server connections whose client has not spoken on them yet (no
+      // data packet since the acceptance): at most this many from one host
+      // (pref::Net::MaxWaitingPerAddress) and in all (pref::Net::
+      // MaxWaitingConnections). Attempts beyond are refused.
+      DefaultMaxWaitingPerAddress = 8,
+      DefaultMaxWaitingConnections = 64,
+      // Refusals for that reason are printed once per interval, with a count.
+      RefusalReportInterval = 5000,
    };
+   static constexpr const char* BusyReason = "Too many connections waiting";
 
    NetInterface();
    virtual ~NetInterface();
@@ -74,6 +83,13 @@ public:
    NetConnection* lookupPending(const TransportAddress& address, U32 connectSequence);
    U32 pendingCount() const { return U32(mPending.size()); }
 
+   // ---- server connections waiting for their client's first data packet
+   // The count in all, and from the host of an address (any port).
+   static U32 countWaiting(const TransportAddress* host);
+   static U32 getMaxWaitingPerAddress();
+   static U32 getMaxWaitingConnections();
+   static void consoleSetup();
+
    void setAllowsConnections(bool allow) { mAllowConnections = allow; }
    bool doesAllowConnections() const { return mAllowConnections; }
 
@@ -90,6 +106,10 @@ protected:
    void emitRefusal(const TransportAddress& address, U32 connectSequence, const char* reason);
    void emitAcceptance(NetConnection* connection);
    void seedChallengeWords();
+   // True when one more waiting connection from the sender's host would pass
+   // a bound: the attempt is then refused (and counted for the report).
+   bool refuseWhenBusy(const TransportAddress& sender, U32 connectSequence);
+   void reportRefusals(U32 now, bool force);
    // A fresh connect sequence: unpredictable, and rising within one run.
    U32 nextConnectSequence();
 
@@ -100,6 +120,11 @@ protected:
    bool mAllowConnections = true;
    U32 mLastConnectSequence = 0;
    bool mConnectSequenceReady = false;
+   // Busy refusals: when the last report was printed, and how many came
+   // since.
+   U32 mRefusalReportTime = 0;
+   bool mRefusalReported = false;
+   U32 mRefusalsUnreported = 0;
 };
 
 // The one network interface; null while none exists.
