@@ -88,6 +88,8 @@ void k2dGraphField::clearDataKeys()
 
 S32 k2dGraphField::addDataKey(F32 time, F32 value)
 {
+   if (!K2D::finiteValues("k2dGraphField::addDataKey()", {time, value}))
+      return -1;
    // (A time that is not a number is out of bounds too.)
    if (!(time <= mMaxTime))
    {
@@ -169,12 +171,16 @@ bool k2dGraphField::setDataKeyValue(U32 index, F32 value)
       Con::warn("setDataKeyValue() - Index out of range! (%d of %d)", S32(index), S32(mKeys.size()) - 1);
       return false;
    }
+   if (!K2D::finiteValues("k2dGraphField::setDataKeyValue()", {value}))
+      return false;
    mKeys[index].value = value;
    return true;
 }
 
 bool k2dGraphField::setTimeRepeat(F32 repeat)
 {
+   if (!K2D::finiteValues("k2dGraphField::setTimeRepeat()", {repeat}))
+      return false;
    if (repeat < 0.0f)
    {
       Con::warn("k2dGraphField::setTimeRepeat() - Invalid Time Repeat! (%f)", repeat);
@@ -186,6 +192,8 @@ bool k2dGraphField::setTimeRepeat(F32 repeat)
 
 bool k2dGraphField::setValueScale(F32 scale)
 {
+   if (!K2D::finiteValues("k2dGraphField::setValueScale()", {scale}))
+      return false;
    if (scale < 0.0f)
    {
       Con::warn("k2dGraphField::setValueScale() - Invalid Value Scale! (%f)", scale);

@@ -186,6 +186,8 @@ void k2dParticleEmitter::selectGraph(const char* name)
 
 void k2dParticleEmitter::setFixedForceAngle(F32 degrees)
 {
+   if (!K2D::finiteValues("k2dParticleEmitter::setFixedForceAngle()", {degrees}))
+      return;
    mFixedForceAngle = degrees;
    const F32 radians = degrees * F32(M_PI) / 180.0f;
    mFixedForceDirection = k2dVector(std::sin(radians), -std::cos(radians));
@@ -193,6 +195,8 @@ void k2dParticleEmitter::setFixedForceAngle(F32 degrees)
 
 void k2dParticleEmitter::setPivotPoint(F32 x, F32 y)
 {
+   if (!K2D::finiteValues("k2dParticleEmitter::setPivotPoint()", {x, y}))
+      return;
    mPivotPoint = k2dVector(x, y);
    mParticleQuad[0] = k2dVector(-x, -y);
    mParticleQuad[1] = k2dVector(1.0f - x, -y);

@@ -193,15 +193,32 @@ public:
    const k2dVector& getFixedForceDirection() const { return mFixedForceDirection; }
    void setOrientation(S32 mode) { mOrientation = mode; }
    S32 getOrientation() const { return mOrientation; }
-   void setAlignAngleOffset(F32 degrees) { mAlignAngleOffset = degrees; }
+   // The angles refuse infinities and NaN (console error, angle kept).
+   void setAlignAngleOffset(F32 degrees)
+   {
+      if (K2D::finiteValues("k2dParticleEmitter::setAlignAngleOffset()", {degrees}))
+         mAlignAngleOffset = degrees;
+   }
    F32 getAlignAngleOffset() const { return mAlignAngleOffset; }
    void setAlignKeepAligned(bool on) { mAlignKeepAligned = on; }
    bool getAlignKeepAligned() const { return mAlignKeepAligned; }
-   void setRandomAngleOffset(F32 degrees) { mRandomAngleOffset = degrees; }
+   void setRandomAngleOffset(F32 degrees)
+   {
+      if (K2D::finiteValues("k2dParticleEmitter::setRandomAngleOffset()", {degrees}))
+         mRandomAngleOffset = degrees;
+   }
    F32 getRandomAngleOffset() const { return mRandomAngleOffset; }
-   void setRandomArc(F32 degrees) { mRandomArc = degrees; }
+   void setRandomArc(F32 degrees)
+   {
+      if (K2D::finiteValues("k2dParticleEmitter::setRandomArc()", {degrees}))
+         mRandomArc = degrees;
+   }
    F32 getRandomArc() const { return mRandomArc; }
-   void setFixedAngleOffset(F32 degrees) { mFixedAngleOffset = degrees; }
+   void setFixedAngleOffset(F32 degrees)
+   {
+      if (K2D::finiteValues("k2dParticleEmitter::setFixedAngleOffset()", {degrees}))
+         mFixedAngleOffset = degrees;
+   }
    F32 getFixedAngleOffset() const { return mFixedAngleOffset; }
    void setEmitterType(S32 type) { mEmitterType = type; }
    S32 getEmitterType() const { return mEmitterType; }

@@ -156,6 +156,8 @@ void k2dPhysics::setSize(const k2dVector& size)
 
 void k2dPhysics::setCollisionCircleScale(F32 scale)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setCollisionCircleScale()", {scale}))
+      return;
    mCollisionCircleScale = scale;
    generateCollisionCircle();
 }
@@ -170,6 +172,8 @@ void k2dPhysics::setCollisionCircleSuperscribed(bool superscribed)
 
 void k2dPhysics::setCollisionPolyScale(const k2dVector& scale)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setCollisionPolyScale()", {scale.x, scale.y}))
+      return;
    mCollisionPolyScale = scale;
    generateCollisionPoly();
 }
@@ -253,6 +257,9 @@ void k2dPhysics::setCollisionPolyCustom(U32 count, const k2dVector* points)
                 S32(count), S32(K2D::MaxPolygonVertices));
       return;
    }
+   for (U32 i = 0; i < count; i++)
+      if (!K2D::finiteValues("k2dSceneObject::setCollisionPolyCustom()", {points[i].x, points[i].y}))
+         return;
    mPolygonDefinition.setSize(count);
    for (U32 i = 0; i < count; i++)
       mPolygonDefinition[i] = points[i];
@@ -312,24 +319,32 @@ void k2dPhysics::setCollisionResponse(S32 mode)
 
 void k2dPhysics::setDensity(F32 density)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setDensity()", {density}))
+      return;
    mDensity = density;
    updateMassInertia();
 }
 
 void k2dPhysics::setMass(F32 mass)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setMass()", {mass}))
+      return;
    mMass = mass;
    mInverseMass = K2D::nearZero(mass) ? 0.0f : 1.0f / mass;
 }
 
 void k2dPhysics::setInertialMoment(F32 inertia)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setInertialMoment()", {inertia}))
+      return;
    mInertia = inertia;
    mInverseInertia = K2D::nearZero(inertia) ? 0.0f : 1.0f / inertia;
 }
 
 void k2dPhysics::setDamping(F32 damping)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setDamping()", {damping}))
+      return;
    mDamping = damping;
    mDampingActive = K2D::notNearZero(damping);
 }
@@ -387,6 +402,8 @@ void k2dPhysics::updateMassInertia()
 
 void k2dPhysics::setConstantForce(const k2dVector& force, bool gravitic)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setConstantForce()", {force.x, force.y}))
+      return;
    mConstantForce = force;
    mConstantForceGravitic = gravitic;
    mConstantForceActive = K2D::atLeast(force.lenSquared(), K2D::Epsilon);
@@ -417,6 +434,24 @@ void k2dPhysics::clearNetForces()
    mNetAngularForce = 0.0f;
    mNetForcePending = false;
    mNetAngularForcePending = false;
+}
+
+void k2dPhysics::setFriction(F32 friction)
+{
+   if (K2D::finiteValues("k2dSceneObject::setFriction()", {friction}))
+      mFriction = friction;
+}
+
+void k2dPhysics::setRestitution(F32 restitution)
+{
+   if (K2D::finiteValues("k2dSceneObject::setRestitution()", {restitution}))
+      mRestitution = restitution;
+}
+
+void k2dPhysics::setForceScale(F32 scale)
+{
+   if (K2D::finiteValues("k2dSceneObject::setForceScale()", {scale}))
+      mForceScale = scale;
 }
 
 void k2dPhysics::setAtRest()
@@ -544,6 +579,8 @@ void k2dPhysics::setMaxAngularVelocity(F32 v)
 
 void k2dPhysics::setPositionTarget(const k2dVector& target, bool autoStop, bool callback, bool snap, F32 margin)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setPositionTarget()", {target.x, target.y, margin}))
+      return;
    mPositionTarget.active = true;
    mPositionTarget.target = target;
    mPositionTarget.autoStop = autoStop;
@@ -555,6 +592,8 @@ void k2dPhysics::setPositionTarget(const k2dVector& target, bool autoStop, bool 
 
 void k2dPhysics::setRotationTarget(F32 degrees, bool autoStop, bool callback, bool snap, F32 margin)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setRotationTarget()", {degrees, margin}))
+      return;
    mRotationTarget.active = true;
    mRotationTarget.target = wrapDegrees(degrees);
    mRotationTarget.autoStop = autoStop;

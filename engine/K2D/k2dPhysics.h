@@ -161,9 +161,11 @@ public:
    void setInertialMoment(F32 inertia);
    void setAutoMassInertia(bool on) { mAutoMassInertia = on; }
    void setImmovable(bool on) { mImmovable = on; }
-   void setFriction(F32 friction) { mFriction = friction; }
-   void setRestitution(F32 restitution) { mRestitution = restitution; }
-   void setForceScale(F32 scale) { mForceScale = scale; }
+   // Material and motion values refuse infinities and NaN (console error,
+   // old value kept), like every value a script sets.
+   void setFriction(F32 friction);
+   void setRestitution(F32 restitution);
+   void setForceScale(F32 scale);
    void setDamping(F32 damping);
    void updateMassInertia();
    F32 getDensity() const { return mDensity; }

@@ -126,19 +126,7 @@ bool k2dSceneGraph::onAdd()
    k2dSceneTicker::instance().addSceneGraph(this);
    resetLayerLists();
 
-   // The global tile map.
-   SimObject* map = dynamic_cast<SimObject*>(AbstractClassRep::instantiate("k2dTileMap"));
-   if (map)
-   {
-      if (map->addToSim())
-      {
-         if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(map))
-            addToScene(sceneObject);
-         mGlobalTileMap = map;
-      }
-      else
-         map->dispose();
-   }
+   restoreGlobalTileMap();
 
    gLoadingSceneGraph = this;
    Con::executeArgs(this, 1, "onAdd");
@@ -219,6 +207,9 @@ bool k2dSceneGraph::initialise(F32 binSize, U32 binCount, bool useLayerSorting, 
    mUseLayerSorting = useLayerSorting;
    mLastInFrontSorting = lastInFrontSorting;
    mInitialised = true;
+   // A scene file being read brings its own map (or none).
+   if (!mLoading)
+      restoreGlobalTileMap();
    return true;
 }
 
@@ -257,6 +248,8 @@ bool k2dSceneGraph::setPhysicsMaxIterations(S32 iterations)
 
 void k2dSceneGraph::setConstantForce(const k2dVector& force, bool gravitic)
 {
+   if (!K2D::finiteValues("k2dSceneGraph::setConstantForce()", {force.x, force.y}))
+      return;
    mConstantForce = force;
    mConstantForceGravitic = gravitic;
    mConstantForceActive = force.x * force.x + force.y * force.y >= K2D::Epsilon;
@@ -326,6 +319,24 @@ k2dSceneObject* k2dSceneGraph::firstObject() const
 k2dTileMap* k2dSceneGraph::getGlobalTileMap() const
 {
    return dynamic_cast<k2dTileMap*>(mGlobalTileMap.get());
+}
+
+void k2dSceneGraph::restoreGlobalTileMap()
+{
+   k2dTileMap* current = getGlobalTileMap();
+   if (!isProperlyAdded() || (current && !current->mSafeDeletePending))
+      return;
+   SimObject* map = dynamic_cast<SimObject*>(AbstractClassRep::instantiate("k2dTileMap"));
+   if (!map)
+      return;
+   if (!map->addToSim())
+   {
+      map->dispose();
+      return;
+   }
+   if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(map))
+      addToScene(sceneObject);
+   mGlobalTileMap = map;
 }
 
 void k2dSceneGraph::resetLayerLists()

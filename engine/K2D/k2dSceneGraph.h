@@ -213,6 +213,10 @@ public:
    k2dSceneContainer& getContainer() { return mContainer; }
    k2dSceneObject* getListHead() const { return mListHead; }
    k2dTileMap* getGlobalTileMap() const;
+   // A new, empty global tile map takes the place of one that was deleted
+   // (by a clear: a level restart). A loaded scene file's map becomes the
+   // global one; a file without one leaves the scene without one.
+   void restoreGlobalTileMap();
 
    // The scene object of the newest and oldest ends of the object list
    // (null when empty).

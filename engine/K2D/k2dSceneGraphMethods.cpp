@@ -93,7 +93,10 @@ ConsoleMethod(k2dSceneGraph, removeFromScene, void, 3, 3, "(k2dSceneObject) - Re
 
 ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear Scene of all k2dSceneObject objects.")
 {
-   object->clearScene(argc > 2 ? strToBool(argv[2]) : true);
+   const bool deleteObjects = argc > 2 ? strToBool(argv[2]) : true;
+   object->clearScene(deleteObjects);
+   if (deleteObjects)
+      object->restoreGlobalTileMap();
 }
 
 ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [gravitic?]) - Apply a continuous force.")

@@ -153,6 +153,8 @@ void k2dSceneObject::setGroup(S32 group)
 void k2dSceneObject::setLifetime(F32 seconds)
 {
    PROFILE_SCOPE(K2D_k2dSceneObject_setLifetime);
+   if (!K2D::finiteValues("k2dSceneObject::setLifetime()", {seconds}))
+      return;
    if (seconds > 0.0f)
    {
       mLifetime = seconds;
@@ -371,6 +373,18 @@ void k2dSceneObject::setCollisionPolyCustom(U32 count, const k2dVector* points)
       }
    }
    mPhysics.setCollisionPolyCustom(count, points);
+}
+
+void k2dSceneObject::setSortPoint(const Point2F& point)
+{
+   if (K2D::finiteValues("k2dSceneObject::setSortPoint()", {point.x, point.y}))
+      mSortPoint = point;
+}
+
+void k2dSceneObject::setBlendColour(const ColorF& colour)
+{
+   if (K2D::finiteValues("k2dSceneObject::setBlendColor()", {colour.red, colour.green, colour.blue, colour.alpha}))
+      mBlendColor = colour;
 }
 
 void k2dSceneObject::setMountRotation(F32 degrees)

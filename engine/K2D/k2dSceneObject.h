@@ -203,8 +203,11 @@ public:
 
    // ---- link points and mounting
    k2dMountNode* findMountNode(S32 id);
+   // An infinite or NaN offset is refused: -1 (false).
    S32 addLinkPoint(const k2dVector& offset);
    bool setLinkPoint(S32 id, const k2dVector& offset);
+   // The force that pulls a mounted object to its link point (0 is rigid).
+   void setMountForce(F32 force);
    void removeMountNode(S32 id);
    S32 mount(k2dSceneObject* parent, S32 linkPointId, F32 force, bool trackRotation, bool sendToMount, bool owned,
              bool inheritAttributes);
@@ -244,7 +247,7 @@ public:
    void calculateMountNodes();
 
    // ---- spatial
-   void setSortPoint(const Point2F& point) { mSortPoint = point; }
+   void setSortPoint(const Point2F& point);
    const Point2F& getSortPoint() const { return mSortPoint; }
    void setMountRotation(F32 degrees);
    F32 getMountRotation() const { return mMountRotation; }
@@ -308,7 +311,8 @@ public:
    bool setDstBlendFactor(S32 factor);
    S32 getSrcBlendFactor() const { return mSrcBlendFactor; }
    S32 getDstBlendFactor() const { return mDstBlendFactor; }
-   void setBlendColour(const ColorF& colour) { mBlendColor = colour; }
+   // Infinite or NaN components are refused (console error, colour kept).
+   void setBlendColour(const ColorF& colour);
    const ColorF& getBlendColour() const { return mBlendColor; }
    // ==== end of drawing
 

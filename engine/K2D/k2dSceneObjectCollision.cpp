@@ -428,6 +428,8 @@ bool k2dSceneObject::setWorldLimit(S32 mode, const Point2F& min, const Point2F& 
       Con::warn("k2dSceneObject::setWorldLimit - Invalid World Limit!");
       return false;
    }
+   if (!K2D::finiteValues("k2dSceneObject::setWorldLimit()", {min.x, min.y, max.x, max.y}))
+      return false;
    if (mode != WorldLimitOff &&
        (K2D::absF(max.x - min.x) > 10000.0f || K2D::absF(max.y - min.y) > 10000.0f))
    {
@@ -446,6 +448,8 @@ bool k2dSceneObject::setWorldLimit(S32 mode, const Point2F& min, const Point2F& 
 
 void k2dSceneObject::setWorldLimitMin(const Point2F& min)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setWorldLimit()", {min.x, min.y}))
+      return;
    mWorldLimitMin = min;
    placeWorldLimitBoundaries();
    noteStepWork();
@@ -453,6 +457,8 @@ void k2dSceneObject::setWorldLimitMin(const Point2F& min)
 
 void k2dSceneObject::setWorldLimitMax(const Point2F& max)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setWorldLimit()", {max.x, max.y}))
+      return;
    mWorldLimitMax = max;
    placeWorldLimitBoundaries();
    noteStepWork();

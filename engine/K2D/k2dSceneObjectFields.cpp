@@ -636,13 +636,13 @@ namespace
       const Point2F offset = toPoint(text);
       if (o->getMountParent())
          o->getMountParent()->setLinkPoint(o->mMountNodeId, k2dVector(offset.x, offset.y));
-      else
+      else if (K2D::finiteValues("k2dSceneObject::setMountOffset()", {offset.x, offset.y}))
          o->mMountOffset = offset;
       return false;
    }
    SO_SET(setMountForceField)
    {
-      self(object)->mMountForce = toF32(text);
+      self(object)->setMountForce(toF32(text));
       return false;
    }
    SO_SET(setMountTrackRotationField)

@@ -1429,7 +1429,7 @@ ConsoleMethod(k2dSceneObject, getMountForce, F32, 2, 2, "Returns the mount force
 ConsoleMethod(k2dSceneObject, setMountForce, void, 3, 3, "Sets the mount force.")
 {
    if (object->getMountParent())
-      object->mMountForce = strToFloat(argv[2]);
+      object->setMountForce(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, getMountTrackRotation, bool, 2, 2, "Returns the track rotation status.")

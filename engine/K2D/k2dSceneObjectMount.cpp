@@ -29,6 +29,8 @@ void k2dSceneObject::buildMountRotationMatrix()
 
 S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
 {
+   if (!K2D::finiteValues("k2dSceneObject::addLinkPoint()", {offset.x, offset.y}))
+      return -1;
    for (U32 i = 0; i < mMountNodes.size(); i++)
    {
       const k2dVector& o = mMountNodes[i].localOffset;
@@ -55,6 +57,8 @@ S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
 
 bool k2dSceneObject::setLinkPoint(S32 id, const k2dVector& offset)
 {
+   if (!K2D::finiteValues("k2dSceneObject::setLinkPoint()", {offset.x, offset.y}))
+      return false;
    k2dMountNode* node = findMountNode(id);
    if (!node)
       return false;
@@ -117,6 +121,8 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackR
       Con::warn("k2dSceneObject::mount() - invalid object pointer provided!");
       return -1;
    }
+   if (!K2D::finiteValues("k2dSceneObject::mount()", {force}))
+      return -1;
    k2dMountNode* node = parent->findMountNode(id);
    if (!node)
    {
@@ -165,6 +171,10 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackR
    mMountNodeId = id;
    parent->addMountedChild(this);
    node->useCount++;
+   // A tracking object turns with its parent from now on, not from the next
+   // step: what is read of it meanwhile (a save, a script) is its real turn.
+   if (trackRotation)
+      setRotation(parent->mPhysics.getRotation() + parent->mMountRotation + mMountRotationOffset);
    if (sendToMount)
       setPosition(node->worldPosition);
    return id;
@@ -178,6 +188,8 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, const k2dVector& offset, F32 f
       Con::warn("k2dSceneObject::mount() - invalid object pointer provided!");
       return -1;
    }
+   if (!K2D::finiteValues("k2dSceneObject::mount()", {offset.x, offset.y, force}))
+      return -1;
    U32 before = parent->mMountNodes.size();
    S32 id = parent->addLinkPoint(offset);
    bool existed = parent->mMountNodes.size() == before;
@@ -188,6 +200,12 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, const k2dVector& offset, F32 f
    if ((result == -1 || existed) && watchParent.alive())
       parent->removeMountNode(id);
    return result;
+}
+
+void k2dSceneObject::setMountForce(F32 force)
+{
+   if (K2D::finiteValues("k2dSceneObject::setMountForce()", {force}))
+      mMountForce = force;
 }
 
 bool k2dSceneObject::dismount()

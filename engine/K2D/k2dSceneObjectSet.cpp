@@ -122,6 +122,8 @@ Point2F k2dSceneObjectSet::getPosition() const
 
 void k2dSceneObjectSet::setPosition(F32 x, F32 y)
 {
+   if (!K2D::finiteValues("k2dSceneObjectSet::setPosition()", {x, y}))
+      return;
    LivingMembers objects(this);
    Point2F centre = getPosition();
    for (U32 i = 0; i < objects.size(); i++)
@@ -140,6 +142,8 @@ void k2dSceneObjectSet::setPosition(F32 x, F32 y)
 
 void k2dSceneObjectSet::setSize(F32 width, F32 height)
 {
+   if (!K2D::finiteValues("k2dSceneObjectSet::setSize()", {width, height}))
+      return;
    Vector<k2dSceneObject*> objects;
    collectSceneObjects(objects);
    const F32 W = mBounds.extent.x, H = mBounds.extent.y;
@@ -188,6 +192,8 @@ void k2dSceneObjectSet::setSize(F32 width, F32 height)
 
 void k2dSceneObjectSet::setRotation(F32 radians)
 {
+   if (!K2D::finiteValues("k2dSceneObjectSet::setRotation()", {radians}))
+      return;
    LivingMembers objects(this);
    Point2F centre = getPosition();
    for (U32 i = 0; i < objects.size(); i++)

@@ -175,10 +175,15 @@ namespace
       // object unmounted.
       if (!parent || parent == object)
          return true;
+      // The mount takes the rotation offset from the object's rotation; one
+      // that does not track its parent keeps the rotation it was saved with.
+      const F32 rotation = object->getRotation();
       if (version >= 9)
          object->setRotation(rotationOffset);
       if (object->mount(parent, k2dVector(offset), force, trackRotation, false, owned, inherit) == -1)
          return false;
+      if (!trackRotation)
+         object->setRotation(rotation);
       object->updateSpatialConfig(true);
       return true;
    }
@@ -493,6 +498,9 @@ namespace
 
 void k2dSceneObject::emitFields(Stream& stream, U32 level)
 {
+   // A mounted object is written with its rotation relative to its parent
+   // (the mount made on reading turns it back); it keeps its own.
+   const F32 rotation = getRotation();
    if (mMountParent)
    {
       k2dSceneObject* parent = mMountParent;
@@ -501,6 +509,8 @@ void k2dSceneObject::emitFields(Stream& stream, U32 level)
       setFieldText(gStringTable->intern("mountToID"), nullptr, parent->getFieldText(mountId, nullptr));
    }
    Parent::emitFields(stream, level);
+   if (mMountParent)
+      setRotation(rotation);
 }
 
 bool k2dSceneObject::wantsFieldWritten(InternedString fieldName, const char* value)
@@ -587,22 +597,34 @@ bool k2dSceneGraph::loadStream(Stream& stream, k2dSceneGraph* graph, Vector<k2dS
 bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& references)
 {
    K2D::StreamReader in(stream);
-   F32 binSize = in.f32();
+   // A value of the scene's own that no setter takes (an infinity or NaN)
+   // costs only that value: the scene keeps what it has, and the objects
+   // are read on.
+   K2D::BadValueWatch badValues;
+   auto value = [&](F32 current) {
+      const U32 before = badValues.count();
+      const F32 read = in.f32();
+      return badValues.count() == before ? read : current;
+   };
+   F32 binSize = value(mContainer.getBinSize());
    U32 binCount = in.u32();
    bool layerSorting = in.u8() != 0;
    bool lastInFront = in.u8() != 0;
    S32 drawOrderCounter = in.s32();
-   F32 sceneTime = in.f32();
+   F32 sceneTime = value(mSceneTime);
    bool paused = in.u8() != 0;
-   F32 forceX = in.f32();
-   F32 forceY = in.f32();
+   F32 forceX = value(mConstantForce.x);
+   F32 forceY = value(mConstantForce.y);
    bool gravitic = in.u8() != 0;
-   F32 limitFPS = in.f32();
-   F32 targetFPS = in.f32();
+   F32 limitFPS = value(mPhysicsLimitFPS);
+   F32 targetFPS = value(mPhysicsTargetFPS);
    S32 maxIterations = in.s32();
    U32 count = in.u32();
    if (!in.ok())
       return false;
+   if (badValues.count() > 0)
+      Con::warn("k2dSceneGraph::loadScene() - The SceneGraph holds an invalid value (infinite or NaN); the scene "
+                "keeps its own.");
    // Rates and iteration counts no scene uses would stall every frame
    // (up to the iteration count of steps each): such a file is refused.
    if (targetFPS > MaxStreamPhysicsFPS || limitFPS > MaxStreamPhysicsFPS || maxIterations > MaxStreamIterations)
@@ -685,6 +707,13 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
    for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
       if (loaded.count(o))
          live.push_back(o);
+   // The file's (first) tile map is the scene's global one.
+   for (k2dSceneObject* object : live)
+      if (k2dTileMap* map = dynamic_cast<k2dTileMap*>(object))
+      {
+         mGlobalTileMap = map;
+         break;
+      }
    for (k2dSceneObject* object : live)
       object->resolveStreamReferences(live);
    return true;

@@ -164,6 +164,8 @@ bool k2dScroller::setImageMap(const char* name)
 
 void k2dScroller::setRepeat(F32 x, F32 y)
 {
+   if (!K2D::finiteValues("k2dScroller::setRepeat()", {x, y}))
+      return;
    if (x < 0.0f || K2D::nearZero(x) || y < 0.0f || K2D::nearZero(y))
       Con::warn("k2dScroller::setRepeat() - Repeats must be greater than zero!");
    mRepeatX = x > K2D::Epsilon ? x : K2D::Epsilon;

@@ -313,6 +313,8 @@ bool k2dShape3D::startAnimation(S32 sequence, F32 startTime, F32 transitionTime,
 
 bool k2dShape3D::playAnimation(const char* name, F32 startTime, F32 transitionTime)
 {
+   if (!K2D::finiteValues("k2dShape3D::playAnimation()", {startTime, transitionTime}))
+      return false;
    if (!mShapeInstance)
    {
       Con::print("k2dShape3D::playAnimation() - Cannot play animation without valid shape!");
@@ -337,6 +339,8 @@ bool k2dShape3D::playAnimation(const char* name, F32 startTime, F32 transitionTi
 
 bool k2dShape3D::playAnimationSequence(S32 index, F32 startTime, F32 transitionTime)
 {
+   if (!K2D::finiteValues("k2dShape3D::playAnimationSequence()", {startTime, transitionTime}))
+      return false;
    if (!mShapeInstance)
    {
       Con::print("k2dShape3D::playAnimationSequence() - Cannot play animation sequence without valid shape!");
@@ -360,6 +364,8 @@ bool k2dShape3D::playAnimationSequence(S32 index, F32 startTime, F32 transitionT
 
 bool k2dShape3D::setTimeScale(F32 timeScale)
 {
+   if (!K2D::finiteValues("k2dShape3D::setTimeScale()", {timeScale}))
+      return false;
    if (!mShapeInstance)
    {
       Con::print("k2dShape3D::setTimeScale() - Cannot set time-scale without valid shape!");
@@ -391,6 +397,8 @@ bool k2dShape3D::setTriggerActive(bool status)
 
 bool k2dShape3D::setDetailLevel(S32 level, F32 intra)
 {
+   if (!K2D::finiteValues("k2dShape3D::setDetailLevel()", {intra}))
+      return false;
    if (!mShapeInstance)
    {
       Con::print("k2dShape3D::setDetailLevel() - Cannot set current detail-level without valid shape!");

@@ -13,6 +13,7 @@
 #include "qgl/qgl.h"
 
 #include <cmath>
+#include <cstdio>
 
 IMPLEMENT_CONOBJECT(k2dShapeVector);
 
@@ -132,10 +133,14 @@ bool k2dShapeVector::parseColour(const char* text, const char* operation, ColorF
       Con::warn("k2dShapeVector::%s() - Invalid Number of Elements! (%s)", operation, text ? text : "");
       return false;
    }
-   colour.red = strToFloat(K2D::getStringUnit(text, 0));
-   colour.green = strToFloat(K2D::getStringUnit(text, 1));
-   colour.blue = strToFloat(K2D::getStringUnit(text, 2));
-   colour.alpha = units > 3 ? strToFloat(K2D::getStringUnit(text, 3)) : 1.0f;
+   const ColorF read(strToFloat(K2D::getStringUnit(text, 0)), strToFloat(K2D::getStringUnit(text, 1)),
+                     strToFloat(K2D::getStringUnit(text, 2)),
+                     units > 3 ? strToFloat(K2D::getStringUnit(text, 3)) : 1.0f);
+   char method[64];
+   std::snprintf(method, sizeof(method), "k2dShapeVector::%s()", operation);
+   if (!K2D::finiteValues(method, {read.red, read.green, read.blue, read.alpha}))
+      return false;
+   colour = read;
    return true;
 }
 

@@ -31,8 +31,17 @@ public:
    bool setPolyScale(F32 x, F32 y);
    bool setLineColourString(const char* text);
    bool setFillColourString(const char* text);
-   void setLineAlpha(F32 alpha) { mLineColour.alpha = alpha; }
-   void setFillAlpha(F32 alpha) { mFillColour.alpha = alpha; }
+   // Infinite or NaN alphas (and colours) are refused; the colour is kept.
+   void setLineAlpha(F32 alpha)
+   {
+      if (K2D::finiteValues("k2dShapeVector::setLineAlpha()", {alpha}))
+         mLineColour.alpha = alpha;
+   }
+   void setFillAlpha(F32 alpha)
+   {
+      if (K2D::finiteValues("k2dShapeVector::setFillAlpha()", {alpha}))
+         mFillColour.alpha = alpha;
+   }
    void setFillMode(bool on) { mFillMode = on; }
 
    const ColorF& getLineColour() const { return mLineColour; }

@@ -676,8 +676,26 @@ void k2dTileLayer::setTileSize(F32 sizeX, F32 sizeY)
          mGrid[i]->collision->setSize(k2dVector(sizeX, sizeY));
 }
 
+void k2dTileLayer::setPanPosition(F32 panX, F32 panY)
+{
+   if (!K2D::finiteValues("k2dTileLayer::setPanPosition()", {panX, panY}))
+      return;
+   mPanX = panX;
+   mPanY = panY;
+}
+
+void k2dTileLayer::setAutoPan(F32 autoPanX, F32 autoPanY)
+{
+   if (!K2D::finiteValues("k2dTileLayer::setAutoPan()", {autoPanX, autoPanY}))
+      return;
+   mAutoPanX = autoPanX;
+   mAutoPanY = autoPanY;
+}
+
 void k2dTileLayer::setAutoPanPolar(F32 angle, F32 speed)
 {
+   if (!K2D::finiteValues("k2dTileLayer::setAutoPanPolar()", {angle, speed}))
+      return;
    const F32 radians = std::fmod(angle, 360.0f) * F32(M_PI) / 180.0f;
    mAutoPanX = speed * std::sin(radians);
    mAutoPanY = -speed * std::cos(radians);
@@ -685,6 +703,8 @@ void k2dTileLayer::setAutoPanPolar(F32 angle, F32 speed)
 
 void k2dTileLayer::setCursorIconActive(bool active, F32 blinkTime)
 {
+   if (!K2D::finiteValues("k2dTileLayer::setCursorIconActive()", {blinkTime}))
+      return;
    mCursorBlinkTime = blinkTime;
    mCursorIconActive = active;
    mCursorBlinkTimer = blinkTime;

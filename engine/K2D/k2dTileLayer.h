@@ -115,16 +115,9 @@ public:
       mWrapX = wrapX;
       mWrapY = wrapY;
    }
-   void setPanPosition(F32 panX, F32 panY)
-   {
-      mPanX = panX;
-      mPanY = panY;
-   }
-   void setAutoPan(F32 autoPanX, F32 autoPanY)
-   {
-      mAutoPanX = autoPanX;
-      mAutoPanY = autoPanY;
-   }
+   // Infinite or NaN values are refused (console error, old values kept).
+   void setPanPosition(F32 panX, F32 panY);
+   void setAutoPan(F32 autoPanX, F32 autoPanY);
    void setAutoPanPolar(F32 angle, F32 speed);
    void setGridActive(bool on) { mGridActive = on; }
    void setCustomIconActive(bool on) { mCustomIconActive = on; }

@@ -609,9 +609,10 @@ struct k2dTileLayerDraw
 void k2dTileLayer::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats)
 {
    freeRetiredCollisions(false);
-   if (std::fabs(mAutoPanX) >= K2D::Epsilon)
+   // The pan stays finite (a file never holds one it cannot read back).
+   if (std::fabs(mAutoPanX) >= K2D::Epsilon && std::isfinite(mPanX + mAutoPanX * dt))
       mPanX += mAutoPanX * dt;
-   if (std::fabs(mAutoPanY) >= K2D::Epsilon)
+   if (std::fabs(mAutoPanY) >= K2D::Epsilon && std::isfinite(mPanY + mAutoPanY * dt))
       mPanY += mAutoPanY * dt;
    if (mCursorIconActive)
    {

@@ -416,10 +416,20 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
       return false;
    }
    Watch self(map);
+   // A layer holding a value no setter takes (an infinity or NaN) is read
+   // whole, so the layers after it stay in step, and only it is left out.
+   auto leftOut = [](const K2D::BadValueWatch& badValues, U32 index) {
+      if (badValues.count() == 0)
+         return false;
+      Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite or NaN); it is left out.",
+                index + 1);
+      return true;
+   };
    for (U32 i = 0; i < count; i++)
    {
       k2dTileLayer* layer = new (__FILE__, __LINE__) k2dTileLayer(map);
       layer->mIsChild = true;
+      K2D::BadValueWatch badValues;
       if (!map->isProperlyAdded())
       {
          // A scratch map checking a file: its layers stay unregistered.
@@ -427,6 +437,11 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
          map->layers.push_back(layer);
          if (!layer->loadStream(stream, graph, references, copy) || stream.getStatus() == Stream::StreamEOS)
             return false;
+         if (leftOut(badValues, i))
+         {
+            map->layers.decrement();
+            layer->dispose();
+         }
          continue;
       }
       if (!layer->addToSim())
@@ -443,6 +458,13 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
       map->layers.push_back(layer);
       if (!layer->loadStream(stream, graph, references, copy))
          return false;
+      if (leftOut(badValues, i) && self.alive() && Sim::objectById(id) == layer)
+      {
+         map->removeTileLayer(layer);
+         if (k2dSceneGraph* layerGraph = layer->getSceneGraph())
+            layerGraph->removeFromScene(layer);
+         layer->safeDelete();
+      }
    }
    return stream.getStatus() != Stream::StreamEOS;
 }
