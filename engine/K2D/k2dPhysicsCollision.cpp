@@ -411,6 +411,10 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
    bool haveAxis = false;
    F32 bestNegative = 0.0f;
    k2dVector bestNegativeAxis;
+   // The side of the destination the source lies on along each best axis:
+   // +1 along it, -1 against it, 0 when the spans cannot tell (the centres
+   // decide then).
+   S32 bestSide = 0, bestNegativeSide = 0;
 
    auto testAxis = [&](const k2dVector& n) -> bool {
       if (n.lenSquared() <= 0.0f)
@@ -457,6 +461,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
          {
             bestValue = value;
             bestAxis = n;
+            bestSide = d0 > 0.0f ? 1 : -1;
          }
          anyPositive = true;
       }
@@ -467,6 +472,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
          {
             bestNegative = value;
             bestNegativeAxis = n;
+            bestNegativeSide = d0 > d1 ? 1 : (d1 > d0 ? -1 : 0);
          }
          haveAxis = true;
       }
@@ -498,8 +504,13 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
 
    k2dVector axis = anyPositive ? bestAxis : bestNegativeAxis;
    F32 value = anyPositive ? bestValue : bestNegative;
+   const S32 side = anyPositive ? bestSide : bestNegativeSide;
    axis.normalise();
-   if (axis.dot(q) < 0.0f)
+   // The normal points to the source's side of the destination as the
+   // polygons' spans show it, which the centres do not when a polygon lies
+   // off its record's position (a tile's custom polygon along one edge): an
+   // overlap is then always undone the short way, out of the destination.
+   if (side < 0 || (side == 0 && axis.dot(q) < 0.0f))
       axis = -axis;
    k2dVector normal = axis.transformedBy(dst.getRotationMatrix());
    // No negative zeros in what scripts are shown.

@@ -273,3 +273,52 @@ TEST_F(SeamSlideTest, K2DBoxesAndBallsDroppedOntoATileRampSlideToItsFoot)
       scene->dispose();
    }
 }
+
+// A tile's custom collision polygon a thousandth of a unit thick, lying flush
+// on the solid tile below it (its polygon far from the tile's centre), holds
+// up boxes and balls walking across a floor strewn with such slabs: none
+// ever sinks into the floor or falls through it.
+TEST_F(SeamSlideTest, K2DThinSlabOnTheFloorHoldsEveryBodyAboveIt)
+{
+   struct Walker
+   {
+      const char* name;
+      const char* detection;
+   };
+   const Walker walkers[] = {{"boxes", "POLYGON"}, {"balls", "CIRCLE"}};
+   Con::evalString("function seamSlabFloor() { %layer = seamTileLayer(100, 2, 0, -10);"
+                   "  for (%i = 0; %i < 100; %i++) { seamSolidTile(%layer, %i, 1);"
+                   "    if (%i % 3 != 0) continue; seamSolidTile(%layer, %i, 0);"
+                   "    %layer.setTileCollisionPolyCustom(%i, 0, 4, \"-1 0.9998 1 0.9998 1 1 -1 1\"); } }");
+   for (const Walker& walker : walkers)
+   {
+      SCOPED_TRACE(walker.name);
+      for (U32 run = 0; run < 20; run++)
+      {
+         SCOPED_TRACE(run);
+         std::mt19937 random(run * 13 + 11);
+         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+         Con::evalString("seamScene(); seamSprite(1005, -20, 10, 40); seamSlabFloor();");
+         std::vector<k2dSceneObject*> bodies;
+         for (U32 i = 0; i < 10; i++)
+         {
+            bodies.push_back(seamBody(10.0f + 10.0f * unit(random), -4.25f, 40.0f + 13.0f * F32(i), walker.detection,
+                                      "CLAMP"));
+            ASSERT_NE(bodies.back(), nullptr);
+         }
+         k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+         ASSERT_NE(scene, nullptr);
+         for (U32 step = 0; step < 2000; step++)
+         {
+            scene->processFrame(0.016f);
+            for (U32 i = 0; i < bodies.size(); i++)
+            {
+               // Its lowest point no deeper than the floor's top at y 0.
+               ASSERT_LE(bodies[i]->getPosition().y, -4.0f + 0.01f)
+                  << "body " << i << " sank at x " << bodies[i]->getPosition().x << " after " << step;
+            }
+         }
+         scene->dispose();
+      }
+   }
+}
