@@ -411,6 +411,10 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
    bool haveAxis = false;
    F32 bestNegative = 0.0f;
    k2dVector bestNegativeAxis;
+   // The side of the destination the source lies on along each best axis:
+   // +1 along it, -1 against it, 0 when the spans cannot tell (the centres
+   // decide then).
+   S32 bestSide = 0, bestNegativeSide = 0;
 
    auto testAxis = [&](const k2dVector& n) -> bool {
       if (n.lenSquared() <= 0.0f)
@@ -457,6 +461,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
          {
             bestValue = value;
             bestAxis = n;
+            bestSide = d0 > 0.0f ? 1 : -1;
          }
          anyPositive = true;
       }
@@ -467,6 +472,7 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
          {
             bestNegative = value;
             bestNegativeAxis = n;
+            bestNegativeSide = d0 > d1 ? 1 : (d1 > d0 ? -1 : 0);
          }
          haveAxis = true;
       }
@@ -498,8 +504,13 @@ static bool polygonPolygon(const k2dPhysics& src, const k2dPhysics& dst, F32 ela
 
    k2dVector axis = anyPositive ? bestAxis : bestNegativeAxis;
    F32 value = anyPositive ? bestValue : bestNegative;
+   const S32 side = anyPositive ? bestSide : bestNegativeSide;
    axis.normalise();
-   if (axis.dot(q) < 0.0f)
+   // The normal points to the source's side of the destination as the
+   // polygons' spans show it, which the centres do not when a polygon lies
+   // off its record's position (a tile's custom polygon along one edge): an
+   // overlap is then always undone the short way, out of the destination.
+   if (side < 0 || (side == 0 && axis.dot(q) < 0.0f))
       axis = -axis;
    k2dVector normal = axis.transformedBy(dst.getRotationMatrix());
    // No negative zeros in what scripts are shown.
@@ -665,13 +676,24 @@ bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dColli
    const k2dPhysics* source = contact.sourcePhysics;
    const k2dPhysics* piece = contact.destinationPhysics;
    const k2dPhysics* touched = surface.destinationPhysics;
-   if (!source || !piece || !touched || piece == touched || surface.sourcePhysics != source)
+   if (!source || !piece || !touched || surface.sourcePhysics != source)
+      return false;
+   // A circle (either side's detection) meets a corner along the corner's
+   // own normal, not along the line to its centre: rolling over a seam it
+   // meets the corner of the piece behind (which it moves away from) as well
+   // as of the piece ahead, and over the seam itself the first corner of the
+   // piece it is on (surface's own piece, the corner lying on the face the
+   // circle touches). Each is a seam.
+   const bool round =
+      source->getCollisionDetection() == DetectCircle || piece->getCollisionDetection() == DetectCircle;
+   if (piece == touched && !round)
       return false;
    k2dVector n = contact.normal, m = surface.normal;
    if (!(n.normalise() > 0.0f) || !(m.normalise() > 0.0f))
       return false;
-   // It turns the source back, along another normal than the surface's.
-   if (!((source->getLinearVelocity() - piece->getLinearVelocity()).dot(n) < 0.0f) || n.dot(m) > 0.999f)
+   // It turns the source back (a circle: or leaves it), along another normal
+   // than the surface's.
+   if ((!round && !((source->getLinearVelocity() - piece->getLinearVelocity()).dot(n) < 0.0f)) || n.dot(m) > 0.999f)
       return false;
    if (contactMoment(surface) > contactMoment(contact) + K2D::Epsilon)
       return false;
@@ -683,10 +705,16 @@ bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dColli
    // The piece continues the surface: it reaches out of it exactly as far.
    if (K2D::absF(reach(gSeamPiece, pieceCount, m) - reach(gSeamSurface, surfaceCount, m)) > tolerance)
       return false;
-   // And abuts it where the contact is.
+   // And abuts it where the contact is; a corner of the surface's own piece
+   // lies on the face the source touches.
    for (U32 i = 0; i < contact.contactCount; i++)
-      if (!nearPolygon(gSeamSurface, surfaceCount, contact.destinationContacts[i], tolerance))
+   {
+      const k2dVector& p = contact.destinationContacts[i];
+      if (!nearPolygon(gSeamSurface, surfaceCount, p, tolerance))
          return false;
+      if (piece == touched && K2D::absF(p.dot(m) - reach(gSeamSurface, surfaceCount, m)) > tolerance)
+         return false;
+   }
    return true;
 }
 

@@ -210,6 +210,7 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
       mCollisionResults.clear();
       const U32 removals = Sim::removalCount();
       bool handled = false;
+      bool processed = false;
       k2dCollisionStatus last;
       for (U32 i = 0; i < contacts.size(); i++)
       {
@@ -224,11 +225,17 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
                continue;
             if (!k2dPhysics::calculateCollision(elapsed, contact) || !now(contact))
                continue;
+            // Measured with the new velocity it may meet only a seam of
+            // what was just responded to (a circle, the corner of the piece
+            // it rolls onto), unless a script deleted objects.
+            if (processed && Sim::removalCount() == removals && k2dPhysics::isSeamContact(contact, last))
+               continue;
          }
          processCollisionStatus(contact, stats);
          if (Sim::removalCount() != removals && !isAlive(this, selfId))
             return false;
          handled = handled || contact.handled;
+         processed = true;
          last = contact;
       }
       status = last;

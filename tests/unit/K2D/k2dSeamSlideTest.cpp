@@ -57,15 +57,19 @@ namespace
       static constexpr const char* kSeamLevelScript =
          "function seamScene() {"
          "  %s = new k2dSceneGraph(SeamScene); %s.setConstantForce(\"0 100\", true); return %s; }"
-         "function seamTileLayer(%countX, %countY, %x, %y) {"
-         "  %layer = SeamScene.getGlobalTileMap().createTileLayer(%countX, %countY, 10, 10);"
-         "  %layer.setSize(%countX * 10, %countY * 10);"
-         "  %layer.setPosition(%x + %countX * 5, %y + %countY * 5);"
+         "function seamTileLayer(%countX, %countY, %x, %y) { return seamTileLayerOf(%countX, %countY, %x, %y, 10); }"
+         "function seamTileLayerOf(%countX, %countY, %x, %y, %tile) {"
+         "  %layer = SeamScene.getGlobalTileMap().createTileLayer(%countX, %countY, %tile, %tile);"
+         "  %layer.setSize(%countX * %tile, %countY * %tile);"
+         "  %layer.setPosition(%x + %countX * %tile / 2, %y + %countY * %tile / 2);"
          "  %layer.setCollisionActiveReceive(true); %layer.setImmovable(true); return %layer; }"
          "function seamSolidTile(%layer, %i, %j) {"
          "  %layer.setStaticTile(%i, %j, SeamTiles, 0); %layer.setTileCollisionActive(%i, %j, true); }"
          "function seamTileFloor() { %layer = seamTileLayer(100, 1, 0, 0);"
          "  for (%i = 0; %i < 100; %i++) seamSolidTile(%layer, %i, 0); return %layer; }"
+         // The floor of 3-unit tiles, reaching under the far wall.
+         "function seamFineTileFloor() { %layer = seamTileLayerOf(334, 1, 0, 0, 3);"
+         "  for (%i = 0; %i < 334; %i++) seamSolidTile(%layer, %i, 0); return %layer; }"
          // A 45 degree ramp of 30 tiles, each a triangle touching the next at
          // a corner: its surface is the line y = x from 0 to 300.
          "function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
@@ -271,5 +275,113 @@ TEST_F(SeamSlideTest, K2DBoxesAndBallsDroppedOntoATileRampSlideToItsFoot)
       }
       EXPECT_GE(body->getPosition().x, 295.0f) << "stopped after " << steps << " steps";
       scene->dispose();
+   }
+}
+
+// Round bodies (clamped circles) slide across the floors of the walking test
+// above, and across one of 3-unit tiles, in 16 ms frames: at a seam none
+// loses its speed, and every one reaches the far wall.
+TEST_F(SeamSlideTest, K2DRoundBodiesSlideAcrossTiledAndPiecedFloorsToTheFarWall)
+{
+   struct Floor
+   {
+      const char* name;
+      const char* script;
+   };
+   const Floor floors[] = {{"100 tiles", "seamTileFloor();"},
+                           {"334 tiles of 3 units", "seamFineTileFloor();"},
+                           {"100 sprites", "seamSpriteFloor(100);"},
+                           {"one sprite", "seamSpriteFloor(1);"}};
+   for (const Floor& floor : floors)
+   {
+      SCOPED_TRACE(floor.name);
+      for (U32 run = 0; run < 20; run++)
+      {
+         SCOPED_TRACE(run);
+         std::mt19937 random(run * 29 + 5);
+         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+         Con::evalString("seamScene(); seamSprite(1005, -20, 10, 40);");
+         Con::evalString(floor.script);
+         std::vector<k2dSceneObject*> balls;
+         for (U32 i = 0; i < 10; i++)
+         {
+            balls.push_back(seamBody(10.0f + 10.0f * unit(random), -4.25f, 40.0f + 13.0f * F32(i), "CIRCLE", "CLAMP"));
+            ASSERT_NE(balls.back(), nullptr);
+         }
+         k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+         ASSERT_NE(scene, nullptr);
+         std::vector<F32> start(balls.size());
+         for (U32 step = 0; step < 2000; step++)
+         {
+            scene->processFrame(0.016f);
+            for (U32 i = 0; i < balls.size(); i++)
+            {
+               const F32 x = balls[i]->getPosition().x;
+               const F32 speed = balls[i]->getPhysics().getLinearVelocity().x;
+               // Short of the wall, after it has settled on the floor.
+               if (step == 10)
+                  start[i] = speed;
+               if (step > 10 && x < 990.0f)
+               {
+                  ASSERT_GE(speed, start[i] * 0.97f) << "ball " << i << " slowed at x " << x << " after " << step;
+               }
+            }
+         }
+         for (U32 i = 0; i < balls.size(); i++)
+         {
+            EXPECT_NEAR(balls[i]->getPosition().x, 996.0f, 0.05f) << "ball " << i;
+            EXPECT_NEAR(balls[i]->getPosition().y, -4.0f, 0.3f) << "ball " << i;
+         }
+         scene->dispose();
+      }
+   }
+}
+
+// A tile's custom collision polygon a thousandth of a unit thick, lying flush
+// on the solid tile below it (its polygon far from the tile's centre), holds
+// up boxes and balls walking across a floor strewn with such slabs: none
+// ever sinks into the floor or falls through it.
+TEST_F(SeamSlideTest, K2DThinSlabOnTheFloorHoldsEveryBodyAboveIt)
+{
+   struct Walker
+   {
+      const char* name;
+      const char* detection;
+   };
+   const Walker walkers[] = {{"boxes", "POLYGON"}, {"balls", "CIRCLE"}};
+   Con::evalString("function seamSlabFloor() { %layer = seamTileLayer(100, 2, 0, -10);"
+                   "  for (%i = 0; %i < 100; %i++) { seamSolidTile(%layer, %i, 1);"
+                   "    if (%i % 3 != 0) continue; seamSolidTile(%layer, %i, 0);"
+                   "    %layer.setTileCollisionPolyCustom(%i, 0, 4, \"-1 0.9998 1 0.9998 1 1 -1 1\"); } }");
+   for (const Walker& walker : walkers)
+   {
+      SCOPED_TRACE(walker.name);
+      for (U32 run = 0; run < 20; run++)
+      {
+         SCOPED_TRACE(run);
+         std::mt19937 random(run * 13 + 11);
+         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+         Con::evalString("seamScene(); seamSprite(1005, -20, 10, 40); seamSlabFloor();");
+         std::vector<k2dSceneObject*> bodies;
+         for (U32 i = 0; i < 10; i++)
+         {
+            bodies.push_back(seamBody(10.0f + 10.0f * unit(random), -4.25f, 40.0f + 13.0f * F32(i), walker.detection,
+                                      "CLAMP"));
+            ASSERT_NE(bodies.back(), nullptr);
+         }
+         k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+         ASSERT_NE(scene, nullptr);
+         for (U32 step = 0; step < 2000; step++)
+         {
+            scene->processFrame(0.016f);
+            for (U32 i = 0; i < bodies.size(); i++)
+            {
+               // Its lowest point no deeper than the floor's top at y 0.
+               ASSERT_LE(bodies[i]->getPosition().y, -4.0f + 0.01f)
+                  << "body " << i << " sank at x " << bodies[i]->getPosition().x << " after " << step;
+            }
+         }
+         scene->dispose();
+      }
    }
 }
