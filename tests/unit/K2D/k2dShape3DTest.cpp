@@ -48,6 +48,38 @@ namespace
       return c.red > 200 && c.green < 40 && c.blue < 40;
    }
 
+   // A sequence file for the cube's node: one cyclic second named "wave"
+   // whose trigger sets state 3 at 0.25 and clears it at 0.75.
+   std::string waveSequenceFile()
+   {
+      shapegen::SequenceFile wave;
+      wave.nodeNames = {"node0"};
+      shapegen::Sequence keys;
+      keys.flags = 0x10 | 0x20;
+      keys.keys = 2;
+      keys.duration = 1.0f;
+      keys.firstTrigger = 0;
+      keys.triggerCount = 2;
+      wave.sequences = {keys};
+      wave.sequenceNames = {"wave"};
+      wave.triggers = {{0x80000004u, 0.25f}, {0x00000004u, 0.75f}};
+      return shapegen::writeSequenceFile(wave, 24);
+   }
+
+   // The pulsing cube with one material of the name given, and no
+   // sequences when asked.
+   Builder cubeWith(const char* material, bool sequences = true)
+   {
+      Builder cube = pulsingCube();
+      cube.s.materials[0].name = material;
+      if (!sequences)
+      {
+         cube.s.sequences.clear();
+         cube.s.triggers.clear();
+      }
+      return cube;
+   }
+
    class Shape3DTest : public scenetest::SceneCanvasTest
    {
    protected:
@@ -327,20 +359,7 @@ TEST_F(Shape3DTest, StreamRoundTripsThroughASceneFile)
 
 TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
 {
-   // A sequence file for the cube's node: one cyclic second whose trigger
-   // sets state 3 at 0.25 and clears it at 0.75.
-   shapegen::SequenceFile wave;
-   wave.nodeNames = {"node0"};
-   shapegen::Sequence keys;
-   keys.flags = 0x10 | 0x20;
-   keys.keys = 2;
-   keys.duration = 1.0f;
-   keys.firstTrigger = 0;
-   keys.triggerCount = 2;
-   wave.sequences = {keys};
-   wave.sequenceNames = {"wave"};
-   wave.triggers = {{0x80000004u, 0.25f}, {0x00000004u, 0.75f}};
-   testutil::writeFile("game/shapes/wave.seq", shapegen::writeSequenceFile(wave, 24));
+   testutil::writeFile("game/shapes/wave.seq", waveSequenceFile());
    gResourceManager->setModPaths("game");
 
    k2dShape3D* object = shapeObject("Shape3DLate", 20, 10, 40, 30);
@@ -385,4 +404,43 @@ TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
       graph->processFrame(1.0f / 60.0f);
    EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
    frame();
+}
+
+TEST_F(Shape3DTest, AShapeThatGainsItsFirstSequencesLaterPlaysThem)
+{
+   testutil::writeFile("game/shapes/bare.qts", cubeWith("red", false).bytes());
+   testutil::writeFile("game/shapes/wave.seq", waveSequenceFile());
+   gResourceManager->setModPaths("game");
+
+   // Set while its shape has no sequence: nothing to play yet.
+   k2dShape3D* object = shapeObject("Shape3DBare", 20, 10, 40, 30);
+   ASSERT_TRUE(object->setShape("game/shapes/bare.qts"));
+   EXPECT_EQ(call(object, "playAnimation", {"wave"}), "0");
+   EXPECT_EQ(call(object, "setTimeScale", {"2"}), "0");
+   graph->processFrame(1.0f / 60.0f);
+
+   Con::evalString("datablock TSShapeConstructor(Shape3DBareCube) { baseShape = \"game/shapes/bare.qts\"; "
+                   "sequence0 = \"game/shapes/wave.seq\"; };");
+   TSShapeConstructor* ctor = dynamic_cast<TSShapeConstructor*>(Sim::findObject("Shape3DBareCube"));
+   ASSERT_TRUE(ctor);
+   if (!ctor->getShape())
+   {
+      char error[256] = "";
+      ASSERT_TRUE(ctor->preload(true, error, sizeof(error))) << error;
+   }
+   ASSERT_EQ(ctor->getShape()->sequences.size(), 1u);
+
+   // The object plays what its shape gained, as one made now would, by
+   // name and by index, with its triggers.
+   EXPECT_EQ(call(object, "setTimeScale", {"1"}), "1");
+   EXPECT_EQ(call(object, "playAnimationSequence", {"0"}), "1");
+   ASSERT_EQ(call(object, "playAnimation", {"wave"}), "1");
+   ASSERT_TRUE(object->setTriggerActive(true));
+   Con::evalString("$shapeLog = \"\";"
+                   "function Shape3DBare::onAnimationTrigger(%this, %state) { $shapeLog = $shapeLog @ %state @ \";\"; }");
+   for (int i = 0; i < 60; i++)
+      graph->processFrame(1.0f / 60.0f);
+   EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
+   frame();
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
 }
