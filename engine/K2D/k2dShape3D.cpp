@@ -221,7 +221,7 @@ bool k2dShape3D::setSkin(const char* skinSet, const char* skinName)
    }
    const char* shapeFolder = gResourceManager ? gResourceManager->folderOf(mShape) : nullptr;
    char folder[512];
-   std::snprintf(folder, sizeof(folder), "%s/%s", shapeFolder ? shapeFolder : "", skinSet);
+   ResourceManager::joinPath(folder, sizeof(folder), shapeFolder, skinSet);
    mShapeInstance->makeOwnMaterialList();
    TSMaterialList* list = mShapeInstance->materialList;
    if (!list)
@@ -286,8 +286,7 @@ const char* k2dShape3D::getTextureFileList()
    for (const TSShapeInstance::IflMaterialInstance& ifl : mShapeInstance->iflMaterialInstances)
    {
       char path[512];
-      std::snprintf(path, sizeof(path), "%s/%s", shapeFolder ? shapeFolder : "",
-                    shape->nameAt(ifl.material->nameIndex));
+      ResourceManager::joinPath(path, sizeof(path), shapeFolder, shape->nameAt(ifl.material->nameIndex));
       append(path);
    }
    return result;

@@ -80,6 +80,23 @@ namespace
       return cube;
    }
 
+   ColorI solid(U8 r, U8 g, U8 b)
+   {
+      return ColorI(r, g, b, 255);
+   }
+
+   // Each channel of a pixel near the full or empty channel of a texture
+   // of full and empty channels.
+   bool looksLike(const ColorI& pixel, const ColorI& texture)
+   {
+      const U8 got[3] = {pixel.red, pixel.green, pixel.blue};
+      const U8 want[3] = {texture.red, texture.green, texture.blue};
+      for (int k = 0; k < 3; k++)
+         if (want[k] ? got[k] <= 200 : got[k] >= 40)
+            return false;
+      return true;
+   }
+
    class Shape3DTest : public scenetest::SceneCanvasTest
    {
    protected:
@@ -443,4 +460,49 @@ TEST_F(Shape3DTest, AShapeThatGainsItsFirstSequencesLaterPlaysThem)
    EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
    frame();
    EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
+}
+
+TEST_F(Shape3DTest, AShapeInTheGameTopFolderFindsItsTexturesBesideIt)
+{
+   // Every file beside the game's main folder, none under a folder of its
+   // own: the shape's materials, its skin and its image list are found
+   // there, not at the file-system root.
+   offscreen::writePng("green.png", 8, 8, [](U32, U32) { return solid(0, 255, 0); });
+   offscreen::writePng("blue/blue.png", 8, 8, [](U32, U32) { return solid(0, 0, 255); });
+   offscreen::writePng("yellow.png", 8, 8, [](U32, U32) { return solid(255, 255, 0); });
+   testutil::writeFile("top.qts", cubeWith("green").bytes());
+   Builder flicker = cubeWith("flicker.ifl");
+   flicker.s.materials[0].flags |= 0x08000000u;
+   flicker.s.ifls = {flicker.name("flicker.ifl"), 0};
+   testutil::writeFile("flicker.qts", flicker.bytes());
+   testutil::writeFile("flicker.ifl", "yellow.png 2\r\n");
+
+   struct Case
+   {
+      const char* shape;
+      const char* skin;   // set before drawing, when not null
+      ColorI colour;
+      const char* textures;
+   };
+   const Case cases[] = {
+      {"top.qts", nullptr, solid(0, 255, 0), "green.png"},
+      {"top.qts", "blue", solid(0, 0, 255), "blue/blue.png"},
+      {"flicker.qts", nullptr, solid(255, 255, 0), "yellow.png\tyellow.png\tflicker.ifl"},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.shape) + (c.skin ? " skinned" : ""));
+      k2dShape3D* object = shapeObject(nullptr, 20, 10, 40, 30);
+      ASSERT_TRUE(object->setShape(c.shape));
+      if (c.skin)
+      {
+         ASSERT_TRUE(object->setSkin(c.skin, "any"));
+      }
+      graph->processFrame(1.0f / 60.0f);
+      frame();
+      const ColorI p = shapeViewPixel(70, 60);
+      EXPECT_TRUE(looksLike(p, c.colour)) << offscreen::rgbText(p);
+      EXPECT_EQ(call(object, "getTextureFileList"), c.textures);
+      graph->removeFromScene(object);
+   }
 }
