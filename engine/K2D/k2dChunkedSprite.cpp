@@ -14,6 +14,8 @@
 #include "core/stringTable.h"
 #include "platform/platformString.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 IMPLEMENT_CONOBJECT(k2dChunkedSprite);
@@ -33,6 +35,39 @@ namespace
    S64 repeatUnit(const char* text)
    {
       return std::strtoll(text, nullptr, 10);
+   }
+
+   // The copies of a repeatX x repeatY grid over the quad p0 p1 p2 p3 that
+   // can reach the view: columns [range[0], range[1]) and rows [range[2],
+   // range[3]). The view's corners are taken into the quad's own axes, and
+   // one more copy is kept on every side. False when none can.
+   bool copiesInView(const Point2F* p, const RectF& view, U32 repeatX, U32 repeatY, U32 range[4])
+   {
+      const Point2F a = p[1] - p[0], d = p[3] - p[0];
+      const F64 det = F64(a.x) * F64(d.y) - F64(a.y) * F64(d.x);
+      if (!(std::fabs(det) > 0.0))
+         return false;
+      F64 sMin = 0.0, sMax = 0.0, tMin = 0.0, tMax = 0.0;
+      const Point2F corners[4] = {view.point, view.point + Point2F(view.extent.x, 0.0f), view.point + view.extent,
+                                  view.point + Point2F(0.0f, view.extent.y)};
+      for (U32 k = 0; k < 4; k++)
+      {
+         const F64 rx = F64(corners[k].x) - F64(p[0].x), ry = F64(corners[k].y) - F64(p[0].y);
+         const F64 s = (rx * F64(d.y) - ry * F64(d.x)) / det;
+         const F64 t = (F64(a.x) * ry - F64(a.y) * rx) / det;
+         sMin = k ? std::min(sMin, s) : s;
+         sMax = k ? std::max(sMax, s) : s;
+         tMin = k ? std::min(tMin, t) : t;
+         tMax = k ? std::max(tMax, t) : t;
+      }
+      const auto cells = [](F64 from, F64 to, U32 count, U32& first, U32& last) {
+         const F64 lo = std::clamp(std::floor(from * count) - 1.0, 0.0, F64(count));
+         const F64 hi = std::clamp(std::ceil(to * count) + 1.0, 0.0, F64(count));
+         first = U32(lo);
+         last = U32(hi);
+         return first < last;
+      };
+      return cells(sMin, sMax, repeatX, range[0], range[1]) && cells(tMin, tMax, repeatY, range[2], range[3]);
    }
 
    k2dChunkedSprite* self(ConsoleObject* object)
@@ -72,7 +107,7 @@ namespace
 }
 
 k2dChunkedSprite::k2dChunkedSprite()
-   : mRepeatX(1), mRepeatY(1), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag),
+   : mRepeatX(1), mRepeatY(1), mSpriteSerialiseId(1), mSpriteStreamTag(kSpriteTag), mDrawCutWarned(false),
      mChunkedImageField(gStringTable->intern("")), mRepeatField(gStringTable->intern(""))
 {
    if (k2dSceneObjectDatablock* defaults = k2dSceneObjectDatablock::getDefault())
@@ -137,10 +172,38 @@ void k2dChunkedSprite::renderObject(const RectF& viewPort, const RectF& viewInte
    static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
    const Point2F across = (corners[1] - corners[0]) / F32(mRepeatX);
    const Point2F down = (corners[3] - corners[0]) / F32(mRepeatY);
-   for (U32 row = 0; row < mRepeatY; row++)
-      for (U32 column = 0; column < mRepeatX; column++)
-         drawChunks(texture, corners[0] + across * F32(column) + down * F32(row), across, down);
+   // Only the copies the view can show are drawn: a sprite of many copies
+   // costs what is seen of it.
+   U32 range[4];
+   if (copiesInView(corners, viewPort, mRepeatX, mRepeatY, range))
+   {
+      limitCopies(texture.getColumns() * texture.getRows(), range);
+      for (U32 row = range[2]; row < range[3]; row++)
+         for (U32 column = range[0]; column < range[1]; column++)
+            drawChunks(texture, corners[0] + across * F32(column) + down * F32(row), across, down);
+   }
    Parent::renderObject(viewPort, viewIntersection);
+}
+
+void k2dChunkedSprite::limitCopies(U32 chunksPerCopy, U32 range[4])
+{
+   const U64 columns = range[1] - range[0], rows = range[3] - range[2];
+   const U64 most = std::max<U64>(1, MaxDrawnChunks / std::max<U32>(1, chunksPerCopy));
+   if (columns * rows <= most)
+      return;
+   // The middle of the copies in view, cut alike in both directions.
+   const F64 keep = std::sqrt(F64(most) / F64(columns * rows));
+   const U64 keptColumns = std::clamp<U64>(U64(F64(columns) * keep), 1, columns);
+   const U64 keptRows = std::clamp<U64>(most / keptColumns, 1, rows);
+   if (!mDrawCutWarned)
+      Con::warn("k2dChunkedSprite::renderObject() - More than %u chunks in view (%u x %u copies)! Only the middle "
+                "%u x %u copies are drawn.",
+                MaxDrawnChunks, U32(columns), U32(rows), U32(keptColumns), U32(keptRows));
+   mDrawCutWarned = true;
+   range[0] += U32((columns - keptColumns) / 2);
+   range[1] = range[0] + U32(keptColumns);
+   range[2] += U32((rows - keptRows) / 2);
+   range[3] = range[2] + U32(keptRows);
 }
 
 void k2dChunkedSprite::drawChunks(const ChunkedTextureRef& texture, const Point2F& p0, const Point2F& across,

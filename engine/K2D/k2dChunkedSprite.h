@@ -15,6 +15,10 @@ class k2dChunkedSprite : public k2dSceneObject
 public:
    // The most copies drawn along one edge.
    static constexpr U32 MaxRepeat = 256;
+   // The most chunk quads drawn a frame: only the copies in view are
+   // drawn, and of more than this many (copies of a few pixels each) the
+   // middle ones, with a warning, rather than taking a second a frame.
+   static constexpr U32 MaxDrawnChunks = 16384;
 
    k2dChunkedSprite();
    ~k2dChunkedSprite() override;
@@ -40,6 +44,9 @@ public:
                          Vector<k2dSceneObject*>& references, bool copy);
 
 private:
+   // Narrows the copies to draw (columns [range[0], range[1]), rows
+   // [range[2], range[3])) to at most MaxDrawnChunks chunks.
+   void limitCopies(U32 chunksPerCopy, U32 range[4]);
    // Draws the image's chunks into the quad p0 p1 p2 p3 (p0 -> p1 across).
    void drawChunks(const ChunkedTextureRef& texture, const Point2F& p0, const Point2F& across,
                    const Point2F& down) const;
@@ -49,6 +56,8 @@ private:
    U32 mRepeatY;
    U32 mSpriteSerialiseId;
    U32 mSpriteStreamTag;
+   // The warning about copies left undrawn was given.
+   bool mDrawCutWarned;
    // Storage of the fields, read and set through their callbacks.
    InternedString mChunkedImageField;
    InternedString mRepeatField;

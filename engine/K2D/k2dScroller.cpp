@@ -15,7 +15,9 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(k2dScroller);
 
@@ -79,6 +81,74 @@ namespace
       defaults->setFieldText(gStringTable->intern(name), nullptr, value);
    }
 
+   // One axis of a scroller's picture: the pieces its edge is cut into (as
+   // fractions of the edge, 0 to 1) and the texture coordinates at either
+   // end of each piece.
+   struct ScrollAxis
+   {
+      std::vector<F32> edge;   // one more than the pieces
+      std::vector<F32> from, to;
+
+      U32 pieces() const { return U32(from.size()); }
+   };
+
+   // How many pieces an axis showing repeats (frame units) from `position`
+   // on needs when each must lie inside one repeat of the frame.
+   F64 pieceCount(F32 position, F32 repeats)
+   {
+      const F64 start = position, end = F64(position) + F64(repeats);
+      return std::max(1.0, std::ceil(end) - std::floor(start));
+   }
+
+   // An axis where the frame fills its page wraps by the texture itself:
+   // one piece from position to position + repeats. Otherwise the page holds
+   // more than the frame (padding up to a power of two, other frames), so
+   // every repeat is a piece of its own whose coordinates stay inside the
+   // frame's area [a0, a1] and never reach the rest of the page.
+   void cutAxis(F32 position, F32 repeats, F32 a0, F32 a1, bool wraps, ScrollAxis& axis)
+   {
+      axis.edge.assign(1, 0.0f);
+      axis.from.clear();
+      axis.to.clear();
+      if (wraps)
+      {
+         axis.edge.push_back(1.0f);
+         axis.from.push_back(a0 + position);
+         axis.to.push_back(a1 * repeats + position);
+         return;
+      }
+      const F64 start = position, end = F64(position) + F64(repeats);
+      const F64 span = F64(a1) - F64(a0);
+      F64 k = std::floor(start);
+      for (F64 u = start; u < end; k += 1.0)
+      {
+         const F64 next = std::min(k + 1.0, end);
+         if (next > u)
+         {
+            axis.from.push_back(F32(a0 + (u - k) * span));
+            axis.to.push_back(F32(a0 + (next - k) * span));
+            axis.edge.push_back(next >= end ? 1.0f : F32((next - start) / F64(repeats)));
+         }
+         u = next;
+      }
+      if (axis.from.empty())
+      {
+         axis.edge.push_back(1.0f);
+         axis.from.push_back(a0);
+         axis.to.push_back(a1);
+      }
+   }
+
+   // a + (b - a) f, exact at both ends.
+   Point2F along(const Point2F& a, const Point2F& b, F32 f)
+   {
+      if (f == 0.0f)
+         return a;
+      if (f == 1.0f)
+         return b;
+      return a + (b - a) * f;
+   }
+
    // Two numbers of a script method: one argument of exactly two units, or
    // two arguments of exactly one unit each.
    bool pairArgument(S32 argc, const char** argv, F32& x, F32& y)
@@ -101,7 +171,8 @@ namespace
 
 k2dScroller::k2dScroller()
    : mRepeatX(1.0f), mRepeatY(1.0f), mScrollX(0.0f), mScrollY(0.0f), mImageMapName(gStringTable->intern("")),
-     mScrollPositionX(0.0f), mScrollPositionY(0.0f), mScrollerSerialiseId(1), mScrollerStreamTag(kScrollerTag)
+     mScrollPositionX(0.0f), mScrollPositionY(0.0f), mScrollerSerialiseId(1), mScrollerStreamTag(kScrollerTag),
+     mRepeatCutWarned(false)
 {
    mStepsWhenStill = true;
    // Fields equal to these defaults are left out of level scripts.
@@ -248,22 +319,55 @@ void k2dScroller::renderObject(const RectF& viewPort, const RectF& viewIntersect
    k2dImageMapDatablock* imageMap = mImageMap.get();
    const k2dImageMapFrame& frame = imageMap->getImageMapFrame(0);
    const k2dTextureArea& source = frame.textureArea;
-   k2dTextureArea area = source;
-   area.x0 = source.x0 + mScrollPositionX;
-   area.x1 = source.x1 * mRepeatX + mScrollPositionX;
-   area.y0 = source.y0 + mScrollPositionY;
-   area.y1 = source.y1 * mRepeatY + mScrollPositionY;
-   const TextureRef* page =
-      frame.texturePage < imageMap->getPageCount() ? imageMap->getPage(frame.texturePage).texture : nullptr;
+   const bool hasPage = frame.texturePage < imageMap->getPageCount();
+   const k2dTexturePage* page = hasPage ? &imageMap->getPage(frame.texturePage) : nullptr;
+   const TextureRef* texture = page ? page->texture : nullptr;
+
+   // Each repeat shows frame 0 alone: where the frame does not fill its
+   // page, the pieces of the quad are drawn repeat by repeat.
+   bool wrapsX = !page || (frame.pageX == 0 && U32(frame.pageWidth) == page->width);
+   bool wrapsY = !page || (frame.pageY == 0 && U32(frame.pageHeight) == page->height);
+   if ((!wrapsX || !wrapsY) && (wrapsX ? 1.0 : pieceCount(mScrollPositionX, mRepeatX)) *
+                                     (wrapsY ? 1.0 : pieceCount(mScrollPositionY, mRepeatY)) >
+                                  F64(MaxRepeatQuads))
+   {
+      if (!mRepeatCutWarned)
+         Con::warn("k2dScroller::renderObject() - More than %u repeats to draw (repeat %g x %g); the texture page "
+                   "repeats instead.",
+                   MaxRepeatQuads, mRepeatX, mRepeatY);
+      mRepeatCutWarned = true;
+      wrapsX = wrapsY = true;
+   }
+   ScrollAxis xs, ys;
+   cutAxis(mScrollPositionX, mRepeatX, source.x0, source.x1, wrapsX, xs);
+   cutAxis(mScrollPositionY, mRepeatY, source.y0, source.y1, wrapsY, ys);
 
    // The wrap mode is the texture's own state: the quads queued before are
-   // drawn with the old one, this quad with its own, and the pages are left
-   // clamped again.
+   // drawn with the old one, these quads with their own, and the pages are
+   // left clamped again. A cut axis never samples past its frame.
    k2dQuadBatch::flushAll(true);
-   imageMap->setTextureClamp(getClampX(), getClampY());
+   imageMap->setTextureClamp(wrapsX ? getClampX() : true, wrapsY ? getClampY() : true);
    static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
-   k2dQuadBatch::addObjectQuad(*this, page ? page->getGLName() : 0,
-                               reinterpret_cast<const Point2F*>(getWorldCorners()), area);
+   const Point2F* corners = reinterpret_cast<const Point2F*>(getWorldCorners());
+   const U32 glName = texture ? texture->getGLName() : 0;
+   for (U32 j = 0; j < ys.pieces(); j++)
+      for (U32 i = 0; i < xs.pieces(); i++)
+      {
+         const F32 s0 = xs.edge[i], s1 = xs.edge[i + 1];
+         const F32 t0 = ys.edge[j], t1 = ys.edge[j + 1];
+         const Point2F top0 = along(corners[0], corners[1], s0), top1 = along(corners[0], corners[1], s1);
+         const Point2F bottom0 = along(corners[3], corners[2], s0), bottom1 = along(corners[3], corners[2], s1);
+         const Point2F quad[4] = {along(top0, bottom0, t0), along(top1, bottom1, t0), along(top1, bottom1, t1),
+                                  along(top0, bottom0, t1)};
+         k2dTextureArea area = source;
+         area.x0 = xs.from[i];
+         area.x1 = xs.to[i];
+         area.y0 = ys.from[j];
+         area.y1 = ys.to[j];
+         area.width = area.x1 - area.x0;
+         area.height = area.y1 - area.y0;
+         k2dQuadBatch::addObjectQuad(*this, glName, quad, area);
+      }
    k2dQuadBatch::flushAll(true);
    glMatrixMode(GL_MODELVIEW);
    imageMap->setTextureClamp(true, true);

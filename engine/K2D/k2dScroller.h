@@ -53,6 +53,10 @@ public:
    static bool readBody4(k2dScroller* scroller, Stream& stream, k2dSceneGraph* graph,
                          Vector<k2dSceneObject*>& references, bool copy);
 
+   // The most quads a scroller draws a frame: beyond it (repeats far
+   // below a pixel) it draws one quad over the page's own wrap.
+   static const U32 MaxRepeatQuads = 16384;
+
 private:
    bool hasValidImageMap() const { return K2D::isValidDatablock(mImageMap.get()); }
 
@@ -63,4 +67,6 @@ private:
    F32 mScrollPositionX, mScrollPositionY;
    U32 mScrollerSerialiseId;
    U32 mScrollerStreamTag;
+   // The warning about too many repeats to draw was given.
+   bool mRepeatCutWarned;
 };

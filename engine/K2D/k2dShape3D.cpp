@@ -199,10 +199,16 @@ bool k2dShape3D::setShape(const char* fileName)
    mShape = gStringTable->intern(expanded);
    mShapeInstance = V_NEW TSShapeInstance(handle, true);
    mShapeInstance->setDetailLevel(0, 1.0f);
-   if (shape->sequences.size() > 0)
-      mAnimationThread = mShapeInstance->createThread();
+   getAnimationThread();
    mShapeInstance->setTriggerBits(0xFFFFFFFF, false);
    return true;
+}
+
+TSShapeThread* k2dShape3D::getAnimationThread()
+{
+   if (!mAnimationThread && mShapeInstance && mShapeInstance->shape && !mShapeInstance->shape->sequences.empty())
+      mAnimationThread = mShapeInstance->createThread();
+   return mAnimationThread;
 }
 
 bool k2dShape3D::setSkin(const char* skinSet, const char* skinName)
@@ -215,7 +221,7 @@ bool k2dShape3D::setSkin(const char* skinSet, const char* skinName)
    }
    const char* shapeFolder = gResourceManager ? gResourceManager->folderOf(mShape) : nullptr;
    char folder[512];
-   std::snprintf(folder, sizeof(folder), "%s/%s", shapeFolder ? shapeFolder : "", skinSet);
+   ResourceManager::joinPath(folder, sizeof(folder), shapeFolder, skinSet);
    mShapeInstance->makeOwnMaterialList();
    TSMaterialList* list = mShapeInstance->materialList;
    if (!list)
@@ -280,8 +286,7 @@ const char* k2dShape3D::getTextureFileList()
    for (const TSShapeInstance::IflMaterialInstance& ifl : mShapeInstance->iflMaterialInstances)
    {
       char path[512];
-      std::snprintf(path, sizeof(path), "%s/%s", shapeFolder ? shapeFolder : "",
-                    shape->nameAt(ifl.material->nameIndex));
+      ResourceManager::joinPath(path, sizeof(path), shapeFolder, shape->nameAt(ifl.material->nameIndex));
       append(path);
    }
    return result;
@@ -320,7 +325,7 @@ bool k2dShape3D::playAnimation(const char* name, F32 startTime, F32 transitionTi
       Con::print("k2dShape3D::playAnimation() - Cannot play animation without valid shape!");
       return false;
    }
-   if (!mAnimationThread)
+   if (!getAnimationThread())
    {
       Con::print("k2dShape3D::playAnimation() - Cannot play animation; shape has no animations!");
       return false;
@@ -346,7 +351,7 @@ bool k2dShape3D::playAnimationSequence(S32 index, F32 startTime, F32 transitionT
       Con::print("k2dShape3D::playAnimationSequence() - Cannot play animation sequence without valid shape!");
       return false;
    }
-   if (!mAnimationThread)
+   if (!getAnimationThread())
    {
       Con::print("k2dShape3D::playAnimationSequence() - Cannot play animation; shape has no animations!");
       return false;
@@ -371,7 +376,7 @@ bool k2dShape3D::setTimeScale(F32 timeScale)
       Con::print("k2dShape3D::setTimeScale() - Cannot set time-scale without valid shape!");
       return false;
    }
-   if (!mAnimationThread)
+   if (!getAnimationThread())
    {
       Con::print("k2dShape3D::setTimeScale() - Cannot set time-scale; shape has no animations!");
       return false;
@@ -521,7 +526,7 @@ void k2dShape3D::integrateObject(F32 sceneTime, F32 dt, k2dDebugStats* stats)
    if (!mShapeInstance)
       return;
 
-   if (mAnimationThread)
+   if (getAnimationThread())
    {
       mShapeInstance->advanceThreadTime(mAnimationThread, dt);
       mShapeInstance->animateCurrentDetail();

@@ -70,7 +70,10 @@ public:
    InternedString getShapeFile() const { return mShape; }
    InternedString getAnimationName() const { return mAnimation; }
    TSShapeInstance* getShapeInstance() const { return mShapeInstance; }
-   TSShapeThread* getAnimationThread() const { return mAnimationThread; }
+   // The animation thread, made when the shape has gained its first
+   // sequences (a shape constructor may add them after setShape); none
+   // while it has none.
+   TSShapeThread* getAnimationThread();
 
    static bool writeBody1(k2dShape3D* object, Stream& stream, U32 serialiseId, U32 referenceNumber);
    static bool readBody1(k2dShape3D* object, Stream& stream, k2dSceneGraph* graph,

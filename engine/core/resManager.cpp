@@ -830,6 +830,17 @@ void ResourceManager::tempPathFor(const char* path, char* buffer, U32 size)
    strFormat(buffer, size, "%s.tmp", path ? path : "");
 }
 
+bool ResourceManager::joinPath(char* buffer, U32 size, const char* folder, const char* name)
+{
+   const bool inFolder = folder && *folder;
+   const std::size_t need = (inFolder ? strLength(folder) + 1 : 0) + strLength(orEmpty(name));
+   if (inFolder)
+      strFormat(buffer, size, "%s/%s", folder, orEmpty(name));
+   else
+      strFormat(buffer, size, "%s", orEmpty(name));
+   return need < size;
+}
+
 bool ResourceManager::openForSafeWriting(FileStream& stream, const char* path)
 {
    if (!path || !*path)

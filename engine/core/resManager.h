@@ -176,6 +176,11 @@ public:
    bool commitTempFile(const char* tempPath, const char* path);
    // The temporary name used for path ("<path>.tmp").
    static void tempPathFor(const char* path, char* buffer, U32 size);
+   // A name in a folder, "folder/name"; the name alone when the folder is
+   // none or empty (a file in the game's top folder has no folder), so
+   // that such a file is never looked for at the file-system root. False
+   // when the result does not fit the buffer.
+   static bool joinPath(char* buffer, U32 size, const char* folder, const char* name);
 
    // ---- queries
    U32 fileSize(const char* path);

@@ -1,5 +1,6 @@
 #include "qgl/materialList.h"
 
+#include "core/resManager.h"
 #include "core/stream.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -77,14 +78,12 @@ void MaterialList::loadMaterial(U32 index, const char* path)
    const char* name = mMaterialNames[index];
    if (!name || !name[0])
       return;
-   if (path)
-   {
-      char full[1024];
-      std::snprintf(full, sizeof(full), "%s/%s", path, name);
-      texture = TextureManager::findOrLoad(full, mTextureKind, mClampToEdge, false);
-   }
-   else
-      texture = TextureManager::findOrLoad(name, mTextureKind, mClampToEdge, false);
+   // No path, or an empty one (a shape in the game's top folder): the name
+   // alone.
+   char full[1024];
+   if (!ResourceManager::joinPath(full, sizeof(full), path, name))
+      return;
+   texture = TextureManager::findOrLoad(full, mTextureKind, mClampToEdge, false);
 }
 
 bool MaterialList::loadAll(const char* path)

@@ -553,7 +553,7 @@ void TSShape::initIflMaterials(const char* path)
 
       // The name is shared (interned): the separators are turned in a copy.
       char fileName[256];
-      std::snprintf(fileName, sizeof(fileName), "%s/%s", path ? path : "", nameAt(ifl.nameIndex));
+      ResourceManager::joinPath(fileName, sizeof(fileName), path, nameAt(ifl.nameIndex));
       for (char* c = fileName; *c; c++)
          if (*c == '\\')
             *c = '/';

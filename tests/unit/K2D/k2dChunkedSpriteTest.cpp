@@ -6,6 +6,7 @@
 
 #include "K2D/k2dChunkedImageDatablock.h"
 #include "K2D/k2dChunkedSprite.h"
+#include "K2D/k2dQuadBatch.h"
 #include "core/memStream.h"
 
 #include <cstring>
@@ -229,4 +230,74 @@ TEST_F(ChunkedTest, StreamPartAndSceneFile)
    ASSERT_TRUE(second->loadScene("scene/chunk.scn"));
    ASSERT_TRUE(second->saveScene("scene/again.scn"));
    EXPECT_EQ(testutil::readFile("scene/again.scn"), testutil::readFile("scene/chunk.scn"));
+}
+
+// A sprite of 256 x 256 copies draws the copies the view can show, not all
+// of them; a view over more than it may draw gets the middle ones and one
+// warning.
+TEST_F(ChunkedTest, ManyRepeatsDrawOnlyWhatTheViewShows)
+{
+   k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
+   // Chunk quads and draw calls one render of the sprite through the view
+   // at (x, y) adds, before the batch goes to GL.
+   const auto render = [&](k2dChunkedSprite* sprite, F32 x, F32 y, F32 size) {
+      k2dQuadBatch::flushAll(true);
+      const U32 calls = batch.getDrawCallCount();
+      sprite->renderObject(RectF(x, y, size, size), RectF(x, y, size, size));
+      const std::pair<U32, U32> added(batch.getQuadCount(), batch.getDrawCallCount() - calls);
+      k2dQuadBatch::flushAll(true);
+      return added;
+   };
+
+   // Copies of the image's own size: the view inside copy (100, 100) meets
+   // at most its neighbours, six chunks each, and shows that copy texel for
+   // texel.
+   k2dChunkedSprite* sprite = makeSprite(600.0f * 256, 300.0f * 256);
+   ASSERT_TRUE(sprite->setChunkedImage("Bkq"));
+   sprite->setRepeat(256, 256);
+   const F32 x = 600.0f * 100 + 230, y = 300.0f * 100 + 120;
+   const std::pair<U32, U32> inside = render(sprite, x, y, kSize);
+   EXPECT_LE(inside.first, 6u * 9u);
+   EXPECT_EQ(inside.second, 0u);
+   drawAt(x, y);
+   EXPECT_LE(worstAgainstImage(x, y, 600.0f * 100, 300.0f * 100), 2);
+
+   // Turned, the copies under the view are all there: no pixel of the
+   // black background shows through.
+   sprite->setRotation(30);
+   sprite->updateSpatialConfig(true);
+   const Point2F centre = sprite->getPosition();
+   EXPECT_LE(render(sprite, centre.x, centre.y, kSize).first, 6u * 16u);
+   drawAt(centre.x, centre.y);
+   int black = 0;
+   for (int py = 0; py < kSize; py++)
+      for (int px = 0; px < kSize; px++)
+         black += nearPixel(worldPixel(px, py), 0, 0, 0, 0);
+   EXPECT_LE(black, 4);
+   sprite->setRotation(0);
+   sprite->updateSpatialConfig(true);
+
+   // All 65536 copies in view, a quarter unit each: the middle 52 x 52 of
+   // them (13 units square) are drawn, once warned about.
+   graph->removeFromScene(sprite);
+   k2dChunkedSprite* small = makeSprite(kSize, kSize);
+   ASSERT_TRUE(small->setChunkedImage("Bkq"));
+   small->setRepeat(256, 256);
+   contest::CapturedOutput out;
+   drawAt(0, 0);
+   EXPECT_TRUE(out.saw("k2dChunkedSprite::renderObject() - More than 16384 chunks in view (256 x 256 copies)! Only "
+                       "the middle 52 x 52 copies are drawn."));
+   int drawnInside = 0, drawnOutside = 0;
+   for (int py = 0; py < kSize; py++)
+      for (int px = 0; px < kSize; px++)
+      {
+         const bool drawn = !nearPixel(worldPixel(px, py), 0, 0, 0, 0);
+         const bool inside = px >= 26 && px < 38 && py >= 26 && py < 38;
+         (inside ? drawnInside : drawnOutside) += drawn;
+      }
+   EXPECT_GE(drawnInside, 12 * 12 * 9 / 10);
+   EXPECT_LE(drawnOutside, 4 * 14);
+   out.clear();
+   render(small, 0, 0, kSize);
+   EXPECT_TRUE(out.messages().empty());
 }

@@ -7,7 +7,9 @@
 #include "K2D/k2dScroller.h"
 #include "core/memStream.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace k2ddraw;
@@ -19,6 +21,15 @@ namespace
    ColorI rampColour(U32 x, U32 y)
    {
       return ColorI(U8(x * 4), y < 32 ? 40 : 160, 0, 255);
+   }
+
+   // A 300 x 200 picture (its page is 512 x 256): red rises along x, green
+   // along y, blue is always 0 and alpha full, so that no texel of the
+   // picture, nor any blend of them, looks like the page around it or like
+   // a blue background.
+   ColorI oddColour(U32 x, U32 y)
+   {
+      return ColorI(U8(40 + x * 2 / 3), U8(40 + y), 0, 255);
    }
 
    struct ScrollerTest : DrawFixture
@@ -228,4 +239,82 @@ TEST_F(ScrollerTest, StreamPartAndSceneFile)
    ASSERT_TRUE(second->loadScene("scene/scroll.scn"));
    ASSERT_TRUE(second->saveScene("scene/again.scn"));
    EXPECT_EQ(testutil::readFile("scene/again.scn"), testutil::readFile("scene/scroll.scn"));
+}
+
+TEST_F(ScrollerTest, PicturesOfAnySizeRepeatAndScrollWithoutThePageAroundThem)
+{
+   writePng("game/odd.png", 300, 200, oddColour);
+   ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "OddSmooth",
+                                             "imageName = \"game/odd\"; imageMode = FULL;"));
+   ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "OddSharp",
+                                             "imageName = \"game/odd\"; imageMode = FULL; filterMode = NONE;"));
+   struct Case
+   {
+      const char* imageMap;
+      F32 repeatX, repeatY;
+      F32 scrollX, scrollY;
+      F32 size;       // square, centred on the view
+      F32 rotation;   // degrees
+      int steps;      // of a sixtieth of a second
+   } cases[] = {
+      {"OddSmooth", 1, 1, 20, 0, 64, 0, 100},
+      {"OddSmooth", 2.5f, 1.5f, -13, 7, 64, 0, 75},
+      {"OddSharp", 1.7f, 1, 20, -9, 64, 0, 90},
+      {"OddSharp", 1, 3, 0, 40, 64, 0, 50},
+      {"OddSmooth", 1.3f, 0.8f, 11, 17, 128, 30, 80},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.imageMap) + " repeat " + std::to_string(c.repeatX) + " x " +
+                   std::to_string(c.repeatY));
+      k2dScroller* scroller = makeCovering<k2dScroller>();
+      scroller->setSize(Point2F(c.size, c.size));
+      scroller->setRotation(c.rotation);
+      scroller->updateSpatialConfig(true);
+      ASSERT_TRUE(scroller->setImageMap(c.imageMap));
+      scroller->setRepeat(c.repeatX, c.repeatY);
+      scroller->setScroll(c.scrollX, c.scrollY);
+      for (int i = 0; i < c.steps; i++)
+         graph->integrateStep(1.0f / 60.0f, nullptr);
+
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+      glFinish();
+      // Every pixel is the picture's: no blue of the background behind
+      // transparent padding, no white or black of the page.
+      int foreign = 0;
+      Pixel first{};
+      for (int y = 0; y < kSize; y++)
+         for (int x = 0; x < kSize; x++)
+         {
+            const Pixel p = worldPixel(x, y);
+            if (p.b > 2 || p.r < 38 || p.g < 38)
+               first = foreign++ ? first : p;
+         }
+      EXPECT_EQ(foreign, 0) << "first " << first;
+
+      // Drawn texel for texel, the repeats stand where the scroll position
+      // puts them: the pixel at a fraction f of the width shows the texel
+      // at the fraction position + f x repeats of the picture.
+      if (c.rotation == 0 && std::string(c.imageMap) == "OddSharp")
+      {
+         int wrong = 0;
+         for (int y = 1; y < kSize; y += 3)
+            for (int x = 1; x < kSize; x += 3)
+            {
+               const F64 u = scroller->getScrollPositionX() + (x + 0.5) / kSize * c.repeatX;
+               const F64 v = scroller->getScrollPositionY() + (y + 0.5) / kSize * c.repeatY;
+               const F64 fu = u - std::floor(u), fv = v - std::floor(v);
+               if (fu < 0.02 || fu > 0.98 || fv < 0.02 || fv > 0.98)
+                  continue;
+               const ColorI want = oddColour(U32(fu * 300), U32(fv * 200));
+               const Pixel p = worldPixel(x, y);
+               if (std::abs(p.r - want.red) > 3 || std::abs(p.g - want.green) > 3)
+                  wrong++;
+            }
+         EXPECT_EQ(wrong, 0);
+      }
+      graph->removeFromScene(scroller);
+   }
 }

@@ -48,6 +48,55 @@ namespace
       return c.red > 200 && c.green < 40 && c.blue < 40;
    }
 
+   // A sequence file for the cube's node: one cyclic second named "wave"
+   // whose trigger sets state 3 at 0.25 and clears it at 0.75.
+   std::string waveSequenceFile()
+   {
+      shapegen::SequenceFile wave;
+      wave.nodeNames = {"node0"};
+      shapegen::Sequence keys;
+      keys.flags = 0x10 | 0x20;
+      keys.keys = 2;
+      keys.duration = 1.0f;
+      keys.firstTrigger = 0;
+      keys.triggerCount = 2;
+      wave.sequences = {keys};
+      wave.sequenceNames = {"wave"};
+      wave.triggers = {{0x80000004u, 0.25f}, {0x00000004u, 0.75f}};
+      return shapegen::writeSequenceFile(wave, 24);
+   }
+
+   // The pulsing cube with one material of the name given, and no
+   // sequences when asked.
+   Builder cubeWith(const char* material, bool sequences = true)
+   {
+      Builder cube = pulsingCube();
+      cube.s.materials[0].name = material;
+      if (!sequences)
+      {
+         cube.s.sequences.clear();
+         cube.s.triggers.clear();
+      }
+      return cube;
+   }
+
+   ColorI solid(U8 r, U8 g, U8 b)
+   {
+      return ColorI(r, g, b, 255);
+   }
+
+   // Each channel of a pixel near the full or empty channel of a texture
+   // of full and empty channels.
+   bool looksLike(const ColorI& pixel, const ColorI& texture)
+   {
+      const U8 got[3] = {pixel.red, pixel.green, pixel.blue};
+      const U8 want[3] = {texture.red, texture.green, texture.blue};
+      for (int k = 0; k < 3; k++)
+         if (want[k] ? got[k] <= 200 : got[k] >= 40)
+            return false;
+      return true;
+   }
+
    class Shape3DTest : public scenetest::SceneCanvasTest
    {
    protected:
@@ -327,20 +376,7 @@ TEST_F(Shape3DTest, StreamRoundTripsThroughASceneFile)
 
 TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
 {
-   // A sequence file for the cube's node: one cyclic second whose trigger
-   // sets state 3 at 0.25 and clears it at 0.75.
-   shapegen::SequenceFile wave;
-   wave.nodeNames = {"node0"};
-   shapegen::Sequence keys;
-   keys.flags = 0x10 | 0x20;
-   keys.keys = 2;
-   keys.duration = 1.0f;
-   keys.firstTrigger = 0;
-   keys.triggerCount = 2;
-   wave.sequences = {keys};
-   wave.sequenceNames = {"wave"};
-   wave.triggers = {{0x80000004u, 0.25f}, {0x00000004u, 0.75f}};
-   testutil::writeFile("game/shapes/wave.seq", shapegen::writeSequenceFile(wave, 24));
+   testutil::writeFile("game/shapes/wave.seq", waveSequenceFile());
    gResourceManager->setModPaths("game");
 
    k2dShape3D* object = shapeObject("Shape3DLate", 20, 10, 40, 30);
@@ -385,4 +421,88 @@ TEST_F(Shape3DTest, ALateShapeConstructorAddsSequencesToAShapeInPlay)
       graph->processFrame(1.0f / 60.0f);
    EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
    frame();
+}
+
+TEST_F(Shape3DTest, AShapeThatGainsItsFirstSequencesLaterPlaysThem)
+{
+   testutil::writeFile("game/shapes/bare.qts", cubeWith("red", false).bytes());
+   testutil::writeFile("game/shapes/wave.seq", waveSequenceFile());
+   gResourceManager->setModPaths("game");
+
+   // Set while its shape has no sequence: nothing to play yet.
+   k2dShape3D* object = shapeObject("Shape3DBare", 20, 10, 40, 30);
+   ASSERT_TRUE(object->setShape("game/shapes/bare.qts"));
+   EXPECT_EQ(call(object, "playAnimation", {"wave"}), "0");
+   EXPECT_EQ(call(object, "setTimeScale", {"2"}), "0");
+   graph->processFrame(1.0f / 60.0f);
+
+   Con::evalString("datablock TSShapeConstructor(Shape3DBareCube) { baseShape = \"game/shapes/bare.qts\"; "
+                   "sequence0 = \"game/shapes/wave.seq\"; };");
+   TSShapeConstructor* ctor = dynamic_cast<TSShapeConstructor*>(Sim::findObject("Shape3DBareCube"));
+   ASSERT_TRUE(ctor);
+   if (!ctor->getShape())
+   {
+      char error[256] = "";
+      ASSERT_TRUE(ctor->preload(true, error, sizeof(error))) << error;
+   }
+   ASSERT_EQ(ctor->getShape()->sequences.size(), 1u);
+
+   // The object plays what its shape gained, as one made now would, by
+   // name and by index, with its triggers.
+   EXPECT_EQ(call(object, "setTimeScale", {"1"}), "1");
+   EXPECT_EQ(call(object, "playAnimationSequence", {"0"}), "1");
+   ASSERT_EQ(call(object, "playAnimation", {"wave"}), "1");
+   ASSERT_TRUE(object->setTriggerActive(true));
+   Con::evalString("$shapeLog = \"\";"
+                   "function Shape3DBare::onAnimationTrigger(%this, %state) { $shapeLog = $shapeLog @ %state @ \";\"; }");
+   for (int i = 0; i < 60; i++)
+      graph->processFrame(1.0f / 60.0f);
+   EXPECT_EQ(std::string(Con::readVariable("$shapeLog")), "3;");
+   frame();
+   EXPECT_TRUE(isShapeRed(shapeViewPixel(70, 60)));
+}
+
+TEST_F(Shape3DTest, AShapeInTheGameTopFolderFindsItsTexturesBesideIt)
+{
+   // Every file beside the game's main folder, none under a folder of its
+   // own: the shape's materials, its skin and its image list are found
+   // there, not at the file-system root.
+   offscreen::writePng("green.png", 8, 8, [](U32, U32) { return solid(0, 255, 0); });
+   offscreen::writePng("blue/blue.png", 8, 8, [](U32, U32) { return solid(0, 0, 255); });
+   offscreen::writePng("yellow.png", 8, 8, [](U32, U32) { return solid(255, 255, 0); });
+   testutil::writeFile("top.qts", cubeWith("green").bytes());
+   Builder flicker = cubeWith("flicker.ifl");
+   flicker.s.materials[0].flags |= 0x08000000u;
+   flicker.s.ifls = {flicker.name("flicker.ifl"), 0};
+   testutil::writeFile("flicker.qts", flicker.bytes());
+   testutil::writeFile("flicker.ifl", "yellow.png 2\r\n");
+
+   struct Case
+   {
+      const char* shape;
+      const char* skin;   // set before drawing, when not null
+      ColorI colour;
+      const char* textures;
+   };
+   const Case cases[] = {
+      {"top.qts", nullptr, solid(0, 255, 0), "green.png"},
+      {"top.qts", "blue", solid(0, 0, 255), "blue/blue.png"},
+      {"flicker.qts", nullptr, solid(255, 255, 0), "yellow.png\tyellow.png\tflicker.ifl"},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.shape) + (c.skin ? " skinned" : ""));
+      k2dShape3D* object = shapeObject(nullptr, 20, 10, 40, 30);
+      ASSERT_TRUE(object->setShape(c.shape));
+      if (c.skin)
+      {
+         ASSERT_TRUE(object->setSkin(c.skin, "any"));
+      }
+      graph->processFrame(1.0f / 60.0f);
+      frame();
+      const ColorI p = shapeViewPixel(70, 60);
+      EXPECT_TRUE(looksLike(p, c.colour)) << offscreen::rgbText(p);
+      EXPECT_EQ(call(object, "getTextureFileList"), c.textures);
+      graph->removeFromScene(object);
+   }
 }
