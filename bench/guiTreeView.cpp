@@ -5,7 +5,11 @@
 //    member up among the inspected objects) and per frame; the rebuild
 //    should grow linearly, so the printed cost per object stays flat;
 //  - a plain tree of 10,000 items under one expanded root: per rebuild and
-//    per frame.
+//    per frame;
+//  - inserting 20,000 root items one by one into the awake tree, beside
+//    adding 20,000 rows to a text list in the same scroll control: the
+//    ratio of the two is printed (the tree should stay within 10 times the
+//    list).
 #include "console/console.h"
 #include "console/simBase.h"
 #include "console/simSet.h"
@@ -15,6 +19,7 @@
 #include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiTextListCtrl.h"
 #include "gui/controls/guiTreeViewCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
@@ -169,6 +174,48 @@ namespace
       return bench::millisecondsPerFrame(frame, frames);
    }
 
+   // Milliseconds to insert n root items one by one into a fresh awake tree
+   // (best of three).
+   double msToInsertRoots(int n)
+   {
+      double best = 1e30;
+      for (int batch = 0; batch < 3; batch++)
+      {
+         Screen s = makeScreen();
+         auto t0 = std::chrono::steady_clock::now();
+         for (int i = 0; i < n; i++)
+            s.tree->insertItem(0, ("item " + std::to_string(i)).c_str(), "", "", 0, 0);
+         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+         if (s.tree->getShownCount() != n)
+            std::fprintf(stderr, "tree view bench: %d rows shown for %d items\n", s.tree->getShownCount(), n);
+         s.content->dispose();
+      }
+      return best;
+   }
+
+   // Milliseconds to add n rows to a fresh awake text list in the same
+   // scroll control (best of three).
+   double msToAddListRows(int n)
+   {
+      double best = 1e30;
+      for (int batch = 0; batch < 3; batch++)
+      {
+         Screen s = makeScreen();
+         GuiControl* scroll = s.tree->getParent();
+         s.tree->dispose();
+         GuiTextListCtrl* list = new GuiTextListCtrl();
+         list->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchTree")));
+         list->addToSim();
+         scroll->addObject(list);
+         auto t0 = std::chrono::steady_clock::now();
+         for (int i = 0; i < n; i++)
+            list->addRowEntry(i, ("item " + std::to_string(i)).c_str());
+         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+         s.content->dispose();
+      }
+      return best;
+   }
+
    void BM_InspectedRebuild(benchmark::State& state)
    {
       SimGroup* group = nullptr;
@@ -243,6 +290,12 @@ int main(int argc, char** argv)
    std::printf("plain tree of 10,000 items under an expanded root: per rebuild %.3f ms, per frame %.3f ms\n",
                plainRebuild, plainFrame);
    plain.content->dispose();
+
+   const int inserted = 20000;
+   const double treeInsert = msToInsertRoots(inserted), listAdd = msToAddListRows(inserted);
+   std::printf("20,000 root items inserted one by one into an awake skinned tree: %.1f ms; 20,000 rows added to a "
+               "text list: %.1f ms; tree / list x%.2f (should stay below 10)\n",
+               treeInsert, listAdd, treeInsert / listAdd);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -19,6 +19,8 @@ namespace
    }
 }
 
+U64 GDynamicTexture::sHeldTexels = 0;
+
 GDynamicTexture::GDynamicTexture()
 {
    mCallbackKey = TextureManager::registerEventCallback(textureEvent, this);
@@ -45,10 +47,12 @@ namespace
 
 bool GDynamicTexture::fitsBudget(S32 width, S32 height)
 {
-   // The texture is made at the power-of-two sizes around the rectangle.
+   // The texture is made at the power-of-two sizes around the rectangle;
+   // the textures already held take their share of the budget.
    const U64 w = nextPowerOfTwo(width > 0 ? U32(width) : 1), h = nextPowerOfTwo(height > 0 ? U32(height) : 1);
    const U64 budget = GBitmap::pixelBudget();
-   if (w <= GBitmap::MaxReadSide && h <= GBitmap::MaxReadSide && w * h <= budget)
+   if (w <= GBitmap::MaxReadSide && h <= GBitmap::MaxReadSide && w * h <= budget &&
+       sHeldTexels <= budget - w * h)
       return true;
    Con::error("GDynamicTexture - a %dx%d screen copy needs a %llux%llu texture, beyond the pixel budget of %llu "
               "($pref::Bitmap::maxPixels) or the largest side, %u; nothing is copied.",
@@ -67,12 +71,16 @@ void GDynamicTexture::makeTexture(S32 width, S32 height)
       return;
    GBitmap* bitmap = new GBitmap(w, h, false, GBitmap::RGBA);
    mTexture = new TextureRef(TextureManager::createTexture(nullptr, bitmap, BitmapKeepTexture, true));
+   mHeldTexels = nextPowerOfTwo(w) * nextPowerOfTwo(h);
+   sHeldTexels += mHeldTexels;
 }
 
 void GDynamicTexture::dropTexture()
 {
    delete mTexture;   // releases the only reference: the entry goes with it
    mTexture = nullptr;
+   sHeldTexels -= mHeldTexels;
+   mHeldTexels = 0;
 }
 
 void GDynamicTexture::setUpdateRect(S32 x, S32 y, S32 width, S32 height)
@@ -141,9 +149,15 @@ void GDynamicTexture::textureEvent(U32 eventCode, void* userData)
 {
    GDynamicTexture* self = static_cast<GDynamicTexture*>(userData);
    if (eventCode == TextureManager::BeginZombification)
-      self->dropTexture();
-   else if (eventCode == TextureManager::CacheResurrected && self->mTextureWidth > 0)
    {
+      // Only the textures held come back: one refused before keeps its
+      // place behind them in the shared budget.
+      self->mLostTexture = self->mTexture != nullptr;
+      self->dropTexture();
+   }
+   else if (eventCode == TextureManager::CacheResurrected && self->mLostTexture && self->mTextureWidth > 0)
+   {
+      self->mLostTexture = false;
       self->makeTexture(self->mTextureWidth, self->mTextureHeight);
       if (!self->mTexture)
          return;

@@ -26,6 +26,8 @@ public:
    TextureRef getTextureRef() const;
 
    bool isActive() const { return mActive; }
+   // The texels all dynamic textures hold together.
+   static U64 heldTexels() { return sHeldTexels; }
    S32 getTextureWidth() const { return mTextureWidth; }
    S32 getTextureHeight() const { return mTextureHeight; }
    // The stored rectangle, in GL window coordinates (y from the bottom).
@@ -37,12 +39,17 @@ public:
 private:
    static void textureEvent(U32 eventCode, void* userData);
    // Makes the texture for a rectangle, unless it is beyond the bitmap
-   // pixel budget (a console error; no texture, nothing is grabbed).
+   // pixel budget (a console error; no texture, nothing is grabbed). The
+   // budget is shared: the texels of every dynamic texture held count
+   // against it together.
    void makeTexture(S32 width, S32 height);
    static bool fitsBudget(S32 width, S32 height);
    void dropTexture();
 
    TextureRef* mTexture = nullptr;
+   // The texels of mTexture, counted in sHeldTexels while it is held.
+   U64 mHeldTexels = 0;
+   static U64 sHeldTexels;
    S32 mTextureWidth = 0;
    S32 mTextureHeight = 0;
    S32 mCallbackKey = -1;
@@ -51,4 +58,6 @@ private:
    S32 mUpdateWidth = 0;
    S32 mUpdateHeight = 0;
    bool mActive = false;
+   // The texture was dropped by a display change and is made again after it.
+   bool mLostTexture = false;
 };

@@ -161,7 +161,7 @@ bool LevelBuilderSceneEdit::isInRecycleBin(SimObject* object) const
 
 void LevelBuilderSceneEdit::deleteRecycled(SimObject* object)
 {
-   // A scene edit being deleted lets its bin go, not the objects in it.
+   // A scene edit being deleted empties its bin itself, after its history.
    if (isRemoved())
       return;
    const S32 index = findRecycleEntry(object);

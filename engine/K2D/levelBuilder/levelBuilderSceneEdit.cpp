@@ -42,14 +42,11 @@ LevelBuilderSceneEdit::LevelBuilderSceneEdit()
 
 LevelBuilderSceneEdit::~LevelBuilderSceneEdit()
 {
-   // The bin's entries go; the objects in it stay.
-   for (RecycleEntry& entry : mRecycleBin)
-      if (SimObject* object = entry.object)
-         cancelDeleteNotice(object);
-   mRecycleBin.clear();
-   // A scene edit that was never registered still owns its history and set.
+   // A scene edit that was never registered still owns its history, set
+   // and bin.
    destroyOwnedObject(mUndoManager.get());
    destroyOwnedObject(mAcquiredObjects.get());
+   deleteRecycleBin();
 }
 
 void LevelBuilderSceneEdit::destroyOwnedObject(SimObject* object)
@@ -92,6 +89,9 @@ void LevelBuilderSceneEdit::onRemove()
    mAcquiredObjects = nullptr;
    destroyOwnedObject(manager);
    destroyOwnedObject(set);
+   // What the user deleted in this editor goes with it: only its undo
+   // could have brought it back.
+   deleteRecycleBin();
    Parent::onRemove();
 }
 
@@ -110,6 +110,20 @@ S32 LevelBuilderSceneEdit::findRecycleEntry(SimObject* object) const
       if (mRecycleBin[i].object.get() == object)
          return S32(i);
    return -1;
+}
+
+void LevelBuilderSceneEdit::deleteRecycleBin()
+{
+   // Taken whole first: deleting an object runs its callbacks, which may
+   // delete other objects of the bin (their references then read null).
+   std::vector<RecycleEntry> bin;
+   bin.swap(mRecycleBin);
+   for (RecycleEntry& entry : bin)
+      if (SimObject* object = entry.object)
+      {
+         cancelDeleteNotice(object);
+         destroyOwnedObject(object);
+      }
 }
 
 void LevelBuilderSceneEdit::removeRecycleEntry(U32 index)

@@ -156,6 +156,9 @@ private:
    bool acquiredAreExactly(k2dSceneObjectGroup* group);
    void removeRecycleEntry(U32 index);
    S32 findRecycleEntry(SimObject* object) const;
+   // Deletes every object in the bin and empties it (the scene edit going:
+   // nothing else can reach them or put them back).
+   void deleteRecycleBin();
 
    SimObjectPtr<LevelBuilderBaseTool> mActiveTool;
    SimObjectPtr<LevelBuilderBaseTool> mDefaultTool;

@@ -3,9 +3,13 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
+#include "gui/core/guiTiledBitmap.h"
 #include "gui/core/guiTypes.h"
 #include "platform/platformString.h"
 #include "qgl/qglDraw.h"
+
+#include <algorithm>
+#include <cmath>
 
 IMPLEMENT_CONOBJECT(GuiBitmapCtrl);
 
@@ -86,15 +90,14 @@ void GuiBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
          S32 h = S32(mTextureHandle.getBitmapHeight());
          if (w > 0 && h > 0)
          {
-            RectI source(0, 0, w, h);
-            F32 rows = F32(mExtent.y) / F32(h) + 1.0f;
-            F32 columns = F32(mExtent.x) / F32(w) + 1.0f;
-            for (S32 y = 0; F32(y) < rows; y++)
-               for (S32 x = 0; F32(x) < columns; x++)
-               {
-                  RectI dest(offset.x + x * w - (mStartPoint.x % w), offset.y + y * h - (mStartPoint.y % h), w, h);
-                  qgl::drawBitmapRegionStretched(mTextureHandle, dest, source);
-               }
+            // Rows while y < Extent.y / H + 1 and columns likewise: one
+            // tile more than fills the control, cut by the clip rectangle;
+            // only the tiles inside the update rectangle are drawn.
+            const S64 rows = std::max<S64>(0, S64(std::ceil(F32(mExtent.y) / F32(h) + 1.0f)));
+            const S64 columns = std::max<S64>(0, S64(std::ceil(F32(mExtent.x) / F32(w) + 1.0f)));
+            const Point2I origin(offset.x - (mStartPoint.x % w), offset.y - (mStartPoint.y % h));
+            GuiTiledBitmap::drawTiles(mTextureHandle, RectI(0, 0, w, h), origin, Point2I(w, h), Point2I(w, h),
+                                      columns, rows, updateRect);
          }
       }
       else

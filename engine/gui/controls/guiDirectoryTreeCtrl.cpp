@@ -93,6 +93,7 @@ void GuiDirectoryTreeCtrl::addPathBelow(Item* parent, const char* path)
          if (!item)
          {
             parent->flags &= ~U32(VirtualParent);
+            noteRowChange();
             item = getItem(insertItem(parent->id, component.c_str(), childPath.c_str(), "", 2, 1));
          }
       }
@@ -106,6 +107,7 @@ void GuiDirectoryTreeCtrl::addPathBelow(Item* parent, const char* path)
       item->flags &= ~U32(Expanded);
       if (item->parent && Platform::hasChildFolder(item->value.c_str()))
          item->flags |= VirtualParent;
+      noteRowChange();
       return;
    }
    addPathBelow(item, rest);
@@ -127,6 +129,7 @@ bool GuiDirectoryTreeCtrl::onVirtualParentExpand(Item* item)
    if (!folders.empty())
       item->setExpanded(true);
    item->flags &= ~U32(VirtualParent);   // listed once
+   noteRowChange();
    buildVisibleTree();
    return true;
 }
@@ -140,7 +143,10 @@ void GuiDirectoryTreeCtrl::onItemSelected(Item* item)
       return;
    mChosenPath = gStringTable->intern(value.c_str(), true);
    if (Item* again = getItem(id); again && Platform::hasChildFolder(value.c_str()))
+   {
       again->flags |= VirtualParent;
+      noteRowChange();
+   }
 }
 
 bool GuiDirectoryTreeCtrl::setSelectedPath(const char* path)

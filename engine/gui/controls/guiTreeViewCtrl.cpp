@@ -17,6 +17,8 @@
 
 IMPLEMENT_CONOBJECT(GuiTreeViewCtrl);
 
+U32 GuiTreeViewCtrl::smRowChanges = 0;
+
 namespace
 {
    const char* kDefaultIcons = "common/gui/images/default:common/gui/images/simgroup:"
@@ -54,6 +56,7 @@ void GuiTreeViewCtrl::Item::setText(const char* newText)
       Con::error("Tried to set text for item %d, which is InspectorData!", id);
       return;
    }
+   noteRowChange();
    text = newText ? newText : "";
 }
 
@@ -148,6 +151,7 @@ bool GuiTreeViewCtrl::Item::isExpanded() const
 
 void GuiTreeViewCtrl::Item::setExpanded(bool expanded)
 {
+   noteRowChange();
    if (isInspectorData() && object)
       object->setExpanded(expanded);
    if (expanded)
@@ -307,6 +311,7 @@ GuiTreeViewCtrl::Item* GuiTreeViewCtrl::createItem(S32 icon)
 
 void GuiTreeViewCtrl::unlinkItem(Item* item)
 {
+   mShownCurrent = false;
    if (item == mRoot)
       mRoot = item->next;
    if (item->parent && item->parent->child == item)
@@ -334,6 +339,7 @@ void GuiTreeViewCtrl::linkLastChild(Item* parent, Item* item)
 
 void GuiTreeViewCtrl::linkFirstChild(Item* parent, Item* item)
 {
+   mShownCurrent = false;
    Item* first = parent ? parent->child : mRoot;
    item->parent = parent;
    item->previous = nullptr;
@@ -350,6 +356,7 @@ void GuiTreeViewCtrl::linkFirstChild(Item* parent, Item* item)
 
 void GuiTreeViewCtrl::linkAfter(Item* previous, Item* item)
 {
+   mShownCurrent = false;
    item->parent = previous->parent;
    item->previous = previous;
    item->next = previous->next;
@@ -393,12 +400,64 @@ S32 GuiTreeViewCtrl::insertItem(S32 parentId, const char* text, const char* valu
    item->value = value ? value : "";
    item->normalImage = U8(normalImage);
    item->expandedImage = U8(expandedImage);
+   // Whether the rows were current is read before the item is linked in.
+   const bool wasCurrent = !(mFlags & RebuildVisible) && shownRowsCurrent();
+   const bool shownWasCurrent = mShownCurrent;
    linkLastChild(parent, item);
    if (!parent || parent->isExpanded())
       mFlags |= RebuildVisible;
-   if (mFlags & RebuildVisible)
+   else
+      mShownCurrent = shownWasCurrent;   // a collapsed item's children show no row
+   if ((mFlags & RebuildVisible) && !appendShownRow(item, wasCurrent))
       buildVisibleTree();
    return item->id;
+}
+
+GuiTreeViewCtrl::BuildInputs GuiTreeViewCtrl::currentBuildInputs() const
+{
+   BuildInputs inputs;
+   inputs.active = mActive;
+   inputs.visible = mVisible;
+   inputs.profile = mProfile;
+   inputs.font = mProfile ? mProfile->getFont() : nullptr;
+   inputs.tabSize = mTabSize;
+   inputs.itemHeight = mItemHeight;
+   inputs.pieceWidth = mProfile && mProfile->mBitmapArray.size() > 0 ? mProfile->mBitmapArray[0].extent.x : -1;
+   return inputs;
+}
+
+bool GuiTreeViewCtrl::shownRowsCurrent() const
+{
+   return mShownCurrent && mBuildMetOnlyPlain && mBuiltAtRowChange == smRowChanges &&
+          mBuiltWith == currentBuildInputs();
+}
+
+bool GuiTreeViewCtrl::appendShownRow(Item* item, bool wasCurrent)
+{
+   if (!wasCurrent || (mFlags & Building) || item->flags != 0 || item->child || !mActive || !mVisible ||
+       !mProfile)
+      return false;
+   // The row a full build puts just before the new one: the deepest last
+   // row under its previous sibling, else its parent (none for a first root).
+   const Item* before = item->previous ? item->previous : item->parent;
+   if (item->previous)
+      while (before->isExpanded() && before->lastChild)
+         before = before->lastChild;
+   const Item* last = mShownRows.empty() ? nullptr : mShownRows.back();
+   if (before != last)
+      return false;
+
+   mFlags &= ~U32(RebuildVisible);
+   item->tabLevel = item->parent ? item->parent->tabLevel + 1 : 0;
+   mShownRows.push_back(item);
+   mWidestRow = std::max(mWidestRow, rowWidth(item, item->tabLevel));
+   mFlags |= Building;
+   mCellExtent.set(mWidestRow + 1, mItemHeight);
+   setGridSize(Point2I(1, S32(mShownRows.size())));
+   remarkSelection();
+   mFlags &= ~U32(Building);
+   mShownCurrent = true;
+   return true;
 }
 
 void GuiTreeViewCtrl::releaseItem(Item* item, std::vector<SimObjectPtr<SimObject>>& doomed)
@@ -500,6 +559,7 @@ void GuiTreeViewCtrl::destroyTree()
 {
    freeAllItems();
    mShownRows.clear();
+   mShownCurrent = false;
    mSelectedItems.clear();
    mRoot = mLastRoot = nullptr;
    mLiveItemCount = 0;
@@ -769,8 +829,13 @@ void GuiTreeViewCtrl::buildVisibleTree(bool forceFullUpdate)
       return;
    mFlags |= Building;
    mFlags &= ~U32(RebuildVisible);
+   mFullBuilds++;
    mWidestRow = 0;
    mShownRows.clear();
+   mShownCurrent = true;
+   mBuildMetOnlyPlain = !forceFullUpdate;
+   mBuiltWith = currentBuildInputs();
+   mBuiltAtRowChange = smRowChanges;
    for (Item* root = mRoot; root;)
    {
       Item* next = root->next;   // a vanished object's item leaves the chain
@@ -781,6 +846,18 @@ void GuiTreeViewCtrl::buildVisibleTree(bool forceFullUpdate)
    setGridSize(Point2I(1, S32(mShownRows.size())));
    remarkSelection();
    mFlags &= ~U32(Building);
+}
+
+S32 GuiTreeViewCtrl::rowWidth(const Item* item, S32 level) const
+{
+   GFont* font = mProfile ? mProfile->getFont() : nullptr;
+   if (!font)
+      return 0;
+   S32 width = S32(font->measure(reinterpret_cast<const UTF8*>(item->displayText().c_str()))) +
+               (level + 1) * mTabSize + (level + 1) * mItemHeight;
+   if (mProfile->mBitmapArray.size() > 0)
+      width += mProfile->mBitmapArray[0].extent.x;
+   return width;
 }
 
 void GuiTreeViewCtrl::buildItem(Item* item, S32 level, bool force)
@@ -802,16 +879,11 @@ void GuiTreeViewCtrl::buildItem(Item* item, S32 level, bool force)
    }
    if ((item->flags & VirtualParent) && !onVirtualParentBuild(item, force))
       return;
+   if (item->flags & (InspectorData | VirtualParent))
+      mBuildMetOnlyPlain = false;
    item->tabLevel = level;
    mShownRows.push_back(item);
-   if (GFont* font = mProfile->getFont())
-   {
-      S32 width = S32(font->measure(reinterpret_cast<const UTF8*>(item->displayText().c_str()))) +
-                  (level + 1) * mTabSize + (level + 1) * mItemHeight;
-      if (mProfile->mBitmapArray.size() > 0)
-         width += mProfile->mBitmapArray[0].extent.x;
-      mWidestRow = std::max(mWidestRow, width);
-   }
+   mWidestRow = std::max(mWidestRow, rowWidth(item, level));
    if (item->isExpanded() || force)
    {
       for (Item* c = item->child; c;)

@@ -206,6 +206,12 @@ public:
    U32 mFlags;
    S32 mWidestRow;
 
+   // Full builds of the visible list so far.
+   U32 getFullBuildCount() const { return mFullBuilds; }
+   // An item's expansion, text or kind changed outside the structural
+   // operations (the visible list a build gives follows them).
+   static void noteRowChange() { smRowChanges++; }
+
 protected:
    friend struct TreeViewInternals;
 
@@ -218,6 +224,13 @@ protected:
    };
 
    void buildItem(Item* item, S32 level, bool force);
+   // The measured width of an item's row at a depth (0 without a font).
+   S32 rowWidth(const Item* item, S32 level) const;
+   // Adds a new last row for an item just inserted, when the visible list is
+   // what a full build gives and the item's row comes last in it: the rows,
+   // widest row, grid and selection marks are then those a full build gives,
+   // without measuring every row again. False when it cannot.
+   bool appendShownRow(Item* item, bool wasCurrent);
    void remarkSelection();
    // Unlinks an item from its siblings and parent.
    void unlinkItem(Item* item);
@@ -262,6 +275,33 @@ protected:
 
    std::vector<Item*> mItems;
    std::vector<Item*> mShownRows;
+   // What the last full build read, to tell whether mShownRows is still the
+   // list a full build would give: that build was not forced and met only
+   // plain items, no item was linked or unlinked and no expansion changed
+   // since, no row changed, and the control's state the rows depend on is the same.
+   struct BuildInputs
+   {
+      bool active = false;
+      bool visible = false;
+      const void* profile = nullptr;
+      const void* font = nullptr;
+      S32 tabSize = 0;
+      S32 itemHeight = 0;
+      S32 pieceWidth = -1;
+      bool operator==(const BuildInputs& o) const
+      {
+         return active == o.active && visible == o.visible && profile == o.profile && font == o.font &&
+                tabSize == o.tabSize && itemHeight == o.itemHeight && pieceWidth == o.pieceWidth;
+      }
+   };
+   BuildInputs currentBuildInputs() const;
+   bool shownRowsCurrent() const;
+   bool mShownCurrent = false;
+   bool mBuildMetOnlyPlain = false;
+   BuildInputs mBuiltWith;
+   U32 mBuiltAtRowChange = 0;
+   U32 mFullBuilds = 0;
+   static U32 smRowChanges;
    std::vector<Item*> mSelectedItems;   // front = most recently added
    std::vector<SelectionEntry> mSelected;
    S32 mLiveItemCount;

@@ -99,6 +99,17 @@ void GuiCanvas::onDeleteNotice(SimObject* object)
    Parent::onDeleteNotice(object);
 }
 
+void GuiCanvas::detachObject(SimObject* object)
+{
+   const bool layer = object && object->getGroup() == this;
+   Parent::detachObject(object);
+   // Only the top layer's keys are live: when the layer that held them goes
+   // without a pop (a dialog deleting itself, say), the table would keep
+   // nothing and the keys of the layers left would stay dead.
+   if (layer && !isRemoved())
+      clearAcceleratorsAndCollect(true);
+}
+
 void GuiCanvas::setClockSources(ClockSource frameClock, ClockSource realClock)
 {
    smFrameClock = frameClock;

@@ -50,6 +50,9 @@ public:
 
    void onRemove() override;
    void onDeleteNotice(SimObject* object) override;
+   // A layer leaving by any path (popped, deleted, moved to another group,
+   // removed) gives the keys back to the layer now on top.
+   void detachObject(SimObject* object) override;
 
    // The profile awake controls draw with when a script deletes theirs and
    // neither their class profile nor GuiDefaultProfile is left: an unnamed

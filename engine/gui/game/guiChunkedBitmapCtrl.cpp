@@ -3,8 +3,12 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
+#include "gui/core/guiTiledBitmap.h"
 #include "platform/platformString.h"
 #include "qgl/qglDraw.h"
+
+#include <algorithm>
+#include <cmath>
 
 IMPLEMENT_CONOBJECT(GuiChunkedBitmapCtrl);
 
@@ -84,11 +88,27 @@ void GuiChunkedBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
    }
    if (mTile)
    {
+      // A copy at its own size wherever its top-left corner lies inside
+      // the extent; only the copies inside the update rectangle are drawn,
+      // chunk by chunk.
       const S32 w = S32(mTexture.getWidth()), h = S32(mTexture.getHeight());
       if (w > 0 && h > 0)
-         for (S32 i = 0; i * w < mExtent.x; i++)
-            for (S32 j = 0; j * h < mExtent.y; j++)
-               renderChunkedBitmap(mTexture, RectI(offset.x + i * w, offset.y + j * h, w, h));
+      {
+         const S64 columns = mExtent.x > 0 ? (S64(mExtent.x) + w - 1) / w : 0;
+         const S64 rows = mExtent.y > 0 ? (S64(mExtent.y) + h - 1) / h : 0;
+         qgl::setModulationColor(ColorI(255, 255, 255, 255));
+         for (U32 c = 0; c < mTexture.getColumns(); c++)
+            for (U32 r = 0; r < mTexture.getRows(); r++)
+            {
+               TextureRef chunk = mTexture.getChunk(c, r);
+               if (!chunk)
+                  continue;
+               const Point2I size(S32(chunk.getBitmapWidth()), S32(chunk.getBitmapHeight()));
+               GuiTiledBitmap::drawTiles(chunk, RectI(Point2I(0, 0), size),
+                                         Point2I(offset.x + 256 * S32(c), offset.y + 256 * S32(r)), size,
+                                         Point2I(w, h), columns, rows, updateRect);
+            }
+      }
    }
    else
       renderChunkedBitmap(mTexture, RectI(offset, mExtent));

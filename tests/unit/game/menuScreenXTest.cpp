@@ -290,3 +290,81 @@ TEST(XInputGame, DemoTopBarButtonsMenuAndTheOptionsScrollBar)
    ASSERT_FALSE(r.timedOut) << r.out;
    EXPECT_EQ(r.exitCode, 0);
 }
+
+namespace
+{
+   // The demo's own main script, with F9 telling where a control's centre
+   // is drawn (the layout may move; the test clicks where it is).
+   const char* const kDemoWhereProbeMain =
+      "exec(\"demoMain.cs\");\n"
+      "function probeWhere(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   if (isObject(DemoCloseButton)) echo(\"close at \" @ DemoCloseButton.getGlobalCenter() @ \" end\");\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f9\", probeWhere);\n"
+      "echo(\"options at \" @ DemoOptionsButton.getGlobalCenter());\n"
+      "echo(\"probe ready\");\n";
+
+   bool pointAfter(const std::string& out, const std::string& prefix, int& x, int& y)
+   {
+      return std::sscanf(proctest::lastLine(out, prefix).c_str() + prefix.size(), "%d %d", &x, &y) == 2;
+   }
+}
+
+// The options dialog deletes itself from its Close button; the screen's
+// keys then work again: Ctrl+S shakes the camera, as before the dialog.
+TEST(XInputGame, DemoKeysWorkAgainAfterTheOptionsDialogClosesItself)
+{
+   if (!proctest::haveDisplay())
+      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
+   if (!proctest::shell("command -v xdotool >/dev/null"))
+      GTEST_SKIP() << "xdotool is not installed";
+   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
+   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
+      GTEST_SKIP() << "the demo's media are not generated";
+
+   testutil::ScopedTempDir dir;
+   for (const char* folder : {"ui", "media"})
+      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
+                            std::filesystem::copy_options::recursive);
+   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
+   testutil::writeFile("main.cs", kDemoWhereProbeMain);
+
+   proctest::Running game;
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("probe ready", kWait)) << game.out() << game.err();
+   int optionsX = 0, optionsY = 0;
+   ASSERT_TRUE(pointAfter(game.out(), "options at ", optionsX, optionsY)) << game.out();
+   const std::string window = xgame::focusWindow("Velmira demo");
+   ASSERT_FALSE(window.empty());
+   const std::string at = "xdotool mousemove --window " + window + " ";
+   auto click = [&](int x, int y) {
+      return proctest::shell(at + std::to_string(x) + " " + std::to_string(y) + " sleep 0.2 click 1 sleep 0.3");
+   };
+   auto keys = [&](const std::string& names) { return proctest::shell("xdotool key --delay 30 " + names); };
+
+   // Ctrl+S shakes before the dialog is ever opened.
+   ASSERT_TRUE(keys("ctrl+s"));
+   ASSERT_TRUE(game.waitFor("button pressed", kWait)) << game.out();
+
+   // Options, then its Close button, which deletes the dialog.
+   ASSERT_TRUE(click(optionsX, optionsY));
+   ASSERT_TRUE(game.waitFor("options opened", kWait)) << game.out();
+   ASSERT_TRUE(keys("F9"));
+   ASSERT_TRUE(game.waitFor("close at ", kWait)) << game.out();
+   ASSERT_TRUE(game.waitFor(" end", kWait)) << game.out();
+   int closeX = 0, closeY = 0;
+   ASSERT_TRUE(pointAfter(game.out(), "close at ", closeX, closeY)) << game.out();
+   ASSERT_TRUE(click(closeX, closeY));
+   ASSERT_TRUE(game.waitFor("options closed", kWait)) << game.out();
+
+   // The screen's keys again: Ctrl+S shakes, Ctrl+Q quits.
+   ASSERT_TRUE(keys("ctrl+s"));
+   ASSERT_TRUE(game.waitFor("button pressed", kWait)) << game.out();
+   ASSERT_TRUE(keys("ctrl+q"));
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+}

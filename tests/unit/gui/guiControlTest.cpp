@@ -567,6 +567,56 @@ TEST_F(GuiFixture, AcceleratorRunsCommandWithThisControlSet)
    EXPECT_FALSE(key(keyS, SI_LCTRL));
 }
 
+// While a dialog is up only its keys are live; however it leaves the canvas,
+// the keys of the screen below come back and its own go.
+TEST_F(GuiFixture, ScreenKeysComeBackWhenADialogLeavesByAnyPath)
+{
+   struct Case
+   {
+      const char* how;
+      const char* script;
+   };
+   const Case cases[] = {
+      {"popped", "Canvas.popDialog(KeyDlg);"},
+      {"deleted", "KeyDlg.delete();"},
+      {"deleted by its own command", "KeyDlgButton.performClick();"},
+      {"moved to another group", "KeyShelf.add(KeyDlg);"},
+      {"moved into another control", "KeyHolder.add(KeyDlg);"},
+      {"removed from the canvas", "Canvas.remove(KeyDlg);"},
+   };
+   Con::evalString("new GuiControl(KeyScreen) {"
+                   "  new GuiControl(KeySave) { Accelerator = \"ctrl s\"; Command = \"$saved++;\"; }; };"
+                   "new SimGroup(KeyShelf); new GuiControl(KeyHolder);"
+                   "Canvas.setContent(KeyScreen);");
+   GuiControl* save = dynamic_cast<GuiControl*>(Sim::findObject("KeySave"));
+   ASSERT_NE(save, nullptr);
+   save->mActive = true;
+   ASSERT_EQ(canvas->getAccelerators().size(), 1u);
+   const U16 keyS = U16(canvas->getAccelerators()[0].keyCode);
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.how);
+      Con::evalString("if (isObject(KeyDlg)) KeyDlg.delete();"
+                      "new GuiControl(KeyDlg) {"
+                      "  new GuiButtonCtrl(KeyDlgButton) { Accelerator = \"ctrl o\";"
+                      "    Command = \"$opened++; KeyDlg.delete();\"; }; };"
+                      "Canvas.pushDialog(KeyDlg); $saved = 0;");
+      ASSERT_EQ(canvas->getAccelerators().size(), 1u);
+      EXPECT_EQ(canvas->getAccelerators()[0].ctrl, Sim::findObject("KeyDlgButton"));
+      EXPECT_FALSE(key(keyS, SI_LCTRL));
+      EXPECT_STREQ(Con::readVariable("$saved"), "0") << "the screen's key is live under the dialog";
+
+      Con::evalString(c.script);
+      EXPECT_NE(Sim::findObject("KeyDlg") ? static_cast<GuiControl*>(Sim::findObject("KeyDlg"))->getGroup()
+                                          : nullptr,
+                canvas);
+      ASSERT_EQ(canvas->getAccelerators().size(), 1u);
+      EXPECT_EQ(canvas->getAccelerators()[0].ctrl, Sim::findObject("KeySave"));
+      EXPECT_TRUE(key(keyS, SI_LCTRL));
+      EXPECT_STREQ(Con::readVariable("$saved"), "1");
+   }
+}
+
 TEST_F(GuiFixture, ScriptMethodsReportAndRefuseBadArguments)
 {
    contest::CapturedOutput output;

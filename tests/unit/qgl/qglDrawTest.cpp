@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,54 @@ TEST_F(QglDrawTest, DynamicTextureGrabsTheBackBuffer)
    grabbed(texels);
    EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 0], 255);
    EXPECT_EQ(texels[(49 * 128 + 99) * 4 + 1], 0);
+}
+
+// The pixel budget holds for all dynamic textures together: a copy that would
+// take the total past it is refused with the same error as a copy too large on
+// its own, and is made once another texture lets its share go.
+TEST_F(QglDrawTest, DynamicTexturesShareOnePixelBudget)
+{
+   Platform::storeWindowExtent(640, 480);
+   const U64 tile = 128 * 64;   // the texture of a 100 x 50 copy
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", S32(3 * tile));
+   const std::string refused = "GDynamicTexture - a 100x50 screen copy needs a 128x64 texture, beyond the pixel "
+                               "budget of 24576 ($pref::Bitmap::maxPixels) or the largest side, " +
+                               std::to_string(GBitmap::MaxReadSide) + "; nothing is copied.";
+   {
+      std::unique_ptr<GDynamicTexture> copies[4];
+      contest::CapturedOutput out;
+      for (auto& copy : copies)
+      {
+         copy = std::make_unique<GDynamicTexture>();
+         copy->setUpdateRect(0, 0, 100, 50);
+      }
+      for (int i = 0; i < 3; i++)
+         EXPECT_FALSE(copies[i]->getTextureRef().isNull()) << i;
+      EXPECT_TRUE(copies[3]->getTextureRef().isNull());
+      EXPECT_TRUE(out.saw(refused));
+      EXPECT_EQ(GDynamicTexture::heldTexels(), 3 * tile);
+
+      // Growing one past what is left is refused too; shrinking keeps it.
+      copies[1]->setUpdateRect(0, 0, 200, 50);
+      EXPECT_TRUE(copies[1]->getTextureRef().isNull());
+      EXPECT_EQ(GDynamicTexture::heldTexels(), 2 * tile);
+      copies[0]->setUpdateRect(0, 0, 60, 30);
+      EXPECT_FALSE(copies[0]->getTextureRef().isNull());
+
+      // One gone: the refused copy is made at its next rectangle.
+      copies[2].reset();
+      copies[3]->setUpdateRect(0, 0, 100, 50);
+      EXPECT_FALSE(copies[3]->getTextureRef().isNull());
+      EXPECT_EQ(GDynamicTexture::heldTexels(), 2 * tile);
+      // Through a display change the textures held come back, and only they.
+      contest::call({"flushTextureCache"});
+      EXPECT_EQ(GDynamicTexture::heldTexels(), 2 * tile);
+      EXPECT_FALSE(copies[0]->getTextureRef().isNull());
+      EXPECT_TRUE(copies[1]->getTextureRef().isNull());
+      EXPECT_FALSE(copies[3]->getTextureRef().isNull());
+   }
+   EXPECT_EQ(GDynamicTexture::heldTexels(), 0u);
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }
 
 namespace

@@ -173,12 +173,37 @@ TEST_F(LevelBuilderTest, RecycleBinEdges)
    eval("LbBinHolder.delete();");
    eval("LbEdit.undo(); LbEdit.redo(); LbEdit.undo();");
    EXPECT_EQ(k2dSceneObjectGroup::groupOf(solo), outer);
-   // The scene edit deleted: the bin's objects stay.
-   k2dSceneObject* kept = box("LbBinKept", 30, 0, 35, 5);
-   eval("LbEdit.clearAcquisition();" + acquireText(kept) + "LbEdit.deleteAcquiredObjects(); LbEdit.delete();");
+}
+
+// Deleting the scene edit deletes what only it could bring back: every
+// object in its bin, however it got there; the scene keeps the rest.
+TEST_F(LevelBuilderTest, ADeletedSceneEditDeletesWhatItsBinHolds)
+{
+   edit->addTool(tool, true);
+   edit->activateDefaultTool();
+   k2dSceneObject* stays = box("LbStays", 90, 0, 95, 5);
+   k2dSceneObject* deleted = box("LbDeleted", 0, 0, 5, 5);
+   k2dSceneObject* grouped = box("LbGrouped", 10, 0, 15, 5);
+   k2dSceneObject* other = box("LbGroupedToo", 20, 0, 25, 5);
+   box("LbBinnedByScript", 40, 0, 45, 5);
+   eval("new ScriptObject(LbBinnedLoose);");
+
+   eval(acquireText(deleted) + "LbEdit.deleteAcquiredObjects();");
+   eval(acquireText(grouped) + acquireText(other) + "LbEdit.groupAcquiredObjects(); LbEdit.clearAcquisition();");
+   const SimId groupId = k2dSceneObjectGroup::groupOf(grouped)->getId();
+   eval("LbEdit.undo();");
+   eval("LbEdit.moveToRecycleBin(LbBinnedByScript); LbEdit.moveToRecycleBin(LbBinnedLoose);");
+   ASSERT_EQ(edit->getRecycledObjectCount(), 4u);
+
+   eval("LbEdit.delete();");
    edit = nullptr;
-   EXPECT_TRUE(Sim::findObject("LbBinKept"));
-   EXPECT_EQ(kept->getSceneGraph(), nullptr);
+   for (const char* name : {"LbDeleted", "LbBinnedByScript", "LbBinnedLoose"})
+      EXPECT_EQ(Sim::findObject(name), nullptr) << name;
+   EXPECT_EQ(Sim::findObject(groupId), nullptr) << "the undone grouping's group";
+   EXPECT_EQ(Sim::findObject("LevelBuilderUndoManager"), nullptr);
+   EXPECT_EQ(stays->getSceneGraph(), graph);
+   EXPECT_EQ(grouped->getSceneGraph(), graph);
+   EXPECT_EQ(other->getSceneGraph(), graph);
 }
 
 TEST_F(LevelBuilderTest, HistoryBoundDeletesTrimmedEngineActions)

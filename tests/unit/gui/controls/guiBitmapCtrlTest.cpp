@@ -6,10 +6,13 @@
 #include "gui/controls/guiBackgroundCtrl.h"
 #include "gui/controls/guiBitmapBorderCtrl.h"
 #include "gui/controls/guiBitmapCtrl.h"
+#include "gui/game/guiChunkedBitmapCtrl.h"
 #include "gui/controls/guiIconButtonCtrl.h"
 #include "gui/shiny/guiTickCtrl.h"
 #include "gui/utility/guiScriptNotifyCtrl.h"
 #include "unit/core/resourceFixture.h"
+
+#include "qgl/qglDraw.h"
 
 using namespace ctltest;
 
@@ -71,6 +74,193 @@ TEST_F(BitmapCtrlTest, TilesCoverTheControl)
    GuiBitmapCtrl* other = add<GuiBitmapCtrl>(RectI(120, 0, 40, 40), "bitmap = \"game/tile64\";");
    simtest::callMethod(other, "setValue", {"0", "0"});
    EXPECT_EQ(other->getWrapOffset(), Point2I(32, 16));
+}
+
+namespace
+{
+   // The whole test window, bottom row first.
+   std::vector<U8> readWindow()
+   {
+      std::vector<U8> pixels(size_t(W) * size_t(windowHeight()) * 4);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, W, windowHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+      return pixels;
+   }
+
+   // The pixels of a rectangle (top-down) that differ between two reads.
+   int differing(const std::vector<U8>& a, const std::vector<U8>& b, const RectI& area)
+   {
+      int count = 0;
+      for (S32 y = area.point.y; y < area.point.y + area.extent.y; y++)
+         for (S32 x = area.point.x; x < area.point.x + area.extent.x; x++)
+         {
+            const size_t at = (size_t(windowHeight() - 1 - y) * size_t(W) + size_t(x)) * 4;
+            if (a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2])
+               count++;
+         }
+      return count;
+   }
+
+   // Every texel its own opaque colour.
+   void writePattern(const std::string& path, U32 w, U32 h)
+   {
+      writePng(path, w, h, [](U32 x, U32 y) { return ColorI(U8(40 + 50 * x), U8(30 + 40 * y), U8(200 - 20 * (x + y))); });
+   }
+
+   // Counts the draw calls GL is given.
+   struct DrawCallCounter
+   {
+      static inline int calls = 0;
+      static void begin(GLenum mode)
+      {
+         calls++;
+         reinterpret_cast<GLFN_glBegin>(gGLEntries[GLE_glBegin].lib)(mode);
+      }
+      static void drawArrays(GLenum mode, GLint first, GLsizei count)
+      {
+         calls++;
+         reinterpret_cast<GLFN_glDrawArrays>(gGLEntries[GLE_glDrawArrays].lib)(mode, first, count);
+      }
+      DrawCallCounter()
+      {
+         calls = 0;
+         gGLEntries[GLE_glBegin].call = reinterpret_cast<GLGenericFunction>(&begin);
+         gGLEntries[GLE_glDrawArrays].call = reinterpret_cast<GLGenericFunction>(&drawArrays);
+      }
+      ~DrawCallCounter()
+      {
+         gGLEntries[GLE_glBegin].call = gGLEntries[GLE_glBegin].lib;
+         gGLEntries[GLE_glDrawArrays].call = gGLEntries[GLE_glDrawArrays].lib;
+      }
+   };
+}
+
+// Wrapped and tiled bitmaps draw the very pixels of drawing every tile
+// alone, whatever the tile size, the start offset and the clipping.
+TEST_F(BitmapCtrlTest, TiledBitmapsDrawThePixelsOfEveryTileDrawnAlone)
+{
+   writePattern("game/p1.png", 1, 1);
+   writePattern("game/p4.png", 4, 4);
+   writePattern("game/p35.png", 3, 5);
+   writePattern("game/p32.png", 32, 32);
+   writePattern("game/p300.png", 300, 20);
+   gResourceManager->setModPaths("game");
+   struct Case
+   {
+      const char* what;
+      const char* bitmap;
+      bool chunked;
+      RectI bounds;
+      S32 offsetX, offsetY;   // setValue
+   };
+   const Case cases[] = {
+      {"4 x 4 over the window", "game/p4", false, RectI(0, 0, 200, 120), -2, -2},
+      {"4 x 4 offset, cut at the window's edges", "game/p4", false, RectI(-7, -5, 300, 200), 1, 3},
+      {"1 x 1", "game/p1", false, RectI(3, 4, 150, 100), 0, 0},
+      {"3 x 5 (a padded texture)", "game/p35", false, RectI(5, 7, 120, 90), 7, 2},
+      {"32 x 32 over a narrow control", "game/p32", false, RectI(20, 10, 100, 40), 15, 15},
+      {"chunked 4 x 4", "game/p4", true, RectI(0, 0, 200, 120), 0, 0},
+      {"chunked 3 x 5, cut", "game/p35", true, RectI(-4, -2, 150, 100), 0, 0},
+      {"chunked across two chunk columns", "game/p300", true, RectI(-100, 3, 290, 110), 0, 0},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      GuiControl* control = nullptr;
+      if (c.chunked)
+         control = add<GuiChunkedBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; tile = true;").c_str());
+      else
+      {
+         control = add<GuiBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; wrap = true;").c_str());
+         simtest::callMethod(control, "setValue", {std::to_string(c.offsetX), std::to_string(c.offsetY)});
+      }
+      ASSERT_TRUE(control);
+      frame();
+      const std::vector<U8> drawn = readWindow();
+
+      // Every tile alone, as the controls drew them before.
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      RectI clip = c.bounds;
+      ASSERT_TRUE(clip.clipTo(RectI(0, 0, W, windowHeight())));
+      qgl::setClipRect(clip);
+      const Point2I offset = c.bounds.point, extent = c.bounds.extent;
+      if (c.chunked)
+      {
+         const ChunkedTextureRef& texture = static_cast<GuiChunkedBitmapCtrl*>(control)->getTexture();
+         const S32 w = S32(texture.getWidth()), h = S32(texture.getHeight());
+         qgl::setModulationColor(ColorI(255, 255, 255, 255));
+         for (S32 i = 0; i * w < extent.x; i++)
+            for (S32 j = 0; j * h < extent.y; j++)
+               for (U32 col = 0; col < texture.getColumns(); col++)
+                  for (U32 row = 0; row < texture.getRows(); row++)
+                  {
+                     TextureRef chunk = texture.getChunk(col, row);
+                     qgl::drawBitmapStretched(chunk, RectI(offset.x + i * w + 256 * S32(col), offset.y + j * h + 256 * S32(row),
+                                                           S32(chunk.getBitmapWidth()), S32(chunk.getBitmapHeight())));
+                  }
+      }
+      else
+      {
+         GuiBitmapCtrl* bitmap = static_cast<GuiBitmapCtrl*>(control);
+         TextureRef texture = TextureManager::findOrLoad(c.bitmap, BitmapTexture, true, false);
+         const S32 w = S32(texture.getBitmapWidth()), h = S32(texture.getBitmapHeight());
+         const Point2I start = bitmap->getWrapOffset();
+         qgl::resetModulationColor();
+         for (S32 y = 0; F32(y) < F32(extent.y) / F32(h) + 1.0f; y++)
+            for (S32 x = 0; F32(x) < F32(extent.x) / F32(w) + 1.0f; x++)
+               qgl::drawBitmapRegionStretched(texture, RectI(offset.x + x * w - start.x % w, offset.y + y * h - start.y % h, w, h),
+                                              RectI(0, 0, w, h));
+      }
+      EXPECT_EQ(differing(drawn, readWindow(), clip), 0);
+      control->dispose();
+   }
+}
+
+// Only the tiles that show are drawn, all in a draw call or two, however
+// large the control: as few calls as the same bitmap stretched.
+TEST_F(BitmapCtrlTest, TiledBitmapsDrawOnlyWhatShowsInAFewCalls)
+{
+   writePattern("game/p1.png", 1, 1);
+   writePattern("game/p35.png", 3, 5);
+   gResourceManager->setModPaths("game");
+   GuiBitmapCtrl* plain = add<GuiBitmapCtrl>(RectI(0, 0, 200, 120), "bitmap = \"game/p1\";");
+   frame();
+   int plainCalls = 0;
+   {
+      DrawCallCounter counter;
+      frame();
+      plainCalls = DrawCallCounter::calls;
+   }
+   plain->dispose();
+   struct Case
+   {
+      const char* what;
+      const char* fields;
+      bool chunked;
+      RectI bounds;
+   };
+   const Case cases[] = {
+      {"wrapped 1 x 1", "bitmap = \"game/p1\"; wrap = true;", false, RectI(0, 0, 200, 120)},
+      {"wrapped 3 x 5", "bitmap = \"game/p35\"; wrap = true;", false, RectI(0, 0, 200, 120)},
+      {"tiled 1 x 1", "bitmap = \"game/p1\"; tile = true;", true, RectI(0, 0, 200, 120)},
+      {"wrapped 1 x 1, a million pixels square", "bitmap = \"game/p1\"; wrap = true;", false,
+       RectI(-500000, -500000, 1000000, 1000000)},
+      {"tiled 3 x 5, a million pixels square", "bitmap = \"game/p35\"; tile = true;", true,
+       RectI(-500000, -500000, 1000000, 1000000)},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      GuiControl* control = c.chunked ? static_cast<GuiControl*>(add<GuiChunkedBitmapCtrl>(c.bounds, c.fields))
+                                      : add<GuiBitmapCtrl>(c.bounds, c.fields);
+      ASSERT_TRUE(control);
+      ASSERT_EQ(control->getExtent(), c.bounds.extent);
+      DrawCallCounter counter;
+      frame();
+      ASSERT_LE(DrawCallCounter::calls, plainCalls + 1);
+      control->dispose();
+   }
 }
 
 TEST_F(BitmapCtrlTest, OffsetsAndTheOutline)

@@ -400,3 +400,81 @@ TEST_F(TreeViewTest, ATreeFilledInOnWakeShowsItsItems)
       EXPECT_EQ(t->getItemCount(), 0);
    }
 }
+
+// insertItem leaves the rows, their depths, the widest row, the grid and the
+// selection marks a full build gives, in every case; a new last row is added
+// alone, without building (and measuring) every row again.
+TEST_F(TreeViewTest, InsertingGivesTheRowsOfAFullBuildAndAddsALastRowAlone)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   frame();
+   t->buildVisibleTree();
+   auto state = [&]() {
+      std::string out = rows(t) + " /";
+      for (S32 r = 0; r < t->getShownCount(); r++)
+         out += " " + std::to_string(t->shownRow(r)->tabLevel) + (t->shownRow(r)->isSelected() ? "*" : "");
+      return out + " / " + std::to_string(t->mWidestRow) + " " + std::to_string(t->getExtent().x) + "x" +
+             std::to_string(t->getExtent().y) + " " + std::to_string(t->getGridDims().y) + " " +
+             std::to_string(t->getSelectedItemsCount());
+   };
+   const std::string id = std::to_string(t->getId());
+   auto run = [&](const char* text) {
+      std::string script = text;
+      for (size_t at; (at = script.find("%t")) != std::string::npos;)
+         script.replace(at, 2, id);
+      Con::evalString(script.c_str());
+   };
+   // Item ids: a 1, b 2, a1 3, c 4, d 5, d1 6, d11 7, long 8, a2 9, e 10, f 11, g 12, h 13, b1 14.
+   struct Step
+   {
+      const char* what;
+      const char* before;   // %t is the tree
+      const char* insert;
+      bool fullBuild;       // the insert builds every row
+   };
+   const Step steps[] = {
+      {"a first root", "", "%t.insertItem(0, \"a\", \"\", \"\");", false},
+      {"a second root", "", "%t.insertItem(0, \"b\", \"\", \"\");", false},
+      {"a child of a collapsed item", "", "%t.insertItem(1, \"a1\", \"\", \"\");", false},
+      {"a root after an expansion not yet shown", "%t.expandItem(1);", "%t.insertItem(0, \"c\", \"\", \"\");", true},
+      {"a root after a root", "", "%t.insertItem(0, \"d\", \"\", \"\");", false},
+      {"the first child of the last root, expanded", "%t.expandItem(5); %t.buildVisibleTree(false);",
+       "%t.insertItem(5, \"d1\", \"\", \"\");", false},
+      {"a grandchild at the end", "%t.expandItem(6); %t.buildVisibleTree(false);",
+       "%t.insertItem(6, \"d11\", \"\", \"\");", false},
+      {"a wider root after rows nested deeper", "", "%t.insertItem(0, \"a root with a much longer text\", \"\", \"\");",
+       false},
+      {"a child in the middle", "", "%t.insertItem(1, \"a2\", \"\", \"\");", true},
+      {"a root after a text edit", "%t.editItem(3, \"a1 renamed to be the widest row of them all\", \"\");",
+       "%t.insertItem(0, \"e\", \"\", \"\");", false},
+      {"a root with an item selected", "%t.selectItem(3);", "%t.insertItem(0, \"f\", \"\", \"\");", false},
+      {"a root after a forced build", "%t.buildVisibleTree(true);", "%t.insertItem(0, \"g\", \"\", \"\");", true},
+      {"a root after a collapse not yet shown", "%t.buildVisibleTree(false); %t.expandItem(1, false);",
+       "%t.insertItem(0, \"h\", \"\", \"\");", true},
+      {"a root after a child of a collapsed item", "%t.insertItem(2, \"b1\", \"\", \"\");",
+       "%t.insertItem(0, \"i\", \"\", \"\");", false},
+   };
+   for (const Step& step : steps)
+   {
+      SCOPED_TRACE(step.what);
+      run(step.before);
+      const U32 buildsBefore = t->getFullBuildCount();
+      run(step.insert);
+      EXPECT_EQ(t->getFullBuildCount() - buildsBefore, step.fullBuild ? 1u : 0u);
+      const std::string after = state();
+      t->buildVisibleTree();
+      EXPECT_EQ(after, state());
+   }
+
+   // Thousands of roots, each with a child (collapsed): no full build at all.
+   const U32 builds = t->getFullBuildCount();
+   for (int i = 0; i < 3000; i++)
+   {
+      const S32 root = t->insertItem(0, ("root " + std::to_string(i)).c_str(), "", "", 0, 0);
+      t->insertItem(root, "child", "", "", 0, 0);
+   }
+   EXPECT_EQ(t->getFullBuildCount(), builds);
+   const std::string many = state();
+   t->buildVisibleTree();
+   EXPECT_EQ(many, state());
+}
