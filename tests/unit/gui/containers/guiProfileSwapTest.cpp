@@ -80,3 +80,17 @@ TEST_F(ProfileSwapTest, ControlsDrawFromTheLiveProfileAfterTheOldOneIsDeleted)
       control->dispose();
    }
 }
+
+// At exit the object system stops and the GUI data group goes with every
+// profile in it while the canvas is still awake: that is no fault, and
+// nothing is said of the controls left without a profile.
+TEST_F(ProfileSwapTest, ProfilesGoingWithTheirGroupAtExitSayNothing)
+{
+   add<GuiControl>(RectI(0, 0, 50, 50));
+   frame();
+   ASSERT_TRUE(Sim::guiDataGroup());
+   contest::CapturedOutput out;
+   Sim::guiDataGroup()->dispose();
+   for (const contest::Message& m : out.messages())
+      EXPECT_EQ(m.text.find("GuiControlProfile::onRemove"), std::string::npos) << m.text;
+}
