@@ -10,6 +10,7 @@
 #include "unit/qgl/glTestContext.h"
 
 #include "gui/core/guiCanvas.h"
+#include "platform/platform.h"
 #include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
@@ -23,8 +24,10 @@ namespace
       static bool ready = [] {
          fuzz::startEngine();
          fonttest::pinDejaVu();
-         static qgltest::GLTestContext gl(640, 480);
-         if (!gl.ready())
+         // Kept for the whole process (never torn down at exit: the GL
+         // libraries stay loaded, so what they keep is reported by name).
+         static qgltest::GLTestContext* gl = new qgltest::GLTestContext(640, 480);
+         if (!gl->ready())
             return false;
          gPlatformState.renderingContext = SDL_GL_GetCurrentContext();
          TextureManager::create();

@@ -217,12 +217,12 @@ void GuiControlProfile::onRemove()
    {
       U32 keptLook = 0;
       GuiControl::replaceProfile(gCanvas, this, keptLook);
-      // A profile that goes with its whole group (the GUI data group, torn
-      // down as the object system stops at exit) says nothing: all the
-      // profiles go then, and no control draws again.
-      SimGroup* group = getGroup();
-      const bool groupGoing = group && group->isRemoved();
-      if (keptLook && !groupGoing)
+      // Profiles that go as the object system stops (at exit, with the
+      // root group) say nothing: all of them go then, and no control draws
+      // again.
+      SimGroup* root = Sim::rootGroup();
+      const bool stopping = !root || root->isRemoved();
+      if (keptLook && !stopping)
          Con::error("GuiControlProfile::onRemove - %s was the last profile left for %u awake controls: they keep "
                     "its look",
                     getName() ? getName() : "", keptLook);
