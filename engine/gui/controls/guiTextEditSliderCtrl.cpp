@@ -118,7 +118,7 @@ void GuiTextEditSliderCtrl::setText(const char* text)
 {
    const F32 value = strToFloat(text ? text : "");
    if (!std::isfinite(value))
-      Con::error("GuiTextEditSliderCtrl::setValue - \"%s\" is not a finite number; the value is kept.", text ? text : "");
+      Con::error("GuiTextEditSliderCtrl::setText - \"%s\" is not a finite number; the value is kept.", text ? text : "");
    else
       mValue = value;
    clampValue();

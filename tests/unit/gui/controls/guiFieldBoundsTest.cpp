@@ -141,8 +141,11 @@ TEST_F(GuiFieldBoundsTest, GeometryFieldsOfEveryControlAreClampedToTheCoordinate
          EXPECT_TRUE(sawError(out, c.error)) << c.className << "." << c.field;
       else
          EXPECT_FALSE(sawError(out, c.className)) << c.className << "." << c.field;
+      SimObjectPtr<GuiControl> alive = control;
       content->addObject(control);
       frame();
+      if (!alive)
+         continue;
       for (SimObject* child : *control)
          if (GuiControl* g = dynamic_cast<GuiControl*>(child))
          {
@@ -165,14 +168,22 @@ TEST_F(GuiFieldBoundsTest, TextEditSliderRefusesNonFiniteValues)
 {
    GuiTextEditSliderCtrl* slider = add<GuiTextEditSliderCtrl>(RectI(0, 0, 100, 24), "range = \"0 10\"; increment = 1;");
    ASSERT_TRUE(slider);
-   simtest::callMethod(slider, "setValue", {"4"});
+   frame();
+   simtest::callMethod(slider, "setText", {"4"});
    EXPECT_FLOAT_EQ(slider->getSliderValue(), 4.0f);
    for (const char* text : {"nan", "inf", "-inf"})
    {
       contest::CapturedOutput out;
-      simtest::callMethod(slider, "setValue", {text});
+      simtest::callMethod(slider, "setText", {text});
       EXPECT_FLOAT_EQ(slider->getSliderValue(), 4.0f) << text;
-      EXPECT_TRUE(sawError(out, "GuiTextEditSliderCtrl::setValue")) << text;
+      EXPECT_TRUE(sawError(out, "GuiTextEditSliderCtrl::setText")) << text;
+      // A value set as text is read when an arrow is pressed: text that is
+      // no finite number leaves the value, and the arrow steps from it.
+      simtest::callMethod(slider, "setValue", {text});
+      click(93, 5);
+      frame();
+      EXPECT_FLOAT_EQ(slider->getSliderValue(), 5.0f) << text;
+      simtest::callMethod(slider, "setText", {"4"});
    }
    frame();
 }
