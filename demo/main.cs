@@ -243,6 +243,8 @@ new GuiControlProfile(DemoDialogBackProfile)
 {
    modal = true;
 };
+// The inspector's panel scrolls: its bar is cut from media/scroll.png, as
+// the lists' bars are.
 new GuiControlProfile(DemoPanelProfile)
 {
    opaque = true;
@@ -250,6 +252,7 @@ new GuiControlProfile(DemoPanelProfile)
    fillColor = "30 36 60";
    border = 1;
    borderColor = "200 210 255";
+   bitmap = "media/scroll";
 };
 // The options window: its frame cut from media/window.png.
 new GuiControlProfile(DemoWindowProfile)
@@ -265,6 +268,15 @@ new GuiControlProfile(DemoLabelProfile)
 {
    fontColor = "255 255 255";
    fontSize = 16;
+};
+// The volume slider: white value text, and an amber thumb with light and
+// dark bevels that stands out on the window's navy.
+new GuiControlProfile(DemoSliderProfile : DemoLabelProfile)
+{
+   fillColor = "250 220 90";
+   bevelColorHL = "255 250 220";
+   bevelColorLL = "120 90 20";
+   borderColor = "180 140 40";
 };
 // The options dialog's help text, and the bubble it opens when clicked.
 new GuiControlProfile(DemoHelpProfile)
@@ -343,6 +355,15 @@ new GuiControlProfile(DemoMenuProfile : DemoButtonProfile)
    fontColorNA = "120 120 140";
    justify = "left";
    canKeyFocus = true;
+};
+
+// The drop-down: its text white while closed (the list draws the rows it
+// does not hover in fontColorNA), and the chosen row's text white on the
+// list's grey bar.
+new GuiControlProfile(DemoDropDownProfile : DemoMenuProfile)
+{
+   fontColorNA = "220 225 255";
+   fontColorSEL = "255 255 255";
 };
 
 function DemoMenu::onMenuItemSelect(%this, %menuId, %menuText, %itemId, %itemText)
@@ -475,7 +496,7 @@ if (createCanvas("Velmira demo"))
       new GuiButtonCtrl(DemoEditButton)
       {
          Profile = DemoButtonProfile;
-         Position = "576 16";
+         Position = "648 16";
          Extent = "64 40";
          text = "Edit";
          Command = "toggleDemoEditor();";
@@ -490,7 +511,7 @@ if (createCanvas("Velmira demo"))
       new GuiButtonCtrl(DemoInspectButton)
       {
          Profile = DemoButtonProfile;
-         Position = "648 16";
+         Position = "720 16";
          Extent = "72 40";
          text = "Inspect";
          Command = "toggleInspector();";
@@ -503,11 +524,12 @@ if (createCanvas("Velmira demo"))
          Extent = "64 40";
          renderMargin = 2;
       };
-      // A menu bar: the same actions by menu and by their accelerators.
+      // A menu bar: the same actions by menu and by their accelerators. It
+      // stands left of Edit and Inspect, so its menu opens inside the window.
       new GuiMenuBar(DemoMenu)
       {
          Profile = DemoMenuProfile;
-         Position = "728 16";
+         Position = "576 16";
          Extent = "64 22";
       };
    };
@@ -530,7 +552,17 @@ else
 // "Edit" lays a level-builder window over the scene: the scene stands still
 // under its grid, the scene camera's outline and the world axes until "Edit"
 // is pressed again; its objects can be selected and moved meanwhile, "B"
-// switches to placing block sprites and back.
+// switches to placing block sprites and back. The guides are drawn behind
+// the scene, so while the editor shows, the night sky (which fills the view)
+// is hidden and the arena's floor lets them through.
+function demoShowEditGuides(%editing)
+{
+   if (isObject(DemoSky))
+      DemoSky.Visible = !%editing;
+   if (isObject(DemoArena))
+      DemoArena.BlendColor = %editing ? "1 1 1 0.35" : "1 1 1 1";
+}
+
 function toggleDemoEditor()
 {
    if (isObject(DemoEditWindow))
@@ -539,6 +571,7 @@ function toggleDemoEditor()
       $Demo::pathEditing = false;
       demoViewStartCamera();
       DemoEditWindow.delete();
+      demoShowEditGuides(false);
       return;
    }
    if (!isObject(DemoSceneEdit))
@@ -571,6 +604,7 @@ function toggleDemoEditor()
    DemoEditWindow.setCurrentCameraArea(DemoWindow.getCurrentCameraArea());
    DemoSceneEdit.setLastWindow(DemoEditWindow);
    DemoSceneEdit.setActiveTool(DemoSelectTool);
+   demoShowEditGuides(true);
 }
 
 // "B" in the editor switches between selecting and placing blocks.

@@ -606,7 +606,7 @@ GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
    }
 }
 
-TextureEntry* TextureManager::findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback)
+TextureEntry* TextureManager::findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback, bool quiet)
 {
    if (!name || !*name || !smCreated)
       return nullptr;
@@ -618,14 +618,15 @@ TextureEntry* TextureManager::findOrLoad(const char* name, S32 kind, bool clamp,
    {
       char parent[512];
       if (std::strlen(interned) < sizeof(parent) && parentName(interned, parent, sizeof(parent)))
-         if (TextureEntry* found = findOrLoad(parent, kind, clamp, true))
+         if (TextureEntry* found = findOrLoad(parent, kind, clamp, true, quiet))
             return found;
       if (noFallback)
          return nullptr;
       bitmap = loadBitmapByName(interned, true);
       if (!bitmap)
       {
-         Con::warn("Could not locate texture: %s", interned);
+         if (!quiet)
+            Con::warn("Could not locate texture: %s", interned);
          return nullptr;
       }
    }

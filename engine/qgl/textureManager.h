@@ -74,7 +74,9 @@ public:
    static TextureEntry* lookup(InternedString name, S32 kind, bool clamp);
    static TextureEntry* createTexture(const char* name, GBitmap* bitmap, S32 kind, bool clamp);
    static TextureEntry* registerBitmap(const char* name, GBitmap* bitmap, bool clamp);
-   static TextureEntry* findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback);
+   // quiet: a missing image is no news (the engine's own optional images,
+   // which a game may or may not ship).
+   static TextureEntry* findOrLoad(const char* name, S32 kind, bool clamp, bool noFallback, bool quiet = false);
    static GBitmap* loadBitmapByName(const char* name, bool searchParents);
 
    // Around a display change: all GL textures go, and come back.

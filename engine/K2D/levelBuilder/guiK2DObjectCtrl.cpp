@@ -29,7 +29,12 @@ void guiK2DObjectCtrl::registerFields()
 {
    Parent::registerFields();
    beginFieldGroup("Misc");
-   declareField("renderMargin", TypeS32, Offset(mRenderMargin, guiK2DObjectCtrl));
+   declareProtectedField(
+      "renderMargin", TypeS32, Offset(mRenderMargin, guiK2DObjectCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<guiK2DObjectCtrl*>(o)->mRenderMargin, t, "guiK2DObjectCtrl::renderMargin");
+      },
+      &defaultProtectedGetFn);
    declareField("sceneObject", TypeString, Offset(mSceneObjectText, guiK2DObjectCtrl));
    endFieldGroup("Misc");
 }

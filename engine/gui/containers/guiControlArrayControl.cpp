@@ -39,10 +39,30 @@ void GuiControlArrayControl::registerFields()
          return GuiBounds::setS32(static_cast<GuiControlArrayControl*>(o)->mCols, t, 0, MaxColumns, "GuiControlArrayControl::colCount");
       },
       &defaultProtectedGetFn);
-   declareField("colSizes", TypeS32Vector, Offset(mColumnSizes, GuiControlArrayControl));
-   declareField("rowSize", TypeS32, Offset(mRowSize, GuiControlArrayControl));
-   declareField("rowSpacing", TypeS32, Offset(mRowSpacing, GuiControlArrayControl));
-   declareField("colSpacing", TypeS32, Offset(mColSpacing, GuiControlArrayControl));
+   declareProtectedField(
+      "colSizes", TypeS32Vector, Offset(mColumnSizes, GuiControlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinateList(static_cast<GuiControlArrayControl*>(o)->mColumnSizes, t, "GuiControlArrayControl::colSizes");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "rowSize", TypeS32, Offset(mRowSize, GuiControlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiControlArrayControl*>(o)->mRowSize, t, "GuiControlArrayControl::rowSize");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "rowSpacing", TypeS32, Offset(mRowSpacing, GuiControlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiControlArrayControl*>(o)->mRowSpacing, t, "GuiControlArrayControl::rowSpacing");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "colSpacing", TypeS32, Offset(mColSpacing, GuiControlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiControlArrayControl*>(o)->mColSpacing, t, "GuiControlArrayControl::colSpacing");
+      },
+      &defaultProtectedGetFn);
 }
 
 void GuiControlArrayControl::afterInspectorApply()
@@ -64,22 +84,23 @@ void GuiControlArrayControl::resize(const Point2I& newPosition, const Point2I& n
    // Column starts and widths. A column without a width in colSizes, and
    // every column after one that takes the rest, is empty.
    std::vector<S32> start(U32(mCols), 0), width(U32(mCols), 0);
-   S32 x = 0;
+   // Sums in 64 bits, clamped to the coordinate range where they are used.
+   S64 x = 0;
    bool rest = false;
    for (S32 i = 0; i < mCols; i++)
    {
-      start[U32(i)] = x;
+      start[U32(i)] = GuiBounds::clampCoordinate(x);
       if (rest || i >= S32(mColumnSizes.size()))
          continue;
       S32 w = mColumnSizes[U32(i)];
       if (w == -1)
       {
-         width[U32(i)] = newExtent.x - x;
+         width[U32(i)] = GuiBounds::clampCoordinate(S64(newExtent.x) - x);
          rest = true;
          continue;
       }
       width[U32(i)] = w;
-      x += w + mColSpacing;
+      x += S64(w) + mColSpacing;
    }
    std::vector<SimObjectPtr<GuiControl>> children;
    for (SimObject* object : *this)
@@ -91,7 +112,8 @@ void GuiControlArrayControl::resize(const Point2I& newPosition, const Point2I& n
          continue;
       const U32 column = k % U32(mCols);
       const S32 row = S32(k / U32(mCols));
-      child->resize(Point2I(start[column], row * (mRowSize + mRowSpacing)), Point2I(width[column], mRowSize));
+      child->resize(Point2I(start[column], GuiBounds::clampCoordinate(S64(row) * (S64(mRowSize) + mRowSpacing))),
+                    Point2I(width[column], mRowSize));
       if (self.gone())
          return;
    }
@@ -109,10 +131,30 @@ void GuiDynamicCtrlArrayControl::registerFields()
 {
    Parent::registerFields();
    declareField("colCount", TypeS32, Offset(mCols, GuiDynamicCtrlArrayControl));
-   declareField("colSize", TypeS32, Offset(mColSize, GuiDynamicCtrlArrayControl));
-   declareField("rowSize", TypeS32, Offset(mRowSize, GuiDynamicCtrlArrayControl));
-   declareField("rowSpacing", TypeS32, Offset(mRowSpacing, GuiDynamicCtrlArrayControl));
-   declareField("colSpacing", TypeS32, Offset(mColSpacing, GuiDynamicCtrlArrayControl));
+   declareProtectedField(
+      "colSize", TypeS32, Offset(mColSize, GuiDynamicCtrlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiDynamicCtrlArrayControl*>(o)->mColSize, t, "GuiDynamicCtrlArrayControl::colSize");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "rowSize", TypeS32, Offset(mRowSize, GuiDynamicCtrlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiDynamicCtrlArrayControl*>(o)->mRowSize, t, "GuiDynamicCtrlArrayControl::rowSize");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "rowSpacing", TypeS32, Offset(mRowSpacing, GuiDynamicCtrlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiDynamicCtrlArrayControl*>(o)->mRowSpacing, t, "GuiDynamicCtrlArrayControl::rowSpacing");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "colSpacing", TypeS32, Offset(mColSpacing, GuiDynamicCtrlArrayControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiDynamicCtrlArrayControl*>(o)->mColSpacing, t, "GuiDynamicCtrlArrayControl::colSpacing");
+      },
+      &defaultProtectedGetFn);
 }
 
 void GuiDynamicCtrlArrayControl::afterInspectorApply()
@@ -163,13 +205,14 @@ void GuiDynamicCtrlArrayControl::arrangeCells()
       if (!child || child->getGroup() != this)
          continue;
       lastRow = n / mCols;
-      child->resize(Point2I((n % mCols) * (mColSize + mColSpacing), lastRow * (mRowSize + mRowSpacing)),
+      child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
+                            GuiBounds::clampCoordinate(S64(lastRow) * (S64(mRowSize) + mRowSpacing))),
                     Point2I(mColSize, mRowSize));
       if (self.gone())
          return;
       n++;
    }
-   mExtent.y = (mRowSize + mRowSpacing) * (lastRow + 1);
+   mExtent.y = GuiBounds::clampCoordinate((S64(mRowSize) + mRowSpacing) * (S64(lastRow) + 1));
    mResizing = false;
 }
 

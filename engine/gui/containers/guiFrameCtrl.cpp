@@ -37,14 +37,34 @@ GuiFrameSetCtrl::~GuiFrameSetCtrl() = default;
 void GuiFrameSetCtrl::registerFields()
 {
    Parent::registerFields();
-   declareField("columns", TypeS32Vector, Offset(mColumnOffsets, GuiFrameSetCtrl));
-   declareField("rows", TypeS32Vector, Offset(mRowOffsets, GuiFrameSetCtrl));
-   declareField("borderWidth", TypeS32, Offset(mBorderWidth, GuiFrameSetCtrl));
+   declareProtectedField(
+      "columns", TypeS32Vector, Offset(mColumnOffsets, GuiFrameSetCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinateList(static_cast<GuiFrameSetCtrl*>(o)->mColumnOffsets, t, "GuiFrameSetCtrl::columns");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "rows", TypeS32Vector, Offset(mRowOffsets, GuiFrameSetCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinateList(static_cast<GuiFrameSetCtrl*>(o)->mRowOffsets, t, "GuiFrameSetCtrl::rows");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "borderWidth", TypeS32, Offset(mBorderWidth, GuiFrameSetCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiFrameSetCtrl*>(o)->mBorderWidth, t, "GuiFrameSetCtrl::borderWidth");
+      },
+      &defaultProtectedGetFn);
    declareField("borderColor", TypeColorI, Offset(mBorderColor, GuiFrameSetCtrl));
    declareField("borderEnable", TypeEnum, Offset(mBorderEnable, GuiFrameSetCtrl), 1, &gFrameStateTable);
    declareField("borderMovable", TypeEnum, Offset(mBorderMovable, GuiFrameSetCtrl), 1, &gFrameStateTable);
    declareField("autoBalance", TypeBool, Offset(mAutoBalance, GuiFrameSetCtrl));
-   declareField("fudgeFactor", TypeS32, Offset(mFudgeFactor, GuiFrameSetCtrl));
+   declareProtectedField(
+      "fudgeFactor", TypeS32, Offset(mFudgeFactor, GuiFrameSetCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiFrameSetCtrl*>(o)->mFudgeFactor, t, "GuiFrameSetCtrl::fudgeFactor");
+      },
+      &defaultProtectedGetFn);
 }
 
 bool GuiFrameSetCtrl::onAdd()
@@ -110,10 +130,11 @@ void GuiFrameSetCtrl::arrangeFrames(bool balance)
    {
       if (C > 0 && R > 0)
       {
-         const F32 w = F32(W - b * (C - 1)) / F32(C);
+         // In float: a wide border times many columns passes an int.
+         const F32 w = (F32(W) - F32(b) * F32(C - 1)) / F32(C);
          for (S32 i = 0; i < C; i++)
             mColumnOffsets[U32(i)] = S32(F32(i) * (w + F32(b)));
-         const F32 h = F32(H - b * (R - 1)) / F32(R);
+         const F32 h = (F32(H) - F32(b) * F32(R - 1)) / F32(R);
          for (S32 i = 0; i < R; i++)
             mRowOffsets[U32(i)] = S32(F32(i) * (h + F32(b)));
       }
@@ -179,13 +200,13 @@ void GuiFrameSetCtrl::scaleOffsets(const Point2I& newExtent)
    {
       const F32 ratio = F32(newExtent.x) / F32(mExtent.x);
       for (U32 i = 1; i < mColumnOffsets.size(); i++)
-         mColumnOffsets[i] = S32(F32(mColumnOffsets[i]) * ratio);
+         mColumnOffsets[i] = GuiBounds::clampCoordinate(S64(F64(mColumnOffsets[i]) * ratio));
    }
    if (mExtent.y > 0)
    {
       const F32 ratio = F32(newExtent.y) / F32(mExtent.y);
       for (U32 i = 1; i < mRowOffsets.size(); i++)
-         mRowOffsets[i] = S32(F32(mRowOffsets[i]) * ratio);
+         mRowOffsets[i] = GuiBounds::clampCoordinate(S64(F64(mRowOffsets[i]) * ratio));
    }
 }
 
@@ -497,7 +518,7 @@ namespace
          Con::errorOfType(0, "%s", column ? "Invalid column offset" : "Invalid row offset");
          return false;
       }
-      edges[U32(index)] = value;
+      edges[U32(index)] = GuiBounds::clampCoordinate(value);
       return true;
    }
 }
@@ -518,7 +539,8 @@ ConsoleMethod(GuiFrameSetCtrl, frameMinExtent, void, 5, 5, "(int index, int w, i
    if (index < 0 || index >= S32(object->size()) || !dynamic_cast<GuiControl*>(object->at(U32(index))))
       return;
    if (GuiFrameSetCtrl::FrameSettings* settings = object->frameSettings(U32(index)))
-      settings->minExtent.set(std::max(0, strToInt(argv[3])), std::max(0, strToInt(argv[4])));
+      settings->minExtent.set(GuiBounds::clampCoordinate(std::max(0, strToInt(argv[3]))),
+                              GuiBounds::clampCoordinate(std::max(0, strToInt(argv[4]))));
 }
 
 ConsoleMethod(GuiFrameSetCtrl, addColumn, void, 2, 2, "")

@@ -44,8 +44,18 @@ void GuiRolloutCtrl::registerFields()
 {
    Parent::registerFields();
    declareField("Caption", TypeCaseString, Offset(mCaption, GuiRolloutCtrl));
-   declareField("Margin", TypePoint2I, Offset(mMargin, GuiRolloutCtrl));
-   declareField("DefaultHeight", TypeS32, Offset(mDefaultHeight, GuiRolloutCtrl));
+   declareProtectedField(
+      "Margin", TypePoint2I, Offset(mMargin, GuiRolloutCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiRolloutCtrl*>(o)->mMargin, t, "GuiRolloutCtrl::Margin");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "DefaultHeight", TypeS32, Offset(mDefaultHeight, GuiRolloutCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiRolloutCtrl*>(o)->mDefaultHeight, t, "GuiRolloutCtrl::DefaultHeight");
+      },
+      &defaultProtectedGetFn);
    declareProtectedField("Collapsed", TypeBool, Offset(mCollapsedStorage, GuiRolloutCtrl), &setCollapsedField,
                          &getCollapsedField);
    declareField("ClickCollapse", TypeBool, Offset(mCanCollapse, GuiRolloutCtrl));

@@ -52,7 +52,12 @@ void GuiStackControl::registerFields()
    declareField("StackingType", TypeEnum, Offset(mStackingType, GuiStackControl), 1, &gStackingTable);
    declareField("HorizStacking", TypeEnum, Offset(mHorizStacking, GuiStackControl), 1, &gHorizTable);
    declareField("VertStacking", TypeEnum, Offset(mVertStacking, GuiStackControl), 1, &gVertTable);
-   declareField("Padding", TypeS32, Offset(mPadding, GuiStackControl));
+   declareProtectedField(
+      "Padding", TypeS32, Offset(mPadding, GuiStackControl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiStackControl*>(o)->mPadding, t, "GuiStackControl::Padding");
+      },
+      &defaultProtectedGetFn);
    endFieldGroup("Stacking");
    Parent::registerFields();
 }
@@ -118,9 +123,11 @@ void GuiStackControl::stackVertically()
 {
    SimObject::HandlerGuard self(this);
    std::vector<SimObjectPtr<GuiControl>> children = stackedChildren(this);
-   S32 total = 0;
+   // Sums in 64 bits (many tall children), clamped where they are used.
+   S64 sum = 0;
    for (GuiControl* child : children)
-      total += child->getHeight() + mPadding;
+      sum += S64(child->getHeight()) + mPadding;
+   const S32 total = GuiBounds::clampCoordinate(sum);
    const S32 W = mExtent.x;
    // The stack fits itself to the children first, so children stacked from
    // the bottom line up with its final bottom edge.
@@ -130,7 +137,7 @@ void GuiStackControl::stackVertically()
       resize(mPosition, Point2I(W, std::max(mMinExtent.y, total)));
    if (self.gone())
       return;
-   S32 y = mVertStacking == BottomToTop ? mExtent.y : 0;
+   S64 y = mVertStacking == BottomToTop ? mExtent.y : 0;
    for (const SimObjectPtr<GuiControl>& ref : children)
    {
       GuiControl* child = ref;
@@ -140,13 +147,13 @@ void GuiStackControl::stackVertically()
       if (mVertStacking == BottomToTop)
       {
          y -= h;
-         child->resize(Point2I(0, y), Point2I(W, h));
+         child->resize(Point2I(0, GuiBounds::clampCoordinate(y)), Point2I(W, h));
          y -= mPadding;
       }
       else
       {
-         child->resize(Point2I(0, y), Point2I(W, h));
-         y += h + mPadding;
+         child->resize(Point2I(0, GuiBounds::clampCoordinate(y)), Point2I(W, h));
+         y += S64(h) + mPadding;
       }
       if (self.gone())
          return;
@@ -157,15 +164,16 @@ void GuiStackControl::stackHorizontally()
 {
    SimObject::HandlerGuard self(this);
    std::vector<SimObjectPtr<GuiControl>> children = stackedChildren(this);
-   S32 total = 0;
+   S64 sum = 0;
    for (GuiControl* child : children)
-      total += child->getWidth() + mPadding;
+      sum += S64(child->getWidth()) + mPadding;
+   const S32 total = GuiBounds::clampCoordinate(sum);
    if (total > mExtent.x)
       resize(mPosition, Point2I(total, mExtent.y));
    if (self.gone())
       return;
    const S32 H = mExtent.y;
-   S32 x = mHorizStacking == RightToLeft ? mExtent.x : 0;
+   S64 x = mHorizStacking == RightToLeft ? mExtent.x : 0;
    for (const SimObjectPtr<GuiControl>& ref : children)
    {
       GuiControl* child = ref;
@@ -175,13 +183,13 @@ void GuiStackControl::stackHorizontally()
       if (mHorizStacking == RightToLeft)
       {
          x -= w;
-         child->resize(Point2I(x, 0), Point2I(w, H));
+         child->resize(Point2I(GuiBounds::clampCoordinate(x), 0), Point2I(w, H));
          x -= mPadding;
       }
       else
       {
-         child->resize(Point2I(x, 0), Point2I(w, H));
-         x += w + mPadding;
+         child->resize(Point2I(GuiBounds::clampCoordinate(x), 0), Point2I(w, H));
+         x += S64(w) + mPadding;
       }
       if (self.gone())
          return;

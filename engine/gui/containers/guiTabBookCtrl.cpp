@@ -60,9 +60,24 @@ void GuiTabBookCtrl::registerFields()
 {
    Parent::registerFields();
    declareField("TabPosition", TypeEnum, Offset(mTabPosition, GuiTabBookCtrl), 1, &gTabPositionTable);
-   declareField("TabHeight", TypeS32, Offset(mTabHeight, GuiTabBookCtrl));
-   declareField("TabMargin", TypeS32, Offset(mTabMargin, GuiTabBookCtrl));
-   declareField("MinTabWidth", TypeS32, Offset(mMinTabWidth, GuiTabBookCtrl));
+   declareProtectedField(
+      "TabHeight", TypeS32, Offset(mTabHeight, GuiTabBookCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTabBookCtrl*>(o)->mTabHeight, t, "GuiTabBookCtrl::TabHeight");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "TabMargin", TypeS32, Offset(mTabMargin, GuiTabBookCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTabBookCtrl*>(o)->mTabMargin, t, "GuiTabBookCtrl::TabMargin");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "MinTabWidth", TypeS32, Offset(mMinTabWidth, GuiTabBookCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTabBookCtrl*>(o)->mMinTabWidth, t, "GuiTabBookCtrl::MinTabWidth");
+      },
+      &defaultProtectedGetFn);
 }
 
 bool GuiTabBookCtrl::onAdd()
@@ -244,6 +259,8 @@ void GuiTabBookCtrl::layoutTabs()
    const S32 W = mExtent.x, H = mExtent.y, h = mTabHeight;
    const bool across = mTabPosition == AlignTop || mTabPosition == AlignBottom;
    S32 run = 0, row = 0;
+   // Where the tab row r starts: many rows of tall tabs pass an int.
+   auto rows = [h](S32 r) { return GuiBounds::clampCoordinate(S64(r) * h); };
    for (U32 i = 0; i < mPages.size(); i++)
    {
       TabEntry& entry = mPages[i];
@@ -258,21 +275,21 @@ void GuiTabBookCtrl::layoutTabs()
       switch (mTabPosition)
       {
       case AlignBottom:
-         entry.rect.set(run, H - (row + 1) * h, L, h);
+         entry.rect.set(run, H - rows(row + 1), L, h);
          break;
       case AlignLeft:
-         entry.rect.set(row * h, run, h, L);
+         entry.rect.set(rows(row), run, h, L);
          break;
       case AlignRight:
-         entry.rect.set(W - (row + 1) * h, run, h, L);
+         entry.rect.set(W - rows(row + 1), run, h, L);
          break;
       default:
-         entry.rect.set(run, row * h, L, h);
+         entry.rect.set(run, rows(row), L, h);
          break;
       }
       run += L;
    }
-   const S32 c = (row + 1) * h;
+   const S32 c = rows(row + 1);
    switch (mTabPosition)
    {
    case AlignBottom:

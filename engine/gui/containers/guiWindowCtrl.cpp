@@ -68,7 +68,12 @@ void GuiWindowCtrl::registerFields()
    declareField("canClose", TypeBool, Offset(mCanClose, GuiWindowCtrl));
    declareField("canMinimize", TypeBool, Offset(mCanMinimize, GuiWindowCtrl));
    declareField("canMaximize", TypeBool, Offset(mCanMaximize, GuiWindowCtrl));
-   declareField("minSize", TypePoint2I, Offset(mMinSize, GuiWindowCtrl));
+   declareProtectedField(
+      "minSize", TypePoint2I, Offset(mMinSize, GuiWindowCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiWindowCtrl*>(o)->mMinSize, t, "GuiWindowCtrl::minSize");
+      },
+      &defaultProtectedGetFn);
    declareField("closeCommand", TypeString, Offset(mCloseCommand, GuiWindowCtrl));
 }
 

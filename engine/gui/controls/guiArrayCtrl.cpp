@@ -39,8 +39,7 @@ void GuiArrayCtrl::onSleep()
 void GuiArrayCtrl::setGridSize(const Point2I& size)
 {
    mGridDims = size;
-   Point2I extent(size.x * mCellExtent.x + mHeaderExtent.x, size.y * mCellExtent.y + mHeaderExtent.y);
-   resize(mPosition, extent);
+   resize(mPosition, cellCorner(size));
 }
 
 bool GuiArrayCtrl::selectCell(S32 column, S32 row)
@@ -65,7 +64,8 @@ void GuiArrayCtrl::scrollCellVisible(S32 column, S32 row)
    GuiScrollCtrl* parent = dynamic_cast<GuiScrollCtrl*>(getParent());
    if (!parent || column < 0 || row < 0)
       return;
-   parent->revealRect(column * mCellExtent.x, row * mCellExtent.y, mCellExtent.x, mCellExtent.y);
+   const Point2I at = cellCorner(Point2I(column, row)) - mHeaderExtent;
+   parent->revealRect(at.x, at.y, mCellExtent.x, mCellExtent.y);
 }
 
 void GuiArrayCtrl::cellChosen(Point2I cell)
@@ -94,10 +94,16 @@ Point2I GuiArrayCtrl::cellAt(const ControlEvent& event) const
    return cell;
 }
 
+Point2I GuiArrayCtrl::cellCorner(const Point2I& cell) const
+{
+   // Many rows of tall cells pass an int: the products are taken in 64 bits.
+   return Point2I(GuiBounds::clampCoordinate(S64(cell.x) * mCellExtent.x + mHeaderExtent.x),
+                  GuiBounds::clampCoordinate(S64(cell.y) * mCellExtent.y + mHeaderExtent.y));
+}
+
 RectI GuiArrayCtrl::cellRect(const Point2I& cell) const
 {
-   return RectI(mPosition.x + mHeaderExtent.x + cell.x * mCellExtent.x,
-                mPosition.y + mHeaderExtent.y + cell.y * mCellExtent.y, mCellExtent.x, mCellExtent.y);
+   return RectI(mPosition + cellCorner(cell), mCellExtent);
 }
 
 void GuiArrayCtrl::onMouseDown(const ControlEvent& event)

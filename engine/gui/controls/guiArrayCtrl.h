@@ -58,6 +58,9 @@ protected:
       return cell.x >= 0 && cell.y >= 0 && cell.x < mGridDims.x && cell.y < mGridDims.y;
    }
    RectI cellRect(const Point2I& cell) const;
+   // The top left corner of a cell inside the grid (past the headers),
+   // within the coordinate range.
+   Point2I cellCorner(const Point2I& cell) const;
    void trackHover(const ControlEvent& event);
 
    Resource<GFont> mFont;

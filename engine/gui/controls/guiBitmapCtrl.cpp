@@ -110,7 +110,7 @@ void GuiBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiBitmapCtrl, setValue, void, 4, 4, "(int xAxis, int yAxis)Set the offset of the bitmap.")
 {
-   object->setWrapOffset(strToInt(argv[2]), strToInt(argv[3]));
+   object->setWrapOffset(GuiBounds::clampCoordinate(strToInt(argv[2])), GuiBounds::clampCoordinate(strToInt(argv[3])));
 }
 
 ConsoleMethod(GuiBitmapCtrl, setBitmap, void, 3, 3,

@@ -77,7 +77,12 @@ void GuiColorPickerCtrl::registerFields()
    beginFieldGroup("ColorPicker");
    declareField("BaseColor", TypeColorF, Offset(mBaseColor, GuiColorPickerCtrl));
    declareField("PickColor", TypeColorF, Offset(mPickColor, GuiColorPickerCtrl));
-   declareField("SelectorGap", TypeS32, Offset(mSelectorGap, GuiColorPickerCtrl));
+   declareProtectedField(
+      "SelectorGap", TypeS32, Offset(mSelectorGap, GuiColorPickerCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiColorPickerCtrl*>(o)->mSelectorGap, t, "GuiColorPickerCtrl::SelectorGap");
+      },
+      &defaultProtectedGetFn);
    declareField("DisplayMode", TypeEnum, Offset(mDisplayMode, GuiColorPickerCtrl), 1, &gPickModeTable);
    declareField("ActionOnMove", TypeBool, Offset(mActionOnMove, GuiColorPickerCtrl));
    endFieldGroup("ColorPicker");

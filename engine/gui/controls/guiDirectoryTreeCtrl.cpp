@@ -24,7 +24,7 @@ bool GuiDirectoryTreeCtrl::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   buildIconTable("common/gui/images/folder:common/gui/images/folder:common/gui/images/folderClosed");
+   buildIconTable("common/gui/images/folder:common/gui/images/folder:common/gui/images/folderClosed", true);
    return true;
 }
 

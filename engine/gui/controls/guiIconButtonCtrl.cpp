@@ -38,12 +38,22 @@ GuiIconButtonCtrl::GuiIconButtonCtrl()
 void GuiIconButtonCtrl::registerFields()
 {
    Parent::registerFields();
-   declareField("buttonMargin", TypePoint2I, Offset(mButtonMargin, GuiIconButtonCtrl));
+   declareProtectedField(
+      "buttonMargin", TypePoint2I, Offset(mButtonMargin, GuiIconButtonCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiIconButtonCtrl*>(o)->mButtonMargin, t, "GuiIconButtonCtrl::buttonMargin");
+      },
+      &defaultProtectedGetFn);
    declareField("iconBitmap", TypeFilename, Offset(mBitmapName, GuiIconButtonCtrl));
    declareField("iconLocation", TypeEnum, Offset(mIconLocation, GuiIconButtonCtrl), 1, &gIconLocTable);
    declareField("sizeIconToButton", TypeBool, Offset(mFitBitmapToButton, GuiIconButtonCtrl));
    declareField("textLocation", TypeEnum, Offset(mTextLocation, GuiIconButtonCtrl), 1, &gTextLocTable);
-   declareField("textMargin", TypeS32, Offset(mTextMargin, GuiIconButtonCtrl));
+   declareProtectedField(
+      "textMargin", TypeS32, Offset(mTextMargin, GuiIconButtonCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiIconButtonCtrl*>(o)->mTextMargin, t, "GuiIconButtonCtrl::textMargin");
+      },
+      &defaultProtectedGetFn);
 }
 
 void GuiIconButtonCtrl::setBitmap(const char* name)

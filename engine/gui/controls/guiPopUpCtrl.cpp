@@ -200,11 +200,21 @@ GuiPopUpMenuBase::~GuiPopUpMenuBase() = default;
 void GuiPopUpMenuBase::registerFields()
 {
    Parent::registerFields();
-   declareField("maxPopupHeight", TypeS32, Offset(mMaxPopupHeight, GuiPopUpMenuBase));
+   declareProtectedField(
+      "maxPopupHeight", TypeS32, Offset(mMaxPopupHeight, GuiPopUpMenuBase),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiPopUpMenuBase*>(o)->mMaxPopupHeight, t, "GuiPopUpMenuBase::maxPopupHeight");
+      },
+      &defaultProtectedGetFn);
    declareField("sbUsesNAColor", TypeBool, Offset(mSbUsesNAColor, GuiPopUpMenuBase));
    declareField("reverseTextList", TypeBool, Offset(mReverseTextList, GuiPopUpMenuBase));
    declareField("bitmap", TypeFilename, Offset(mBitmapName, GuiPopUpMenuBase));
-   declareField("bitmapBounds", TypePoint2I, Offset(mBitmapBounds, GuiPopUpMenuBase));
+   declareProtectedField(
+      "bitmapBounds", TypePoint2I, Offset(mBitmapBounds, GuiPopUpMenuBase),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiPopUpMenuBase*>(o)->mBitmapBounds, t, "GuiPopUpMenuBase::bitmapBounds");
+      },
+      &defaultProtectedGetFn);
 }
 
 bool GuiPopUpMenuBase::onAdd()

@@ -28,40 +28,25 @@ void GuiSliderCtrl::registerFields()
 {
    Parent::registerFields();
    beginFieldGroup("Slider");
-   declareProtectedField("range", TypePoint2F, Offset(mRange, GuiSliderCtrl), &setRangeField, &defaultProtectedGetFn);
+   declareProtectedField(
+      "range", TypePoint2F, Offset(mRange, GuiSliderCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setFiniteRange(static_cast<GuiSliderCtrl*>(o)->mRange, t, "GuiSliderCtrl::range");
+      },
+      &defaultProtectedGetFn);
    declareProtectedField(
       "ticks", TypeS32, Offset(mTicks, GuiSliderCtrl),
       [](ConsoleObject* o, const char* t) {
          return GuiBounds::setS32(static_cast<GuiSliderCtrl*>(o)->mTicks, t, 0, MaxTicks, "GuiSliderCtrl::ticks");
       },
       &defaultProtectedGetFn);
-   declareProtectedField("value", TypeF32, Offset(mValue, GuiSliderCtrl), &setValueField, &defaultProtectedGetFn);
+   declareProtectedField(
+      "value", TypeF32, Offset(mValue, GuiSliderCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setFinite(static_cast<GuiSliderCtrl*>(o)->mValue, t, "GuiSliderCtrl::value");
+      },
+      &defaultProtectedGetFn);
    endFieldGroup("Slider");
-}
-
-bool GuiSliderCtrl::setRangeField(ConsoleObject* object, const char* text)
-{
-   Point2F range = static_cast<GuiSliderCtrl*>(object)->mRange;
-   ConsoleBaseType::typeById(TypePoint2F)->writeText(&range, 1, &text, nullptr, 0);
-   if (!std::isfinite(range.x) || !std::isfinite(range.y))
-   {
-      Con::error("GuiSliderCtrl::range: \"%s\" is not a finite range; the range is kept.", text ? text : "");
-      return false;
-   }
-   static_cast<GuiSliderCtrl*>(object)->mRange = range;
-   return false;
-}
-
-bool GuiSliderCtrl::setValueField(ConsoleObject* object, const char* text)
-{
-   const F32 value = strToFloat(text ? text : "");
-   if (!std::isfinite(value))
-   {
-      Con::error("GuiSliderCtrl::value: \"%s\" is not a finite number; the value is kept.", text ? text : "");
-      return false;
-   }
-   static_cast<GuiSliderCtrl*>(object)->mValue = value;
-   return false;
 }
 
 bool GuiSliderCtrl::onWake()

@@ -15,9 +15,6 @@ public:
    static constexpr S32 MaxTicks = 4096;
 
    GuiSliderCtrl();
-   // Set callbacks of range and value: non-finite numbers are refused.
-   static bool setRangeField(ConsoleObject* object, const char* text);
-   static bool setValueField(ConsoleObject* object, const char* text);
 
    static void registerFields();
    DECLARE_CONOBJECT(GuiSliderCtrl);

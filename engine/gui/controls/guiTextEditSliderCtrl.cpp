@@ -12,6 +12,7 @@
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 
+#include <cmath>
 #include <cstring>
 
 IMPLEMENT_CONOBJECT(GuiTextEditSliderCtrl);
@@ -81,8 +82,18 @@ void GuiTextEditSliderCtrl::registerFields()
    Parent::registerFields();
    declareProtectedField("format", TypeString, Offset(mFormat, GuiTextEditSliderCtrl), &setFormatField,
                          &defaultProtectedGetFn, "");
-   declareField("range", TypePoint2F, Offset(mRange, GuiTextEditSliderCtrl));
-   declareField("increment", TypeF32, Offset(mIncrement, GuiTextEditSliderCtrl));
+   declareProtectedField(
+      "range", TypePoint2F, Offset(mRange, GuiTextEditSliderCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setFiniteRange(static_cast<GuiTextEditSliderCtrl*>(o)->mRange, t, "GuiTextEditSliderCtrl::range");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "increment", TypeF32, Offset(mIncrement, GuiTextEditSliderCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setFinite(static_cast<GuiTextEditSliderCtrl*>(o)->mIncrement, t, "GuiTextEditSliderCtrl::increment");
+      },
+      &defaultProtectedGetFn);
 }
 
 void GuiTextEditSliderCtrl::clampValue()
@@ -105,7 +116,11 @@ void GuiTextEditSliderCtrl::refreshText()
 
 void GuiTextEditSliderCtrl::setText(const char* text)
 {
-   mValue = strToFloat(text ? text : "");
+   const F32 value = strToFloat(text ? text : "");
+   if (!std::isfinite(value))
+      Con::error("GuiTextEditSliderCtrl::setText - \"%s\" is not a finite number; the value is kept.", text ? text : "");
+   else
+      mValue = value;
    clampValue();
    refreshText();
 }
@@ -114,7 +129,9 @@ void GuiTextEditSliderCtrl::onMouseDown(const ControlEvent& event)
 {
    char text[64];
    getText(text, sizeof(text));
-   mValue = strToFloat(text);
+   // Typed text that is no finite number leaves the value as it was.
+   if (const F32 typed = strToFloat(text); std::isfinite(typed))
+      mValue = typed;
    mMouseDownTime = Sim::getCurrentTime();
    if (!getParent())
       return;

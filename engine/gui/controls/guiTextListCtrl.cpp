@@ -55,7 +55,12 @@ void GuiTextListCtrl::registerFields()
    Parent::registerFields();
    declareField("enumerate", TypeBool, Offset(mEnumerate, GuiTextListCtrl));
    declareField("resizeCell", TypeBool, Offset(mResizeCell, GuiTextListCtrl));
-   declareField("columns", TypeS32Vector, Offset(mColumnOffsets, GuiTextListCtrl));
+   declareProtectedField(
+      "columns", TypeS32Vector, Offset(mColumnOffsets, GuiTextListCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinateList(static_cast<GuiTextListCtrl*>(o)->mColumnOffsets, t, "GuiTextListCtrl::columns");
+      },
+      &defaultProtectedGetFn);
    declareField("fitParentWidth", TypeBool, Offset(mFitParentWidth, GuiTextListCtrl));
    declareField("clipColumnText", TypeBool, Offset(mClipColumnText, GuiTextListCtrl));
 }

@@ -192,10 +192,25 @@ void GuiTreeViewCtrl::registerFields()
 {
    Parent::registerFields();
    beginFieldGroup("TreeView");
-   declareField("tabSize", TypeS32, Offset(mTabSize, GuiTreeViewCtrl));
-   declareField("textOffset", TypeS32, Offset(mTextOffset, GuiTreeViewCtrl));
+   declareProtectedField(
+      "tabSize", TypeS32, Offset(mTabSize, GuiTreeViewCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTreeViewCtrl*>(o)->mTabSize, t, "GuiTreeViewCtrl::tabSize");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "textOffset", TypeS32, Offset(mTextOffset, GuiTreeViewCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTreeViewCtrl*>(o)->mTextOffset, t, "GuiTreeViewCtrl::textOffset");
+      },
+      &defaultProtectedGetFn);
    declareField("fullRowSelect", TypeBool, Offset(mFullRowSelect, GuiTreeViewCtrl));
-   declareField("itemHeight", TypeS32, Offset(mItemHeight, GuiTreeViewCtrl));
+   declareProtectedField(
+      "itemHeight", TypeS32, Offset(mItemHeight, GuiTreeViewCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiTreeViewCtrl*>(o)->mItemHeight, t, "GuiTreeViewCtrl::itemHeight");
+      },
+      &defaultProtectedGetFn);
    declareField("destroyTreeOnSleep", TypeBool, Offset(mDestroyOnSleep, GuiTreeViewCtrl));
    declareField("MouseDragging", TypeBool, Offset(mSupportMouseDragging, GuiTreeViewCtrl));
    declareField("MultipleSelections", TypeBool, Offset(mMultipleSelections, GuiTreeViewCtrl));
@@ -237,8 +252,9 @@ S32 GuiTreeViewCtrl::classIcon(const char* className)
    return DefaultIcon;
 }
 
-bool GuiTreeViewCtrl::buildIconTable(const char* icons)
+bool GuiTreeViewCtrl::buildIconTable(const char* icons, bool engineImages)
 {
+   const bool quiet = engineImages || !icons;
    std::string text = icons ? icons : kDefaultIcons;
    size_t tab = text.find('\t');
    if (tab != std::string::npos)
@@ -250,7 +266,7 @@ bool GuiTreeViewCtrl::buildIconTable(const char* icons)
       size_t colon = text.find(':', start);
       std::string piece = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
       if (!piece.empty())
-         mIconTable[index++] = TextureRef(piece.c_str(), BitmapKeepTexture);
+         mIconTable[index++] = TextureRef(TextureManager::findOrLoad(piece.c_str(), BitmapKeepTexture, false, false, quiet));
       if (colon == std::string::npos)
          break;
       start = colon + 1;
@@ -853,8 +869,9 @@ S32 GuiTreeViewCtrl::rowWidth(const Item* item, S32 level) const
    GFont* font = mProfile ? mProfile->getFont() : nullptr;
    if (!font)
       return 0;
-   S32 width = S32(font->measure(reinterpret_cast<const UTF8*>(item->displayText().c_str()))) +
-               (level + 1) * mTabSize + (level + 1) * mItemHeight;
+   S32 width = GuiBounds::clampCoordinate(
+      S64(font->measure(reinterpret_cast<const UTF8*>(item->displayText().c_str()))) +
+      (S64(level) + 1) * (S64(mTabSize) + mItemHeight));
    if (mProfile->mBitmapArray.size() > 0)
       width += mProfile->mBitmapArray[0].extent.x;
    return width;
@@ -926,7 +943,7 @@ GuiTreeViewCtrl::Item* GuiTreeViewCtrl::hitTest(const Point2I& point, U32& flags
    Item* item = shownRow(row);
    if (!item)
       return nullptr;
-   S32 x0 = item->tabLevel * mTabSize;
+   S32 x0 = indent(item->tabLevel);
    if (local.x < x0)
    {
       flags |= OnIndent;
@@ -946,14 +963,19 @@ GuiTreeViewCtrl::Item* GuiTreeViewCtrl::hitTest(const Point2I& point, U32& flags
    return item;
 }
 
+S32 GuiTreeViewCtrl::indent(S32 level) const
+{
+   return GuiBounds::clampCoordinate(S64(level) * mTabSize);
+}
+
 void GuiTreeViewCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
    Parent::onRender(offset, updateRect);
    qgl::setClipRect(updateRect);
    if (!mDragging || !mSupportMouseDragging || mDragMidPoint == 0)
       return;
-   S32 y = mDragMidPoint == 1 ? offset.y + mItemHeight * mCurrentDragCell
-                              : offset.y + mItemHeight * (mCurrentDragCell + 1);
+   const S64 row = mDragMidPoint == 1 ? S64(mCurrentDragCell) : S64(mCurrentDragCell) + 1;
+   S32 y = offset.y + GuiBounds::clampCoordinate(S64(mItemHeight) * row);
    const ColorI grey(128, 128, 128, 255);
    // A two-pixel line with a six-pixel square (a quad turned a quarter) in
    // its middle.
@@ -976,14 +998,13 @@ void GuiTreeViewCtrl::drawCell(Point2I offset, Point2I cell, bool, bool)
    // Lines down from ancestors that have siblings below.
    if (mFlags & ShowTreeLines)
    {
-      S32 column = offset.x + (item->tabLevel - 1) * mTabSize;
       S32 depth = item->tabLevel;
-      for (Item* a = item->parent; a && depth > 0; a = a->parent, depth--, column -= mTabSize)
+      for (Item* a = item->parent; a && depth > 0; a = a->parent, depth--)
          if (a->next)
-            drawPiece(11, Point2I(column, offset.y));
+            drawPiece(11, Point2I(offset.x + indent(depth - 1), offset.y));
    }
 
-   S32 x = offset.x + item->tabLevel * mTabSize;
+   S32 x = offset.x + indent(item->tabLevel);
    const bool parent = item->isParent();
    const bool expanded = item->isExpanded();
    if (parent && (item->flags & ImageHover))

@@ -153,7 +153,10 @@ public:
    S32 findItemByName(const char* name) const;
    Item* findChildByValue(Item* parent, const char* value) const;
    void buildVisibleTree(bool forceFullUpdate = false);
-   bool buildIconTable(const char* icons);
+   // engineImages: the names are the engine's own optional images, looked
+   // up without a warning for those missing (so are the defaults, icons
+   // null).
+   bool buildIconTable(const char* icons, bool engineImages = false);
    // The icon of a class name (29 for none or an unknown one).
    static S32 classIcon(const char* className);
 
@@ -250,6 +253,8 @@ protected:
    void freeAllItems();
    S32 iconWidth(S32 index) const;
    S32 textWidth(const std::string& text) const;
+   // How far a row of that depth is indented, within the coordinate range.
+   S32 indent(S32 level) const;
    S32 expandImageIndex(const Item* item) const;
    void clearHover(S32 row);
    void setHover(Item* item, U32 hitFlags, S32 row);

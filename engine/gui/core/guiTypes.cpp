@@ -10,11 +10,13 @@
 #include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
 #include "math/mathTypes.h"
+#include "platform/platformString.h"
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
 #include "qgl/qglDraw.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 IMPLEMENT_CONOBJECT(GuiControlProfile);
@@ -215,7 +217,12 @@ void GuiControlProfile::onRemove()
    {
       U32 keptLook = 0;
       GuiControl::replaceProfile(gCanvas, this, keptLook);
-      if (keptLook)
+      // Profiles that go as the object system stops (at exit, with the
+      // root group) say nothing: all of them go then, and no control draws
+      // again.
+      SimGroup* root = Sim::rootGroup();
+      const bool stopping = !root || root->isRemoved();
+      if (keptLook && !stopping)
          Con::error("GuiControlProfile::onRemove - %s was the last profile left for %u awake controls: they keep "
                     "its look",
                     getName() ? getName() : "", keptLook);
@@ -345,7 +352,12 @@ GuiCursor::~GuiCursor()
 void GuiCursor::registerFields()
 {
    Parent::registerFields();
-   declareField("hotSpot", TypePoint2I, Offset(mHotSpot, GuiCursor));
+   declareProtectedField(
+      "hotSpot", TypePoint2I, Offset(mHotSpot, GuiCursor),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setPoint(static_cast<GuiCursor*>(o)->mHotSpot, t, "GuiCursor::hotSpot");
+      },
+      &defaultProtectedGetFn);
    declareField("renderOffset", TypePoint2F, Offset(mRenderOffset, GuiCursor));
    declareField("bitmapName", TypeFilename, Offset(mBitmapName, GuiCursor));
 }
@@ -396,6 +408,27 @@ bool GuiBounds::setS32(S32& field, const char* text, S32 lo, S32 hi, const char*
    return false;
 }
 
+bool GuiBounds::setCoordinate(S32& field, const char* text, const char* name)
+{
+   return setS32(field, text, -MaxCoordinate, MaxCoordinate, name);
+}
+
+bool GuiBounds::setCoordinateList(Vector<S32>& field, const char* text, const char* name)
+{
+   ConsoleBaseType::typeById(TypeS32Vector)->writeText(&field, 1, &text, nullptr, 0);
+   bool clamped = false;
+   for (S32& v : field)
+   {
+      const S32 within = clampCoordinate(v);
+      clamped = clamped || within != v;
+      v = within;
+   }
+   if (clamped)
+      Con::error("%s: \"%s\" reaches beyond the GUI's coordinate range (%d to %d); each number is clamped to it.", name,
+                 text ? text : "", -MaxCoordinate, MaxCoordinate);
+   return false;
+}
+
 bool GuiBounds::setPoint(Point2I& field, const char* text, const char* name)
 {
    const char* at = text ? text : "";
@@ -414,5 +447,30 @@ bool GuiBounds::setPoint(Point2I& field, const char* text, const char* name)
    if (field != wanted)
       Con::error("%s: \"%d %d\" is beyond the GUI's coordinate range (%d to %d); \"%d %d\" is used.", name, wanted.x,
                  wanted.y, -MaxCoordinate, MaxCoordinate, field.x, field.y);
+   return false;
+}
+
+bool GuiBounds::setFinite(F32& field, const char* text, const char* name)
+{
+   const F32 value = strToFloat(text ? text : "");
+   if (!std::isfinite(value))
+   {
+      Con::error("%s: \"%s\" is not a finite number; the value is kept.", name, text ? text : "");
+      return false;
+   }
+   field = value;
+   return false;
+}
+
+bool GuiBounds::setFiniteRange(Point2F& field, const char* text, const char* name)
+{
+   Point2F range = field;
+   ConsoleBaseType::typeById(TypePoint2F)->writeText(&range, 1, &text, nullptr, 0);
+   if (!std::isfinite(range.x) || !std::isfinite(range.y))
+   {
+      Con::error("%s: \"%s\" is not a finite range; the range is kept.", name, text ? text : "");
+      return false;
+   }
+   field = range;
    return false;
 }

@@ -36,9 +36,18 @@ namespace GuiBounds
    // Stores text read as an integer into field, clamped to lo..hi; false
    // (the console stores nothing more), for use as a field's set callback.
    bool setS32(S32& field, const char* text, S32 lo, S32 hi, const char* name);
+   // setS32 over the coordinate range: spacings, margins, sizes and offsets.
+   bool setCoordinate(S32& field, const char* text, const char* name);
+   // Stores a list of integers ("a b c" or the console's list forms) into
+   // field, each clamped to the coordinate range.
+   bool setCoordinateList(Vector<S32>& field, const char* text, const char* name);
    // Stores text read as a point ("x y"; a missing number keeps its value)
    // into field, each coordinate clamped to the coordinate range.
    bool setPoint(Point2I& field, const char* text, const char* name);
+   // Store text read as a number (a pair of numbers) into field when it is
+   // finite; otherwise the field is kept, with a console error.
+   bool setFinite(F32& field, const char* text, const char* name);
+   bool setFiniteRange(Point2F& field, const char* text, const char* name);
 }
 
 // The record the canvas hands to every control handler. The canvas keeps one

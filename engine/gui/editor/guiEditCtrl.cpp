@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(GuiEditCtrl);
 
@@ -142,6 +144,54 @@ namespace
             return false;
       }
       return closed;
+   }
+
+   // Clipboard text (already checked by isClipboardText) in which every
+   // control whose name is taken (by an object that exists, or by a piece
+   // earlier in the text) is made unnamed, with a console warning: a pasted
+   // piece never takes a name from an object that holds it.
+   std::string withoutTakenNames(const std::string& text)
+   {
+      std::string out;
+      std::set<std::string> seen;
+      size_t start = 0;
+      while (start < text.size())
+      {
+         size_t end = text.find('\n', start);
+         end = end == std::string::npos ? text.size() : end + 1;
+         std::string line = text.substr(start, end - start);
+         start = end;
+         const size_t head = line.find_first_not_of(' ');
+         const size_t open = line.find('(');
+         const size_t close = line.rfind(") {");
+         if (head == std::string::npos || line.compare(head, 4, "new ") != 0 || open == std::string::npos ||
+             close == std::string::npos || close <= open + 1 || line.compare(head, 26, "new SimSet(guiClipboard) {") == 0)
+         {
+            out += line;
+            continue;
+         }
+         std::string name = line.substr(open + 1, close - open - 1);
+         if (name.size() >= 2 && name.front() == '"')
+         {
+            name = name.substr(1, name.size() - 2);
+            std::vector<char> resolved(name.begin(), name.end());
+            resolved.push_back(0);
+            Con::resolveEscapes(resolved.data());
+            name = resolved.data();
+         }
+         std::string key = name;
+         for (char& c : key)
+            c = char(std::tolower(U8(c)));
+         SimObject* holder = name.empty() ? nullptr : Sim::findObject(name.c_str());
+         if (!name.empty() && (holder || !seen.insert(key).second))
+         {
+            Con::warn("GuiEditCtrl::loadSelection - the name '%s' is taken; the pasted %s is loaded unnamed",
+                       name.c_str(), line.substr(head + 4, open - head - 4).c_str());
+            line.erase(open + 1, close - open - 1);
+         }
+         out += line;
+      }
+      return out;
    }
 
    const U8 kShiftKeys = SI_LSHIFT | SI_RSHIFT;
@@ -628,6 +678,14 @@ void GuiEditCtrl::loadSelection(const char* fileName)
                  fileName ? fileName : "");
       return;
    }
+   // The pasted set's own name is taken too: its holder would lose it.
+   if (SimObject* holder = Sim::findObject("guiClipboard"))
+   {
+      Con::error("GuiEditCtrl::loadSelection - the name 'guiClipboard' is taken by object %d; nothing loaded",
+                 S32(holder->getId()));
+      return;
+   }
+   now = withoutTakenNames(now);
    HandlerGuard self(this);
    addSetOrRoot();
    // The checked text itself is run, under the file's name (no compiled

@@ -58,7 +58,12 @@ GuiMenuBar::~GuiMenuBar()
 void GuiMenuBar::registerFields()
 {
    Parent::registerFields();
-   declareField("Padding", TypeS32, Offset(mPadding, GuiMenuBar));
+   declareProtectedField(
+      "Padding", TypeS32, Offset(mPadding, GuiMenuBar),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiMenuBar*>(o)->mPadding, t, "GuiMenuBar::Padding");
+      },
+      &defaultProtectedGetFn);
 }
 
 // ---------------------------------------------------------------------------

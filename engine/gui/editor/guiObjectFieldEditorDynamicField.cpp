@@ -225,8 +225,11 @@ bool GuiInspectorDynamicField::onAdd()
    GuiControl* button = newRowButton(true, "X");
    if (!button)
       return false;
+   // The engine's trash-can image, when the game ships one (asked for
+   // quietly: without it the button shows its "X").
    if (GuiBitmapButtonCtrl* bitmap = dynamic_cast<GuiBitmapButtonCtrl*>(button))
-      bitmap->setBitmap(kTrashCan);
+      if (TextureRef(TextureManager::findOrLoad(kTrashCan, BitmapTexture, true, false, true)))
+         bitmap->setBitmap(kTrashCan);
    mDeleteButton = button;
    addObject(button);
    if (self.gone())

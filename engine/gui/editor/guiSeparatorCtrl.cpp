@@ -31,8 +31,18 @@ void GuiSeparatorCtrl::registerFields()
    Parent::registerFields();
    declareField("Invisible", TypeBool, Offset(mInvisible, GuiSeparatorCtrl));
    declareField("Caption", TypeString, Offset(mCaption, GuiSeparatorCtrl));
-   declareField("LeftMargin", TypeS32, Offset(mLeftMargin, GuiSeparatorCtrl));
-   declareField("BorderMargin", TypeS32, Offset(mBorderMargin, GuiSeparatorCtrl));
+   declareProtectedField(
+      "LeftMargin", TypeS32, Offset(mLeftMargin, GuiSeparatorCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiSeparatorCtrl*>(o)->mLeftMargin, t, "GuiSeparatorCtrl::LeftMargin");
+      },
+      &defaultProtectedGetFn);
+   declareProtectedField(
+      "BorderMargin", TypeS32, Offset(mBorderMargin, GuiSeparatorCtrl),
+      [](ConsoleObject* o, const char* t) {
+         return GuiBounds::setCoordinate(static_cast<GuiSeparatorCtrl*>(o)->mBorderMargin, t, "GuiSeparatorCtrl::BorderMargin");
+      },
+      &defaultProtectedGetFn);
    declareField("Type", TypeEnum, Offset(mType, GuiSeparatorCtrl), 1, &gSeparatorTypeTable);
 }
 

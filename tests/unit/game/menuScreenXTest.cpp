@@ -251,21 +251,21 @@ TEST(XInputGame, DemoTopBarButtonsMenuAndTheOptionsScrollBar)
    };
 
    // Edit lays the level builder over the scene and takes it away again.
-   ASSERT_TRUE(click(608, 36));
+   ASSERT_TRUE(click(680, 36));
    ASSERT_TRUE(game.waitFor("probe editor 1", kWait)) << game.out();
-   ASSERT_TRUE(click(608, 36));
+   ASSERT_TRUE(click(680, 36));
    ASSERT_TRUE(game.waitFor("probe editor 0", kWait)) << game.out();
    // Inspect, beside it, shows the inspector and hides it.
-   ASSERT_TRUE(click(684, 36));
+   ASSERT_TRUE(click(756, 36));
    ASSERT_TRUE(game.waitFor("probe inspector 1", kWait)) << game.out();
-   ASSERT_TRUE(click(684, 36));
+   ASSERT_TRUE(click(756, 36));
    ASSERT_TRUE(game.waitFor("probe inspector 0", kWait)) << game.out();
-   // The menu bar's "Game" menu: Shake, then Options.
-   ASSERT_TRUE(click(750, 26));
-   ASSERT_TRUE(click(745, 46));
+   // The menu bar's "Game" menu, left of Edit: Shake, then Options.
+   ASSERT_TRUE(click(598, 26));
+   ASSERT_TRUE(click(600, 46));
    ASSERT_TRUE(game.waitFor("button pressed", kWait)) << game.out();
-   ASSERT_TRUE(click(750, 26));
-   ASSERT_TRUE(click(745, 63));
+   ASSERT_TRUE(click(598, 26));
+   ASSERT_TRUE(click(600, 63));
    ASSERT_TRUE(game.waitFor("options opened: 5000 rows in the list", kWait)) << game.out();
 
    // The list's vertical bar runs down its right edge (x 568-581, y 206-409):
@@ -284,11 +284,114 @@ TEST(XInputGame, DemoTopBarButtonsMenuAndTheOptionsScrollBar)
    // The dialog's Close button, then the menu's Quit.
    ASSERT_TRUE(click(533, 446));
    ASSERT_TRUE(game.waitFor("options closed", kWait)) << game.out();
-   ASSERT_TRUE(click(750, 26));
-   ASSERT_TRUE(click(745, 97));
+   ASSERT_TRUE(click(598, 26));
+   ASSERT_TRUE(click(600, 97));
    proctest::Result r = game.finish(kWait);
    ASSERT_FALSE(r.timedOut) << r.out;
    EXPECT_EQ(r.exitCode, 0);
+}
+
+namespace
+{
+   // The demo with its options dialog open (the drop-down's list open over
+   // it, the volume at half), the inspector showing the Shake button (with a
+   // dynamic field), and the Game menu open: one screen shot on F8, then
+   // the game quits.
+   const char* const kDemoLookProbeMain =
+      "exec(\"demoMain.cs\");\n"
+      "function lookShot(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   openOptions();\n"
+      "   DemoVolumeSlider.setValue(0.5);\n"
+      "   DemoButton.lookTag = 1;\n"
+      "   toggleInspector();\n"
+      "   DemoSizeMenu.forceOnAction();\n"
+      "   schedule(600, 0, lookShotTaken);\n"
+      "}\n"
+      "function lookShotTaken()\n"
+      "{\n"
+      "   screenShot(\"look.png\", \"PNG\");\n"
+      "   echo(\"look shot\");\n"
+      "   schedule(200, 0, quit);\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f8\", lookShot);\n"
+      "echo(\"probe ready\");\n";
+
+   // Pixels of the box whose colour is not within 8 of c.
+   int countUnlike(xgame::Shot& shot, S32 left, S32 top, S32 width, S32 height, const ColorI& c)
+   {
+      int n = 0;
+      for (S32 y = top; y < top + height; y++)
+         for (S32 x = left; x < left + width; x++)
+         {
+            const ColorI p = shot.at(U32(x), U32(y));
+            n += std::abs(p.red - c.red) > 8 || std::abs(p.green - c.green) > 8 || std::abs(p.blue - c.blue) > 8;
+         }
+      return n;
+   }
+}
+
+// What a new user sees: the inspector's panel draws its scroll bar, the
+// volume slider's thumb and the drop-down's chosen row stand out from what
+// lies under them, and the game says nothing alarming on the way out.
+TEST(XInputGame, DemoDrawsTheInspectorBarTheSliderThumbAndTheChosenRow)
+{
+   if (!proctest::haveDisplay())
+      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
+   if (!proctest::shell("command -v xdotool >/dev/null"))
+      GTEST_SKIP() << "xdotool is not installed";
+   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
+   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
+      GTEST_SKIP() << "the demo's media are not generated";
+
+   testutil::ScopedTempDir dir;
+   for (const char* folder : {"ui", "media"})
+      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
+                            std::filesystem::copy_options::recursive);
+   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
+   testutil::writeFile("main.cs", kDemoLookProbeMain);
+
+   proctest::Running game;
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("probe ready", kWait)) << game.out() << game.err();
+   const std::string window = xgame::focusWindow("Velmira demo");
+   ASSERT_FALSE(window.empty());
+   // The pointer rests in the bottom left corner, over none of the rows.
+   ASSERT_TRUE(proctest::shell("xdotool mousemove --window " + window + " 4 596 sleep 0.2 key F8"));
+   ASSERT_TRUE(game.waitFor("look shot", kWait)) << game.out();
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+
+   xgame::Shot shot((std::filesystem::path(dir.path()) / "look.png").string());
+   ASSERT_TRUE(shot.loaded);
+   ASSERT_EQ(shot.bitmap.width, 800u);
+   // The inspector's panel (x 470-789, y 64-503) holds more rows than it
+   // shows: its bar runs down its right edge over the panel's fill.
+   const ColorI panelFill(30, 36, 60, 255);
+   EXPECT_GT(countUnlike(shot, 775, 70, 12, 400, panelFill), 12 * 400 / 2) << "no scroll bar on the inspector";
+   // The volume slider (x 216-465, y 422-465 in the window at 200 120):
+   // its thumb is drawn in a colour of its own over the window's navy.
+   const ColorI amber(250, 220, 90, 255);
+   EXPECT_GT(shot.count(216, 422, 250, 44, &amber), 40) << "the slider's thumb is not drawn";
+   // The drop-down's list (below the drop-down at 350 168): its chosen row
+   // is the list's grey bar, and its text is drawn in another colour.
+   const ColorI bar(128, 128, 128, 255);
+   S32 top = -1, bottom = -1;
+   for (S32 y = 190; y < 280; y++)
+      if (shot.count(352, y, 116, 1, &bar) > 60)
+      {
+         if (top < 0)
+            top = y;
+         bottom = y;
+      }
+   ASSERT_GE(top, 0) << "no chosen row in the open list";
+   EXPECT_GT(countUnlike(shot, 352, top, 116, bottom - top + 1, bar), 20) << "the chosen row's text is grey on grey";
+
+   EXPECT_EQ(r.out.find("GuiControlProfile::onRemove"), std::string::npos) << r.out;
+   EXPECT_EQ(r.out.find("Could not locate texture: common/gui/images"), std::string::npos) << r.out;
 }
 
 namespace

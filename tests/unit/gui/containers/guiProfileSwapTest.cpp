@@ -80,3 +80,30 @@ TEST_F(ProfileSwapTest, ControlsDrawFromTheLiveProfileAfterTheOldOneIsDeleted)
       control->dispose();
    }
 }
+
+// At exit the object system stops and every profile goes with the root
+// group while the canvas is still awake: that is no fault, and nothing is
+// said of the controls left without a profile. A profile deleted while the
+// game runs still says so.
+TEST_F(ProfileSwapTest, ProfilesGoingAsTheObjectSystemStopsSayNothing)
+{
+   add<GuiControl>(RectI(0, 0, 50, 50));
+   frame();
+   {
+      contest::CapturedOutput out;
+      Con::evalString("new GuiControlProfile(SwapLastProfile) { };"
+                      "$swapLast = new GuiControl() { profile = SwapLastProfile; };");
+      GuiControl* last = dynamic_cast<GuiControl*>(Sim::findObject(Con::readVariable("$swapLast")));
+      ASSERT_TRUE(last);
+      content->addObject(last);
+      Con::evalString("GuiDefaultProfile.delete(); SwapLastProfile.delete();");
+      bool said = false;
+      for (const contest::Message& m : out.messages())
+         said = said || m.text.rfind("GuiControlProfile::onRemove - SwapLastProfile was the last profile left", 0) == 0;
+      EXPECT_TRUE(said);
+   }
+   contest::CapturedOutput out;
+   Sim::stopSim();
+   for (const contest::Message& m : out.messages())
+      EXPECT_EQ(m.text.find("GuiControlProfile::onRemove"), std::string::npos) << m.text;
+}

@@ -5,8 +5,10 @@
 #include "controlsFixture.h"
 
 #include "gui/containers/guiControlArrayControl.h"
+#include "gui/controls/guiBitmapCtrl.h"
 #include "gui/controls/guiSliderCtrl.h"
 #include "gui/controls/guiTextEditCtrl.h"
+#include "gui/controls/guiTextEditSliderCtrl.h"
 #include "gui/editor/guiFilterCtrl.h"
 #include "gui/shiny/guiVectorFieldCtrl.h"
 
@@ -52,6 +54,10 @@ TEST_F(GuiFieldBoundsTest, FieldsPastTheirBoundsAreClampedWithAnErrorNamingTheFi
       {"GuiAutoScrollCtrl", "childBorder = \"-2147483648\";", "childBorder", "-1048576", "GuiAutoScrollCtrl::childBorder"},
       {"GuiScrollCtrl", "childMargin = \"2147483647 1\";", "childMargin", "1048576 1", "GuiScrollCtrl::childMargin"},
       {"GuiMLTextCtrl", "lineSpacing = 2147483647;", "lineSpacing", "1048576", "GuiMLTextCtrl::lineSpacing"},
+      {"GuiTextEditSliderCtrl", "range = \"0 inf\";", "range", "0.000 1.000", "GuiTextEditSliderCtrl::range"},
+      {"GuiTextEditSliderCtrl", "range = \"nan 3\";", "range", "0.000 1.000", "GuiTextEditSliderCtrl::range"},
+      {"GuiTextEditSliderCtrl", "increment = \"-inf\";", "increment", "1", "GuiTextEditSliderCtrl::increment"},
+      {"GuiTextEditSliderCtrl", "increment = \"0.25\";", "increment", "0.25", nullptr},
    };
    for (const Case& c : cases)
    {
@@ -68,6 +74,118 @@ TEST_F(GuiFieldBoundsTest, FieldsPastTheirBoundsAreClampedWithAnErrorNamingTheFi
       frame();
       control->dispose();
    }
+}
+
+// Every integer a GUI file sets as a spacing, margin, size or offset goes
+// through the coordinate clamp, as positions and extents do; each control
+// then arranges its children and draws within an int.
+TEST_F(GuiFieldBoundsTest, GeometryFieldsOfEveryControlAreClampedToTheCoordinateRange)
+{
+   const S32 big = 2147483647;
+   struct Case
+   {
+      const char* className;
+      const char* field;
+      const char* value;      // set from script
+      const char* expected;   // the field's value afterwards
+      const char* error;      // the start of the console error
+   } cases[] = {
+      {"GuiStackControl", "Padding", "2147483647", "1048576", "GuiStackControl::Padding"},
+      {"GuiInspector", "Padding", "-2147483648", "-1048576", "GuiStackControl::Padding"},
+      {"GuiDynamicCtrlArrayControl", "colSize", "2147483647", "1048576", "GuiDynamicCtrlArrayControl::colSize"},
+      {"GuiDynamicCtrlArrayControl", "rowSize", "2147483647", "1048576", "GuiDynamicCtrlArrayControl::rowSize"},
+      {"GuiDynamicCtrlArrayControl", "rowSpacing", "2147483647", "1048576", "GuiDynamicCtrlArrayControl::rowSpacing"},
+      {"GuiDynamicCtrlArrayControl", "colSpacing", "-2147483648", "-1048576", "GuiDynamicCtrlArrayControl::colSpacing"},
+      {"GuiControlArrayControl", "rowSize", "2147483647", "1048576", "GuiControlArrayControl::rowSize"},
+      {"GuiControlArrayControl", "rowSpacing", "2147483647", "1048576", "GuiControlArrayControl::rowSpacing"},
+      {"GuiControlArrayControl", "colSpacing", "2147483647", "1048576", "GuiControlArrayControl::colSpacing"},
+      {"GuiControlArrayControl", "colSizes", "5 2147483647 -1", "5 1048576 -1", "GuiControlArrayControl::colSizes"},
+      {"GuiSeparatorCtrl", "BorderMargin", "2147483647", "1048576", "GuiSeparatorCtrl::BorderMargin"},
+      {"GuiSeparatorCtrl", "LeftMargin", "-2147483648", "-1048576", "GuiSeparatorCtrl::LeftMargin"},
+      {"GuiTabBookCtrl", "TabMargin", "2147483647", "1048576", "GuiTabBookCtrl::TabMargin"},
+      {"GuiTabBookCtrl", "MinTabWidth", "2147483647", "1048576", "GuiTabBookCtrl::MinTabWidth"},
+      {"GuiTabBookCtrl", "TabHeight", "2147483647", "1048576", "GuiTabBookCtrl::TabHeight"},
+      {"GuiRolloutCtrl", "Margin", "2147483647 -2147483648", "1048576 -1048576", "GuiRolloutCtrl::Margin"},
+      {"GuiRolloutCtrl", "DefaultHeight", "2147483647", "1048576", "GuiRolloutCtrl::DefaultHeight"},
+      {"GuiTreeViewCtrl", "tabSize", "2147483647", "1048576", "GuiTreeViewCtrl::tabSize"},
+      {"GuiTreeViewCtrl", "textOffset", "2147483647", "1048576", "GuiTreeViewCtrl::textOffset"},
+      {"GuiTreeViewCtrl", "itemHeight", "2147483647", "1048576", "GuiTreeViewCtrl::itemHeight"},
+      {"GuiTextListCtrl", "columns", "0 2147483647", "0 1048576", "GuiTextListCtrl::columns"},
+      {"GuiFrameSetCtrl", "rows", "0 -2147483648", "0 -1048576", "GuiFrameSetCtrl::rows"},
+      {"GuiFrameSetCtrl", "columns", "-2147483648", "-1048576", "GuiFrameSetCtrl::columns"},
+      {"GuiFrameSetCtrl", "borderWidth", "2147483647", "1048576", "GuiFrameSetCtrl::borderWidth"},
+      {"GuiFrameSetCtrl", "fudgeFactor", "2147483647", "1048576", "GuiFrameSetCtrl::fudgeFactor"},
+      {"GuiWindowCtrl", "minSize", "2147483647 5", "1048576 5", "GuiWindowCtrl::minSize"},
+      {"GuiColorPickerCtrl", "SelectorGap", "2147483647", "1048576", "GuiColorPickerCtrl::SelectorGap"},
+      {"GuiIconButtonCtrl", "buttonMargin", "2147483647 2147483647", "1048576 1048576", "GuiIconButtonCtrl::buttonMargin"},
+      {"GuiIconButtonCtrl", "textMargin", "2147483647", "1048576", "GuiIconButtonCtrl::textMargin"},
+      {"GuiPopUpMenuCtrl", "maxPopupHeight", "2147483647", "1048576", "GuiPopUpMenuBase::maxPopupHeight"},
+      {"GuiPopUpMenuCtrl", "bitmapBounds", "2147483647 2147483647", "1048576 1048576", "GuiPopUpMenuBase::bitmapBounds"},
+      {"GuiMenuBar", "Padding", "2147483647", "1048576", "GuiMenuBar::Padding"},
+      {"guiK2DObjectCtrl", "renderMargin", "2147483647", "1048576", "guiK2DObjectCtrl::renderMargin"},
+      {"GuiStackControl", "Padding", "12", "12", nullptr},
+      {"GuiFrameSetCtrl", "rows", "0 40 80", "0 40 80", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput out;
+      // Two children, as the layout containers arrange them.
+      const std::string id = Con::evalString((std::string("return new ") + c.className + "() { " + c.field + " = \"" +
+                                              c.value + "\"; new GuiControl() { extent = \"20 20\"; };"
+                                              " new GuiControl() { extent = \"20 20\"; }; };").c_str());
+      GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(id.c_str()));
+      ASSERT_TRUE(control) << c.className;
+      EXPECT_EQ(std::string(control->getFieldText(gStringTable->intern(c.field), nullptr)), c.expected)
+         << c.className << "." << c.field;
+      if (c.error)
+         EXPECT_TRUE(sawError(out, c.error)) << c.className << "." << c.field;
+      else
+         EXPECT_FALSE(sawError(out, c.className)) << c.className << "." << c.field;
+      SimObjectPtr<GuiControl> alive = control;
+      content->addObject(control);
+      frame();
+      if (!alive)
+         continue;
+      for (SimObject* child : *control)
+         if (GuiControl* g = dynamic_cast<GuiControl*>(child))
+         {
+            EXPECT_LE(std::abs(g->getPosition().x), GuiBounds::MaxCoordinate) << c.className << "." << c.field;
+            EXPECT_LE(std::abs(g->getPosition().y), GuiBounds::MaxCoordinate) << c.className << "." << c.field;
+         }
+      control->dispose();
+   }
+   // The bitmap control's wrap offset, set by script: the offset is
+   // clamped before half the bitmap's size is added.
+   writePng("game/boundsTile.png", 4, 4, [](U32, U32) { return ColorI(90, 90, 90); });
+   GuiBitmapCtrl* bitmap = add<GuiBitmapCtrl>(RectI(0, 0, 40, 40), "bitmap = \"game/boundsTile\"; wrap = true;");
+   ASSERT_TRUE(bitmap);
+   simtest::callMethod(bitmap, "setValue", {std::to_string(big), std::to_string(-big - 1)});
+   EXPECT_EQ(bitmap->getWrapOffset(), Point2I((GuiBounds::MaxCoordinate + 2) % 256, (2 - GuiBounds::MaxCoordinate) % 256 + 256));
+   frame();
+}
+
+TEST_F(GuiFieldBoundsTest, TextEditSliderRefusesNonFiniteValues)
+{
+   GuiTextEditSliderCtrl* slider = add<GuiTextEditSliderCtrl>(RectI(0, 0, 100, 24), "range = \"0 10\"; increment = 1;");
+   ASSERT_TRUE(slider);
+   frame();
+   simtest::callMethod(slider, "setText", {"4"});
+   EXPECT_FLOAT_EQ(slider->getSliderValue(), 4.0f);
+   for (const char* text : {"nan", "inf", "-inf"})
+   {
+      contest::CapturedOutput out;
+      simtest::callMethod(slider, "setText", {text});
+      EXPECT_FLOAT_EQ(slider->getSliderValue(), 4.0f) << text;
+      EXPECT_TRUE(sawError(out, "GuiTextEditSliderCtrl::setText")) << text;
+      // A value set as text is read when an arrow is pressed: text that is
+      // no finite number leaves the value, and the arrow steps from it.
+      simtest::callMethod(slider, "setValue", {text});
+      click(93, 5);
+      frame();
+      EXPECT_FLOAT_EQ(slider->getSliderValue(), 5.0f) << text;
+      simtest::callMethod(slider, "setText", {"4"});
+   }
+   frame();
 }
 
 TEST_F(GuiFieldBoundsTest, ControlGeometryIsClampedWhenResizedAndScreenPointsDoNotOverflow)

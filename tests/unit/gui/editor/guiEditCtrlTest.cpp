@@ -474,6 +474,51 @@ TEST_F(GuiEditTest, ClipboardFileOfAnEarlierRunLoads)
    }
 }
 
+// A pasted piece never takes a name from an object that holds it: pieces
+// whose names are taken (by an existing object, or by an earlier piece of
+// the same file) load unnamed, each with a warning; a set named like the
+// clipboard that already exists keeps the file from loading at all.
+TEST_F(GuiEditTest, PastedPiecesNeverTakeANameThatIsHeld)
+{
+   const std::string head = "new SimSet(guiClipboard) {\r\n";
+   testutil::writeFile("game/clips/guiEdNames.gui",
+                       head + "   new GuiControl(Canvas) {\r\n      position = \"1 1\";\r\n   };\r\n"
+                              "   new GuiControl(\"GuiEdRoot\") {\r\n   };\r\n"
+                              "   new GuiControl(\"\\x47uiEdEditor\") {\r\n   };\r\n"
+                              "   new GuiTextCtrl(GuiEdFresh) {\r\n   };\r\n"
+                              "   new GuiControl(guiedfresh) {\r\n   };\r\n"
+                              "   new GuiControl() {\r\n   };\r\n};\r\n");
+   const U32 before = root->size();
+   contest::CapturedOutput out;
+   Con::evalString("GuiEdEditor.loadSelection(\"game/clips/guiEdNames.gui\");");
+   ASSERT_EQ(root->size(), before + 6);
+   // The holders keep their names.
+   EXPECT_EQ(Sim::findObject("Canvas"), canvas);
+   EXPECT_EQ(Sim::findObject("GuiEdRoot"), root);
+   EXPECT_EQ(Sim::findObject("GuiEdEditor"), editor);
+   EXPECT_EQ(Sim::findObject("GuiEdFresh"), root->at(before + 3));
+   for (U32 i : {0u, 1u, 2u, 4u, 5u})
+   {
+      const char* name = root->at(before + i)->getName();
+      EXPECT_TRUE(!name || !*name) << i << " " << name;
+   }
+   for (const char* name : {"Canvas", "GuiEdRoot", "GuiEdEditor", "guiedfresh"})
+      EXPECT_TRUE(out.saw(std::string("GuiEditCtrl::loadSelection - the name '") + name +
+                          "' is taken; the pasted GuiControl is loaded unnamed"))
+         << name;
+   // The canvas still answers as the canvas.
+   EXPECT_EQ(Con::evalString("return Canvas.getClassName();"), std::string("GuiCanvas"));
+
+   // An object already named guiClipboard: nothing loads, and it keeps its name.
+   GuiControl* holder = box("guiClipboard", RectI(0, 0, 5, 5));
+   const U32 now = root->size();
+   Con::evalString("GuiEdEditor.loadSelection(\"game/clips/guiEdNames.gui\");");
+   EXPECT_EQ(root->size(), now);
+   EXPECT_EQ(Sim::findObject("guiClipboard"), holder);
+   EXPECT_TRUE(out.saw("GuiEditCtrl::loadSelection - the name 'guiClipboard' is taken by object " +
+                       std::to_string(holder->getId()) + "; nothing loaded"));
+}
+
 TEST_F(GuiEditTest, CallbacksThatDeleteTheEditor)
 {
    GuiControl* a = box("GuiEdDoomA", RectI(10, 10, 30, 30));

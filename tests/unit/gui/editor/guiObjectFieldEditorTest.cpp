@@ -524,6 +524,22 @@ TEST_F(InspectorTest, DynamicFieldsAddedRenamedRefusedAndDeleted)
    EXPECT_EQ(dynamic->getHeight(), 78);
 }
 
+// The engine's own trash-can image is optional: a game without it gets
+// rows whose delete button shows its "X", and no word of the missing image
+// at each rebuild.
+TEST_F(InspectorTest, RebuildsSayNothingOfTheEnginesMissingImages)
+{
+   InspectorProbe* p = probe("InspProbeQuiet");
+   eval(id(p) + ".quietOne = 1; " + id(p) + ".quietTwo = 2;");
+   contest::CapturedOutput out;
+   inspector->inspect(p);
+   frame();
+   inspector->inspect(p);
+   frame();
+   for (const contest::Message& m : out.messages())
+      EXPECT_EQ(m.text.find("Could not locate texture"), std::string::npos) << m.text;
+}
+
 TEST_F(InspectorTest, NoCanvasInvalidObjectsAndRowsThatFail)
 {
    // Off the canvas, inspect does nothing at all.
