@@ -461,6 +461,38 @@ void ResourceManager::purge()
    }
 }
 
+void ResourceManager::purgeUnlocked(const char* extension, U32 keep)
+{
+   if (!extension || !*extension)
+      return;
+   const U32 extensionLength = U32(strLength(extension));
+   // The walk starts over after each purge: an instance's destructor may
+   // write its file and so change the list.
+   for (;;)
+   {
+      U32 kept = 0;
+      ResourceObject* victim = nullptr;
+      for (ResourceObject* obj = mUnlockedHead.next; obj && !victim; obj = obj->next)
+      {
+         const U32 length = obj->name ? U32(strLength(obj->name)) : 0;
+         if (!obj->mInstance || length < extensionLength ||
+             strCompareNoCase(obj->name + length - extensionLength, extension) != 0)
+            continue;
+         if (kept < keep)
+            kept++;
+         else
+            victim = obj;
+      }
+      if (!victim)
+         return;
+      victim->unlink();
+      if (victim->flags & ResourceObject::FlagUnconfirmed)
+         destroyObject(victim);
+      else
+         detachInstance(victim);
+   }
+}
+
 void ResourceManager::forget(const char* path)
 {
    if (!path || !*path)

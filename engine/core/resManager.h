@@ -155,6 +155,9 @@ public:
    void addCreateFunction(const char* extension, ResourceCreateFunction fn);
    ResourceCreateFunction findCreateFunction(InternedString name) const;
    void purge();
+   // Purges, as purge does, the unlocked objects whose names end in
+   // extension, all but the keep released last.
+   void purgeUnlocked(const char* extension, U32 keep);
    // Forgets the object of a file (nothing when it is in use).
    void forget(const char* path);
 

@@ -209,11 +209,11 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
          bool usable = (method == MethodStored || method == MethodDeflated) && !(flags & 1) && plausible &&
                        U64(headerOffset) + LocalHeaderSize + compressedSize <= U64(directoryOffset) &&
                        headerOffset < archiveSize && !isUnusableName(name.text, textLength);
-         if (usable)
+         if (!usable)
+            dropped++;
+         else if (withinInflateBounds(name.text, uncompressedSize, compressedSize))
             addEntry(name.text, textLength, headerOffset, uncompressedSize, compressedSize,
                      method == MethodDeflated, crc);
-         else
-            dropped++;
       }
       headerStart = next;
    }
@@ -221,6 +221,40 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
       Con::warn("ZipAggregate::open - '%s': %u entries left out (unsupported compression, encryption, "
                 "impossible sizes, data outside the archive or names leaving its folder).",
                 mPath ? mPath : "(stream)", dropped);
+   return true;
+}
+
+U32 ZipAggregate::maxEntryBytes()
+{
+   const S32 preferred = Con::readIntVariable("$pref::Zip::maxEntryBytes", 0);
+   return preferred > 0 ? U32(preferred) : DefaultMaxEntryBytes;
+}
+
+U32 ZipAggregate::maxEntryRatio()
+{
+   const S32 preferred = Con::readIntVariable("$pref::Zip::maxEntryRatio", 0);
+   return preferred > 0 ? U32(preferred) : DefaultMaxEntryRatio;
+}
+
+bool ZipAggregate::withinInflateBounds(const char* name, U32 uncompressedSize, U32 compressedSize) const
+{
+   const char* archive = mPath ? mPath : "(stream)";
+   const U32 most = maxEntryBytes();
+   if (uncompressedSize > most)
+   {
+      Con::error("ZipAggregate::open - '%s': the entry '%s' would inflate to %u bytes, more than an entry may take "
+                 "(%u, $pref::Zip::maxEntryBytes); it is left out.",
+                 archive, name, uncompressedSize, most);
+      return false;
+   }
+   const U32 ratio = maxEntryRatio();
+   if (uncompressedSize > RatioFreeBytes && U64(uncompressedSize) > U64(compressedSize) * ratio)
+   {
+      Con::error("ZipAggregate::open - '%s': the entry '%s' would inflate to %u bytes from %u, more than %u times its "
+                 "stored size ($pref::Zip::maxEntryRatio); it is left out.",
+                 archive, name, uncompressedSize, compressedSize, ratio);
+      return false;
+   }
    return true;
 }
 

@@ -6,8 +6,11 @@
 // comment) are read. Entries compressed with a method other than stored (0)
 // or deflated (8), encrypted entries, entries whose data lies outside the
 // archive, entries claiming more data than their compressed bytes can hold
-// and entries whose names hold a ".." segment are left out. Anything
-// refused is reported on the console.
+// and entries whose names hold a ".." segment are left out, as are entries
+// that would inflate beyond a bound ($pref::Zip::maxEntryBytes, 64 MB by
+// default) or, past 1 MB, to more than $pref::Zip::maxEntryRatio (256) times
+// their stored size: readers take many files whole, so a small archive must
+// not ask for gigabytes. Anything refused is reported on the console.
 #pragma once
 
 #include "core/tVector.h"
@@ -56,6 +59,15 @@ public:
       MethodStored = 0,
       MethodDeflated = 8,
    };
+   // The bounds of an entry's inflated size, when the preferences do not
+   // set them (a positive "$pref::Zip::maxEntryBytes" or
+   // "$pref::Zip::maxEntryRatio" takes their place). The ratio is checked
+   // for entries larger than RatioFreeBytes.
+   static constexpr U32 DefaultMaxEntryBytes = 64u << 20;
+   static constexpr U32 DefaultMaxEntryRatio = 256;
+   static constexpr U32 RatioFreeBytes = 1u << 20;
+   static U32 maxEntryBytes();
+   static U32 maxEntryRatio();
 
    ZipAggregate() = default;
    ~ZipAggregate();
@@ -94,6 +106,8 @@ public:
 
 private:
    bool readEntries(Stream* stream, U32 count, U32 directoryOffset, U32 directorySize, U32 archiveSize);
+   // False, with a console error, when an entry would inflate past the bounds.
+   bool withinInflateBounds(const char* name, U32 uncompressedSize, U32 compressedSize) const;
    void addEntry(const char* storedName, U32 nameLength, U32 headerOffset, U32 uncompressedSize,
                  U32 compressedSize, bool compressed, U32 crc);
 

@@ -29,6 +29,10 @@ public:
    virtual GlyphInfo& glyphBitmap(const UTF8* text) = 0;
    virtual GlyphInfo& glyphBitmap(UTF16 code) = 0;
    virtual bool openSystemFont(const UTF8* face, U32 size, U32 charSet) = 0;
+   // True when the system has no font of the face asked for and gave some
+   // other font in its place (such fonts are not cached on disk under the
+   // asked name).
+   virtual bool isSubstitute() const { return false; }
 };
 
 // A new platform font for the face, size and character-set index, or null.

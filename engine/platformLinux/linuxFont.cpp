@@ -70,8 +70,30 @@ const char* charSetLanguage(U32 charSet)
    }
 }
 
-// fontconfig match for face/size/character set; the file and face index.
-bool matchFont(const UTF8* face, U32 size, U32 charSet, char* file, U32 fileSize, S32* index)
+// Whether the system knows the face: the matched font is of that family,
+// the configuration names fonts for it (an alias, such as a metric twin of
+// a common face), or it is a generic family the configuration resolves.
+// Otherwise the match is only the configuration's last resort.
+bool knowsFace(const UTF8* face, FcPattern* substituted, FcPattern* match)
+{
+   FcChar8* family = nullptr;
+   for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; i++)
+      if (family && strCompareNoCase(reinterpret_cast<const char*>(family), face) == 0)
+         return true;
+   FcValue value;
+   FcValueBinding binding;
+   if (FcPatternGetWithBinding(substituted, FC_FAMILY, 0, &value, &binding) != FcResultMatch ||
+       value.type != FcTypeString || strCompareNoCase(reinterpret_cast<const char*>(value.u.s), face) != 0)
+      return true;
+   for (int i = 1; FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) == FcResultMatch; i++)
+      if (binding != FcValueBindingWeak)
+         return true;
+   return false;
+}
+
+// fontconfig match for face/size/character set; the file and face index,
+// and whether the system knows the face (knowsFace) when known is given.
+bool matchFont(const UTF8* face, U32 size, U32 charSet, char* file, U32 fileSize, S32* index, bool* known = nullptr)
 {
    loadFontContext();
    if (!gFontConfig)
@@ -86,6 +108,8 @@ bool matchFont(const UTF8* face, U32 size, U32 charSet, char* file, U32 fileSize
    FcDefaultSubstitute(pattern);
    FcResult result = FcResultNoMatch;
    FcPattern* match = FcFontMatch(gFontConfig, pattern, &result);
+   if (match && known)
+      *known = knowsFace(face, pattern, match);
    FcPatternDestroy(pattern);
    if (!match)
       return false;
@@ -106,12 +130,12 @@ bool matchFont(const UTF8* face, U32 size, U32 charSet, char* file, U32 fileSize
 
 // Opens the face and sizes it so that ascent + descent is the requested
 // cell height.
-FT_Face openFace(const UTF8* face, U32 size, U32 charSet)
+FT_Face openFace(const UTF8* face, U32 size, U32 charSet, bool* known = nullptr)
 {
    char file[1024];
    S32 index = 0;
    loadFontContext();
-   if (!gFreeType || !matchFont(face, size, charSet, file, sizeof(file), &index))
+   if (!gFreeType || !matchFont(face, size, charSet, file, sizeof(file), &index, known))
       return nullptr;
    FT_Face ftFace = nullptr;
    if (FT_New_Face(gFreeType, file, index, &ftFace) != 0)
@@ -175,6 +199,7 @@ public:
 
    bool hasGlyph(const UTF8* text) const override { return hasGlyph(UTF16(oneUTF8toUTF32(text))); }
    bool hasGlyph(UTF16 code) const override { return code != 0; }
+   bool isSubstitute() const override { return mSubstitute; }
    U32 lineHeight() const override { return mHeight; }
    U32 baseline() const override { return mAscent; }
    GlyphInfo& glyphBitmap(const UTF8* text) override { return glyphBitmap(UTF16(oneUTF8toUTF32(text))); }
@@ -210,9 +235,11 @@ public:
    {
       if (!face || size == 0)
          return false;
-      FT_Face ftFace = openFace(face, size, PlatformFontDetail::systemCharSet(charSet));
+      bool known = true;
+      FT_Face ftFace = openFace(face, size, PlatformFontDetail::systemCharSet(charSet), &known);
       if (!ftFace)
          return false;
+      mSubstitute = !known;
       if (mFace)
          FT_Done_Face(mFace);
       mFace = ftFace;
@@ -225,6 +252,7 @@ public:
 
 private:
    FT_Face mFace = nullptr;
+   bool mSubstitute = false;
    U32 mHeight = 0;
    U32 mAscent = 0;
 };

@@ -25,15 +25,13 @@ namespace
    // stream), 0 on another failure.
    U32 readSome(Stream& stream, U32 n, void* buffer)
    {
+      // A read that reaches the end succeeds with fewer bytes: the count is
+      // what the position moved, never what was asked.
       U32 before = stream.tell();
-      if (stream.readBytes(n, buffer))
-         return n;
-      if (stream.getStatus() == Stream::StreamEOS)
-      {
-         U32 after = stream.tell();
-         return after > before ? after - before : 0;
-      }
-      return 0;
+      if (!stream.readBytes(n, buffer) && stream.getStatus() != Stream::StreamEOS)
+         return 0;
+      U32 after = stream.tell();
+      return after > before ? std::min(n, after - before) : 0;
    }
 
    // --- PNG ------------------------------------------------------------------
@@ -84,6 +82,36 @@ namespace
    // and a fixed slack for tables and row buffers.
    const U64 JpegBytesPerPixel = 6;
    const U64 JpegMemorySlack = 16u << 20;
+   // Every 8x8 block of every component is coded in a Huffman-coded scan
+   // with at least one bit (its DC code), so a file holding fewer bytes
+   // than an eighth of its blocks cannot fill its frame.
+   const U64 JpegBlocksPerByte = 8;
+
+   // The 8x8 blocks of a JPEG frame, over all its components (after the header).
+   U64 jpegBlockCount(const jpeg_decompress_struct& info)
+   {
+      S32 maxH = 1, maxV = 1;
+      for (S32 i = 0; i < info.num_components; i++)
+      {
+         maxH = std::max(maxH, S32(info.comp_info[i].h_samp_factor));
+         maxV = std::max(maxV, S32(info.comp_info[i].v_samp_factor));
+      }
+      U64 blocks = 0;
+      for (S32 i = 0; i < info.num_components; i++)
+      {
+         const U64 h = U64(std::max(1, S32(info.comp_info[i].h_samp_factor)));
+         const U64 v = U64(std::max(1, S32(info.comp_info[i].v_samp_factor)));
+         const U64 width = (U64(info.image_width) * h + U64(maxH) - 1) / U64(maxH);
+         const U64 height = (U64(info.image_height) * v + U64(maxV) - 1) / U64(maxV);
+         blocks += ((width + 7) / 8) * ((height + 7) / 8);
+      }
+      return blocks;
+   }
+
+   // A GIF's screen larger than this may be at most GifScreenPerImage times
+   // the image the file holds.
+   const U64 GifFreeScreenTexels = 1024 * 1024;
+   const U64 GifScreenPerImage = 16;
 
    struct JpegError
    {
@@ -410,6 +438,22 @@ bool GBitmap::readJpeg(Stream& stream)
       V_FREE(info);
       return false;
    }
+   // A frame the rest of the file cannot code (a header of a huge image
+   // over a few bytes of scan data) is not decoded: the decoder would fill
+   // the whole image in grey.
+   const U32 position = stream.tell(), total = stream.length();
+   const U64 remaining =
+      std::min<U64>(total, U64(source->manager.bytes_in_buffer) + (total > position ? total - position : 0));
+   if (!info->arith_code && remaining < jpegBlockCount(*info) / JpegBlocksPerByte)
+   {
+      Con::error("GBitmap::readJpeg - a %ux%u image with %llu bytes of scan data is not read: its scans end early.",
+                 U32(info->image_width), U32(info->image_height), (unsigned long long)remaining);
+      jpeg_destroy_decompress(info);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return false;
+   }
    S32 fmt;
    if (info->out_color_space == JCS_GRAYSCALE)
       fmt = Alpha;
@@ -548,6 +592,17 @@ bool GBitmap::readGif(Stream& stream)
       {
          Con::error("GBitmap::readGif - the image (%ux%u at %d,%d) does not fit its %ux%u screen or has no colours.",
                     w, h, left, top, screenW, screenH);
+         break;
+      }
+      // The bitmap is the whole screen, but only the image's texels come
+      // from the file: a large screen around a far smaller image (a few
+      // bytes asking for a gigabyte) is refused.
+      if (U64(screenW) * screenH > GifFreeScreenTexels && U64(screenW) * screenH > U64(w) * h * GifScreenPerImage)
+      {
+         Con::error("GBitmap::readGif - a %ux%u screen around a %ux%u image is not read (a screen above %llu texels "
+                    "may be at most %llu times its image).",
+                    screenW, screenH, w, h, (unsigned long long)GifFreeScreenTexels,
+                    (unsigned long long)GifScreenPerImage);
          break;
       }
       U8* indices = static_cast<U8*>(V_ALLOC(w * h));

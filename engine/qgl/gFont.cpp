@@ -66,7 +66,9 @@ GFont::GFont()
 
 GFont::~GFont()
 {
-   if (mDirty && mCachePath)
+   // A face the system does not have was drawn in a stand-in font: no cache
+   // is kept under its name.
+   if (mDirty && mCachePath && !(mPlatformFont && mPlatformFont->isSubstitute()))
    {
       mDirty = false;
       writeToFile(mCachePath);
@@ -175,6 +177,7 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    }
    handle.release();
 
+   gResourceManager->purgeUnlocked(".uft", MaxUnusedFonts);
    PlatformFont* platformFont = createPlatformFont(face, size, charSet);
    if (!platformFont)
       return Resource<GFont>();

@@ -19,6 +19,10 @@ public:
    // The largest pixel size a font may have: a glyph row never exceeds a
    // sheet, so larger sizes show nothing more and cost far more to make.
    static constexpr S32 MaxSize = 1024;
+   // Fonts no handle holds stay cached for their next use, the ones released
+   // last up to this many; older ones are let go (a text naming face after
+   // face would otherwise keep every one).
+   static constexpr U32 MaxUnusedFonts = 64;
 
    GFont();
    ~GFont() override;

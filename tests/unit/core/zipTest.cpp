@@ -98,6 +98,14 @@ with zipfile.ZipFile('slip.zip', 'w') as z:
 b = bytearray(raw); s = data_start(big)
 b[s + big.compress_size // 2: s + big.compress_size] = bytes(big.compress_size - big.compress_size // 2)
 save('zeroed.zip', b)
+
+# Entries that inflate far beyond their stored bytes, beside ones that do not.
+import random
+with zipfile.ZipFile('inflate.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('huge.txt', b'A' * (100 << 20))
+    z.writestr('zeros.bin', bytes(4 << 20))
+    z.writestr('fewzeros.bin', bytes(512 << 10))
+    z.writestr('noise.bin', random.Random(1).randbytes(2 << 20))
 )PY";
 
    class ZipTest : public ::testing::Test
@@ -349,6 +357,53 @@ TEST_F(ZipTest, EntriesClaimingImpossibleSizesAreLeftOut)
    EXPECT_FALSE(find(zip, "bomb", "big.bin"));
    EXPECT_TRUE(find(zip, "bomb/images", "tile.png"));
    EXPECT_TRUE(console.contains("2 entries left out"));   // big.bin and the bzip2 entry
+}
+
+// An entry is refused, with a console error, when it would inflate past the
+// size bound, or (past 1 MB) past the ratio bound to its stored bytes; the
+// preferences move both bounds.
+TEST_F(ZipTest, EntriesInflatingPastTheBoundsAreLeftOut)
+{
+   struct Case
+   {
+      const char* maxBytes;   // "$pref::Zip::maxEntryBytes" ("" for the default)
+      const char* maxRatio;   // "$pref::Zip::maxEntryRatio"
+      bool huge, zeros, fewZeros, noise;   // which entries are listed
+      const char* refusal;
+   };
+   const Case cases[] = {
+      {"", "", false, false, true, true, "'huge.txt' would inflate to 104857600 bytes, more than an entry may take"},
+      {"", "", false, false, true, true, "'zeros.bin' would inflate to 4194304 bytes from"},
+      {"", "2000", false, true, true, true, "'huge.txt' would inflate to 104857600 bytes, more than an entry may take"},
+      {"209715200", "", false, false, true, true, "'huge.txt' would inflate to 104857600 bytes from"},
+      {"209715200", "2000", true, true, true, true, ""},
+      {"1048576", "", false, false, true, false, "'noise.bin' would inflate to 2097152 bytes, more than an entry"},
+   };
+   for (const Case& c : cases)
+   {
+      Con::writeVariable("$pref::Zip::maxEntryBytes", c.maxBytes);
+      Con::writeVariable("$pref::Zip::maxEntryRatio", c.maxRatio);
+      restest::ConsoleCapture console;
+      ZipAggregate zip;
+      const std::string what = std::string("bytes '") + c.maxBytes + "' ratio '" + c.maxRatio + "'";
+      ASSERT_TRUE(zip.open("inflate.zip")) << what;
+      EXPECT_EQ(find(zip, "inflate", "huge.txt") != nullptr, c.huge) << what;
+      EXPECT_EQ(find(zip, "inflate", "zeros.bin") != nullptr, c.zeros) << what;
+      EXPECT_EQ(find(zip, "inflate", "fewzeros.bin") != nullptr, c.fewZeros) << what;
+      EXPECT_EQ(find(zip, "inflate", "noise.bin") != nullptr, c.noise) << what;
+      if (*c.refusal)
+      {
+         EXPECT_TRUE(console.contains(std::string("ZipAggregate::open - 'inflate.zip': the entry ") + c.refusal))
+            << what << "\n"
+            << console.all();
+      }
+      else
+      {
+         EXPECT_FALSE(console.contains("it is left out")) << what << "\n" << console.all();
+      }
+   }
+   Con::writeVariable("$pref::Zip::maxEntryBytes", "");
+   Con::writeVariable("$pref::Zip::maxEntryRatio", "");
 }
 
 TEST_F(ZipTest, NamesLeavingTheArchiveFolderAreLeftOut)

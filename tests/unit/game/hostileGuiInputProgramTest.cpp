@@ -41,8 +41,13 @@ namespace
       {"gui-position-overflow-ub", "main.cs", "gui slider.gui", "LOADER DONE 1", "GuiSliderCtrl::ticks"},
       {"gui-slider-nan-ub", "main.cs", "", "LOADER DONE 1", "GuiSliderCtrl::range"},
       {"gui-textedit-history", "main.cs", "gui history.gui", "LOADER DONE 1", "GuiTextEditCtrl::historySize"},
+      {"image-tiny-file-1gb", "m-g8192.gif.cs", "", "PROBE DONE", "GBitmap::readGif - a 8192x8192 screen around a"},
+      {"image-tiny-file-1gb", "m-j8192-baseline.jpg.cs", "", "PROBE DONE", "GBitmap::readJpeg - a 8192x8192 image with"},
       {"markup-font-faces", "main.cs", "", "PROBE DONE", "GuiMLTextCtrl - a text may open at most"},
+      {"markup-fonts-grow-forever", "main-25.cs", "", "DONE 25 messages", ""},
+      {"markup-fonts-grow-forever", "recreate-25.cs", "", "DONE 25 messages", ""},
       {"markup-shadow-overflow-ub", "main.cs", "ml shadow.ml\nml found-r13-9.ml", "LOADER DONE 2", ""},
+      {"zip-inflate-bomb", "main.cs", "", "PROBE DONE", "the entry 'data.txt' would inflate to 419430400 bytes"},
    };
 
    std::string hostileInputFolder(const char* folder)

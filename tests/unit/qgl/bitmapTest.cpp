@@ -610,3 +610,70 @@ TEST(BitmapFormats, ImagesOverThePixelBudgetAreRefusedFromTheirHeaders)
    }
    Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }
+
+namespace
+{
+   // A screen of screenW x screenH around one image of w x h at the origin.
+   Bytes writeFramedGif(int screenW, int screenH, int w, int h)
+   {
+      imagefix::GifImage image;
+      image.screenW = screenW;
+      image.screenH = screenH;
+      image.left = image.top = 0;
+      image.w = w;
+      image.h = h;
+      image.indices.assign(size_t(w) * size_t(h), GifPixelType(1));
+      return imagefix::writeGif(image);
+   }
+}
+
+// Files whose headers ask for far more texels than their data can fill (a GIF
+// screen far beyond its image, a JPEG frame over a few bytes of scans) are
+// refused before anything is allocated; real files of the same sizes load.
+TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
+{
+   contest::ensureConsole();
+   const struct
+   {
+      const char* what;
+      const char* kind;
+      Bytes bytes;
+      const char* refusal;   // "" when the file loads
+      U32 width;             // of a file that loads
+   } cases[] = {
+      {"8192 screen around 256 image", "gif", writeFramedGif(8192, 8192, 256, 256),
+       "GBitmap::readGif - a 8192x8192 screen around a 256x256 image is not read", 0},
+      {"2048 screen around 1 image", "gif", writeFramedGif(2048, 2048, 1, 1), "screen around a 1x1 image", 0},
+      {"1024 screen around 1 image", "gif", writeFramedGif(1024, 1024, 1, 1), "", 1024},
+      {"2048 screen around 512 image", "gif", writeFramedGif(2048, 2048, 512, 512), "", 2048},
+      {"2048 image", "gif", writeFramedGif(2048, 2048, 2048, 2048), "", 2048},
+      {"baseline 8192 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, false), 8192, 8192),
+       "GBitmap::readJpeg - a 8192x8192 image with", 0},
+      {"progressive 8192 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, true), 8192, 8192),
+       "its scans end early", 0},
+      {"baseline 2048 header over 1024 scans", "jpg", withJpegSize(writeJpeg(1024, 16, false), 2048, 2048),
+       "its scans end early", 0},
+      {"baseline 2048 flat", "jpg", writeJpeg(2048, 2048, false), "", 2048},
+      {"progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true), "", 2048},
+   };
+   for (const auto& c : cases)
+   {
+      GBitmap bitmap;
+      contest::CapturedOutput out;
+      const bool loaded = readWith(bitmap, c.kind, c.bytes);
+      bool said = false;
+      for (const std::string& text : out.texts())
+         said = said || (*c.refusal && text.find(c.refusal) != std::string::npos);
+      if (*c.refusal)
+      {
+         EXPECT_FALSE(loaded) << c.what;
+         EXPECT_EQ(bitmap.pixels, nullptr) << c.what;
+         EXPECT_TRUE(said) << c.what << ": " << c.refusal;
+      }
+      else
+      {
+         EXPECT_TRUE(loaded) << c.what;
+         EXPECT_EQ(bitmap.width, c.width) << c.what;
+      }
+   }
+}

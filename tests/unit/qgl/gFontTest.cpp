@@ -406,7 +406,7 @@ TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
       int size;
       S32 charSet;
    };
-   for (const Misnamed& m : {Misnamed{"Arial", 16, 0}, Misnamed{"Courier", 14, 0}, Misnamed{"Arial", 14, 2}})
+   for (const Misnamed& m : {Misnamed{"Arial", 16, 0}, Misnamed{"DejaVu Sans Mono", 14, 0}, Misnamed{"Arial", 14, 2}})
    {
       SCOPED_TRACE(std::string(m.face) + " " + std::to_string(m.size) + " " + std::to_string(m.charSet));
       char path[512];
@@ -753,4 +753,65 @@ TEST_F(GFontTest, SizesAboveTheLargestAreRefused)
    Resource<GFont> largest = GFont::findOrCreate("Arial", GFont::MaxSize, "game/cache", 0);
    ASSERT_TRUE(largest);
    EXPECT_EQ(largest->getSize(), GFont::MaxSize);
+}
+
+namespace
+{
+// The fonts the resource manager holds built, in use or not.
+U32 builtGFonts()
+{
+   U32 count = 0;
+   for (ResourceObject* obj = gResourceManager->firstObject(); obj; obj = obj->nextResource)
+      count += obj->mInstance && dynamic_cast<GFont*>(obj->mInstance) ? 1 : 0;
+   return count;
+}
+} // namespace
+
+// Fonts no handle holds stay cached up to a bound; past it the ones released
+// first go, writing their caches as they go when they grew.
+TEST_F(GFontTest, UnusedFontsPastTheBoundAreLetGo)
+{
+   const U32 made = GFont::MaxUnusedFonts + 20;
+   for (U32 i = 0; i < made; ++i)
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 8 + i, "game/cache", 0);
+      ASSERT_TRUE(font) << i;
+      EXPECT_TRUE(font->isValidChar('a'));
+      EXPECT_LE(builtGFonts(), GFont::MaxUnusedFonts + 1) << i;
+   }
+   EXPECT_EQ(builtGFonts(), GFont::MaxUnusedFonts + 1);
+   // The first ones went and left their caches; the last are still built.
+   EXPECT_TRUE(Platform::isPlainFile(pathOf("Arial", 8).c_str()));
+   EXPECT_FALSE(Platform::isPlainFile(pathOf("Arial", S32(8 + made - 1)).c_str()));
+   // A font let go comes back from its cache with what it had.
+   Resource<GFont> again = GFont::findOrCreate("Arial", 8, "game/cache", 0);
+   ASSERT_TRUE(again);
+   EXPECT_NE(again->getMapEntry('a'), GFont::NoGlyph);
+   // A font in use is never let go, however many come after it.
+   for (U32 i = 0; i < made; ++i)
+      ASSERT_TRUE(GFont::findOrCreate("Arial", 200 + i, "game/cache", 0)) << i;
+   EXPECT_EQ(again->getSize(), 8);
+   EXPECT_NE(again->getMapEntry('a'), GFont::NoGlyph);
+}
+
+// A face the system does not have is drawn in a stand-in font, and no cache
+// is written under its name; faces the system has or names keep theirs.
+TEST_F(GFontTest, StandInFontsOfMissingFacesWriteNoCache)
+{
+   struct Case
+   {
+      const char* face;
+      bool written;
+   } const cases[] = {{"Arial", true}, {"DejaVu Sans", true}, {"dejavu serif", true}, {"NoSuchFace Qx7", false}};
+   for (const Case& c : cases)
+   {
+      {
+         Resource<GFont> font = GFont::findOrCreate(c.face, 17, "game/cache", 0);
+         ASSERT_TRUE(font) << c.face;
+         EXPECT_TRUE(font->isValidChar('a')) << c.face;
+         EXPECT_TRUE(font->isDirty()) << c.face;
+      }
+      gResourceManager->purge();
+      EXPECT_EQ(Platform::isPlainFile(pathOf(c.face, 17).c_str()), c.written) << c.face;
+   }
 }

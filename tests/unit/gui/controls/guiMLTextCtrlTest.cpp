@@ -447,6 +447,53 @@ namespace
    }
 }
 
+namespace
+{
+   // The fonts the resource manager holds built, in use or not.
+   U32 builtMarkupFonts()
+   {
+      U32 count = 0;
+      for (ResourceObject* obj = gResourceManager->firstObject(); obj; obj = obj->nextResource)
+         count += obj->mInstance && dynamic_cast<GFont*>(obj->mInstance) ? 1 : 0;
+      return count;
+   }
+}
+
+// A status line showing message after message, each naming fonts of its
+// own, holds only the fonts of its recent texts: the fonts of replaced texts
+// and of deleted controls are let go past the cache's bound.
+TEST_F(MLTextTest, FontsOfReplacedTextsAndDeletedControlsAreLetGo)
+{
+   PlatformFontFactory previous = setPlatformFontFactory(manyMarkupFaces);
+   // The fonts of the current and the last text (32 each), the unused fonts
+   // the cache keeps, and the profiles' own.
+   const U32 bound = GFont::MaxUnusedFonts + 2 * 32 + 8;
+   GuiMLTextCtrl* status = markup("", 600);
+   ASSERT_TRUE(status);
+   for (int message = 0; message < 12; message++)
+   {
+      std::string text;
+      for (int k = 0; k < 32; k++)
+         text += "<font:Many" + std::to_string(message) + "F" + std::to_string(k) + ":12>x";
+      status->setText(text.c_str(), U32(text.size()));
+      status->reflowText();
+      ASSERT_LE(builtMarkupFonts(), bound) << message;
+   }
+   // A control made anew for each message.
+   status->dispose();
+   for (int message = 0; message < 12; message++)
+   {
+      std::string text;
+      for (int k = 0; k < 32; k++)
+         text += "<font:Many" + std::to_string(message) + "G" + std::to_string(k) + ":12>x";
+      GuiMLTextCtrl* line = markup(text, 600);
+      ASSERT_TRUE(line);
+      line->dispose();
+      ASSERT_LE(builtMarkupFonts(), bound) << message;
+   }
+   setPlatformFontFactory(previous);
+}
+
 TEST_F(MLTextTest, ATextOpensABoundedNumberOfFontsAndClampsShadows)
 {
    PlatformFontFactory previous = setPlatformFontFactory(manyMarkupFaces);
