@@ -29,6 +29,8 @@ namespace
       {"font-datablock-mips", "main-2e9.cs", "", "PROBE DONE 1", "mipMapCount 2000000000"},
       {"font-datablock-mips", "main-1e8.cs", "", "PROBE DONE 1", "mipMapCount 100000000"},
       {"font-datablock-mips", "main-1e7.cs", "", "PROBE DONE 1", "mipMapCount 10000000"},
+      {"fontcache-glyph-origin-ub", "main.cs", "", "REPRO DONE", "GFont::read - glyph"},
+      {"fontcache-glyph-origin-ub", "main-height.cs", "", "REPRO DONE", "GFont::read - invalid font metrics"},
       {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", "GDynamicTexture - a 65536x40000 screen copy"},
       {"gui-filter-points", "main.cs", "", "LOADER DONE 1", "GuiFilterCtrl::controlPoints: 2147483647"},
       {"gui-font-size", "main.cs", "", "3 repaints ms", "GuiControlProfile::fontSize: 32000"},
@@ -43,6 +45,8 @@ namespace
       {"gui-textedit-history", "main.cs", "gui history.gui", "LOADER DONE 1", "GuiTextEditCtrl::historySize"},
       {"markup-font-faces", "main.cs", "", "PROBE DONE", "GuiMLTextCtrl - a text may open at most"},
       {"markup-shadow-overflow-ub", "main.cs", "ml shadow.ml\nml found-r13-9.ml", "LOADER DONE 2", ""},
+      {"scene-path-rider-direction-ub", "main.cs", "", "REPRO DONE", "of class 'k2dPath' holds an invalid value"},
+      {"script-stack-stops-caller", "main.cs", "", "after exec: exec returned 1, $x = 2000", ""},
    };
 
    std::string hostileInputFolder(const char* folder)
