@@ -181,7 +181,7 @@ TEST_F(LevelRoundTrip, K2DPathSceneFileKeepsNodesTypeAndRiders)
    EXPECT_EQ(levelObjectsOf<k2dPath>(third)[0]->getNodeCount(), 0);
 }
 
-// A rider whose direction is not one node either way, or whose node numbers
+// A rider whose direction is more than one node either way, or whose node numbers
 // lie beyond the most nodes a path holds, leaves its path out of the load;
 // the other objects load and play. A node the path lacks is taken, as a
 // script's attach takes it.
@@ -207,13 +207,14 @@ TEST_F(LevelRoundTrip, K2DPathRidersOfBadDirectionOrNodesLeaveThePathOut)
       bool kept;
    } cases[] = {
       {"direction 2^31 - 1", 28, 2147483647, false},
-      {"direction 0", 28, 0, false},
+      {"direction 2", 28, 2, false},
       {"initial direction -2", 24, -2, false},
       {"start node -2^31", 4, -2147483647 - 1, false},
       {"end node 65537", 8, 65537, false},
       {"source node 2^31 - 1", 12, 2147483647, false},
       {"destination node -65537", 16, -65537, false},
       {"direction -1", 28, -1, true},
+      {"direction 0", 28, 0, true},
       {"source node 65536", 12, 65536, true},
       {"end node -1", 8, -1, true},
    };

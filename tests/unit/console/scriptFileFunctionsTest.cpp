@@ -296,7 +296,7 @@ TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
       return text;
    };
    testutil::writeFile("game/sum.cs", "$chain = 0" + repeat(" + 1", 2000) + ";");
-   testutil::writeFile("game/nested.cs", "$chain = " + repeat("(", 2000) + "1" + repeat(" / 1)", 2000) + ";");
+   testutil::writeFile("game/terms.cs", "$chain = $one" + repeat(" + $one", 2000) + ";");
    testutil::writeFile("game/halves.cs", "$chain = 1" + repeat(" / 1", 2000) + ";");
    testutil::writeFile("game/deep.cs", "function down(%n) { down(%n + 1); }\ndown(0);\n$chain = 1;");
    testutil::writeFile("game/under.cs.dso",
@@ -314,7 +314,7 @@ TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
    const Case cases[] = {
       {"game/sum.cs", "1", "2000", nullptr},
       {"game/halves.cs", "0", "", "game/halves.cs (0): script value stack overflow; script stopped."},
-      {"game/nested.cs", "0", "", "game/nested.cs (0): script value stack overflow; script stopped."},
+      {"game/terms.cs", "0", "", "game/terms.cs (0): script value stack overflow; script stopped."},
       {"game/deep.cs", "0", "", "more than"},
       {"game/under.cs", "0", "", "script value stack underflow; script stopped."},
    };
@@ -330,7 +330,7 @@ TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
          if (pass < 2)
             Con::evalString((std::string("$after = runLevel(\"") + c.file + "\");").c_str());
          else
-            Con::evalString((std::string("%ok = exec(\"") + c.file + "\"); $after = \"went on \" @ %ok;").c_str());
+            Con::evalString((std::string("$ok = exec(\"") + c.file + "\"); $after = \"went on \" @ $ok;").c_str());
          EXPECT_EQ(var("after"), std::string("went on ") + c.result);
          EXPECT_EQ(var("chain"), c.chain);
          if (c.error)
