@@ -147,6 +147,15 @@ bool k2dPath::readBody1(k2dPath* path, Stream& stream, k2dSceneGraph*, Vector<k2
          Con::warn("k2dPath::loadStream() - Invalid Follow Mode (%d)!", r.followMode);
          return false;
       }
+      // A rider steps at most one node at a time (forward +1, backward -1),
+      // and its node numbers wrap at the path's ends: it may be attached at
+      // a node the path lacks, but none beyond the most nodes a path holds.
+      const auto isStep = [](S32 direction) { return direction >= -1 && direction <= 1; };
+      const auto isNode = [](S32 node) { return node >= -S32(kMaxStreamNodes) && node <= S32(kMaxStreamNodes); };
+      if ((!isStep(r.initialDirection) || !isStep(r.direction) || !isNode(r.startNode) || !isNode(r.endNode) ||
+           !isNode(r.sourceNode) || !isNode(r.destinationNode)) &&
+          !K2D::noteBadValue())
+         return false;
       // A path moves its riders only forward along their way.
       if (r.speed < 0.0f && !K2D::noteBadValue())
          return false;

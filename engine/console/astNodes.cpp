@@ -1007,12 +1007,22 @@ U32 ConditionalExprNode::emit(CodeWord* code, U32 ip, ResultType type)
 namespace
 {
    // The chain of binary nodes from a node down its left operands, each
-   // with the type asked of it.
+   // with the type asked of it and whether it takes the left-first form.
    struct ChainLink
    {
       BinaryExprNode* node;
       ResultType type;
+      bool leftFirst;
    };
+
+   // A number written in the script, negated or not: it has no effect and
+   // reads the same whenever it runs.
+   bool isNumberLiteral(ExprNode* node)
+   {
+      if (FloatUnaryExprNode* negated = dynamic_cast<FloatUnaryExprNode*>(node))
+         node = negated->operand;
+      return dynamic_cast<IntNode*>(node) || dynamic_cast<FloatNode*>(node);
+   }
 }
 
 U32 BinaryExprNode::size(ResultType type)
@@ -1023,14 +1033,17 @@ U32 BinaryExprNode::size(ResultType type)
    ResultType leafType = type;
    while (BinaryExprNode* node = leaf->asBinary())
    {
-      chain.push_back({node, leafType});
-      total += node->sizeBeforeLeft(leafType);
+      const bool leftFirst = chain.size() >= RightFirstLinks && node->hasLeftFirstForm();
+      chain.push_back({node, leafType, leftFirst});
+      if (!leftFirst)
+         total += node->sizeBeforeLeft(leafType);
       leafType = node->leftType();
       leaf = node->left;
    }
    total += leaf->size(leafType);
    for (U32 i = chain.size(); i-- > 0;)
-      total += chain[i].node->sizeAfterLeft(chain[i].type);
+      total += chain[i].leftFirst ? chain[i].node->sizeLeftFirst(chain[i].type)
+                                  : chain[i].node->sizeAfterLeft(chain[i].type);
    return total;
 }
 
@@ -1041,14 +1054,17 @@ U32 BinaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
    ResultType leafType = type;
    while (BinaryExprNode* node = leaf->asBinary())
    {
-      chain.push_back({node, leafType});
-      ip = node->emitBeforeLeft(code, ip, leafType);
+      const bool leftFirst = chain.size() >= RightFirstLinks && node->hasLeftFirstForm();
+      chain.push_back({node, leafType, leftFirst});
+      if (!leftFirst)
+         ip = node->emitBeforeLeft(code, ip, leafType);
       leafType = node->leftType();
       leaf = node->left;
    }
    ip = leaf->emit(code, ip, leafType);
    for (U32 i = chain.size(); i-- > 0;)
-      ip = chain[i].node->emitAfterLeft(code, ip, chain[i].type);
+      ip = chain[i].leftFirst ? chain[i].node->emitLeftFirst(code, ip, chain[i].type)
+                              : chain[i].node->emitAfterLeft(code, ip, chain[i].type);
    return ip;
 }
 
@@ -1087,6 +1103,27 @@ U32 FloatBinaryExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
       break;
    }
    code[ip++] = opcode;
+   return emitConversion(code, ip, type, TypeReqFloat);
+}
+
+// The left-first form: the right operand on top, so a - r is (-r) + a, and
+// + and * are the same either way round.
+bool FloatBinaryExprNode::hasLeftFirstForm()
+{
+   return op != '/' && isNumberLiteral(right);
+}
+
+U32 FloatBinaryExprNode::sizeLeftFirst(ResultType type)
+{
+   return right->size(TypeReqFloat) + (op == '-' ? 2 : 1) + conversionSize(type, TypeReqFloat);
+}
+
+U32 FloatBinaryExprNode::emitLeftFirst(CodeWord* code, U32 ip, ResultType type)
+{
+   ip = right->emit(code, ip, TypeReqFloat);
+   if (op == '-')
+      code[ip++] = Op::Negate;
+   code[ip++] = op == '*' ? Op::Multiply : Op::Add;
    return emitConversion(code, ip, type, TypeReqFloat);
 }
 
@@ -1174,6 +1211,47 @@ U32 IntBinaryExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
    }
    else
       code[ip++] = opcode;
+   return emitConversion(code, ip, type, TypeReqInt);
+}
+
+U32 IntBinaryExprNode::leftFirstOpcode()
+{
+   getSubTypeOperand();
+   switch (opcode)
+   {
+   case Op::CmpEqual:
+   case Op::CmpNotEqual:
+   case Op::BitAnd:
+   case Op::BitOr:
+   case Op::Xor:
+      return opcode;
+   case Op::CmpLess:
+      return Op::CmpGreater;
+   case Op::CmpGreater:
+      return Op::CmpLess;
+   case Op::CmpLessOrEqual:
+      return Op::CmpGreaterOrEqual;
+   case Op::CmpGreaterOrEqual:
+      return Op::CmpLessOrEqual;
+   default:
+      return Op::Invalid;
+   }
+}
+
+bool IntBinaryExprNode::hasLeftFirstForm()
+{
+   return leftFirstOpcode() != Op::Invalid && isNumberLiteral(right);
+}
+
+U32 IntBinaryExprNode::sizeLeftFirst(ResultType type)
+{
+   return right->size(operandType) + 1 + conversionSize(type, TypeReqInt);
+}
+
+U32 IntBinaryExprNode::emitLeftFirst(CodeWord* code, U32 ip, ResultType type)
+{
+   ip = right->emit(code, ip, operandType);
+   code[ip++] = leftFirstOpcode();
    return emitConversion(code, ip, type, TypeReqInt);
 }
 

@@ -355,6 +355,16 @@ public:
 // as "0 + 1 + 1 ..." is as deep as it is long), recursing only into right
 // operands and the leftmost leaf. The parts run in the order a recursive
 // walk would run them, so the words and constant tables are the same.
+//
+// Arithmetic and comparisons run their right operand first, so each link of
+// a chain holds its right value on a value stack until the left side is
+// done: a long chain would need as many entries as it has links. Past its
+// first RightFirstLinks links a chain therefore takes, where a link allows
+// it, the left-first form: the right operand after the left one, then an
+// operator that takes the two in that order with the same result. A link
+// allows it when its right operand is a number literal (nothing it does can
+// be seen earlier or later) and such an operator exists (+, *, -, the
+// comparisons and the bitwise operators; not /, % or the shifts).
 class BinaryExprNode : public ExprNode
 {
 public:
@@ -367,7 +377,15 @@ public:
    U32 size(ResultType type) final;
    U32 emit(CodeWord* code, U32 ip, ResultType type) final;
 
+   // Links of a chain (from its top) that always keep the right-first form.
+   static const U32 RightFirstLinks = 32;
+
 protected:
+   // The left-first form of the link: whether it has one, its size and its
+   // words (the right operand, the operator, the conversion to type).
+   virtual bool hasLeftFirstForm() { return false; }
+   virtual U32 sizeLeftFirst(ResultType) { return 0; }
+   virtual U32 emitLeftFirst(CodeWord*, U32 ip, ResultType) { return ip; }
    // The size pass: the words before and after the left operand's (the
    // first also sizes what it emits, and is where the operand types are
    // chosen); the type asked of the left operand.
@@ -385,6 +403,9 @@ public:
    ResultType preferredType() override { return TypeReqFloat; }
 
 protected:
+   bool hasLeftFirstForm() override;
+   U32 sizeLeftFirst(ResultType type) override;
+   U32 emitLeftFirst(CodeWord* code, U32 ip, ResultType type) override;
    U32 sizeBeforeLeft(ResultType type) override;
    U32 sizeAfterLeft(ResultType type) override;
    ResultType leftType() override { return TypeReqFloat; }
@@ -404,6 +425,12 @@ public:
 
 protected:
    bool isLogical() const;
+   // The comparison or bitwise opcode that takes the operands the other way
+   // round with the same result (Op::Invalid when there is none).
+   U32 leftFirstOpcode();
+   bool hasLeftFirstForm() override;
+   U32 sizeLeftFirst(ResultType type) override;
+   U32 emitLeftFirst(CodeWord* code, U32 ip, ResultType type) override;
    U32 sizeBeforeLeft(ResultType type) override;
    U32 sizeAfterLeft(ResultType type) override;
    ResultType leftType() override { return isLogical() ? TypeReqInt : operandType; }

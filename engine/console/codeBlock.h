@@ -145,6 +145,24 @@ public:
    // script runs.
    static void stopExecution(const char* why);
 
+   // A script stopped by a fault of its own (a value stack overrun, calls
+   // nested past the limit) unwinds its executions up to the innermost
+   // open StopScope, whose owner goes on: exec opens one around a file's
+   // top-level code, so a file that cannot run fails its own exec and the
+   // script that ran it continues. A stop from a debug hook goes through
+   // every scope.
+   class StopScope
+   {
+   public:
+      StopScope();
+      // Whether the code run inside the scope was stopped by a fault; the
+      // stop ends here.
+      bool stopped();
+
+   private:
+      bool mStoppedBefore;
+   };
+
    CodeBlock(const CodeBlock&) = delete;
    CodeBlock& operator=(const CodeBlock&) = delete;
 

@@ -1503,7 +1503,7 @@ done:
    {
       gCallDepth--;
       if (gCallDepth == 0)
-         gAbort = false;
+         gAbort = gAbortAll = false;
    }
    decRefCount();
    return gStringStack.getStringValue();
@@ -1519,7 +1519,19 @@ void CodeBlock::stopExecution(const char* why)
    if (!gCallDepth || gAbort)
       return;
    Con::error("CodeBlock::interpret - %s; script stopped.", why);
-   gAbort = true;
+   gAbort = gAbortAll = true;
+}
+
+CodeBlock::StopScope::StopScope() : mStoppedBefore(gAbort)
+{
+}
+
+bool CodeBlock::StopScope::stopped()
+{
+   if (mStoppedBefore || !gAbort || gAbortAll)
+      return false;
+   gAbort = false;
+   return true;
 }
 
 CodeBlock::InterpreterCache::~InterpreterCache()

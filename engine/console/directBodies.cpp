@@ -3255,7 +3255,7 @@ done:
    }
    gCallDepth--;
    if (gCallDepth == 0)
-      gAbort = false;
+      gAbort = gAbortAll = false;
    if (!held)
    {
       if (--mDirectRunning == 0 && mRetiredForms)

@@ -48,8 +48,11 @@ namespace ScriptExec
    inline U32 gIntTop = 0;     // number of entries
    inline U32 gFloatTop = 0;
    inline U32 gCallDepth = 0;
-   // Set when a script is stopped; every execution on the way out unwinds.
+   // Set when a script is stopped; every execution on the way out unwinds
+   // (up to a CodeBlock::StopScope, unless gAbortAll is set too: a stop
+   // from a debug hook).
    inline bool gAbort = false;
+   inline bool gAbortAll = false;
 
    // An indexed field's index as SelectFieldArray takes it: its text cut
    // to FieldIndexSize - 1 characters, into out (FieldIndexSize bytes);

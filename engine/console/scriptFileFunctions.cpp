@@ -76,9 +76,18 @@ namespace
       return stream;
    }
 
+   // How a compiled file's run went: not loaded (a damaged file), run, or
+   // stopped by a fault of its code.
+   enum class CompiledRun
+   {
+      NotLoaded,
+      Ran,
+      Stopped,
+   };
+
    // Loads a compiled file (its version already read) and runs it in the
-   // caller's frame; false when the file is damaged.
-   bool runCompiled(InternedString scriptPath, Stream* stream, bool noCalls)
+   // caller's frame.
+   CompiledRun runCompiled(InternedString scriptPath, Stream* stream, bool noCalls)
    {
       CodeBlock* block = V_NEW CodeBlock;
       bool loaded = block->loadCompiled(scriptPath, *stream);
@@ -87,17 +96,21 @@ namespace
       {
          block->name = nullptr;   // already out of the code list
          delete block;
-         return false;
+         return CompiledRun::NotLoaded;
       }
+      CodeBlock::StopScope scope;
       block->interpret(0, nullptr, nullptr, 0, nullptr, noCalls, nullptr, 0);
-      return true;
+      return scope.stopped() ? CompiledRun::Stopped : CompiledRun::Ran;
    }
 
-   void runSourceText(InternedString scriptPath, const char* text, bool noCalls)
+   // Runs a script's text in the caller's frame; false when a fault of its
+   // code stopped it.
+   bool runSourceText(InternedString scriptPath, const char* text, bool noCalls)
    {
-      Con::print("Executing %s.", scriptPath);
+      CodeBlock::StopScope scope;
       CodeBlock* block = V_NEW CodeBlock;
       block->runSource(scriptPath, text, noCalls, 0);
+      return !scope.stopped();
    }
 
    // ---- the journal record of one exec: the script path as a length byte
@@ -163,10 +176,9 @@ namespace
       }
       text[size] = 0;
       Con::print("Executing (journal-read) %s.", scriptPath);
-      CodeBlock* block = V_NEW CodeBlock;
-      block->runSource(scriptPath, text, noCalls, 0);
+      const bool ran = runSourceText(scriptPath, text, noCalls);
       V_FREE(text);
-      return true;
+      return ran;
    }
 
    // Copies a result text into the console's result space.
@@ -296,8 +308,9 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
    if (compiled)
    {
       Con::print("Loading compiled script %s.", scriptPath);
-      if (runCompiled(scriptPath, compiled, noCalls))
-         return true;
+      const CompiledRun run = runCompiled(scriptPath, compiled, noCalls);
+      if (run != CompiledRun::NotLoaded)
+         return run == CompiledRun::Ran;
       // A damaged compiled file: the script itself runs when it is there.
       if (!script)
          return false;
@@ -342,10 +355,13 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
       delete block;
       U32 version = 0;
       Stream* fresh = written ? openCompiled(compiledName, &version) : nullptr;
-      if (fresh && version == CodeBlock::CompiledVersion && runCompiled(scriptPath, fresh, noCalls))
+      const CompiledRun run = fresh && version == CodeBlock::CompiledVersion
+                                 ? runCompiled(scriptPath, fresh, noCalls)
+                                 : CompiledRun::NotLoaded;
+      if (run != CompiledRun::NotLoaded)
       {
          V_FREE(text);
-         return true;
+         return run == CompiledRun::Ran;
       }
       if (fresh && version != CodeBlock::CompiledVersion)
          gResourceManager->disposeStream(fresh);
@@ -359,9 +375,10 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
       // The compiled file could not be written here (or read back): the
       // source runs instead.
    }
-   runSourceText(scriptPath, text, noCalls);
+   Con::print("Executing %s.", scriptPath);
+   const bool ran = runSourceText(scriptPath, text, noCalls);
    V_FREE(text);
-   return true;
+   return ran;
 }
 
 ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")

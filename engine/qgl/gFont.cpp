@@ -30,6 +30,16 @@ const U32 kMaxGlyphs = 65536;
 const U32 kMaxSheets = 4096;
 // Sizes a cache may name.
 const S32 kMaxFontSize = GFont::MaxSize;
+// A cache's line metrics and its glyphs' origins and advances lie within
+// this distance of 0: far beyond any font of a size up to MaxSize, near
+// enough that the sums and differences drawing takes of a few never
+// overflow.
+const S32 kMaxMetric = 65536;
+
+bool isMetric(S32 value)
+{
+   return value >= -kMaxMetric && value <= kMaxMetric;
+}
 
 char gDefaultCacheFolder[1024] = "fonts";
 
@@ -529,6 +539,11 @@ bool GFont::read(Stream& stream)
       Con::error("GFont::read - invalid font size %d.", mSize);
       return false;
    }
+   if (!isMetric(mHeight) || !isMetric(mBaseline) || !isMetric(mAscent) || !isMetric(mDescent))
+   {
+      Con::error("GFont::read - invalid font metrics (height %d, baseline %d).", mHeight, mBaseline);
+      return false;
+   }
    U32 glyphCount = 0;
    if (!stream.read(&glyphCount) || glyphCount > kMaxGlyphs)
    {
@@ -551,6 +566,15 @@ bool GFont::read(Stream& stream)
       stream.read(&g.yOrigin);
       stream.read(&g.xAdvance);
       g.bitmap = nullptr;
+   }
+   for (U32 i = 0; i < glyphCount; ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (!isMetric(g.xOrigin) || !isMetric(g.yOrigin) || !isMetric(g.xAdvance))
+      {
+         Con::error("GFont::read - glyph %u has an invalid origin or advance.", i);
+         return false;
+      }
    }
    U32 sheetCount = 0;
    if (!stream.read(&sheetCount) || sheetCount > kMaxSheets)

@@ -181,6 +181,63 @@ TEST_F(LevelRoundTrip, K2DPathSceneFileKeepsNodesTypeAndRiders)
    EXPECT_EQ(levelObjectsOf<k2dPath>(third)[0]->getNodeCount(), 0);
 }
 
+// A rider whose direction is more than one node either way, or whose node numbers
+// lie beyond the most nodes a path holds, leaves its path out of the load;
+// the other objects load and play. A node the path lacks is taken, as a
+// script's attach takes it.
+TEST_F(LevelRoundTrip, K2DPathRidersOfBadDirectionOrNodesLeaveThePathOut)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   k2dSceneObject* a = makeObject(graph, 0, 0);
+   k2dSceneObject* b = makeObject(graph, 0, 0);
+   levelPath(graph, a, b);
+   ASSERT_TRUE(graph->saveScene("lvl/path.scn"));
+   const std::string written = testutil::readFile("lvl/path.scn");
+   const size_t tag = written.find("2DPT");
+   ASSERT_NE(tag, std::string::npos);
+   // The first rider follows the part's header, the four nodes and the
+   // rider count: reference, start, end, source and destination nodes,
+   // speed, initial direction, direction, ...
+   const size_t rider = tag + 8 + 13 + 4 * 16 + 4;
+   const struct
+   {
+      const char* name;
+      size_t at;
+      S32 value;
+      bool kept;
+   } cases[] = {
+      {"direction 2^31 - 1", 28, 2147483647, false},
+      {"direction 2", 28, 2, false},
+      {"initial direction -2", 24, -2, false},
+      {"start node -2^31", 4, -2147483647 - 1, false},
+      {"end node 65537", 8, 65537, false},
+      {"source node 2^31 - 1", 12, 2147483647, false},
+      {"destination node -65537", 16, -65537, false},
+      {"direction -1", 28, -1, true},
+      {"direction 0", 28, 0, true},
+      {"source node 65536", 12, 65536, true},
+      {"end node -1", 8, -1, true},
+   };
+   contest::CapturedOutput out;
+   for (const auto& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      std::string bytes = written;
+      std::memcpy(&bytes[rider + c.at], &c.value, 4);
+      testutil::writeFile("lvl/rider.scn", bytes);
+      k2dSceneGraph* loaded = makeBareGraph();
+      out.clear();
+      ASSERT_TRUE(loaded->loadScene("lvl/rider.scn"));
+      EXPECT_EQ(levelObjectsOf<k2dPath>(loaded).size(), c.kept ? 1u : 0u);
+      EXPECT_EQ(levelObjectsOf<k2dSceneObject>(loaded).size(), c.kept ? 3u : 2u);
+      bool refused = false;
+      for (const std::string& text : out.texts())
+         refused = refused || text.find("of class 'k2dPath' holds an invalid value") != std::string::npos;
+      EXPECT_EQ(refused, !c.kept);
+      steps(loaded, 120);
+   }
+}
+
 TEST_F(LevelRoundTrip, K2DNonFiniteValuesAreRefusedAndLevelsStayWhole)
 {
    k2dSceneGraph* graph = makeBareGraph();

@@ -282,6 +282,67 @@ TEST_F(ScriptFileFunctionsTest, ExecRunsInTheCallersFrameAndHonoursNoCalls)
    EXPECT_TRUE(out.saw("Console trace is off."));
 }
 
+// A file whose code cannot run (a value stack overrun, calls nested past
+// the limit, compiled code that takes values never pushed) fails its own
+// exec with the error that stopped it, and the script that ran it goes on,
+// from top-level code and from a function body alike. A long chain of
+// additions needs no deep stack and runs.
+TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
+{
+   auto repeat = [](const std::string& part, int times) {
+      std::string text;
+      for (int i = 0; i < times; i++)
+         text += part;
+      return text;
+   };
+   testutil::writeFile("game/sum.cs", "$chain = 0" + repeat(" + 1", 2000) + ";");
+   testutil::writeFile("game/terms.cs", "$chain = $one" + repeat(" + $one", 2000) + ";");
+   testutil::writeFile("game/halves.cs", "$chain = 1" + repeat(" / 1", 2000) + ";");
+   testutil::writeFile("game/deep.cs", "function down(%n) { down(%n + 1); }\ndown(0);\n$chain = 1;");
+   testutil::writeFile("game/under.cs.dso",
+                       testutil::readFile(std::string(VELMIRA_TEST_SOURCE_DIR) + "/fuzz/regressions/compiled_run/add-underflow.dso"));
+   gResourceManager->setModPaths("game");
+   Con::evalString("function runLevel(%file) { %ok = exec(%file); return \"went on \" @ %ok; }");
+
+   struct Case
+   {
+      const char* file;
+      const char* result;   // exec's
+      const char* chain;    // $chain after it
+      const char* error;    // the error that stopped it
+   };
+   const Case cases[] = {
+      {"game/sum.cs", "1", "2000", nullptr},
+      {"game/halves.cs", "0", "", "game/halves.cs (0): script value stack overflow; script stopped."},
+      {"game/terms.cs", "0", "", "game/terms.cs (0): script value stack overflow; script stopped."},
+      {"game/deep.cs", "0", "", "more than"},
+      {"game/under.cs", "0", "", "script value stack underflow; script stopped."},
+   };
+   for (const Case& c : cases)
+      for (int pass = 0; pass < 3; pass++)
+      {
+         // Twice from a function (the second call may run its body
+         // directly), once from top-level code.
+         SCOPED_TRACE(std::string(c.file) + " pass " + std::to_string(pass));
+         Con::writeVariable("chain", "");
+         Con::writeVariable("after", "");
+         contest::CapturedOutput out;
+         if (pass < 2)
+            Con::evalString((std::string("$after = runLevel(\"") + c.file + "\");").c_str());
+         else
+            Con::evalString((std::string("$ok = exec(\"") + c.file + "\"); $after = \"went on \" @ $ok;").c_str());
+         EXPECT_EQ(var("after"), std::string("went on ") + c.result);
+         EXPECT_EQ(var("chain"), c.chain);
+         if (c.error)
+         {
+            bool seen = false;
+            for (const std::string& line : out.texts())
+               seen = seen || line.find(c.error) != std::string::npos;
+            EXPECT_TRUE(seen) << c.error;
+         }
+      }
+}
+
 TEST_F(ScriptFileFunctionsTest, FileSearchesOverFoldersAndArchives)
 {
    // Every text file below game, on disk and in game.zip.

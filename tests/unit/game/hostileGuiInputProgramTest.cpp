@@ -29,6 +29,8 @@ namespace
       {"font-datablock-mips", "main-2e9.cs", "", "PROBE DONE 1", "mipMapCount 2000000000"},
       {"font-datablock-mips", "main-1e8.cs", "", "PROBE DONE 1", "mipMapCount 100000000"},
       {"font-datablock-mips", "main-1e7.cs", "", "PROBE DONE 1", "mipMapCount 10000000"},
+      {"fontcache-glyph-origin-ub", "main.cs", "", "REPRO DONE", "GFont::read - glyph"},
+      {"fontcache-glyph-origin-ub", "main-height.cs", "", "REPRO DONE", "GFont::read - invalid font metrics"},
       {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", "GDynamicTexture - a 65536x40000 screen copy"},
       {"gui-filter-points", "main.cs", "", "LOADER DONE 1", "GuiFilterCtrl::controlPoints: 2147483647"},
       {"gui-font-size", "main.cs", "", "3 repaints ms", "GuiControlProfile::fontSize: 32000"},
@@ -47,6 +49,8 @@ namespace
       {"markup-fonts-grow-forever", "main-25.cs", "", "DONE 25 messages", ""},
       {"markup-fonts-grow-forever", "recreate-25.cs", "", "DONE 25 messages", ""},
       {"markup-shadow-overflow-ub", "main.cs", "ml shadow.ml\nml found-r13-9.ml", "LOADER DONE 2", ""},
+      {"scene-path-rider-direction-ub", "main.cs", "", "REPRO DONE", "of class 'k2dPath' holds an invalid value"},
+      {"script-stack-stops-caller", "main.cs", "", "after exec: exec returned 1, $x = 2000", ""},
       {"zip-inflate-bomb", "main.cs", "", "PROBE DONE", "the entry 'data.txt' would inflate to 419430400 bytes"},
    };
 

@@ -434,6 +434,62 @@ TEST_F(GFontTest, CachesOfAnotherShapeOrFontAreRebuilt)
    }
 }
 
+// Line metrics and glyph origins and advances far from 0 (a damaged cache
+// whose numbers would overflow where text is laid out and drawn) are
+// refused, and the font is built anew.
+TEST_F(GFontTest, MetricsOutsideTheirRangeAreRefused)
+{
+   std::string good;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 14, "game/cache", 0);
+      ASSERT_TRUE(font);
+      font->isValidChar('A');
+      ASSERT_TRUE(font->writeToFile("game/cache/good.uft"));
+      good = slurp("game/cache/good.uft");
+   }
+   gResourceManager->purge();
+   // After the version and the face "Arial": size, character set, height,
+   // baseline, ascent, descent, the glyph count, then 30 bytes a glyph:
+   // sheet (2), x, y, width, height, x origin, y origin, x advance.
+   const size_t heightAt = 4 + 1 + 5 + 8, glyphAt = heightAt + 16 + 4;
+   auto with = [&](size_t at, S32 value) {
+      std::string bytes = good;
+      std::memcpy(&bytes[at], &value, 4);
+      return bytes;
+   };
+   const char* const metrics = "GFont::read - invalid font metrics";
+   const char* const glyph = "GFont::read - glyph 0 has an invalid origin or advance.";
+   struct Case
+   {
+      const char* name;
+      std::string bytes;
+      const char* message;
+   };
+   const Case cases[] = {
+      {"height -2^31", with(heightAt, -2147483647 - 1), metrics},
+      {"baseline 2^31 - 1", with(heightAt + 4, 2147483647), metrics},
+      {"ascent 65537", with(heightAt + 8, 65537), metrics},
+      {"descent -65537", with(heightAt + 12, -65537), metrics},
+      {"x origin 2^31 - 1", with(glyphAt + 2 + 16, 2147483647), glyph},
+      {"y origin -2147483639", with(glyphAt + 2 + 20, -2147483639), glyph},
+      {"x advance 2^31 - 1", with(glyphAt + 2 + 24, 2147483647), glyph},
+      {"height 65536", with(heightAt, 65536), nullptr},
+      {"y origin -65536", with(glyphAt + 2 + 20, -65536), nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      contest::CapturedOutput out;
+      MemStream stream(U32(c.bytes.size()), const_cast<char*>(c.bytes.data()));
+      GFont font;
+      EXPECT_EQ(font.read(stream), c.message == nullptr);
+      bool seen = false;
+      for (const std::string& text : out.texts())
+         seen = seen || (c.message && text.rfind(c.message, 0) == 0);
+      EXPECT_EQ(seen, c.message != nullptr);
+   }
+}
+
 TEST_F(GFontTest, CachesAndStripsAreWrittenOnlyInsideTheGame)
 {
    Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");

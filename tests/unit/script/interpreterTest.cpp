@@ -684,10 +684,11 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
    EXPECT_TRUE(contains(printed, "parser stack overflow"));
    Con::writeVariable("$ScriptError", "");
 
-   // A flat chain parses; evaluating it needs more than the stack holds.
+   // A flat chain parses; evaluating it needs more than the stack holds
+   // (a division keeps its right operand pending).
    text = "echo(\"start\"); %r = 1";
    for (int i = 0; i < 1100; i++)
-      text += " - 1";
+      text += " / 1";
    text += "; echo(\"not reached\");";
    printed = interpreted(text.c_str());
    ASSERT_EQ(2u, printed.size());
@@ -705,8 +706,8 @@ TEST(ScriptInterpreter, ValueStackOverflowStopsTheScript)
 }
 
 // A long left-associative chain is no nesting: 4,500 terms compile and run
-// (those that keep their right operands pending still meet the value stack
-// limit, cleanly).
+// (those that keep their right operands pending, such as divisions, still
+// meet the value stack limit, cleanly).
 TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
 {
    contest::ensureConsole();
@@ -724,7 +725,10 @@ TEST(ScriptInterpreter, LongFlatChainsCompileAndRun)
              interpreted((chain("%s = \"x\"", " SPC \"y\"", 3) + "; echo(%s);").c_str()));
    balance.check();
 
-   std::vector<std::string> printed = interpreted((chain("%x = 0", " + 1", 4500) + "; echo(\"not reached\");").c_str());
+   EXPECT_EQ(std::vector<std::string>{"4500"}, interpreted((chain("%x = 0", " + 1", 4500) + "; echo(%x);").c_str()));
+   balance.check();
+
+   std::vector<std::string> printed = interpreted((chain("%x = 1", " / 1", 4500) + "; echo(\"not reached\");").c_str());
    ASSERT_EQ(1u, printed.size());
    EXPECT_EQ("interp.cs (0): script value stack overflow; script stopped.", printed[0]);
    balance.check();
