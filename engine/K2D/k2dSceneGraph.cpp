@@ -572,10 +572,10 @@ void k2dSceneGraph::addToScene(k2dSceneObject* object)
    linkObject(object);
    if (!mLoading)
    {
-      if (mLastInFrontSorting)
-         object->mSceneOrderKey = mDrawOrderCounter++;
-      else
-         object->mSceneOrderKey = --mDrawOrderCounter;
+      // The counter wraps (a scene file may bring any value) rather than
+      // overflow.
+      object->mSceneOrderKey = mLastInFrontSorting ? mDrawOrderCounter : S32(U32(mDrawOrderCounter) - 1u);
+      mDrawOrderCounter = S32(U32(mDrawOrderCounter) + (mLastInFrontSorting ? 1u : U32(-1)));
    }
    if (object->isProperlyAdded() && !groupContainsObject(object))
       SimSet::addObject(object);
