@@ -615,6 +615,8 @@ TEST_F(GuiFixture, ScreenKeysComeBackWhenADialogLeavesByAnyPath)
       EXPECT_TRUE(key(keyS, SI_LCTRL));
       EXPECT_STREQ(Con::readVariable("$saved"), "1");
    }
+   // The last case left the dialog in no group.
+   Con::evalString("if (isObject(KeyDlg)) KeyDlg.delete(); KeyHolder.delete(); KeyShelf.delete();");
 }
 
 TEST_F(GuiFixture, ScriptMethodsReportAndRefuseBadArguments)
