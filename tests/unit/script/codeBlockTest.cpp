@@ -759,7 +759,7 @@ TEST(CompiledFile, StackFullAfterAMethodCallLeavesNoRunningObject)
       ASSERT_NE(nullptr, simtest::make<ScriptObject>("Victim"));
       std::string text = "$r = Victim.getId()";
       for (int i = 0; i < CodeBlock::ValueStackSize; i++)
-         text += " | 1";
+         text += " % 1";
       text += ";";
       Con::evalString(text.c_str(), false, "full.cs");
       EXPECT_TRUE(out.saw("full.cs (0): script value stack overflow; script stopped.")) << out.texts().front();
