@@ -85,6 +85,14 @@ namespace
       std::vector<std::pair<std::string, std::string>> inputs;
       for (const std::string& f : files)
          inputs.emplace_back(f, fuzz::readFile(f));
+      // An empty input first, as libFuzzer runs one: what a target makes
+      // once per process (a GL window, fonts) is not counted to the first
+      // input's cost.
+      if (!inputs.empty())
+      {
+         static const uint8_t kNothing = 0;
+         target.run(&kNothing, 0);
+      }
       for (const auto& [path, bytes] : inputs)
       {
          std::printf("%s: %s (%zu bytes)\n", target.name, path.c_str(), bytes.size());

@@ -5,9 +5,15 @@
 // first), are those of the short chains.
 function chain(%first, %op, %term, %count)
 {
+   // The terms are joined by doubling, so the text is built in a few steps.
    %text = %first;
-   for (%i = 0; %i < %count; %i++)
-      %text = %text SPC %op SPC %term;
+   %piece = " " @ %op SPC %term;
+   for (; %count > 0; %count = (%count - %count % 2) / 2)
+   {
+      if (%count % 2)
+         %text = %text @ %piece;
+      %piece = %piece @ %piece;
+   }
    return %text;
 }
 function show(%name, %text)
