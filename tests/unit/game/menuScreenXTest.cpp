@@ -195,6 +195,33 @@ TEST(XInputGame, MenuScreenFromGuiFilesPlayedWithMouseAndKeys)
 
 namespace
 {
+   // Why the demo cannot be played under X here, or null when it can.
+   const char* demoCannotRun()
+   {
+      if (!proctest::haveDisplay())
+         return "DISPLAY is not set: no X server for this test";
+      if (!proctest::shell("command -v xdotool >/dev/null"))
+         return "xdotool is not installed";
+      if (!std::filesystem::exists(std::filesystem::path(VELMIRA_DEMO_DIR) / "media" / "scroll.png"))
+         return "the demo's media are not generated";
+      return nullptr;
+   }
+
+   // The demo's folders in dir, its main script as demoMain.cs, and probe
+   // as the main script that runs it.
+   void copyDemoWithProbe(const testutil::ScopedTempDir& dir, const char* probe)
+   {
+      const std::filesystem::path demo(VELMIRA_DEMO_DIR);
+      for (const char* folder : {"ui", "media"})
+         std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
+                               std::filesystem::copy_options::recursive);
+      std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
+      testutil::writeFile("main.cs", probe);
+   }
+}
+
+namespace
+{
    // The demo's own main script, run as demoMain.cs, watched from outside:
    // whether its editor and inspector are up, and a screen shot on F8.
    const char* const kDemoTopBarProbeMain =
@@ -224,20 +251,10 @@ namespace
 // shows its scroll bar.
 TEST(XInputGame, DemoTopBarButtonsMenuAndTheOptionsScrollBar)
 {
-   if (!proctest::haveDisplay())
-      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!proctest::shell("command -v xdotool >/dev/null"))
-      GTEST_SKIP() << "xdotool is not installed";
-   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
-   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
-      GTEST_SKIP() << "the demo's media are not generated";
-
+   if (const char* why = demoCannotRun())
+      GTEST_SKIP() << why;
    testutil::ScopedTempDir dir;
-   for (const char* folder : {"ui", "media"})
-      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
-                            std::filesystem::copy_options::recursive);
-   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
-   testutil::writeFile("main.cs", kDemoTopBarProbeMain);
+   copyDemoWithProbe(dir, kDemoTopBarProbeMain);
 
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
@@ -337,20 +354,10 @@ namespace
 // lies under them, and the game says nothing alarming on the way out.
 TEST(XInputGame, DemoDrawsTheInspectorBarTheSliderThumbAndTheChosenRow)
 {
-   if (!proctest::haveDisplay())
-      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!proctest::shell("command -v xdotool >/dev/null"))
-      GTEST_SKIP() << "xdotool is not installed";
-   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
-   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
-      GTEST_SKIP() << "the demo's media are not generated";
-
+   if (const char* why = demoCannotRun())
+      GTEST_SKIP() << why;
    testutil::ScopedTempDir dir;
-   for (const char* folder : {"ui", "media"})
-      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
-                            std::filesystem::copy_options::recursive);
-   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
-   testutil::writeFile("main.cs", kDemoLookProbeMain);
+   copyDemoWithProbe(dir, kDemoLookProbeMain);
 
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
@@ -419,20 +426,10 @@ namespace
 // keys then work again: Ctrl+S shakes the camera, as before the dialog.
 TEST(XInputGame, DemoKeysWorkAgainAfterTheOptionsDialogClosesItself)
 {
-   if (!proctest::haveDisplay())
-      GTEST_SKIP() << "DISPLAY is not set: no X server for this test";
-   if (!proctest::shell("command -v xdotool >/dev/null"))
-      GTEST_SKIP() << "xdotool is not installed";
-   const std::filesystem::path demo(VELMIRA_DEMO_DIR);
-   if (!std::filesystem::exists(demo / "media" / "scroll.png"))
-      GTEST_SKIP() << "the demo's media are not generated";
-
+   if (const char* why = demoCannotRun())
+      GTEST_SKIP() << why;
    testutil::ScopedTempDir dir;
-   for (const char* folder : {"ui", "media"})
-      std::filesystem::copy(demo / folder, std::filesystem::path(dir.path()) / folder,
-                            std::filesystem::copy_options::recursive);
-   std::filesystem::copy_file(demo / "main.cs", std::filesystem::path(dir.path()) / "demoMain.cs");
-   testutil::writeFile("main.cs", kDemoWhereProbeMain);
+   copyDemoWithProbe(dir, kDemoWhereProbeMain);
 
    proctest::Running game;
    ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
