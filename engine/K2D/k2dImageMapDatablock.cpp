@@ -115,8 +115,9 @@ k2dImageMapDatablock::k2dImageMapDatablock()
      mCellOffsetY(0), mCellStrideX(0), mCellStrideY(0), mCellWidth(0), mCellHeight(0), mCellCountX(-1),
      mCellCountY(-1), mLinkImageMaps(gStringTable->intern("")), mSourceBitmap(nullptr), mSourceWidth(0),
      mSourceHeight(0), mTextureSizeLimit(0), mTexturesLoaded(false), mLockCount(0), mFrameCount(0),
-     mUnusedTexels(0), mOccupiedTexels(0), mCompileTime(0.0f), mPackingIterations(0)
+     mUnusedTexels(0), mOccupiedTexels(0), mCompileTime(0.0f), mPackingIterations(0), mTextureEventKey(-1)
 {
+   mTextureEventKey = TextureManager::registerEventCallback(&k2dImageMapDatablock::textureEvent, this);
    mFilterPad = mFilterMode == FilterSmooth;
    mPreload = Con::readBoolVariable("$pref::K2D::imageMapPreloadDefault", true);
    mAllowUnload = Con::readBoolVariable("$pref::K2D::imageMapAllowUnloadDefault", false);
@@ -124,6 +125,7 @@ k2dImageMapDatablock::k2dImageMapDatablock()
 
 k2dImageMapDatablock::~k2dImageMapDatablock()
 {
+   TextureManager::unregisterEventCallback(mTextureEventKey);
    clearImageMap();
 }
 
@@ -245,6 +247,8 @@ bool k2dImageMapDatablock::compileImageMap()
    if (!validateFrames())
       return false;
    packFrames();
+   if (!pagesWithinBudget())
+      return false;
    if (mLockCount > 0)
    {
       if (mTexturesLoaded)
