@@ -251,18 +251,38 @@ namespace
    // Sends a rectangle to the bound texture (glTexSubImage2D): straight
    // from the bitmap when it needs neither conversion nor repeated edges,
    // else through the band buffer.
+   // Rows of texels packed without padding, whatever the unpack state, for
+   // the time of a send.
+   class PackedRows
+   {
+   public:
+      PackedRows()
+      {
+         glGetIntegerv(GL_UNPACK_ALIGNMENT, &mAlignment);
+         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      }
+      ~PackedRows()
+      {
+         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+         glPixelStorei(GL_UNPACK_ALIGNMENT, mAlignment);
+      }
+
+   private:
+      GLint mAlignment = 1;
+   };
+
    void sendTexelRect(const GBitmap* bitmap, const SentLayout& layout, const GLFormats& formats, const SentRect& r)
    {
       const U32 levelWidth = bitmap->getMipWidth(r.level);
       const U8* levelTexels = bitmap->getMipAddress(r.level);
       const U32 inBpp = bitmap->bytesPerPixel;
+      PackedRows packed;
       if (!layout.expand && r.toWidth == r.width && r.toHeight == r.height)
       {
          glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(levelWidth));
          glTexSubImage2D(GL_TEXTURE_2D, r.glLevel, GLint(r.toX), GLint(r.toY), GLsizei(r.width), GLsizei(r.height),
                          formats.pixelFormat, formats.pixelType,
                          levelTexels + (size_t(r.y) * levelWidth + r.x) * inBpp);
-         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
          return;
       }
       const U32 bpp = layout.bytesPerPixel;
@@ -641,6 +661,7 @@ bool TextureManager::makeBlank(TextureEntry* entry, const GBitmap& like)
    U8* band = static_cast<U8*>(V_ALLOC(rowBytes * rows));
    for (U32 j = 0; j < rows; j++)
       sentTexels(&like, layout, filled, entry->texWidth, band + j * rowBytes);
+   PackedRows packed;
    for (U32 first = 0; first < entry->texHeight; first += rows)
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(first), GLsizei(entry->texWidth),
                       GLsizei(entry->texHeight - first < rows ? entry->texHeight - first : rows), formats.pixelFormat,

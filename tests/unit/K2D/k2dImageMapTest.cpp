@@ -444,6 +444,43 @@ TEST_F(ImageMapTest, PagesComeFromTheSourceAndComeBackAfterAFlush)
    Con::evalString("$pref::Bitmap::maxPixels = \"\";");
 }
 
+// The largest picture the default budget takes (4096 x 2048) loads whole,
+// as an image map and as a bitmap texture, every texel where it belongs; one
+// column more is refused with the budget's console error.
+TEST_F(ImageMapTest, APictureAtTheBudgetLoadsWhole)
+{
+   ASSERT_EQ(GBitmap::pixelBudget(), U64(4096) * 2048);
+   auto paint = [](U32 x, U32 y) { return ColorI(U8(x), U8(y), U8(x >> 8 | (y >> 8) << 4), 255); };
+   k2ddraw::writeModPng("game/big.png", 4096, 2048, paint);
+   k2dImageMapDatablock* map = declare("Big", "imageName = \"game/big\"; imageMode = FULL;");
+   ASSERT_TRUE(map);
+   ASSERT_EQ(map->getPageCount(), 1u);
+   EXPECT_EQ(map->getPage(0).width, 4096u);
+   EXPECT_EQ(map->getPage(0).height, 2048u);
+   TextureRef control(TextureManager::findOrLoad("game/big", BitmapTexture, true, false));
+   ASSERT_FALSE(control.isNull());
+   for (U32 glName : {map->getPage(0).texture->getGLName(), control.getGLName()})
+   {
+      std::vector<U8> texels(size_t(4096) * 2048 * 4);
+      glBindTexture(GL_TEXTURE_2D, glName);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      U32 wrong = 0;
+      for (U32 y = 0; y < 2048; y++)
+         for (U32 x = 0; x < 4096; x++)
+         {
+            const U8* t = texels.data() + (size_t(y) * 4096 + x) * 4;
+            wrong += ColorI(t[0], t[1], t[2], t[3]) != paint(x, y);
+         }
+      EXPECT_EQ(wrong, 0u) << glName;
+   }
+
+   k2ddraw::writeModPng("game/wider.png", 4097, 2048, paint);
+   contest::CapturedOutput out;
+   EXPECT_FALSE(declare("Wider", "imageName = \"game/wider\"; imageMode = FULL;"));
+   EXPECT_TRUE(out.saw("GBitmap - a 4097x2048 bitmap is larger than the pixel budget of 8388608 "
+                       "($pref::Bitmap::maxPixels)."));
+}
+
 TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
 {
    k2ddraw::writeModPng("game/wide.png", 384, 256, k2ddraw::cellColour);

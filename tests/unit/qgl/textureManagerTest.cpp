@@ -343,7 +343,7 @@ TEST_F(TextureManagerTest, TexelsReachGLAsTheBitmapHoldsThem)
 
    // A blank texture takes rectangles with a border; what none covers is
    // what a new bitmap holds (every byte 0xFF).
-   GBitmap* source = patterned(40, 30, GBitmap::RGBA);
+   GBitmap* source = patterned(41, 30);   // rows of 123 bytes
    TextureEntry* blank = TextureManager::createBlank(100, 60, *source, true);
    TextureRef page(blank);
    EXPECT_EQ(page.getWidth(), 128u);
