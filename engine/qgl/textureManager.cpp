@@ -321,6 +321,7 @@ namespace
    bool sendLevels(const GBitmap* bitmap, U32 firstLevel, U32 lastLevel, bool replace, U32& texels)
    {
       texels = 0;
+      PackedRows packed;
       const SentLayout layout = sentLayout(bitmap);
       const GLFormats formats = chooseFormats(bitmap);
       const bool enlarged = !isPow2(bitmap->width) || !isPow2(bitmap->height);

@@ -204,8 +204,9 @@ namespace
 }
 
 // The default budget is 8 M texels (4096 x 2048). Peaks measured on the
-// development machine over an empty run, against the 200 MB bound: the
-// pictures at the budget 55-80 MB, the refused ones under 5 MB.
+// development machine over an empty run, against the bound of 200 MB and two
+// seconds: the pictures at the budget 52-107 MB and 0.3-0.6 s, the refused
+// ones under 1 MB and 0.1 s.
 TEST(HostileInputProgram, PicturesAtEachRuleAreRefusedOrCheap)
 {
    testutil::ScopedTempDir dir;
