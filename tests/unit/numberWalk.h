@@ -150,6 +150,9 @@ namespace numberwalk
 
       // Called after each method's calls (draw a frame, step the scene).
       std::function<void()> afterMethod;
+      // Called after each call; true when it changed what the walk reads
+      // (it keeps what calls grow, a path's nodes, within bounds).
+      std::function<bool()> afterCall;
       // Candidates for plausible arguments besides numbers (object names,
       // enumeration labels); the walk adds the labels of the receiver's
       // enumeration fields.
@@ -386,6 +389,12 @@ namespace numberwalk
                      std::map<std::string, std::string> after = readState(object);
                      judge(describe(className, e->mFunctionName, args), state, after, form, refused(out, e->mFunctionName));
                      state = std::move(after);
+                     if (afterCall && afterCall())
+                     {
+                        if (!Sim::objectById(id))
+                           return;
+                        state = readState(object);
+                     }
                   }
          }
       }

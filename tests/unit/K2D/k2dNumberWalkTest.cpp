@@ -22,7 +22,8 @@ namespace
       {"k2dSceneObject", "loadCopy", "opens a file named by its argument"},
       {"k2dTileLayer", "loadTileLayer", "opens a file named by its argument"},
       {"k2dTileLayer", "saveTileLayer", "writes a file named by its argument"},
-      {"k2dTileMap", "deleteTileLayer", "deletes a layer"},
+      {"k2dTileMap", "loadTileMap", "opens a file named by its argument"},
+      {"k2dTileMap", "saveTileMap", "writes a file named by its argument"},
       {"k2dParticleEffect", "loadEffect", "opens a file named by its argument"},
       {"k2dParticleEffect", "saveEffect", "writes a file named by its argument"},
       {"k2dParticleEffect", "removeEmitter", "deletes an emitter"},
@@ -119,6 +120,13 @@ namespace
          walker.afterMethod = [&] {
             graph->processFrame(0.0001f);
             frame();
+         };
+         // The walk's path keeps a few nodes (every call that adds one is
+         // taken; hundreds would only slow the walk).
+         walker.afterCall = [] {
+            return contest::eval("if (isObject(NW_k2dPath) && NW_k2dPath.getNodeCount() > 8)"
+                                 "{ NW_k2dPath.clear(); NW_k2dPath.addNode(\"0 0\"); NW_k2dPath.addNode(\"5 5\");"
+                                 "  return 1; } return 0;") == "1";
          };
          std::vector<AbstractClassRep*> reps = numberwalk::classes([&](AbstractClassRep* rep) {
             return std::strncmp(rep->getClassName(), "k2d", 3) == 0 && !numberwalk::definedByTests(rep->getClassName()) &&

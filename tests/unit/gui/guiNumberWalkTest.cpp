@@ -26,7 +26,6 @@ namespace
       {"GuiTheoraCtrl", "setFile", "opens a file named by its argument"},
       {"GuiDirectoryFileListCtrl", "setPath", "lists a folder named by its argument"},
       {"GuiDirectoryTreeCtrl", "setSelectedPath", "lists a folder named by its argument"},
-      {"MessageVector", "dump", "writes a file named by its argument"},
    };
    // Classes only an inspector makes (a row for one field of the object it
    // inspects); they cannot stand alone.
