@@ -271,23 +271,40 @@ void NetInterface::processPacket(const PacketEventData* event)
       onQueryPacket(sender, type, &stream);
       return;
    }
+   // The answers to this program's own attempts (a challenge, a refusal, an
+   // acceptance) act only once matched with the attempt, and the server's
+   // disconnect only with its connection's sequence: what follows the match
+   // is the attempt's own doing. Everything else may come from anyone.
+   switch (type)
+   {
+   case ConnectChallengeResponse:
+      onChallengeResponse(sender, &stream);
+      return;
+   case ConnectRefusal:
+      onRefusal(sender, &stream);
+      return;
+   case ConnectAcceptance:
+      onAcceptance(sender, &stream);
+      return;
+   case DisconnectPacket:
+      if (NetConnection* connection = NetConnection::lookupByAddress(sender))
+         if (connection->isConnectionToServer())
+         {
+            onDisconnectPacket(sender, &stream);
+            return;
+         }
+      break;
+   default:
+      break;
+   }
    Con::RemoteLineScope scope;
    switch (type)
    {
    case ConnectChallengeRequest:
       onChallengeRequest(sender, &stream);
       break;
-   case ConnectChallengeResponse:
-      onChallengeResponse(sender, &stream);
-      break;
    case ConnectRequest:
       onConnectRequest(sender, &stream);
-      break;
-   case ConnectRefusal:
-      onRefusal(sender, &stream);
-      break;
-   case ConnectAcceptance:
-      onAcceptance(sender, &stream);
       break;
    case DisconnectPacket:
       onDisconnectPacket(sender, &stream);
@@ -352,7 +369,11 @@ void NetInterface::emitConnectRequest(NetConnection* connection)
 
 void NetInterface::onChallengeResponse(const TransportAddress& sender, BitStream* stream)
 {
-   Con::print("Got Connect challenge Response");
+   {
+      // Printed before the match: anyone may send these.
+      Con::RemoteLineScope scope;
+      Con::print("Got Connect challenge Response");
+   }
    U32 sequence = stream->unpackUInt(32);
    if (!stream->isValid())
       return;

@@ -16,6 +16,13 @@
 // at the address it claims, so the server keeps no state before a valid
 // request. The interface also re-sends handshake packets of pending attempts,
 // gives them up, and runs the keep-alive check of established connections.
+//
+// A server bounds what other hosts hold: connections per host in every
+// state, and connections whose client has not answered yet (per host and in
+// all), which are let go after a few seconds. The lines that strangers'
+// datagrams and clients' packets cause are limited per kind
+// (console/remoteLineScope.h); the scope is opened here, where every
+// datagram comes in.
 #pragma once
 
 #include "core/tVector.h"

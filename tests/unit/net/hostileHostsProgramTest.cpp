@@ -139,7 +139,10 @@ namespace floodtest
    };
 
    // Each flood lasts 10 s (12 s for the one whose hosts renew their silent
-   // handshakes at 8 a second each).
+   // handshakes at 8 a second each). Handshakes from many addresses come at
+   // a set rate: faster, they would overflow the server's socket buffer and
+   // the new player's own datagrams would be lost with the flood's, which
+   // no bound of the server can help.
    const Flood kFloods[] = {
       {"OneAddressHandshakesWithOneEmptyDataPacket", {"--mode", "handshakes", "--data", "once"}, 8, 5 + 8},
       {"OneAddressHandshakesAnsweringAsClients", {"--mode", "handshakes", "--data", "ack"}, 16, 5 + 16},
@@ -149,7 +152,10 @@ namespace floodtest
        {"--mode", "handshakes", "--hosts", "8", "--rate", "64", "--seconds", "12"},
        8,
        5 + 32},
-      {"TwoHundredAddresses", {"--mode", "handshakes", "--hosts", "200"}, 8, 5 + 32},
+      {"TwoHundredAddressesAtAThousandHandshakesASecond",
+       {"--mode", "handshakes", "--hosts", "200", "--rate", "1000"},
+       8,
+       5 + 32},
    };
 
    std::string floodName(const ::testing::TestParamInfo<Flood>& info)
