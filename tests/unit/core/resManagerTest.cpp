@@ -664,4 +664,6 @@ TEST_F(ResManagerTest, APathThatBeginsWithASlashIsAPathOfTheGame)
    testutil::writeFile("game/slash.cs", "$slashRan = 7;");
    EXPECT_EQ(contest::call({"exec", "/game/slash.cs"}), "1");
    EXPECT_EQ(std::string(Con::readVariable("$slashRan")), "7");
+   // The folder is shared by the suite's tests, which count its scripts.
+   std::filesystem::remove("game/slash.cs");
 }
