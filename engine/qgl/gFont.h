@@ -95,6 +95,10 @@ public:
 
 private:
    bool addGlyph(UTF16 code);
+   // Whether sheetCount sheets fit the glyphs read: each glyph lies in its
+   // sheet, no sheet but the last is without a glyph, and there are no more
+   // sheets than the glyphs need (a console error when not).
+   bool sheetsFitGlyphs(U32 sheetCount) const;
    void addSheet();
    void freeGlyphBitmaps();
 
