@@ -82,8 +82,8 @@ GFont::GFont()
 GFont::~GFont()
 {
    // A face the system does not have was drawn in a stand-in font: no cache
-   // is kept under its name.
-   if (mDirty && mCachePath && !(mPlatformFont && mPlatformFont->isSubstitute()))
+   // is kept under its name, nor for the stand-in shared by such faces.
+   if (mDirty && mCachePath && !isStandIn() && !(mPlatformFont && mPlatformFont->isSubstitute()))
    {
       mDirty = false;
       writeToFile(mCachePath);
@@ -193,6 +193,22 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    handle.release();
 
    gResourceManager->purgeUnlocked(".uft", MaxUnusedFonts);
+   // Every face the system lacks would be drawn in the same stand-in font:
+   // one font of the empty face per size and character set serves them all,
+   // so a text naming face after face costs no font of its own for each.
+   const bool standIn = face && *face && isMissingFontFace(face, size, U32(charSet));
+   if (standIn)
+   {
+      cachePathOf(path, sizeof(path), cacheFolder, "", S32(size), charSet);
+      Resource<GFont> shared(gResourceManager->acquire(path));
+      if (shared && shared.get() && shared->holds("", size, charSet))
+         return shared;
+      if (shared)
+      {
+         shared.release();
+         gResourceManager->forget(path);
+      }
+   }
    PlatformFont* platformFont = createPlatformFont(face, size, charSet);
    if (!platformFont)
       return Resource<GFont>();
@@ -200,7 +216,7 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    font->mPlatformFont = platformFont;
    font->addSheet();
    font->setCachePath(path);
-   font->mFace = gStringTable->intern(face, true);
+   font->mFace = gStringTable->intern(standIn ? "" : face, true);
    font->mSize = S32(size);
    font->mCharSet = charSet;
    font->mHeight = S32(platformFont->lineHeight());

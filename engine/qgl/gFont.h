@@ -83,6 +83,9 @@ public:
    const GlyphInfo& getGlyph(U32 i) const { return mGlyphs[i]; }
    U32 getMapEntry(UTF16 code) const { return mCharMap[code]; }
    bool hasPlatformFont() const { return mPlatformFont != nullptr; }
+   // The font of the empty face: the one stand-in of its size and character
+   // set for every face the system lacks.
+   bool isStandIn() const { return !mFace || !*mFace; }
    // Whether this is the font of that face (case ignored), size and
    // character set.
    bool holds(const char* face, U32 size, S32 charSet) const;

@@ -8,6 +8,7 @@
 #include "core/memStream.h"
 #include "core/resManager.h"
 #include "game/demoGame.h"
+#include "platform/platformFont.h"
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 #include "qgl/gBitmap.h"
@@ -976,4 +977,57 @@ TEST_F(GFontTest, CachesOfGrownAndImportedFontsReadBack)
          EXPECT_GE(font->getSheetCount(), size >= 120 ? 2u : 1u);
       }
    }
+}
+
+// A face the system lacks is drawn in one stand-in font per size and
+// character set, whatever its name; the faces the system has or its
+// configuration names keep fonts of their own. The short answer the
+// platform gives for missing faces agrees with a full match of each name.
+TEST_F(GFontTest, MissingFacesShareOneStandInPerSize)
+{
+   const char* const missing[] = {"NoSuchFace A", "NoSuchFace B", "M0F1", "Zq Face 77"};
+   const char* const present[] = {"Arial", "ARIAL", "DejaVu Sans", "dejavu serif", "DejaVu Sans Mono"};
+   for (const char* face : missing)
+   {
+      EXPECT_TRUE(isMissingFontFace(reinterpret_cast<const UTF8*>(face), 17, 0)) << face;
+      PlatformFont* made = makePlatformFont(reinterpret_cast<const UTF8*>(face), 17, 0);
+      ASSERT_TRUE(made) << face;
+      EXPECT_TRUE(made->isSubstitute()) << face;
+      delete made;
+   }
+   for (const char* face : present)
+   {
+      EXPECT_FALSE(isMissingFontFace(reinterpret_cast<const UTF8*>(face), 17, 0)) << face;
+      PlatformFont* made = makePlatformFont(reinterpret_cast<const UTF8*>(face), 17, 0);
+      ASSERT_TRUE(made) << face;
+      EXPECT_FALSE(made->isSubstitute()) << face;
+      delete made;
+   }
+
+   Resource<GFont> first = GFont::findOrCreate(missing[0], 17, "game/cache", 0);
+   ASSERT_TRUE(first);
+   EXPECT_TRUE(first->isStandIn());
+   for (const char* face : missing)
+   {
+      Resource<GFont> font = GFont::findOrCreate(face, 17, "game/cache", 0);
+      EXPECT_EQ(font.get(), first.get()) << face;
+   }
+   Resource<GFont> otherSize = GFont::findOrCreate(missing[1], 18, "game/cache", 0);
+   ASSERT_TRUE(otherSize);
+   EXPECT_NE(otherSize.get(), first.get());
+   EXPECT_EQ(otherSize->getSize(), 18);
+   for (const char* face : {"Arial", "DejaVu Sans"})
+   {
+      Resource<GFont> font = GFont::findOrCreate(face, 17, "game/cache", 0);
+      ASSERT_TRUE(font) << face;
+      EXPECT_NE(font.get(), first.get()) << face;
+      EXPECT_FALSE(font->isStandIn()) << face;
+   }
+   // The stand-in draws, and keeps no cache.
+   EXPECT_TRUE(first->isValidChar('a'));
+   first.release();
+   otherSize.release();
+   gResourceManager->purge();
+   EXPECT_FALSE(Platform::isPlainFile(pathOf("", 17).c_str()));
+   EXPECT_FALSE(Platform::isPlainFile(pathOf(missing[0], 17).c_str()));
 }
