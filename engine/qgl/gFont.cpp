@@ -458,6 +458,11 @@ U32 GFont::mappedCount() const
 
 bool GFont::write(Stream& stream, const char* faceName)
 {
+   // Only what reads back is written: a font read from a cache with a
+   // packing of its own (not the engine's) may grow into sheets its glyphs
+   // do not justify.
+   if (!sheetsFitGlyphs(mSheets.size(), "write"))
+      return false;
    stream.write(U32(FileVersion));
    stream.writePString(faceName ? faceName : getFace());
    stream.write(mSize);
@@ -606,7 +611,7 @@ bool GFont::read(Stream& stream)
    // Sheets are all SheetSize square (checked as each is read), so where
    // the glyphs lie, and how many sheets they need, is known before any
    // sheet is decoded.
-   if (!sheetsFitGlyphs(sheetCount))
+   if (!sheetsFitGlyphs(sheetCount, "read"))
       return false;
    for (U32 i = 0; i < sheetCount; ++i)
    {
@@ -687,7 +692,7 @@ bool GFont::read(Stream& stream)
    return stream.getStatus() == Stream::StreamOk;
 }
 
-bool GFont::sheetsFitGlyphs(U32 sheetCount) const
+bool GFont::sheetsFitGlyphs(U32 sheetCount, const char* operation) const
 {
    // Every glyph with a sheet lies inside it.
    for (U32 i = 0; i < mGlyphs.size(); ++i)
@@ -698,7 +703,7 @@ bool GFont::sheetsFitGlyphs(U32 sheetCount) const
       if (U16(g.sheet) >= sheetCount || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 ||
           S64(g.x) + g.width > S64(SheetSize) || S64(g.y) + g.height > S64(SheetSize))
       {
-         Con::error("GFont::read - glyph %u lies outside its sheet.", i);
+         Con::error("GFont::%s - glyph %u lies outside its sheet.", operation, i);
          return false;
       }
    }
@@ -722,14 +727,14 @@ bool GFont::sheetsFitGlyphs(U32 sheetCount) const
    for (U32 i = 0; i + 1 < sheetCount; ++i)
       if (!used[i])
       {
-         Con::error("GFont::read - sheet %u of %u holds no glyph.", i, sheetCount);
+         Con::error("GFont::%s - sheet %u of %u holds no glyph.", operation, i, sheetCount);
          return false;
       }
    const U64 sheetArea = U64(SheetSize) * SheetSize;
    const U64 needed = (cellArea * kSheetsPerCellArea + sheetArea - 1) / sheetArea + kSpareSheets;
    if (sheetCount > needed)
    {
-      Con::error("GFont::read - %u sheets are more than its glyphs need (%llu).", sheetCount,
+      Con::error("GFont::%s - %u sheets are more than its glyphs need (%llu).", operation, sheetCount,
                  (unsigned long long)needed);
       return false;
    }

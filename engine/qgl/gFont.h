@@ -98,10 +98,11 @@ public:
 
 private:
    bool addGlyph(UTF16 code);
-   // Whether sheetCount sheets fit the glyphs read: each glyph lies in its
+   // Whether sheetCount sheets fit the glyphs: each glyph lies in its
    // sheet, no sheet but the last is without a glyph, and there are no more
-   // sheets than the glyphs need (a console error when not).
-   bool sheetsFitGlyphs(U32 sheetCount) const;
+   // sheets than the glyphs need (a console error naming the operation
+   // when not).
+   bool sheetsFitGlyphs(U32 sheetCount, const char* operation) const;
    void addSheet();
    void freeGlyphBitmaps();
 
