@@ -942,6 +942,34 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
    EXPECT_EQ(font->getGlyphCount(), 0u);
 }
 
+// A cache whose packing cursor sends new glyphs past a blank last sheet
+// reads, grows, but is not written back: the engine never writes a cache it
+// would refuse, and the file stays as it was.
+TEST_F(GFontTest, AGrownFontWritesNoCacheItWouldRefuse)
+{
+   fontcache::Spec spec;
+   spec.sheets = 2;
+   spec.glyphs = {{0, 0, 0, 9, 12, 1, 12, 10}};
+   spec.currentSheet = 0;
+   spec.cursorY = 250;
+   const std::string bytes = fontcache::write(spec);
+   {
+      std::ofstream(pathOf("Arial", 16), std::ios::binary) << bytes;
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+      ASSERT_TRUE(font);
+      ASSERT_EQ(font->getSheetCount(), 2u) << capture.all();
+      EXPECT_TRUE(font->isValidChar('x'));
+      EXPECT_EQ(font->getSheetCount(), 3u);
+   }
+   gResourceManager->purge();
+   EXPECT_TRUE(capture.contains("GFont::write - sheet 1 of 3 holds no glyph.")) << capture.all();
+   EXPECT_EQ(slurp(pathOf("Arial", 16)), bytes);
+}
+
 // The caches the engine writes always fit their glyphs, at every size
 // (a glyph to a sheet at the largest) and after a strip is imported with
 // padded cells.
