@@ -35,6 +35,8 @@ bool gContextLoaded = false;
 FT_Library gFreeType = nullptr;
 FcConfig* gFontConfig = nullptr;
 
+void loadFaceTables();
+
 // Loads FreeType and fontconfig on the first use inside an open context.
 void loadFontContext()
 {
@@ -44,6 +46,10 @@ void loadFontContext()
    if (FT_Init_FreeType(&gFreeType) != 0)
       gFreeType = nullptr;
    gFontConfig = FcInitLoadConfigAndFonts();
+   // The names the configuration holds are read with it, so they are the
+   // ones its rules were made from.
+   if (gFontConfig)
+      loadFaceTables();
 }
 
 // The outline buffer of one glyph (rows padded to 4 bytes).
@@ -384,40 +390,6 @@ namespace
       }
    }
 
-   FaceTables* faceTables()
-   {
-      if (gFaceTables)
-         return gFaceTables;
-      gFaceTables = new (__FILE__, U32(__LINE__)) FaceTables;
-      FcFontSet* fonts = nullptr;
-      FcPattern* all = FcPatternCreate();
-      FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
-      if (all && families)
-         fonts = FcFontList(gFontConfig, all, families);
-      for (int i = 0; fonts && i < fonts->nfont; ++i)
-      {
-         FcChar8* family = nullptr;
-         for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
-            if (family)
-               gFaceTables->names.insert(foldFaceName(reinterpret_cast<const char*>(family)));
-      }
-      if (fonts)
-         FcFontSetDestroy(fonts);
-      if (families)
-         FcObjectSetDestroy(families);
-      if (all)
-         FcPatternDestroy(all);
-      if (FcStrList* files = FcConfigGetConfigFiles(gFontConfig))
-      {
-         while (FcChar8* file = FcStrListNext(files))
-            addConfigTexts(reinterpret_cast<const char*>(file), *gFaceTables);
-         FcStrListDone(files);
-      }
-      gFaceTables->probeName = "velmira probe face";
-      while (gFaceTables->names.count(foldFaceName(gFaceTables->probeName.c_str())))
-         gFaceTables->probeName += "x";
-      return gFaceTables;
-   }
 
    void forgetFaceTables()
    {
@@ -425,6 +397,44 @@ namespace
       gFaceTables = nullptr;
    }
 }
+
+namespace
+{
+// Reads the installed families and the configuration's names.
+void loadFaceTables()
+{
+   if (gFaceTables)
+      return;
+   gFaceTables = new (__FILE__, U32(__LINE__)) FaceTables;
+   FcFontSet* fonts = nullptr;
+   FcPattern* all = FcPatternCreate();
+   FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
+   if (all && families)
+      fonts = FcFontList(gFontConfig, all, families);
+   for (int i = 0; fonts && i < fonts->nfont; ++i)
+   {
+      FcChar8* family = nullptr;
+      for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+         if (family)
+            gFaceTables->names.insert(foldFaceName(reinterpret_cast<const char*>(family)));
+   }
+   if (fonts)
+      FcFontSetDestroy(fonts);
+   if (families)
+      FcObjectSetDestroy(families);
+   if (all)
+      FcPatternDestroy(all);
+   if (FcStrList* files = FcConfigGetConfigFiles(gFontConfig))
+   {
+      while (FcChar8* file = FcStrListNext(files))
+         addConfigTexts(reinterpret_cast<const char*>(file), *gFaceTables);
+      FcStrListDone(files);
+   }
+   gFaceTables->probeName = "velmira probe face";
+   while (gFaceTables->names.count(foldFaceName(gFaceTables->probeName.c_str())))
+      gFaceTables->probeName += "x";
+}
+} // namespace
 
 bool isMissingFontFace(const UTF8* face, U32 size, U32 charSet)
 {
@@ -440,7 +450,9 @@ bool isMissingFontFace(const UTF8* face, U32 size, U32 charSet)
    loadFontContext();
    if (!gFontConfig || !gFreeType)
       return false;
-   FaceTables* tables = faceTables();
+   FaceTables* tables = gFaceTables;
+   if (!tables)
+      return false;
    if (tables->partialRules || tables->names.count(foldFaceName(reinterpret_cast<const char*>(face))))
       return false;
    const U64 key = (U64(size) << 32) | PlatformFontDetail::systemCharSet(charSet);
