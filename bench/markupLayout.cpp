@@ -10,6 +10,11 @@
 // 3. 10,000 chat lines appended to a message vector shown by its control in
 //    a scroll control: the cost per line of the first and of the last
 //    thousand, which should stay flat.
+// 4. Chat lines of 32 faces each, shown in a markup control and drawn: the
+//    same 32 faces in every line, against 32 faces the machine lacks, new
+//    in every line; the cost per line of each and their ratio. With
+//    VELMIRA_BENCH_SYSTEM_FONTS=1 the whole benchmark runs under the
+//    system's own font configuration instead of the pinned DejaVu one.
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/frameAllocator.h"
@@ -174,7 +179,8 @@ int main(int argc, char** argv)
    (void)argc;
    (void)argv;
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   pinFont();
+   if (!std::getenv("VELMIRA_BENCH_SYSTEM_FONTS"))
+      pinFont();
    Platform::createFontContext();
    FrameAllocator::init(3145728);
    StringTable::create();
@@ -315,6 +321,37 @@ int main(int argc, char** argv)
                   perLine[0], perLine[9], perLine[9] / perLine[0], view->getHeight());
       vector->dispose();
       scroll->dispose();
+   }
+
+   // 4. Chat lines naming faces seen before, and new faces.
+   {
+      GuiMLTextCtrl* status = new GuiMLTextCtrl();
+      status->setProfile(profile);
+      status->mExtent.set(kLayoutWidth, 40);
+      status->addToSim();
+      content->addObject(status);
+      auto line = [&](const std::string& prefix) {
+         std::string text;
+         for (int k = 0; k < 32; k++)
+            text += "<font:" + prefix + "F" + std::to_string(k) + ":12>x";
+         status->setText(text.c_str(), U32(text.size()));
+         status->reflowText();
+         canvas->repaint();
+      };
+      const int lines = 100;
+      line("Seen");
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < lines; i++)
+         line("Seen");
+      const double seen = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / lines;
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < lines; i++)
+         line("New" + std::to_string(i));
+      const double fresh = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / lines;
+      std::printf("chat lines of 32 faces in a markup control (%s font configuration): the same faces %.3f ms a line, "
+                  "new faces the machine lacks %.3f ms a line, ratio %.2f\n",
+                  std::getenv("VELMIRA_BENCH_SYSTEM_FONTS") ? "system" : "pinned", seen, fresh, fresh / seen);
+      status->dispose();
    }
 
    pango.close();

@@ -1,11 +1,15 @@
 // The resource manager: reading a 50 MB deflated zip entry through it against
-// zlib's own raw inflate of the same bytes, and setModPaths over a game
-// folder of 20,000 files and five archives. The fixtures are made in a
-// temporary folder when the benchmark starts and removed at the end.
+// zlib's own raw inflate of the same bytes, setModPaths over a game folder
+// of 20,000 files and five archives, and opening archives of 65,535 entries
+// (the most an archive lists): each entry with bytes of its own, and every
+// name over the bytes of one entry (all left out). The fixtures are made in
+// a temporary folder when the benchmark starts and removed at the end.
+#include "console/console.h"
 #include "core/frameAllocator.h"
 #include "core/resManager.h"
 #include "core/stream.h"
 #include "core/stringTable.h"
+#include "core/zipAggregate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,9 +65,13 @@ namespace
       return out;
    }
 
+   const int MostEntries = 65535;
+
    // A plain zip archive of deflated entries (what any zip tool writes).
-   // Returns the offset and size of the first entry's deflated data.
-   std::pair<size_t, size_t> writeZip(const std::string& path, const std::vector<ZipItem>& items)
+   // Returns the offset and size of the first entry's deflated data. With
+   // shareFirst, every central header names the first entry's bytes.
+   std::pair<size_t, size_t> writeZip(const std::string& path, const std::vector<ZipItem>& items,
+                                      bool shareFirst = false)
    {
       std::string file, directory;
       std::pair<size_t, size_t> first{0, 0};
@@ -71,7 +79,7 @@ namespace
       {
          std::string packed = rawDeflate(item.data);
          U32 crc = U32(crc32(0, reinterpret_cast<const Bytef*>(item.data.data()), uInt(item.data.size())));
-         U32 offset = U32(file.size());
+         U32 offset = shareFirst ? 0u : U32(file.size());
          std::string header;
          put32(header, 0x04034b50);
          put16(header, 20);
@@ -83,10 +91,13 @@ namespace
          put32(header, U32(item.data.size()));
          put16(header, U32(item.name.size()));
          put16(header, 0);
-         file += header + item.name;
-         if (first.second == 0)
-            first = {file.size(), packed.size()};
-         file += packed;
+         if (!shareFirst || first.second == 0)
+         {
+            file += header + item.name;
+            if (first.second == 0)
+               first = {file.size(), packed.size()};
+            file += packed;
+         }
 
          put32(directory, 0x02014b50);
          put16(directory, 20);
@@ -164,6 +175,21 @@ namespace
             items.push_back({"images/entry" + std::to_string(e) + ".png", "data"});
          writeZip("game/pack" + std::to_string(a) + ".zip", items);
       }
+
+      // The largest archives: 65,535 entries of their own, and 65,535 names
+      // over one entry's bytes.
+      std::vector<ZipItem> most;
+      for (int e = 0; e < MostEntries; e++)
+         most.push_back({"entry" + std::to_string(e) + ".txt", "data " + std::to_string(e)});
+      writeZip("most.zip", most);
+      writeZip("shared.zip", most, true);
+   }
+
+   // Opens an archive's directory; the entries kept.
+   U32 openArchive(const char* path)
+   {
+      ZipAggregate zip;
+      return zip.open(path) ? zip.entryCount() : 0;
    }
 
    // Reads the whole big entry through the resource manager.
@@ -280,6 +306,15 @@ int main(int argc, char** argv)
    double modPaths = time([] { gResourceManager->setModPaths("game"); });
    std::printf("setModPaths over %d files and %d archives of %d entries: %.1f ms, %u objects\n", FolderFiles,
                Archives, EntriesPerArchive, modPaths, gResourceManager->objectCount());
+
+   Con::startConsole();
+   U32 kept = 0, keptShared = 0;
+   const double most = time([&] { kept = openArchive("most.zip"); });
+   const double shared = time([&] { keptShared = openArchive("shared.zip"); });
+   std::printf("an archive of %d entries opened: %.1f ms (%u kept); %d names over one entry's bytes: %.1f ms (%u "
+               "kept)\n",
+               MostEntries, most, kept, MostEntries, shared, keptShared);
+   Con::stopConsole();
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -217,11 +218,63 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
       }
       headerStart = next;
    }
+   dropped += dropOverlappingEntries();
    if (dropped)
       Con::warn("ZipAggregate::open - '%s': %u entries left out (unsupported compression, encryption, "
-                "impossible sizes, data outside the archive or names leaving its folder).",
+                "impossible sizes, data outside the archive or shared with another entry, or names leaving its "
+                "folder).",
                 mPath ? mPath : "(stream)", dropped);
    return true;
+}
+
+U32 ZipAggregate::dropOverlappingEntries()
+{
+   // Each entry takes its local header and its stored bytes, from its
+   // offset on; an archive tool never lets two entries share bytes. Shared
+   // bytes would let a small archive list one large entry under many names,
+   // each read in full, so every entry sharing bytes with another is left
+   // out. Sorting by offset finds them all in one pass.
+   const U32 count = mEntries.size();
+   if (count < 2)
+      return 0;
+   Vector<U32> order;
+   order.setSize(count);
+   for (U32 i = 0; i < count; i++)
+      order[i] = i;
+   std::sort(order.begin(), order.end(), [this](U32 a, U32 b) {
+      return mEntries[a].fileOffset != mEntries[b].fileOffset ? mEntries[a].fileOffset < mEntries[b].fileOffset
+                                                              : a < b;
+   });
+   Vector<U8> shared;
+   shared.setSize(count);
+   std::memset(shared.address(), 0, count);
+   // The entry reaching furthest so far: an entry starting before its end
+   // shares bytes with it.
+   U64 reach = 0;
+   U32 furthest = count;
+   for (U32 i = 0; i < count; i++)
+   {
+      const ZipEntry& entry = mEntries[order[i]];
+      const U64 start = entry.fileOffset;
+      const U64 end = start + LocalHeaderSize + entry.compressedSize;
+      if (furthest != count && start < reach)
+      {
+         shared[order[i]] = 1;
+         shared[furthest] = 1;
+      }
+      if (furthest == count || end > reach)
+      {
+         reach = end;
+         furthest = order[i];
+      }
+   }
+   U32 kept = 0;
+   for (U32 i = 0; i < count; i++)
+      if (!shared[i])
+         mEntries[kept++] = mEntries[i];
+   const U32 dropped = count - kept;
+   mEntries.setSize(kept);
+   return dropped;
 }
 
 U32 ZipAggregate::maxEntryBytes()

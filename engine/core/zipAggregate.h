@@ -5,8 +5,9 @@
 // Only single-disk archives whose end record is the last 22 bytes (no archive
 // comment) are read. Entries compressed with a method other than stored (0)
 // or deflated (8), encrypted entries, entries whose data lies outside the
-// archive, entries claiming more data than their compressed bytes can hold
-// and entries whose names hold a ".." segment are left out, as are entries
+// archive or overlaps another entry's, entries claiming more data than their
+// compressed bytes can hold and entries whose names hold a ".." segment are
+// left out, as are entries
 // that would inflate beyond a bound ($pref::Zip::maxEntryBytes, 64 MB by
 // default) or, past 1 MB, to more than $pref::Zip::maxEntryRatio (256) times
 // their stored size: readers take many files whole, so a small archive must
@@ -108,6 +109,9 @@ private:
    bool readEntries(Stream* stream, U32 count, U32 directoryOffset, U32 directorySize, U32 archiveSize);
    // False, with a console error, when an entry would inflate past the bounds.
    bool withinInflateBounds(const char* name, U32 uncompressedSize, U32 compressedSize) const;
+   // Leaves out every entry whose header or data overlaps another's; the
+   // number left out.
+   U32 dropOverlappingEntries();
    void addEntry(const char* storedName, U32 nameLength, U32 headerOffset, U32 uncompressedSize,
                  U32 compressedSize, bool compressed, U32 crc);
 

@@ -38,6 +38,13 @@ public:
 // A new platform font for the face, size and character-set index, or null.
 PlatformFont* makePlatformFont(const UTF8* face, U32 size, U32 charSet);
 
+// True when the system surely lacks the face: no installed font is of that
+// family and the font configuration names nothing for it, so
+// makePlatformFont would give the same stand-in font as for any other
+// missing face. Answered from tables the system is asked for once, without
+// loading a font; false whenever in doubt.
+bool isMissingFontFace(const UTF8* face, U32 size, U32 charSet);
+
 namespace PlatformFontDetail
 {
    // The system character set of a character-set index (20 or more: entry 0).

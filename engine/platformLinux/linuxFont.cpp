@@ -22,7 +22,11 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -30,6 +34,8 @@ bool gContextOpen = false;
 bool gContextLoaded = false;
 FT_Library gFreeType = nullptr;
 FcConfig* gFontConfig = nullptr;
+
+void loadFaceTables();
 
 // Loads FreeType and fontconfig on the first use inside an open context.
 void loadFontContext()
@@ -40,6 +46,10 @@ void loadFontContext()
    if (FT_Init_FreeType(&gFreeType) != 0)
       gFreeType = nullptr;
    gFontConfig = FcInitLoadConfigAndFonts();
+   // The names the configuration holds are read with it, so they are the
+   // ones its rules were made from.
+   if (gFontConfig)
+      loadFaceTables();
 }
 
 // The outline buffer of one glyph (rows padded to 4 bytes).
@@ -290,6 +300,175 @@ const char* PlatformFontDetail::resolveFontFile(const UTF8* face, U32 size, U32 
 namespace
 {
    PlatformFontFactory gFontFactory = nullptr;
+
+   // --- Faces the system lacks ---------------------------------------------
+   //
+   // Whether fontconfig knows a face is a substitution through every rule
+   // of the configuration, a quarter of a millisecond with a desktop's
+   // rules: too slow to ask for each face a chat line names. But a rule
+   // tells a family only by a name written in a configuration file
+   // (families compare equal with case and blanks ignored), and an installed
+   // font only by its own family names. Every rule treats a name found in
+   // neither alike, so one probe of such a name answers for all of them.
+   struct FaceTables
+   {
+      // The folded names a rule or an installed font may answer to.
+      std::unordered_set<std::string> names;
+      // Some rule compares families by part ("contains"): no name can be
+      // ruled out without asking.
+      bool partialRules = false;
+      std::string probeName;
+      // Whether a name in neither table is missing, by size and character
+      // set (rules may test both).
+      std::map<U64, bool> unknownIsMissing;
+   };
+   FaceTables* gFaceTables = nullptr;
+
+   // A name as fontconfig compares families: case folded, blanks dropped.
+   std::string foldFaceName(const char* name)
+   {
+      std::string folded;
+      FcChar8* lower = FcStrDowncase(reinterpret_cast<const FcChar8*>(name));
+      if (!lower)
+         return folded;
+      for (const FcChar8* c = lower; *c; ++c)
+         if (*c != ' ')
+            folded += char(*c);
+      FcStrFree(lower);
+      return folded;
+   }
+
+   // The text between the tags of a configuration file, each run with its
+   // five character entities decoded, as folded names.
+   void addConfigTexts(const char* path, FaceTables& tables)
+   {
+      FILE* file = std::fopen(path, "rb");
+      if (!file)
+         return;
+      std::string text;
+      char block[8192];
+      // Configuration files are small; a huge one is read in part.
+      for (size_t n; text.size() < (8u << 20) && (n = std::fread(block, 1, sizeof(block), file)) > 0;)
+         text.append(block, n);
+      std::fclose(file);
+      if (text.find("contains\"") != std::string::npos)
+         tables.partialRules = true;
+      size_t at = 0;
+      while ((at = text.find('>', at)) != std::string::npos)
+      {
+         const size_t end = text.find('<', ++at);
+         if (end == std::string::npos)
+            break;
+         std::string run;
+         for (size_t i = at; i < end; ++i)
+         {
+            static const struct
+            {
+               const char* entity;
+               char c;
+            } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            bool decoded = false;
+            if (text[i] == '&')
+               for (const auto& e : kEntities)
+                  if (text.compare(i, std::strlen(e.entity), e.entity) == 0)
+                  {
+                     run += e.c;
+                     i += std::strlen(e.entity) - 1;
+                     decoded = true;
+                     break;
+                  }
+            if (!decoded)
+               run += text[i];
+         }
+         const size_t first = run.find_first_not_of(" \t\r\n");
+         if (first != std::string::npos && end - at < 1024)
+         {
+            const size_t last = run.find_last_not_of(" \t\r\n");
+            tables.names.insert(foldFaceName(run.substr(first, last - first + 1).c_str()));
+         }
+         at = end;
+      }
+   }
+
+
+   void forgetFaceTables()
+   {
+      delete gFaceTables;
+      gFaceTables = nullptr;
+   }
+}
+
+namespace
+{
+// Reads the installed families and the configuration's names.
+void loadFaceTables()
+{
+   if (gFaceTables)
+      return;
+   gFaceTables = new (__FILE__, U32(__LINE__)) FaceTables;
+   FcFontSet* fonts = nullptr;
+   FcPattern* all = FcPatternCreate();
+   FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
+   if (all && families)
+      fonts = FcFontList(gFontConfig, all, families);
+   for (int i = 0; fonts && i < fonts->nfont; ++i)
+   {
+      FcChar8* family = nullptr;
+      for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+         if (family)
+            gFaceTables->names.insert(foldFaceName(reinterpret_cast<const char*>(family)));
+   }
+   if (fonts)
+      FcFontSetDestroy(fonts);
+   if (families)
+      FcObjectSetDestroy(families);
+   if (all)
+      FcPatternDestroy(all);
+   if (FcStrList* files = FcConfigGetConfigFiles(gFontConfig))
+   {
+      while (FcChar8* file = FcStrListNext(files))
+         addConfigTexts(reinterpret_cast<const char*>(file), *gFaceTables);
+      FcStrListDone(files);
+   }
+   gFaceTables->probeName = "velmira probe face";
+   while (gFaceTables->names.count(foldFaceName(gFaceTables->probeName.c_str())))
+      gFaceTables->probeName += "x";
+}
+} // namespace
+
+bool isMissingFontFace(const UTF8* face, U32 size, U32 charSet)
+{
+   if (!face)
+      return false;
+   if (gFontFactory)
+      if (PlatformFont* made = gFontFactory(face, size, charSet))
+      {
+         const bool substitute = made->isSubstitute();
+         delete made;
+         return substitute;
+      }
+   loadFontContext();
+   if (!gFontConfig || !gFreeType)
+      return false;
+   FaceTables* tables = gFaceTables;
+   if (!tables)
+      return false;
+   if (tables->partialRules || tables->names.count(foldFaceName(reinterpret_cast<const char*>(face))))
+      return false;
+   const U64 key = (U64(size) << 32) | PlatformFontDetail::systemCharSet(charSet);
+   if (tables->unknownIsMissing.size() >= 4096)
+      tables->unknownIsMissing.clear();
+   auto found = tables->unknownIsMissing.find(key);
+   if (found != tables->unknownIsMissing.end())
+      return found->second;
+   char file[1024];
+   S32 index = 0;
+   bool known = true;
+   const bool missing = matchFont(reinterpret_cast<const UTF8*>(tables->probeName.c_str()), size,
+                                  PlatformFontDetail::systemCharSet(charSet), file, sizeof(file), &index, &known) &&
+                        !known;
+   tables->unknownIsMissing[key] = missing;
+   return missing;
 }
 
 PlatformFontFactory setPlatformFontFactory(PlatformFontFactory factory)
@@ -358,6 +537,7 @@ void Platform::createFontContext()
 
 void Platform::destroyFontContext()
 {
+   forgetFaceTables();
    if (gFontConfig)
    {
       FcConfigDestroy(gFontConfig);

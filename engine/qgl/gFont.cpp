@@ -35,6 +35,11 @@ const S32 kMaxFontSize = GFont::MaxSize;
 // enough that the sums and differences drawing takes of a few never
 // overflow.
 const S32 kMaxMetric = 65536;
+// The sheets a cache may hold for the area of its glyph cells: packing in
+// rows fills at least a quarter of each sheet but the last (the importer's
+// rows of falling heights leave a few sheets more).
+const U64 kSheetsPerCellArea = 5;
+const U64 kSpareSheets = 8;
 
 bool isMetric(S32 value)
 {
@@ -77,8 +82,8 @@ GFont::GFont()
 GFont::~GFont()
 {
    // A face the system does not have was drawn in a stand-in font: no cache
-   // is kept under its name.
-   if (mDirty && mCachePath && !(mPlatformFont && mPlatformFont->isSubstitute()))
+   // is kept under its name, nor for the stand-in shared by such faces.
+   if (mDirty && mCachePath && !isStandIn() && !(mPlatformFont && mPlatformFont->isSubstitute()))
    {
       mDirty = false;
       writeToFile(mCachePath);
@@ -188,6 +193,22 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    handle.release();
 
    gResourceManager->purgeUnlocked(".uft", MaxUnusedFonts);
+   // Every face the system lacks would be drawn in the same stand-in font:
+   // one font of the empty face per size and character set serves them all,
+   // so a text naming face after face costs no font of its own for each.
+   const bool standIn = face && *face && isMissingFontFace(face, size, U32(charSet));
+   if (standIn)
+   {
+      cachePathOf(path, sizeof(path), cacheFolder, "", S32(size), charSet);
+      Resource<GFont> shared(gResourceManager->acquire(path));
+      if (shared && shared.get() && shared->holds("", size, charSet))
+         return shared;
+      if (shared)
+      {
+         shared.release();
+         gResourceManager->forget(path);
+      }
+   }
    PlatformFont* platformFont = createPlatformFont(face, size, charSet);
    if (!platformFont)
       return Resource<GFont>();
@@ -195,7 +216,7 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    font->mPlatformFont = platformFont;
    font->addSheet();
    font->setCachePath(path);
-   font->mFace = gStringTable->intern(face, true);
+   font->mFace = gStringTable->intern(standIn ? "" : face, true);
    font->mSize = S32(size);
    font->mCharSet = charSet;
    font->mHeight = S32(platformFont->lineHeight());
@@ -437,6 +458,11 @@ U32 GFont::mappedCount() const
 
 bool GFont::write(Stream& stream, const char* faceName)
 {
+   // Only what reads back is written: a font read from a cache with a
+   // packing of its own (not the engine's) may grow into sheets its glyphs
+   // do not justify.
+   if (!sheetsFitGlyphs(mSheets.size(), "write"))
+      return false;
    stream.write(U32(FileVersion));
    stream.writePString(faceName ? faceName : getFace());
    stream.write(mSize);
@@ -582,6 +608,11 @@ bool GFont::read(Stream& stream)
       Con::error("GFont::read - invalid sheet count.");
       return false;
    }
+   // Sheets are all SheetSize square (checked as each is read), so where
+   // the glyphs lie, and how many sheets they need, is known before any
+   // sheet is decoded.
+   if (!sheetsFitGlyphs(sheetCount, "read"))
+      return false;
    for (U32 i = 0; i < sheetCount; ++i)
    {
       GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap;
@@ -605,20 +636,6 @@ bool GFont::read(Stream& stream)
       TextureRef* sheet = new (__FILE__, U32(__LINE__)) TextureRef(name, bitmap, false);
       sheet->setNearestFilter();
       mSheets.push_back(sheet);
-   }
-   // Every glyph with a sheet must lie inside that sheet.
-   for (U32 i = 0; i < glyphCount; ++i)
-   {
-      const GlyphInfo& g = mGlyphs[i];
-      if (U16(g.sheet) == 0xFFFF)
-         continue;
-      GBitmap* bitmap = U16(g.sheet) < mSheets.size() ? mSheets[U16(g.sheet)]->getBitmap() : nullptr;
-      if (!bitmap || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 || S64(g.x) + g.width > S64(bitmap->width) ||
-          S64(g.y) + g.height > S64(bitmap->height))
-      {
-         Con::error("GFont::read - glyph %u lies outside its sheet.", i);
-         return false;
-      }
    }
    stream.read(&mCursorX);
    stream.read(&mCursorY);
@@ -673,6 +690,55 @@ bool GFont::read(Stream& stream)
       }
    }
    return stream.getStatus() == Stream::StreamOk;
+}
+
+bool GFont::sheetsFitGlyphs(U32 sheetCount, const char* operation) const
+{
+   // Every glyph with a sheet lies inside it.
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF)
+         continue;
+      if (U16(g.sheet) >= sheetCount || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 ||
+          S64(g.x) + g.width > S64(SheetSize) || S64(g.y) + g.height > S64(SheetSize))
+      {
+         Con::error("GFont::%s - glyph %u lies outside its sheet.", operation, i);
+         return false;
+      }
+   }
+   // A sheet is opened only for a glyph that did not fit the ones before,
+   // and glyphs are packed in rows, each row moving on only when the next
+   // glyph does not fit. So every sheet but the last holds a glyph, and the
+   // sheets the glyphs fill are fewer than four times the area of their
+   // cells (width by row height) in sheets, and a few more. A cache holding
+   // sheets beyond that would cost their memory and textures for nothing.
+   const S64 rowHeight = std::clamp<S64>(mHeight, 1, S64(SheetSize) - 1);
+   std::vector<U8> used(sheetCount, 0);
+   U64 cellArea = 0;
+   for (U32 i = 0; i < mGlyphs.size(); ++i)
+   {
+      const GlyphInfo& g = mGlyphs[i];
+      if (U16(g.sheet) == 0xFFFF || g.width == 0 || g.height == 0)
+         continue;
+      used[U16(g.sheet)] = 1;
+      cellArea += U64(g.width) * U64(std::max<S64>(g.height, rowHeight));
+   }
+   for (U32 i = 0; i + 1 < sheetCount; ++i)
+      if (!used[i])
+      {
+         Con::error("GFont::%s - sheet %u of %u holds no glyph.", operation, i, sheetCount);
+         return false;
+      }
+   const U64 sheetArea = U64(SheetSize) * SheetSize;
+   const U64 needed = (cellArea * kSheetsPerCellArea + sheetArea - 1) / sheetArea + kSpareSheets;
+   if (sheetCount > needed)
+   {
+      Con::error("GFont::%s - %u sheets are more than its glyphs need (%llu).", operation, sheetCount,
+                 (unsigned long long)needed);
+      return false;
+   }
+   return true;
 }
 
 // --- Strips ---------------------------------------------------------------------

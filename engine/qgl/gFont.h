@@ -83,6 +83,9 @@ public:
    const GlyphInfo& getGlyph(U32 i) const { return mGlyphs[i]; }
    U32 getMapEntry(UTF16 code) const { return mCharMap[code]; }
    bool hasPlatformFont() const { return mPlatformFont != nullptr; }
+   // The font of the empty face: the one stand-in of its size and character
+   // set for every face the system lacks.
+   bool isStandIn() const { return !mFace || !*mFace; }
    // Whether this is the font of that face (case ignored), size and
    // character set.
    bool holds(const char* face, U32 size, S32 charSet) const;
@@ -95,6 +98,11 @@ public:
 
 private:
    bool addGlyph(UTF16 code);
+   // Whether sheetCount sheets fit the glyphs: each glyph lies in its
+   // sheet, no sheet but the last is without a glyph, and there are no more
+   // sheets than the glyphs need (a console error naming the operation
+   // when not).
+   bool sheetsFitGlyphs(U32 sheetCount, const char* operation) const;
    void addSheet();
    void freeGlyphBitmaps();
 

@@ -106,6 +106,40 @@ with zipfile.ZipFile('inflate.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('zeros.bin', bytes(4 << 20))
     z.writestr('fewzeros.bin', bytes(512 << 10))
     z.writestr('noise.bin', random.Random(1).randbytes(2 << 20))
+
+# Names whose data overlap: copies of the central header of a deflated
+# entry under other names, a stored entry whose header lies inside that
+# entry's data, and an entry starting exactly where the one before ends.
+with zipfile.ZipFile('overlap.zip', 'w') as z:
+    z.writestr(info('first.txt'), b'first entry')
+    z.writestr(info('big.bin', zipfile.ZIP_DEFLATED), data)
+    z.writestr(info('after.txt'), b'right after')
+raw = bytearray(open('overlap.zip', 'rb').read())
+zf = zipfile.ZipFile('overlap.zip')
+big = zf.getinfo('big.bin')
+count, size, start = struct.unpack_from('<HII', raw, len(raw) - 22 + 10)
+directory = bytes(raw[start:start + size])
+pos = 0
+headers = {}
+while pos < len(directory):
+    n, m, k = struct.unpack_from('<HHH', directory, pos + 28)
+    headers[directory[pos + 46:pos + 46 + n].decode()] = directory[pos:pos + 46 + n + m + k]
+    pos += 46 + n + m + k
+def renamed(header, name, offset=None, stored=None):
+    h = bytearray(header[:46]) + name.encode()
+    struct.pack_into('<HHH', h, 28, len(name), 0, 0)
+    if offset is not None:
+        struct.pack_into('<I', h, 42, offset)
+    if stored is not None:
+        struct.pack_into('<HIII', h, 10, 0, 0, stored, stored)
+        struct.pack_into('<I', h, 16, 0)
+    return bytes(h)
+extra = [renamed(headers['big.bin'], 'copy%d.bin' % i) for i in range(3)]
+extra.append(renamed(headers['first.txt'], 'inside.txt', big.header_offset + 40, 8))
+directory += b''.join(extra)
+end = bytearray(raw[len(raw) - 22:])
+struct.pack_into('<HHI', end, 8, count + len(extra), count + len(extra), len(directory))
+save('overlap.zip', raw[:start] + directory + end)
 )PY";
 
    class ZipTest : public ::testing::Test
@@ -404,6 +438,31 @@ TEST_F(ZipTest, EntriesInflatingPastTheBoundsAreLeftOut)
    }
    Con::writeVariable("$pref::Zip::maxEntryBytes", "");
    Con::writeVariable("$pref::Zip::maxEntryRatio", "");
+}
+
+// Entries whose headers and data share bytes (one deflated entry listed
+// under several names, a header inside another entry's data) are all left
+// out when the archive opens; entries that only touch are kept.
+TEST_F(ZipTest, EntriesSharingTheirBytesAreLeftOut)
+{
+   restest::ConsoleCapture console;
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("overlap.zip"));
+   EXPECT_EQ(zip.entryCount(), 2u);
+   EXPECT_TRUE(find(zip, "overlap", "first.txt"));
+   EXPECT_TRUE(find(zip, "overlap", "after.txt"));
+   for (const char* name : {"big.bin", "copy0.bin", "copy2.bin", "inside.txt"})
+      EXPECT_FALSE(find(zip, "overlap", name)) << name;
+   EXPECT_TRUE(console.contains("'overlap.zip': 5 entries left out")) << console.all();
+   EXPECT_TRUE(console.contains("shared with another entry")) << console.all();
+
+   // The entries kept read back whole.
+   Stream* s = open("overlap.zip", *find(zip, "overlap", "after.txt"));
+   ASSERT_TRUE(s);
+   std::string text;
+   EXPECT_TRUE(readAll(s, text));
+   EXPECT_EQ(text, "right after");
+   ZipAggregate::closeEntryStream(s);
 }
 
 TEST_F(ZipTest, NamesLeavingTheArchiveFolderAreLeftOut)

@@ -3,12 +3,15 @@
 // its own main.cs loads it: every one finishes in a few seconds and a few
 // hundred megabytes more than an empty run, or is refused with a console
 // error; none ends the engine or trips a sanitizer.
+#include "fixtures/fontCacheFile.h"
 #include "processUtil.h"
 #include "testUtil.h"
+#include "unit/core/resourceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +20,7 @@ namespace
 {
    struct HostileGuiCase
    {
-      const char* folder;   // under tests/fixtures/hostileInputs
+      const char* folder;   // under tests/fixtures/hostileInputs (or the folder of generated inputs)
       const char* entry;    // the entry script
       const char* list;     // the loader's list.txt ("" keeps the folder's)
       const char* done;     // the line that shows the run got to its end
@@ -29,6 +32,7 @@ namespace
       {"font-datablock-mips", "main-2e9.cs", "", "PROBE DONE 1", "mipMapCount 2000000000"},
       {"font-datablock-mips", "main-1e8.cs", "", "PROBE DONE 1", "mipMapCount 100000000"},
       {"font-datablock-mips", "main-1e7.cs", "", "PROBE DONE 1", "mipMapCount 10000000"},
+      {"fontcache-blank-sheets", "main.cs", "", "PROBE DONE", "GFont::read - sheet 1 of 4096 holds no glyph."},
       {"fontcache-glyph-origin-ub", "main.cs", "", "REPRO DONE", "GFont::read - glyph"},
       {"fontcache-glyph-origin-ub", "main-height.cs", "", "REPRO DONE", "GFont::read - invalid font metrics"},
       {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", "GDynamicTexture - a 65536x40000 screen copy"},
@@ -57,25 +61,24 @@ namespace
       {"image-tiny-file-1gb", "m-j8192-baseline.jpg.cs", "", "PROBE DONE",
        "a 8192x8192 bitmap is larger than the pixel budget"},
       {"markup-font-faces", "main.cs", "", "PROBE DONE", "GuiMLTextCtrl - a text may open at most"},
-      {"markup-fonts-grow-forever", "main-25.cs", "", "DONE 25 messages", ""},
-      {"markup-fonts-grow-forever", "recreate-25.cs", "", "DONE 25 messages", ""},
+      {"markup-fonts-grow-forever", "main.cs", "", "DONE 100 messages", ""},
+      {"markup-fonts-grow-forever", "recreate.cs", "", "DONE 100 messages", ""},
+      {"markup-fonts-grow-forever", "same.cs", "", "DONE 100 messages", ""},
       {"markup-shadow-overflow-ub", "main.cs", "ml shadow.ml\nml found-r13-9.ml", "LOADER DONE 2", ""},
       {"scene-path-rider-direction-ub", "main.cs", "", "REPRO DONE", "of class 'k2dPath' holds an invalid value"},
       {"script-stack-stops-caller", "main.cs", "", "after exec: exec returned 1, $x = 2000", ""},
       {"zip-inflate-bomb", "main.cs", "", "PROBE DONE", "the entry 'data.txt' would inflate to 419430400 bytes"},
+      {"zip-overlapping-entries", "main.cs", "", "PROBE DONE", "'mod.zip': 200 entries left out"},
    };
 
-   std::string hostileInputFolder(const char* folder)
-   {
-      return std::string(VELMIRA_TEST_SOURCE_DIR) + "/fixtures/hostileInputs/" + folder;
-   }
+   const std::string kHostileInputs = std::string(VELMIRA_TEST_SOURCE_DIR) + "/fixtures/hostileInputs/";
 
-   // Copies the input's folder to to, with the loader's list replaced when
-   // one is given.
-   void copyHostileInput(const HostileGuiCase& c, const std::string& to)
+   // Copies the input's folder (in root) to to, with the loader's list
+   // replaced when one is given.
+   void copyHostileInput(const HostileGuiCase& c, const std::string& to, const std::string& root = kHostileInputs)
    {
       std::filesystem::create_directories(to);
-      std::filesystem::copy(hostileInputFolder(c.folder), to,
+      std::filesystem::copy(root + c.folder, to,
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
       for (const auto& entry : std::filesystem::directory_iterator(to))
          std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
@@ -115,7 +118,7 @@ namespace
    // loader: it finishes within the limits, or is refused with its console
    // error; it never ends the engine or trips a sanitizer.
    template <size_t N>
-   void expectHostileRunsWithinLimits(const HostileGuiCase (&cases)[N])
+   void expectHostileRunsWithinLimits(const HostileGuiCase (&cases)[N], const std::string& root = kHostileInputs)
    {
       testutil::ScopedTempDir dir;
       std::filesystem::create_directories(dir.path() + "/run");
@@ -143,7 +146,7 @@ namespace
       for (const HostileGuiCase& c : cases)
       {
          const std::string folder = dir.path() + "/case" + std::to_string(index++);
-         copyHostileInput(c, folder);
+         copyHostileInput(c, folder, root);
          const proctest::Result r = proctest::run(folder, {c.entry}, "", 60000);
          const std::string what = std::string(c.folder) + " " + c.entry + " [" + c.list + "]";
          EXPECT_FALSE(r.timedOut) << what;
@@ -161,6 +164,15 @@ namespace
          EXPECT_LE(r.peakKilobytes - empty.peakKilobytes, kilobytesAllowed) << what;
          std::printf("%s: %.2f s (empty %.2f s), peak %ld KB (empty %ld KB)\n", what.c_str(), r.seconds, empty.seconds,
                      r.peakKilobytes, empty.peakKilobytes);
+         // The run's own figures on its last line (the cost of a chat message).
+         const size_t doneAt = r.out.find(c.done);
+         if (doneAt != std::string::npos)
+         {
+            const size_t lineEnd = r.out.find('\n', doneAt);
+            const std::string line = r.out.substr(doneAt, lineEnd == std::string::npos ? lineEnd : lineEnd - doneAt);
+            if (line.size() > std::strlen(c.done))
+               std::printf("   %s\n", line.c_str());
+         }
       }
    }
 }
@@ -177,4 +189,58 @@ TEST(HostileGuiInputProgram, AutoScrollOverAnEmptyStackFinishes)
    const HostileGuiCase autoScrollStack[] = {
       {"gui-autoscroll-stack", "main.cs", "gui autoscroll-stack.gui", "LOADER DONE 1", ""}};
    expectHostileRunsWithinLimits(autoScrollStack);
+}
+
+// The smallest inputs past each rule on font caches and archives, made here,
+// beside ones just within it: a cache with a blank sheet before its glyphs'
+// sheet, one with a one-pixel glyph on each of more sheets than such glyphs
+// need, and an archive listing one entry under two names; each is refused
+// (the font is built anew, the names are left out) or loads cheaply.
+TEST(HostileGuiInputProgram, TheSmallestFilesPastEachRuleAreRefused)
+{
+   testutil::ScopedTempDir generated;
+   const std::string root = generated.path() + "/";
+   const std::string fontScript = testutil::readFile(kHostileInputs + "fontcache-blank-sheets/main.cs");
+   auto fontCase = [&](const char* folder, const fontcache::Spec& spec) {
+      testutil::writeFile(root + folder + "/main.cs", fontScript);
+      testutil::writeFile(root + folder + "/fonts/Arial 16 (ansi).uft", fontcache::write(spec));
+   };
+   fontcache::Spec blankFirst;
+   blankFirst.sheets = 2;
+   blankFirst.glyphs = {{1, 0, 0, 9, 12, 1, 12, 10}};
+   fontCase("fontcache-blank-first", blankFirst);
+   for (U32 sheets : {9u, 10u})
+   {
+      fontcache::Spec dots;
+      dots.sheets = sheets;
+      for (U32 i = 0; i < sheets; i++)
+         dots.glyphs.push_back({U16(i), 0, 0, 1, 1, 0, 1, 3});
+      fontCase(sheets == 9 ? "fontcache-dots-9" : "fontcache-dots-10", dots);
+   }
+
+   const std::string zipScript = testutil::readFile(kHostileInputs + "zip-overlapping-entries/main.cs");
+   for (const char* folder : {"zip-two-names", "zip-two-entries"})
+      testutil::writeFile(root + folder + "/main.cs", zipScript);
+   ASSERT_TRUE(restest::runPython(R"PY(
+import struct, zipfile
+# Two entries side by side, then the same archive with the second name's
+# header pointing at the first entry.
+with zipfile.ZipFile('zip-two-entries/mod.zip', 'w') as z:
+    z.writestr('data.txt', 'line of data\n' * 100)
+    z.writestr('data1.txt', 'line of data\n' * 100)
+raw = bytearray(open('zip-two-entries/mod.zip', 'rb').read())
+start = struct.unpack_from('<I', raw, len(raw) - 22 + 16)[0]
+second = start + 46 + len('data.txt')
+struct.pack_into('<I', raw, second + 42, 0)
+open('zip-two-names/mod.zip', 'wb').write(raw)
+)PY")) << testutil::readFile("make_fixture.log");
+
+   const HostileGuiCase cases[] = {
+      {"fontcache-blank-first", "main.cs", "", "PROBE DONE", "GFont::read - sheet 0 of 2 holds no glyph."},
+      {"fontcache-dots-10", "main.cs", "", "PROBE DONE", "GFont::read - 10 sheets are more than its glyphs need (9)."},
+      {"fontcache-dots-9", "main.cs", "", "PROBE DONE", ""},
+      {"zip-two-entries", "main.cs", "", "read all 2", ""},
+      {"zip-two-names", "main.cs", "", "read all 0", "'mod.zip': 2 entries left out"},
+   };
+   expectHostileRunsWithinLimits(cases, root);
 }

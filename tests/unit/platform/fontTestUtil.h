@@ -21,7 +21,10 @@ inline bool pinDejaVu()
       return true;
    std::string dir = "/tmp/velmira-fc-" + std::to_string(getuid());
    std::string conf = dir + ".conf";
-   FILE* file = std::fopen(conf.c_str(), "wb");
+   // Written beside and renamed into place: test runs in other processes
+   // read the same file, and must never find it cut short.
+   std::string temp = conf + "." + std::to_string(getpid());
+   FILE* file = std::fopen(temp.c_str(), "wb");
    if (!file)
       return false;
    std::fprintf(file,
@@ -31,6 +34,8 @@ inline bool pinDejaVu()
                 "</fontconfig>\n",
                 dir.c_str());
    std::fclose(file);
+   if (std::rename(temp.c_str(), conf.c_str()) != 0)
+      return false;
    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
    Platform::destroyFontContext();
    Platform::createFontContext();

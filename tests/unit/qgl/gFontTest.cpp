@@ -2,11 +2,13 @@
 #include "unit/console/simTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
+#include "fixtures/fontCacheFile.h"
 #include "testUtil.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resManager.h"
 #include "game/demoGame.h"
+#include "platform/platformFont.h"
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 #include "qgl/gBitmap.h"
@@ -870,4 +872,190 @@ TEST_F(GFontTest, StandInFontsOfMissingFacesWriteNoCache)
       gResourceManager->purge();
       EXPECT_EQ(Platform::isPlainFile(pathOf(c.face, 17).c_str()), c.written) << c.face;
    }
+}
+
+// A cache holding sheets no glyph lies on, or more sheets than its glyphs'
+// cells can fill, is refused before any sheet is decoded, and the font is
+// built anew in its place; a blank last sheet (a new font's first) is kept.
+TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
+{
+   const fontcache::Glyph letter{0, 0, 0, 9, 12, 1, 12, 10};
+   auto dots = [](U32 sheets) {
+      fontcache::Spec spec;
+      spec.sheets = sheets;
+      for (U32 i = 0; i < sheets; i++)
+         spec.glyphs.push_back({U16(i), 0, 0, 1, 1, 0, 1, 3});
+      return spec;
+   };
+   auto withSheets = [&](U32 sheets, U16 glyphSheet) {
+      fontcache::Spec spec;
+      spec.sheets = sheets;
+      fontcache::Glyph g = letter;
+      g.sheet = glyphSheet;
+      spec.glyphs = {g, g};
+      return spec;
+   };
+   struct Case
+   {
+      const char* name;
+      fontcache::Spec spec;
+      const char* refusal;   // null: read
+   };
+   // A dot is one pixel wide in a 16-pixel row: nine sheets of one dot
+   // each are within the spare sheets, ten are not.
+   const Case cases[] = {
+      {"a blank last sheet", withSheets(2, 0), nullptr},
+      {"a blank first sheet", withSheets(2, 1), "GFont::read - sheet 0 of 2 holds no glyph."},
+      {"4096 sheets, glyphs on the first", withSheets(4096, 0), "GFont::read - sheet 1 of 4096 holds no glyph."},
+      {"a dot on each of 9 sheets", dots(9), nullptr},
+      {"a dot on each of 10 sheets", dots(10), "GFont::read - 10 sheets are more than its glyphs need (9)."},
+      {"a glyph on a sheet past the last", withSheets(2, 2), "GFont::read - glyph 0 lies outside its sheet."},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      std::string bytes = fontcache::write(c.spec);
+      restest::ConsoleCapture capture;
+      MemStream stream(U32(bytes.size()), bytes.data());
+      GFont font;
+      EXPECT_EQ(font.read(stream), c.refusal == nullptr) << capture.all();
+      if (c.refusal)
+      {
+         EXPECT_TRUE(capture.contains(c.refusal)) << capture.all();
+      }
+      else
+      {
+         EXPECT_EQ(font.getSheetCount(), c.spec.sheets);
+      }
+   }
+
+   // Found as a game's cache, such a file is built anew.
+   {
+      std::ofstream(pathOf("Arial", 16), std::ios::binary) << fontcache::write(withSheets(4096, 0));
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+   ASSERT_TRUE(font);
+   EXPECT_TRUE(capture.contains("GFont::read - sheet 1 of 4096 holds no glyph.")) << capture.all();
+   EXPECT_EQ(font->getSheetCount(), 1u);
+   EXPECT_EQ(font->getGlyphCount(), 0u);
+}
+
+// A cache whose packing cursor sends new glyphs past a blank last sheet
+// reads, grows, but is not written back: the engine never writes a cache it
+// would refuse, and the file stays as it was.
+TEST_F(GFontTest, AGrownFontWritesNoCacheItWouldRefuse)
+{
+   fontcache::Spec spec;
+   spec.sheets = 2;
+   spec.glyphs = {{0, 0, 0, 9, 12, 1, 12, 10}};
+   spec.currentSheet = 0;
+   spec.cursorY = 250;
+   const std::string bytes = fontcache::write(spec);
+   {
+      std::ofstream(pathOf("Arial", 16), std::ios::binary) << bytes;
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   {
+      Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+      ASSERT_TRUE(font);
+      ASSERT_EQ(font->getSheetCount(), 2u) << capture.all();
+      EXPECT_TRUE(font->isValidChar('x'));
+      EXPECT_EQ(font->getSheetCount(), 3u);
+   }
+   gResourceManager->purge();
+   EXPECT_TRUE(capture.contains("GFont::write - sheet 1 of 3 holds no glyph.")) << capture.all();
+   EXPECT_EQ(slurp(pathOf("Arial", 16)), bytes);
+}
+
+// The caches the engine writes always fit their glyphs, at every size
+// (a glyph to a sheet at the largest) and after a strip is imported with
+// padded cells.
+TEST_F(GFontTest, CachesOfGrownAndImportedFontsReadBack)
+{
+   Con::writeVariable("$GUI::fontCacheDirectory", "game/cache");
+   gResourceManager->setModPaths("game");
+   std::vector<U8> buffer(32 << 20);
+   for (int size : {6, 16, 48, 120, 300})
+   {
+      for (bool imported : {false, true})
+      {
+         SCOPED_TRACE(std::to_string(size) + (imported ? " imported" : ""));
+         Resource<GFont> font = GFont::findOrCreate("Arial", U32(size), "game/cache", 0);
+         ASSERT_TRUE(font);
+         const U32 last = size >= 120 ? 120 : 400;
+         for (U32 code = 33; code <= last; ++code)
+            font->isValidChar(UTF16(code));
+         if (imported)
+         {
+            const std::string sizeText = std::to_string(size);
+            contest::call({"exportCachedFont", "Arial", sizeText.c_str(), "game/strip.png", "3", "1"});
+            gResourceManager->setModPaths("game");
+            contest::call({"importCachedFont", "Arial", sizeText.c_str(), "game/strip.png", "3", "1"});
+         }
+         MemStream out(U32(buffer.size()), buffer.data(), false, true);
+         ASSERT_TRUE(font->write(out));
+         MemStream in(out.tell(), buffer.data(), true, false);
+         GFont reread;
+         restest::ConsoleCapture capture;
+         EXPECT_TRUE(reread.read(in)) << capture.all();
+         EXPECT_EQ(reread.getSheetCount(), font->getSheetCount());
+         EXPECT_GE(font->getSheetCount(), size >= 120 ? 2u : 1u);
+      }
+   }
+}
+
+// A face the system lacks is drawn in one stand-in font per size and
+// character set, whatever its name; the faces the system has or its
+// configuration names keep fonts of their own. The short answer the
+// platform gives for missing faces agrees with a full match of each name.
+TEST_F(GFontTest, MissingFacesShareOneStandInPerSize)
+{
+   const char* const missing[] = {"NoSuchFace A", "NoSuchFace B", "M0F1", "Zq Face 77"};
+   const char* const present[] = {"Arial", "ARIAL", "DejaVu Sans", "dejavu serif", "DejaVu Sans Mono"};
+   for (const char* face : missing)
+   {
+      EXPECT_TRUE(isMissingFontFace(reinterpret_cast<const UTF8*>(face), 17, 0)) << face;
+      PlatformFont* made = makePlatformFont(reinterpret_cast<const UTF8*>(face), 17, 0);
+      ASSERT_TRUE(made) << face;
+      EXPECT_TRUE(made->isSubstitute()) << face;
+      delete made;
+   }
+   for (const char* face : present)
+   {
+      EXPECT_FALSE(isMissingFontFace(reinterpret_cast<const UTF8*>(face), 17, 0)) << face;
+      PlatformFont* made = makePlatformFont(reinterpret_cast<const UTF8*>(face), 17, 0);
+      ASSERT_TRUE(made) << face;
+      EXPECT_FALSE(made->isSubstitute()) << face;
+      delete made;
+   }
+
+   Resource<GFont> first = GFont::findOrCreate(missing[0], 17, "game/cache", 0);
+   ASSERT_TRUE(first);
+   EXPECT_TRUE(first->isStandIn());
+   for (const char* face : missing)
+   {
+      Resource<GFont> font = GFont::findOrCreate(face, 17, "game/cache", 0);
+      EXPECT_EQ(font.get(), first.get()) << face;
+   }
+   Resource<GFont> otherSize = GFont::findOrCreate(missing[1], 18, "game/cache", 0);
+   ASSERT_TRUE(otherSize);
+   EXPECT_NE(otherSize.get(), first.get());
+   EXPECT_EQ(otherSize->getSize(), 18);
+   for (const char* face : {"Arial", "DejaVu Sans"})
+   {
+      Resource<GFont> font = GFont::findOrCreate(face, 17, "game/cache", 0);
+      ASSERT_TRUE(font) << face;
+      EXPECT_NE(font.get(), first.get()) << face;
+      EXPECT_FALSE(font->isStandIn()) << face;
+   }
+   // The stand-in draws, and keeps no cache.
+   EXPECT_TRUE(first->isValidChar('a'));
+   first.release();
+   otherSize.release();
+   gResourceManager->purge();
+   EXPECT_FALSE(Platform::isPlainFile(pathOf("", 17).c_str()));
+   EXPECT_FALSE(Platform::isPlainFile(pathOf(missing[0], 17).c_str()));
 }
