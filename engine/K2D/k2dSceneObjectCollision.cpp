@@ -21,6 +21,10 @@ namespace
 {
    const char* const kWorldLimitNames[] = {"OFF", "NULL", "RIGID", "BOUNCE", "CLAMP", "STICKY", "KILL"};
 
+   // Bounds on the pieces a check reads its contacts against (meetSurfaces).
+   const U32 kMaxSurfaceNeighbours = 1024;
+   const U32 kMaxSurfaceWork = 16384;
+
    void gatherCandidate(k2dSceneObject* object, void* user)
    {
       static_cast<Vector<k2dSceneObject*>*>(user)->push_back(object);
@@ -89,8 +93,15 @@ bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2
 
 void k2dSceneObject::meetSurfaces(Vector<k2dCollisionStatus>& contacts)
 {
-   if (mCollisionNeighbours.empty())
+   // Each contact is read against every neighbour: an object over more
+   // pieces than a body sliding along them meets (a huge one over a fine tile
+   // layer) has its contacts as measured.
+   if (mCollisionNeighbours.empty() || mCollisionNeighbours.size() > kMaxSurfaceNeighbours ||
+       contacts.size() * mCollisionNeighbours.size() > kMaxSurfaceWork)
+   {
+      mCollisionNeighbours.clear();
       return;
+   }
    for (U32 i = contacts.size(); i-- > 0;)
    {
       const k2dSceneObject* other = contacts[i].destinationObject;
