@@ -893,6 +893,8 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
    if (m == 2 && (points[1] - faceStart).dot(face) < gap)
       gap = (points[1] - faceStart).dot(face);
    const F32 rate = velocity.dot(face);
+   // Adding zero turns a negative zero into zero: the normal reads (and is
+   // written to scripts) as the one met on a single piece.
    face.x += 0.0f;
    face.y += 0.0f;
    contact.normal = face;
