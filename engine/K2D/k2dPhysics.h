@@ -251,6 +251,24 @@ public:
    // on surface's polygon. A body sliding along such a surface meets these
    // edges at every seam, though no body can reach them from outside.
    static bool isSeamContact(const k2dCollisionStatus& contact, const k2dCollisionStatus& surface);
+   // Reads a contact again against the pieces beside its destination: the
+   // records of the other objects and tiles the source was tested against in
+   // the same search. A face of the destination's polygon that lies flush
+   // against a face of a neighbour (a floor, wall or slab pieced from tiles
+   // or abutting sprites) is no surface: nothing reaches it from outside. A
+   // contact met only on such faces is dropped (false). One met where such a
+   // face ends at a corner whose other face is the only surface there is
+   // the contact with that face, and is measured again against its line (the
+   // surface the pieces continue): normal, time, overlap and contact points,
+   // as against one piece; dropped when the source neither touches nor
+   // reaches that line in the span. Anything else is left as it is.
+   static bool meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* neighbours, U32 count);
+   // Unites into contact another contact of the same source, at the same
+   // moment, with another standing piece of the same flat surface (the same
+   // normal, its points on the same line): the pieces meet the source as one
+   // piece would, with one contact over the span of both. False (nothing
+   // changed) when other is no such contact.
+   static bool uniteSurfaceContacts(k2dCollisionStatus& contact, const k2dCollisionStatus& other);
    // Both return false when a target callback run by the separation deleted
    // the owner of either record: the status's records must not be touched.
    static bool resolveCollision(k2dCollisionStatus& status);

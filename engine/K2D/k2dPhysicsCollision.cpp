@@ -719,6 +719,263 @@ bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dColli
 }
 
 //-----------------------------------------------------------------------------
+// Faces that lie flush against a neighbour.
+
+namespace
+{
+   k2dVector gNeighbourPiece[kMax];
+
+   k2dVector centreOf(const k2dVector* p, U32 n)
+   {
+      k2dVector centre(0.0f, 0.0f);
+      for (U32 i = 0; i < n; i++)
+         centre = centre + p[i];
+      return centre / F32(n);
+   }
+
+   // The outward unit normal of the edge from a to b of a convex polygon
+   // about its centre, whichever way it winds (zero for a point).
+   k2dVector outwardNormal(const k2dVector& a, const k2dVector& b, const k2dVector& centre)
+   {
+      const k2dVector e = b - a;
+      k2dVector o(e.y, -e.x);
+      if (!(o.normalise() > 0.0f))
+         return k2dVector(0.0f, 0.0f);
+      if ((centre - a).dot(o) > 0.0f)
+         o = -o;
+      return o;
+   }
+
+   // Whether a face of a neighbour lies flush against the piece's edge from
+   // a to b (outward normal o) about the point q of it: on the same line,
+   // facing it, and over the edge on both sides of q (as far as the edge
+   // goes) by more than the tolerance.
+   bool coveredAt(const k2dVector& a, const k2dVector& b, const k2dVector& o, const k2dVector& q, F32 tolerance,
+                  const k2dPhysics* piece, k2dPhysics* const* neighbours, U32 count)
+   {
+      k2dVector along = b - a;
+      const F32 length = along.normalise();
+      if (!(length > 0.0f))
+         return false;
+      const F32 at = (q - a).dot(along);
+      const F32 from = at - 2.0f * tolerance > 0.0f ? at - 2.0f * tolerance : 0.0f;
+      const F32 to = at + 2.0f * tolerance < length ? at + 2.0f * tolerance : length;
+      for (U32 k = 0; k < count; k++)
+      {
+         const k2dPhysics* other = neighbours[k];
+         if (!other || other == piece || !other->isStatic())
+            continue;
+         // Only a neighbour reaching q can lie against the edge there.
+         const Vector<k2dVector>& poly = other->getCollisionPolygon();
+         F32 reach2 = 0.0f;
+         for (U32 i = 0; i < poly.size(); i++)
+            reach2 = poly[i].lenSquared() > reach2 ? poly[i].lenSquared() : reach2;
+         const F32 reachOut = std::sqrt(reach2) + tolerance;
+         if ((other->getPosition() - q).lenSquared() > reachOut * reachOut)
+            continue;
+         const U32 n = worldPolygon(*other, gNeighbourPiece);
+         if (n < 3)
+            continue;
+         const k2dVector centre = centreOf(gNeighbourPiece, n);
+         for (U32 i = 0; i < n; i++)
+         {
+            const k2dVector& c = gNeighbourPiece[(i + n - 1) % n];
+            const k2dVector& d = gNeighbourPiece[i];
+            if (!(outwardNormal(c, d, centre).dot(o) < -0.999f))
+               continue;
+            if (K2D::absF((c - a).dot(o)) > tolerance || K2D::absF((d - a).dot(o)) > tolerance)
+               continue;
+            const F32 sc = (c - a).dot(along), sd = (d - a).dot(along);
+            const F32 low = sc < sd ? sc : sd, high = sc < sd ? sd : sc;
+            if (low <= from + tolerance && high >= to - tolerance)
+               return true;
+         }
+      }
+      return false;
+   }
+}
+
+bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* neighbours, U32 count)
+{
+   if (!contact.collided || count == 0 || contact.contactCount == 0 || contact.contactCount > 2)
+      return true;
+   const k2dPhysics* source = contact.sourcePhysics;
+   const k2dPhysics* piece = contact.destinationPhysics;
+   // Pieces of one surface stand still together; bodies that move and only
+   // meet for a moment are not one.
+   if (!source || !piece || !piece->isStatic())
+      return true;
+   bool besides = false;
+   for (U32 k = 0; k < count && !besides; k++)
+      besides = neighbours[k] && neighbours[k] != piece && neighbours[k]->isStatic();
+   if (!besides)
+      return true;
+   const S32 mode = source->getCollisionDetection();
+   if (mode != DetectCircle && mode != DetectPolygon && mode != DetectFull)
+      return true;
+   const bool round = mode == DetectCircle;
+   const U32 n = worldPolygon(*piece, gSeamSurface);
+   if (n < 3)
+      return true;
+   k2dVector normal = contact.normal;
+   if (!(normal.normalise() > 0.0f))
+      return true;
+   const k2dVector centre = centreOf(gSeamSurface, n);
+   F32 shortest = 0.0f;
+   for (U32 j = 0; j < n; j++)
+   {
+      const F32 length = (gSeamSurface[j] - gSeamSurface[(j + n - 1) % n]).len();
+      if (j == 0 || length < shortest)
+         shortest = length;
+   }
+
+   // The faces of the piece at each contact point, and which of them are
+   // surface (not flush against a neighbour). A point where a surface face
+   // meets one that is not is a seam: the surface goes on there over the
+   // neighbour.
+   bool anySurface = false, oneFace = true, seam = false;
+   k2dVector face, faceStart;
+   for (U32 i = 0; i < contact.contactCount; i++)
+   {
+      const k2dVector& q = contact.destinationContacts[i];
+      const F32 tolerance = seamTolerance(q) < 0.25f * shortest ? seamTolerance(q) : 0.25f * shortest;
+      U32 faces = 0, surfaces = 0;
+      for (U32 j = 0; j < n; j++)
+      {
+         const k2dVector& a = gSeamSurface[(j + n - 1) % n];
+         const k2dVector& b = gSeamSurface[j];
+         if ((nearestOnSegment(a, b, q) - q).lenSquared() > tolerance * tolerance)
+            continue;
+         faces++;
+         const k2dVector o = outwardNormal(a, b, centre);
+         if (coveredAt(a, b, o, q, tolerance, piece, neighbours, count))
+            continue;
+         surfaces++;
+         if (!anySurface)
+         {
+            face = o;
+            faceStart = a;
+            anySurface = true;
+         }
+         else if (face.dot(o) < 0.999f)
+            oneFace = false;
+      }
+      // Not on the piece's outline (deep in it): left as it is.
+      if (faces == 0)
+         return true;
+      seam = seam || (surfaces > 0 && surfaces < faces);
+   }
+   if (!anySurface)
+   {
+      // Met only where the piece lies against its neighbours: inside what
+      // they make up together. Kept when the source's centre is inside the
+      // piece itself, so that something still moves it out.
+      return nearPolygon(gSeamSurface, n, source->getPosition(), 0.0f);
+   }
+   // A face or a corner of the piece's own is met as it is; so is a source
+   // not outside the surface face (a neighbour beyond the span searched may
+   // be what hides the piece's other faces).
+   if (!seam || !oneFace || !((source->getPosition() - faceStart).dot(face) > 0.0f))
+      return true;
+
+   // The contact with the line of the one face that is surface there.
+   const F32 elapsed = contact.elapsedTime;
+   const k2dVector velocity = source->getLinearVelocity();
+   k2dVector points[2];
+   U32 m = 1;
+   if (round)
+      points[0] = source->getPosition() - face * source->getCollisionCircleRadius();
+   else
+      m = supportPoints(*source, face, 0.0f, points);
+   if (m == 0)
+      return true;
+   F32 gap = (points[0] - faceStart).dot(face);
+   if (m == 2 && (points[1] - faceStart).dot(face) < gap)
+      gap = (points[1] - faceStart).dot(face);
+   const F32 rate = velocity.dot(face);
+   // Adding zero turns a negative zero into zero: the normal reads (and is
+   // written to scripts) as the one met on a single piece.
+   face.x += 0.0f;
+   face.y += 0.0f;
+   contact.normal = face;
+   contact.contactCount = m;
+   if (gap < 0.0f)
+   {
+      contact.overlapped = true;
+      contact.collisionTime = round ? -elapsed : gap;
+      contact.normalisedTime = 0.0f;
+      for (U32 k = 0; k < m; k++)
+      {
+         contact.sourceContacts[k] = points[k];
+         contact.destinationContacts[k] = points[k] - face * gap;
+      }
+      return true;
+   }
+   if (!(rate < 0.0f) || gap > -rate * elapsed)
+      return false;
+   const F32 time = gap / -rate;
+   contact.overlapped = false;
+   contact.collisionTime = time;
+   contact.normalisedTime = elapsed > 0.0f ? time / elapsed : 0.0f;
+   const k2dVector advance = velocity * time;
+   for (U32 k = 0; k < m; k++)
+   {
+      contact.sourceContacts[k] = points[k] + advance;
+      contact.destinationContacts[k] = contact.sourceContacts[k];
+   }
+   return true;
+}
+
+bool k2dPhysics::uniteSurfaceContacts(k2dCollisionStatus& contact, const k2dCollisionStatus& other)
+{
+   if (!contact.collided || !other.collided || contact.sourcePhysics != other.sourcePhysics ||
+       contact.destinationPhysics == other.destinationPhysics || !contact.destinationPhysics ||
+       !other.destinationPhysics || !contact.destinationPhysics->isStatic() || !other.destinationPhysics->isStatic())
+      return false;
+   const U32 a = contact.contactCount, b = other.contactCount;
+   if (a == 0 || a > 2 || b == 0 || b > 2 || contact.overlapped != other.overlapped ||
+       K2D::absF(contactMoment(contact) - contactMoment(other)) > K2D::Epsilon)
+      return false;
+   k2dVector n = contact.normal, m = other.normal;
+   if (!(n.normalise() > 0.0f) || !(m.normalise() > 0.0f) || n.dot(m) < 0.99999f)
+      return false;
+   const k2dVector& base = contact.destinationContacts[0];
+   for (U32 i = 0; i < b; i++)
+      if (K2D::absF((other.destinationContacts[i] - base).dot(n)) > seamTolerance(base))
+         return false;
+   // The outermost pairs of points of the two along the surface.
+   const k2dVector tangent(-n.y, n.x);
+   k2dVector source[4], destination[4];
+   for (U32 i = 0; i < a; i++)
+      source[i] = contact.sourceContacts[i], destination[i] = contact.destinationContacts[i];
+   for (U32 i = 0; i < b; i++)
+      source[a + i] = other.sourceContacts[i], destination[a + i] = other.destinationContacts[i];
+   U32 low = 0, high = 0;
+   for (U32 i = 1; i < a + b; i++)
+   {
+      if (destination[i].dot(tangent) < destination[low].dot(tangent))
+         low = i;
+      if (destination[i].dot(tangent) > destination[high].dot(tangent))
+         high = i;
+   }
+   contact.sourceContacts[0] = source[low];
+   contact.destinationContacts[0] = destination[low];
+   contact.contactCount = 1;
+   if ((destination[high] - destination[low]).dot(tangent) > 0.0f)
+   {
+      contact.sourceContacts[1] = source[high];
+      contact.destinationContacts[1] = destination[high];
+      contact.contactCount = 2;
+   }
+   if (other.collisionTime < contact.collisionTime)
+   {
+      contact.collisionTime = other.collisionTime;
+      contact.normalisedTime = other.normalisedTime;
+   }
+   return true;
+}
+
+//-----------------------------------------------------------------------------
 // The dispatch.
 
 bool k2dPhysics::calculateCollision(F32 elapsed, k2dCollisionStatus& status)

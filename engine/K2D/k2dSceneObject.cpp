@@ -616,8 +616,9 @@ bool k2dSceneObject::moveFreely(F32 dt)
 F32 k2dSceneObject::blockedMoveTime(F32 dt, k2dVector* slide, const k2dCollisionStatus* surface)
 {
    F32 allowed = dt;
-   if (castGather(dt) == 0)
+   if (castGather(dt, &mCollisionNeighbours) == 0)
       return allowed;
+   meetSurfaces(mCollisionResults);
    dropSeamContacts(mCollisionResults, surface);
    const k2dVector velocity = mPhysics.getLinearVelocity();
    mContactNormals.clear();

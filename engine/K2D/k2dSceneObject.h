@@ -526,6 +526,9 @@ public:
    Vector<k2dVector> mContactNormals;
    // Marks of the contacts that meet a seam (dropSeamContacts).
    Vector<U8> mSeamContacts;
+   // The records the last search of a check or a move tested this object
+   // against (meetSurfaces); empty when a script deleted objects in it.
+   Vector<k2dPhysics*> mCollisionNeighbours;
    // How far into the current contact iteration the responses moved this
    // object (to the moment of contact) before changing its velocity.
    F32 mContactAdvance;
@@ -562,8 +565,11 @@ private:
    // to onContact. onContact returns false to end the search at once (this
    // object is gone), and the search then returns false; a candidate that
    // onContact clears in the candidate list is left for the next.
+   // With neighbours, the records of every candidate that is no trigger are
+   // listed there too.
    template <typename OnContact>
-   bool searchCandidateContacts(F32 elapsed, const RectF& swept, k2dCollisionStatus& status, OnContact&& onContact);
+   bool searchCandidateContacts(F32 elapsed, const RectF& swept, k2dCollisionStatus& status,
+                                Vector<k2dPhysics*>* neighbours, OnContact&& onContact);
    // The index of the earliest of the kept contacts (the last of equals);
    // there is at least one.
    U32 earliestCollisionResult() const;
@@ -575,7 +581,13 @@ private:
    // on along it, the object may no longer touch it in the sweep (it leaves
    // it at its end, or slides exactly along it).
    void dropSeamContacts(Vector<k2dCollisionStatus>& contacts, const k2dCollisionStatus* surface = nullptr);
-   U32 castGather(F32 span);
+   // Reads each contact again against the records beside what it meets
+   // (k2dPhysics::meetSurface with mCollisionNeighbours), dropping those
+   // met only where pieces of one surface lie against each other.
+   void meetSurfaces(Vector<k2dCollisionStatus>& contacts);
+   // Every contact over span into mCollisionResults; with neighbours, the
+   // records tested listed there (searchCandidateContacts).
+   U32 castGather(F32 span, Vector<k2dPhysics*>* neighbours = nullptr);
    void setupWorldLimitBoundaries();
    void placeWorldLimitBoundaries();
    void buildMountRotationMatrix();

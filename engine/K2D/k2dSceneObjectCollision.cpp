@@ -21,6 +21,10 @@ namespace
 {
    const char* const kWorldLimitNames[] = {"OFF", "NULL", "RIGID", "BOUNCE", "CLAMP", "STICKY", "KILL"};
 
+   // Bounds on the pieces a check reads its contacts against (meetSurfaces).
+   const U32 kMaxSurfaceNeighbours = 1024;
+   const U32 kMaxSurfaceWork = 16384;
+
    void gatherCandidate(k2dSceneObject* object, void* user)
    {
       static_cast<Vector<k2dSceneObject*>*>(user)->push_back(object);
@@ -51,8 +55,11 @@ U32 k2dSceneObject::gatherCollisionCandidates(F32 elapsed, RectF& swept)
 
 template <typename OnContact>
 bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2dCollisionStatus& status,
-                                             OnContact&& onContact)
+                                             Vector<k2dPhysics*>* neighbours, OnContact&& onContact)
 {
+   if (neighbours)
+      neighbours->clear();
+   const U32 removals = Sim::removalCount();
    for (U32 i = 0; i < mCollisionCandidates.size(); i++)
    {
       k2dSceneObject* candidate = mCollisionCandidates[i];
@@ -60,6 +67,9 @@ bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2
           candidate->mSafeDeletePending)
          continue;
       Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
+      if (neighbours && !candidate->mIsTrigger)
+         for (U32 r = 0; r < records.size(); r++)
+            neighbours->push_back(records[r]);
       for (U32 r = 0; r < records.size(); r++)
       {
          status.sourceObject = this;
@@ -74,7 +84,32 @@ bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2
             break;
       }
    }
+   // A script (a trigger's callback) deleted objects: their records may be
+   // gone.
+   if (neighbours && Sim::removalCount() != removals)
+      neighbours->clear();
    return true;
+}
+
+void k2dSceneObject::meetSurfaces(Vector<k2dCollisionStatus>& contacts)
+{
+   // Each contact is read against every neighbour: an object over more
+   // pieces than a body sliding along them meets (a huge one over a fine tile
+   // layer) has its contacts as measured.
+   if (mCollisionNeighbours.empty() || mCollisionNeighbours.size() > kMaxSurfaceNeighbours ||
+       contacts.size() * mCollisionNeighbours.size() > kMaxSurfaceWork)
+   {
+      mCollisionNeighbours.clear();
+      return;
+   }
+   for (U32 i = contacts.size(); i-- > 0;)
+   {
+      const k2dSceneObject* other = contacts[i].destinationObject;
+      if (other && other->mIsTrigger)
+         continue;
+      if (!k2dPhysics::meetSurface(contacts[i], mCollisionNeighbours.address(), mCollisionNeighbours.size()))
+         contacts.erase(i);
+   }
 }
 
 U32 k2dSceneObject::earliestCollisionResult() const
@@ -130,6 +165,7 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    status.collided = false;
    status.handled = false;
    RectF swept;
+   mCollisionNeighbours.clear();
    if (gatherCollisionCandidates(elapsed, swept) == 0)
    {
       mCollisionCandidates.clear();
@@ -148,7 +184,8 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    for (U32 i = 0; i < mCollisionCandidates.size(); i++)
       ids.push_back(mCollisionCandidates[i]->getId());
 
-   bool selfAlive = searchCandidateContacts(elapsed, swept, status, [&](k2dCollisionStatus& contact) {
+   Vector<k2dPhysics*>* neighbours = &mCollisionNeighbours;
+   bool selfAlive = searchCandidateContacts(elapsed, swept, status, neighbours, [&](k2dCollisionStatus& contact) {
       if (!contact.destinationObject->mIsTrigger)
       {
          mCollisionResults.push_back(contact);
@@ -181,6 +218,7 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
    if (!selfAlive)
       return false;
    mCollisionCandidates.clear();
+   meetSurfaces(mCollisionResults);
    if (mCollisionResults.empty())
       return false;
    dropSeamContacts(mCollisionResults);
@@ -208,6 +246,15 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
             contactIds.push_back(mCollisionResults[i].destinationObject->getId());
          }
       mCollisionResults.clear();
+      // Pieces of one flat surface met at once meet the object as one.
+      for (U32 i = 0; i < contacts.size(); i++)
+         for (U32 j = contacts.size(); j-- > i + 1;)
+            if (!contacts[i].destinationObject->mIsTrigger && !contacts[j].destinationObject->mIsTrigger &&
+                k2dPhysics::uniteSurfaceContacts(contacts[i], contacts[j]))
+            {
+               contacts.erase(j);
+               contactIds.erase(j);
+            }
       const U32 removals = Sim::removalCount();
       bool handled = false;
       bool processed = false;
@@ -223,7 +270,12 @@ bool k2dSceneObject::checkCollisionSend(F32 elapsed, k2dCollisionStatus& status,
             // no longer happens now.
             if (Sim::removalCount() != removals && !isAlive(contact.destinationObject, contactIds[i]))
                continue;
-            if (!k2dPhysics::calculateCollision(elapsed, contact) || !now(contact))
+            if (!k2dPhysics::calculateCollision(elapsed, contact))
+               continue;
+            if (Sim::removalCount() == removals && !mCollisionNeighbours.empty() &&
+                !k2dPhysics::meetSurface(contact, mCollisionNeighbours.address(), mCollisionNeighbours.size()))
+               continue;
+            if (!now(contact))
                continue;
             // Measured with the new velocity it may meet only a seam of
             // what was just responded to (a circle, the corner of the piece
@@ -341,9 +393,11 @@ void k2dSceneObject::onScriptCollision(k2dCollisionStatus& status)
 //-----------------------------------------------------------------------------
 // Cast collision.
 
-U32 k2dSceneObject::castGather(F32 span)
+U32 k2dSceneObject::castGather(F32 span, Vector<k2dPhysics*>* neighbours)
 {
    mCollisionResults.clear();
+   if (neighbours)
+      neighbours->clear();
    RectF swept;
    if (gatherCollisionCandidates(span, swept) == 0)
    {
@@ -351,7 +405,7 @@ U32 k2dSceneObject::castGather(F32 span)
       return 0;
    }
    k2dCollisionStatus status;
-   searchCandidateContacts(span, swept, status, [&](k2dCollisionStatus& contact) {
+   searchCandidateContacts(span, swept, status, neighbours, [&](k2dCollisionStatus& contact) {
       mCollisionResults.push_back(contact);
       return true;
    });

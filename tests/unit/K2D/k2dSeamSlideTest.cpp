@@ -7,7 +7,9 @@
 #include "K2D/k2dSceneObject.h"
 #include "console/simBase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -385,3 +387,245 @@ TEST_F(SeamSlideTest, K2DThinSlabOnTheFloorHoldsEveryBodyAboveIt)
       }
    }
 }
+
+// Every body on every floor, at one frame length: circles and boxes, each
+// response mode a sliding body takes, at two speeds and three starting
+// places against the seams, on floors of tiles and of abutting sprites of
+// many sizes, and on one long sprite, which has no seam. Each body runs in a
+// lane of its own (bodies receive no collisions from each other), and keeps,
+// at every frame, at least 90% of the speed the same body keeps on the long
+// sprite, and goes at least 90% as far, neither sinking into its floor nor
+// leaving it. On floor tiles carrying thin slabs it starts on the slabs,
+// crosses their seams and drops off their far end onto the floor the same.
+namespace
+{
+   struct SeamSweepTest : SeamSlideTest, ::testing::WithParamInterface<int>
+   {
+      struct Kind
+      {
+         const char* shape;
+         const char* response;
+         F32 speed;
+         F32 offset;   // start, in pieces past a seam
+      };
+      struct Run
+      {
+         std::vector<F32> speed;   // horizontal, every frame
+         F32 went = 0.0f;
+         F32 highest = 0.0f;       // most the bottom rose above the floor once settled
+         F32 deepest = 0.0f;       // most it sank below it
+      };
+      std::vector<Kind> kinds;
+      std::vector<Run> reference;
+      U32 failures = 0;
+      U32 bodiesRun = 0;
+
+      static constexpr F32 kLaneLength = 300.0f;
+      static constexpr F32 kLaneSpacing = 30.0f;
+      static constexpr F32 kRunTime = 1.6f;
+      static constexpr F32 kSettleTime = 0.25f;
+
+      void SetUp() override
+      {
+         SeamSlideTest::SetUp();
+         if (IsSkipped() || HasFatalFailure())
+            return;
+         const char* shapes[] = {"CIRCLE", "POLYGON"};
+         const char* responses[] = {"CLAMP", "RIGID", "BOUNCE"};
+         const F32 speeds[] = {60.0f, 150.0f};
+         const F32 offsets[] = {0.0f, 0.3f, 0.7f};
+         for (const char* shape : shapes)
+            for (const char* response : responses)
+               for (F32 speed : speeds)
+                  for (F32 offset : offsets)
+                     kinds.push_back({shape, response, speed, offset});
+         Con::evalString(
+            "function sweepBody(%x, %y, %speed, %detection, %response) {"
+            "  %o = seamWalker(%x, %speed, 8, %detection, %response); %o.Position = %x SPC %y;"
+            "  %o.Friction = 0.3; %o.Density = 1; if (%response $= \"BOUNCE\") %o.Restitution = 1; return %o; }"
+            "function sweepLongSprite(%length, %y) { seamSprite(%length / 2, %y + 5, %length, 10); }"
+            "function sweepTiles(%tile, %y, %count) { %layer = seamTileLayerOf(%count, 1, 0, %y, %tile);"
+            "  for (%i = 0; %i < %count; %i++) seamSolidTile(%layer, %i, 0); }"
+            "function sweepSprites(%w, %y, %count) {"
+            "  for (%i = 0; %i < %count; %i++) seamSprite((%i + 0.5) * %w, %y + 5, %w, 10); }"
+            // Slabs %thick thick on the first %slabs of the floor's tiles.
+            "function sweepSlabs(%tile, %y, %count, %slabs, %thick) {"
+            "  %layer = seamTileLayerOf(%count, 2, 0, %y - %tile, %tile); %top = 1 - 2 * %thick / %tile;"
+            "  for (%i = 0; %i < %count; %i++) { seamSolidTile(%layer, %i, 1); if (%i >= %slabs) continue;"
+            "    seamSolidTile(%layer, %i, 0);"
+            "    %layer.setTileCollisionPolyCustom(%i, 0, 4, \"-1\" SPC %top SPC \"1\" SPC %top SPC \"1 1 -1 1\"); } }");
+      }
+
+      // Runs every kind of body, each in a lane of its own over a floor
+      // whose top is at a lane's y ("@y" in the script), built by the
+      // script; piece is the length of its pieces, surface how far above
+      // the floor the bodies start out standing. The lanes lie about the
+      // origin, where positions keep their precision.
+      std::vector<Run> runFloor(const char* script, F32 piece, F32 surface)
+      {
+         Con::evalString("seamScene();");
+         std::vector<k2dSceneObject*> objects;
+         std::vector<F32> floorY, startX;
+         for (U32 k = 0; k < kinds.size(); k++)
+         {
+            const F32 y = (F32(k) - F32(kinds.size() / 2)) * kLaneSpacing;
+            std::string text = script;
+            const size_t at = text.find("@y");
+            if (at != std::string::npos)
+               text.replace(at, 2, std::to_string(y));
+            Con::evalString(text.c_str());
+            floorY.push_back(y);
+            startX.push_back(20.0f + kinds[k].offset * piece);
+            char call[256];
+            std::snprintf(call, sizeof(call), "return sweepBody(%g, %g, %g, %s, %s);", startX.back(),
+                          y - surface - 4.25f, kinds[k].speed, kinds[k].shape, kinds[k].response);
+            objects.push_back(seamObject(Con::evalString(call)));
+            EXPECT_NE(objects.back(), nullptr);
+            if (!objects.back())
+               return {};
+         }
+         k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+         EXPECT_NE(scene, nullptr);
+         if (!scene)
+            return {};
+         std::vector<Run> runs(kinds.size());
+         const F32 frame = F32(GetParam()) / 1000.0f;
+         const U32 frames = U32(kRunTime / frame + 0.5f);
+         for (U32 f = 0; f < frames; f++)
+         {
+            scene->processFrame(frame);
+            for (U32 k = 0; k < kinds.size(); k++)
+            {
+               runs[k].speed.push_back(objects[k]->getPhysics().getLinearVelocity().x);
+               const F32 gap = floorY[k] - 4.0f - objects[k]->getPosition().y;
+               if (F32(f + 1) * frame >= kSettleTime)
+               {
+                  runs[k].highest = std::max(runs[k].highest, gap);
+                  runs[k].deepest = std::max(runs[k].deepest, -gap);
+               }
+            }
+         }
+         for (U32 k = 0; k < kinds.size(); k++)
+            runs[k].went = objects[k]->getPosition().x - startX[k];
+         scene->dispose();
+         return runs;
+      }
+
+      void runReference()
+      {
+         char text[128];
+         std::snprintf(text, sizeof(text), "sweepLongSprite(%g, @y);", kLaneLength);
+         reference = runFloor(text, 1.0f, 0.0f);
+         ASSERT_EQ(reference.size(), kinds.size());
+      }
+
+      // Each body against the body of its kind on the long sprite: at every
+      // frame once settled it keeps the share keep of that body's speed, it
+      // goes that share as far, and it sinks no deeper into its floor. On a
+      // floor that is flat all along (no step) a body that does not bounce
+      // rises no higher off it either: nothing throws it up at a seam.
+      void runAndCompare(const std::string& name, const char* script, F32 piece, F32 surface, F32 keep)
+      {
+         SCOPED_TRACE(name);
+         const std::vector<Run> runs = runFloor(script, piece, surface);
+         ASSERT_EQ(runs.size(), kinds.size());
+         const F32 frame = F32(GetParam()) / 1000.0f;
+         for (U32 k = 0; k < kinds.size(); k++)
+         {
+            const Run& run = runs[k];
+            const Run& ref = reference[k];
+            const Kind& kind = kinds[k];
+            bodiesRun++;
+            std::string problem;
+            char text[256];
+            for (U32 f = 0; f < run.speed.size() && problem.empty(); f++)
+               if (F32(f + 1) * frame >= kSettleTime && run.speed[f] < ref.speed[f] * keep - 0.5f)
+               {
+                  std::snprintf(text, sizeof(text), "at %.3f s: %.2f units/s against %.2f", F32(f + 1) * frame,
+                                run.speed[f], ref.speed[f]);
+                  problem = text;
+               }
+            if (problem.empty() && run.went < ref.went * keep)
+            {
+               std::snprintf(text, sizeof(text), "went %.2f units against %.2f", run.went, ref.went);
+               problem = text;
+            }
+            if (problem.empty() && run.deepest > ref.deepest + 0.05f)
+            {
+               std::snprintf(text, sizeof(text), "sank %.4f into the floor against %.4f", run.deepest, ref.deepest);
+               problem = text;
+            }
+            if (problem.empty() && surface == 0.0f && std::string(kind.response) != "BOUNCE" &&
+                run.highest > ref.highest + 0.5f)
+            {
+               std::snprintf(text, sizeof(text), "rose %.3f above the floor against %.3f", run.highest, ref.highest);
+               problem = text;
+            }
+            if (!problem.empty() && ++failures <= 60)
+            {
+               ADD_FAILURE() << name << ", " << kind.shape << " " << kind.response << " at " << kind.speed
+                             << " units/s from " << kind.offset << " piece: " << problem;
+            }
+         }
+      }
+
+      void TearDown() override
+      {
+         if (!IsSkipped())
+         {
+            EXPECT_EQ(failures, 0u) << "bodies failing of " << bodiesRun;
+         }
+         SeamSlideTest::TearDown();
+      }
+   };
+}
+
+TEST_P(SeamSweepTest, K2DBodiesKeepTheirSpeedOnFloorsOfTilesAndSpritesOfEverySize)
+{
+   runReference();
+   if (HasFatalFailure())
+      return;
+   const F32 sizes[] = {2.0f, 2.37f, 3.0f, 4.0f, 5.5f, 6.4f, 7.02f, 10.0f, 12.5f, 16.0f};
+   const F32 spriteSizes[] = {2.37f, 3.0f, 6.4f, 7.02f, 16.0f};
+   char text[128];
+   for (F32 size : sizes)
+   {
+      std::snprintf(text, sizeof(text), "sweepTiles(%g, @y, %d);", size, S32(kLaneLength / size) + 1);
+      char name[64];
+      std::snprintf(name, sizeof(name), "tiles of %g", size);
+      runAndCompare(name, text, size, 0.0f, 0.9f);
+   }
+   for (F32 size : spriteSizes)
+   {
+      std::snprintf(text, sizeof(text), "sweepSprites(%g, @y, %d);", size, S32(kLaneLength / size) + 1);
+      char name[64];
+      std::snprintf(name, sizeof(name), "sprites of %g", size);
+      runAndCompare(name, text, size, 0.0f, 0.9f);
+   }
+}
+
+TEST_P(SeamSweepTest, K2DThinSlabsOnFloorTilesStopNoBody)
+{
+   runReference();
+   if (HasFatalFailure())
+      return;
+   const F32 thicknesses[] = {0.0005f, 0.001f, 0.01f, 0.1f};
+   const F32 sizes[] = {3.0f, 6.4f, 10.0f};
+   char text[128];
+   for (F32 thick : thicknesses)
+      for (F32 size : sizes)
+      {
+         std::snprintf(text, sizeof(text), "sweepSlabs(%g, @y, %d, %d, %g);", size, S32(kLaneLength / size) + 1,
+                       S32(60.0f / size), thick);
+         char name[64];
+         std::snprintf(name, sizeof(name), "slabs %g thick on tiles of %g", thick, size);
+         // Their far end is a true step down, which tips a box: the body
+         // keeps at least three quarters of its speed and way there.
+         runAndCompare(name, text, size, thick, 0.75f);
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames16ms, SeamSweepTest, ::testing::Values(16));
+INSTANTIATE_TEST_SUITE_P(Frames33ms, SeamSweepTest, ::testing::Values(33));
+INSTANTIATE_TEST_SUITE_P(Frames50ms, SeamSweepTest, ::testing::Values(50));
+INSTANTIATE_TEST_SUITE_P(Frames100ms, SeamSweepTest, ::testing::Values(100));
