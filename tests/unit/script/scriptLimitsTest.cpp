@@ -4,7 +4,9 @@
 // compiled or loaded.
 #include "scriptTestUtil.h"
 
+#include "console/astNodes.h"
 #include "console/codeBlock.h"
+#include "console/compiler.h"
 #include "console/parser.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
@@ -297,4 +299,35 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
    out.clear();
    EXPECT_EQ("went on 0", execFromFunction("game/large.cs"));
    EXPECT_TRUE(printed(out, "exec - game/large.cs: the script holds"));
+}
+
+// The code generator counts its own depth: a tree deeper than any the parser
+// builds (made here node by node) stops both passes where they are and marks
+// the compile failed, instead of recursing a million levels deep.
+TEST(ScriptCodeGenDepth, ATreeDeeperThanTheParserBuildsStopsTheWalk)
+{
+   contest::ensureConsole();
+   Compiler::releaseAll();
+   Compiler::resetTables();
+   StmtNode* statement = nullptr;
+   {
+      ExprNode* e = newNode<IntNode>(1);
+      for (int i = 0; i < 1000000; i++)
+         e = newNode<IntUnaryExprNode>('!', e);
+      statement = e;
+   }
+   Compiler::gWalkDepth = 0;
+   Compiler::gWalkTooDeep = false;
+   const U32 size = sizeList(statement, 0);
+   EXPECT_TRUE(Compiler::gWalkTooDeep);
+   EXPECT_EQ(0u, Compiler::gWalkDepth);
+   std::vector<CodeWord> code(size + 1);
+   EXPECT_LE(emitList(statement, code.data(), 0, 0, 0), size);
+   EXPECT_EQ(0u, Compiler::gWalkDepth);
+
+   // A shallow tree walks whole.
+   Compiler::gWalkTooDeep = false;
+   EXPECT_GT(sizeList(newNode<IntUnaryExprNode>('!', newNode<IntNode>(1)), 0), 0u);
+   EXPECT_FALSE(Compiler::gWalkTooDeep);
+   Compiler::releaseAll();
 }
