@@ -212,7 +212,8 @@ namespace fuzz
 #endif
 #endif
 #if VELMIRA_FUZZ_ALLOCATOR_STATS
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's count of the bytes its allocator holds.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -251,7 +252,7 @@ namespace fuzz
    // function bodies get breakpoints too.
    struct StepBudget
    {
-      static constexpr double Seconds = 4.0;
+      static constexpr double Seconds = 2.0;
       static constexpr std::size_t Bytes = std::size_t(32) << 20;
 
       static U32& left()
@@ -338,6 +339,9 @@ namespace fuzz
    // error run, so they count).
    inline bool uncountedLoop(const char* text)
    {
+      // Only a text holding a loop keyword is parsed.
+      if (!strcasestr(text, "while") && !strcasestr(text, "for") && !strcasestr(text, "do"))
+         return false;
       Compiler::releaseAll();
       ScriptParser::gStatementList = nullptr;
       ScriptScanner::setScanBuffer(text, "fuzz.cs");
@@ -438,9 +442,11 @@ namespace fuzz
       // breakpoint is.
       CodeBlock::smDebugHooks.popStackFrame = [] { check(); };
       Con::attachOutput([](ConsoleLevel, const char*) { check(); });
-      // Evaluated text runs under a name (its function bodies get
-      // breakpoints), in its own frame; text with a loop no breakpoint
-      // counts is not run.
+      // Text with a loop no breakpoint counts is not evaluated. With
+      // breakpoints, evaluated text runs under a name (its function bodies
+      // get breakpoints), in its own frame.
+      static bool named = false;
+      named = breakpoints;
       Con::addNativeFunction(
          "eval",
          [](SimObject*, S32, const char** argv) -> const char* {
@@ -449,7 +455,7 @@ namespace fuzz
                Con::errorOfType(ConsoleTypeScript, "eval: a loop no step of the fuzz run counts; not run.");
                return "";
             }
-            return Con::evalString(argv[1], false, "fuzz-eval.cs");
+            return Con::evalString(argv[1], false, named ? "fuzz-eval.cs" : nullptr);
          },
          "eval(consoleString) (its loops counted for fuzzing)", 2, 2);
    }
