@@ -248,8 +248,9 @@ namespace fuzz
    // share, is stopped the way the interpreter stops a faulty script. A loop
    // that passes no breakpoint on its way round (top-level code, evaluated
    // text, an empty body) is never counted: such code is not run at all
-   // (see uncountedLoop), and eval runs its text under a name, so that its
-   // function bodies get breakpoints too.
+   // (see uncountedLoop), and where breakpoints are set eval runs its text
+   // under a name, so that its function bodies get them too. Returns that
+   // pop a frame and console lines are checked as well.
    struct StepBudget
    {
       static constexpr double Seconds = 2.0;
@@ -437,9 +438,9 @@ namespace fuzz
          CodeBlock::smDebugHooks.addCodeBlock = [](CodeBlock* block) { block->setAllBreaks(); };
          CodeBlock::smDebugHooks.executionStopped = [](CodeBlock*, U32) { check(); };
       }
-      // Every return from a script function and every console line counts
-      // as a step too: loops that call or print are bounded even where no
-      // breakpoint is.
+      // Returns that pop a frame and console lines count as steps too:
+      // loops that print, or call through the interpreter, are bounded even
+      // where no breakpoint is.
       CodeBlock::smDebugHooks.popStackFrame = [] { check(); };
       Con::attachOutput([](ConsoleLevel, const char*) { check(); });
       // Text with a loop no breakpoint counts is not evaluated. With

@@ -1,9 +1,10 @@
 // Script text compiled and run as a game runs it: without the breakpoints of
 // script_run, which keep the interpreter from running function bodies
 // directly (see CodeBlock::runDirect). Its budget of time and memory is
-// checked at every return from a script function and every console line;
-// a text with a loop outside every function or with an empty body is not
-// run (neither passes such a check on its way round).
+// checked at returns that pop a frame and at console lines; a text with a
+// loop outside every function or with an empty body is not run. A loop in a
+// function body that neither prints nor calls through the interpreter is
+// still bounded only by the fuzzer's time limit.
 #include "fuzzHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
