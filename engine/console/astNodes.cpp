@@ -2,6 +2,7 @@
 
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/parser.h"
 #include "console/scanner.h"
 #include "core/tVector.h"
 
@@ -51,6 +52,29 @@ namespace
       return type == TypeReqInt ? Op::SaveVariableInt
                                 : (type == TypeReqFloat ? Op::SaveVariableFloat : Op::SaveVariableString);
    }
+
+   // Every pass over the tree enters each node through a door that counts
+   // the depth of the walk (ExprNode::size, emit and preferredType,
+   // StmtNode::sizeStatement and emitStatement, the object bodies). A tree
+   // the parser accepts takes at most two levels per level of its height;
+   // a walk deeper than that stops where it is, returning nothing more, and
+   // marks the compile failed.
+   const U32 MaxWalkDepth = 2 * ScriptParser::MaxTreeDepth + 64;
+
+   class WalkLevel
+   {
+   public:
+      WalkLevel()
+      {
+         if (++gWalkDepth > MaxWalkDepth)
+            gWalkTooDeep = true;
+      }
+      ~WalkLevel() { gWalkDepth--; }
+      // False once the walk went too deep: the node adds nothing.
+      bool within() const { return !gWalkTooDeep; }
+      WalkLevel(const WalkLevel&) = delete;
+      WalkLevel& operator=(const WalkLevel&) = delete;
+   };
 
    U32 loadFieldOpcode(ResultType type)
    {
@@ -127,12 +151,24 @@ StmtNode::StmtNode()
 {
 }
 
-U32 StmtNode::sizeStatement(U32)
+U32 StmtNode::sizeStatement(U32 loopDepth)
+{
+   WalkLevel level;
+   return level.within() ? sizeOwnStatement(loopDepth) : 0;
+}
+
+U32 StmtNode::emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp)
+{
+   WalkLevel level;
+   return level.within() ? emitOwnStatement(code, ip, continueIp, breakIp) : ip;
+}
+
+U32 StmtNode::sizeOwnStatement(U32)
 {
    return 0;
 }
 
-U32 StmtNode::emitStatement(CodeWord*, U32 ip, U32, U32)
+U32 StmtNode::emitOwnStatement(CodeWord*, U32 ip, U32, U32)
 {
    return ip;
 }
@@ -169,13 +205,31 @@ StmtNode* StmtNode::append(StmtNode* list)
    return this;
 }
 
-U32 ExprNode::sizeStatement(U32)
+U32 ExprNode::size(ResultType type)
+{
+   WalkLevel level;
+   return level.within() ? sizeOwn(type) : 0;
+}
+
+U32 ExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+{
+   WalkLevel level;
+   return level.within() ? emitOwn(code, ip, type) : ip;
+}
+
+ResultType ExprNode::preferredType()
+{
+   WalkLevel level;
+   return level.within() ? ownPreferredType() : TypeReqNone;
+}
+
+U32 ExprNode::sizeOwnStatement(U32)
 {
    countLineBreak();
    return size(TypeReqNone);
 }
 
-U32 ExprNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
+U32 ExprNode::emitOwnStatement(CodeWord* code, U32 ip, U32, U32)
 {
    recordLineBreak(ip);
    return emit(code, ip, TypeReqNone);
@@ -184,7 +238,7 @@ U32 ExprNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
 // ---------------------------------------------------------------------------
 // Statements
 
-U32 BreakStmtNode::sizeStatement(U32 loopDepth)
+U32 BreakStmtNode::sizeOwnStatement(U32 loopDepth)
 {
    if (loopDepth > 0)
    {
@@ -195,7 +249,7 @@ U32 BreakStmtNode::sizeStatement(U32 loopDepth)
    return 0;
 }
 
-U32 BreakStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32 breakIp)
+U32 BreakStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32, U32 breakIp)
 {
    if (breakIp)
    {
@@ -206,7 +260,7 @@ U32 BreakStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32 breakIp)
    return ip;
 }
 
-U32 ContinueStmtNode::sizeStatement(U32 loopDepth)
+U32 ContinueStmtNode::sizeOwnStatement(U32 loopDepth)
 {
    if (loopDepth > 0)
    {
@@ -217,7 +271,7 @@ U32 ContinueStmtNode::sizeStatement(U32 loopDepth)
    return 0;
 }
 
-U32 ContinueStmtNode::emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32)
+U32 ContinueStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32)
 {
    if (continueIp)
    {
@@ -228,13 +282,13 @@ U32 ContinueStmtNode::emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32)
    return ip;
 }
 
-U32 ReturnStmtNode::sizeStatement(U32)
+U32 ReturnStmtNode::sizeOwnStatement(U32)
 {
    countLineBreak();
    return 1 + (value ? value->size(TypeReqString) : 0);
 }
 
-U32 ReturnStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
+U32 ReturnStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32, U32)
 {
    recordLineBreak(ip);
    if (value)
@@ -249,7 +303,7 @@ IfStmtNode::IfStmtNode(S32 keywordLine, ExprNode* t, StmtNode* thenL, StmtNode* 
    line = keywordLine;
 }
 
-U32 IfStmtNode::sizeStatement(U32 loopDepth)
+U32 IfStmtNode::sizeOwnStatement(U32 loopDepth)
 {
    countLineBreak();
    integerTest = test->preferredType() == TypeReqInt;
@@ -265,7 +319,7 @@ U32 IfStmtNode::sizeStatement(U32 loopDepth)
    return endOffset;
 }
 
-U32 IfStmtNode::emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp)
+U32 IfStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp)
 {
    const U32 start = ip;
    recordLineBreak(ip);
@@ -288,7 +342,7 @@ LoopStmtNode::LoopStmtNode(S32 keywordLine, ExprNode* init, ExprNode* t, ExprNod
    line = keywordLine;
 }
 
-U32 LoopStmtNode::sizeStatement(U32 loopDepth)
+U32 LoopStmtNode::sizeOwnStatement(U32 loopDepth)
 {
    countLineBreak();
    U32 i = initExpr ? initExpr->size(TypeReqNone) : 0;
@@ -313,7 +367,7 @@ U32 LoopStmtNode::sizeStatement(U32 loopDepth)
    return total;
 }
 
-U32 LoopStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
+U32 LoopStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32, U32)
 {
    const U32 start = ip;
    const ResultType testType = integerTest ? TypeReqInt : TypeReqFloat;
@@ -345,7 +399,7 @@ void FunctionDeclStmtNode::setPackage(InternedString pkg)
    packageName = pkg;
 }
 
-U32 FunctionDeclStmtNode::sizeStatement(U32)
+U32 FunctionDeclStmtNode::sizeOwnStatement(U32)
 {
    argCount = 0;
    for (StmtNode* p = parameters; p; p = p->next)
@@ -370,7 +424,7 @@ U32 FunctionDeclStmtNode::sizeStatement(U32)
    return endOffset;
 }
 
-U32 FunctionDeclStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
+U32 FunctionDeclStmtNode::emitOwnStatement(CodeWord* code, U32 ip, U32, U32)
 {
    const U32 start = ip;
    code[ip++] = Op::DeclareFunction;
@@ -398,7 +452,7 @@ U32 FunctionDeclStmtNode::emitStatement(CodeWord* code, U32 ip, U32, U32)
 // ---------------------------------------------------------------------------
 // Constants
 
-U32 IntNode::size(ResultType type)
+U32 IntNode::sizeOwn(ResultType type)
 {
    switch (type)
    {
@@ -415,7 +469,7 @@ U32 IntNode::size(ResultType type)
    }
 }
 
-U32 IntNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 IntNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    switch (type)
    {
@@ -437,7 +491,7 @@ U32 IntNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 FloatNode::size(ResultType type)
+U32 FloatNode::sizeOwn(ResultType type)
 {
    switch (type)
    {
@@ -454,7 +508,7 @@ U32 FloatNode::size(ResultType type)
    }
 }
 
-U32 FloatNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 FloatNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    switch (type)
    {
@@ -476,7 +530,7 @@ U32 FloatNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 StrConstNode::size(ResultType type)
+U32 StrConstNode::sizeOwn(ResultType type)
 {
    switch (type)
    {
@@ -495,7 +549,7 @@ U32 StrConstNode::size(ResultType type)
    }
 }
 
-U32 StrConstNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 StrConstNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    switch (type)
    {
@@ -517,7 +571,7 @@ U32 StrConstNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 ConstantNode::size(ResultType type)
+U32 ConstantNode::sizeOwn(ResultType type)
 {
    switch (type)
    {
@@ -536,7 +590,7 @@ U32 ConstantNode::size(ResultType type)
    }
 }
 
-U32 ConstantNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 ConstantNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    switch (type)
    {
@@ -559,7 +613,7 @@ U32 ConstantNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 TTagDerefNode::size(ResultType type)
+U32 TTagDerefNode::sizeOwn(ResultType type)
 {
    switch (type)
    {
@@ -576,7 +630,7 @@ U32 TTagDerefNode::size(ResultType type)
    }
 }
 
-U32 TTagDerefNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 TTagDerefNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    switch (type)
    {
@@ -601,7 +655,7 @@ U32 TTagDerefNode::emit(CodeWord* code, U32 ip, ResultType type)
 // ---------------------------------------------------------------------------
 // Variables and fields
 
-U32 VarNode::size(ResultType type)
+U32 VarNode::sizeOwn(ResultType type)
 {
    if (type == TypeReqNone)
       return 0;
@@ -609,7 +663,7 @@ U32 VarNode::size(ResultType type)
    return index ? 6 + index->size(TypeReqString) : 3;
 }
 
-U32 VarNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 VarNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    if (type == TypeReqNone)
       return ip;
@@ -633,7 +687,7 @@ U32 VarNode::emit(CodeWord* code, U32 ip, ResultType type)
    return ip;
 }
 
-U32 SlotAccessNode::size(ResultType type)
+U32 SlotAccessNode::sizeOwn(ResultType type)
 {
    if (type == TypeReqNone)
       return 0;
@@ -645,7 +699,7 @@ U32 SlotAccessNode::size(ResultType type)
    return total;
 }
 
-U32 SlotAccessNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 SlotAccessNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    if (type == TypeReqNone)
       return ip;
@@ -722,7 +776,7 @@ void assignOperatorInfo(S32 op, ResultType& operandType, U32& opcode)
    }
 }
 
-U32 AssignExprNode::size(ResultType type)
+U32 AssignExprNode::sizeOwn(ResultType type)
 {
    valueType = value->preferredType();
    if (valueType == TypeReqNone)
@@ -739,7 +793,7 @@ U32 AssignExprNode::size(ResultType type)
    return total + conversionSize(type, valueType);
 }
 
-U32 AssignExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 AssignExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = value->emit(code, ip, valueType);
    if (index)
@@ -772,7 +826,7 @@ AssignOpExprNode::AssignOpExprNode(InternedString n, ExprNode* i, S32 o, ExprNod
    assignOperatorInfo(op, valueType, opcode);
 }
 
-U32 AssignOpExprNode::size(ResultType type)
+U32 AssignOpExprNode::sizeOwn(ResultType type)
 {
    precompileIdentifier(name);
    U32 total = value->size(valueType);
@@ -783,7 +837,7 @@ U32 AssignOpExprNode::size(ResultType type)
    return total + conversionSize(type, valueType);
 }
 
-U32 AssignOpExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 AssignOpExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = value->emit(code, ip, valueType);
    if (index)
@@ -814,7 +868,7 @@ SlotAssignOpNode::SlotAssignOpNode(ExprNode* o, ExprNode* i, InternedString f, S
    assignOperatorInfo(op, valueType, opcode);
 }
 
-U32 SlotAssignOpNode::size(ResultType type)
+U32 SlotAssignOpNode::sizeOwn(ResultType type)
 {
    precompileIdentifier(field);
    U32 total = value->size(valueType);
@@ -824,7 +878,7 @@ U32 SlotAssignOpNode::size(ResultType type)
    return total + conversionSize(type, valueType);
 }
 
-U32 SlotAssignOpNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 SlotAssignOpNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = value->emit(code, ip, valueType);
    if (index)
@@ -848,7 +902,7 @@ U32 SlotAssignOpNode::emit(CodeWord* code, U32 ip, ResultType type)
    return emitConversion(code, ip, type, valueType);
 }
 
-U32 SlotAssignNode::size(ResultType type)
+U32 SlotAssignNode::sizeOwn(ResultType type)
 {
    precompileIdentifier(field);
    U32 total = value->size(TypeReqString) + 6;
@@ -859,7 +913,7 @@ U32 SlotAssignNode::size(ResultType type)
    return total + conversionSize(type, TypeReqString);
 }
 
-U32 SlotAssignNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 SlotAssignNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = value->emit(code, ip, TypeReqString);
    code[ip++] = Op::AdvanceString;
@@ -891,7 +945,7 @@ U32 SlotAssignNode::emit(CodeWord* code, U32 ip, ResultType type)
 // ---------------------------------------------------------------------------
 // Calls and objects
 
-U32 FuncCallExprNode::size(ResultType type)
+U32 FuncCallExprNode::sizeOwn(ResultType type)
 {
    precompileIdentifier(name);
    precompileIdentifier(namespaceName);
@@ -901,7 +955,7 @@ U32 FuncCallExprNode::size(ResultType type)
    return total + conversionSize(type, TypeReqString);
 }
 
-U32 FuncCallExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 FuncCallExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    code[ip++] = Op::PushFrame;
    for (StmtNode* a = args; a; a = a->next)
@@ -920,6 +974,9 @@ U32 FuncCallExprNode::emit(CodeWord* code, U32 ip, ResultType type)
 
 U32 ObjectDeclNode::sizeSubObject()
 {
+   WalkLevel level;
+   if (!level.within())
+      return 0;
    precompileIdentifier(parentName);
    U32 total = className->size(TypeReqString);
    total += objectName->size(TypeReqString);
@@ -935,6 +992,9 @@ U32 ObjectDeclNode::sizeSubObject()
 
 U32 ObjectDeclNode::emitSubObject(CodeWord* code, U32 ip, bool root)
 {
+   WalkLevel level;
+   if (!level.within())
+      return ip;
    const U32 start = ip;
    code[ip++] = Op::PushFrame;
    ip = className->emit(code, ip, TypeReqString);
@@ -962,12 +1022,12 @@ U32 ObjectDeclNode::emitSubObject(CodeWord* code, U32 ip, bool root)
    return ip;
 }
 
-U32 ObjectDeclNode::size(ResultType type)
+U32 ObjectDeclNode::sizeOwn(ResultType type)
 {
    return 2 + sizeSubObject() + conversionSize(type, TypeReqInt);
 }
 
-U32 ObjectDeclNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 ObjectDeclNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    code[ip++] = Op::LoadImmediateInt;
    code[ip++] = 0;
@@ -978,7 +1038,7 @@ U32 ObjectDeclNode::emit(CodeWord* code, U32 ip, ResultType type)
 // ---------------------------------------------------------------------------
 // Operators
 
-U32 ConditionalExprNode::size(ResultType type)
+U32 ConditionalExprNode::sizeOwn(ResultType type)
 {
    integerTest = test->preferredType() == TypeReqInt;
    U32 total = test->size(integerTest ? TypeReqInt : TypeReqFloat);
@@ -987,7 +1047,7 @@ U32 ConditionalExprNode::size(ResultType type)
    return total + 4;
 }
 
-U32 ConditionalExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 ConditionalExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = test->emit(code, ip, integerTest ? TypeReqInt : TypeReqFloat);
    code[ip++] = integerTest ? Op::JumpIfNot : Op::JumpIfNotFloat;
@@ -1025,7 +1085,7 @@ namespace
    }
 }
 
-U32 BinaryExprNode::size(ResultType type)
+U32 BinaryExprNode::sizeOwn(ResultType type)
 {
    Vector<ChainLink> chain;
    U32 total = 0;
@@ -1047,7 +1107,7 @@ U32 BinaryExprNode::size(ResultType type)
    return total;
 }
 
-U32 BinaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 BinaryExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    Vector<ChainLink> chain;
    ExprNode* leaf = this;
@@ -1313,7 +1373,7 @@ U32 CommaCatExprNode::emitAfterLeft(CodeWord* code, U32 ip, ResultType type)
    return emitConversion(code, ip, type, TypeReqString);
 }
 
-U32 IntUnaryExprNode::size(ResultType type)
+U32 IntUnaryExprNode::sizeOwn(ResultType type)
 {
    ResultType operandPreferred = operand->preferredType();
    integer = !((op == '!' && operandPreferred == TypeReqFloat) || operandPreferred == TypeReqString);
@@ -1321,7 +1381,7 @@ U32 IntUnaryExprNode::size(ResultType type)
    return operand->size(operandType) + 1 + conversionSize(type, TypeReqInt);
 }
 
-U32 IntUnaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 IntUnaryExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ResultType operandType = (integer || op == '~') ? TypeReqInt : TypeReqFloat;
    ip = operand->emit(code, ip, operandType);
@@ -1332,12 +1392,12 @@ U32 IntUnaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
    return emitConversion(code, ip, type, TypeReqInt);
 }
 
-U32 FloatUnaryExprNode::size(ResultType type)
+U32 FloatUnaryExprNode::sizeOwn(ResultType type)
 {
    return operand->size(TypeReqFloat) + 1 + conversionSize(type, TypeReqFloat);
 }
 
-U32 FloatUnaryExprNode::emit(CodeWord* code, U32 ip, ResultType type)
+U32 FloatUnaryExprNode::emitOwn(CodeWord* code, U32 ip, ResultType type)
 {
    ip = operand->emit(code, ip, TypeReqFloat);
    code[ip++] = Op::Negate;

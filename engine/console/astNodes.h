@@ -19,8 +19,11 @@ public:
    S32 line;               // the scanner's line then (if/loops: their keyword's)
    U32 depth = 1;          // height of the subtree, checked by the parser
 
-   virtual U32 sizeStatement(U32 loopDepth);
-   virtual U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp);
+   // The two passes over a statement. Each counts the depth of the walk on
+   // entry (a walk past the limit stops and fails the compile, see
+   // Compiler::gWalkTooDeep), then runs the node's own pass.
+   U32 sizeStatement(U32 loopDepth);
+   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp);
    virtual void setPackage(InternedString packageName);
 
    // Line-break pairs exist only inside function bodies.
@@ -28,18 +31,28 @@ public:
    void recordLineBreak(U32 ip);
    // Appends a list to this node's list; returns this.
    StmtNode* append(StmtNode* list);
+
+protected:
+   virtual U32 sizeOwnStatement(U32 loopDepth);
+   virtual U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp);
 };
 
 class ExprNode : public StmtNode
 {
 public:
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
-
-   virtual U32 size(ResultType type) = 0;
-   virtual U32 emit(CodeWord* code, U32 ip, ResultType type) = 0;
-   virtual ResultType preferredType() = 0;
+   // The passes over an expression and the type it gives best, each
+   // counting the depth of the walk on entry as the statement passes do.
+   U32 size(ResultType type);
+   U32 emit(CodeWord* code, U32 ip, ResultType type);
+   ResultType preferredType();
    virtual class BinaryExprNode* asBinary() { return nullptr; }
+
+protected:
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   virtual U32 sizeOwn(ResultType type) = 0;
+   virtual U32 emitOwn(CodeWord* code, U32 ip, ResultType type) = 0;
+   virtual ResultType ownPreferredType() = 0;
 };
 
 // Nodes come from the compiler arena.
@@ -63,15 +76,15 @@ U32 conversionOpcode(ResultType requested, ResultType produced);
 class BreakStmtNode : public StmtNode
 {
 public:
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
 };
 
 class ContinueStmtNode : public StmtNode
 {
 public:
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
 };
 
 class ReturnStmtNode : public StmtNode
@@ -79,8 +92,8 @@ class ReturnStmtNode : public StmtNode
 public:
    explicit ReturnStmtNode(ExprNode* v) : value(v) {}
    ExprNode* value;
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
 };
 
 class IfStmtNode : public StmtNode
@@ -95,8 +108,8 @@ public:
    bool integerTest = false;
    bool continuesSwitch;
 
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
 };
 
 class LoopStmtNode : public StmtNode
@@ -113,8 +126,8 @@ public:
    U32 bodyOffset = 0;
    bool integerTest = false;
 
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
 };
 
 class VarNode;
@@ -131,8 +144,8 @@ public:
    U32 endOffset = 0;
    U32 argCount = 0;
 
-   U32 sizeStatement(U32 loopDepth) override;
-   U32 emitStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
+   U32 sizeOwnStatement(U32 loopDepth) override;
+   U32 emitOwnStatement(CodeWord* code, U32 ip, U32 continueIp, U32 breakIp) override;
    void setPackage(InternedString pkg) override;
 };
 
@@ -146,9 +159,9 @@ public:
    S32 op;   // '!' or '~'
    ExprNode* operand;
    bool integer = false;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqInt; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqInt; }
 };
 
 class FloatUnaryExprNode : public ExprNode
@@ -157,9 +170,9 @@ public:
    FloatUnaryExprNode(S32 o, ExprNode* e) : op(o), operand(e) {}
    S32 op;   // '-'
    ExprNode* operand;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqFloat; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqFloat; }
 };
 
 class VarNode : public ExprNode
@@ -168,9 +181,9 @@ public:
    VarNode(InternedString n, ExprNode* i) : name(n), index(i) {}
    InternedString name;
    ExprNode* index;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqNone; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqNone; }
 };
 
 class IntNode : public ExprNode
@@ -179,9 +192,9 @@ public:
    explicit IntNode(S32 v) : value(v) {}
    S32 value;
    U32 tableIndex = 0;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqInt; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqInt; }
 };
 
 class FloatNode : public ExprNode
@@ -190,9 +203,9 @@ public:
    explicit FloatNode(F64 v) : value(v) {}
    F64 value;
    U32 tableIndex = 0;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqFloat; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqFloat; }
 };
 
 class StrConstNode : public ExprNode
@@ -203,9 +216,9 @@ public:
    F64 numericValue = 0.0;
    U32 tableIndex = 0;
    bool tagged;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqString; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqString; }
 };
 
 class ConstantNode : public ExprNode
@@ -215,9 +228,9 @@ public:
    InternedString name;
    F64 numericValue = 0.0;
    U32 tableIndex = 0;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqString; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqString; }
 };
 
 class ConditionalExprNode : public ExprNode
@@ -228,9 +241,9 @@ public:
    ExprNode* trueValue;
    ExprNode* falseValue;
    bool integerTest = false;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return trueValue->preferredType(); }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return trueValue->preferredType(); }
 };
 
 class AssignExprNode : public ExprNode
@@ -241,9 +254,9 @@ public:
    ExprNode* value;
    ExprNode* index;
    ResultType valueType = TypeReqNone;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return value->preferredType(); }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return value->preferredType(); }
 };
 
 // The operand type and opcode of a compound assignment operator.
@@ -259,9 +272,9 @@ public:
    S32 op;
    U32 opcode = 0;
    ResultType valueType = TypeReqNone;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return valueType; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return valueType; }
 };
 
 class FuncCallExprNode : public ExprNode
@@ -275,9 +288,9 @@ public:
    InternedString namespaceName;
    ExprNode* args;
    U32 callKind;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqString; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqString; }
 };
 
 class SlotAccessNode : public ExprNode
@@ -287,9 +300,9 @@ public:
    ExprNode* object;
    ExprNode* index;
    InternedString field;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqNone; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqNone; }
 };
 
 class SlotAssignNode : public ExprNode
@@ -303,9 +316,9 @@ public:
    ExprNode* index;
    InternedString field;
    ExprNode* value;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqString; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqString; }
 };
 
 class SlotAssignOpNode : public ExprNode
@@ -319,9 +332,9 @@ public:
    ExprNode* value;
    U32 opcode = 0;
    ResultType valueType = TypeReqNone;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return valueType; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return valueType; }
 };
 
 class ObjectDeclNode : public ExprNode
@@ -344,9 +357,9 @@ public:
 
    U32 sizeSubObject();
    U32 emitSubObject(CodeWord* code, U32 ip, bool root);
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqInt; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqInt; }
 };
 
 // A binary operator. Each kind generates its code in two parts around its
@@ -374,8 +387,8 @@ public:
    ExprNode* right;
 
    BinaryExprNode* asBinary() override { return this; }
-   U32 size(ResultType type) final;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) final;
+   U32 sizeOwn(ResultType type) final;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) final;
 
    // Links of a chain (from its top) that always keep the right-first form.
    static const U32 RightFirstLinks = 32;
@@ -400,7 +413,7 @@ class FloatBinaryExprNode : public BinaryExprNode
 {
 public:
    using BinaryExprNode::BinaryExprNode;
-   ResultType preferredType() override { return TypeReqFloat; }
+   ResultType ownPreferredType() override { return TypeReqFloat; }
 
 protected:
    bool hasLeftFirstForm() override;
@@ -421,7 +434,7 @@ public:
    U32 opcode = 0;
    U32 jumpAt = 0;   // && and ||: the word of the jump past the right operand
    void getSubTypeOperand();
-   ResultType preferredType() override { return TypeReqInt; }
+   ResultType ownPreferredType() override { return TypeReqInt; }
 
 protected:
    bool isLogical() const;
@@ -443,7 +456,7 @@ class StreqExprNode : public BinaryExprNode
 public:
    StreqExprNode(ExprNode* l, ExprNode* r, bool eq) : BinaryExprNode(0, l, r), equal(eq) {}
    bool equal;
-   ResultType preferredType() override { return TypeReqInt; }
+   ResultType ownPreferredType() override { return TypeReqInt; }
 
 protected:
    U32 sizeBeforeLeft(ResultType) override { return 0; }
@@ -458,7 +471,7 @@ class StrcatExprNode : public BinaryExprNode
 public:
    StrcatExprNode(ExprNode* l, ExprNode* r, S32 sep) : BinaryExprNode(0, l, r), separator(sep) {}
    S32 separator;
-   ResultType preferredType() override { return TypeReqString; }
+   ResultType ownPreferredType() override { return TypeReqString; }
 
 protected:
    U32 sizeBeforeLeft(ResultType) override { return 0; }
@@ -472,7 +485,7 @@ class CommaCatExprNode : public BinaryExprNode
 {
 public:
    CommaCatExprNode(ExprNode* l, ExprNode* r) : BinaryExprNode(0, l, r) {}
-   ResultType preferredType() override { return TypeReqString; }
+   ResultType ownPreferredType() override { return TypeReqString; }
 
 protected:
    U32 sizeBeforeLeft(ResultType) override { return 0; }
@@ -490,7 +503,7 @@ public:
    explicit TTagDerefNode(ExprNode* e) : operand(e) {}
    ExprNode* operand;
    U32 tableIndex = 0;
-   U32 size(ResultType type) override;
-   U32 emit(CodeWord* code, U32 ip, ResultType type) override;
-   ResultType preferredType() override { return TypeReqNone; }
+   U32 sizeOwn(ResultType type) override;
+   U32 emitOwn(CodeWord* code, U32 ip, ResultType type) override;
+   ResultType ownPreferredType() override { return TypeReqNone; }
 };

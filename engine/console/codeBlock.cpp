@@ -73,6 +73,19 @@ namespace
       U32 mCapacity = 0;
    };
 
+   // The size pass over the parsed tree; false (with the compile failure
+   // reported) when the tree is deeper than the code generator walks.
+   bool sizeTree(StmtNode* root, U32* size)
+   {
+      Compiler::gWalkDepth = 0;
+      Compiler::gWalkTooDeep = false;
+      *size = root ? sizeList(root, 0) + 1 : 1;
+      if (!Compiler::gWalkTooDeep)
+         return true;
+      ScriptScanner::reportSyntaxError("script nests too deeply to compile");
+      return false;
+   }
+
    // Runs the registered parser for a file name over the text (the built-in
    // script parser when no parser is registered at all).
    void parseText(InternedString fileName, const char* text)
@@ -192,6 +205,31 @@ void CodeBlock::allocateCode(U32 words, U32 pairs)
 // ---------------------------------------------------------------------------
 // Compiling
 
+S32 CodeBlock::smMaxSourceBytes = CodeBlock::DefaultMaxSourceBytes;
+
+U32 CodeBlock::maxSourceBytes()
+{
+   return smMaxSourceBytes > 0 ? U32(smMaxSourceBytes) : U32(DefaultMaxSourceBytes);
+}
+
+bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, U32 size)
+{
+   const U32 most = maxSourceBytes();
+   if (size <= most)
+      return true;
+   Con::errorOfType(ConsoleTypeScript,
+                    "%s - %s: the script holds %u bytes, more than a script may (%u, "
+                    "$pref::Script::maxSourceBytes); it is not compiled or run.",
+                    what, fileName ? fileName : "<input>", size, most);
+   return false;
+}
+
+bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, const char* text)
+{
+   const std::size_t length = strlen(text);
+   return withinSourceBound(what, fileName, length > 0xFFFFFFFFu ? 0xFFFFFFFFu : U32(length));
+}
+
 const char* CodeBlock::runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame,
                                  bool* compiled)
 {
@@ -203,23 +241,34 @@ const char* CodeBlock::runSource(InternedString fileName, const char* text, bool
       addToCodeList();
 
    ScriptScanner::clearSyntaxErrorFlag();
+   if (!withinSourceBound("CodeBlock::runSource", fileName, text ? text : ""))
+   {
+      if (compiled)
+         *compiled = false;
+      delete this;
+      return "";
+   }
    parseText(fileName, text);
    if (compiled)
       *compiled = !ScriptScanner::syntaxErrorFlag();
    StmtNode* root = ScriptParser::gStatementList;
-   if (!root)
-   {
-      Compiler::releaseAll();
-      delete this;
-      return "";
-   }
 
    Compiler::resetTables();
    Compiler::gInsideFunction = false;
    Compiler::gBreakLineCount = 0;
    Compiler::gBreakTarget = this;
 
-   U32 size = sizeList(root, 0) + 1;
+   U32 size = 0;
+   const bool sized = root && sizeTree(root, &size);
+   if (!sized)
+   {
+      if (compiled && root)
+         *compiled = false;
+      Compiler::releaseAll();
+      Compiler::gBreakTarget = nullptr;
+      delete this;
+      return "";
+   }
    U32 pairs = Compiler::gBreakLineCount;
 
    globalStringsSize = Compiler::gGlobalStrings.totalSize;
@@ -256,26 +305,28 @@ const char* CodeBlock::runSource(InternedString fileName, const char* text, bool
 bool CodeBlock::compileToStream(Stream& stream, InternedString fileName, const char* text)
 {
    ScriptScanner::clearSyntaxErrorFlag();
+   if (!withinSourceBound("CodeBlock::compile", fileName, text ? text : ""))
+      return false;
    Compiler::releaseAll();
    Compiler::gIdentWriter = Compiler::writeIdentToFile;
    parseText(fileName, text);
 
-   if (ScriptScanner::syntaxErrorFlag())
-   {
-      Compiler::releaseAll();
-      Compiler::gIdentWriter = Compiler::writeIdentInMemory;
-      return false;
-   }
-
    StmtNode* root = ScriptParser::gStatementList;
-   stream.write(U32(CompiledVersion));
-
    Compiler::resetTables();
    Compiler::gInsideFunction = false;
    Compiler::gBreakLineCount = 0;
    Compiler::gBreakTarget = this;
 
-   U32 size = root ? sizeList(root, 0) + 1 : 1;
+   U32 size = 0;
+   if (ScriptScanner::syntaxErrorFlag() || !sizeTree(root, &size))
+   {
+      Compiler::releaseAll();
+      Compiler::gBreakTarget = nullptr;
+      Compiler::gIdentWriter = Compiler::writeIdentInMemory;
+      return false;
+   }
+
+   stream.write(U32(CompiledVersion));
    allocateCode(size, Compiler::gBreakLineCount);
 
    Compiler::gGlobalStrings.write(stream);
@@ -485,6 +536,8 @@ struct CodeBlockLoader
 
 bool CodeBlock::loadCompiled(InternedString fileName, Stream& stream)
 {
+   if (!withinSourceBound("CodeBlock::loadCompiled", fileName, stream.length()))
+      return false;
    name = fileName;
    modPath = gStringTable->intern("");
    if (name)

@@ -33,6 +33,9 @@ public:
       MaxCallDepth = 1000,
       // Entries of each value stack (integer and float).
       ValueStackSize = 1024,
+      // The most bytes of script text compiled, or of a compiled file
+      // loaded, at once (see maxSourceBytes).
+      DefaultMaxSourceBytes = 4 * 1024 * 1024,
    };
 
    CodeBlock();
@@ -78,6 +81,18 @@ public:
    }
 
    // ---- compiling and loading
+   // Compiling takes tens of bytes of memory per byte of text (and loading
+   // a compiled file several per byte), so a text or compiled file past
+   // this many bytes is refused whole: smMaxSourceBytes when positive, else
+   // DefaultMaxSourceBytes.
+   static U32 maxSourceBytes();
+   // The preference "$pref::Script::maxSourceBytes" (bound when the console
+   // starts; DefaultMaxSourceBytes until a script sets it).
+   static S32 smMaxSourceBytes;
+   // Whether a script of size bytes may be compiled or loaded; false with a
+   // console error naming the file (what: the operation) when it may not.
+   static bool withinSourceBound(const char* what, InternedString fileName, U32 size);
+   static bool withinSourceBound(const char* what, InternedString fileName, const char* text);
    // Compiles the text and runs it; the result is the text the top-level
    // code leaves. Takes ownership of this block: it is destroyed when
    // nothing was parsed, and later when no execution or function uses it.

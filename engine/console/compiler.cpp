@@ -251,6 +251,8 @@ namespace Compiler
    bool gInsideFunction = false;
    U32 gBreakLineCount = 0;
    CodeBlock* gBreakTarget = nullptr;
+   U32 gWalkDepth = 0;
+   bool gWalkTooDeep = false;
 
    void resetTables()
    {

@@ -257,4 +257,9 @@ namespace Compiler
    extern U32 gBreakLineCount;
    // The block that receives line-break pairs during the emit pass.
    extern CodeBlock* gBreakTarget;
+   // Depth of the pass walking the tree now, and whether a pass went deeper
+   // than the code generator allows (the compile then fails; the driver
+   // clears it before the size pass).
+   extern U32 gWalkDepth;
+   extern bool gWalkTooDeep;
 }

@@ -631,6 +631,7 @@ namespace Con
       bindVariable("Con::warnUndefinedVariables", TypeBool, &gConWarnUndefinedVariables);
       bindVariable("Con::File", TypeString, &gCurrentFile);
       bindVariable("Con::Root", TypeString, &gCurrentRoot);
+      bindVariable("pref::Script::maxSourceBytes", TypeS32, &CodeBlock::smMaxSourceBytes);
 
       ConsoleBaseType::initTable();
       AbstractClassRep::initializeAll();

@@ -20,10 +20,6 @@ namespace ScriptParser
 
 namespace
 {
-   // Height of the syntax tree allowed; the code generator walks it
-   // recursively.
-   const U32 MaxTreeDepth = 4000;
-
    ScriptTokenValue sToken;
    bool sHaveToken = false;
    bool sFailed = false;
@@ -82,6 +78,10 @@ namespace
       return true;
    }
 
+   // Every recursive function of the parser holds one for its run, checked
+   // on entry: past the limit the parse fails and each function returns at
+   // once, so no text (parentheses, operators, "?:" branches, blocks,
+   // arguments, objects inside objects) nests the parser deeper than that.
    struct NestingGuard
    {
       NestingGuard()
@@ -110,7 +110,7 @@ namespace
    T* finish(T* node, U32 childDepth)
    {
       node->depth = childDepth + 1;
-      if (node->depth > MaxTreeDepth)
+      if (node->depth > ScriptParser::MaxTreeDepth)
          overflow();
       return node;
    }
@@ -257,12 +257,18 @@ namespace
 
    ExprNode* parseExpression()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       bool ignored;
       return parseExpression(ignored);
    }
 
    ExprNode* parseArgumentList()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       ExprNode* first = parseExpression();
       StmtNode* last = first;
       while (!sFailed && peekType() == ',')
@@ -279,6 +285,9 @@ namespace
 
    ExprNode* parseOptionalArguments()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       if (peekType() == ')')
          return nullptr;
       return parseArgumentList();
@@ -286,6 +295,9 @@ namespace
 
    ExprNode* parseIndexList()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       ExprNode* index = parseExpression();
       while (!sFailed && peekType() == ',')
       {
@@ -300,6 +312,9 @@ namespace
 
    SlotAssignNode* parseFieldAssignment()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       InternedString field;
       ExprNode* index = nullptr;
       if (peekType() == TokDatablock)
@@ -435,6 +450,9 @@ namespace
    // object creation or an assignment (the expressions a statement may be).
    ExprNode* parsePrimary(bool& isStatement)
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       isStatement = false;
       if (sPendingPrimary)
       {
@@ -566,6 +584,9 @@ namespace
    // calls.
    ExprNode* parsePostfix(bool& isStatement)
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       ExprNode* node = parsePrimary(isStatement);
       while (!sFailed && peekType() == '.')
       {
@@ -704,6 +725,9 @@ namespace
 
    ExprNode* parseBinary(S32 minPrecedence, bool& isStatement)
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       ExprNode* left = parseUnary(isStatement);
       while (!sFailed)
       {
@@ -725,6 +749,9 @@ namespace
 
    ExprNode* parseExpression(bool& isStatement)
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       ExprNode* node = parseBinary(1, isStatement);
       // "?:" groups to the left; its middle part is any expression.
       while (!sFailed && peekType() == '?')
@@ -747,6 +774,9 @@ namespace
    // Statements up to a token that cannot start one.
    StmtNode* parseStatementList()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       StmtNode* first = nullptr;
       StmtNode* last = nullptr;
       while (!sFailed && isStatementStart(peekType()))
@@ -765,6 +795,9 @@ namespace
 
    StmtNode* parseControlled()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       if (peekType() == '{')
       {
          consume();
@@ -788,6 +821,9 @@ namespace
 
    StmtNode* parseIf()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       S32 line = peek().intValue;
       consume();
       ExprNode* test = parseParenthesized();
@@ -810,6 +846,9 @@ namespace
 
    StmtNode* parseWhile()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       S32 line = peek().intValue;
       consume();
       ExprNode* test = parseParenthesized();
@@ -824,6 +863,9 @@ namespace
 
    StmtNode* parseDo()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       consume();
       StmtNode* body = parseControlled();
       if (sFailed)
@@ -844,6 +886,9 @@ namespace
 
    StmtNode* parseFor()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       S32 line = peek().intValue;
       consume();
       if (!accept('('))
@@ -886,6 +931,9 @@ namespace
 
    StmtNode* parseSwitch()
    {
+      NestingGuard guard;
+      if (sFailed)
+         return nullptr;
       bool stringSwitch = peekType() == TokSwitchStr;
       consume();
       ExprNode* subject = parseParenthesized();

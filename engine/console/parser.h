@@ -15,9 +15,16 @@ namespace ScriptParser
       StackOverflow = 2,
    };
 
-   // Nesting allowed in one script (blocks, parentheses, operator chains);
-   // deeper text is refused as a parser stack overflow.
-   enum { MaxNesting = 1000 };
+   // Depth of the parser's recursion allowed in one script: each recursive
+   // parse function counts one level on entry (a parenthesis takes six, a
+   // braced block four, a unary operator one). Deeper text is refused as a
+   // parser stack overflow.
+   enum { MaxNesting = 6000 };
+   // Height of the syntax tree allowed (a chain such as "a.f().f()..." or
+   // "x ? 1 : y ? 2 : ..." grows the tree without nesting the parser);
+   // higher trees are refused the same way. The code generator walks the
+   // tree recursively.
+   enum { MaxTreeDepth = 4000 };
 
    // Parses the scanner's text; every complete top-level item is appended to
    // gStatementList at once, so the list keeps the items before an error.

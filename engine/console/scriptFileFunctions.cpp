@@ -324,6 +324,13 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
       return false;
    }
 
+   // A script too large to compile is not read at all.
+   if (!CodeBlock::withinSourceBound("exec", scriptPath, script->fileSize))
+   {
+      if (recording)
+         journalWriteFlag(false);
+      return false;
+   }
    U32 size = 0;
    bool opened = false;
    char* text = gResourceManager->readWholeFile(script, &size, &opened);
@@ -400,6 +407,8 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
                        scriptPath);
       return false;
    }
+   if (script && !CodeBlock::withinSourceBound("compile", scriptPath, script->fileSize))
+      return false;
    U32 size = 0;
    bool opened = false;
    char* text = script ? gResourceManager->readWholeFile(script, &size, &opened) : nullptr;

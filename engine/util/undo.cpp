@@ -48,6 +48,10 @@ void UndoAction::addToManager(UndoManager* manager)
 {
    if (!manager)
       manager = UndoManager::defaultManager();
+   // An action sits in one history, once: added again, it leaves the one it
+   // was in (its deletion later takes it out of the new one only).
+   if (UndoManager* previous = mUndoManager; previous && previous != manager)
+      previous->forget(this);
    mUndoManager = manager;
    manager->pushAction(this);
 }
@@ -200,6 +204,9 @@ void UndoManager::pushAction(UndoAction* action)
 {
    if (!action)
       return;
+   // Pushed again, the action moves to the top: no second entry is left
+   // behind for its deletion to miss.
+   forget(action);
    HandlerGuard guard(this);
    mUndoStack.push_back(action);
    trim(mUndoStack);
@@ -260,6 +267,15 @@ bool UndoManager::holds(const UndoAction* action) const
       if (a == action)
          return true;
    return false;
+}
+
+void UndoManager::forget(const UndoAction* action)
+{
+   Vector<UndoAction*>* stacks[2] = {&mUndoStack, &mRedoStack};
+   for (Vector<UndoAction*>* stack : stacks)
+      for (U32 i = stack->size(); i-- > 0;)
+         if ((*stack)[i] == action)
+            stack->erase(i);
 }
 
 void UndoManager::dropAction(UndoAction* action)

@@ -103,6 +103,9 @@ public:
    UndoAction* getRedoAction(U32 index) const { return index < mRedoStack.size() ? mRedoStack[index] : nullptr; }
    // True when either stack holds the action.
    bool holds(const UndoAction* action) const;
+   // Takes every entry of the action out of both stacks, deleting nothing
+   // and raising no callback (the action moves to another history).
+   void forget(const UndoAction* action);
 
    S32 getNumLevels() const { return mNumLevels; }
    void setNumLevels(S32 levels) { mNumLevels = levels; }

@@ -23,6 +23,7 @@
 #include "sim/netStringTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -197,7 +198,25 @@ namespace fuzz
    }
 }
 
+#include "console/astNodes.h"
 #include "console/codeBlock.h"
+#include "console/compiler.h"
+#include "console/parser.h"
+#include "console/scanner.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMIRA_FUZZ_ALLOCATOR_STATS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMIRA_FUZZ_ALLOCATOR_STATS 1
+#endif
+#endif
+#if VELMIRA_FUZZ_ALLOCATOR_STATS
+// The address sanitizer's count of the bytes its allocator holds.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace fuzz
 {
@@ -222,33 +241,225 @@ namespace fuzz
          Con::addNativeFunction(name, [](SimObject*, S32, const char**) {}, "(disarmed for fuzzing)", 1, 64);
    }
 
-   // Scripts may loop or recurse for ever; that is the language, not a
-   // fault. Every code block gets a breakpoint on each of its lines, and a
-   // run that passes more than budget of them is stopped the way the
-   // interpreter stops a faulty script.
+   // Scripts may loop or recurse for ever, or double a text on every line;
+   // that is the language, not a fault. Every named code block gets a
+   // breakpoint on each line of its function bodies, and a run that passes
+   // more than budget of them, or runs longer or takes more memory than its
+   // share, is stopped the way the interpreter stops a faulty script. A loop
+   // that passes no breakpoint on its way round (top-level code, evaluated
+   // text, an empty body) is never counted: such code is not run at all
+   // (see uncountedLoop), and where breakpoints are set eval runs its text
+   // under a name, so that its function bodies get them too. Returns that
+   // pop a frame and console lines are checked as well.
    struct StepBudget
    {
+      static constexpr double Seconds = 2.0;
+      static constexpr std::size_t Bytes = std::size_t(32) << 20;
+
       static U32& left()
       {
          static U32 value = 0;
          return value;
       }
-      static void install()
+      static std::chrono::steady_clock::time_point& started()
       {
-         static bool done = false;
-         if (done)
-            return;
-         done = true;
-         CodeBlock::smDebugHooks.addCodeBlock = [](CodeBlock* block) { block->setAllBreaks(); };
-         CodeBlock::smDebugHooks.executionStopped = [](CodeBlock*, U32) {
-            if (left() == 0)
-               CodeBlock::stopExecution("step budget of the fuzz run used up");
-            else
-               left()--;
-         };
+         static std::chrono::steady_clock::time_point value;
+         return value;
       }
-      static void reset(U32 steps = 20000) { left() = steps; }
+      static std::size_t& baseBytes()
+      {
+         static std::size_t value = 0;
+         return value;
+      }
+      // Installs the hooks once per process: breakpoints on every line of
+      // named function bodies (false: none, so function bodies may run
+      // directly), and the checks on returns and console lines.
+      static void install(bool breakpoints = true);
+      // Stops the running script when the budget is used up.
+      static void check();
+      static void reset(U32 steps = 20000)
+      {
+         left() = steps;
+         started() = std::chrono::steady_clock::now();
+         baseBytes() = allocatedBytes();
+      }
+      static const char* overrun()
+      {
+         if (left() == 0)
+            return "step budget of the fuzz run used up";
+         left()--;
+         if ((left() & 15) == 0 &&
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - started()).count() > Seconds)
+            return "time budget of the fuzz run used up";
+         if (allocatedBytes() > baseBytes() + Bytes)
+            return "memory budget of the fuzz run used up";
+         return nullptr;
+      }
+      // Bytes the program holds now (large blocks come from the C library's
+      // allocator in every build).
+      static std::size_t allocatedBytes()
+      {
+#if VELMIRA_FUZZ_ALLOCATOR_STATS
+         return __sanitizer_get_current_allocated_bytes();
+#else
+         const struct mallinfo2 info = mallinfo2();
+         return info.uordblks + info.hblkhd;
+#endif
+      }
    };
+
+   // ---- loops that pass no breakpoint on their way round
+
+   inline bool uncountedLoopIn(StmtNode* list, bool inFunction)
+   {
+      for (StmtNode* s = list; s; s = s->next)
+      {
+         if (auto* loop = dynamic_cast<LoopStmtNode*>(s))
+         {
+            // The jump back lands on the body's first line.
+            if (!inFunction || !loop->body || uncountedLoopIn(loop->body, true))
+               return true;
+         }
+         else if (auto* branch = dynamic_cast<IfStmtNode*>(s))
+         {
+            if (uncountedLoopIn(branch->thenList, inFunction) || uncountedLoopIn(branch->elseList, inFunction))
+               return true;
+         }
+         else if (auto* function = dynamic_cast<FunctionDeclStmtNode*>(s))
+         {
+            if (uncountedLoopIn(function->body, true))
+               return true;
+         }
+      }
+      return false;
+   }
+
+   // Whether the text, run as a named block, holds a loop no breakpoint
+   // counts: one outside every function body, or one with an empty body.
+   // It is parsed as the compiler parses it (the items before a syntax
+   // error run, so they count).
+   inline bool uncountedLoop(const char* text)
+   {
+      // Only a text holding a loop keyword is parsed.
+      if (!strcasestr(text, "while") && !strcasestr(text, "for") && !strcasestr(text, "do"))
+         return false;
+      Compiler::releaseAll();
+      ScriptParser::gStatementList = nullptr;
+      ScriptScanner::setScanBuffer(text, "fuzz.cs");
+      ScriptScanner::restart();
+      ScriptParser::parse();
+      const bool found = uncountedLoopIn(ScriptParser::gStatementList, false);
+      ScriptParser::gStatementList = nullptr;
+      Compiler::releaseAll();
+      return found;
+   }
+
+   // Whether loaded code (its breakpoints set) jumps back anywhere but onto
+   // a breakpoint: such a loop could go round uncounted. The loader has
+   // checked that every jump lands on an instruction of its own code.
+   inline bool uncountedLoop(CodeBlock& block)
+   {
+      const CodeWord* code = block.code;
+      for (U32 ip = 0; ip < block.codeSize;)
+      {
+         U32 op = U32(code[ip]);
+         if (op == Op::Breakpoint)
+         {
+            U32 line = 0;
+            block.findBreakLine(ip, line, op);
+         }
+         U32 words = 1;
+         U32 target = 0xFFFFFFFFu;
+         switch (op)
+         {
+         case Op::DeclareFunction:
+            words = 7 + U32(code[ip + 6]);
+            break;
+         case Op::CreateObject:
+            words = 4;
+            target = U32(code[ip + 3]);
+            break;
+         case Op::JumpIfNotFloat:
+         case Op::JumpIfNot:
+         case Op::JumpIfFloat:
+         case Op::JumpIf:
+         case Op::JumpIfNotKeep:
+         case Op::JumpIfKeep:
+         case Op::Jump:
+            words = 2;
+            target = U32(code[ip + 1]);
+            break;
+         case Op::AddObject:
+         case Op::EndObject:
+         case Op::AdvanceStringWithChar:
+         case Op::LoadImmediateInt:
+         case Op::SelectVariable:
+         case Op::SelectVariableCreate:
+         case Op::SelectField:
+         case Op::LoadIdentifier:
+         case Op::LoadImmediateFloat:
+         case Op::LoadTaggedString:
+         case Op::LoadImmediateString:
+            words = 2;
+            break;
+         case Op::CallResolve:
+         case Op::Call:
+            words = 4;
+            break;
+         default:
+            break;
+         }
+         if (target <= ip && code[target] != Op::Breakpoint)
+            return true;
+         ip += words;
+      }
+      return false;
+   }
+
+   inline void StepBudget::check()
+   {
+      static bool checking = false;
+      if (checking)
+         return;
+      checking = true;
+      if (const char* why = overrun())
+         CodeBlock::stopExecution(why);
+      checking = false;
+   }
+
+   inline void StepBudget::install(bool breakpoints)
+   {
+      static bool done = false;
+      if (done)
+         return;
+      done = true;
+      if (breakpoints)
+      {
+         CodeBlock::smDebugHooks.addCodeBlock = [](CodeBlock* block) { block->setAllBreaks(); };
+         CodeBlock::smDebugHooks.executionStopped = [](CodeBlock*, U32) { check(); };
+      }
+      // Returns that pop a frame and console lines count as steps too:
+      // loops that print, or call through the interpreter, are bounded even
+      // where no breakpoint is.
+      CodeBlock::smDebugHooks.popStackFrame = [] { check(); };
+      Con::attachOutput([](ConsoleLevel, const char*) { check(); });
+      // Text with a loop no breakpoint counts is not evaluated. With
+      // breakpoints, evaluated text runs under a name (its function bodies
+      // get breakpoints), in its own frame.
+      static bool named = false;
+      named = breakpoints;
+      Con::addNativeFunction(
+         "eval",
+         [](SimObject*, S32, const char** argv) -> const char* {
+            if (uncountedLoop(argv[1]))
+            {
+               Con::errorOfType(ConsoleTypeScript, "eval: a loop no step of the fuzz run counts; not run.");
+               return "";
+            }
+            return Con::evalString(argv[1], false, named ? "fuzz-eval.cs" : nullptr);
+         },
+         "eval(consoleString) (its loops counted for fuzzing)", 2, 2);
+   }
 
    // Runs the events the script scheduled, over ten seconds of sim time
    // (the step budget bounds what they can do).

@@ -1,16 +1,22 @@
-// Script text compiled and run as a game runs it: without the step budget of
-// script_run, whose breakpoints on every line keep the interpreter from
-// running function bodies directly (see CodeBlock::runDirect). A script that
-// loops for ever ends the run at the fuzzer's time limit.
+// Script text compiled and run as a game runs it: without the breakpoints of
+// script_run, which keep the interpreter from running function bodies
+// directly (see CodeBlock::runDirect). Its budget of time and memory is
+// checked at returns that pop a frame and at console lines; a text with a
+// loop outside every function or with an empty body is not run. A loop in a
+// function body that neither prints nor calls through the interpreter is
+// still bounded only by the fuzzer's time limit.
 #include "fuzzHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
    fuzz::startEngine();
    fuzz::disarmScriptFunctions();
+   fuzz::StepBudget::install(false);
    fuzz::freshWorld();
+   fuzz::StepBudget::reset(0xFFFFFFFFu);
    std::string text = fuzz::asText(data, size);
-   Con::evalString(text.c_str(), false, "fuzz.cs");
+   if (!fuzz::uncountedLoop(text.c_str()))
+      Con::evalString(text.c_str(), false, "fuzz.cs");
    Sim::stopSim();
    fuzz::endInput();
    return 0;

@@ -103,3 +103,28 @@ echo(DefaultUndoManager.getClassName() SPC DefaultUndoManager.getUndoCount() SPC
 // Deleting the manager deletes what its history holds.
 UndoCorpusBounded.delete();
 echo("last exists " @ isObject(%last));
+
+// An action added again leaves the history it was in, even from the redo
+// stack; deleted, it is gone from every history.
+new UndoManager(UndoCorpusFirst);
+new UndoManager(UndoCorpusSecond);
+%m = new UndoScriptAction() { actionName = "Step Mike"; class = UndoCorpusQuiet; };
+%m.addToManager(UndoCorpusFirst);
+%m.addToManager(UndoCorpusFirst);
+echo("again " @ UndoCorpusFirst.getUndoCount());
+UndoCorpusFirst.undo();
+%m.addToManager(UndoCorpusFirst);
+echo("from redo " @ UndoCorpusFirst.getUndoCount() SPC UndoCorpusFirst.getRedoCount() SPC isObject(%m));
+%m.addToManager(UndoCorpusSecond);
+echo("moved " @ UndoCorpusFirst.getUndoCount() SPC UndoCorpusSecond.getUndoCount() SPC UndoCorpusSecond.getNextUndoName());
+%n = new UndoScriptAction() { actionName = "Step November"; class = UndoCorpusQuiet; };
+%n.addToManager(UndoCorpusFirst);
+%n.addToManager(UndoCorpusSecond);
+%n.addToManager(UndoCorpusFirst);
+%n.delete();
+%m.delete();
+echo("deleted " @ UndoCorpusFirst.getUndoCount() SPC UndoCorpusSecond.getUndoCount());
+UndoCorpusFirst.undo();
+UndoCorpusSecond.undo();
+UndoCorpusFirst.delete();
+UndoCorpusSecond.delete();

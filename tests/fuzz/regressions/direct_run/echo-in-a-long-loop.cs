@@ -1,0 +1,2 @@
+function f() { for (%i = 0; %i < 1000000000; %i++) echo(%i); }
+f();

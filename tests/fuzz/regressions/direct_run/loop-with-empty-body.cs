@@ -1,0 +1,2 @@
+function f() { while (1) {} }
+f();

@@ -1,0 +1,104 @@
+// Level scripts a mod may hand a game, run by the real program the way the
+// game's main.cs runs them: a file nesting 90,000 "?:" (as a file and inside
+// a mod's archive) and a 60 MB script inside a 400 KB archive each fail their
+// own exec with a console error, and the game's script goes on, within the
+// time and memory of an empty run. The big inputs are written at test time.
+#include "unit/core/resourceFixture.h"
+#include "unit/game/processUtil.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+   // Over an empty run: a sanitizer build on a busy machine runs many times
+   // slower, and its freed memory waits in a quarantine.
+#if defined(__SANITIZE_ADDRESS__)
+   constexpr long kScriptExtraKilobytes = 500 * 1024;
+   constexpr double kScriptSecondsAllowed = 60.0;
+#else
+   constexpr long kScriptExtraKilobytes = 200 * 1024;
+   constexpr double kScriptSecondsAllowed = 10.0;
+#endif
+
+   std::string scriptFixture(const char* folder)
+   {
+      return std::string(VELMIRA_TEST_SOURCE_DIR) + "/fixtures/hostileInputs/" + folder;
+   }
+
+   void copyScriptFixture(const char* folder, const std::string& to)
+   {
+      std::filesystem::create_directories(to);
+      std::filesystem::copy(scriptFixture(folder), to,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+   }
+
+   // The inputs: level.cs (90,000 "?:" nested in the true branch, 720 KB),
+   // mod.zip holding it; and a mod.zip holding run.cs, 60 MB of statements.
+   const char* const kScriptInputs = R"PY(
+import zipfile
+depth = 90000
+level = '$x = ' + '1 ? ' * depth + '1' + ' : 0' * depth + ';'
+open('nested/level.cs', 'w').write(level)
+with zipfile.ZipFile('nested/mod.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('level.cs', level)
+# One statement in fifty holds another digit, so the archive's entry does
+# not inflate past the ratio an archive may have (it is under 1 MB).
+import random
+count = 60 * 1024 * 1024 // 5
+big = bytearray(b'$a=1;' * count)
+digits = bytes(ord('1') if b < 250 else ord('0') + b % 10 for b in range(256))
+big[3::5] = random.Random(6).randbytes(count).translate(digits)
+big += b'\necho("BIG SCRIPT DONE");\n'
+with zipfile.ZipFile('big/mod.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('run.cs', bytes(big))
+)PY";
+
+   struct ScriptRunCase
+   {
+      const char* folder;   // in the temporary folder
+      const char* entry;
+      const char* refusal;  // the console error of the exec
+   };
+}
+
+TEST(HostileScriptProgram, LevelScriptsFailTheirOwnExecAndTheGameGoesOn)
+{
+   testutil::ScopedTempDir dir;
+   copyScriptFixture("script-nested-ternary", dir.path() + "/nested");
+   copyScriptFixture("script-zip-entry-60mb", dir.path() + "/big");
+   ASSERT_TRUE(restest::runPython(kScriptInputs)) << testutil::readFile("make_fixture.log");
+   ASSERT_LT(std::filesystem::file_size(dir.path() + "/big/mod.zip"), 1024u * 1024u);
+
+   const proctest::Result empty = proctest::run(dir.path() + "/nested", {"empty.cs"}, "", 20000);
+   ASSERT_EQ(empty.exitCode, 0) << empty.out << empty.err;
+
+   const ScriptRunCase cases[] = {
+      {"nested", "main.cs", "level.cs Line: 1 - parser stack overflow"},
+      {"nested", "main-zip.cs", "mod/level.cs Line: 1 - parser stack overflow"},
+      {"big", "main.cs", "exec - mod/run.cs: the script holds 62914586 bytes, more than a script may"},
+   };
+   for (const ScriptRunCase& c : cases)
+   {
+      const std::string what = std::string(c.folder) + "/" + c.entry;
+      SCOPED_TRACE(what);
+      std::remove((dir.path() + "/" + c.folder + "/level.cs.dso").c_str());
+      const proctest::Result r = proctest::run(dir.path() + "/" + c.folder, {c.entry}, "", 120000);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_TRUE(proctest::hasLine(r.out, "AFTER EXEC returned 0")) << r.out;
+      EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("BIG SCRIPT DONE"), std::string::npos);
+      EXPECT_EQ(r.out.find("Memory Error"), std::string::npos);
+      EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+      EXPECT_EQ((r.out + r.err).find("runtime error:"), std::string::npos) << r.err;
+      EXPECT_LE(r.seconds - empty.seconds, kScriptSecondsAllowed);
+      EXPECT_LE(r.peakKilobytes - empty.peakKilobytes, kScriptExtraKilobytes);
+      std::printf("%s: %.2f s (empty %.2f s), peak %ld KB (empty %ld KB)\n", what.c_str(), r.seconds, empty.seconds,
+                  r.peakKilobytes, empty.peakKilobytes);
+   }
+}
