@@ -31,7 +31,7 @@ namespace
       {"font-datablock-mips", "main-1e7.cs", "", "PROBE DONE 1", "mipMapCount 10000000"},
       {"fontcache-glyph-origin-ub", "main.cs", "", "REPRO DONE", "GFont::read - glyph"},
       {"fontcache-glyph-origin-ub", "main-height.cs", "", "REPRO DONE", "GFont::read - invalid font metrics"},
-      {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", "GDynamicTexture - a 65536x40000 screen copy"},
+      {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", ""},   // copies only what the window shows
       {"gui-filter-points", "main.cs", "", "LOADER DONE 1", "GuiFilterCtrl::controlPoints: 2147483647"},
       {"gui-font-size", "main.cs", "", "3 repaints ms", "GuiControlProfile::fontSize: 32000"},
       {"gui-position-overflow-ub", "main.cs", "gui t.gui", "LOADER DONE 1", "GuiControl::Position"},
