@@ -9,7 +9,12 @@
 //  - inserting 20,000 root items one by one into the awake tree, beside
 //    adding 20,000 rows to a text list in the same scroll control: the
 //    ratio of the two is printed (the tree should stay within 10 times the
-//    list).
+//    list);
+//  - a tree of two open folders, the second holding n rows: n items
+//    inserted one by one into the first, then each renamed, then each
+//    removed (each phase ends with a drawn frame), at n = 1,000, 10,000 and
+//    20,000, beside a text list doing the same to the same rows. The cost
+//    per item should stay flat as n grows (linear growth).
 #include "console/console.h"
 #include "console/simBase.h"
 #include "console/simSet.h"
@@ -216,6 +221,93 @@ namespace
       return best;
    }
 
+   struct Phases
+   {
+      double insert = 0, rename = 0, remove = 0;
+   };
+
+   double msSince(std::chrono::steady_clock::time_point t0)
+   {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+   }
+
+   void drawnFrame()
+   {
+      gBenchCanvas->drawFrame(false, false);
+      glFinish();
+   }
+
+   Phases treePhases(int n)
+   {
+      Screen s = makeScreen();
+      GuiTreeViewCtrl* t = s.tree;
+      const S32 first = t->insertItem(0, "first", "", "", 0, 0);
+      const S32 second = t->insertItem(0, "second", "", "", 0, 0);
+      t->setItemExpanded(first, true);
+      t->setItemExpanded(second, true);
+      for (int i = 0; i < n; i++)
+         t->insertItem(second, ("row " + std::to_string(i)).c_str(), "", "", 0, 0);
+      t->buildVisibleTree();
+      drawnFrame();
+      std::vector<S32> ids(size_t(n), 0);
+      Phases p;
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         ids[size_t(i)] = t->insertItem(first, ("item " + std::to_string(i)).c_str(), "", "", 0, 0);
+      drawnFrame();
+      p.insert = msSince(t0);
+      if (t->getShownCount() != 2 * n + 2)
+         std::fprintf(stderr, "tree view bench: %d rows shown for %d items\n", t->getShownCount(), 2 * n + 2);
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         t->editItem(ids[size_t(i)], ("renamed item " + std::to_string(i)).c_str(), "");
+      drawnFrame();
+      p.rename = msSince(t0);
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         t->removeItem(ids[size_t(i)]);
+      drawnFrame();
+      p.remove = msSince(t0);
+      if (t->getShownCount() != n + 2)
+         std::fprintf(stderr, "tree view bench: %d rows left for %d items\n", t->getShownCount(), n + 2);
+      s.content->dispose();
+      return p;
+   }
+
+   // The same rows in a text list: n rows, then n inserted before them one
+   // by one, renamed and removed by id.
+   Phases listPhases(int n)
+   {
+      Screen s = makeScreen();
+      GuiControl* scroll = s.tree->getParent();
+      s.tree->dispose();
+      GuiTextListCtrl* list = new GuiTextListCtrl();
+      list->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchTree")));
+      list->addToSim();
+      scroll->addObject(list);
+      for (int i = 0; i < n; i++)
+         list->addRowEntry(n + i, ("row " + std::to_string(i)).c_str());
+      drawnFrame();
+      Phases p;
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         list->insertRowEntry(i, ("item " + std::to_string(i)).c_str(), i);
+      drawnFrame();
+      p.insert = msSince(t0);
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         list->setRowById(i, ("renamed item " + std::to_string(i)).c_str());
+      drawnFrame();
+      p.rename = msSince(t0);
+      t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < n; i++)
+         list->removeRowAt(list->findRowById(i));
+      drawnFrame();
+      p.remove = msSince(t0);
+      s.content->dispose();
+      return p;
+   }
+
    void BM_InspectedRebuild(benchmark::State& state)
    {
       SimGroup* group = nullptr;
@@ -296,6 +388,25 @@ int main(int argc, char** argv)
    std::printf("20,000 root items inserted one by one into an awake skinned tree: %.1f ms; 20,000 rows added to a "
                "text list: %.1f ms; tree / list x%.2f (should stay below 10)\n",
                treeInsert, listAdd, treeInsert / listAdd);
+
+   std::printf("two open folders, n items inserted one by one into the first (the second holds n rows), renamed, "
+               "removed; each phase ends with a drawn frame (ms; per item in us):\n");
+   double perItem[3] = {0, 0, 0};
+   const int counts[3] = {1000, 10000, 20000};
+   for (int i = 0; i < 3; i++)
+   {
+      const int n = counts[i];
+      const Phases tree = treePhases(n), list = listPhases(n);
+      const double treeTotal = tree.insert + tree.rename + tree.remove;
+      perItem[i] = 1000.0 * treeTotal / n;
+      std::printf("  n %6d  tree: insert %8.1f  rename %8.1f  remove %8.1f  (%.2f us per item)   text list: insert "
+                  "%8.1f  rename %8.1f  remove %8.1f  (%.2f us per item)   tree / list x%.2f\n",
+                  n, tree.insert, tree.rename, tree.remove, perItem[i], list.insert, list.rename, list.remove,
+                  1000.0 * (list.insert + list.rename + list.remove) / n,
+                  treeTotal / (list.insert + list.rename + list.remove));
+   }
+   std::printf("  tree cost per item at 20,000 against 1,000: x%.2f (linear growth keeps it near 1)\n",
+               perItem[2] / perItem[0]);
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -122,8 +122,13 @@ datablock AudioProfile(DemoChime)
    preload = true;
 };
 
+// The volume every sound plays at: the options dialog's slider shows and
+// sets it, so it is set before that dialog is first read.
+$pref::Demo::volume = 1;
+
 if (OpenALInitDriver())
 {
+   alxListenerf(AL_GAIN_LINEAR, $pref::Demo::volume);
    if (alxPlay(DemoChime))
       echo("Playing a chime of " @ alxGetWaveLen("media/chime.wav") @ " ms through OpenAL.");
 }
@@ -709,7 +714,6 @@ function DemoWindow::onMouseDown(%this, %modifier, %worldPosition, %clicks)
 }
 
 // The options dialog's slider sets the volume of every sound.
-$pref::Demo::volume = 1;
 function demoVolumeChanged()
 {
    alxListenerf(AL_GAIN_LINEAR, $pref::Demo::volume);

@@ -138,13 +138,11 @@ bool loadOpenAL()
       return false;
    }
 
+   // The extension entries (EAX) are bound when the library has them. No
+   // OpenAL on this platform offers them and nothing calls them, so one
+   // missing is no news to a player: it is left null without a word.
    for (S32 i = ALEntryTable::CoreEntryCount; i < ALEntryTable::EntryCount; i++)
-   {
-      void* fn = gAL.alGetProcAddress(kEntries[i].name);
-      if (!fn)
-         Con::error(" Missing OpenAL Extension function '%s'", kEntries[i].name);
-      storeSlot(gAL, kEntries[i], fn);
-   }
+      storeSlot(gAL, kEntries[i], gAL.alGetProcAddress(kEntries[i].name));
    return true;
 }
 

@@ -58,6 +58,7 @@ void GuiTreeViewCtrl::Item::setText(const char* newText)
    }
    noteRowChange();
    text = newText ? newText : "";
+   measuredGen = 0;
 }
 
 void GuiTreeViewCtrl::Item::setValue(const char* newValue)
@@ -151,7 +152,9 @@ bool GuiTreeViewCtrl::Item::isExpanded() const
 
 void GuiTreeViewCtrl::Item::setExpanded(bool expanded)
 {
-   noteRowChange();
+   // Only a real change can change the rows a build gives.
+   if (isExpanded() != expanded || ((flags & Expanded) != 0) != expanded)
+      noteRowChange();
    if (isInspectorData() && object)
       object->setExpanded(expanded);
    if (expanded)
@@ -321,6 +324,11 @@ GuiTreeViewCtrl::Item* GuiTreeViewCtrl::createItem(S32 icon)
    item->value.clear();
    item->object = nullptr;
    item->objectKey = 0;
+   item->measure = 0;
+   item->measuredLevel = -1;
+   item->measuredGen = 0;
+   item->shownStamp = 0;
+   item->row = -1;
    mLiveItemCount++;
    return item;
 }
@@ -424,7 +432,7 @@ S32 GuiTreeViewCtrl::insertItem(S32 parentId, const char* text, const char* valu
       mFlags |= RebuildVisible;
    else
       mShownCurrent = shownWasCurrent;   // a collapsed item's children show no row
-   if ((mFlags & RebuildVisible) && !appendShownRow(item, wasCurrent))
+   if ((mFlags & RebuildVisible) && !addInsertedRow(item, wasCurrent))
       buildVisibleTree();
    return item->id;
 }
@@ -448,32 +456,120 @@ bool GuiTreeViewCtrl::shownRowsCurrent() const
           mBuiltWith == currentBuildInputs();
 }
 
-bool GuiTreeViewCtrl::appendShownRow(Item* item, bool wasCurrent)
+void GuiTreeViewCtrl::checkMeasuringInputs()
 {
-   if (!wasCurrent || (mFlags & Building) || item->flags != 0 || item->child || !mActive || !mVisible ||
-       !mProfile)
-      return false;
-   // The row a full build puts just before the new one: the deepest last
-   // row under its previous sibling, else its parent (none for a first root).
-   const Item* before = item->previous ? item->previous : item->parent;
-   if (item->previous)
-      while (before->isExpanded() && before->lastChild)
-         before = before->lastChild;
-   const Item* last = mShownRows.empty() ? nullptr : mShownRows.back();
-   if (before != last)
-      return false;
+   BuildInputs inputs = currentBuildInputs();
+   inputs.active = inputs.visible = false;   // no part of a width
+   if (inputs == mMeasuredWith)
+      return;
+   mMeasuredWith = inputs;
+   if (++mMeasureGen == 0)
+      mMeasureGen = 1;
+}
 
-   mFlags &= ~U32(RebuildVisible);
-   item->tabLevel = item->parent ? item->parent->tabLevel + 1 : 0;
-   mShownRows.push_back(item);
-   mWidestRow = std::max(mWidestRow, rowWidth(item, item->tabLevel));
-   mFlags |= Building;
+S32 GuiTreeViewCtrl::keptRowWidth(Item* item, S32 level)
+{
+   // An inspector item's text follows its object, which may be renamed at
+   // any time: it is measured each time.
+   if (item->isInspectorData() || item->measuredGen != mMeasureGen || item->measuredLevel != level)
+   {
+      item->measure = rowWidth(item, level);
+      item->measuredLevel = level;
+      item->measuredGen = item->isInspectorData() ? 0 : mMeasureGen;
+      mMeasures++;
+   }
+   return item->measure;
+}
+
+void GuiTreeViewCtrl::countRow(Item* item, S32 level)
+{
+   item->tabLevel = level;
+   item->shownStamp = mShownStamp;
+   const S32 width = keptRowWidth(item, level);
+   mRowWidths[width]++;
+   mShownCount++;
+   mWidestRow = std::max(mWidestRow, width);
+}
+
+void GuiTreeViewCtrl::uncountRow(Item* item)
+{
+   if (!hasRow(item))
+      return;
+   item->shownStamp = 0;
+   auto at = mRowWidths.find(item->measure);
+   if (at != mRowWidths.end() && --at->second <= 0)
+      mRowWidths.erase(at);
+   mShownCount--;
+   mRowsUnordered = true;
+}
+
+void GuiTreeViewCtrl::applyRowCount()
+{
+   mWidestRow = mRowWidths.empty() ? 0 : std::max(0, mRowWidths.rbegin()->first);
+   const U32 building = mFlags & Building;
+   mFlags |= Building;   // resizing must not start a build
    mCellExtent.set(mWidestRow + 1, mItemHeight);
-   setGridSize(Point2I(1, S32(mShownRows.size())));
-   remarkSelection();
-   mFlags &= ~U32(Building);
+   setGridSize(Point2I(1, mShownCount));
+   mFlags = (mFlags & ~U32(Building)) | building;
+}
+
+bool GuiTreeViewCtrl::addInsertedRow(Item* item, bool wasCurrent)
+{
+   if (!wasCurrent || (mFlags & Building) || item->flags != 0 || item->child)
+      return false;
+   mFlags &= ~U32(RebuildVisible);
    mShownCurrent = true;
+   // A full build shows the item when its parent has a row and is expanded
+   // (the rows are current, so every shown parent's expansion is shown).
+   Item* parent = item->parent;
+   if (!mActive || !mVisible || !mProfile || (parent && (!hasRow(parent) || !parent->isExpanded())))
+      return true;
+   checkMeasuringInputs();
+   countRow(item, parent ? parent->tabLevel + 1 : 0);
+   // Appended to the order when its row comes last: it and every ancestor
+   // are the last of their siblings.
+   bool last = !mRowsUnordered;
+   for (const Item* a = item; a && last; a = a->parent)
+      last = a->next == nullptr;
+   if (last)
+   {
+      item->row = S32(mShownRows.size());
+      mShownRows.push_back(item);
+   }
+   else
+      mRowsUnordered = true;
+   applyRowCount();
+   remarkItem(item);
    return true;
+}
+
+void GuiTreeViewCtrl::orderRows() const
+{
+   if (!mRowsUnordered)
+      return;
+   mRowsUnordered = false;
+   mShownRows.clear();
+   mShownRows.reserve(size_t(std::max(mShownCount, 0)));
+   // Pre-order walk of the items with rows; an item without a row has no
+   // descendant with one.
+   Item* item = mRoot;
+   while (item)
+   {
+      if (hasRow(item))
+      {
+         item->row = S32(mShownRows.size());
+         mShownRows.push_back(item);
+         if (item->child)
+         {
+            item = item->child;
+            continue;
+         }
+      }
+      while (item && !item->next)
+         item = item->parent;
+      if (item)
+         item = item->next;
+   }
 }
 
 void GuiTreeViewCtrl::releaseItem(Item* item, std::vector<SimObjectPtr<SimObject>>& doomed)
@@ -486,6 +582,8 @@ void GuiTreeViewCtrl::releaseItem(Item* item, std::vector<SimObjectPtr<SimObject
       unfileInspected(item);
    }
    unlinkItem(item);
+   item->shownStamp = 0;
+   item->measuredGen = 0;
    auto selected = std::find(mSelectedItems.begin(), mSelectedItems.end(), item);
    if (selected != mSelectedItems.end())
       mSelectedItems.erase(selected);
@@ -521,9 +619,24 @@ void GuiTreeViewCtrl::removeSubtree(Item* item, bool withItem)
    order.assign(visit.rbegin(), visit.rend());
    if (withItem)
       order.push_back(item);
+   // Plain items leave the current rows as a full build would leave them:
+   // their rows are taken away and nothing else changes.
+   bool rowsStay = !(mFlags & RebuildVisible) && !(mFlags & Building) && shownRowsCurrent();
+   for (size_t i = 0; i < order.size() && rowsStay; i++)
+      rowsStay = order[i]->flags == (order[i]->flags & (Selected | Expanded | ImageHover | TextHover));
    std::vector<SimObjectPtr<SimObject>> doomed;
    for (Item* i : order)
+   {
+      if (rowsStay)
+         uncountRow(i);
       releaseItem(i, doomed);
+   }
+   if (rowsStay)
+   {
+      mShownCurrent = true;
+      applyRowCount();
+      return;
+   }
    if (!doomed.empty())
    {
       HandlerGuard guard(this);
@@ -575,6 +688,9 @@ void GuiTreeViewCtrl::destroyTree()
 {
    freeAllItems();
    mShownRows.clear();
+   mRowsUnordered = false;
+   mRowWidths.clear();
+   mShownCount = 0;
    mShownCurrent = false;
    mSelectedItems.clear();
    mRoot = mLastRoot = nullptr;
@@ -596,9 +712,25 @@ bool GuiTreeViewCtrl::editItem(S32 id, const char* text, const char* value)
       Con::error("GuiTreeViewCtrl::editItem: item %d is inspector data and may not be modified!", id);
       return false;
    }
+   const bool current = !(mFlags & RebuildVisible) && !(mFlags & Building) && shownRowsCurrent();
    item->text = text ? text : "";
    item->value = value ? value : "";
-   buildVisibleTree();
+   item->measuredGen = 0;
+   if (!current)
+   {
+      buildVisibleTree();
+      return true;
+   }
+   // Only this row's width can change; the rows keep their order.
+   if (hasRow(item))
+   {
+      checkMeasuringInputs();
+      auto at = mRowWidths.find(item->measure);
+      if (at != mRowWidths.end() && --at->second <= 0)
+         mRowWidths.erase(at);
+      mRowWidths[keptRowWidth(item, item->tabLevel)]++;
+      applyRowCount();
+   }
    return true;
 }
 
@@ -750,8 +882,11 @@ bool GuiTreeViewCtrl::moveItemDown(S32 id)
 
 S32 GuiTreeViewCtrl::rowOf(const Item* item) const
 {
-   auto at = std::find(mShownRows.begin(), mShownRows.end(), item);
-   return at == mShownRows.end() ? -1 : S32(at - mShownRows.begin());
+   if (!hasRow(item))
+      return -1;
+   orderRows();
+   const S32 row = item->row;
+   return row >= 0 && row < S32(mShownRows.size()) && mShownRows[size_t(row)] == item ? row : -1;
 }
 
 bool GuiTreeViewCtrl::scrollVisible(S32 id)
@@ -778,7 +913,9 @@ bool GuiTreeViewCtrl::scrollVisible(Item* item)
       Con::warn("GuiTreeViewCtrl::scrollVisible - parent control is not a GuiScrollCtrl!");
       return false;
    }
-   buildVisibleTree();
+   // A build would give the rows there are when they are current.
+   if ((mFlags & RebuildVisible) || !shownRowsCurrent())
+      buildVisibleTree();
    S32 row = rowOf(item);
    if (row < 0)
    {
@@ -848,6 +985,18 @@ void GuiTreeViewCtrl::buildVisibleTree(bool forceFullUpdate)
    mFullBuilds++;
    mWidestRow = 0;
    mShownRows.clear();
+   mRowsUnordered = false;
+   mRowWidths.clear();
+   mShownCount = 0;
+   if (++mShownStamp == 0)
+   {
+      // The stamp wrapped: no old stamp may read as current.
+      for (Item* item : mItems)
+         if (item)
+            item->shownStamp = 0;
+      mShownStamp = 1;
+   }
+   checkMeasuringInputs();
    mShownCurrent = true;
    mBuildMetOnlyPlain = !forceFullUpdate;
    mBuiltWith = currentBuildInputs();
@@ -859,7 +1008,7 @@ void GuiTreeViewCtrl::buildVisibleTree(bool forceFullUpdate)
       root = next;
    }
    mCellExtent.set(mWidestRow + 1, mItemHeight);
-   setGridSize(Point2I(1, S32(mShownRows.size())));
+   setGridSize(Point2I(1, mShownCount));
    remarkSelection();
    mFlags &= ~U32(Building);
 }
@@ -898,9 +1047,9 @@ void GuiTreeViewCtrl::buildItem(Item* item, S32 level, bool force)
       return;
    if (item->flags & (InspectorData | VirtualParent))
       mBuildMetOnlyPlain = false;
-   item->tabLevel = level;
+   item->row = S32(mShownRows.size());
    mShownRows.push_back(item);
-   mWidestRow = std::max(mWidestRow, rowWidth(item, level));
+   countRow(item, level);
    if (item->isExpanded() || force)
    {
       for (Item* c = item->child; c;)
@@ -1137,6 +1286,8 @@ void GuiTreeViewCtrl::preRender()
    if (++mRebuildCounter > RebuildPeriod)
    {
       mRebuildCounter = 0;
-      buildVisibleTree();
+      // Current rows are what the build would give again.
+      if ((mFlags & RebuildVisible) || !shownRowsCurrent())
+         buildVisibleTree();
    }
 }

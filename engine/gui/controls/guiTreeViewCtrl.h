@@ -7,6 +7,13 @@
 // class has one column whose rows are the visible items; the visible list
 // is rebuilt on structural changes and every 31st frame.
 //
+// Each row keeps its measured width with its item, and the widths of the
+// shown rows are counted by value, so while the rows are what a full build
+// gives, inserting, renaming and removing an item change the row count, the
+// widest row, the grid and the selection marks at once without measuring
+// the other rows; the order of the rows is then put together again at most
+// once, when something next reads a row (drawing, a hit, a key, a scroll).
+//
 // Files: guiTreeViewCtrl.cpp (items, layout, drawing), guiTreeViewInput.cpp
 // (selection, mouse, keys, drag and drop), guiTreeViewObjects.cpp (object
 // inspection and keeping sets in step), guiTreeViewMethods.cpp (script
@@ -17,6 +24,7 @@
 #include "gui/controls/guiArrayCtrl.h"
 #include "qgl/textureManager.h"
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +82,16 @@ public:
       std::string value;
       SimObjectPtr<SimObject> object;
       SimId objectKey = 0;   // the id the inspected-object table files it under (0: none)
+      // The row's width as last measured: at measuredLevel, under the
+      // tree's measuring inputs of generation measuredGen (0: measure
+      // again). While the item has a row, this is the width counted for it.
+      S32 measure = 0;
+      S32 measuredLevel = -1;
+      U32 measuredGen = 0;
+      // The item has a row when shownStamp is the tree's current stamp; row
+      // is its index while the order of the rows is put together.
+      U32 shownStamp = 0;
+      S32 row = -1;
 
       bool isInspectorData() const { return (flags & InspectorData) != 0; }
       bool isSelected() const { return (flags & Selected) != 0; }
@@ -162,12 +180,15 @@ public:
 
    S32 getFirstRootId() const { return mRoot ? mRoot->id : 0; }
    S32 getItemCount() const { return mLiveItemCount; }
-   S32 getShownCount() const { return S32(mShownRows.size()); }
+   S32 getShownCount() const { return mShownCount; }
    Item* shownRow(S32 row) const
    {
+      orderRows();
       return row >= 0 && row < S32(mShownRows.size()) ? mShownRows[size_t(row)] : nullptr;
    }
+   // The row of an item, -1 when it has none.
    S32 rowOf(const Item* item) const;
+   bool hasRow(const Item* item) const { return item && item->shownStamp == mShownStamp; }
    // The item under a canvas point and the hit flags; null for no hit.
    Item* hitTest(const Point2I& point, U32& flags);
 
@@ -209,8 +230,9 @@ public:
    U32 mFlags;
    S32 mWidestRow;
 
-   // Full builds of the visible list so far.
+   // Full builds of the visible list so far, and rows measured so far.
    U32 getFullBuildCount() const { return mFullBuilds; }
+   U32 getMeasureCount() const { return mMeasures; }
    // An item's expansion, text or kind changed outside the structural
    // operations (the visible list a build gives follows them).
    static void noteRowChange() { smRowChanges++; }
@@ -229,12 +251,28 @@ protected:
    void buildItem(Item* item, S32 level, bool force);
    // The measured width of an item's row at a depth (0 without a font).
    S32 rowWidth(const Item* item, S32 level) const;
-   // Adds a new last row for an item just inserted, when the visible list is
-   // what a full build gives and the item's row comes last in it: the rows,
-   // widest row, grid and selection marks are then those a full build gives,
-   // without measuring every row again. False when it cannot.
-   bool appendShownRow(Item* item, bool wasCurrent);
+   // The width of an item's row at a depth: the one kept with a plain item
+   // when it was measured at that depth under the same inputs, else
+   // measured now and kept.
+   S32 keptRowWidth(Item* item, S32 level);
+   // Starts a new generation of kept widths when the measuring inputs
+   // changed since the last measure.
+   void checkMeasuringInputs();
+   // Gives an item a row / takes it away, counting its width.
+   void countRow(Item* item, S32 level);
+   void uncountRow(Item* item);
+   // The widest row, the cell size and the grid from the counted rows.
+   void applyRowCount();
+   // After a plain item was inserted while the rows were what a full build
+   // gives: adds its row when a full build would show it, as that build
+   // would (depth, width, grid, selection mark). False when it cannot.
+   bool addInsertedRow(Item* item, bool wasCurrent);
+   // Puts the rows in display order again after rows were added in the
+   // middle or removed.
+   void orderRows() const;
    void remarkSelection();
+   // Marks an item that gained a row when a recorded selection names it.
+   void remarkItem(Item* item);
    // Unlinks an item from its siblings and parent.
    void unlinkItem(Item* item);
    // Links an item as the last child of parent, or as the last root item.
@@ -279,7 +317,14 @@ protected:
    void selectInstantGroup(Item* item);
 
    std::vector<Item*> mItems;
-   std::vector<Item*> mShownRows;
+   // The rows in display order; stale while mRowsUnordered is set (the
+   // counts below are always current).
+   mutable std::vector<Item*> mShownRows;
+   mutable bool mRowsUnordered = false;
+   S32 mShownCount = 0;
+   U32 mShownStamp = 1;
+   // The widths of the rows, each with the number of rows that wide.
+   std::map<S32, S32> mRowWidths;
    // What the last full build read, to tell whether mShownRows is still the
    // list a full build would give: that build was not forced and met only
    // plain items, no item was linked or unlinked and no expansion changed
@@ -307,6 +352,11 @@ protected:
    U32 mBuiltAtRowChange = 0;
    U32 mFullBuilds = 0;
    static U32 smRowChanges;
+   // The inputs the kept widths were measured under (the font, profile,
+   // tab size, item height and piece width), and their generation.
+   BuildInputs mMeasuredWith;
+   U32 mMeasureGen = 1;
+   U32 mMeasures = 0;
    std::vector<Item*> mSelectedItems;   // front = most recently added
    std::vector<SelectionEntry> mSelected;
    S32 mLiveItemCount;

@@ -79,24 +79,28 @@ void GuiTreeViewCtrl::remarkSelection()
 {
    if (mSelected.empty())
       return;
+   orderRows();
    for (Item* item : mShownRows)
+      remarkItem(item);
+}
+
+void GuiTreeViewCtrl::remarkItem(Item* item)
+{
+   SimObject* object = item->inspected();
+   for (const SelectionEntry& entry : mSelected)
    {
-      SimObject* object = item->inspected();
-      for (const SelectionEntry& entry : mSelected)
-      {
-         bool matches = entry.id == item->id || (!entry.isItemId && object && S32(object->getId()) == entry.id);
-         if (!matches)
-            continue;
-         bool taken = std::any_of(mSelectedItems.begin(), mSelectedItems.end(), [&](const Item* s) {
-            SimObject* o = s->inspected();
-            return s->id == entry.id || (!entry.isItemId && o && S32(o->getId()) == entry.id);
-         });
-         if (taken)
-            continue;
-         item->flags |= Selected;
-         mSelectedItems.insert(mSelectedItems.begin(), item);
-         break;
-      }
+      bool matches = entry.id == item->id || (!entry.isItemId && object && S32(object->getId()) == entry.id);
+      if (!matches)
+         continue;
+      bool taken = std::any_of(mSelectedItems.begin(), mSelectedItems.end(), [&](const Item* s) {
+         SimObject* o = s->inspected();
+         return s->id == entry.id || (!entry.isItemId && o && S32(o->getId()) == entry.id);
+      });
+      if (taken)
+         continue;
+      item->flags |= Selected;
+      mSelectedItems.insert(mSelectedItems.begin(), item);
+      break;
    }
 }
 

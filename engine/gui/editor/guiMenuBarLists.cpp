@@ -78,11 +78,20 @@ void GuiMenuBar::buildList(GuiMenuTextListCtrl* list, MenuItem* first, bool subm
       }
    const S32 fontHeight = font ? S32(font->getHeight()) : 14;
    list->setProfile(mProfile);
-   list->mCellExtent.set(widestAccelerator + 2 * mMaxBitmapWidth + widestText + 6, fontHeight + (submenu ? 3 : 2));
+   // The list draws each column's text 4 pixels past the column's edge. The
+   // key texts stand a font height clear of the widest item text, and the
+   // cell holds them whole with the same 4 pixels (at least the check-mark
+   // box) to spare on the right.
+   const S32 inset = 4;
+   const S32 keyGap = widestAccelerator > 0 ? fontHeight : 0;
+   const S32 keyColumn = mMaxBitmapWidth + widestText + 5 + keyGap;
+   const S32 cellWidth = std::max(widestAccelerator + 2 * mMaxBitmapWidth + widestText + 6,
+                                  keyColumn + inset + widestAccelerator + std::max(mMaxBitmapWidth, inset));
+   list->mCellExtent.set(cellWidth, fontHeight + (submenu ? 3 : 2));
    list->mColumnOffsets.clear();
    list->mColumnOffsets.push_back(-1);
    list->mColumnOffsets.push_back(mMaxBitmapWidth + 1);
-   list->mColumnOffsets.push_back(mMaxBitmapWidth + widestText + 5);
+   list->mColumnOffsets.push_back(keyColumn);
    S32 row = 0;
    for (MenuItem* item = first; item; item = item->nextMenuItem)
    {

@@ -1,9 +1,11 @@
 #include "gui/shiny/guiVectorFieldCtrl.h"
 
 #include "math/mMathFn.h"
+#include "platform/platformWindow.h"
 #include "qgl/gVectorField.h"
 #include "qgl/qgl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef GL_CLAMP_TO_EDGE
@@ -41,8 +43,10 @@ bool GuiVectorFieldCtrl::onAdd()
    if (!Parent::onAdd())
       return false;
    mField = new GVectorField(Point2I(16, 21), 1.0f, 1.0f, 0, nullptr);
-   mTestTexture = TextureManager::findOrLoad("common/TestMap", BitmapTexture, false, false);
-   mScreenCopy.setUpdateRect(mPosition.x, mPosition.y, mExtent.x, mExtent.y);
+   // An optional image: a game without one fills the field over the whole
+   // texture, and hears nothing of it.
+   mTestTexture = TextureManager::findOrLoad("common/TestMap", BitmapTexture, false, false, true);
+   updateScreenCopyRect(mPosition, mExtent);
    mBorderColor[0] = 1.0f;
    mBorderColor[1] = 0.0f;
    mBorderColor[2] = 0.0f;
@@ -61,7 +65,7 @@ void GuiVectorFieldCtrl::onRemove()
 void GuiVectorFieldCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    Parent::resize(newPosition, newExtent);
-   mScreenCopy.setUpdateRect(newPosition.x, newPosition.y, newExtent.x, newExtent.y);
+   updateScreenCopyRect(newPosition, newExtent);
    if (!mField)
       return;
    const F32 usedWidth = mTestTexture.getWidth() ? F32(mTestTexture.getBitmapWidth()) / F32(mTestTexture.getWidth()) : 1.0f;
@@ -70,8 +74,30 @@ void GuiVectorFieldCtrl::resize(const Point2I& newPosition, const Point2I& newEx
    mField->fillField(usedWidth, usedHeight, 0, &swirl);
 }
 
+void GuiVectorFieldCtrl::updateScreenCopyRect(const Point2I& position, const Point2I& extent)
+{
+   // Only the part of the rectangle inside the window can be copied from
+   // the screen: the copy is no larger, however large the control.
+   U32 windowWidth = 0, windowHeight = 0;
+   Platform::windowExtent(windowWidth, windowHeight);
+   const S64 left = std::max<S64>(position.x, 0), top = std::max<S64>(position.y, 0);
+   const S64 right = std::min<S64>(S64(position.x) + std::max(extent.x, 0), S64(windowWidth));
+   const S64 bottom = std::min<S64>(S64(position.y) + std::max(extent.y, 0), S64(windowHeight));
+   const bool shown = right > left && bottom > top;   // nothing to copy otherwise
+   const RectI visible(S32(std::min<S64>(left, windowWidth)), S32(std::min<S64>(top, windowHeight)),
+                       shown ? S32(right - left) : 0, shown ? S32(bottom - top) : 0);
+   if (mCopyRectSet && visible == mCopyRect && windowHeight == mCopyWindowHeight)
+      return;
+   mCopyRectSet = true;
+   mCopyRect = visible;
+   mCopyWindowHeight = windowHeight;
+   mScreenCopy.setUpdateRect(visible.point.x, visible.point.y, visible.extent.x, visible.extent.y);
+}
+
 void GuiVectorFieldCtrl::tick()
 {
+   // The window may have changed size since the control last did.
+   updateScreenCopyRect(mPosition, mExtent);
    mScreenCopy.registerForCapture();
 }
 

@@ -1,7 +1,8 @@
 // GuiVectorFieldCtrl: a tick-driven control that keeps a swirl mesh (a
 // vector field filled whenever the control is resized), a test texture and
-// a dynamic texture mirroring its screen rectangle, captured at the end of
-// each frame after a tick. It draws only a faint green tint over itself.
+// a dynamic texture mirroring the part of its rectangle inside the window,
+// captured at the end of each frame after a tick. It draws only a faint
+// green tint over itself.
 #pragma once
 
 #include "gui/shiny/guiTickCtrl.h"
@@ -37,7 +38,13 @@ public:
    static void swirl(S32 i, S32 j, GVectorField* field, F32 extentWidth, F32 extentHeight, Point2F& position);
 
 private:
+   // Points the screen copy at the part of the rectangle inside the window.
+   void updateScreenCopyRect(const Point2I& position, const Point2I& extent);
+
    GVectorField* mField;
+   RectI mCopyRect;
+   U32 mCopyWindowHeight = 0;
+   bool mCopyRectSet = false;
    TextureRef mTestTexture;
    GDynamicTexture mScreenCopy;
    F32 mBorderColor[4];

@@ -69,9 +69,10 @@ TEST_F(AudioFixture, TheRealLibraryBindsEveryCoreEntry)
    ASSERT_TRUE(loadOpenAL());
    EXPECT_TRUE(isOpenALLoaded());
    EXPECT_EQ(capture.count(" Missing OpenAL function"), 0u) << capture.all();
-   // The extension entries are optional: each one absent is reported once.
-   size_t missingExtensions = (gAL.EAXSet ? 0u : 1u) + (gAL.EAXGet ? 0u : 1u);
-   EXPECT_EQ(capture.count(" Missing OpenAL Extension function"), missingExtensions);
+   // The extension entries are optional and absent on this platform: the
+   // load says nothing of them.
+   EXPECT_EQ(capture.count("Missing OpenAL"), 0u) << capture.all();
+   EXPECT_EQ(capture.count("EAX"), 0u) << capture.all();
    ALCdevice* device = gAL.alcOpenDevice(nullptr);
    ASSERT_NE(device, nullptr);
    gAL.alcCloseDevice(device);

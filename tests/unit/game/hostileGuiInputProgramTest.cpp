@@ -35,7 +35,7 @@ namespace
       {"fontcache-blank-sheets", "main.cs", "", "PROBE DONE", "GFont::read - sheet 1 of 4096 holds no glyph."},
       {"fontcache-glyph-origin-ub", "main.cs", "", "REPRO DONE", "GFont::read - glyph"},
       {"fontcache-glyph-origin-ub", "main-height.cs", "", "REPRO DONE", "GFont::read - invalid font metrics"},
-      {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", "GDynamicTexture - a 65536x40000 screen copy"},
+      {"gui-dynamic-texture-extent", "main.cs", "", "LOADER DONE 1", ""},   // copies only what the window shows
       {"gui-filter-points", "main.cs", "", "LOADER DONE 1", "GuiFilterCtrl::controlPoints: 2147483647"},
       {"gui-font-size", "main.cs", "", "3 repaints ms", "GuiControlProfile::fontSize: 32000"},
       {"gui-position-overflow-ub", "main.cs", "gui t.gui", "LOADER DONE 1", "GuiControl::Position"},

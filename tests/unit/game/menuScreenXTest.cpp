@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -467,4 +470,130 @@ TEST(XInputGame, DemoKeysWorkAgainAfterTheOptionsDialogClosesItself)
    proctest::Result r = game.finish(kWait);
    ASSERT_FALSE(r.timedOut) << r.out;
    EXPECT_EQ(r.exitCode, 0);
+}
+
+namespace
+{
+   // The demo as it starts, with a vector field control of 8000 x 8000
+   // beside it. F8 takes a shot (of the Game menu once a click opened it)
+   // and tells where the open menu's list lies; F9 opens the options dialog
+   // and, a moment later, tells the volume the slider shows, the preference
+   // and the listener's gain, takes a second shot and quits.
+   const char* const kDemoFirstLookProbeMain =
+      "exec(\"demoMain.cs\");\n"
+      "new GuiVectorFieldCtrl(ProbeField) { Position = \"0 0\"; Extent = \"8000 8000\"; };\n"
+      "DemoScreen.add(ProbeField);\n"
+      "DemoScreen.bringToFront(ProbeField);\n"
+      "function probeMenuShot(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   %list = Canvas.getObject(Canvas.getCount() - 1).getObject(0).getObject(0);\n"
+      "   screenShot(\"menu.png\", \"PNG\");\n"
+      "   echo(\"menu list at \" @ %list.getGlobalPosition() SPC %list.getExtent() @ \" end\");\n"
+      "}\n"
+      "function probeOptions(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   openOptions();\n"
+      "   schedule(400, 0, probeOptionsShot);\n"
+      "}\n"
+      "function probeOptionsShot()\n"
+      "{\n"
+      "   screenShot(\"options.png\", \"PNG\");\n"
+      "   echo(\"volume shown \" @ DemoVolumeSlider.getValue() @ \" preference \" @ $pref::Demo::volume @\n"
+      "        \" playing \" @ alxGetListenerf(AL_GAIN_LINEAR) @ \" end\");\n"
+      "   schedule(500, 0, quit);\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f8\", probeMenuShot);\n"
+      "GlobalActionMap.bind(keyboard, \"f9\", probeOptions);\n"
+      "echo(\"probe ready\");\n";
+}
+
+// What a new user meets first: the game starts without a word about what
+// the platform or the game never had (EAX, an optional test image), the
+// Game menu shows each key text whole and clear of its item, and the volume
+// slider shows the volume the sound plays at.
+TEST(XInputGame, DemoMenuKeyTextsAndTheVolumeAsTheyAre)
+{
+   if (const char* why = demoCannotRun())
+      GTEST_SKIP() << why;
+   testutil::ScopedTempDir dir;
+   copyDemoWithProbe(dir, kDemoFirstLookProbeMain);
+
+   proctest::Running game;
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("probe ready", kWait)) << game.out() << game.err();
+   for (const char* said : {"EAX", "TestMap", "Could not locate texture", "GDynamicTexture"})
+      EXPECT_EQ(game.out().find(said), std::string::npos) << said << " in:\n" << game.out();
+   const std::string window = xgame::focusWindow("Velmira demo");
+   ASSERT_FALSE(window.empty());
+   const std::string at = "xdotool mousemove --window " + window + " ";
+
+   // The Game menu, opened with the mouse.
+   ASSERT_TRUE(proctest::shell(at + "598 26 sleep 0.2 click 1 sleep 0.3 key F8"));
+   ASSERT_TRUE(game.waitFor(" end", kWait)) << game.out();
+   int x = 0, y = 0, w = 0, h = 0;
+   const std::string where = proctest::lastLine(game.out(), "menu list at ");
+   ASSERT_EQ(std::sscanf(where.c_str() + std::strlen("menu list at "), "%d %d %d %d", &x, &y, &w, &h), 4) << where;
+   {
+      xgame::Shot shot((std::filesystem::path(dir.path()) / "menu.png").string());
+      ASSERT_TRUE(shot.loaded);
+      ASSERT_LE(x + w, 800) << "the menu runs out of the window";
+      const S32 rows = 4, cell = h / rows;   // Shake, Options, a separator, Quit
+      const ColorI fill(20, 24, 44, 255);
+      for (S32 row : {0, 1, 3})
+      {
+         std::vector<bool> inked(size_t(w), false);
+         for (S32 dx = 0; dx < w; dx++)
+            for (S32 dy = 0; dy < cell; dy++)
+            {
+               const ColorI p = shot.at(U32(x + dx), U32(y + row * cell + dy));
+               if (std::abs(p.red - fill.red) > 60 || std::abs(p.green - fill.green) > 60 ||
+                   std::abs(p.blue - fill.blue) > 60)
+                  inked[size_t(dx)] = true;
+            }
+         S32 last = w - 1;
+         while (last >= 0 && !inked[size_t(last)])
+            last--;
+         ASSERT_GT(last, 0) << "no text in row " << row;
+         EXPECT_LE(last, w - 4) << "the key text of row " << row << " is cut at the menu's edge";
+         S32 gap = 0, run = 0;
+         bool started = false;
+         for (S32 dx = 0; dx <= last; dx++)
+            if (inked[size_t(dx)])
+            {
+               if (started)
+                  gap = std::max(gap, run);
+               started = true;
+               run = 0;
+            }
+            else
+               run++;
+         EXPECT_GE(gap, 8) << "the item text of row " << row << " touches its key text";
+      }
+   }
+   ASSERT_TRUE(proctest::shell("xdotool key Escape"));
+
+   // The options dialog the first time: the slider shows the volume that
+   // plays, and opening it wrote nothing else into the preference.
+   ASSERT_TRUE(proctest::shell(at + "4 596 sleep 0.2 key F9"));
+   ASSERT_TRUE(game.waitFor("volume shown ", kWait)) << game.out();
+   ASSERT_TRUE(game.waitFor(" end", kWait)) << game.out();
+   EXPECT_EQ(proctest::lastLine(game.out(), "volume shown "), "volume shown 1 preference 1 playing 1 end");
+   {
+      xgame::Shot shot((std::filesystem::path(dir.path()) / "options.png").string());
+      ASSERT_TRUE(shot.loaded);
+      // The slider (x 216-465, y 422-465): at full volume its amber thumb
+      // stands at the right end.
+      const ColorI amber(250, 220, 90, 255);
+      EXPECT_GT(shot.count(216 + 200, 422, 50, 44, &amber), 40) << "the thumb is not at full volume";
+      EXPECT_LT(shot.count(216, 422, 150, 44, &amber), 10) << "a thumb at the low end";
+   }
+   // The probe quits the game (the open dialog keeps the screen's keys).
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+   for (const char* said : {"EAX", "TestMap", "Could not locate texture"})
+      EXPECT_EQ(r.out.find(said), std::string::npos) << said << " in:\n" << r.out;
 }

@@ -218,16 +218,22 @@ TEST_F(GuiFieldBoundsTest, SliderRefusesNonFiniteValues)
    frame();
 }
 
-TEST_F(GuiFieldBoundsTest, VectorFieldBeyondThePixelBudgetCopiesNothing)
+// A control far beyond the screen copy's pixel budget copies only what the
+// window shows: no texture beyond the budget is asked for.
+TEST_F(GuiFieldBoundsTest, VectorFieldBeyondThePixelBudgetCopiesTheWindowPart)
 {
    contest::CapturedOutput out;
    GuiVectorFieldCtrl* v = add<GuiVectorFieldCtrl>(RectI(0, 0, 65536, 40000));
    ASSERT_TRUE(v);
-   EXPECT_TRUE(sawError(out, "GDynamicTexture - a 65536x40000 screen copy"));
+   EXPECT_FALSE(sawError(out, "GDynamicTexture"));
+   v->tick();
    frame();
-   // Back within the budget it copies again.
+   EXPECT_EQ(v->getScreenCopy().getUpdateWidth(), W);
+   EXPECT_EQ(v->getScreenCopy().getUpdateHeight(), H);
+   EXPECT_GT(v->getScreenCopy().getTextureRef().getGLName(), 0u);
    v->resize(Point2I(0, 0), Point2I(100, 50));
    frame();
+   EXPECT_EQ(v->getScreenCopy().getUpdateWidth(), 100);
    EXPECT_GT(v->getScreenCopy().getTextureRef().getGLName(), 0u);
 }
 

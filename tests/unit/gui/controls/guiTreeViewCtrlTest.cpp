@@ -402,8 +402,9 @@ TEST_F(TreeViewTest, ATreeFilledInOnWakeShowsItsItems)
 }
 
 // insertItem leaves the rows, their depths, the widest row, the grid and the
-// selection marks a full build gives, in every case; a new last row is added
-// alone, without building (and measuring) every row again.
+// selection marks a full build gives, in every case; a new row is added
+// alone, without building (and measuring) every row again, unless an
+// expansion or a forced build is still to be shown.
 TEST_F(TreeViewTest, InsertingGivesTheRowsOfAFullBuildAndAddsALastRowAlone)
 {
    GuiTreeViewCtrl* t = makeTree();
@@ -444,7 +445,7 @@ TEST_F(TreeViewTest, InsertingGivesTheRowsOfAFullBuildAndAddsALastRowAlone)
        "%t.insertItem(6, \"d11\", \"\", \"\");", false},
       {"a wider root after rows nested deeper", "", "%t.insertItem(0, \"a root with a much longer text\", \"\", \"\");",
        false},
-      {"a child in the middle", "", "%t.insertItem(1, \"a2\", \"\", \"\");", true},
+      {"a child in the middle", "", "%t.insertItem(1, \"a2\", \"\", \"\");", false},
       {"a root after a text edit", "%t.editItem(3, \"a1 renamed to be the widest row of them all\", \"\");",
        "%t.insertItem(0, \"e\", \"\", \"\");", false},
       {"a root with an item selected", "%t.selectItem(3);", "%t.insertItem(0, \"f\", \"\", \"\");", false},
@@ -477,4 +478,178 @@ TEST_F(TreeViewTest, InsertingGivesTheRowsOfAFullBuildAndAddsALastRowAlone)
    const std::string many = state();
    t->buildVisibleTree();
    EXPECT_EQ(many, state());
+}
+
+namespace
+{
+   // What the rows show: each row's text, depth and selection mark, then
+   // the widest row, the extent a script reads, the grid and the counts.
+   std::string shownState(GuiTreeViewCtrl* t)
+   {
+      std::string out;
+      for (S32 r = 0; r < t->getShownCount(); r++)
+      {
+         const GuiTreeViewCtrl::Item* item = t->shownRow(r);
+         if (!item)
+            return out + " missing row " + std::to_string(r);
+         out += item->displayText() + ":" + std::to_string(item->tabLevel) + (item->isSelected() ? "*" : "") + "|";
+      }
+      return out + " widest " + std::to_string(t->mWidestRow) + " extent " +
+             Con::evalString(("return " + std::to_string(t->getId()) + ".getExtent();").c_str()) + " grid " +
+             std::to_string(t->getGridDims().y) + " rows " + std::to_string(t->getShownCount()) + " selected " +
+             std::to_string(t->getSelectedItemsCount());
+   }
+
+   // A tree's items, children after their parent, as (parent index, text,
+   // expanded, selected) in pre-order.
+   struct ItemCopy
+   {
+      int parent;
+      std::string text;
+      bool expanded, selected;
+   };
+   void copyItems(GuiTreeViewCtrl* t, S32 first, int parent, std::vector<ItemCopy>& out)
+   {
+      for (S32 id = first; id; id = t->getNextSibling(id))
+      {
+         const GuiTreeViewCtrl::Item* item = t->getItem(id);
+         out.push_back({parent, item->text, item->isExpanded(), item->isSelected()});
+         copyItems(t, t->getChild(id), int(out.size()) - 1, out);
+      }
+   }
+}
+
+// A tree edited thousands of times, as an inventory or a quest log is: items
+// inserted into the first of two open folders and into folders inside it,
+// renamed (the widest row among them), removed with what they hold, and
+// selected. Every step reads at once what a full build would give, no step
+// builds every row or measures any row but its own, and in the end the rows
+// are those of a tree built from scratch with the same items: their order,
+// depths, marks and widths, and where each row is hit.
+TEST_F(TreeViewTest, ThousandsOfEditsLeaveTheRowsOfATreeBuiltFromScratch)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   frame();
+   const S32 first = t->insertItem(0, "first", "", "", 0, 0);
+   const S32 second = t->insertItem(0, "second", "", "", 0, 0);
+   const S32 open = t->insertItem(first, "open folder", "", "", 0, 0);
+   const S32 shut = t->insertItem(first, "shut folder", "", "", 0, 0);
+   for (S32 folder : {first, second, open})
+      t->setItemExpanded(folder, true);
+   for (int i = 0; i < 50; i++)
+      t->insertItem(second, ("second " + std::to_string(i)).c_str(), "", "", 0, 0);
+   t->buildVisibleTree();
+
+   std::vector<S32> live;   // items that may be renamed, removed or selected
+   U32 seed = 12345;
+   auto random = [&](U32 n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+   };
+   const std::string tree = std::to_string(t->getId());
+   int inserts = 0, renames = 0;
+   auto step = [&](int i) {
+      const U32 what = live.size() < 20 ? 0 : random(100);
+      if (what < 55)
+      {
+         // Mostly into the first folder, some deeper, some out of sight.
+         const U32 where = random(10);
+         const S32 parent = where < 6 ? first : where < 8 ? open : where < 9 ? shut : second;
+         const S32 id = S32(std::atoi(Con::evalString(("return " + tree + ".insertItem(" + std::to_string(parent) +
+                                                        ", \"item " + std::to_string(i) + "\", \"\", \"\");").c_str())));
+         ASSERT_GT(id, 0);
+         live.push_back(id);
+         inserts++;
+      }
+      else if (what < 75)
+      {
+         const S32 id = live[random(U32(live.size()))];
+         const U32 kind = random(3);
+         const std::string text = kind == 0   ? "renamed " + std::to_string(i) + " to the widest text of them all, by far"
+                                  : kind == 1 ? "r" + std::to_string(i)
+                                              : "renamed " + std::to_string(i);
+         Con::evalString(("return " + tree + ".editItem(" + std::to_string(id) + ", \"" + text + "\", \"v\");").c_str());
+         renames++;
+      }
+      else if (what < 93)
+      {
+         // A removed item takes what it holds: ids under it leave the list.
+         const size_t at = random(U32(live.size()));
+         Con::evalString(("return " + tree + ".removeItem(" + std::to_string(live[at]) + ");").c_str());
+         live.erase(std::remove_if(live.begin(), live.end(), [&](S32 id) { return !t->getItem(id); }), live.end());
+      }
+      else
+      {
+         // Items with rows are selected and deselected (selecting one out
+         // of sight would open its folder: a change a build must show).
+         const S32 id = live[random(U32(live.size()))];
+         if (t->hasRow(t->getItem(id)))
+            Con::evalString(("return " + tree + ".selectItem(" + std::to_string(id) + ", " +
+                             (random(3) ? "true" : "false") + ");").c_str());
+      }
+   };
+
+   // Step by step: what is read at once equals what a full build gives.
+   for (int i = 0; i < 300; i++)
+   {
+      step(i);
+      if (HasFatalFailure())
+         return;
+      const std::string now = shownState(t);
+      const std::string position = call(t, "getPosition()");
+      t->buildVisibleTree();
+      ASSERT_EQ(now, shownState(t)) << "step " << i;
+      ASSERT_EQ(position, call(t, "getPosition()")) << "step " << i;
+   }
+
+   // Thousands more without a build between them.
+   const U32 builds = t->getFullBuildCount(), measures = t->getMeasureCount();
+   inserts = renames = 0;
+   for (int i = 300; i < 4000; i++)
+   {
+      step(i);
+      if (HasFatalFailure())
+         return;
+   }
+   EXPECT_EQ(t->getFullBuildCount(), builds);
+   EXPECT_LE(t->getMeasureCount() - measures, U32(inserts + renames));
+   EXPECT_GT(t->getShownCount(), 1000);
+   const std::string edited = shownState(t);
+
+   // The same items inserted into a new tree, opened and selected alike.
+   std::vector<ItemCopy> items;
+   copyItems(t, t->getFirstRootId(), -1, items);
+   GuiTreeViewCtrl* fresh = add<GuiTreeViewCtrl>(RectI(0, 0, W, 20), "profile = TreeProfile;", scroll, "FreshTree");
+   frame();
+   std::vector<S32> ids;
+   for (const ItemCopy& item : items)
+      ids.push_back(fresh->insertItem(item.parent < 0 ? 0 : ids[size_t(item.parent)], item.text.c_str(), "", "", 0, 0));
+   for (size_t i = 0; i < items.size(); i++)
+      if (items[i].expanded)
+         fresh->setItemExpanded(ids[i], true);
+   fresh->buildVisibleTree();
+   for (size_t i = 0; i < items.size(); i++)
+      if (items[i].selected)
+         fresh->setItemSelected(ids[i], true);
+   fresh->buildVisibleTree();
+   const std::string built = shownState(fresh);
+   EXPECT_EQ(edited.substr(0, edited.find(" extent")), built.substr(0, built.find(" extent")));
+   EXPECT_EQ(edited.substr(edited.find(" extent")), built.substr(built.find(" extent")));
+
+   // Each row is hit where a built tree's row is, and knows its place.
+   for (S32 r = 0; r < t->getShownCount(); r += 7)
+   {
+      GuiTreeViewCtrl::Item* item = t->shownRow(r);
+      ASSERT_TRUE(item);
+      ASSERT_EQ(t->rowOf(item), r);
+      const Point2I at = t->localToScreen(Point2I(textX(t, item->tabLevel), r * t->mItemHeight + 3));
+      const Point2I freshAt = fresh->localToScreen(Point2I(textX(fresh, item->tabLevel), r * fresh->mItemHeight + 3));
+      U32 hit = 0, freshHit = 0;
+      GuiTreeViewCtrl::Item* got = t->hitTest(at, hit);
+      GuiTreeViewCtrl::Item* freshGot = fresh->hitTest(freshAt, freshHit);
+      ASSERT_EQ(got, item) << "row " << r;
+      ASSERT_TRUE(freshGot);
+      EXPECT_EQ(hit, freshHit) << "row " << r;
+      EXPECT_EQ(got->displayText(), freshGot->displayText()) << "row " << r;
+   }
 }

@@ -60,3 +60,50 @@ TEST_F(ControlsTest, VectorFieldSwirlsCapturesAndTints)
    ITickable::advanceAll(ITickable::getLastTime() + 64);
    frame();
 }
+
+// The screen copy holds the part of the control inside the window, however
+// large or far out the control is, and follows the control when it moves or
+// grows; a game without the optional test image hears nothing of it.
+TEST_F(ControlsTest, VectorFieldCopiesOnlyWhatTheWindowShows)
+{
+   contest::CapturedOutput out;
+   struct Case
+   {
+      const char* what;
+      RectI bounds;
+      RectI copy;   // x, y from the top of the window
+   };
+   const Case cases[] = {
+      {"inside", RectI(20, 20, 100, 60), RectI(20, 20, 100, 60)},
+      {"8000 x 8000", RectI(0, 0, 8000, 8000), RectI(0, 0, W, H)},
+      {"over every edge", RectI(-3000, -2000, 9000, 7000), RectI(0, 0, W, H)},
+      {"over the top left corner", RectI(-50, -40, 100, 60), RectI(0, 0, 50, 20)},
+      {"past the bottom right", RectI(W - 10, H - 5, 4000, 4000), RectI(W - 10, H - 5, 10, 5)},
+      {"outside", RectI(W + 100, 10, 300, 300), RectI(W, 10, 0, 0)},
+   };
+   const U64 heldBefore = GDynamicTexture::heldTexels();
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.what);
+      GuiVectorFieldCtrl* v = add<GuiVectorFieldCtrl>(c.bounds);
+      ASSERT_TRUE(v);
+      const GDynamicTexture& copy = v->getScreenCopy();
+      EXPECT_EQ(copy.getUpdateX(), c.copy.point.x);
+      EXPECT_EQ(copy.getUpdateY(), H - c.copy.point.y - c.copy.extent.y);   // GL rows count from the bottom
+      EXPECT_EQ(copy.getUpdateWidth(), c.copy.extent.x);
+      EXPECT_EQ(copy.getUpdateHeight(), c.copy.extent.y);
+      EXPECT_LE(GDynamicTexture::heldTexels() - heldBefore, U64(256 * 128)) << "a copy larger than the window";
+      v->tick();
+      frame();
+
+      // Grown, moved and grown again: still the part inside the window.
+      v->resize(Point2I(-10, 30), Point2I(8000, 8000));
+      EXPECT_EQ(copy.getUpdateWidth(), W);
+      EXPECT_EQ(copy.getUpdateHeight(), H - 30);
+      EXPECT_LE(GDynamicTexture::heldTexels() - heldBefore, U64(256 * 128));
+      v->dispose();
+   }
+   EXPECT_EQ(GDynamicTexture::heldTexels(), heldBefore);
+   for (const std::string& line : out.texts())
+      ADD_FAILURE() << "said: " << line;
+}

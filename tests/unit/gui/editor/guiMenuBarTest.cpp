@@ -428,3 +428,59 @@ TEST_F(MenuBarTest, FormsWithAMenuGetABar)
    EXPECT_TRUE(formBar->isTicking());
    EXPECT_STREQ(formBar->mClassName, "FormMenuBarClass");
 }
+
+// Each row's key text is drawn whole, clear of the item's text and of the
+// cell's right edge, with check-mark pieces in the profile and without.
+TEST_F(MenuBarTest, KeyTextsAreDrawnWholeBesideTheItemTexts)
+{
+   eval("new GuiControlProfile(GuiMbPlainProfile : GuiMbProfile) { bitmap = \"\"; };");
+   const ColorI fill(0, 0, 80, 255);
+   for (const char* profile : {"GuiMbProfile", "GuiMbPlainProfile"})
+   {
+      SCOPED_TRACE(profile);
+      eval(std::string("GuiMbBar.setProfile(") + profile + ");"
+           "GuiMbBar.clearMenus(); GuiMbBar.addMenu(\"Game\", 1);"
+           "GuiMbBar.addMenuItem(\"Game\", \"Options\", 2, \"ctrl o\");"
+           "GuiMbBar.addMenuItem(\"Game\", \"Quit\", 4, \"ctrl q\");");
+      frame();
+      pressTitle(1);
+      GuiMenuTextListCtrl* list = bar->getMenuList();
+      ASSERT_TRUE(list);
+      frame();
+      const Point2I at = list->localToScreen(Point2I(0, 0));
+      const Point2I cell = list->getCellExtent();
+      ASSERT_LE(at.x + cell.x, W);
+      for (S32 row = 0; row < 2; row++)
+      {
+         // The columns of the row's cell that hold text.
+         std::vector<bool> inked(size_t(cell.x), false);
+         for (S32 x = 0; x < cell.x; x++)
+            for (S32 y = 0; y < cell.y; y++)
+               if (!near(pixelAt(at.x + x, at.y + row * cell.y + y), fill, 60))
+                  inked[size_t(x)] = true;
+         S32 last = cell.x - 1;
+         while (last >= 0 && !inked[size_t(last)])
+            last--;
+         ASSERT_GT(last, 0) << "no text in row " << row;
+         EXPECT_LE(last, cell.x - 4) << "the key text of row " << row << " runs into the cell's edge";
+         // The widest run of blank columns between text: the one between
+         // the item's text and its key text.
+         S32 gap = 0, run = 0;
+         bool started = false;
+         for (S32 x = 0; x <= last; x++)
+            if (inked[size_t(x)])
+            {
+               if (started)
+                  gap = std::max(gap, run);
+               started = true;
+               run = 0;
+            }
+            else
+               run++;
+         EXPECT_GE(gap, 8) << "the item text of row " << row << " touches its key text";
+      }
+      key(KEY_ESCAPE);
+      frame();
+      EXPECT_FALSE(bar->getMenuList());
+   }
+}
