@@ -79,12 +79,14 @@ public:
       DefaultMaxQueuedEvents = 4 * MaxGhostCount,
       // Guaranteed events a client may send each second (pref::Net::
       // MaxClientEventsPerSecond), and the seconds of them it may send at
-      // once. At the default rates a server's packets to one client carry
-      // about a hundred chat lines of 25 characters a second, and about
-      // forty while ghost updates wait beside them: four players each
-      // chatting at the bound through a relay to every player fit.
+      // once (enough to cover a server's stall of a few seconds, after
+      // which what a client sent meanwhile arrives at once). At the
+      // default rates a server's packets to one client carry about a
+      // hundred chat lines of 25 characters a second, and about forty while
+      // ghost updates wait beside them: four players each chatting at the
+      // bound through a relay to every player fit.
       DefaultMaxClientEventsPerSecond = 8,
-      ClientEventBurstSeconds = 2,
+      ClientEventBurstSeconds = 4,
       MaxClientEventsPerSecondLimit = 1000000,
    };
 

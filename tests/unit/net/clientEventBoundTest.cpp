@@ -1,5 +1,5 @@
 // The bound of events a client sends a server each second, over datagram
-// sockets on 127.0.0.1: a client may send a burst of two seconds' worth and
+// sockets on 127.0.0.1: a client may send a burst of a few seconds' worth and
 // then the bound's rate for as long as it likes; the one that passes it is
 // heard no more and dropped, and both ends hear why. The server's own
 // commands to its clients are not bounded. What players send within the
@@ -132,8 +132,10 @@ namespace
 TEST_F(NetworkClientEvents, AClientPastItsEventsASecondIsDroppedAndBothEndsHearWhy)
 {
    EXPECT_EQ(8, Con::readIntVariable("pref::Net::MaxClientEventsPerSecond"));
+   EXPECT_EQ(4, NetConnection::ClientEventBurstSeconds);
    for (U32 rate : {1u, 16u, 200u})
    {
+      const U32 burst = NetConnection::ClientEventBurstSeconds * rate;
       SCOPED_TRACE("a bound of " + std::to_string(rate) + " a second");
       Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", S32(rate));
       Con::evalString("$ceDrops = \"\"; $ceDropped = \"\"; $ceAccepted = 0; $ceServerHeard = 0; $ceClientHeard = 0;");
@@ -150,9 +152,9 @@ TEST_F(NetworkClientEvents, AClientPastItsEventsASecondIsDroppedAndBothEndsHearW
       for (int i = 0; i < 150; i++)
          step();
 
-      // Two seconds' worth at once.
-      Con::evalFormatted("ceToServer(%u);", 2 * rate);
-      ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(1 + 2 * rate); }));
+      // The burst's worth at once.
+      Con::evalFormatted("ceToServer(%u);", burst);
+      ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(1 + burst); }));
 
       // Then nine tenths of the bound, evenly, for four seconds; meanwhile
       // the server, held to no bound itself, sends the client far more.
@@ -165,20 +167,20 @@ TEST_F(NetworkClientEvents, AClientPastItsEventsASecondIsDroppedAndBothEndsHearW
          sent = due;
          step();
       }
-      ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(1 + 2 * rate + sent); }))
-         << text("ceServerHeard") << " of " << 1 + 2 * rate + sent << "; dropped: " << text("ceDrops");
+      ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(1 + burst + sent); }))
+         << text("ceServerHeard") << " of " << 1 + burst + sent << "; dropped: " << text("ceDrops");
       EXPECT_EQ(S32(3 * rate + 5), number("ceClientHeard"));
       EXPECT_EQ("", text("ceDrops"));
       EXPECT_EQ("", text("ceDropped"));
 
-      // Three seconds' worth at once: the client is dropped, both ends hear
+      // More than the burst at once: the client is dropped, both ends hear
       // why, and what it sent past its allowance is never handled.
       const S32 before = number("ceServerHeard");
-      Con::evalFormatted("ceToServer(%u);", 3 * rate + 5);
+      Con::evalFormatted("ceToServer(%u);", burst + rate + 5);
       ASSERT_TRUE(stepUntil([&] { return !text("ceDropped").empty(); }));
       EXPECT_EQ("Too many events sent;", text("ceDropped"));
       EXPECT_EQ("Too many events sent;", text("ceDrops"));
-      EXPECT_LE(number("ceServerHeard") - before, S32(2 * rate));
+      EXPECT_LE(number("ceServerHeard") - before, S32(burst));
       EXPECT_EQ("0", std::string(Con::evalString("return isObject(ServerConnection);")));
       EXPECT_EQ("0", std::string(Con::evalString("return ClientGroup.getCount();")));
    }
