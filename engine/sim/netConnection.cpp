@@ -476,10 +476,13 @@ void NetConnection::transmitPacket(BitStream* stream)
    if (NetConnection* peer = mLocalPeer.get())
    {
       // The peer reads its own copy: what it does on arrival may write the
-      // shared packet stream this packet was built in.
+      // shared packet stream this packet was built in. What it does may also
+      // drop it, and this half with it: this half is freed once its sending
+      // is over.
       U8 copy[BitStream::MaxPacketDataSize];
       std::memcpy(copy, stream->getBuffer(), size);
       BitStream in(copy, size);
+      HandlerGuard guard(this);
       peer->receiveRawPacket(&in);
       return;
    }
