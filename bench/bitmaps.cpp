@@ -1,19 +1,37 @@
 // Decoding 200 PNG and JPEG images (100 each, 256 x 256) through the GBitmap
 // readers against libpng's and libjpeg's own memory decoders, in one run.
+//
+// Then one picture as a game loads it (the program, headless: an image map
+// datablock shown by a sprite, and GuiBitmapCtrl.setBitmap): the largest
+// picture the default pixel budget takes (4096 x 2048) against the largest
+// the old default took (16384 x 4096, the budget raised to it), peak memory
+// over an empty run and time side by side. With VELMIRA_BENCH_REFERENCE set
+// to another build's program, the old picture also runs on that one (the
+// build before the budget was lowered: the old peak itself).
 #include "core/frameAllocator.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
 #include "console/console.h"
 #include "qgl/gBitmap.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <jpeglib.h>
 #include <png.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -101,6 +119,164 @@ namespace
       return bytes;
    }
 
+   // --- one picture through the program ---------------------------------------
+
+   // A smooth picture (each channel a ramp), as a JPEG of quality 90.
+   Bytes smoothJpeg(U32 w, U32 h)
+   {
+      jpeg_compress_struct info;
+      jpeg_error_mgr err;
+      info.err = jpeg_std_error(&err);
+      jpeg_create_compress(&info);
+      unsigned char* mem = nullptr;
+      unsigned long size = 0;
+      jpeg_mem_dest(&info, &mem, &size);
+      info.image_width = w;
+      info.image_height = h;
+      info.input_components = 3;
+      info.in_color_space = JCS_RGB;
+      jpeg_set_defaults(&info);
+      jpeg_set_quality(&info, 90, TRUE);
+      jpeg_start_compress(&info, TRUE);
+      Bytes row(size_t(w) * 3);
+      while (info.next_scanline < h)
+      {
+         const U32 y = info.next_scanline;
+         for (U32 x = 0; x < w; x++)
+         {
+            row[x * 3] = U8(x * 255 / w);
+            row[x * 3 + 1] = U8(y * 255 / h);
+            row[x * 3 + 2] = U8((x + y) / 64);
+         }
+         JSAMPROW r = row.data();
+         jpeg_write_scanlines(&info, &r, 1);
+      }
+      jpeg_finish_compress(&info);
+      jpeg_destroy_compress(&info);
+      Bytes out(mem, mem + size);
+      free(mem);
+      return out;
+   }
+
+   struct ProgramRun
+   {
+      bool ok = false;
+      double seconds = 0.0;
+      long peakKilobytes = 0;
+   };
+
+   // Runs program on main.cs in folder, headless; its peak resident size.
+   ProgramRun runProgram(const std::string& program, const std::string& folder)
+   {
+      ProgramRun run;
+      std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "VELMIRA_NO_DIALOGS=1", "ALSOFT_DRIVERS=null",
+                                      "XDG_RUNTIME_DIR=" + folder};
+      for (char** e = environ; *e; e++)
+         if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16))
+            env.push_back(*e);
+      std::vector<char*> envp;
+      for (std::string& e : env)
+         envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::string script = "main.cs";
+      char* args[] = {const_cast<char*>(program.c_str()), script.data(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t child = -1;
+      const auto t0 = std::chrono::steady_clock::now();
+      const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args, envp.data());
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0)
+         return run;
+      // The child's own peak (VmHWM): its resource usage at the end would
+      // count what this process held when it started the child.
+      int status = 0;
+      for (;;)
+      {
+         std::ifstream proc("/proc/" + std::to_string(child) + "/status");
+         for (std::string line; std::getline(proc, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+               run.peakKilobytes = std::max(run.peakKilobytes, std::atol(line.c_str() + 6));
+         const pid_t done = waitpid(child, &status, WNOHANG);
+         if (done == child)
+            break;
+         if (done < 0)
+            return run;
+         usleep(2000);
+      }
+      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return run;
+   }
+
+   // The picture as an image map with a sprite and in a bitmap control,
+   // drawn once (no picture: the empty run).
+   std::string pictureMain(const char* picture, const char* budget)
+   {
+      std::string s = "if (!createCanvas(\"bench\")) quit();\n";
+      s += std::string("$pref::Bitmap::maxPixels = \"") + budget + "\";\n";
+      s += "new GuiControlProfile(P) { fontType = \"Arial\"; fontSize = 14; };\n"
+           "new GuiControl(Root) { profile = P; position = \"0 0\"; extent = \"640 480\";\n"
+           "  new GuiBitmapCtrl(B) { profile = P; position = \"0 0\"; extent = \"300 300\"; };\n"
+           "  new k2dSceneWindow(W) { profile = P; position = \"300 0\"; extent = \"300 300\"; };\n"
+           "};\n"
+           "Canvas.setContent(Root);\n"
+           "new k2dSceneGraph(S);\n"
+           "W.setSceneGraph(S);\n";
+      if (*picture)
+         s += std::string("datablock k2dImageMapDatablock(Pic) { imageName = \"") + picture +
+              "\"; imageMode = FULL; };\n"
+              "if (!isObject(Pic)) quit(1);\n"
+              "new k2dStaticSprite() { scenegraph = S; imageMap = Pic; Size = \"50 50\"; };\n"
+              "B.setBitmap(\"" +
+              picture + "\");\n";
+      s += "Canvas.repaint();\nquit();\n";
+      return s;
+   }
+
+   ProgramRun runPicture(const std::string& program, const std::string& folder, const char* picture,
+                         const char* budget)
+   {
+      std::ofstream(folder + "/main.cs", std::ios::binary) << pictureMain(picture, budget);
+      return runProgram(program, folder);
+   }
+
+   void comparePictures()
+   {
+      const std::string program = VELMIRA_EXECUTABLE;
+      const std::string folder = std::filesystem::temp_directory_path().string() + "/velmiraBenchPicture" +
+                                 std::to_string(getpid());
+      std::filesystem::create_directories(folder);
+      const Bytes atBudget = smoothJpeg(4096, 2048), atOldBudget = smoothJpeg(16384, 4096);
+      std::ofstream(folder + "/new.jpg", std::ios::binary).write(reinterpret_cast<const char*>(atBudget.data()),
+                                                                 std::streamsize(atBudget.size()));
+      std::ofstream(folder + "/old.jpg", std::ios::binary).write(reinterpret_cast<const char*>(atOldBudget.data()),
+                                                                 std::streamsize(atOldBudget.size()));
+      auto report = [&](const char* what, const std::string& with, const char* picture, const char* budget) {
+         const ProgramRun empty = runPicture(with, folder, "", "");
+         const ProgramRun run = runPicture(with, folder, picture, budget);
+         if (!empty.ok || !run.ok)
+            std::printf("%s: the program failed\n", what);
+         return std::make_pair(run.seconds - empty.seconds, (run.peakKilobytes - empty.peakKilobytes) / 1024.0);
+      };
+      const auto now = report("new budget", program, "new.jpg", "");
+      const auto old = report("old budget", program, "old.jpg", "67108864");
+      std::printf("One picture as a game loads it (image map and sprite, setBitmap), over an empty run:\n"
+                  "  4096 x 2048 (the budget): %.2f s, %.0f MB; 16384 x 4096 (the old budget) on this build: "
+                  "%.2f s, %.0f MB; ratio %.1f (memory), %.1f (time)\n",
+                  now.first, now.second, old.first, old.second, old.second / now.second, old.first / now.first);
+      if (const char* reference = std::getenv("VELMIRA_BENCH_REFERENCE"))
+      {
+         const auto before = report("reference", reference, "old.jpg", "");
+         std::printf("  16384 x 4096 on %s (the old peak): %.2f s, %.0f MB; ratio %.1f (memory), %.1f (time)\n",
+                     reference, before.first, before.second, before.second / now.second, before.first / now.first);
+      }
+      std::filesystem::remove_all(folder);
+   }
+
    void BM_GBitmapReaders(benchmark::State& state)
    {
       for (auto _ : state)
@@ -138,6 +314,8 @@ int main(int argc, char** argv)
    std::printf("200 images (100 PNG + 100 JPEG, 256x256 RGB): GBitmap readers %.1f ms (%zu bytes), "
                "libpng/libjpeg alone %.1f ms (%zu bytes), ratio %.2f\n",
                engine.first, engine.second, library.first, library.second, engine.first / library.first);
+
+   comparePictures();
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

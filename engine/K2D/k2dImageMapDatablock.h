@@ -13,6 +13,7 @@
 
 class GBitmap;
 class TextureRef;
+struct TextureEntry;
 
 // Texture coordinates of a frame on its page; (0, 0) is the page's top-left.
 struct k2dTextureArea
@@ -185,6 +186,18 @@ private:
    void packTexturePage(U32 pageIndex);
    U32 placeFrames(U32 width, U32 height, U32 pageIndex);
    void releasePages();
+   // The frames of a page as a bitmap (the pages are textures made straight
+   // from the source otherwise).
+   void buildPageBitmap(U32 pageIndex);
+   void sendPageFrames(U32 pageIndex, TextureEntry* entry, const GBitmap& source);
+   bool frameFitsSource() const;
+   // The texels of pages made straight from the source, again after a
+   // display change.
+   void remakeTextures();
+   static void textureEvent(U32 eventCode, void* userData);
+   // The pages of the frames, as the textures they become (each side a power
+   // of two), must stay within twice the pixel budget.
+   bool pagesWithinBudget();
    void dumpPage(const k2dTexturePage& page);
    void reportInput();
    void reportOutput();
@@ -203,6 +216,7 @@ private:
    U32 mOccupiedTexels;
    F32 mCompileTime;
    U32 mPackingIterations;
+   S32 mTextureEventKey;
 
    static S32 smErrorCode;
 };

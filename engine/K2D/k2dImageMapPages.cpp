@@ -297,6 +297,23 @@ void k2dImageMapDatablock::packTexturePage(U32 pageIndex)
    mPages.push_back(page);
 }
 
+bool k2dImageMapDatablock::pagesWithinBudget()
+{
+   // Each page becomes a texture whose sides are powers of two: a picture
+   // within the budget never needs more than twice its texels, while frames
+   // that overlap or pages rounded up could ask for far more.
+   U64 texels = 0;
+   for (const k2dTexturePage& page : mPages)
+      texels += U64(nextPowerOfTwo(page.width)) * nextPowerOfTwo(page.height);
+   const U64 budget = GBitmap::pixelBudget();
+   if (texels <= 2 * budget)
+      return true;
+   Con::error("k2dImageMapDatablock - the pages of '%s' need %llu texels, more than twice the pixel budget of %llu "
+              "($pref::Bitmap::maxPixels).",
+              getName() ? getName() : "", (unsigned long long)texels, (unsigned long long)budget);
+   return fail(ErrorInvalidBitmap);
+}
+
 U32 k2dImageMapDatablock::placeFrames(U32 width, U32 height, U32 pageIndex)
 {
    Vector<SourceFrame>& source = k2dSourceFrames();
@@ -400,6 +417,24 @@ void k2dImageMapDatablock::dumpPage(const k2dTexturePage& page)
       Con::warn("k2dImageMapDatablock::loadTextures() - Could not write '%s'.", path);
 }
 
+bool k2dImageMapDatablock::frameFitsSource() const
+{
+   // The file may have changed since the frames were cut: every frame must
+   // still lie inside the bitmap before a texel of it is read.
+   const GBitmap& source = *mSourceBitmap;
+   for (const k2dImageMapFrame& frame : mFrames)
+      if (frame.sourceX < 0 || frame.sourceY < 0 || frame.width <= 0 || frame.height <= 0 ||
+          U32(frame.sourceX) + U32(frame.width) > source.width ||
+          U32(frame.sourceY) + U32(frame.height) > source.height)
+      {
+         Con::error("k2dImageMapDatablock::loadTextures() - Frame %u lies outside the bitmap '%s'; recompile the "
+                    "image map.",
+                    frame.frameIndex, mImageName ? mImageName : "");
+         return false;
+      }
+   return true;
+}
+
 bool k2dImageMapDatablock::loadTextures()
 {
    // A LINK image map shows the pages of the image maps it joins (and holds
@@ -412,36 +447,63 @@ bool k2dImageMapDatablock::loadTextures()
       return false;
    }
    const GBitmap& source = *mSourceBitmap;
-   // The file may have changed since the frames were cut: every frame must
-   // still lie inside the bitmap before a texel of it is read.
-   for (const k2dImageMapFrame& frame : mFrames)
-      if (frame.sourceX < 0 || frame.sourceY < 0 || frame.width <= 0 || frame.height <= 0 ||
-          U32(frame.sourceX) + U32(frame.width) > source.width ||
-          U32(frame.sourceY) + U32(frame.height) > source.height)
-      {
-         Con::error("k2dImageMapDatablock::loadTextures() - Frame %u lies outside the bitmap '%s'; recompile the "
-                    "image map.",
-                    frame.frameIndex, mImageName ? mImageName : "");
-         releaseSourceBitmap();
-         smErrorCode = ErrorInvalidBitmap;
-         return false;
-      }
-
-   for (k2dTexturePage& page : mPages)
+   if (!frameFitsSource())
    {
-      page.bitmap = V_NEW GBitmap(page.width, page.height, false, source.format);
-      if (source.getPalette())
-      {
-         GPalette* palette = V_NEW GPalette;
-         *palette = *source.getPalette();
-         page.bitmap->setPalette(palette);
-      }
+      releaseSourceBitmap();
+      smErrorCode = ErrorInvalidBitmap;
+      return false;
    }
 
+   // With GL at hand each page's texture is made and its frames go to it
+   // straight from the source: no page is ever held as a bitmap. Without
+   // GL (before the display) the pages are built as bitmaps, which the
+   // texture manager keeps until it can make their textures.
+   const bool direct = TextureManager::glUsable();
+   const bool dump = Con::readBoolVariable("$pref::K2D::imageMapDumpTextures", false);
+   for (U32 p = 0; p < mPages.size(); p++)
+   {
+      k2dTexturePage& page = mPages[p];
+      if (dump || !direct)
+         buildPageBitmap(p);
+      if (dump)
+         dumpPage(page);
+      TextureEntry* entry;
+      if (direct)
+      {
+         delete page.bitmap;
+         page.bitmap = nullptr;
+         entry = TextureManager::createBlank(page.width, page.height, source, true);
+         sendPageFrames(p, entry, source);
+      }
+      else
+         entry = TextureManager::registerBitmap(nullptr, page.bitmap, true);
+      delete page.texture;
+      page.texture = V_NEW TextureRef(entry);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+   }
+   releaseSourceBitmap();
+   setFilterMode(mFilterMode);
+   mTexturesLoaded = true;
+   return true;
+}
+
+void k2dImageMapDatablock::buildPageBitmap(U32 pageIndex)
+{
+   const GBitmap& source = *mSourceBitmap;
+   k2dTexturePage& page = mPages[pageIndex];
+   page.bitmap = V_NEW GBitmap(page.width, page.height, false, source.format);
+   if (source.getPalette())
+   {
+      GPalette* palette = V_NEW GPalette;
+      *palette = *source.getPalette();
+      page.bitmap->setPalette(palette);
+   }
+   GBitmap& dest = *page.bitmap;
    const U32 b = source.bytesPerPixel;
    for (const k2dImageMapFrame& frame : mFrames)
    {
-      GBitmap& dest = *mPages[frame.texturePage].bitmap;
+      if (frame.texturePage != pageIndex)
+         continue;
       const U32 sx = U32(frame.sourceX), sy = U32(frame.sourceY);
       const U32 px = U32(frame.pageX), py = U32(frame.pageY);
       const U32 w = U32(frame.width), h = U32(frame.height);
@@ -464,21 +526,51 @@ bool k2dImageMapDatablock::loadTextures()
          std::memcpy(dest.getTexelAddress(px + w, py + h), dest.getTexelAddress(px + w, py + h - 1), b);
       }
    }
-   releaseSourceBitmap();
+}
 
-   const bool dump = Con::readBoolVariable("$pref::K2D::imageMapDumpTextures", false);
-   for (k2dTexturePage& page : mPages)
+void k2dImageMapDatablock::sendPageFrames(U32 pageIndex, TextureEntry* entry, const GBitmap& source)
+{
+   const U32 border = mFilterPad ? 1 : 0;
+   for (const k2dImageMapFrame& frame : mFrames)
+      if (frame.texturePage == pageIndex)
+         TextureManager::sendRect(entry, source, U32(frame.sourceX), U32(frame.sourceY), U32(frame.width),
+                                  U32(frame.height), U32(frame.pageX), U32(frame.pageY), border);
+}
+
+void k2dImageMapDatablock::remakeTextures()
+{
+   // Only pages made straight from the source need it: the texture manager
+   // makes those it keeps a bitmap of itself.
+   if (mImageMode == ModeLink || !mTexturesLoaded)
+      return;
+   bool needed = false;
+   for (const k2dTexturePage& page : mPages)
+      needed = needed || (page.texture && page.texture->getEntry() && !page.texture->getEntry()->bitmap);
+   if (!needed)
+      return;
+   if (!mSourceBitmap && !loadSourceBitmap())
    {
-      if (dump)
-         dumpPage(page);
-      TextureEntry* entry = TextureManager::registerBitmap(nullptr, page.bitmap, true);
-      delete page.texture;
-      page.texture = V_NEW TextureRef(entry);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      Con::warn("k2dImageMapDatablock - '%s' is gone; the pages of '%s' are left empty.", mImageName ? mImageName : "",
+                getName() ? getName() : "");
+      return;
    }
+   for (U32 p = 0; p < mPages.size(); p++)
+   {
+      TextureEntry* entry = mPages[p].texture ? mPages[p].texture->getEntry() : nullptr;
+      if (!entry || entry->bitmap)
+         continue;
+      TextureManager::makeBlank(entry, *mSourceBitmap);
+      if (frameFitsSource())
+         sendPageFrames(p, entry, *mSourceBitmap);
+   }
+   releaseSourceBitmap();
    setFilterMode(mFilterMode);
-   mTexturesLoaded = true;
-   return true;
+}
+
+void k2dImageMapDatablock::textureEvent(U32 eventCode, void* userData)
+{
+   if (eventCode == TextureManager::CacheResurrected)
+      static_cast<k2dImageMapDatablock*>(userData)->remakeTextures();
 }
 
 void k2dImageMapDatablock::unloadTextures()

@@ -419,6 +419,16 @@ void k2dSceneGraph::unlinkObject(k2dSceneObject* object)
       mCompletingObjects--;
 }
 
+bool k2dSceneGraph::listsAfter(k2dSceneObject* object, k2dSceneObject* other)
+{
+   if (object->mSceneGraph != this || other->mSceneGraph != this || object->mSceneNext == object ||
+       other->mSceneNext == other)
+      return false;
+   if (!mListKeysOrdered)
+      renumberObjectList();
+   return object->mSceneListKey > other->mSceneListKey;
+}
+
 void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after)
 {
    if (object->mSceneNext == object || after->mSceneGraph != this || object == after)

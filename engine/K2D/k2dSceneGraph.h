@@ -71,6 +71,28 @@ public:
    void clearScene(bool deleteObjects);
    // Moves a linked object in the object list to directly after another.
    void moveObjectAfter(k2dSceneObject* object, k2dSceneObject* after);
+   // True when both are in the list and object comes somewhere after other.
+   bool listsAfter(k2dSceneObject* object, k2dSceneObject* other);
+   // While a level is read (a scene file, or the mounts of a level script),
+   // the file's order of the objects stands: it already has each child
+   // after its parent, so a mount keeps the child where it is then.
+   bool isKeepingFileOrder() const { return mKeepingFileOrder > 0; }
+   class FileOrderScope
+   {
+   public:
+      explicit FileOrderScope(k2dSceneGraph* graph) : mGraph(graph) { graph->mKeepingFileOrder++; }
+      // A script run meanwhile may have deleted the scene.
+      ~FileOrderScope()
+      {
+         if (mGraph)
+            mGraph->mKeepingFileOrder--;
+      }
+      FileOrderScope(const FileOrderScope&) = delete;
+      FileOrderScope& operator=(const FileOrderScope&) = delete;
+
+   private:
+      SimObjectPtr<k2dSceneGraph> mGraph;
+   };
 
    void queueSafeDelete(k2dSceneObject* object);
    void processSafeDeletes(bool force);
@@ -345,6 +367,7 @@ private:
    U32 mCursorIndex = 0;
    U32 mNextListKey = 0;
    bool mListKeysOrdered = true;
+   U32 mKeepingFileOrder = 0;
    // ==== drawing and picking state
    S32 mLayerSortMode[LayerCount] = {};
    // ==== end of drawing and picking state

@@ -159,7 +159,10 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackR
          return -1;
       }
    }
-   mSceneGraph->moveObjectAfter(this, parent);
+   // The parent integrates first: the child goes directly after it, unless
+   // a level being read already has it after its parent.
+   if (!mSceneGraph->isKeepingFileOrder() || !mSceneGraph->listsAfter(this, parent))
+      mSceneGraph->moveObjectAfter(this, parent);
    mMountParent = parent;
    noteStepWork();
    mMountOffset = node->localOffset;

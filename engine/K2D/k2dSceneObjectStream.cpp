@@ -649,6 +649,7 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
       clearScene(true);
       return false;
    }
+   FileOrderScope fileOrder(this);
    for (U32 i = 0; i < count; i++)
    {
       char className[256];

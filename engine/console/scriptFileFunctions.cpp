@@ -718,7 +718,7 @@ ConsoleFunction(fileSize, S32, 2, 2, "fileSize(fileName) returns filesize or -1 
    char path[kPathSize];
    if (!expand(path, sizeof(path), argv[1]))
       return -1;
-   return Platform::fileSizeOf(path);
+   return Platform::fileSizeOf(ResourceManager::gamePath(path));
 }
 
 ConsoleFunction(getWorkingDirectory, const char*, 1, 1, "getWorkingDirectory()")

@@ -326,8 +326,22 @@ void ResourceManager::destroyObject(ResourceObject* obj)
    delete obj;
 }
 
+const char* ResourceManager::gamePath(const char* path)
+{
+   if (!path || path[0] != '/')
+      return path;
+   const char* root = getWorkingDirectory();
+   const std::size_t rootLength = root ? strLength(root) : 0;
+   if (rootLength > 1 && strCompareN(path, root, rootLength) == 0 && path[rootLength] == '/')
+      path += rootLength;
+   while (*path == '/')
+      path++;
+   return path;
+}
+
 ResourceObject* ResourceManager::locate(const char* path)
 {
+   path = ResourceManager::gamePath(path);
    if (!path || !*path)
       return nullptr;
    InternedString folder, name;
@@ -403,6 +417,7 @@ ResourceInstance* ResourceManager::createInstance(const char* path, bool compute
 
 bool ResourceManager::insertInstance(const char* path, ResourceInstance* instance, bool extraLock)
 {
+   path = ResourceManager::gamePath(path);
    if (!path || !*path || !instance)
       return false;
    InternedString folder, name;
@@ -495,6 +510,7 @@ void ResourceManager::purgeUnlocked(const char* extension, U32 keep)
 
 void ResourceManager::forget(const char* path)
 {
+   path = ResourceManager::gamePath(path);
    if (!path || !*path)
       return;
    InternedString folder, name;

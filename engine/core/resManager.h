@@ -145,6 +145,11 @@ public:
    const char* getModPaths() const { return mModPaths ? mModPaths : ""; }
 
    // ---- objects
+   // A resource path is a path of the game: a leading '/' names the game's
+   // own folder (as the folder listings read it), never the file-system
+   // root, and a full path inside the game's folder is that same file.
+   // Returns path past what it drops.
+   static const char* gamePath(const char* path);
    ResourceObject* locate(const char* path);
    ResourceObject* acquire(const char* path, bool computeCrc = false);
    ResourceHandle load(const char* path, bool computeCrc = false) { return ResourceHandle(acquire(path, computeCrc)); }

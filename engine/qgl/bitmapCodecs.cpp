@@ -34,7 +34,19 @@ namespace
       return after > before ? std::min(n, after - before) : 0;
    }
 
+   // The bytes of the stream after its position.
+   U64 bytesLeft(Stream& stream)
+   {
+      const U32 position = stream.tell(), total = stream.length();
+      return total > position ? total - position : 0;
+   }
+
    // --- PNG ------------------------------------------------------------------
+
+   // Deflate codes at most 258 bytes in two bits (a longest match of the
+   // nearest distance, both with one-bit codes): image data can come from no
+   // fewer bytes than an 1032nd of its size.
+   const U64 DeflateBytesPerByte = 1032;
 
    // Everything a PNG read or write changes after its jump point lives here,
    // in memory, so it is still right after a jump back.
@@ -84,7 +96,10 @@ namespace
    const U64 JpegMemorySlack = 16u << 20;
    // Every 8x8 block of every component is coded in a Huffman-coded scan
    // with at least one bit (its DC code), so a file holding fewer bytes
-   // than an eighth of its blocks cannot fill its frame.
+   // than an eighth of its blocks cannot fill its frame. An arithmetic-coded
+   // scan can code a flat frame in far less, leaving the decoder to make up
+   // the rest: the same rule holds for it, so a few bytes never ask for a
+   // whole frame.
    const U64 JpegBlocksPerByte = 8;
 
    // The 8x8 blocks of a JPEG frame, over all its components (after the header).
@@ -108,10 +123,14 @@ namespace
       return blocks;
    }
 
-   // A GIF's screen larger than this may be at most GifScreenPerImage times
-   // the image the file holds.
+   // A GIF's screen up to this size is the bitmap; a larger one is cut to
+   // the part the image reaches (its right and bottom edges), which may be
+   // at most GifScreenPerImage times the image.
    const U64 GifFreeScreenTexels = 1024 * 1024;
    const U64 GifScreenPerImage = 16;
+   // An LZW code of at most 12 bits stands for at most 4096 indices: image
+   // data can come from no fewer bytes than a 2731st of its texels.
+   const U64 GifTexelsPerByte = 2731;
 
    struct JpegError
    {
@@ -271,6 +290,18 @@ bool GBitmap::readPngWithin(Stream& stream, U32 maxSide)
    {
       Con::error("GBitmap::readPng - a %ux%u image is larger than the %u pixels a side allowed here.", U32(w), U32(h),
                  maxSide);
+      png_destroy_read_struct(&png, &info, nullptr);
+      V_FREE(io);
+      return false;
+   }
+   // The rows as the file codes them, before any expansion: the rest of the
+   // file must be able to hold them before room is made for the image.
+   const U64 codedBytes = U64(png_get_rowbytes(png, info)) * h;
+   const U64 left = bytesLeft(stream);
+   if (left * DeflateBytesPerByte < codedBytes)
+   {
+      Con::error("GBitmap::readPng - a %ux%u image with %llu bytes of image data is not read: its data ends early.",
+                 U32(w), U32(h), (unsigned long long)left);
       png_destroy_read_struct(&png, &info, nullptr);
       V_FREE(io);
       return false;
@@ -444,7 +475,7 @@ bool GBitmap::readJpeg(Stream& stream)
    const U32 position = stream.tell(), total = stream.length();
    const U64 remaining =
       std::min<U64>(total, U64(source->manager.bytes_in_buffer) + (total > position ? total - position : 0));
-   if (!info->arith_code && remaining < jpegBlockCount(*info) / JpegBlocksPerByte)
+   if (remaining < jpegBlockCount(*info) / JpegBlocksPerByte)
    {
       Con::error("GBitmap::readJpeg - a %ux%u image with %llu bytes of scan data is not read: its scans end early.",
                  U32(info->image_width), U32(info->image_height), (unsigned long long)remaining);
@@ -581,56 +612,79 @@ bool GBitmap::readGif(Stream& stream)
          continue;
       if (DGifGetImageDesc(gif) == GIF_ERROR)
          break;
-
-      U32 screenW = U32(gif->SWidth), screenH = U32(gif->SHeight);
-      S32 left = gif->Image.Left, top = gif->Image.Top;
-      U32 w = gif->Image.Width ? U32(gif->Image.Width) : screenW;
-      U32 h = gif->Image.Height ? U32(gif->Image.Height) : screenH;
-      ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-      if (!map || !acceptableSize(screenW, screenH) || !acceptableSize(w, h) || left < 0 || top < 0 ||
-          U64(left) + w > screenW || U64(top) + h > screenH)
-      {
-         Con::error("GBitmap::readGif - the image (%ux%u at %d,%d) does not fit its %ux%u screen or has no colours.",
-                    w, h, left, top, screenW, screenH);
-         break;
-      }
-      // The bitmap is the whole screen, but only the image's texels come
-      // from the file: a large screen around a far smaller image (a few
-      // bytes asking for a gigabyte) is refused.
-      if (U64(screenW) * screenH > GifFreeScreenTexels && U64(screenW) * screenH > U64(w) * h * GifScreenPerImage)
-      {
-         Con::error("GBitmap::readGif - a %ux%u screen around a %ux%u image is not read (a screen above %llu texels "
-                    "may be at most %llu times its image).",
-                    screenW, screenH, w, h, (unsigned long long)GifFreeScreenTexels,
-                    (unsigned long long)GifScreenPerImage);
-         break;
-      }
-      U8* indices = static_cast<U8*>(V_ALLOC(w * h));
-      bool lines = true;
-      if (gif->Image.Interlace)
-      {
-         static const U32 offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
-         for (U32 pass = 0; pass < 4 && lines; pass++)
-            for (U32 y = offsets[pass]; y < h && lines; y += steps[pass])
-               lines = DGifGetLine(gif, indices + y * w, int(w)) != GIF_ERROR;
-      }
-      else
-         lines = DGifGetLine(gif, indices, int(w * h)) != GIF_ERROR;
-      if (!lines)
-      {
-         V_FREE(indices);
-         break;
-      }
-      // Only the transparent index makes texels transparent; the screen's
-      // background colour has no say in the image's own texels.
-      S32 fmt = transparentIndex >= 0 ? RGBA : RGB;
+      ok = readGifImage(gif, stream, transparentIndex);
+      break;
+   }
+   DGifCloseFile(gif, &error);
+   if (!ok)
       freePixels();
-      allocatePixels(screenW, screenH, false, fmt);
-      for (U32 y = 0; y < h; y++)
-         for (U32 x = 0; x < w; x++)
+   return ok;
+}
+
+bool GBitmap::readGifImage(GifFileType* gif, Stream& stream, S32 transparentIndex)
+{
+   const U32 screenW = U32(gif->SWidth), screenH = U32(gif->SHeight);
+   const S32 left = gif->Image.Left, top = gif->Image.Top;
+   const U32 w = gif->Image.Width ? U32(gif->Image.Width) : screenW;
+   const U32 h = gif->Image.Height ? U32(gif->Image.Height) : screenH;
+   const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+   if (!map || screenW == 0 || screenH == 0 || w == 0 || h == 0 || left < 0 || top < 0 || U64(left) + w > screenW ||
+       U64(top) + h > screenH)
+   {
+      Con::error("GBitmap::readGif - the image (%ux%u at %d,%d) does not fit its %ux%u screen or has no colours.", w,
+                 h, left, top, screenW, screenH);
+      return false;
+   }
+   // Only the image's texels come from the file: a large screen is cut to
+   // what the image reaches, and may not be much larger than the image.
+   U32 bitmapW = screenW, bitmapH = screenH;
+   if (U64(screenW) * screenH > GifFreeScreenTexels)
+   {
+      bitmapW = U32(left) + w;
+      bitmapH = U32(top) + h;
+   }
+   if (!acceptableSize(bitmapW, bitmapH))
+   {
+      Con::error("GBitmap::readGif - a %ux%u bitmap is not read.", bitmapW, bitmapH);
+      return false;
+   }
+   const U64 texels = U64(bitmapW) * bitmapH;
+   if (texels > GifFreeScreenTexels && texels > U64(w) * h * GifScreenPerImage)
+   {
+      Con::error("GBitmap::readGif - a %ux%u screen around a %ux%u image is not read (a screen above %llu texels "
+                 "may be at most %llu times its image).",
+                 screenW, screenH, w, h, (unsigned long long)GifFreeScreenTexels,
+                 (unsigned long long)GifScreenPerImage);
+      return false;
+   }
+   const U64 available = bytesLeft(stream);
+   if (available * GifTexelsPerByte < U64(w) * h)
+   {
+      Con::error("GBitmap::readGif - a %ux%u image with %llu bytes of image data is not read: its data ends early.",
+                 w, h, (unsigned long long)available);
+      return false;
+   }
+
+   // Only the transparent index makes texels transparent; the screen's
+   // background colour has no say in the image's own texels. Each row is
+   // decoded into one line of indices and turned into texels in place.
+   const S32 fmt = transparentIndex >= 0 ? RGBA : RGB;
+   freePixels();
+   allocatePixels(bitmapW, bitmapH, false, fmt);
+   GifPixelType* line = static_cast<GifPixelType*>(V_ALLOC(w));
+   static const U32 offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+   const U32 passes = gif->Image.Interlace ? 4 : 1;
+   bool lines = true;
+   for (U32 pass = 0; pass < passes && lines; pass++)
+   {
+      const U32 first = passes == 1 ? 0 : offsets[pass], step = passes == 1 ? 1 : steps[pass];
+      for (U32 y = first; y < h && lines; y += step)
+      {
+         lines = DGifGetLine(gif, line, int(w)) != GIF_ERROR;
+         U8* out = getTexelAddress(U32(left), U32(top) + y);
+         for (U32 x = 0; lines && x < w; x++, out += bytesPerPixel)
          {
-            U8 index = indices[y * w + x];
-            U8* out = getTexelAddress(U32(left) + x, U32(top) + y);
+            const U8 index = line[x];
             if (index < map->ColorCount)
             {
                out[0] = map->Colors[index].Red;
@@ -640,12 +694,10 @@ bool GBitmap::readGif(Stream& stream)
             else
                out[0] = out[1] = out[2] = 0;
             if (fmt == RGBA)
-               out[3] = index == transparentIndex ? 0 : 255;
+               out[3] = S32(index) == transparentIndex ? 0 : 255;
          }
-      V_FREE(indices);
-      ok = true;
-      break;
+      }
    }
-   DGifCloseFile(gif, &error);
-   return ok;
+   V_FREE(line);
+   return lines;
 }

@@ -240,14 +240,12 @@ void GBitmap::allocatePixels(U32 w, U32 h, bool buildChain, S32 fmt)
          size += U64(cw) * ch * bytesPerPixel;
       }
    }
-   U8* block = static_cast<U8*>(V_ALLOC(size ? size : 1));
-   std::memset(block, 0xFF, size);
-   if (pixels)
-   {
-      std::memcpy(block, pixels, size < byteSize ? size : byteSize);
-      V_FREE(pixels);
-   }
-   pixels = block;
+   // The block grows in place where it can (a mip chain added to a level
+   // already read): the old texels are never held twice.
+   const U64 kept = pixels ? (size < byteSize ? size : byteSize) : 0;
+   pixels = static_cast<U8*>(pixels ? V_REALLOC(pixels, size ? size : 1) : V_ALLOC(size ? size : 1));
+   if (size > kept)
+      std::memset(pixels + kept, 0xFF, size - kept);
    byteSize = U32(size);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/types.h"
 
 class Stream;
+struct GifFileType;
 
 class GPalette
 {
@@ -88,8 +89,12 @@ public:
    static bool acceptableSize(U32 width, U32 height);
    // The most texels a bitmap read from a file may have: the preference
    // "$pref::Bitmap::maxPixels" when it is positive, else DefaultPixelBudget.
+   // The default keeps one picture, read, made a texture (its power-of-two
+   // texture has at most twice its texels) and drawn by an image map and a
+   // GUI control at once, within a quarter of a gigabyte: about 20 bytes a
+   // texel at most, everything on the way included.
    static U64 pixelBudget();
-   static constexpr U32 DefaultPixelBudget = 64u * 1024u * 1024u;
+   static constexpr U32 DefaultPixelBudget = 8u * 1024u * 1024u;
    static U32 bytesPerPixelOf(S32 format);
 
    S32 format;
@@ -102,6 +107,9 @@ public:
    U32 mipLevelOffsets[MaxLevels];
 
 private:
+   // The image whose descriptor giflib has just read, into the bitmap.
+   bool readGifImage(GifFileType* gif, Stream& stream, S32 transparentIndex);
+
    GPalette* mPalette;
 };
 

@@ -113,10 +113,36 @@ namespace
       GLenum pixelType;
    };
 
-   GLFormats chooseFormats(const GBitmap* bitmap)
+   // Drivers without paletted textures (most of today's) get a palette
+   // bitmap as RGB texels (a palette of type 0) or RGBA, every level; a
+   // bitmap without a palette reads its indices as grey.
+   bool needsPaletteExpansion(const GBitmap* bitmap)
+   {
+      return bitmap->format == GBitmap::Palettized && !gGLCaps.palettedTexture;
+   }
+
+   // The texels of a bitmap as GL takes them: its own, or the colours of its
+   // palette indices.
+   struct SentLayout
+   {
+      S32 format;
+      U32 bytesPerPixel;
+      bool expand;
+   };
+
+   SentLayout sentLayout(const GBitmap* bitmap)
+   {
+      if (!needsPaletteExpansion(bitmap))
+         return {bitmap->format, bitmap->bytesPerPixel, false};
+      const GPalette* palette = bitmap->getPalette();
+      const S32 format = palette && palette->type != 0 ? GBitmap::RGBA : GBitmap::RGB;
+      return {format, GBitmap::bytesPerPixelOf(format), true};
+   }
+
+   GLFormats chooseFormats(S32 format, U32 numMipLevels)
    {
       GLFormats f{GL_RGB, GL_RGB, GL_UNSIGNED_BYTE};
-      switch (bitmap->format)
+      switch (format)
       {
       case GBitmap::Palettized: f = {GL_COLOR_INDEX8_EXT, GL_COLOR_INDEX, GL_UNSIGNED_BYTE}; break;
       case GBitmap::Intensity: f = {GL_INTENSITY, GL_INTENSITY, GL_UNSIGNED_BYTE}; break;
@@ -128,8 +154,8 @@ namespace
       case GBitmap::Luminance: f = {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE}; break;
       default: break;
       }
-      if (bitmap->format != GBitmap::RGB565 && bitmap->format != GBitmap::RGB5551 && bitmap->numMipLevels > 1
-          && bitmap->format != GBitmap::Palettized && TextureManager::smAllowCompression
+      if (format != GBitmap::RGB565 && format != GBitmap::RGB5551 && numMipLevels > 1
+          && format != GBitmap::Palettized && TextureManager::smAllowCompression
           && gGLCaps.textureCompressionARB)
       {
          if (f.internalFormat == GL_RGB)
@@ -144,69 +170,54 @@ namespace
       return f;
    }
 
-   // A power-of-two copy of the first level: the last texel of each row runs
-   // to the right edge, the last row to the bottom.
-   GBitmap* enlargedCopy(const GBitmap* bitmap)
+   GLFormats chooseFormats(const GBitmap* bitmap)
    {
-      U32 w = nextPow2(bitmap->width), h = nextPow2(bitmap->height);
-      GBitmap* copy = new GBitmap(w, h, false, bitmap->format);
-      U32 bpp = bitmap->bytesPerPixel;
-      for (U32 y = 0; y < h; y++)
-      {
-         U32 sy = y < bitmap->height ? y : bitmap->height - 1;
-         const U8* src = bitmap->getTexelAddress(0, sy);
-         U8* dst = copy->getTexelAddress(0, y);
-         std::memcpy(dst, src, size_t(bitmap->width) * bpp);
-         for (U32 x = bitmap->width; x < w; x++)
-            std::memcpy(dst + size_t(x) * bpp, src + size_t(bitmap->width - 1) * bpp, bpp);
-      }
-      if (bitmap->format == GBitmap::Palettized && bitmap->getPalette())
-      {
-         GPalette* palette = new GPalette;
-         *palette = *bitmap->getPalette();
-         copy->setPalette(palette);
-      }
-      return copy;
+      return chooseFormats(sentLayout(bitmap).format, bitmap->numMipLevels);
    }
 
-   // Drivers without paletted textures (most of today's) get a palette
-   // bitmap as RGB texels (a palette of type 0) or RGBA, every level; a
-   // bitmap without a palette reads its indices as grey.
-   bool needsPaletteExpansion(const GBitmap* bitmap)
-   {
-      return bitmap->format == GBitmap::Palettized && !gGLCaps.palettedTexture;
-   }
+   // Texels that are converted or repeated on their way to GL go through one
+   // buffer of about this size, a band of rows at a time: no second whole
+   // copy of a bitmap is ever made to send it.
+   const U32 BandBytes = 256 * 1024;
 
-   GBitmap* expandedPaletteCopy(const GBitmap* bitmap)
+   // count texels of a bitmap row as GL takes them.
+   void sentTexels(const GBitmap* bitmap, const SentLayout& layout, const U8* in, U32 count, U8* out)
    {
+      if (!layout.expand)
+      {
+         std::memcpy(out, in, size_t(count) * layout.bytesPerPixel);
+         return;
+      }
       const GPalette* palette = bitmap->getPalette();
-      S32 format = palette && palette->type != 0 ? GBitmap::RGBA : GBitmap::RGB;
-      GBitmap* copy = new GBitmap(bitmap->width, bitmap->height, bitmap->numMipLevels > 1, format);
-      if (copy->numMipLevels > bitmap->numMipLevels)
-         copy->numMipLevels = bitmap->numMipLevels;
-      U32 bpp = copy->bytesPerPixel;
-      for (U32 level = 0; level < copy->numMipLevels; level++)
+      for (U32 i = 0; i < count; i++, out += layout.bytesPerPixel)
       {
-         const U8* in = bitmap->getMipAddress(level);
-         U8* out = copy->getMipAddress(level);
-         size_t count = size_t(bitmap->getMipWidth(level)) * bitmap->getMipHeight(level);
-         for (size_t i = 0; i < count; i++, out += bpp)
-         {
-            U8 index = in[i];
-            ColorI colour = palette ? palette->colors[index] : ColorI(index, index, index, 255);
-            out[0] = colour.red;
-            out[1] = colour.green;
-            out[2] = colour.blue;
-            if (bpp == 4)
-               out[3] = colour.alpha;
-         }
+         const U8 index = in[i];
+         const ColorI colour = palette ? palette->colors[index] : ColorI(index, index, index, 255);
+         out[0] = colour.red;
+         out[1] = colour.green;
+         out[2] = colour.blue;
+         if (layout.bytesPerPixel == 4)
+            out[3] = colour.alpha;
       }
-      return copy;
    }
 
-   // Whether every texel of the levels sent, in the internal format chosen,
-   // has full alpha. Compressed and palette formats count as not opaque.
-   bool sentOpaque(const GBitmap* source, GLint internalFormat, U32 firstLevel, U32 lastLevel)
+   // The rectangle of a bitmap level sent to the bound texture, and the
+   // larger rectangle around it that it fills: texel (x, y) of the larger
+   // one takes the source texel nearest to it, so the texels around the
+   // source repeat its edge.
+   struct SentRect
+   {
+      U32 level;               // of the bitmap
+      U32 x, y, width, height; // in that level
+      S32 glLevel;             // of the texture
+      U32 toX, toY;            // the larger rectangle, in the texture
+      U32 toWidth, toHeight;
+      U32 left, top;           // of the source inside it
+   };
+
+   // Whether every texel sent has full alpha in the internal format chosen
+   // (compressed and palette formats count as not opaque).
+   bool rectOpaque(const GBitmap* bitmap, const SentLayout& layout, GLint internalFormat, const SentRect& r)
    {
       switch (internalFormat)
       {
@@ -220,18 +231,119 @@ namespace
       default:
          return false;
       }
-      if (source->format != GBitmap::RGBA || source->bytesPerPixel != 4)
+      if (layout.format != GBitmap::RGBA)
          return false;
-      for (U32 level = firstLevel; level <= lastLevel && level < source->numMipLevels; level++)
+      const U32 levelWidth = bitmap->getMipWidth(r.level);
+      for (U32 y = 0; y < r.height; y++)
       {
-         const U32 w = source->width >> level ? source->width >> level : 1;
-         const U32 h = source->height >> level ? source->height >> level : 1;
-         const U8* texel = source->getMipAddress(level);
-         for (size_t i = 0, n = size_t(w) * h; i < n; i++, texel += 4)
-            if (texel[3] != 255)
+         const U8* in = bitmap->getMipAddress(r.level) + (size_t(r.y + y) * levelWidth + r.x) * bitmap->bytesPerPixel;
+         for (U32 x = 0; x < r.width; x++)
+         {
+            const U8 alpha = layout.expand ? (bitmap->getPalette() ? bitmap->getPalette()->colors[in[x]].alpha : 255)
+                                           : in[x * 4 + 3];
+            if (alpha != 255)
                return false;
+         }
       }
       return true;
+   }
+
+   // Sends a rectangle to the bound texture (glTexSubImage2D): straight
+   // from the bitmap when it needs neither conversion nor repeated edges,
+   // else through the band buffer.
+   // Rows of texels packed without padding, whatever the unpack state, for
+   // the time of a send.
+   class PackedRows
+   {
+   public:
+      PackedRows()
+      {
+         glGetIntegerv(GL_UNPACK_ALIGNMENT, &mAlignment);
+         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      }
+      ~PackedRows()
+      {
+         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+         glPixelStorei(GL_UNPACK_ALIGNMENT, mAlignment);
+      }
+
+   private:
+      GLint mAlignment = 1;
+   };
+
+   void sendTexelRect(const GBitmap* bitmap, const SentLayout& layout, const GLFormats& formats, const SentRect& r)
+   {
+      const U32 levelWidth = bitmap->getMipWidth(r.level);
+      const U8* levelTexels = bitmap->getMipAddress(r.level);
+      const U32 inBpp = bitmap->bytesPerPixel;
+      PackedRows packed;
+      if (!layout.expand && r.toWidth == r.width && r.toHeight == r.height)
+      {
+         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(levelWidth));
+         glTexSubImage2D(GL_TEXTURE_2D, r.glLevel, GLint(r.toX), GLint(r.toY), GLsizei(r.width), GLsizei(r.height),
+                         formats.pixelFormat, formats.pixelType,
+                         levelTexels + (size_t(r.y) * levelWidth + r.x) * inBpp);
+         return;
+      }
+      const U32 bpp = layout.bytesPerPixel;
+      const size_t rowBytes = size_t(r.toWidth) * bpp;
+      const U32 bandRows = rowBytes >= BandBytes ? 1 : U32(BandBytes / rowBytes);
+      U8* band = static_cast<U8*>(V_ALLOC(rowBytes * (bandRows < r.toHeight ? bandRows : r.toHeight)));
+      for (U32 first = 0; first < r.toHeight; first += bandRows)
+      {
+         const U32 rows = r.toHeight - first < bandRows ? r.toHeight - first : bandRows;
+         for (U32 j = 0; j < rows; j++)
+         {
+            const U32 y = first + j;
+            const U32 sy = y < r.top ? 0 : (y - r.top < r.height ? y - r.top : r.height - 1);
+            const U8* in = levelTexels + (size_t(r.y + sy) * levelWidth + r.x) * inBpp;
+            U8* out = band + j * rowBytes;
+            sentTexels(bitmap, layout, in, r.width, out + size_t(r.left) * bpp);
+            for (U32 x = 0; x < r.left; x++)
+               std::memcpy(out + size_t(x) * bpp, out + size_t(r.left) * bpp, bpp);
+            const U8* last = out + size_t(r.left + r.width - 1) * bpp;
+            for (U32 x = r.left + r.width; x < r.toWidth; x++)
+               std::memcpy(out + size_t(x) * bpp, last, bpp);
+         }
+         glTexSubImage2D(GL_TEXTURE_2D, r.glLevel, GLint(r.toX), GLint(r.toY + first), GLsizei(r.toWidth),
+                         GLsizei(rows), formats.pixelFormat, formats.pixelType, band);
+      }
+      V_FREE(band);
+   }
+
+   // Sends the levels firstLevel..lastLevel of a bitmap to the bound texture
+   // as GL levels from 0, each a power of two on a side, the bitmap's last
+   // column and row repeated to fill it. A bitmap whose sides are not powers
+   // of two sends its first level only. With replace, the texture's levels
+   // are made anew (glTexImage2D), else their texels are replaced. The
+   // result is whether every texel sent has full alpha; texels counts the
+   // texture's texels sent.
+   bool sendLevels(const GBitmap* bitmap, U32 firstLevel, U32 lastLevel, bool replace, U32& texels)
+   {
+      texels = 0;
+      PackedRows packed;
+      const SentLayout layout = sentLayout(bitmap);
+      const GLFormats formats = chooseFormats(bitmap);
+      const bool enlarged = !isPow2(bitmap->width) || !isPow2(bitmap->height);
+      if (enlarged)
+         lastLevel = firstLevel < lastLevel ? firstLevel : lastLevel;
+      bool opaque = true;
+      for (U32 level = firstLevel; level <= lastLevel && level < bitmap->numMipLevels; level++)
+      {
+         const U32 w = bitmap->getMipWidth(level), h = bitmap->getMipHeight(level);
+         const U32 texW = enlarged ? nextPow2(w) : w, texH = enlarged ? nextPow2(h) : h;
+         const GLint glLevel = GLint(level - firstLevel);
+         const bool straight = !layout.expand && texW == w && texH == h;
+         if (replace)
+            glTexImage2D(GL_TEXTURE_2D, glLevel, GLint(formats.internalFormat), GLsizei(texW), GLsizei(texH), 0,
+                         formats.pixelFormat, formats.pixelType, straight ? bitmap->getMipAddress(level) : nullptr);
+         const SentRect rect = {level, 0, 0, w, h, glLevel, 0, 0, texW, texH, 0, 0};
+         if (!replace || !straight)
+            sendTexelRect(bitmap, layout, formats, rect);
+         opaque = opaque && rectOpaque(bitmap, layout, GLint(formats.internalFormat), rect);
+         texels += texW * texH;
+      }
+      return opaque;
    }
 
    void sendPalette(const GBitmap* bitmap)
@@ -452,26 +564,11 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
    }
    glGenTextures(1, &entry->texGLName);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
-   GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
-   const GBitmap* texels = expanded ? expanded : bitmap;
-   GLFormats formats = chooseFormats(texels);
-
-   const GBitmap* source = texels;
-   GBitmap* enlarged = nullptr;
-   if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
-      source = enlarged = enlargedCopy(texels);
-
-   U32 lastLevel = singleLevelKind(entry->type) ? firstLevel : source->numMipLevels - 1;
-   sendPalette(source);
-   for (U32 level = firstLevel; level <= lastLevel && level < source->numMipLevels; level++)
-   {
-      U32 w = source->width >> level ? source->width >> level : 1;
-      U32 h = source->height >> level ? source->height >> level : 1;
-      glTexImage2D(GL_TEXTURE_2D, GLint(level - firstLevel), GLint(formats.internalFormat), GLsizei(w), GLsizei(h), 0,
-                   formats.pixelFormat, formats.pixelType, source->getMipAddress(level));
-      smTexelsLoaded += S32(w * h);
-   }
-   entry->opaque = sentOpaque(source, GLint(formats.internalFormat), firstLevel, lastLevel);
+   U32 lastLevel = singleLevelKind(entry->type) ? firstLevel : bitmap->numMipLevels - 1;
+   sendPalette(bitmap);
+   U32 texels = 0;
+   entry->opaque = sendLevels(bitmap, firstLevel, lastLevel, true, texels);
+   smTexelsLoaded += S32(texels);
 
    if (entry->filterNearest)
    {
@@ -498,9 +595,6 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
       wrap = gGLCaps.textureEdgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-
-   delete enlarged;
-   delete expanded;
    return entry->texGLName != 0;
 }
 
@@ -519,29 +613,88 @@ bool TextureManager::refresh(TextureEntry* entry)
       return upload(entry, entry->bitmap, 0);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
    GBitmap* bitmap = entry->bitmap;
-   GBitmap* expanded = needsPaletteExpansion(bitmap) ? expandedPaletteCopy(bitmap) : nullptr;
-   const GBitmap* texels = expanded ? expanded : bitmap;
-   GLFormats formats = chooseFormats(texels);
-   const GBitmap* source = texels;
-   GBitmap* enlarged = nullptr;
-   if (!isPow2(bitmap->width) || !isPow2(bitmap->height))
-      source = enlarged = enlargedCopy(texels);
-   sendPalette(source);
-   U32 lastLevel = singleLevelKind(entry->type) ? 0 : source->numMipLevels - 1;
-   for (U32 level = 0; level <= lastLevel; level++)
-   {
-      U32 w = source->width >> level ? source->width >> level : 1;
-      U32 h = source->height >> level ? source->height >> level : 1;
-      if (smDisableSubImage)
-         glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(formats.internalFormat), GLsizei(w), GLsizei(h), 0,
-                      formats.pixelFormat, formats.pixelType, source->getMipAddress(level));
-      else
-         glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h), formats.pixelFormat,
-                         formats.pixelType, source->getMipAddress(level));
-   }
-   entry->opaque = sentOpaque(source, GLint(formats.internalFormat), 0, lastLevel);
-   delete enlarged;
-   delete expanded;
+   sendPalette(bitmap);
+   U32 lastLevel = singleLevelKind(entry->type) ? 0 : bitmap->numMipLevels - 1;
+   U32 texels = 0;
+   entry->opaque = sendLevels(bitmap, 0, lastLevel, smDisableSubImage, texels);
+   return true;
+}
+
+TextureEntry* TextureManager::createBlank(U32 width, U32 height, const GBitmap& like, bool clamp)
+{
+   TextureEntry* entry = new TextureEntry;
+   entry->type = RegisteredTexture;
+   entry->next = smEntryList;
+   if (smEntryList)
+      smEntryList->prev = entry;
+   smEntryList = entry;
+   entry->bitmapWidth = width ? width : 1;
+   entry->bitmapHeight = height ? height : 1;
+   entry->texWidth = nextPow2(entry->bitmapWidth);
+   entry->texHeight = nextPow2(entry->bitmapHeight);
+   entry->downloadedWidth = entry->texWidth;
+   entry->downloadedHeight = entry->texHeight;
+   entry->clamp = clamp;
+   makeBlank(entry, like);
+   return entry;
+}
+
+bool TextureManager::makeBlank(TextureEntry* entry, const GBitmap& like)
+{
+   if (!entry || !glUsable())
+      return false;
+   if (!entry->texGLName)
+      glGenTextures(1, &entry->texGLName);
+   glBindTexture(GL_TEXTURE_2D, entry->texGLName);
+   sendPalette(&like);
+   const GLFormats formats = chooseFormats(sentLayout(&like).format, 1);
+   glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats.internalFormat), GLsizei(entry->texWidth),
+                GLsizei(entry->texHeight), 0, formats.pixelFormat, formats.pixelType, nullptr);
+   smTexelsLoaded += S32(entry->texWidth * entry->texHeight);
+   // Texels no rectangle covers are what a new bitmap of that format holds
+   // (every byte 0xFF), sent a band at a time.
+   const SentLayout layout = sentLayout(&like);
+   const size_t rowBytes = size_t(entry->texWidth) * layout.bytesPerPixel;
+   const U32 bandRows = rowBytes >= BandBytes ? 1 : U32(BandBytes / rowBytes);
+   const U32 rows = bandRows < entry->texHeight ? bandRows : entry->texHeight;
+   U8* filled = static_cast<U8*>(V_ALLOC(size_t(entry->texWidth) * like.bytesPerPixel));
+   std::memset(filled, 0xFF, size_t(entry->texWidth) * like.bytesPerPixel);
+   U8* band = static_cast<U8*>(V_ALLOC(rowBytes * rows));
+   for (U32 j = 0; j < rows; j++)
+      sentTexels(&like, layout, filled, entry->texWidth, band + j * rowBytes);
+   PackedRows packed;
+   for (U32 first = 0; first < entry->texHeight; first += rows)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(first), GLsizei(entry->texWidth),
+                      GLsizei(entry->texHeight - first < rows ? entry->texHeight - first : rows), formats.pixelFormat,
+                      formats.pixelType, band);
+   V_FREE(band);
+   V_FREE(filled);
+   const GLint filter = entry->filterNearest ? GL_NEAREST : GL_LINEAR;
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+   const GLint wrap = !entry->clamp ? GL_REPEAT : gGLCaps.textureEdgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+   // Opaque until a texel that is not is sent.
+   entry->opaque = true;
+   return entry->texGLName != 0;
+}
+
+bool TextureManager::sendRect(TextureEntry* entry, const GBitmap& source, U32 x, U32 y, U32 width, U32 height,
+                              U32 toX, U32 toY, U32 border)
+{
+   if (!entry || !entry->texGLName || !glUsable() || !source.pixels || width == 0 || height == 0 ||
+       U64(x) + width > source.width || U64(y) + height > source.height || toX < border || toY < border ||
+       U64(toX) + width + border > entry->texWidth || U64(toY) + height + border > entry->texHeight)
+      return false;
+   glBindTexture(GL_TEXTURE_2D, entry->texGLName);
+   const SentLayout layout = sentLayout(&source);
+   const GLFormats formats = chooseFormats(layout.format, 1);
+   const SentRect rect = {0, x, y, width, height, 0, toX - border, toY - border, width + 2 * border,
+                          height + 2 * border, border, border};
+   sendTexelRect(&source, layout, formats, rect);
+   const bool opaque = rectOpaque(&source, layout, GLint(formats.internalFormat), rect);
+   entry->opaque = entry->opaque && opaque;
    return true;
 }
 
@@ -580,20 +733,20 @@ GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
             if (alpha && alpha->width == bitmap->width && alpha->height == bitmap->height
                 && alpha->bytesPerPixel == 1)
             {
-               GBitmap* merged = new GBitmap(bitmap->width, bitmap->height, false, GBitmap::RGBA);
-               const U8* rgb = bitmap->getMipAddress(0);
+               // The bitmap takes the alpha in place: its block grows to four
+               // bytes a texel and the texels move out from the last one.
+               const size_t texels = size_t(bitmap->width) * bitmap->height;
+               bitmap->allocatePixels(bitmap->width, bitmap->height, false, GBitmap::RGBA);
+               U8* out = bitmap->getMipAddress(0);
                const U8* a = alpha->getMipAddress(0);
-               U8* out = merged->getMipAddress(0);
-               size_t texels = size_t(bitmap->width) * bitmap->height;
-               for (size_t t = 0; t < texels; t++)
+               for (size_t t = texels; t-- > 0;)
                {
-                  out[t * 4 + 0] = rgb[t * 3 + 0];
-                  out[t * 4 + 1] = rgb[t * 3 + 1];
-                  out[t * 4 + 2] = rgb[t * 3 + 2];
+                  const U8 red = out[t * 3 + 0], green = out[t * 3 + 1], blue = out[t * 3 + 2];
+                  out[t * 4 + 0] = red;
+                  out[t * 4 + 1] = green;
+                  out[t * 4 + 2] = blue;
                   out[t * 4 + 3] = a[t];
                }
-               delete bitmap;
-               bitmap = merged;
             }
             delete companionInstance;
          }

@@ -102,6 +102,19 @@ public:
    static bool upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel);
    static bool refresh(TextureEntry* entry);
 
+   // An unnamed texture of width x height (as a power of two on each side)
+   // for texels of like's format, its texels to come through sendRect. No
+   // bitmap is kept: after a display change its owner makes it again
+   // (makeBlank) and sends its texels anew, on the CacheResurrected event.
+   static TextureEntry* createBlank(U32 width, U32 height, const GBitmap& like, bool clamp);
+   static bool makeBlank(TextureEntry* entry, const GBitmap& like);
+   // Sends the width x height texels at (x, y) of the first level of source
+   // to (toX, toY) of the texture, with a border of that many texels around
+   // them repeating the texels beside it. False when GL cannot take it now
+   // or a rectangle does not fit.
+   static bool sendRect(TextureEntry* entry, const GBitmap& source, U32 x, U32 y, U32 width, U32 height, U32 toX,
+                        U32 toY, U32 border);
+
    static S32 smMipReduction;
    static S32 smSkyMipReduction;
    static S32 smInteriorMipReduction;

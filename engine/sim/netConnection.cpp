@@ -529,7 +529,6 @@ void NetConnection::onAckResult(bool delivered)
 
 void NetConnection::onDataPacket(BitStream* stream)
 {
-   mHeardFromPeer = true;
    clearLastError();
    readRateBlocks(stream);
    SimObjectPtr<NetConnection> self(this);
@@ -538,8 +537,12 @@ void NetConnection::onDataPacket(BitStream* stream)
    else
       readPacketBody(stream);
    // What the events did may have deleted the connection.
-   if (self && mLastError[0])
+   if (!self)
+      return;
+   if (mLastError[0])
       onPacketError(mLastError);
+   else if (stream->isValid() && isEstablished())
+      mHeardFromPeer = true;
 }
 
 NetConnection::SentPacketRecord* NetConnection::newSentPacketRecord()

@@ -358,10 +358,13 @@ TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
    k2dImageMapDatablock* map = declare("TinyMap", "imageName = \"game/tiny\"; imageMode = FULL;");
    ASSERT_TRUE(map && map->getFilterPad());
    const k2dImageMapFrame& f = map->getImageMapFrame(0);
-   const GBitmap* page = map->getPage(0).texture->getBitmap();
-   ASSERT_TRUE(page);
+   // The page as GL holds it (no page bitmap is kept).
+   const U32 pageWidth = map->getPage(0).width;
+   std::vector<U8> page(size_t(pageWidth) * map->getPage(0).height * 4);
+   glBindTexture(GL_TEXTURE_2D, map->getPage(0).texture->getGLName());
+   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
    auto at = [&](S32 x, S32 y) {
-      const U8* t = page->getTexelAddress(U32(f.pageX + x), U32(f.pageY + y));
+      const U8* t = page.data() + (size_t(f.pageY + y) * pageWidth + U32(f.pageX + x)) * 4;
       return std::make_pair(S32(t[0]) - 10, S32(t[1]) - 20);
    };
    // Border texels copy the nearest frame texel, corners included.
@@ -389,6 +392,95 @@ TEST_F(ImageMapTest, FilterPaddingRepeatsEdgeTexels)
    EXPECT_TRUE(out.saw("k2dImageMapDatablock::setFilterMode() - Invalid Filter Mode Specified! (blurry)"));
 }
 
+// Pages are made straight from the source bitmap: no page bitmap is kept,
+// so after a display change the image map sends its frames again, and the
+// LINK map that shows its pages sees them. Pages larger than twice the pixel
+// budget (frames that overlap, sides rounded up) are refused.
+TEST_F(ImageMapTest, PagesComeFromTheSourceAndComeBackAfterAFlush)
+{
+   k2ddraw::writeModPng("game/sheet.png", 128, 64, k2ddraw::cellColour);
+   k2dImageMapDatablock* map = declare("Sheet", "imageName = \"game/sheet\"; cellWidth = 32; cellHeight = 32;");
+   k2ddraw::writeModPng("game/other.png", 64, 32, k2ddraw::cellColour);
+   ASSERT_TRUE(declare("Other", "imageName = \"game/other\"; cellWidth = 32; cellHeight = 32;"));
+   k2dImageMapDatablock* joined = declare("Both", "imageMode = LINK; linkImageMaps = \"Sheet Other\";");
+   ASSERT_TRUE(map && joined);
+   ASSERT_EQ(map->getPageCount(), 1u);
+   const k2dTexturePage& page = map->getPage(0);
+   EXPECT_EQ(page.bitmap, nullptr);
+   EXPECT_EQ(page.texture->getBitmap(), nullptr);
+   auto pageTexels = [&](U32 glName) {
+      std::vector<U8> texels(size_t(page.width) * page.height * 4);
+      glBindTexture(GL_TEXTURE_2D, glName);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      return texels;
+   };
+   const std::vector<U8> before = pageTexels(page.texture->getGLName());
+   // Each frame is on its page where its frame record says.
+   for (U32 i = 0; i < map->getFrameCount(); i++)
+   {
+      const k2dImageMapFrame& f = map->getImageMapFrame(i);
+      const ColorI want = k2ddraw::cellColour(U32(f.sourceX + 5), U32(f.sourceY + 7));
+      const U8* got = before.data() + (size_t(f.pageY + 7) * page.width + U32(f.pageX + 5)) * 4;
+      EXPECT_EQ(ColorI(got[0], got[1], got[2], got[3]), want) << i;
+   }
+
+   Con::evalString("flushTextureCache();");
+   ASSERT_TRUE(glIsTexture(page.texture->getGLName()));
+   EXPECT_EQ(pageTexels(page.texture->getGLName()), before);
+   EXPECT_EQ(joined->getPage(0).texture->getGLName(), page.texture->getGLName());
+
+   // A 64 x 64 sheet cut into 32 x 32 cells one texel apart (1089 frames)
+   // needs pages far past twice a budget of 64 x 64; cells side by side fit.
+   k2ddraw::writeModPng("game/square.png", 64, 64, k2ddraw::cellColour);
+   Con::evalString("$pref::Bitmap::maxPixels = 4096;");
+   contest::CapturedOutput out;
+   EXPECT_FALSE(declare("Overlapping", "imageName = \"game/square\"; cellWidth = 32; cellHeight = 32; "
+                                       "cellStrideX = 1; cellStrideY = 1; cellCountX = 33; cellCountY = 33;"));
+   EXPECT_TRUE(out.saw("k2dImageMapDatablock - the pages of 'Overlapping' need 2097152 texels, more than twice the "
+                       "pixel budget of 4096 ($pref::Bitmap::maxPixels)."))
+      << ::testing::PrintToString(out.texts());
+   EXPECT_TRUE(declare("SideBySide", "imageName = \"game/square\"; cellWidth = 32; cellHeight = 32; "
+                                     "filterPad = false;"));
+   Con::evalString("$pref::Bitmap::maxPixels = \"\";");
+}
+
+// The largest picture the default budget takes (4096 x 2048) loads whole,
+// as an image map and as a bitmap texture, every texel where it belongs; one
+// column more is refused with the budget's console error.
+TEST_F(ImageMapTest, APictureAtTheBudgetLoadsWhole)
+{
+   ASSERT_EQ(GBitmap::pixelBudget(), U64(4096) * 2048);
+   auto paint = [](U32 x, U32 y) { return ColorI(U8(x), U8(y), U8(x >> 8 | (y >> 8) << 4), 255); };
+   k2ddraw::writeModPng("game/big.png", 4096, 2048, paint);
+   k2dImageMapDatablock* map = declare("Big", "imageName = \"game/big\"; imageMode = FULL;");
+   ASSERT_TRUE(map);
+   ASSERT_EQ(map->getPageCount(), 1u);
+   EXPECT_EQ(map->getPage(0).width, 4096u);
+   EXPECT_EQ(map->getPage(0).height, 2048u);
+   TextureRef control(TextureManager::findOrLoad("game/big", BitmapTexture, true, false));
+   ASSERT_FALSE(control.isNull());
+   for (U32 glName : {map->getPage(0).texture->getGLName(), control.getGLName()})
+   {
+      std::vector<U8> texels(size_t(4096) * 2048 * 4);
+      glBindTexture(GL_TEXTURE_2D, glName);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      U32 wrong = 0;
+      for (U32 y = 0; y < 2048; y++)
+         for (U32 x = 0; x < 4096; x++)
+         {
+            const U8* t = texels.data() + (size_t(y) * 4096 + x) * 4;
+            wrong += ColorI(t[0], t[1], t[2], t[3]) != paint(x, y);
+         }
+      EXPECT_EQ(wrong, 0u) << glName;
+   }
+
+   k2ddraw::writeModPng("game/wider.png", 4097, 2048, paint);
+   contest::CapturedOutput out;
+   EXPECT_FALSE(declare("Wider", "imageName = \"game/wider\"; imageMode = FULL;"));
+   EXPECT_TRUE(out.saw("GBitmap - a 4097x2048 bitmap is larger than the pixel budget of 8388608 "
+                       "($pref::Bitmap::maxPixels)."));
+}
+
 TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
 {
    k2ddraw::writeModPng("game/wide.png", 384, 256, k2ddraw::cellColour);
@@ -408,12 +500,14 @@ TEST_F(ImageMapTest, DumpWritesEachPageAsPng)
       ASSERT_TRUE(stream.openPath(path, 0)) << path;
       GBitmap read;
       ASSERT_TRUE(read.readPng(stream)) << path;
-      const GBitmap* page = map->getPage(p).texture->getBitmap();
-      ASSERT_TRUE(page);
-      ASSERT_EQ(read.width, page->width);
-      ASSERT_EQ(read.height, page->height);
-      ASSERT_EQ(read.format, page->format);
-      EXPECT_EQ(std::memcmp(read.getMipAddress(0), page->getMipAddress(0), page->width * page->height * 4), 0) << p;
+      const k2dTexturePage& page = map->getPage(p);
+      ASSERT_EQ(read.width, page.width);
+      ASSERT_EQ(read.height, page.height);
+      ASSERT_EQ(read.format, GBitmap::RGBA);
+      std::vector<U8> texels(size_t(page.width) * page.height * 4);
+      glBindTexture(GL_TEXTURE_2D, page.texture->getGLName());
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      EXPECT_EQ(std::memcmp(read.getMipAddress(0), texels.data(), texels.size()), 0) << p;
    }
    EXPECT_FALSE(std::filesystem::exists("Dumped_Page_0.png"));
    map->dispose();

@@ -620,3 +620,62 @@ TEST_F(LevelRoundTrip, K2DLevelOfEveryKindSavedBothWaysPlaysTheSame)
    ASSERT_TRUE(fromPlay->saveScene("lvl/played-again.scn"));
    EXPECT_EQ(testutil::readFile("lvl/played-again.scn"), testutil::readFile("lvl/played.scn"));
 }
+
+// A parent of several children, one of them a parent itself, and a loose
+// object between them: each load keeps the file's order of the scene's
+// objects, so a level loaded and saved at once is the same file every time
+// (scene file and level script), and each child stays after its parent.
+TEST_F(LevelRoundTrip, K2DChildrenOfOneParentKeepTheirOrderThroughLoads)
+{
+   k2dSceneGraph* graph = makeGraph("K2DOrderLevel");
+   k2dSceneObject* parent = makeObject(graph, 0, 0, "K2DOrderParent");
+   makeObject(graph, 30, 0, "K2DOrderLoose");
+   std::vector<k2dSceneObject*> children;
+   for (int i = 0; i < 4; i++)
+   {
+      k2dSceneObject* child = makeObject(graph, F32(i), 5);
+      ASSERT_NE(child->mount(parent, k2dVector(0.1f * F32(i), 0), 0.0f, i % 2 == 0, true, false, false), -1);
+      children.push_back(child);
+   }
+   for (int i = 0; i < 2; i++)
+   {
+      k2dSceneObject* grandchild = makeObject(graph, 9, F32(i));
+      ASSERT_NE(grandchild->mount(children[1], k2dVector(0, 0.2f * F32(i)), 0.0f, true, true, false, false), -1);
+   }
+   // Each object by where it is and where its parent is, in list order.
+   auto order = [](k2dSceneGraph* g) {
+      std::vector<std::string> list;
+      for (k2dSceneObject* o = g->firstObject(); o && o != g->getListHead(); o = o->mSceneNext)
+      {
+         auto at = [](k2dSceneObject* x) {
+            return std::to_string(x->getPosition().x) + "," + std::to_string(x->getPosition().y);
+         };
+         list.push_back(at(o) + (o->getMountParent() ? " on " + at(o->getMountParent()) : ""));
+      }
+      return list;
+   };
+   const std::vector<std::string> built = order(graph);
+   ASSERT_TRUE(graph->saveScene("lvl/order0.scn"));
+   ASSERT_TRUE(graph->save("lvl/order0.cs"));
+   std::string sceneFile = testutil::readFile("lvl/order0.scn");
+   std::string levelText = testutil::readFile("lvl/order0.cs");
+   Con::evalString("K2DOrderLevel.delete();");
+   for (int cycle = 1; cycle <= 3; cycle++)
+   {
+      const std::string name = "lvl/order" + std::to_string(cycle);
+      k2dSceneGraph* fromFile = makeGraph();
+      ASSERT_TRUE(fromFile->loadScene(("lvl/order" + std::to_string(cycle - 1) + ".scn").c_str())) << cycle;
+      EXPECT_EQ(order(fromFile), built) << cycle;
+      ASSERT_TRUE(fromFile->saveScene((name + ".scn").c_str())) << cycle;
+      EXPECT_EQ(testutil::readFile(name + ".scn"), sceneFile) << "scene file, load " << cycle;
+
+      Con::evalString(levelText.c_str());
+      Con::evalString("K2DOrderLevel.performPostInit();");
+      k2dSceneGraph* fromText = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject("K2DOrderLevel"));
+      ASSERT_NE(fromText, nullptr);
+      EXPECT_EQ(order(fromText), built) << cycle;
+      ASSERT_TRUE(fromText->save((name + ".cs").c_str())) << cycle;
+      EXPECT_EQ(testutil::readFile(name + ".cs"), levelText) << "level script, load " << cycle;
+      Con::evalString("K2DOrderLevel.delete();");
+   }
+}

@@ -233,15 +233,21 @@ TEST_F(ScriptFileFunctionsTest, OldDamagedAndMissingFiles)
 
 TEST_F(ScriptFileFunctionsTest, CompiledFilesAreWrittenOnlyUnderTheirOwnNameInsideTheGame)
 {
-   // A script named by an absolute path runs from its source; nothing is
-   // written beside it, and compile refuses it.
-   std::string absolute = (fs::current_path() / "game/c.cs").string();
+   // A full path names a file of the game: outside the game's folder
+   // nothing is run and nothing is written beside the script.
+   const std::string outsideFolder = fs::current_path().parent_path().string() + "/outsideGame";
+   fs::create_directories(outsideFolder);
+   testutil::writeFile(outsideFolder + "/c.cs", "$cRan = \"outside\";");
    contest::CapturedOutput out;
+   EXPECT_EQ(call({"exec", outsideFolder + "/c.cs"}), "0");
+   EXPECT_EQ(call({"compile", outsideFolder + "/c.cs"}), "0");
+   EXPECT_NE(var("cRan"), "outside");
+   EXPECT_FALSE(fs::exists(outsideFolder + "/c.cs.dso"));
+   fs::remove_all(outsideFolder);
+   // Inside it, the full path is the game's own script.
+   std::string absolute = (fs::current_path() / "game/c.cs").string();
    EXPECT_EQ(call({"exec", absolute}), "1");
-   EXPECT_TRUE(out.saw("Executing " + absolute + "."));
    EXPECT_EQ(var("cRan"), "1");
-   EXPECT_EQ(call({"compile", absolute}), "0");
-   EXPECT_FALSE(fs::exists("game/c.cs.dso"));
 
    // A compiled name longer than its 512 bytes is never cut to some other
    // name: the script runs from its source and its folder gains no file.

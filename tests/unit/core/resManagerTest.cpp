@@ -624,3 +624,44 @@ TEST(ResDictionary, GrowsAndKeepsTheOrderOfABucket)
    dict.remove(&plain);
    EXPECT_EQ(dict.find(folder, same), &secondZip);
 }
+
+TEST_F(ResManagerTest, APathThatBeginsWithASlashIsAPathOfTheGame)
+{
+   // One meaning for every resource path: a leading '/' is the game's own
+   // folder, as the folder listings read it; a full path inside the game's
+   // folder is the same file; nothing is read at the file-system root.
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   const std::string inside = std::filesystem::current_path().string() + "/game/a.png";
+   struct Case
+   {
+      std::string path;
+      const char* contents;
+      bool plainFile;
+   };
+   const Case cases[] = {
+      {"game/a.png", "disk-a", true},
+      {"/game/a.png", "disk-a", true},
+      {"//game/a.png", "disk-a", true},
+      {inside, "disk-a", true},
+      {"/game/data/sprites/hero.png", "hero from data.zip", false},
+      {"/etc/hostname", "<none>", false},
+      {"/proc/self/status", "<none>", false},
+   };
+   for (const Case& c : cases)
+   {
+      EXPECT_EQ(readThrough(c.path.c_str()), c.contents) << c.path;
+      const bool there = std::string(c.contents) != "<none>";
+      EXPECT_EQ(gResourceManager->locate(c.path.c_str()) != nullptr, there) << c.path;
+      // The script functions that name files reach the same door.
+      EXPECT_EQ(contest::call({"isFile", c.path}), there ? "1" : "0") << c.path;
+      EXPECT_EQ(contest::call({"fileSize", c.path}) != "-1", c.plainFile) << c.path;
+   }
+   // Every spelling names one object.
+   EXPECT_EQ(gResourceManager->locate("/game/a.png"), gResourceManager->locate("game/a.png"));
+   EXPECT_EQ(gResourceManager->locate(inside.c_str()), gResourceManager->locate("game/a.png"));
+
+   // A script named from the game's folder runs.
+   testutil::writeFile("game/slash.cs", "$slashRan = 7;");
+   EXPECT_EQ(contest::call({"exec", "/game/slash.cs"}), "1");
+   EXPECT_EQ(std::string(Con::readVariable("$slashRan")), "7");
+}

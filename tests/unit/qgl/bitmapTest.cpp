@@ -497,7 +497,8 @@ TEST(BitmapFormats, Png2JpgWritesTheColourAndAlphaPair)
 
 namespace
 {
-   Bytes writeJpeg(U32 w, U32 h, bool progressive)
+   // A flat grey picture, or one of noise; Huffman or arithmetic coded.
+   Bytes writeJpeg(U32 w, U32 h, bool progressive, bool arithmetic = false, bool noise = false)
    {
       jpeg_compress_struct info;
       jpeg_error_mgr err;
@@ -513,10 +514,15 @@ namespace
       jpeg_set_defaults(&info);
       if (progressive)
          jpeg_simple_progression(&info);
+      info.arith_code = arithmetic ? TRUE : FALSE;
       jpeg_start_compress(&info, TRUE);
       Bytes row(w * 3, 0x60);
+      U32 seed = 12345;
       while (info.next_scanline < h)
       {
+         if (noise)
+            for (U8& b : row)
+               b = U8((seed = seed * 1103515245u + 12345u) >> 24);
          JSAMPROW r = row.data();
          jpeg_write_scanlines(&info, &r, 1);
       }
@@ -540,7 +546,7 @@ namespace
       return jpeg;
    }
 
-   // A screen of w x h with a 1 x 1 image.
+   // A screen of w x h with a 1 x 1 image in its bottom right corner.
    Bytes writeGifScreen(int w, int h)
    {
       Bytes out;
@@ -549,7 +555,7 @@ namespace
       GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
       ColorMapObject* map = GifMakeMapObject(2, colors);
       EGifPutScreenDesc(gif, w, h, 1, 0, map);
-      EGifPutImageDesc(gif, 0, 0, 1, 1, false, nullptr);
+      EGifPutImageDesc(gif, w - 1, h - 1, 1, 1, false, nullptr);
       GifPixelType pixel = 1;
       EGifPutLine(gif, &pixel, 1);
       EGifCloseFile(gif, &error);
@@ -574,7 +580,7 @@ TEST(BitmapFormats, ImagesOverThePixelBudgetAreRefusedFromTheirHeaders)
       {"jpg", withJpegSize(writeJpeg(16, 16, true), 16384, 16384), "larger than the pixel budget"},
       {"gif", writeGifScreen(16384, 16384), "larger than the pixel budget"},
       {"bmp", writeBmp(16384, 16384, 24, {}), "larger than the pixel budget"},
-      {"bmp", writeBmp(4096, 4096, 24, Bytes(4096 * 3, 1)), "GBitmap::readBmp - the file ends early."},
+      {"bmp", writeBmp(2048, 2048, 24, Bytes(2048 * 3, 1)), "GBitmap::readBmp - the file ends early."},
       {"bmp", writeBmp(4, 4, 8, Bytes(15, 1)), "GBitmap::readBmp - the file ends early."},
    };
    for (const auto& c : cases)
@@ -613,13 +619,14 @@ TEST(BitmapFormats, ImagesOverThePixelBudgetAreRefusedFromTheirHeaders)
 
 namespace
 {
-   // A screen of screenW x screenH around one image of w x h at the origin.
-   Bytes writeFramedGif(int screenW, int screenH, int w, int h)
+   // A screen of screenW x screenH around one one-colour image of w x h.
+   Bytes writeFramedGif(int screenW, int screenH, int w, int h, int left = 0, int top = 0)
    {
       imagefix::GifImage image;
       image.screenW = screenW;
       image.screenH = screenH;
-      image.left = image.top = 0;
+      image.left = left;
+      image.top = top;
       image.w = w;
       image.h = h;
       image.indices.assign(size_t(w) * size_t(h), GifPixelType(1));
@@ -628,33 +635,49 @@ namespace
 }
 
 // Files whose headers ask for far more texels than their data can fill (a GIF
-// screen far beyond its image, a JPEG frame over a few bytes of scans) are
-// refused before anything is allocated; real files of the same sizes load.
+// screen far beyond its image, a JPEG frame over a few bytes of scans, a PNG
+// header over a few bytes of image data) are refused before anything is
+// allocated; real files of the same sizes load. A large GIF screen is cut to
+// the part its image reaches.
 TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
 {
    contest::ensureConsole();
+   const Bytes png2048 = encodePng(2048, 2048, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes(size_t(2048) * 2048 * 4, 0x40));
+   const Bytes gif2048 = writeFramedGif(2048, 2048, 2048, 2048);
    const struct
    {
       const char* what;
       const char* kind;
       Bytes bytes;
       const char* refusal;   // "" when the file loads
-      U32 width;             // of a file that loads
+      U32 width, height;     // of a file that loads
    } cases[] = {
-      {"8192 screen around 256 image", "gif", writeFramedGif(8192, 8192, 256, 256),
-       "GBitmap::readGif - a 8192x8192 screen around a 256x256 image is not read", 0},
-      {"2048 screen around 1 image", "gif", writeFramedGif(2048, 2048, 1, 1), "screen around a 1x1 image", 0},
-      {"1024 screen around 1 image", "gif", writeFramedGif(1024, 1024, 1, 1), "", 1024},
-      {"2048 screen around 512 image", "gif", writeFramedGif(2048, 2048, 512, 512), "", 2048},
-      {"2048 image", "gif", writeFramedGif(2048, 2048, 2048, 2048), "", 2048},
-      {"baseline 8192 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, false), 8192, 8192),
-       "GBitmap::readJpeg - a 8192x8192 image with", 0},
-      {"progressive 8192 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, true), 8192, 8192),
-       "its scans end early", 0},
+      {"8192 screen around 256 image", "gif", writeFramedGif(8192, 8192, 256, 256), "", 256, 256},
+      {"8192 screen around 2048 image", "gif", writeFramedGif(8192, 8192, 2048, 2048), "", 2048, 2048},
+      {"2048 screen around 1 image in its corner", "gif", writeFramedGif(2048, 2048, 1, 1, 2047, 2047),
+       "GBitmap::readGif - a 2048x2048 screen around a 1x1 image is not read", 0, 0},
+      {"2048 screen, 16 times its 512 image", "gif", writeFramedGif(2048, 2048, 512, 512, 1536, 1536), "", 2048, 2048},
+      {"2048 screen, over 16 times its image", "gif", writeFramedGif(2048, 2048, 511, 512, 1537, 1536),
+       "screen around a 511x512 image is not read", 0, 0},
+      {"1024 screen around 1 image", "gif", writeFramedGif(1024, 1024, 1, 1), "", 1024, 1024},
+      {"2048 image", "gif", gif2048, "", 2048, 2048},
+      {"2048 image over 1000 bytes", "gif", Bytes(gif2048.begin(), gif2048.begin() + 1000),
+       "GBitmap::readGif - a 2048x2048 image with", 0, 0},
+      {"2048 png", "png", png2048, "", 2048, 2048},
+      {"2048 png over 69 bytes", "png", Bytes(png2048.begin(), png2048.begin() + 69),
+       "GBitmap::readPng - a 2048x2048 image with", 0, 0},
+      {"arithmetic 2048 flat", "jpg", writeJpeg(2048, 2048, false, true), "its scans end early", 0, 0},
+      {"arithmetic progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true, true), "its scans end early", 0, 0},
+      {"arithmetic 256 noise", "jpg", writeJpeg(256, 256, false, true, true), "", 256, 256},
+      {"arithmetic progressive 256 noise", "jpg", writeJpeg(256, 256, true, true, true), "", 256, 256},
+      {"baseline 2048 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, false), 2048, 2048),
+       "GBitmap::readJpeg - a 2048x2048 image with", 0, 0},
+      {"progressive 2048 header over 16 scans", "jpg", withJpegSize(writeJpeg(16, 16, true), 2048, 2048),
+       "its scans end early", 0, 0},
       {"baseline 2048 header over 1024 scans", "jpg", withJpegSize(writeJpeg(1024, 16, false), 2048, 2048),
-       "its scans end early", 0},
-      {"baseline 2048 flat", "jpg", writeJpeg(2048, 2048, false), "", 2048},
-      {"progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true), "", 2048},
+       "its scans end early", 0, 0},
+      {"baseline 2048 flat", "jpg", writeJpeg(2048, 2048, false), "", 2048, 2048},
+      {"progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true), "", 2048, 2048},
    };
    for (const auto& c : cases)
    {
@@ -674,6 +697,7 @@ TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
       {
          EXPECT_TRUE(loaded) << c.what;
          EXPECT_EQ(bitmap.width, c.width) << c.what;
+         EXPECT_EQ(bitmap.height, c.height) << c.what;
       }
    }
 }

@@ -273,6 +273,100 @@ TEST_F(TextureManagerTest, EnlargementAndMipReductionAsUploaded)
    EXPECT_EQ(filter, GL_NEAREST);
 }
 
+// Texels converted or repeated on their way to GL (palette indices, sides
+// that are not powers of two) go a band of rows at a time: the texture is
+// the bitmap, its last column and row repeated, its indices as their
+// colours; replaced in place by refresh; and a rectangle sent with a border
+// lands where asked, its border repeating its edge.
+TEST_F(TextureManagerTest, TexelsReachGLAsTheBitmapHoldsThem)
+{
+   ASSERT_FALSE(gGLCaps.palettedTexture);
+   auto paletted = [](U32 w, U32 h) {
+      GBitmap* bitmap = new GBitmap(w, h, false, GBitmap::Palettized);
+      GPalette* palette = new GPalette;
+      palette->type = 1;
+      for (U32 i = 0; i < 256; i++)
+         palette->colors[i].set(U8(i), U8(255 - i), U8(i * 7), U8(i < 128 ? 255 : i));
+      bitmap->setPalette(palette);
+      for (U32 y = 0; y < h; y++)
+         for (U32 x = 0; x < w; x++)
+            *bitmap->getTexelAddress(x, y) = U8((x * 3 + y * 5) & 127);
+      return bitmap;
+   };
+   struct Case
+   {
+      const char* what;
+      GBitmap* bitmap;
+      bool opaque;
+   } cases[] = {
+      {"rgb 700 x 300", patterned(700, 300), true},
+      {"rgba 100 x 60", patterned(100, 60, GBitmap::RGBA), true},
+      {"palette 64 x 32", paletted(64, 32), true},
+      {"palette 300 x 90", paletted(300, 90), true},
+   };
+   for (const Case& c : cases)
+   {
+      const U32 w = c.bitmap->width, h = c.bitmap->height;
+      TextureRef texture(nullptr, c.bitmap, true);   // registered: the bitmap is kept
+      const U32 texW = texture.getWidth(), texH = texture.getHeight();
+      auto expectTexels = [&](const char* when) {
+         std::vector<U8> texels(size_t(texW) * texH * 4);
+         glBindTexture(GL_TEXTURE_2D, texture.getGLName());
+         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+         U32 wrong = 0;
+         for (U32 y = 0; y < texH; y++)
+            for (U32 x = 0; x < texW; x++)
+            {
+               ColorI want;
+               c.bitmap->getPixelColor(x < w ? x : w - 1, y < h ? y : h - 1, want);
+               const U8* got = texels.data() + (size_t(y) * texW + x) * 4;
+               wrong += got[0] != want.red || got[1] != want.green || got[2] != want.blue || got[3] != want.alpha;
+            }
+         EXPECT_EQ(wrong, 0u) << c.what << " " << when;
+      };
+      expectTexels("uploaded");
+      EXPECT_EQ(texture.getEntry()->opaque, c.opaque) << c.what;
+      // New texels in place, one of them not opaque.
+      U8* first = c.bitmap->getTexelAddress(w - 1, h - 1);
+      if (c.bitmap->format == GBitmap::Palettized)
+         *first = 200;
+      else
+      {
+         first[0] = 1;
+         if (c.bitmap->format == GBitmap::RGBA)
+            first[3] = 9;
+      }
+      texture.refresh();
+      expectTexels("refreshed");
+      EXPECT_EQ(texture.getEntry()->opaque, c.bitmap->format == GBitmap::RGB) << c.what;
+   }
+
+   // A blank texture takes rectangles with a border; what none covers is
+   // what a new bitmap holds (every byte 0xFF).
+   GBitmap* source = patterned(41, 30);   // rows of 123 bytes
+   TextureEntry* blank = TextureManager::createBlank(100, 60, *source, true);
+   TextureRef page(blank);
+   EXPECT_EQ(page.getWidth(), 128u);
+   EXPECT_TRUE(TextureManager::sendRect(blank, *source, 5, 6, 10, 8, 20, 30, 1));
+   EXPECT_FALSE(TextureManager::sendRect(blank, *source, 35, 6, 10, 8, 20, 30, 1));   // past the source
+   EXPECT_FALSE(TextureManager::sendRect(blank, *source, 5, 6, 10, 8, 0, 30, 1));     // border past the page
+   std::vector<U8> texels(128 * 64 * 4);
+   glBindTexture(GL_TEXTURE_2D, page.getGLName());
+   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+   auto at = [&](U32 x, U32 y) { return texels.data() + (y * 128 + x) * 4; };
+   EXPECT_EQ(at(20, 30)[0], 5);
+   EXPECT_EQ(at(20, 30)[1], 6);
+   EXPECT_EQ(at(29, 37)[0], 14);
+   EXPECT_EQ(at(29, 37)[1], 13);
+   EXPECT_EQ(at(19, 29)[0], 5);   // the corner repeats the frame's corner
+   EXPECT_EQ(at(19, 29)[1], 6);
+   EXPECT_EQ(at(30, 38)[0], 14);
+   EXPECT_EQ(at(30, 38)[1], 13);
+   EXPECT_EQ(at(31, 38)[0], 255);   // untouched
+   EXPECT_EQ(at(0, 0)[3], 255);
+   delete source;
+}
+
 TEST_F(TextureManagerTest, HoldsStayUntilClearTextureHolds)
 {
    TextureEntry* entry = nullptr;
