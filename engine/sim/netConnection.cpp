@@ -34,6 +34,7 @@ namespace
    S32 gPacketRateToClient = 10;
    S32 gPacketSize = 200;
    S32 gMaxQueuedEvents = NetConnection::DefaultMaxQueuedEvents;
+   S32 gMaxClientEventsPerSecond = NetConnection::DefaultMaxClientEventsPerSecond;
    // Statistics variables.
    S32 gNetBitsSent = 0;
    S32 gNetBitsReceived = 0;
@@ -169,6 +170,7 @@ void NetConnection::consoleSetup()
    Con::bindVariable("pref::Net::PacketRateToClient", TypeS32, &gPacketRateToClient);
    Con::bindVariable("pref::Net::PacketSize", TypeS32, &gPacketSize);
    Con::bindVariable("pref::Net::MaxQueuedEvents", TypeS32, &gMaxQueuedEvents);
+   Con::bindVariable("pref::Net::MaxClientEventsPerSecond", TypeS32, &gMaxClientEventsPerSecond);
    NetInterface::consoleSetup();
    Con::bindVariable("Stats::netBitsSent", TypeS32, &gNetBitsSent);
    Con::bindVariable("Stats::netBitsReceived", TypeS32, &gNetBitsReceived);
@@ -192,6 +194,23 @@ void NetConnection::onRemove()
 {
    if (gNetInterface)
       gNetInterface->dropPending(this);
+   // However this half goes (a script's delete, a time-out, a packet
+   // error, a bound), the other half of an in-process pair hears it as a
+   // peer across the network hears the disconnect packet, and goes too.
+   if (NetConnection* peer = mLocalPeer.get())
+   {
+      mLocalPeer = nullptr;
+      peer->mLocalPeer = nullptr;
+      if (!mJoiningLocally && !peer->isRemoved())
+      {
+         char reason[LastErrorSize];
+         std::snprintf(reason, sizeof(reason), "%s", getDropReason());
+         HandlerGuard guard(peer);
+         peer->onDropped(reason);
+         if (!guard.gone())
+            peer->dispose();
+      }
+   }
    for (AlwaysLoadEntry& entry : mAlwaysLoadList)
       if (entry.object)
          entry.object->deleteSelf();
@@ -457,10 +476,13 @@ void NetConnection::transmitPacket(BitStream* stream)
    if (NetConnection* peer = mLocalPeer.get())
    {
       // The peer reads its own copy: what it does on arrival may write the
-      // shared packet stream this packet was built in.
+      // shared packet stream this packet was built in. What it does may also
+      // drop it, and this half with it: this half is freed once its sending
+      // is over.
       U8 copy[BitStream::MaxPacketDataSize];
       std::memcpy(copy, stream->getBuffer(), size);
       BitStream in(copy, size);
+      HandlerGuard guard(this);
       peer->receiveRawPacket(&in);
       return;
    }
@@ -532,7 +554,7 @@ void NetConnection::readPacketBody(BitStream* stream)
 {
    SimObjectPtr<NetConnection> self(this);
    readEvents(stream);
-   if (self && !mLastError[0])
+   if (self && !mLastError[0] && !mEventFlood)
       readGhosts(stream);
 }
 
@@ -573,6 +595,20 @@ U32 NetConnection::countSentRecords() const
 U32 NetConnection::getMaxQueuedEvents()
 {
    return gMaxQueuedEvents < 1 ? 1u : U32(gMaxQueuedEvents);
+}
+
+U32 NetConnection::getMaxClientEventsPerSecond()
+{
+   return U32(clampS32(gMaxClientEventsPerSecond, 1, MaxClientEventsPerSecondLimit));
+}
+
+const char* NetConnection::pendingDropReason() const
+{
+   if (mEventFlood)
+      return EventRateReason;
+   if (mEventOverflow)
+      return EventOverflowReason;
+   return nullptr;
 }
 
 void NetConnection::dropWithReason(const char* reason)
@@ -624,9 +660,9 @@ namespace
          U32 flags = connection->getConnectionFlags();
          if (((flags & NetConnection::IsToServer) != 0) != toServer)
             continue;
-         if (connection->hasEventOverflow())
+         if (const char* reason = connection->pendingDropReason())
          {
-            connection->dropWithReason(NetConnection::EventOverflowReason);
+            connection->dropWithReason(reason);
             continue;
          }
          if (connection->getLocalPeer() || (flags & NetConnection::IsNetworked))
@@ -724,6 +760,16 @@ const char* NetConnection::connectLocal()
    // ends with the refusal or the drop it names.
    HandlerGuard clientGuard(this);
    HandlerGuard serverGuard(server);
+   struct JoinUnderWay
+   {
+      NetConnection* client;
+      NetConnection* server;
+      JoinUnderWay(NetConnection* c, NetConnection* s) : client(c), server(s)
+      {
+         client->mJoiningLocally = server->mJoiningLocally = true;
+      }
+      ~JoinUnderWay() { client->mJoiningLocally = server->mJoiningLocally = false; }
+   } joining(this, server);
    server->setConnectionFlag(IsLocal);
    setConnectionFlag(IsToServer);
    mConnectSequence = 0;

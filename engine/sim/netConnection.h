@@ -77,6 +77,17 @@ public:
       // MaxQueuedEvents): room for a full ghost-always list several times
       // over, and for the bursts a game queues at once.
       DefaultMaxQueuedEvents = 4 * MaxGhostCount,
+      // Guaranteed events a client may send each second (pref::Net::
+      // MaxClientEventsPerSecond), and the seconds of them it may send at
+      // once (enough to cover a server's stall of a few seconds, after
+      // which what a client sent meanwhile arrives at once). At the
+      // default rates a server's packets to one client carry about a
+      // hundred chat lines of 25 characters a second, and about forty while
+      // ghost updates wait beside them: four players each chatting at the
+      // bound through a relay to every player fit.
+      DefaultMaxClientEventsPerSecond = 8,
+      ClientEventBurstSeconds = 4,
+      MaxClientEventsPerSecondLimit = 1000000,
    };
 
    // Ghost control messages (ConnectionMessageEvent).
@@ -206,6 +217,16 @@ public:
    static U32 getMaxQueuedEvents();
    bool hasEventOverflow() const { return mEventOverflow; }
    static constexpr const char* EventOverflowReason = "Too many events waiting to be sent";
+   // The bound of guaranteed events a client sends each second; a client's
+   // connection that passes it handles nothing more and is dropped with
+   // EventRateReason at its next send step. Connections to a server and the
+   // halves of an in-process pair are not bounded.
+   static U32 getMaxClientEventsPerSecond();
+   bool hasEventFlood() const { return mEventFlood; }
+   static constexpr const char* EventRateReason = "Too many events sent";
+   // The reason the connection is dropped for at its next send step, or
+   // null.
+   const char* pendingDropReason() const;
 
    // ---- string translation (connectionStringTable.h)
    void enableStringTranslation(bool on);
@@ -341,6 +362,9 @@ protected:
    void clearReceivedGhosts();
    void clearFileTransfer();
    void readRateBlocks(BitStream* stream);
+   // Counts a guaranteed event that arrived from a client against the
+   // client's bound; false once the bound is passed.
+   bool chargeReceivedEvent();
 
    U32 mConnectionFlags = 0;
    bool mHeardFromPeer = false;
@@ -375,6 +399,15 @@ protected:
    S32 mLastReportedSequence = -1;
    U32 mUnsentGuaranteed = 0;
    bool mEventOverflow = false;
+   // The client's allowance of events, in thousandths of an event, and the
+   // frame clock of its last refill.
+   U64 mEventCredit = 0;
+   U32 mEventCreditTime = 0;
+   bool mEventCreditStarted = false;
+   bool mEventFlood = false;
+   // Set while connectLocal joins the two halves: the join itself tells
+   // the half left when a callback deletes the other.
+   bool mJoiningLocally = false;
 
    char mLastError[LastErrorSize];
 

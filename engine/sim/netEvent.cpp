@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/bitStream.h"
+#include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "sim/netConnection.h"
 
@@ -257,11 +258,48 @@ namespace
    }
 }
 
+bool NetConnection::chargeReceivedEvent()
+{
+   if (isConnectionToServer() || mLocalPeer)
+      return true;
+   if (mEventFlood)
+      return false;
+   // A bucket of allowance that fills at the bound's rate up to a few
+   // seconds' worth: what one client sends, every other player's queue
+   // may have to carry.
+   const U64 rate = getMaxClientEventsPerSecond();
+   const U64 capacity = rate * 1000u * ClientEventBurstSeconds;
+   U32 now = Platform::getFrameClockMs();
+   if (!mEventCreditStarted)
+   {
+      mEventCreditStarted = true;
+      mEventCredit = capacity;
+   }
+   else
+   {
+      U64 credit = mEventCredit + U64(now - mEventCreditTime) * rate;
+      mEventCredit = credit > capacity ? capacity : credit;
+   }
+   mEventCreditTime = now;
+   if (mEventCredit >= 1000u)
+   {
+      mEventCredit -= 1000u;
+      return true;
+   }
+   mEventFlood = true;
+   Con::warn("NetConnection - client %d sent more than %u events a second; dropping it.", S32(getId()), U32(rate));
+   return false;
+}
+
 void NetConnection::readEvents(BitStream* stream)
 {
    // An event's handler may delete this connection (a remote command that
    // drops its client): reading stops there, nothing more of it is touched.
    SimObjectPtr<NetConnection> self(this);
+   // A client past its bound of events is heard no more: it is dropped at
+   // the next send step.
+   if (mEventFlood)
+      return;
 
    // Unordered part: handled at once.
    for (;;)
@@ -277,6 +315,11 @@ void NetConnection::readEvents(BitStream* stream)
       NetEvent* event = readOneEvent(this, stream);
       if (!event)
          return;
+      if (event->mGuarantee != NetEvent::GuaranteeNone && !chargeReceivedEvent())
+      {
+         event->decRef();
+         return;
+      }
       event->handle(this);
       event->decRef();
       if (!self || mLastError[0])
@@ -304,6 +347,11 @@ void NetConnection::readEvents(BitStream* stream)
       NetEvent* event = readOneEvent(this, stream);
       if (!event)
          return;
+      if (event->mGuarantee != NetEvent::GuaranteeNone && !chargeReceivedEvent())
+      {
+         event->decRef();
+         return;
+      }
       S32 sequence = S32((U32(mNextReceiveSequence) & ~U32(0x7F)) | low);
       if (sequence < mNextReceiveSequence)
          sequence += 128;

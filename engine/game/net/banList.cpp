@@ -41,27 +41,6 @@ namespace
          portColon[2] = 0;
       }
    }
-
-   // The host part of an IP address text (between "ip:" and the port).
-   std::string ipHost(const char* text)
-   {
-      const char* start = text + 3;
-      const char* colon = strFindChar(start, ':');
-      return colon ? std::string(start, size_t(colon - start)) : std::string(start);
-   }
-
-   // Whether an entry's address covers the address a player comes from: the
-   // same IP address at any port, or the same text for other kinds.
-   bool addressMatches(const char* entry, const char* address)
-   {
-      if (!entry[0] || !address || !address[0])
-         return false;
-      if (isIpText(entry) && isIpText(address))
-         return strCompareNoCase(ipHost(entry).c_str(), ipHost(address).c_str()) == 0;
-      char stored[BanList::AddressSize];
-      storedAddress(address, stored);
-      return strCompareNoCase(entry, stored) == 0;
-   }
 }
 
 BanList* BanList::instance()
@@ -121,6 +100,10 @@ void BanList::removeBan(S32 uniqueId, const char* transportAddress)
 
 bool BanList::isBanned(S32 uniqueId, const char* transportAddress)
 {
+   // A ban is by id: a household or LAN behind the banned player's address
+   // keeps its other players, before and after the list is exported and
+   // executed again.
+   (void)transportAddress;
    S32 time = now();
    for (U32 i = 0; i < mList.size();)
    {
@@ -129,7 +112,7 @@ bool BanList::isBanned(S32 uniqueId, const char* transportAddress)
          mList.erase(i);
          continue;
       }
-      if (mList[i].uniqueId == uniqueId || addressMatches(mList[i].transportAddress, transportAddress))
+      if (mList[i].uniqueId == uniqueId)
          return true;
       i++;
    }

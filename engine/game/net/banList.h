@@ -1,5 +1,5 @@
-// The server's ban list: the players a server has banned, each by unique id
-// and by the address they came from, until a time or for good. Scripts add,
+// The server's ban list: the players a server has banned, by unique id (the
+// address they came from is kept beside it), until a time or for good. Scripts add,
 // test and remove bans through methods called on the class
 // (BanList::add(...)), and save the list as a script that re-creates it.
 #pragma once

@@ -1,4 +1,4 @@
-// The ban list: bans for a time or for good, by id and by address, expiry
+// The ban list: bans for a time or for good, by id, expiry
 // on the way through isBanned, and the exported script that re-creates the
 // list.
 #include "unit/console/simTestUtil.h"
@@ -72,15 +72,16 @@ TEST_F(BanListTable, AddsForATimeOrForGoodAndKeepsOneEntryPerId)
    EXPECT_EQ(BanList::instance()->entries().size(), 3u);
 }
 
-TEST_F(BanListTable, IsBannedMatchesIdOrAddressAndDropsEndedBans)
+TEST_F(BanListTable, IsBannedMatchesTheIdOnlyAndDropsEndedBans)
 {
    eval("BanList::add(21, \"IP:10.1.2.3:28000\", -1); BanList::add(22, \"IP:10.4.4.4:5\", 30);"
         "BanList::add(23, \"IP:10.8.8.8:5\", 100);");
    EXPECT_EQ(eval("return BanList::isBanned(21, \"\");"), "1");
-   // The address at any port, whatever id the player now claims.
-   EXPECT_EQ(eval("return BanList::isBanned(500, \"IP:10.1.2.3:40000\");"), "1");
-   EXPECT_EQ(eval("return BanList::isBanned(500, \"ip:10.1.2.3\");"), "1");
-   EXPECT_EQ(eval("return BanList::isBanned(500, \"IP:10.1.2.30:28000\");"), "0");
+   EXPECT_EQ(eval("return BanList::isBanned(21, \"IP:10.99.99.99:1\");"), "1");
+   // Other players behind the banned player's address keep playing.
+   EXPECT_EQ(eval("return BanList::isBanned(500, \"IP:10.1.2.3:28000\");"), "0");
+   EXPECT_EQ(eval("return BanList::isBanned(500, \"IP:10.1.2.3:40000\");"), "0");
+   EXPECT_EQ(eval("return BanList::isBanned(500, \"ip:10.1.2.3\");"), "0");
    EXPECT_EQ(eval("return BanList::isBanned(500, \"\");"), "0");
 
    // Past its end a ban answers false and leaves the list; a permanent one stays.
@@ -123,6 +124,11 @@ TEST_F(BanListTable, ExportedFileRestoresTheSameList)
    EXPECT_EQ(eval("return exec(\"game/moved.cs\");"), "1");
    EXPECT_EQ(listed(), before);
    EXPECT_EQ(eval("return $blInjected;"), "");
+   // The bans are by id, as before: the address kept as "IP:10.1.2.3:*"
+   // refuses nobody else from it.
+   EXPECT_EQ(eval("return BanList::isBanned(31, \"IP:10.7.7.7:1\");"), "1");
+   EXPECT_EQ(eval("return BanList::isBanned(34, \"IP:10.1.2.3:28000\");"), "0");
+   EXPECT_EQ(eval("return BanList::isBanned(35, \"IP:10.2.2.2:1\");"), "0");
 
    // Only inside the game's folders.
    eval("BanList::export(\"/tmp/velmira-bans-outside.cs\"); BanList::export(\"game/../outside.cs\");");

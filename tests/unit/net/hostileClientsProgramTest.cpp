@@ -21,7 +21,7 @@ namespace
    // every client. "closer" ends the game.
    const char* const kHostileServer =
       "enableWinConsole(true);\n"
-      "if ($Game::argv3 $= \"chat\") $pref::Net::MaxQueuedEvents = 500;\n"
+      "if ($Game::argv3 $= \"chat\") { $pref::Net::MaxQueuedEvents = 500; $pref::Net::MaxClientEventsPerSecond = 100000; }\n"
       "new SimpleNetObject(Ticker);\n"
       "$tick = 0;\n"
       "function tick() { $tick++; Ticker.setMessage(\"tick \" @ $tick); schedule(100, 0, \"tick\"); }\n"
@@ -255,9 +255,10 @@ TEST(NetworkProgram, AHandshakeFloodBesideTwoPlayers)
 }
 
 // A client that sends chat faster than it lets the server answer passes
-// the server's bound of unsent events (500 here): it is dropped and told
-// why, while the two honest players keep getting the ticker's updates
-// through the chat it caused.
+// the server's bound of unsent events (500 here; its bound of events sent
+// a second is lifted, so that this one is the bound it meets): it is
+// dropped and told why, while the two honest players keep getting the
+// ticker's updates through the chat it caused.
 TEST(NetworkProgram, AChattyClientIsDroppedWhileOthersKeepTheirGhosts)
 {
    HostileGame game;

@@ -208,8 +208,10 @@ TEST_F(NetConnectionLocal, EventsAndNotesAreFreedWithTheConnection)
    client->setSimulatedNetParams(1.0f, 0);
    run(3);
    EXPECT_GT(NetEventNote::liveCount(), 0u);
+   // The server half goes with its client.
+   SimObjectPtr<NetConnection> serverHalf(server);
    client->dispose();
-   server->dispose();
+   EXPECT_EQ(nullptr, serverHalf.get());
    EXPECT_EQ(before, TestEvent::live);
    EXPECT_EQ(0u, NetEventNote::liveCount());
    EXPECT_EQ(0u, NetEventNote::poolBlockCount());
@@ -234,7 +236,7 @@ TEST_F(NetConnectionLocal, AnEventMayDeleteItsConnection)
    {
       SCOPED_TRACE(c.what);
       makePair();
-      SimObjectPtr<TestConnection> receiver(server);
+      SimObjectPtr<TestConnection> receiver(server), sender(client);
       const ConnectionLog* log = &connectionLog(server);
       for (U32 i = 0; i < 3; i++)
       {
@@ -247,9 +249,11 @@ TEST_F(NetConnectionLocal, AnEventMayDeleteItsConnection)
       EXPECT_TRUE(receiver.isNull());
       EXPECT_EQ(c.unorderedHandled, log->unordered);
       EXPECT_EQ(c.orderedHandled, log->ordered);
-      // The other end goes on without its peer.
+      // The other end hears of it and goes too.
+      EXPECT_TRUE(sender.isNull());
+      ASSERT_FALSE(logOf(clientId).calls.empty());
+      EXPECT_EQ("dropped ", logOf(clientId).calls.back());
       run(5);
-      client->dispose();
       resetConnectionLogs();
    }
 }

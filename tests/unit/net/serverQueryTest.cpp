@@ -758,23 +758,32 @@ TEST_F(NetworkServerQuery, CancelAndStopEndTheQuery)
    EXPECT_FALSE(out.saw("Server query canceled.")) << "only while a query is active";
 }
 
-TEST_F(NetworkServerQuery, BannedAddressIsRefusedAtConnect)
+TEST_F(NetworkServerQuery, BannedPlayerIsRefusedAtConnect)
 {
    ServerProcess server(
       [] {
          Con::evalString("allowConnections(true);"
                          "BanList::add(77, \"IP:127.0.0.1:1\", 600);"
-                         "function GameConnection::onConnectRequest(%client, %address) {"
-                         "   if (BanList::isBanned(0, %address)) return \"BANNED\"; return \"\"; }");
+                         "function GameConnection::onConnectRequest(%client, %address, %id) {"
+                         "   if (BanList::isBanned(%id, %address)) return \"BANNED\"; return \"\"; }");
       },
       [] { return std::string(); });
    ASSERT_NE(0, server.port());
-   Con::evalString("function GameConnection::onConnectRequestRejected(%this, %reason) { $sqRejected = %reason; }");
+   Con::evalString("function GameConnection::onConnectRequestRejected(%this, %reason) { $sqRejected = %reason; }"
+                   "function GameConnection::onConnectionAccepted(%this) { $sqAccepted = %this; }");
    Con::writeVariable("sqRejected", "");
-   Con::evalString(("$sqClient = new GameConnection(); $sqClient.connect(\"" + loopbackAddress(server.port()) + "\");")
+   Con::writeVariable("sqAccepted", "");
+   Con::evalString(("$sqClient = new GameConnection(); $sqClient.setConnectArgs(77); $sqClient.connect(\"" +
+                    loopbackAddress(server.port()) + "\");")
                       .c_str());
    EXPECT_TRUE(stepUntil([&] { return !var("sqRejected").empty(); }));
    EXPECT_EQ(var("sqRejected"), "BANNED");
+   // Another player from the same address is let in.
+   Con::evalString(("$sqOther = new GameConnection(); $sqOther.setConnectArgs(78); $sqOther.connect(\"" +
+                    loopbackAddress(server.port()) + "\");")
+                      .c_str());
+   EXPECT_TRUE(stepUntil([&] { return !var("sqAccepted").empty(); }));
+   EXPECT_EQ(var("sqAccepted"), var("sqOther"));
    server.finish();
 }
 
