@@ -44,7 +44,7 @@ namespace
 {
    const char* const kWorkloads[] = {"fib",     "intLoop",      "floatLoop", "strings",
                                      "methods", "localMethods", "gameUpdate", "tableWalk",
-                                     "globals", "concat", "sumLoop"};
+                                     "globals", "concat", "sumLoop", "nativeMethods"};
 
    std::string scriptPath(const std::string& name, const char* extension)
    {

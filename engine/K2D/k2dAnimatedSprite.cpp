@@ -6,6 +6,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -154,6 +155,9 @@ bool k2dAnimatedSprite::readBody4(k2dAnimatedSprite* sprite, Stream& stream, k2d
 ConsoleMethod(k2dAnimatedSprite, playAnimation, bool, 3, 6,
               "(animationName$, [autoRestore?], [frameIndex], [mergeTime?]) - Plays an animation.")
 {
+   ScriptNumbers numbers("k2dAnimatedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {4}))
+      return false;
    const bool autoRestore = argc > 3 ? strToBool(argv[3]) : false;
    const S32 frameIndex = argc > 4 ? strToInt(argv[4]) : -1;
    const bool mergeTime = argc > 5 ? strToBool(argv[5]) : false;
@@ -162,17 +166,26 @@ ConsoleMethod(k2dAnimatedSprite, playAnimation, bool, 3, 6,
 
 ConsoleMethod(k2dAnimatedSprite, setAnimation, void, 3, 3, "(animationName)")
 {
+   ScriptNumbers numbers("k2dAnimatedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->playAnimation(argv[2], false, -1, false);
 }
 
 ConsoleMethod(k2dAnimatedSprite, setAnimationFrame, void, 3, 3, "(frame) - Sets the current animation frame.")
 {
+   ScriptNumbers numbers("k2dAnimatedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->getController().setAnimationFrame(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dAnimatedSprite, setFrameChangeCallback, void, 3, 3,
               "(status?) - Sets the frame-change callback status.")
 {
+   ScriptNumbers numbers("k2dAnimatedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFrameChangeCallback(strToBool(argv[2]));
 }
 

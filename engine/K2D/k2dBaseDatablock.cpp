@@ -3,6 +3,7 @@
 #include "K2D/k2dBaseDatablock.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simObjectRefType.h"
 #include "core/stringTable.h"
@@ -116,6 +117,9 @@ ConsoleFunction(getK2DDatablockSet, S32, 1, 1, "Retrieves the datablock-set for 
 ConsoleMethod(k2dBaseDatablock, setDefaultConfigDatablock, void, 3, 3,
               "Sets the datablock to be applied to objects using this image map.")
 {
+   ScriptNumbers numbers("k2dBaseDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setDefaultConfig(argv[2]);
 }
 

@@ -10,6 +10,7 @@
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -93,6 +94,8 @@ namespace
    bool setRepeatField(ConsoleObject* object, const char* text)
    {
       text = text ? text : "";
+      if (!ScriptNumbers("k2dChunkedSprite::repeat").floats(text))
+         return false;
       if (K2D::countStringUnits(text) != 2)
       {
          Con::warn("k2dChunkedSprite::setRepeat() - Invalid number of parameters!");
@@ -346,11 +349,17 @@ bool k2dChunkedSprite::readBody1(k2dChunkedSprite* sprite, Stream& stream, k2dSc
 
 ConsoleMethod(k2dChunkedSprite, setChunkedImage, bool, 3, 3, "(chunkedImageName$) - Sets Chunked-Image.")
 {
+   ScriptNumbers numbers("k2dChunkedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setChunkedImage(argv[2]);
 }
 
 ConsoleMethod(k2dChunkedSprite, setRepeat, void, 3, 4, "(repeatX / repeatY) - Sets the Repeat X/Y repetition.")
 {
+   ScriptNumbers numbers("k2dChunkedSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (argc == 3 && K2D::countStringUnits(argv[2]) == 2)
    {
       const S64 x = repeatUnit(K2D::getStringUnit(argv[2], 0));

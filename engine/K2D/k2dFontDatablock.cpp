@@ -7,6 +7,7 @@
 #include "K2D/k2dQuadBatch.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "core/unicode.h"
 #include "platform/platform.h"
@@ -319,6 +320,9 @@ void k2dFontDatablock::dumpIndexCache()
 
 ConsoleMethod(k2dFontDatablock, exportStrip, void, 3, 4, "Exports the k2dFont to several PNG files.")
 {
+   ScriptNumbers numbers("k2dFontDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    std::vector<UTF16> characters;
    if (argc > 3)
    {
@@ -331,6 +335,9 @@ ConsoleMethod(k2dFontDatablock, exportStrip, void, 3, 4, "Exports the k2dFont to
 
 ConsoleMethod(k2dFontDatablock, importStrip, void, 3, 3, "Imports PNG files formerly exported with exportStrip().")
 {
+   ScriptNumbers numbers("k2dFontDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->importStrip(argv[2]);
 }
 

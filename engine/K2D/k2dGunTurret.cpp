@@ -8,6 +8,7 @@
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "qgl/qgl.h"
 
 #include <cmath>
@@ -154,17 +155,26 @@ bool k2dGunTurret::writeBody1(k2dGunTurret*, Stream&, U32, U32)
 
 ConsoleMethod(k2dGunTurret, setImageMap, bool, 3, 4, "(imageMapName$, [int frame]) - Sets imageMap/Frame.")
 {
+   ScriptNumbers numbers("k2dGunTurret", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return false;
    const U32 frame = argc > 3 ? U32(std::atoi(argv[3])) : 0;
    return object->setImageMap(argv[2], frame);
 }
 
 ConsoleMethod(k2dGunTurret, setFrame, bool, 3, 3, "(frame) - Sets imageMap frame.")
 {
+   ScriptNumbers numbers("k2dGunTurret", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setFrame(U32(std::atoi(argv[2])));
 }
 
 ConsoleMethod(k2dGunTurret, setTrackObject, bool, 3, 3, "(k2dSceneObject) - Sets Object to Track.")
 {
+   ScriptNumbers numbers("k2dGunTurret", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!target)
    {

@@ -5,6 +5,7 @@
 #include "K2D/k2dImageMapDatablock.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simObjectRefType.h"
 #include "core/color.h"
@@ -691,6 +692,9 @@ ConsoleMethod(k2dImageMapDatablock, compile, bool, 2, 2, "Compile Image-Map.")
 
 ConsoleMethod(k2dImageMapDatablock, setFilterMode, void, 3, 3, "Set Filter Mode.")
 {
+   ScriptNumbers numbers("k2dImageMapDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (strcasecmp(argv[2], "NONE") == 0)
       object->setFilterMode(k2dImageMapDatablock::FilterNone);
    else if (strcasecmp(argv[2], "SMOOTH") == 0)
@@ -728,6 +732,9 @@ ConsoleMethod(k2dImageMapDatablock, getFrameCount, S32, 2, 2, "Get ImageMap Fram
 
 ConsoleMethod(k2dImageMapDatablock, getFrameSize, const char*, 3, 3, "(int frame) - Get ImageMap Frame Size.")
 {
+   ScriptNumbers numbers("k2dImageMapDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    S32 frame = std::atoi(argv[2]);
    if (frame < 0 || U32(frame) >= object->getFrameCount())
    {
@@ -744,6 +751,9 @@ ConsoleMethod(k2dImageMapDatablock, getFrameSize, const char*, 3, 3, "(int frame
 ConsoleMethod(k2dImageMapDatablock, getFrameTexturePage, S32, 3, 3,
               "(int frame) - Get ImageMap Frame Texture Page.")
 {
+   ScriptNumbers numbers("k2dImageMapDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    S32 frame = std::atoi(argv[2]);
    if (frame < 0 || U32(frame) >= object->getFrameCount())
    {
@@ -762,6 +772,9 @@ ConsoleMethod(k2dImageMapDatablock, getTexturePageCount, S32, 2, 2, "Get ImageMa
 ConsoleMethod(k2dImageMapDatablock, getTexturePageSize, const char*, 3, 3,
               "(int texturePage) - Get ImageMap Texture-Page Size.")
 {
+   ScriptNumbers numbers("k2dImageMapDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    S32 page = std::atoi(argv[2]);
    if (page < 0 || U32(page) >= object->getPageCount())
    {
@@ -778,6 +791,9 @@ ConsoleMethod(k2dImageMapDatablock, getTexturePageSize, const char*, 3, 3,
 ConsoleMethod(k2dImageMapDatablock, getTexturePageFrameCount, S32, 3, 3,
               "(int texturePage) - Get ImageMap Texture-Page Frame Count.")
 {
+   ScriptNumbers numbers("k2dImageMapDatablock", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    S32 page = std::atoi(argv[2]);
    if (page < 0 || U32(page) >= object->getPageCount())
    {

@@ -201,6 +201,8 @@ void k2dParticleEffect::stopEffect(bool waitForParticles, bool killEffect)
 
 void k2dParticleEffect::setEffectLifeMode(S32 mode, F32 time)
 {
+   if (!K2D::finiteValues("k2dParticleEffect::setEffectLifeMode()", {time}))
+      return;
    mEffectMode = mode;
    mEffectTime = time;
 }

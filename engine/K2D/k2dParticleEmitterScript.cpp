@@ -6,6 +6,7 @@
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 
 #include <cstdio>
@@ -47,17 +48,26 @@ namespace
 
 ConsoleMethod(k2dParticleEmitter, selectGraph, void, 3, 3, "(graphName) - Select Graph Name.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->selectGraph(argv[2]);
 }
 
 ConsoleMethod(k2dParticleEmitter, addDataKey, S32, 4, 4, "(time, value) - Add Data-Key to Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    k2dGraphField* graph = selected(object, "addDataKey");
    return graph ? graph->addDataKey(strToFloat(argv[2]), strToFloat(argv[3])) : -1;
 }
 
 ConsoleMethod(k2dParticleEmitter, removeDataKey, bool, 3, 3, "(keyIndex) - Remove Data-Key from Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    k2dGraphField* graph = selected(object, "removeDataKey");
    return graph && graph->removeDataKey(U32(strToInt(argv[2])));
 }
@@ -73,12 +83,18 @@ ConsoleMethod(k2dParticleEmitter, clearDataKeys, bool, 2, 2, "Clear Data-Key(s) 
 
 ConsoleMethod(k2dParticleEmitter, setDataKeyValue, bool, 4, 4, "(keyIndex, value) - Set Data-Key Value in Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    k2dGraphField* graph = selected(object, "setDataKeyValue");
    return graph && graph->setDataKeyValue(U32(strToInt(argv[2])), strToFloat(argv[3]));
 }
 
 ConsoleMethod(k2dParticleEmitter, getDataKey, const char*, 3, 3, "(keyIndex) - Get Data-Key Time/Value from Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    const U32 index = U32(strToInt(argv[2]));
    k2dGraphField* valueGraph = selected(object, "getDataKeyValue");
    const F32 value = valueGraph ? valueGraph->getDataKeyValue(index) : 0.0f;
@@ -121,12 +137,18 @@ ConsoleMethod(k2dParticleEmitter, getMaxTime, F32, 2, 2, "Get Max-Time from Grap
 
 ConsoleMethod(k2dParticleEmitter, getGraphValue, F32, 3, 3, "(time) - Get Value from Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    k2dGraphField* graph = selected(object, "getGraphValue");
    return graph ? graph->getGraphValue(strToFloat(argv[2])) : 0.0f;
 }
 
 ConsoleMethod(k2dParticleEmitter, setTimeRepeat, bool, 3, 3, "(timeRepeat) - Set Time-Repeat for Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    k2dGraphField* graph = selected(object, "setTimeRepeat");
    return graph && graph->setTimeRepeat(strToFloat(argv[2]));
 }
@@ -139,6 +161,9 @@ ConsoleMethod(k2dParticleEmitter, getTimeRepeat, F32, 2, 2, "Get Time-Repeat for
 
 ConsoleMethod(k2dParticleEmitter, setValueScale, bool, 3, 3, "(valueScale) - Set Value-Scale For Graph.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    k2dGraphField* graph = selected(object, "setValueScale");
    return graph && graph->setValueScale(strToFloat(argv[2]));
 }
@@ -160,6 +185,9 @@ ConsoleMethod(k2dParticleEmitter, getParentEffect, S32, 2, 2, "Returns the effec
 
 ConsoleMethod(k2dParticleEmitter, setVisible, void, 3, 3, "(status?) - Set the Emitters Visibility.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setVisible(strToBool(argv[2]));
 }
 
@@ -170,6 +198,9 @@ ConsoleMethod(k2dParticleEmitter, getVisible, bool, 2, 2, "Get the Emitters Visi
 
 ConsoleMethod(k2dParticleEmitter, setEmitterName, void, 3, 3, "(emitterName$) - Set the Emitters Name.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEmitterName(argv[2]);
 }
 
@@ -180,6 +211,9 @@ ConsoleMethod(k2dParticleEmitter, getEmitterName, const char*, 2, 2, "Get the Em
 
 ConsoleMethod(k2dParticleEmitter, setFixedAspect, void, 3, 3, "(fixedAspect) - Set Fixed-Aspect.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFixedAspect(strToBool(argv[2]));
 }
 
@@ -190,6 +224,9 @@ ConsoleMethod(k2dParticleEmitter, getFixedAspect, bool, 2, 2, "Get Fixed-Aspect.
 
 ConsoleMethod(k2dParticleEmitter, setFixedForceAngle, void, 3, 3, "(fixedForceAngle) - Set Fixed-Force Angle.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFixedForceAngle(strToFloat(argv[2]));
 }
 
@@ -201,6 +238,9 @@ ConsoleMethod(k2dParticleEmitter, getFixedForceAngle, F32, 2, 2, "Get Fixed-Forc
 ConsoleMethod(k2dParticleEmitter, setParticleOrientationMode, void, 3, 3,
               "(particleOrientationMode$) - Set Particle Orientation.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setOrientation(indexOfName(kOrientationNames, argv[2], k2dParticleEmitter::OrientFixed));
 }
 
@@ -217,6 +257,9 @@ ConsoleMethod(k2dParticleEmitter, getParticleOrientationMode, const char*, 2, 2,
 ConsoleMethod(k2dParticleEmitter, setAlignAngleOffset, void, 3, 3,
               "(alignAngleOffset) - Set Align-Orientation Angle Offset.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAlignAngleOffset(strToFloat(argv[2]));
 }
 
@@ -228,6 +271,9 @@ ConsoleMethod(k2dParticleEmitter, getAlignAngleOffset, F32, 2, 2, "Get Align-Ori
 ConsoleMethod(k2dParticleEmitter, setAlignKeepAligned, void, 3, 3,
               "(keepAligned) - Set Align-Orientation Keep-Aligned Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAlignKeepAligned(strToBool(argv[2]));
 }
 
@@ -239,6 +285,9 @@ ConsoleMethod(k2dParticleEmitter, getAlignKeepAligned, F32, 2, 2, "Get Align-Ori
 ConsoleMethod(k2dParticleEmitter, setRandomAngleOffset, void, 3, 3,
               "(randomAngle) - Set Random-Orientation Angle-Offset.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRandomAngleOffset(strToFloat(argv[2]));
 }
 
@@ -249,6 +298,9 @@ ConsoleMethod(k2dParticleEmitter, getRandomAngleOffset, F32, 2, 2, "Get Random-O
 
 ConsoleMethod(k2dParticleEmitter, setRandomArc, void, 3, 3, "(randomArc) - Set Random-Orientation Arc.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRandomArc(strToFloat(argv[2]));
 }
 
@@ -260,6 +312,9 @@ ConsoleMethod(k2dParticleEmitter, getRandomArc, F32, 2, 2, "Get Random-Orientati
 ConsoleMethod(k2dParticleEmitter, setFixedAngleOffset, void, 3, 3,
               "(fixedAngleOffset) - Set Fixed-Orientation Angle-Offset.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFixedAngleOffset(strToFloat(argv[2]));
 }
 
@@ -270,6 +325,9 @@ ConsoleMethod(k2dParticleEmitter, getFixedAngleOffset, F32, 2, 2, "Get Fixed-Ori
 
 ConsoleMethod(k2dParticleEmitter, setEmitterType, void, 3, 3, "(emitterType$) - Set Emitter Type.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEmitterType(indexOfName(kTypeNames, argv[2], k2dParticleEmitter::TypePoint));
 }
 
@@ -280,6 +338,9 @@ ConsoleMethod(k2dParticleEmitter, getEmitterType, const char*, 2, 2, "Get Emitte
 
 ConsoleMethod(k2dParticleEmitter, setImageMap, bool, 3, 4, "(imageMapName$, [int frame]) - Set the ImageMap/Frame.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return false;
    return object->setImageMap(argv[2], argc > 3 ? U32(strToInt(argv[3])) : 0);
 }
 
@@ -294,6 +355,9 @@ ConsoleMethod(k2dParticleEmitter, getImageMapNameFrame, const char*, 2, 2, "Get 
 
 ConsoleMethod(k2dParticleEmitter, setAnimationName, bool, 3, 3, "(animationName$) - Set the Animation.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setAnimationName(argv[2]);
 }
 
@@ -309,6 +373,9 @@ ConsoleMethod(k2dParticleEmitter, getUsingAnimation, bool, 2, 2, "Get Using Anim
 
 ConsoleMethod(k2dParticleEmitter, setPivotPoint, void, 3, 4, "(pivotX / pivotY) - Set the Pivot-Point.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    // One argument of exactly two words, or two arguments of one word first.
    const U32 units = K2D::countStringUnits(argv[2]);
    if (argc == 3 && units == 2)
@@ -329,6 +396,9 @@ ConsoleMethod(k2dParticleEmitter, getPivotPoint, const char*, 2, 2, "Get Pivot-P
 ConsoleMethod(k2dParticleEmitter, setUseEffectEmission, void, 3, 3,
               "(useEffectEmission) - Set Use-Effect-Emission Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setUseEffectEmission(strToBool(argv[2]));
 }
 
@@ -340,6 +410,9 @@ ConsoleMethod(k2dParticleEmitter, getUseEffectEmission, bool, 2, 2, "Get Use-Eff
 ConsoleMethod(k2dParticleEmitter, setLinkEmissionRotation, void, 3, 3,
               "(linkEmissionRotation) - Set Link-Emission-Rotation Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLinkEmissionRotation(strToBool(argv[2]));
 }
 
@@ -351,6 +424,9 @@ ConsoleMethod(k2dParticleEmitter, getLinkEmissionRotation, bool, 2, 2, "Get Link
 ConsoleMethod(k2dParticleEmitter, setIntenseParticles, void, 3, 3,
               "(intenseParticles) - Set Intense-Particles Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setIntenseParticles(strToBool(argv[2]));
 }
 
@@ -361,6 +437,9 @@ ConsoleMethod(k2dParticleEmitter, getIntenseParticles, bool, 2, 2, "Get Intense-
 
 ConsoleMethod(k2dParticleEmitter, setSingleParticle, void, 3, 3, "(singleParticle) - Set Single-Particle Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSingleParticle(strToBool(argv[2]));
 }
 
@@ -372,6 +451,9 @@ ConsoleMethod(k2dParticleEmitter, getSingleParticle, bool, 2, 2, "Get Single-Par
 ConsoleMethod(k2dParticleEmitter, setAttachPositionToEmitter, void, 3, 3,
               "(attachPositionToEmitter) - Set Attach-Position-To-Emitter Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAttachPositionToEmitter(strToBool(argv[2]));
 }
 
@@ -383,6 +465,9 @@ ConsoleMethod(k2dParticleEmitter, getAttachPositionToEmitter, bool, 2, 2, "Get A
 ConsoleMethod(k2dParticleEmitter, setAttachRotationToEmitter, void, 3, 3,
               "(attachRotationToEmitter) - Set Attach-Rotation-To-Emitter Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAttachRotationToEmitter(strToBool(argv[2]));
 }
 
@@ -394,6 +479,9 @@ ConsoleMethod(k2dParticleEmitter, getAttachRotationToEmitter, bool, 2, 2, "Get A
 ConsoleMethod(k2dParticleEmitter, setFirstInFrontOrder, void, 3, 3,
               "(firstInFrontOrder) - Set First-InFront-Order Flag.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFirstInFrontOrder(strToBool(argv[2]));
 }
 
@@ -405,6 +493,9 @@ ConsoleMethod(k2dParticleEmitter, getFirstInFrontOrder, bool, 2, 2, "Get First-I
 ConsoleMethod(k2dParticleEmitter, setBlending, void, 3, 5,
               "(blendStatus?, [srcBlendFactor], [dstBlendFactor]) - Sets the Rendering Blend Options.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 src = K2D::srcBlendFactorFromName("SRC_ALPHA");
    S32 dst = K2D::dstBlendFactorFromName("ONE_MINUS_SRC_ALPHA");
    if (argc > 3)
@@ -440,6 +531,9 @@ ConsoleMethod(k2dParticleEmitter, getBlending, const char*, 2, 2, "Gets the Rend
 
 ConsoleMethod(k2dParticleEmitter, setEmitterCollisionStatus, void, 3, 3, "Set the emitter collision status.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEmitterCollisionStatus(strToBool(argv[2]));
 }
 
@@ -450,10 +544,16 @@ ConsoleMethod(k2dParticleEmitter, getEffectCollisionStatus, bool, 2, 2, "Get the
 
 ConsoleMethod(k2dParticleEmitter, saveEmitter, bool, 3, 3, "(emitterFile$) - Save a Particle Emitter.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->saveEmitter(argv[2]);
 }
 
 ConsoleMethod(k2dParticleEmitter, loadEmitter, bool, 3, 3, "(emitterFile$) - Loads a Particle Emitter.")
 {
+   ScriptNumbers numbers("k2dParticleEmitter", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadEmitter(argv[2]);
 }

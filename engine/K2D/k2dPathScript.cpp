@@ -6,6 +6,7 @@
 
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -190,6 +191,9 @@ void k2dPath::resolveMountToID()
 
 ConsoleMethod(k2dPath, setPathType, void, 3, 3, "Sets the interpolation type for the path.")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPathType(k2dPath::pathTypeFromName(argv[2]));
 }
 
@@ -201,6 +205,9 @@ ConsoleMethod(k2dPath, getPathType, const char*, 2, 2, "Gets the interpolation t
 ConsoleMethod(k2dPath, attachObject, void, 4, 10,
               "%path.attachObject(%obj, %speed, %dir, %start, %end, %pathMode, %loops, %sendToStart);")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {4, 5, 6, 8}))
+      return;
    k2dSceneObject* target = findSceneObject(argv[2]);
    if (!target)
    {
@@ -219,6 +226,9 @@ ConsoleMethod(k2dPath, attachObject, void, 4, 10,
 
 ConsoleMethod(k2dPath, detachObject, void, 3, 3, "%path.detachObject(%object);")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* target = findSceneObject(argv[2]);
    if (!target)
    {
@@ -230,9 +240,12 @@ ConsoleMethod(k2dPath, detachObject, void, 3, 3, "%path.detachObject(%object);")
 
 ConsoleMethod(k2dPath, addNode, S32, 3, 6, "%path.addNode(%position, %location, %rotation, %weight);")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return 0;
    Point2F position(0.0f, 0.0f);
    if (K2D::countStringUnits(argv[2]) >= 2)
-      position = K2D::unitsToVector2(argv[2], 0);
+      position = K2D::unitsToVector2(numbers, argv[2], 0);
    const S32 index = argc > 3 ? std::atoi(argv[3]) : -1;
    const F32 weight = argc > 4 ? F32(std::atof(argv[4])) : 10.0f;
    const F32 rotation = argc > 5 ? F32(std::atof(argv[5])) : 0.0f;
@@ -241,6 +254,9 @@ ConsoleMethod(k2dPath, addNode, S32, 3, 6, "%path.addNode(%position, %location, 
 
 ConsoleMethod(k2dPath, removeNode, S32, 3, 3, "%path.removeNode(%index);")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->removeNode(std::atoi(argv[2]));
 }
 
@@ -251,81 +267,129 @@ ConsoleMethod(k2dPath, clear, void, 2, 2, "%path.clear();")
 
 ConsoleMethod(k2dPath, setStartNode, void, 4, 4, "(object, node)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    object->setStartNode(findSceneObject(argv[2]), std::atoi(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setEndNode, void, 4, 4, "(object, node)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    object->setEndNode(findSceneObject(argv[2]), std::atoi(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setSpeed, void, 4, 4, "(object, speed)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSpeed(findSceneObject(argv[2]), F32(std::atof(argv[3])));
 }
 
 ConsoleMethod(k2dPath, setMoveForward, void, 4, 4, "(object, forward)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setMoveForward(findSceneObject(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setOrient, void, 4, 4, "(object, orient)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setOrient(findSceneObject(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setRotationOffset, void, 4, 4, "(object, offset)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRotationOffset(findSceneObject(argv[2]), F32(std::atof(argv[3])));
 }
 
 ConsoleMethod(k2dPath, setLoops, void, 4, 4, "(object, loops)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    object->setLoops(findSceneObject(argv[2]), std::atoi(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setFollowMode, void, 4, 4, "(object, pathMode)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFollowMode(findSceneObject(argv[2]), k2dPath::followModeFromName(argv[3]));
 }
 
 ConsoleMethod(k2dPath, getStartNode, S32, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getStartNode(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getEndNode, S32, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getEndNode(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getSpeed, F32, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getSpeed(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getMoveForward, bool, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->getMoveForward(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getOrient, bool, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->getOrient(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getRotationOffset, F32, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getRotationOffset(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getLoops, S32, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getLoops(findSceneObject(argv[2]));
 }
 
 ConsoleMethod(k2dPath, getFollowMode, const char*, 3, 3, "(object)")
 {
+   ScriptNumbers numbers("k2dPath", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    return k2dPath::followModeName(object->getFollowMode(findSceneObject(argv[2])));
 }
 

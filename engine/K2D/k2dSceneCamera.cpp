@@ -37,6 +37,9 @@ void k2dSceneCamera::setCurrentArea(const RectF& area)
 
 void k2dSceneCamera::setCurrentCameraArea(const RectF& area)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setCurrentCameraArea()",
+                          {area.point.x, area.point.y, area.extent.x, area.extent.y}))
+      return;
    if (mMounted)
    {
       Con::warn("k2dSceneWindow::setCurrentCameraArea - Cannot use this command when camera is mounted!");
@@ -51,6 +54,8 @@ void k2dSceneCamera::setCurrentCameraArea(const RectF& area)
 
 void k2dSceneCamera::setCurrentCameraPosition(const Point2F& centre, const Point2F& size)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setCurrentCameraPosition()", {centre.x, centre.y, size.x, size.y}))
+      return;
    if (mMounted)
    {
       Con::warn("k2dSceneWindow::setCurrentCameraPosition - Cannot use this command when camera is mounted!");
@@ -65,6 +70,8 @@ void k2dSceneCamera::setCurrentCameraPosition(const Point2F& centre, const Point
 
 void k2dSceneCamera::setCurrentCameraZoom(F32 zoom)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setCurrentCameraZoom()", {zoom}))
+      return;
    stopCameraMove();
    mCurrentCamera.zoom = zoom;
    mTargetCamera = mCurrentCamera;
@@ -74,6 +81,9 @@ void k2dSceneCamera::setCurrentCameraZoom(F32 zoom)
 
 void k2dSceneCamera::setTargetCameraArea(const RectF& area)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setTargetCameraArea()",
+                          {area.point.x, area.point.y, area.extent.x, area.extent.y}))
+      return;
    if (mMounted)
    {
       Con::warn("k2dSceneWindow::setTargetCameraArea - Cannot use this command when camera is mounted!");
@@ -90,6 +100,8 @@ void k2dSceneCamera::setTargetCameraArea(const RectF& area)
 
 void k2dSceneCamera::setTargetCameraPosition(const Point2F& centre, const Point2F& size)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setTargetCameraPosition()", {centre.x, centre.y, size.x, size.y}))
+      return;
    if (mMounted)
    {
       Con::warn("k2dSceneWindow::setTargetCameraPosition - Cannot use this command when camera is mounted!");
@@ -106,6 +118,8 @@ void k2dSceneCamera::setTargetCameraPosition(const Point2F& centre, const Point2
 
 void k2dSceneCamera::setTargetCameraZoom(F32 zoom)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setTargetCameraZoom()", {zoom}))
+      return;
    stopCameraMove();
    mTargetCamera.zoom = zoom;
    mViewDirty = true;
@@ -117,6 +131,8 @@ void k2dSceneCamera::setTargetCameraZoom(F32 zoom)
 
 void k2dSceneCamera::setViewLimitOn(const Point2F& min, const Point2F& max)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::setViewLimitOn()", {min.x, min.y, max.x, max.y}))
+      return;
    mViewLimitOn = true;
    mViewLimitMin = min;
    mViewLimitMax = max;
@@ -238,6 +254,8 @@ F32 k2dSceneCamera::interpolate(S32 mode, F32 from, F32 to, F32 t)
 
 void k2dSceneCamera::startCameraMove(F32 seconds)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::startCameraMove()", {seconds}))
+      return;
    if (mMounted && (mTargetCamera.areaX != mCurrentCamera.areaX || mTargetCamera.areaY != mCurrentCamera.areaY ||
                     mTargetCamera.areaWidth != mCurrentCamera.areaWidth ||
                     mTargetCamera.areaHeight != mCurrentCamera.areaHeight))
@@ -293,6 +311,8 @@ void k2dSceneCamera::completeCameraMove()
 
 void k2dSceneCamera::undoCameraMove(F32 seconds)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::undoCameraMove()", {seconds}))
+      return;
    if (mMounted)
    {
       Con::warn("k2dSceneWindow::undoCameraMove - Cannot use this command when camera is mounted!");
@@ -347,6 +367,8 @@ void k2dSceneCamera::updateCamera(F32 progress)
 
 void k2dSceneCamera::startCameraShake(F32 magnitude, F32 seconds)
 {
+   if (!K2D::finiteValues("k2dSceneWindow::startCameraShake()", {magnitude, seconds}))
+      return;
    if (K2D::nearZero(seconds) && K2D::nearZero(magnitude))
    {
       stopCameraShake();
@@ -398,7 +420,7 @@ void k2dSceneCamera::advanceShake(F32 elapsed)
 
 void k2dSceneCamera::mount(k2dSceneObject* object, const k2dVector& offset, F32 force, bool sendToMount)
 {
-   if (!object)
+   if (!object || !K2D::finiteValues("k2dSceneWindow::mount()", {offset.x, offset.y, force}))
       return;
    if (mMounted)
       dismount();

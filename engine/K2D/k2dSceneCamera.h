@@ -87,7 +87,11 @@ public:
    }
 
    // ---- moves
-   void setCameraInterpolationTime(F32 seconds) { mInterpolationTime = seconds; }
+   void setCameraInterpolationTime(F32 seconds)
+   {
+      if (K2D::finiteValues("k2dSceneWindow::setCameraInterpolationTime()", {seconds}))
+         mInterpolationTime = seconds;
+   }
    F32 getCameraInterpolationTime() const { return mInterpolationTime; }
    void setCameraInterpolationMode(S32 mode) { mInterpolationMode = mode; }
    S32 getCameraInterpolationMode() const { return mInterpolationMode; }

@@ -7,6 +7,7 @@
 #include "K2D/k2dTileMap.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "platform/platformString.h"
 
@@ -77,22 +78,34 @@ ConsoleMethod(k2dSceneGraph, getGlobalTileMap, S32, 2, 2, "getGlobalTileMap")
 ConsoleMethod(k2dSceneGraph, initialise, void, 6, 6,
               "(containerBinSize, containerBinCount, useLayerSorting?, lastInFrontSorting?) - Initialise Scene Graph.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    S32 count = strToInt(argv[3]);
    object->initialise(strToFloat(argv[2]), count > 0 ? U32(count) : 0, strToBool(argv[4]), strToBool(argv[5]));
 }
 
 ConsoleMethod(k2dSceneGraph, addToScene, void, 3, 3, "(k2dSceneObject) - Add k2dSceneObject to Scene.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    addOrRemove(object, argv[2], true);
 }
 
 ConsoleMethod(k2dSceneGraph, removeFromScene, void, 3, 3, "(k2dSceneObject) - Remove k2dSceneObject from Scene.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    addOrRemove(object, argv[2], false);
 }
 
 ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear Scene of all k2dSceneObject objects.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    const bool deleteObjects = argc > 2 ? strToBool(argv[2]) : true;
    object->clearScene(deleteObjects);
    if (deleteObjects)
@@ -101,9 +114,12 @@ ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear
 
 ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [gravitic?]) - Apply a continuous force.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector force;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 2, force, next))
+   if (!K2D::pointArgument(numbers, argc, argv, 2, force, next))
    {
       Con::warn("k2dSceneGraph::setConstantForce() - Invalid number of parameters!");
       return;
@@ -114,6 +130,9 @@ ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [g
 ConsoleMethod(k2dSceneGraph, setConstantForcePolar, void, 4, 5,
               "(angle, force, [gravitic?]) - Apply a continuous polar force.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 angle = std::fmod(strToFloat(argv[2]), 360.0f) * F32(M_PI / 180.0);
    F32 magnitude = strToFloat(argv[3]);
    object->setConstantForce(k2dVector(std::sin(angle) * magnitude, -std::cos(angle) * magnitude),
@@ -134,6 +153,9 @@ ConsoleMethod(k2dSceneGraph, stopConstantForce, void, 2, 2, "Stops any continuou
 
 ConsoleMethod(k2dSceneGraph, setScenePause, void, 3, 3, "(status) - Sets scene pause status.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScenePause(strToBool(argv[2]));
 }
 
@@ -144,6 +166,9 @@ ConsoleMethod(k2dSceneGraph, getScenePause, bool, 2, 2, "Gets scene pause status
 
 ConsoleMethod(k2dSceneGraph, setScenePhysicsLimitFPS, void, 3, 3, "(fps) - Sets physics limit FPS.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPhysicsLimitFPS(strToFloat(argv[2]));
 }
 
@@ -154,6 +179,9 @@ ConsoleMethod(k2dSceneGraph, getScenePhysicsLimitFPS, F32, 2, 2, "Gets physics l
 
 ConsoleMethod(k2dSceneGraph, setScenePhysicsTargetFPS, void, 3, 3, "(fps) - Sets physics target FPS.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPhysicsTargetFPS(strToFloat(argv[2]));
 }
 
@@ -165,6 +193,9 @@ ConsoleMethod(k2dSceneGraph, getScenePhysicsTargetFPS, F32, 2, 2, "Gets physics 
 ConsoleMethod(k2dSceneGraph, setScenePhysicsMaxIterations, void, 3, 3,
               "(maxIterations) - Sets physics maximum iterations.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setPhysicsMaxIterations(strToInt(argv[2]));
 }
 
@@ -175,6 +206,9 @@ ConsoleMethod(k2dSceneGraph, getScenePhysicsMaxIterations, S32, 2, 2, "Gets phys
 
 ConsoleMethod(k2dSceneGraph, setScenePhysicsFPSActive, void, 3, 3, "(status?) - Sets physics FPS Active status.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPhysicsFPSActive(strToBool(argv[2]));
 }
 
@@ -185,11 +219,17 @@ ConsoleMethod(k2dSceneGraph, getScenePhysicsFPSActive, bool, 2, 2, "Gets physics
 
 ConsoleMethod(k2dSceneGraph, loadScene, bool, 3, 3, "(file$) - Loads a Scene from a Disk File.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadScene(argv[2]);
 }
 
 ConsoleMethod(k2dSceneGraph, saveScene, bool, 3, 3, "(file$) - Saves a Scene to a Disk File.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->saveScene(argv[2]);
 }
 
@@ -205,6 +245,9 @@ ConsoleMethod(k2dSceneGraph, getSceneObjectCount, S32, 2, 2, "Gets the Scene Obj
 
 ConsoleMethod(k2dSceneGraph, getSceneObject, S32, 3, 3, "Gets the selected Scene Object.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getSceneObject(U32(strToInt(argv[2])));
 }
 
@@ -234,6 +277,9 @@ ConsoleMethod(k2dSceneGraph, getSceneObjectList, const char*, 2, 2, "Gets the Sc
 
 ConsoleMethod(k2dSceneGraph, setDebugOn, void, 3, 10, "(debugMask) - Sets Debug On Mode(s).")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 bits = 0;
    if (debugModeBits(argc, argv, "setDebugOn", bits))
       object->setDebugMask(object->getDebugMask() | bits);
@@ -241,12 +287,18 @@ ConsoleMethod(k2dSceneGraph, setDebugOn, void, 3, 10, "(debugMask) - Sets Debug 
 
 ConsoleMethod(k2dSceneGraph, getDebugOn, bool, 3, 3, "(debug mode) - Gets the state of the debug mode")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    U32 mode = U32(strToInt(argv[2])) % 32;
    return (object->getDebugMask() & (1u << mode)) != 0;
 }
 
 ConsoleMethod(k2dSceneGraph, setDebugOff, void, 3, 10, "(debugMask) - Sets Debug Off Mode(s).")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 bits = 0;
    if (debugModeBits(argc, argv, "setDebugOff", bits))
       object->setDebugMask(object->getDebugMask() & ~bits);

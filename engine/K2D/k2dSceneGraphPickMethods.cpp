@@ -6,6 +6,7 @@
 #include "K2D/k2dSceneObject.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "platform/platformString.h"
 
@@ -43,29 +44,25 @@ namespace
       return K2D::countStringUnits(text ? text : "");
    }
 
-   F32 unitF32(const char* text, U32 index)
-   {
-      return F32(std::atof(K2D::getStringUnit(text, index)));
-   }
 
    // Reads one point given as one argument of two numbers or as two
    // arguments of one number each; advances the index. False when neither
    // form fits.
-   bool readPoint(S32 argc, const char** argv, S32& index, Point2F& point)
+   bool readPoint(ScriptNumbers& numbers, S32 argc, const char** argv, S32& index, Point2F& point)
    {
       if (index + 1 < argc && units(argv[index]) == 1 && units(argv[index + 1]) != 1)
          return false;
-      return K2D::pointArgument(argc, argv, index, point, index);
+      return K2D::pointArgument(numbers, argc, argv, index, point, index);
    }
 
    // Two points: one argument of four numbers, two of two, or four of one.
-   bool readTwoPoints(S32 argc, const char** argv, S32& index, Point2F& a, Point2F& b)
+   bool readTwoPoints(ScriptNumbers& numbers, S32 argc, const char** argv, S32& index, Point2F& a, Point2F& b)
    {
       if (index < argc && units(argv[index]) == 4)
       {
          const char* text = argv[index];
-         a.set(unitF32(text, 0), unitF32(text, 1));
-         b.set(unitF32(text, 2), unitF32(text, 3));
+         a.set(numbers.unit(text, 0), numbers.unit(text, 1));
+         b.set(numbers.unit(text, 2), numbers.unit(text, 3));
          index += 1;
          return true;
       }
@@ -73,14 +70,14 @@ namespace
       {
          if (index + 1 >= argc || units(argv[index + 1]) != 2)
             return false;
-         return readPoint(argc, argv, index, a) && readPoint(argc, argv, index, b);
+         return readPoint(numbers, argc, argv, index, a) && readPoint(numbers, argc, argv, index, b);
       }
       if (index + 3 < argc)
       {
          for (S32 i = 0; i < 4; i++)
             if (units(argv[index + i]) != 1)
                return false;
-         return readPoint(argc, argv, index, a) && readPoint(argc, argv, index, b);
+         return readPoint(numbers, argc, argv, index, a) && readPoint(numbers, argc, argv, index, b);
       }
       return false;
    }
@@ -139,23 +136,25 @@ namespace
       return out;
    }
 
-   const char* scriptPick(k2dSceneGraph* graph, PickKind kind, S32 argc, const char** argv)
+   const char* scriptPick(ScriptNumbers& numbers, k2dSceneGraph* graph, PickKind kind, S32 argc, const char** argv)
    {
       S32 index = 2;
       Point2F a, b;
       F32 radius = 0.0f;
       bool shaped;
       if (kind == PickPointKind)
-         shaped = readPoint(argc, argv, index, a);
+         shaped = readPoint(numbers, argc, argv, index, a);
       else if (kind == PickRadiusKind)
       {
-         shaped = readPoint(argc, argv, index, a) && index < argc;
+         shaped = readPoint(numbers, argc, argv, index, a) && index < argc;
          if (shaped)
-            radius = F32(std::atof(argv[index++]));
+            radius = numbers.f32(argv[index++]);
       }
       else
-         shaped = readTwoPoints(argc, argv, index, a, b);
+         shaped = readTwoPoints(numbers, argc, argv, index, a, b);
 
+      if (!numbers.ok())
+         return "";
       PickOptions options;
       if (!shaped || argc - index > 4)
       {
@@ -206,33 +205,48 @@ ConsoleMethod(k2dSceneGraph, pickPoint, const char*, 3, 8,
               "(x / y, [groupMask], [layerMask], [showInvisible?], [excludeObject] ) - Picks objects intersecting "
               "point with optional group/layer masks.")
 {
-   return scriptPick(object, PickPointKind, argc, argv);
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
+   return scriptPick(numbers, object, PickPointKind, argc, argv);
 }
 
 ConsoleMethod(k2dSceneGraph, pickLine, const char*, 3, 10,
               "(start x / y, end x / y, [groupMask], [layerMask], [showInvisible?], [excludeObject] ) - Picks "
               "objects intersecting line with optional group/layer masks.")
 {
-   return scriptPick(object, PickLineKind, argc, argv);
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
+   return scriptPick(numbers, object, PickLineKind, argc, argv);
 }
 
 ConsoleMethod(k2dSceneGraph, pickRect, const char*, 3, 10,
               "(start x / y, end x / y, [groupMask], [layerMask], [showInvisible?], [excludeObject] ) - Picks "
               "objects intersecting rectangle with optional group/layer masks.")
 {
-   return scriptPick(object, PickRectKind, argc, argv);
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
+   return scriptPick(numbers, object, PickRectKind, argc, argv);
 }
 
 ConsoleMethod(k2dSceneGraph, pickRadius, const char*, 4, 9,
               "(x / y, radius, [groupMask], [layerMask], [showInvisible?], [excludeObject] ) - Picks objects "
               "intersecting circle with optional group/layer masks.")
 {
-   return scriptPick(object, PickRadiusKind, argc, argv);
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
+   return scriptPick(numbers, object, PickRadiusKind, argc, argv);
 }
 
 ConsoleMethod(k2dSceneGraph, setLayerDrawOrder, bool, 4, 4,
               "(k2dSceneObject, orderCommand$ ) - Sets the Layer Draw Order for Specified Object.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    (void)argc;
    return scriptDrawOrder(object, false, argv[2], argv[3]);
 }
@@ -240,6 +254,9 @@ ConsoleMethod(k2dSceneGraph, setLayerDrawOrder, bool, 4, 4,
 ConsoleMethod(k2dSceneGraph, setSceneDrawOrder, bool, 4, 4,
               "(k2dSceneObject, orderCommand$ ) - Sets the Scene Draw Order for Specified Object.")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    (void)argc;
    return scriptDrawOrder(object, true, argv[2], argv[3]);
 }

@@ -7,6 +7,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "platform/profiler.h"
 
@@ -185,6 +186,12 @@ void k2dSceneObject::updateLifetime(F32 elapsed)
 
 void k2dSceneObject::setTimerOn(const char* period)
 {
+   F32 checked = 0.0f;
+   if (!ScriptNumbers::readFloat(period ? period : "", checked))
+   {
+      ScriptNumbers::printRefusal("k2dSceneObject::setTimerOn()");
+      return;
+   }
    if (mTimerEventId != 0)
       Sim::dropEvent(mTimerEventId);
    mTimerEventId = 0;

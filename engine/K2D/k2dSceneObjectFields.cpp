@@ -10,6 +10,7 @@
 #include "K2D/k2dSceneObjectDatablock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "math/mathTypes.h"
 #include "platform/platformString.h"
@@ -38,24 +39,28 @@ namespace
       return strToInt(text ? text : "");
    }
 
+   // The field texts below passed the number check of their field's type
+   // before the field's set callback runs.
    F32 toF32(const char* text)
    {
-      return F32(std::atof(text ? text : ""));
+      return strToFloat(text ? text : "");
    }
 
    Point2F toPoint(const char* text)
    {
-      const k2dVector v = K2D::unitsToVector2(text ? text : "", 0);
+      ScriptNumbers numbers("k2dSceneObject");
+      const k2dVector v = K2D::unitsToVector2(numbers, text ? text : "", 0);
       return Point2F(v.x, v.y);
    }
 
    // The units of the text taken in pairs.
    Vector<k2dVector> toPointList(const char* text)
    {
+      ScriptNumbers numbers("k2dSceneObject");
       Vector<k2dVector> points;
       const U32 units = K2D::countStringUnits(text ? text : "");
       for (U32 i = 0; i + 1 < units; i += 2)
-         points.push_back(K2D::unitsToVector2(text, i));
+         points.push_back(K2D::unitsToVector2(numbers, text, i));
       return points;
    }
 

@@ -8,6 +8,7 @@
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
 #include "console/consoleObject.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "platform/platformString.h"
 
@@ -151,6 +152,9 @@ namespace
 
 ConsoleMethod(k2dSceneObject, addToScene, void, 3, 3, "(k2dSceneGraph) - Add to SceneGraph.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->addToScene(argv[2]);
 }
 
@@ -166,6 +170,9 @@ ConsoleMethod(k2dSceneObject, getSceneGraph, S32, 2, 2, "Retrieve the objects sc
 
 ConsoleMethod(k2dSceneObject, setEnabled, void, 3, 3, "(status?) - Sets the objects enabled status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEnabled(strToBool(argv[2]));
    refresh(object);
 }
@@ -177,6 +184,9 @@ ConsoleMethod(k2dSceneObject, getEnabled, bool, 2, 2, "Gets the objects enabled 
 
 ConsoleMethod(k2dSceneObject, setVisible, void, 3, 3, "(status?) - Sets the objects visible status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setVisible(strToBool(argv[2]));
 }
 
@@ -187,6 +197,9 @@ ConsoleMethod(k2dSceneObject, getVisible, bool, 2, 2, "Gets the objects visible 
 
 ConsoleMethod(k2dSceneObject, setPaused, void, 3, 3, "(status?) - Sets the objects paused status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPaused(strToBool(argv[2]));
 }
 
@@ -205,17 +218,20 @@ ConsoleMethod(k2dSceneObject, getIsChild, bool, 2, 2, "Gets the objects Child st
 
 ConsoleMethod(k2dSceneObject, setArea, void, 3, 6, "(x1 / y1 / x2 / y2) - Sets the objects area.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector a, b;
    U32 units = K2D::countStringUnits(argv[2]);
    if (argc == 3 && units == 4)
    {
-      a = K2D::unitsToVector2(argv[2], 0);
-      b = K2D::unitsToVector2(argv[2], 2);
+      a = K2D::unitsToVector2(numbers, argv[2], 0);
+      b = K2D::unitsToVector2(numbers, argv[2], 2);
    }
    else if (argc == 4 && units == 2 && K2D::countStringUnits(argv[3]) == 2)
    {
-      a = K2D::unitsToVector2(argv[2], 0);
-      b = K2D::unitsToVector2(argv[3], 0);
+      a = K2D::unitsToVector2(numbers, argv[2], 0);
+      b = K2D::unitsToVector2(numbers, argv[3], 0);
    }
    else if (argc == 6)
    {
@@ -252,8 +268,11 @@ ConsoleMethod(k2dSceneObject, getAreaMax, const char*, 2, 2, "Gets the current a
 
 ConsoleMethod(k2dSceneObject, setPosition, void, 3, 4, "(x / y) - Sets the objects position.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       invalid("setPosition");
       return;
@@ -268,11 +287,17 @@ ConsoleMethod(k2dSceneObject, getPosition, const char*, 2, 2, "Gets the current 
 
 ConsoleMethod(k2dSceneObject, setPositionX, void, 3, 3, "Sets Objects Position X-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    changeAndRefresh(object, [&] { object->setPosition(Point2F(strToFloat(argv[2]), object->getPosition().y)); });
 }
 
 ConsoleMethod(k2dSceneObject, setPositionY, void, 3, 3, "Sets Objects Position Y-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    changeAndRefresh(object, [&] { object->setPosition(Point2F(object->getPosition().x, strToFloat(argv[2]))); });
 }
 
@@ -288,6 +313,9 @@ ConsoleMethod(k2dSceneObject, getPositionY, F32, 2, 2, "Gets Objects Position Y-
 
 ConsoleMethod(k2dSceneObject, setRotation, void, 3, 3, "(rotation) - Sets the objects rotation.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    changeAndRefresh(object, [&] { object->setRotation(strToFloat(argv[2])); });
 }
 
@@ -298,6 +326,9 @@ ConsoleMethod(k2dSceneObject, getRotation, F32, 2, 2, "Gets the current rotation
 
 ConsoleMethod(k2dSceneObject, setMountRotation, void, 3, 3, "(mountRotation) - Sets the objects Mount rotation.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setMountRotation(strToFloat(argv[2]));
    refresh(object);
 }
@@ -309,12 +340,18 @@ ConsoleMethod(k2dSceneObject, getMountRotation, F32, 2, 2, "Gets the Mount Rotat
 
 ConsoleMethod(k2dSceneObject, setFlipX, void, 3, 3, "(flipX) - Sets Horizontal Flipping.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipX(strToBool(argv[2]));
    refresh(object);
 }
 
 ConsoleMethod(k2dSceneObject, setFlipY, void, 3, 3, "(flipY) - Sets Vertical Flipping.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipY(strToBool(argv[2]));
    refresh(object);
 }
@@ -331,6 +368,9 @@ ConsoleMethod(k2dSceneObject, getFlipY, bool, 2, 2, "() - Gets Vertical Flipping
 
 ConsoleMethod(k2dSceneObject, setFlip, void, 4, 4, "(flipX?, flipY?) - Sets Flipping for each axis.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlip(strToBool(argv[2]), strToBool(argv[3]));
    refresh(object);
 }
@@ -342,8 +382,11 @@ ConsoleMethod(k2dSceneObject, getFlip, const char*, 2, 2, "Gets the Flip for eac
 
 ConsoleMethod(k2dSceneObject, setSortPoint, void, 3, 4, "(X / Y) - Sets the layer draw order sorting point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       invalid("setSortPoint");
       return;
@@ -353,11 +396,17 @@ ConsoleMethod(k2dSceneObject, setSortPoint, void, 3, 4, "(X / Y) - Sets the laye
 
 ConsoleMethod(k2dSceneObject, setSortPointX, void, 3, 3, "Sets the X-component of the layer draw order sorting point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSortPoint(Point2F(strToFloat(argv[2]), object->getSortPoint().y));
 }
 
 ConsoleMethod(k2dSceneObject, setSortPointY, void, 3, 3, "Sets the Y-component of the layer draw order sorting point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSortPoint(Point2F(object->getSortPoint().x, strToFloat(argv[2])));
 }
 
@@ -378,12 +427,15 @@ ConsoleMethod(k2dSceneObject, getSortPointY, F32, 2, 2, "Gets the Y-component of
 
 ConsoleMethod(k2dSceneObject, setSize, void, 3, 4, "(width [/ height]) - Sets the objects size.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 units = K2D::countStringUnits(argv[2]);
    k2dVector size;
    if (argc == 3 && units == 1)
       size.set(strToFloat(argv[2]), strToFloat(argv[2]));
    else if (argc == 3 && units == 2)
-      size = K2D::unitsToVector2(argv[2], 0);
+      size = K2D::unitsToVector2(numbers, argv[2], 0);
    else if (argc == 4 && units == 1)
       size.set(strToFloat(argv[2]), strToFloat(argv[3]));
    else
@@ -402,11 +454,17 @@ ConsoleMethod(k2dSceneObject, getSize, const char*, 2, 2, "Gets the objects size
 
 ConsoleMethod(k2dSceneObject, setSizeX, void, 3, 3, "Sets Objects Size X-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(Point2F(strToFloat(argv[2]), object->getSize().y));
 }
 
 ConsoleMethod(k2dSceneObject, setSizeY, void, 3, 3, "Sets Objects Size Y-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(Point2F(object->getSize().x, strToFloat(argv[2])));
 }
 
@@ -422,12 +480,18 @@ ConsoleMethod(k2dSceneObject, getSizeY, F32, 2, 2, "Gets Objects Size Y-Componen
 
 ConsoleMethod(k2dSceneObject, setWidth, void, 3, 3, "Sets Objects Width.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(Point2F(strToFloat(argv[2]), object->getSize().y));
    refresh(object);
 }
 
 ConsoleMethod(k2dSceneObject, setHeight, void, 3, 3, "Sets Objects Height.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(Point2F(object->getSize().x, strToFloat(argv[2])));
    refresh(object);
 }
@@ -444,6 +508,9 @@ ConsoleMethod(k2dSceneObject, getHeight, F32, 2, 2, "Gets Objects Height.")
 
 ConsoleMethod(k2dSceneObject, setAutoRotation, void, 3, 3, "(autoRotationSpeed) - Sets the objects auto-rotation speed.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setAutoRotation(strToFloat(argv[2]));
 }
 
@@ -455,6 +522,9 @@ ConsoleMethod(k2dSceneObject, getAutoRotation, F32, 2, 2, "Gets the objects Auto
 ConsoleMethod(k2dSceneObject, setAutoMountRotation, void, 3, 3,
               "(autoMountRotationSpeed) - Sets the objects auto mount-rotation speed.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAutoMountRotation(strToFloat(argv[2]));
 }
 
@@ -465,8 +535,11 @@ ConsoleMethod(k2dSceneObject, getAutoMountRotation, F32, 2, 2, "Gets the objects
 
 ConsoleMethod(k2dSceneObject, getLocalPoint, const char*, 3, 4, "(X / Y) - Returns local-point for object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    k2dVector p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       invalid("getLocalPoint");
       return "";
@@ -477,8 +550,11 @@ ConsoleMethod(k2dSceneObject, getLocalPoint, const char*, 3, 4, "(X / Y) - Retur
 
 ConsoleMethod(k2dSceneObject, getWorldPoint, const char*, 3, 4, "(X / Y) - Returns world-point from object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    k2dVector p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       invalid("getWorldPoint");
       return "";
@@ -489,8 +565,11 @@ ConsoleMethod(k2dSceneObject, getWorldPoint, const char*, 3, 4, "(X / Y) - Retur
 
 ConsoleMethod(k2dSceneObject, getIsPointInObject, bool, 3, 4, "(X / Y) - Returns whether point intersects with object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    k2dVector p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       invalid("getIsPointInObject");
       return false;
@@ -504,6 +583,9 @@ ConsoleMethod(k2dSceneObject, getIsPointInObject, bool, 3, 4, "(X / Y) - Returns
 ConsoleMethod(k2dSceneObject, setForwardMovementOnly, void, 3, 3,
               "(forwardMovementOnly?) - Sets the object to have 'forward' movement only.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setForwardMovementOnly(strToBool(argv[2]));
 }
 
@@ -514,6 +596,9 @@ ConsoleMethod(k2dSceneObject, getForwardMovementOnly, bool, 2, 2, "Gets the obje
 
 ConsoleMethod(k2dSceneObject, setForwardSpeed, void, 3, 3, "(forwardSpeed) - Sets the object 'forward' speed.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 speed = strToFloat(argv[2]);
    if (!K2D::finiteValues("k2dSceneObject::setForwardSpeed()", {speed}))
       return;
@@ -530,9 +615,12 @@ ConsoleMethod(k2dSceneObject, setPositionTarget, void, 3, 8,
               "(positionTarget, [autoStop?], [callback?], [snap?], [targetMargin] ) - Sets the objects "
               "position-target.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector target;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 2, target, next) || argc - next > 4)
+   if (!K2D::pointArgument(numbers, argc, argv, 2, target, next) || argc - next > 4)
    {
       invalid("setPositionTarget");
       return;
@@ -552,6 +640,9 @@ ConsoleMethod(k2dSceneObject, setRotationTarget, void, 3, 7,
               "(rotationTarget, [autoStop?], [callback?], [snap?], [targetMargin] ) - Sets the objects "
               "rotation-target.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (!K2D::finiteValues("k2dSceneObject::setRotationTarget()", {strToFloat(argv[2])}))
       return;
    object->getPhysics().setRotationTarget(strToFloat(argv[2]), optFlag(argc, argv, 3, true),
@@ -568,9 +659,12 @@ ConsoleMethod(k2dSceneObject, moveTo, void, 4, 9,
               "(positionTarget, linearSpeed, [autoStop?], [callback?], [snap?], [targetMargin] ) - Moves-To/Sets "
               "the objects position-target.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector target;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 2, target, next) || next >= argc || argc - next > 5)
+   if (!K2D::pointArgument(numbers, argc, argv, 2, target, next) || next >= argc || argc - next > 5)
    {
       invalid("moveTo");
       return;
@@ -594,6 +688,9 @@ ConsoleMethod(k2dSceneObject, rotateTo, void, 4, 8,
               "(rotationTarget, angularSpeed, [autoStop?], [callback?], [snap?], [targetMargin] ) - Rotates-To/Sets "
               "the objects rotation-target.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 target = strToFloat(argv[2]);
    F32 speed = std::fabs(strToFloat(argv[3]));
    if (!K2D::finiteValues("k2dSceneObject::rotateTo()", {target, speed}))
@@ -624,9 +721,12 @@ ConsoleMethod(k2dSceneObject, rotateTo, void, 4, 8,
 ConsoleMethod(k2dSceneObject, setImpulseForce, void, 3, 5,
               "(impulseForceX / impulseForceY, [gravitic?]) - Apply an instantaneous force.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector force;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 2, force, next) || argc - next > 1)
+   if (!K2D::pointArgument(numbers, argc, argv, 2, force, next) || argc - next > 1)
    {
       invalid("setImpulseForce");
       return;
@@ -639,6 +739,9 @@ ConsoleMethod(k2dSceneObject, setImpulseForce, void, 3, 5,
 ConsoleMethod(k2dSceneObject, setImpulseForcePolar, void, 4, 5,
               "(angle, force, [gravitic?]) - Apply an instantaneous polar force.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector force = K2D::polarToVector(strToFloat(argv[2]), strToFloat(argv[3]));
    if (optFlag(argc, argv, 4, false))
       force = force * object->getPhysics().getMass();
@@ -647,18 +750,27 @@ ConsoleMethod(k2dSceneObject, setImpulseForcePolar, void, 4, 5,
 
 ConsoleMethod(k2dSceneObject, setConstantForceX, void, 3, 3, "(forceX)")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPhysics& p = object->getPhysics();
    p.setConstantForce(k2dVector(strToFloat(argv[2]), p.getConstantForce().y), p.getConstantForceGravitic());
 }
 
 ConsoleMethod(k2dSceneObject, setConstantForceY, void, 3, 3, "(forceY)")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPhysics& p = object->getPhysics();
    p.setConstantForce(k2dVector(p.getConstantForce().x, strToFloat(argv[2])), p.getConstantForceGravitic());
 }
 
 ConsoleMethod(k2dSceneObject, setGraviticConstantForce, void, 3, 3, "(gravitic)")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPhysics& p = object->getPhysics();
    p.setConstantForce(p.getConstantForce(), strToBool(argv[2]));
 }
@@ -681,9 +793,12 @@ ConsoleMethod(k2dSceneObject, getGraviticConstantForce, bool, 2, 2, "()")
 ConsoleMethod(k2dSceneObject, setConstantForce, void, 3, 5,
               "(forceX / forceY, [gravitic?]) - Apply a continuous force.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector force;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 2, force, next) || argc - next > 1)
+   if (!K2D::pointArgument(numbers, argc, argv, 2, force, next) || argc - next > 1)
    {
       invalid("setConstantForce");
       return;
@@ -694,6 +809,9 @@ ConsoleMethod(k2dSceneObject, setConstantForce, void, 3, 5,
 ConsoleMethod(k2dSceneObject, setConstantForcePolar, void, 4, 5,
               "(angle, force, [gravitic?]) - Apply a continuous polar force.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setConstantForce(K2D::polarToVector(strToFloat(argv[2]), strToFloat(argv[3])),
                                          optFlag(argc, argv, 4, false));
 }
@@ -711,6 +829,9 @@ ConsoleMethod(k2dSceneObject, getConstantForce, const char*, 2, 2, "Gets the obj
 
 ConsoleMethod(k2dSceneObject, setForceScale, void, 3, 3, "Sets the objects force-scale.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setForceScale(strToFloat(argv[2]));
 }
 
@@ -732,41 +853,65 @@ ConsoleMethod(k2dSceneObject, getAtRest, bool, 2, 2, "Gets whether the Object is
 
 ConsoleMethod(k2dSceneObject, setFriction, void, 3, 3, "(friction) - Set Object Friction.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setDynamicFriction(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setRestitution, void, 3, 3, "(restitution) - Set Object Restitution.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRestitution(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setDensity, void, 3, 3, "(density) - Set Object Density.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setDensity(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setAutoMassInertia, void, 3, 3, "(status?) - Sets Auto Mass/Inertia Calculations.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setAutoMassInertia(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setMass, void, 3, 3, "(mass) - Set Object Mass.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setMass(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setInertialMoment, void, 3, 3, "(inertial Moment) - Set Object Inertial Moment.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setInertialMoment(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setDamping, void, 3, 3, "(damping) - Set Objects Damping.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setDamping(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setImmovable, void, 2, 3, "Set the Object Immovable.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setImmovable(optFlag(argc, argv, 2, true));
 }
 
@@ -812,8 +957,11 @@ ConsoleMethod(k2dSceneObject, getDamping, F32, 2, 2, "Gets Object Damping.")
 
 ConsoleMethod(k2dSceneObject, setLinearVelocity, void, 3, 4, "Sets Objects Linear Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dVector v;
-   if (!K2D::onlyPointArgument(argc, argv, v))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, v))
    {
       Con::warn("k2dSceneObject::setLinearVelocity - Invalid number of parameters!");
       return;
@@ -824,6 +972,9 @@ ConsoleMethod(k2dSceneObject, setLinearVelocity, void, 3, 4, "Sets Objects Linea
 ConsoleMethod(k2dSceneObject, setLinearVelocityPolar, void, 4, 4,
               "(angle, speed) - Sets Objects Linear Velocity using Polar-speed.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setLinearVelocity(K2D::polarToVector(strToFloat(argv[2]), strToFloat(argv[3])));
 }
 
@@ -852,18 +1003,27 @@ ConsoleMethod(k2dSceneObject, getLinearVelocityY, F32, 2, 2, "Gets Object Linear
 
 ConsoleMethod(k2dSceneObject, setLinearVelocityX, void, 3, 3, "Sets Objects Linear Velocity X-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPhysics& p = object->getPhysics();
    p.setLinearVelocity(k2dVector(strToFloat(argv[2]), p.getLinearVelocity().y));
 }
 
 ConsoleMethod(k2dSceneObject, setLinearVelocityY, void, 3, 3, "Sets Objects Linear Velocity Y-Component.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPhysics& p = object->getPhysics();
    p.setLinearVelocity(k2dVector(p.getLinearVelocity().x, strToFloat(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObject, setAngularVelocity, void, 3, 3, "Sets Objects Angular Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setAngularVelocity(strToFloat(argv[2]));
 }
 
@@ -874,6 +1034,9 @@ ConsoleMethod(k2dSceneObject, getAngularVelocity, F32, 2, 2, "Gets Object Angula
 
 ConsoleMethod(k2dSceneObject, setMinLinearVelocity, void, 3, 3, "(minLinearVelocity) - Set Object Min Linear Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setMinLinearVelocity(strToFloat(argv[2]));
 }
 
@@ -885,6 +1048,9 @@ ConsoleMethod(k2dSceneObject, getMinLinearVelocity, F32, 2, 2, "Gets the Objects
 ConsoleMethod(k2dSceneObject, setMinAngularVelocity, void, 3, 3,
               "(minAngularVelocity) - Set Object Min Angular Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setMinAngularVelocity(strToFloat(argv[2]));
 }
 
@@ -895,6 +1061,9 @@ ConsoleMethod(k2dSceneObject, getMinAngularVelocity, F32, 2, 2, "Gets the Object
 
 ConsoleMethod(k2dSceneObject, setMaxLinearVelocity, void, 3, 3, "(maxLinearVelocity) - Set Object Max Linear Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setMaxLinearVelocity(strToFloat(argv[2]));
 }
 
@@ -906,6 +1075,9 @@ ConsoleMethod(k2dSceneObject, getMaxLinearVelocity, F32, 2, 2, "Gets the Objects
 ConsoleMethod(k2dSceneObject, setMaxAngularVelocity, void, 3, 3,
               "(maxAngularVelocity) - Set Object Max Angular Velocity.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setMaxAngularVelocity(strToFloat(argv[2]));
 }
 
@@ -916,6 +1088,9 @@ ConsoleMethod(k2dSceneObject, getMaxAngularVelocity, F32, 2, 2, "Gets the Object
 
 ConsoleMethod(k2dSceneObject, setPhysicsSuppress, void, 3, 3, "(status?) - Sets the Objects Physics Suppress Status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setPhysicsSuppress(strToBool(argv[2]));
 }
 
@@ -929,11 +1104,17 @@ ConsoleMethod(k2dSceneObject, getPhysicsSuppress, bool, 2, 2, "Gets the Objects 
 
 ConsoleMethod(k2dSceneObject, setCollisionActive, void, 4, 4, "(send, receive) - Sets the collision check directions.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionActive(strToBool(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionActiveSend, void, 3, 3, "Sets the collision active send status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionActiveSend(strToBool(argv[2]));
 }
 
@@ -944,6 +1125,9 @@ ConsoleMethod(k2dSceneObject, getCollisionActiveSend, bool, 2, 2, "Gets the coll
 
 ConsoleMethod(k2dSceneObject, setCollisionActiveReceive, void, 3, 3, "Sets the collision active receive status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionActiveReceive(strToBool(argv[2]));
 }
 
@@ -967,6 +1151,9 @@ namespace
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysicsSend, void, 3, 3, "(status?) - Sets the collision physics send status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionPhysics(strToBool(argv[2]), physicsReceiveAnswer(object));
 }
 
@@ -977,6 +1164,9 @@ ConsoleMethod(k2dSceneObject, getCollisionPhysicsSend, bool, 2, 2, "Gets the col
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysicsReceive, void, 3, 3, "Sets the collision physics receive status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionPhysics(physicsSendAnswer(object), strToBool(argv[2]));
 }
 
@@ -994,6 +1184,9 @@ ConsoleMethod(k2dSceneObject, getCollisionActive, const char*, 2, 2, "Gets the c
 
 ConsoleMethod(k2dSceneObject, setCollisionPhysics, void, 4, 4, "(send, receive) - Sets the collision physics directions.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionPhysics(strToBool(argv[2]), strToBool(argv[3]));
 }
 
@@ -1004,9 +1197,13 @@ ConsoleMethod(k2dSceneObject, getCollisionPhysics, const char*, 2, 2, "Gets the 
 
 ConsoleMethod(k2dSceneObject, setCollisionMasks, void, 3, 4, "(groupMask, [layerMask]) - Sets the collision masks.")
 {
-   U32 groups = U32(strToInt(argv[2]));
-   U32 layers = argc > 3 ? U32(strToInt(argv[3])) : 0xFFFFFFFFu;
-   object->setCollisionMasks(groups, layers);
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const U32 groups = numbers.mask(argv[2]);
+   const U32 layers = argc > 3 ? numbers.mask(argv[3]) : 0xFFFFFFFFu;
+   if (numbers.ok())
+      object->setCollisionMasks(groups, layers);
 }
 
 ConsoleMethod(k2dSceneObject, getCollisionMasks, const char*, 2, 2, "Gets the collision group/layer masks.")
@@ -1017,6 +1214,9 @@ ConsoleMethod(k2dSceneObject, getCollisionMasks, const char*, 2, 2, "Gets the co
 ConsoleMethod(k2dSceneObject, setCollisionAgainst, void, 3, 4,
               "(k2dSceneObject, [clearMasks?]) - Sets the collision masks against a specific object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* other = findSceneObject(argv[2]);
    if (!other)
    {
@@ -1028,11 +1228,17 @@ ConsoleMethod(k2dSceneObject, setCollisionAgainst, void, 3, 4,
 
 ConsoleMethod(k2dSceneObject, setCollisionGroups, void, 3, 34, "(groups$) - Sets the collision group(s).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionMasks(bitListMask(argc, argv, "setCollisionGroups", "group"), object->getCollisionLayers());
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionLayers, void, 3, 34, "(layers$) - Sets the collision layers(s).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionMasks(object->getCollisionGroups(), bitListMask(argc, argv, "setCollisionLayers", "layer"));
 }
 
@@ -1049,6 +1255,9 @@ ConsoleMethod(k2dSceneObject, getCollisionGroups, const char*, 2, 2, "() - Gets 
 ConsoleMethod(k2dSceneObject, setCollisionCircleSuperscribed, void, 3, 3,
               "(superscribeMode?) - Sets the Collision-Circle superscribed mode.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setCollisionCircleSuperscribed(strToBool(argv[2]));
 }
 
@@ -1059,6 +1268,9 @@ ConsoleMethod(k2dSceneObject, getCollisionCircleSuperscribed, bool, 2, 2, "()")
 
 ConsoleMethod(k2dSceneObject, setCollisionDetection, void, 3, 3, "(detectionMode) - Sets the Collision-Detection mode.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setCollisionDetection(k2dPhysics::detectionModeFromName(argv[2]));
 }
 
@@ -1069,6 +1281,9 @@ ConsoleMethod(k2dSceneObject, getCollisionDetection, const char*, 2, 2, "Get the
 
 ConsoleMethod(k2dSceneObject, setCollisionResponse, void, 3, 3, "(responseMode) - Sets the Collision-Response mode.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->getPhysics().setCollisionResponse(k2dPhysics::responseModeFromName(argv[2]));
 }
 
@@ -1080,6 +1295,9 @@ ConsoleMethod(k2dSceneObject, getCollisionResponse, const char*, 2, 2, "Get the 
 ConsoleMethod(k2dSceneObject, setCollisionMaxIterations, void, 3, 3,
               "(iterations?) - Sets the Objects Maximum Collision Iterations.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->getPhysics().setCollisionMaxIterations(U32(strToInt(argv[2])));
 }
 
@@ -1090,6 +1308,9 @@ ConsoleMethod(k2dSceneObject, getCollisionMaxIterations, S32, 2, 2, "Gets the Ob
 
 ConsoleMethod(k2dSceneObject, setCollisionCallback, void, 3, 3, "(status?) - Sets the collision callback status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionCallback(strToBool(argv[2]));
 }
 
@@ -1100,6 +1321,9 @@ ConsoleMethod(k2dSceneObject, getCollisionCallback, bool, 2, 2, "Gets the collis
 
 ConsoleMethod(k2dSceneObject, setCollisionSuppress, void, 3, 3, "(status?) - Sets the collision suppress status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionSuppress(strToBool(argv[2]));
 }
 
@@ -1111,12 +1335,15 @@ ConsoleMethod(k2dSceneObject, getCollisionSuppress, bool, 2, 2, "Gets the collis
 ConsoleMethod(k2dSceneObject, setCollisionPolyScale, void, 3, 4,
               "(widthScale / [heightScale]) - Sets the collision-polygon scale.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 units = K2D::countStringUnits(argv[2]);
    k2dVector scale;
    if (argc == 3 && units == 1)
       scale.set(strToFloat(argv[2]), strToFloat(argv[2]));
    else if (argc == 3 && units == 2)
-      scale = K2D::unitsToVector2(argv[2], 0);
+      scale = K2D::unitsToVector2(numbers, argv[2], 0);
    else if (argc == 4 && units == 1)
       scale.set(strToFloat(argv[2]), strToFloat(argv[3]));
    else
@@ -1135,6 +1362,9 @@ ConsoleMethod(k2dSceneObject, getCollisionPolyScale, const char*, 2, 2, "Gets th
 
 ConsoleMethod(k2dSceneObject, setCollisionCircleScale, void, 3, 3, "(scale) - Sets the collision-circle scale.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionCircleScale(strToFloat(argv[2]));
 }
 
@@ -1145,6 +1375,9 @@ ConsoleMethod(k2dSceneObject, getCollisionCircleScale, F32, 2, 2, "Gets the coll
 
 ConsoleMethod(k2dSceneObject, setLayer, void, 3, 3, "(layer) - Sets the objects layer (0-31).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setLayer(strToInt(argv[2]));
 }
 
@@ -1155,6 +1388,9 @@ ConsoleMethod(k2dSceneObject, getLayer, S32, 2, 2, "Gets the Objects Layer.")
 
 ConsoleMethod(k2dSceneObject, setGraphGroup, void, 3, 3, "(group) - Sets the objects group (0-31).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setGroup(strToInt(argv[2]));
 }
 
@@ -1165,12 +1401,18 @@ ConsoleMethod(k2dSceneObject, getGraphGroup, S32, 2, 2, "Gets the Objects Group.
 
 ConsoleMethod(k2dSceneObject, setCollisionPolyPrimitive, void, 3, 3, "(poly-count) - Sets Primitive Collision Polygon.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setCollisionPolyPrimitive(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObject, setCollisionPolyCustom, void, 4, 67,
               "(poly-count, poly-Definition$) - Sets Custom Collision Polygon.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    U32 count = U32(strToInt(argv[2]));
    if (count > K2D::MaxPolygonVertices)
    {
@@ -1213,7 +1455,7 @@ ConsoleMethod(k2dSceneObject, setCollisionPolyCustom, void, 4, 67,
             Con::warn("k2dSceneObject::setCollisionPolyCustom() - Invalid vertex found at vertex '%d'", S32(i));
             return;
          }
-         points[i] = K2D::unitsToVector2(argv[3 + i], 0);
+         points[i] = K2D::unitsToVector2(numbers, argv[3 + i], 0);
       }
    }
    else if (units == 0)
@@ -1230,7 +1472,7 @@ ConsoleMethod(k2dSceneObject, setCollisionPolyCustom, void, 4, 67,
          return;
       }
       for (U32 i = 0; i < count; i++)
-         points[i] = K2D::unitsToVector2(argv[3], i * 2);
+         points[i] = K2D::unitsToVector2(numbers, argv[3], i * 2);
    }
    object->setCollisionPolyCustom(count, points);
 }
@@ -1247,12 +1489,18 @@ ConsoleMethod(k2dSceneObject, getCollisionPoly, const char*, 2, 2, "Gets Collisi
 
 ConsoleMethod(k2dSceneObject, setCollisionMaterial, void, 3, 3, "(collisionMaterial) - Sets Collision Material.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionMaterial(argv[2]);
 }
 
 ConsoleMethod(k2dSceneObject, castCollision, const char*, 3, 3,
               "(elapsedTime) - Returns collision details for object over elapsed-time.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    k2dCollisionStatus status;
    if (!object->castCollision(strToFloat(argv[2]), status))
       return "";
@@ -1270,6 +1518,9 @@ ConsoleMethod(k2dSceneObject, castCollision, const char*, 3, 3,
 ConsoleMethod(k2dSceneObject, castCollisionList, const char*, 3, 3,
               "(elapsedTime]) - Returns list of objects collided with over elapsed-time.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    if (!object->castCollisionList(strToFloat(argv[2])))
    {
       object->mCollisionResults.clear();
@@ -1302,6 +1553,9 @@ ConsoleMethod(k2dSceneObject, castCollisionList, const char*, 3, 3,
 ConsoleMethod(k2dSceneObject, setWorldLimit, void, 3, 8,
               "(limitMode, [minX / minY / maxX / maxY], [callback?]) - Set World Limit.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 mode = k2dSceneObject::worldLimitModeFromName(argv[2]);
    if (mode == k2dSceneObject::WorldLimitOff || mode > k2dSceneObject::WorldLimitKill)
    {
@@ -1318,14 +1572,14 @@ ConsoleMethod(k2dSceneObject, setWorldLimit, void, 3, 8,
    U32 units = K2D::countStringUnits(argv[3]);
    if (units == 4)
    {
-      min = K2D::unitsToVector2(argv[3], 0);
-      max = K2D::unitsToVector2(argv[3], 2);
+      min = K2D::unitsToVector2(numbers, argv[3], 0);
+      max = K2D::unitsToVector2(numbers, argv[3], 2);
       next = 4;
    }
    else if (units == 2 && argc >= 5 && K2D::countStringUnits(argv[4]) == 2)
    {
-      min = K2D::unitsToVector2(argv[3], 0);
-      max = K2D::unitsToVector2(argv[4], 0);
+      min = K2D::unitsToVector2(numbers, argv[3], 0);
+      max = K2D::unitsToVector2(numbers, argv[4], 0);
       next = 5;
    }
    else if (units == 1 && argc >= 7)
@@ -1359,6 +1613,9 @@ ConsoleMethod(k2dSceneObject, setDefaultWorldLimit, void, 2, 2, "Set to the worl
 
 ConsoleMethod(k2dSceneObject, setLifetime, void, 3, 3, "(lifetime) - Set Objects' Lifetime.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLifetime(strToFloat(argv[2]));
 }
 
@@ -1372,11 +1629,17 @@ ConsoleMethod(k2dSceneObject, getLifetime, F32, 2, 2, "Gets the Objects Lifetime
 
 ConsoleMethod(k2dSceneObject, setDebugOn, void, 3, 10, "(debugMode) - Sets Debug On Mode(s).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    applyDebugModes(object, argc, argv, true);
 }
 
 ConsoleMethod(k2dSceneObject, setDebugOff, void, 3, 10, "(debugMask) - Sets Debug Off Mask.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    applyDebugModes(object, argc, argv, false);
 }
 
@@ -1392,6 +1655,9 @@ ConsoleMethod(k2dSceneObject, mount, S32, 3, 10,
               "(k2dSceneObject, [offsetX / offsetY], [mountForce], [trackRotation?], [sendToMount?], "
               "[ownedByMount?], [inheritAttributes?] ) - Mounts onto a specified object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    k2dSceneObject* parent = findSceneObject(argv[2]);
    if (!parent)
    {
@@ -1400,7 +1666,7 @@ ConsoleMethod(k2dSceneObject, mount, S32, 3, 10,
    }
    k2dVector offset(0.0f, 0.0f);
    S32 next = 3;
-   if (argc > 3 && !K2D::pointArgument(argc, argv, 3, offset, next))
+   if (argc > 3 && !K2D::pointArgument(numbers, argc, argv, 3, offset, next))
    {
       invalid("mount");
       return -1;
@@ -1428,6 +1694,9 @@ ConsoleMethod(k2dSceneObject, getMountForce, F32, 2, 2, "Returns the mount force
 
 ConsoleMethod(k2dSceneObject, setMountForce, void, 3, 3, "Sets the mount force.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (object->getMountParent())
       object->setMountForce(strToFloat(argv[2]));
 }
@@ -1439,6 +1708,9 @@ ConsoleMethod(k2dSceneObject, getMountTrackRotation, bool, 2, 2, "Returns the tr
 
 ConsoleMethod(k2dSceneObject, setMountTrackRotation, void, 3, 3, "Sets the track rotation status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (object->getMountParent())
       object->mMountTrackRotation = strToBool(argv[2]);
 }
@@ -1450,6 +1722,9 @@ ConsoleMethod(k2dSceneObject, getMountOwned, bool, 2, 2, "Returns the mount owne
 
 ConsoleMethod(k2dSceneObject, setMountOwned, void, 3, 3, "Sets the mount owned status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (object->getMountParent())
       object->mMountOwned = strToBool(argv[2]);
 }
@@ -1461,6 +1736,9 @@ ConsoleMethod(k2dSceneObject, getMountInheritAttributes, bool, 2, 2, "Returns th
 
 ConsoleMethod(k2dSceneObject, setMountInheritAttributes, void, 3, 3, "Sets the mount inherit attributes status.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (object->getMountParent())
       object->mMountInheritAttributes = strToBool(argv[2]);
 }
@@ -1482,8 +1760,11 @@ ConsoleMethod(k2dSceneObject, getMountedParent, S32, 2, 2, "Get Parent we're mou
 
 ConsoleMethod(k2dSceneObject, addLinkPoint, S32, 2, 4, "([offsetX / offsetY]) - Adds a Link-Point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    k2dVector offset(0.0f, 0.0f);
-   if (argc > 2 && !K2D::onlyPointArgument(argc, argv, offset))
+   if (argc > 2 && !K2D::onlyPointArgument(numbers, argc, argv, offset))
    {
       invalid("addLinkPoint");
       return -1;
@@ -1493,6 +1774,9 @@ ConsoleMethod(k2dSceneObject, addLinkPoint, S32, 2, 4, "([offsetX / offsetY]) - 
 
 ConsoleMethod(k2dSceneObject, removeLinkPoint, void, 3, 3, "(mountID) - Removes a Link-Point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeMountNode(strToInt(argv[2]));
 }
 
@@ -1503,9 +1787,12 @@ ConsoleMethod(k2dSceneObject, removeAllLinkPoints, void, 2, 2, "Removes all Link
 
 ConsoleMethod(k2dSceneObject, setLinkPoint, void, 4, 5, "(mountID, offsetX / offsetY) - Sets a Link-Point Position.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    k2dVector offset;
    S32 next = 0;
-   if (!K2D::pointArgument(argc, argv, 3, offset, next) || next != argc)
+   if (!K2D::pointArgument(numbers, argc, argv, 3, offset, next) || next != argc)
    {
       invalid("setLinkPoint");
       return;
@@ -1520,6 +1807,9 @@ ConsoleMethod(k2dSceneObject, safeDelete, void, 2, 2, "Safely deletes object.")
 
 ConsoleMethod(k2dSceneObject, getLinkPoint, const char*, 3, 3, "(mountID) - Gets a Link-Point.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    k2dMountNode* node = object->findMountNode(strToInt(argv[2]));
    if (!node)
       return vectorResult(0.0f, 0.0f);
@@ -1536,6 +1826,9 @@ ConsoleMethod(k2dSceneObject, getLinkCount, S32, 2, 2, "Gets the Link-Point Coun
 
 ConsoleMethod(k2dSceneObject, clone, S32, 2, 3, "(copyFields?) - Clone Object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    k2dSceneObject* made = nullptr;
    if (!object->clone(made, optFlag(argc, argv, 2, false)))
       return 0;
@@ -1544,6 +1837,9 @@ ConsoleMethod(k2dSceneObject, clone, S32, 2, 3, "(copyFields?) - Clone Object.")
 
 ConsoleMethod(k2dSceneObject, copy, bool, 3, 4, "(k2dSceneObject, [copyFields?]) - Copies one object from another.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    k2dSceneObject* source = findSceneObject(argv[2]);
    if (!source)
    {
@@ -1555,11 +1851,17 @@ ConsoleMethod(k2dSceneObject, copy, bool, 3, 4, "(k2dSceneObject, [copyFields?])
 
 ConsoleMethod(k2dSceneObject, loadCopy, bool, 3, 3, "(objectFile$) - Loads a copy of the object from disk.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadCopy(argv[2]);
 }
 
 ConsoleMethod(k2dSceneObject, saveCopy, bool, 3, 3, "(objectFile$) - Saves a copy of the object to disk.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->saveCopy(argv[2]);
 }
 
@@ -1568,6 +1870,9 @@ ConsoleMethod(k2dSceneObject, saveCopy, bool, 3, 3, "(objectFile$) - Saves a cop
 
 ConsoleMethod(k2dSceneObject, setTimerOn, void, 3, 3, "(timePeriod) - Starts a periodic timer for this object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTimerOn(argv[2]);
 }
 
@@ -1579,6 +1884,9 @@ ConsoleMethod(k2dSceneObject, setTimerOff, void, 2, 2, "Stops the periodic timer
 ConsoleMethod(k2dSceneObject, setUseMouseEvents, void, 3, 3,
               "(mouseStatus) - Sets whether mouses-events are monitored by this object.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setUseMouseEvents(strToBool(argv[2]));
 }
 
@@ -1600,11 +1908,17 @@ ConsoleMethod(k2dSceneObject, getSuperClassNamespace, const char*, 2, 2, "")
 // A missing name stores the empty name (no namespace).
 ConsoleMethod(k2dSceneObject, setClassNamespace, void, 2, 3, "")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setClassNamespace(argc > 2 ? argv[2] : "");
 }
 
 ConsoleMethod(k2dSceneObject, setSuperClassNamespace, void, 2, 3, "")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSuperClassNamespace(argc > 2 ? argv[2] : "");
 }
 
@@ -1653,16 +1967,25 @@ namespace
 
 ConsoleMethod(k2dSceneObject, setBlendingStatus, void, 3, 3, "(blendStatus) - Enables blending.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setBlendingStatus(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setSrcBlendFactor, void, 3, 3, "(srcBlend)")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSrcBlendFactor(K2D::srcBlendFactorFromName(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObject, setDstBlendFactor, void, 3, 3, "(dstBlend)")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setDstBlendFactor(K2D::dstBlendFactorFromName(argv[2]));
 }
 
@@ -1684,6 +2007,9 @@ ConsoleMethod(k2dSceneObject, getDstBlendFactor, const char*, 2, 2, "() - Return
 ConsoleMethod(k2dSceneObject, setBlending, void, 3, 5,
               "(blendStatus?, [srcBlendFactor], [dstBlendFactor]) - Sets the Rendering Blend Options.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 src = K2D::srcBlendFactorFromName("SRC_ALPHA");
    S32 dst = K2D::dstBlendFactorFromName("ONE_MINUS_SRC_ALPHA");
    if (argc > 3)
@@ -1719,16 +2045,25 @@ ConsoleMethod(k2dSceneObject, getBlending, const char*, 2, 2, "Gets the Renderin
 
 ConsoleMethod(k2dSceneObject, setBlendColour, void, 3, 6, "(blend R / G / B / [A]) - Sets the Rendering Blend Colour.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    setBlendColourArgs(object, argc, argv);
 }
 
 ConsoleMethod(k2dSceneObject, setBlendColor, void, 3, 6, "(blend R / G / B / [A]) - Sets the Rendering Blend Color.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    setBlendColourArgs(object, argc, argv);
 }
 
 ConsoleMethod(k2dSceneObject, setBlendAlpha, void, 3, 3, "(alpha) - Sets the Rendering Alpha (transparency).")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    ColorF c = object->getBlendColour();
    c.alpha = strToFloat(argv[2]);
    object->setBlendColour(c);
@@ -1755,6 +2090,9 @@ ConsoleMethod(k2dSceneObject, getBlendAlpha, F32, 2, 2, "Gets the Rendering Alph
 ConsoleMethod(k2dSceneObject, attachGui, void, 4, 5,
               "(guiObject, k2dSceneWindow, [sizeControl?]) - Attach a GUI Control.")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
 #ifdef K2D_HAVE_GUI_CONTROL
    GuiControl* control = dynamic_cast<GuiControl*>(Sim::lookupObject(argv[2]));
 #else
@@ -1788,6 +2126,9 @@ ConsoleMethod(k2dSceneObject, getConfigDatablock, const char*, 2, 2, "%object.ge
 ConsoleMethod(k2dSceneObject, setConfigDatablock, void, 2, 3,
               "%obj.setConfigDatablock( [newDatablockName = no config] );")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (argc < 3 || strCompareNoCase(argv[2], "NONE") == 0)
       object->setConfigDatablock("");
    else

@@ -5,6 +5,7 @@
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 
 #include <cmath>
@@ -323,46 +324,73 @@ S32 k2dSceneObjectSet::getLayer()
 
 ConsoleMethod(k2dSceneObjectSet, setPositionX, void, 3, 3, "(x position)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPosition(F32(std::atof(argv[2])), object->getPosition().y);
 }
 
 ConsoleMethod(k2dSceneObjectSet, setPositionY, void, 3, 3, "(y position)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPosition(object->getPosition().x, F32(std::atof(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObjectSet, setWidth, void, 3, 3, "(width)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(F32(std::atof(argv[2])), object->getBounds().extent.y);
 }
 
 ConsoleMethod(k2dSceneObjectSet, setHeight, void, 3, 3, "(height)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSize(object->getBounds().extent.x, F32(std::atof(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObjectSet, setRotation, void, 3, 3, "(rotation) - Turns the set to the angle in degrees.")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRotation((F32(std::atof(argv[2])) - object->getSetRotation()) * F32(M_PI) / 180.0f);
 }
 
 ConsoleMethod(k2dSceneObjectSet, setFlipX, void, 3, 3, "(flipX)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipX();
 }
 
 ConsoleMethod(k2dSceneObjectSet, setFlipY, void, 3, 3, "(flipY)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipY();
 }
 
 ConsoleMethod(k2dSceneObjectSet, setGraphGroup, void, 3, 3, "(graph group)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setGraphGroup(std::atoi(argv[2]));
 }
 
 ConsoleMethod(k2dSceneObjectSet, setLayer, void, 3, 3, "(layer)")
 {
+   ScriptNumbers numbers("k2dSceneObjectSet", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setLayer(std::atoi(argv[2]));
 }
 

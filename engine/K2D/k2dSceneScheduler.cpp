@@ -4,6 +4,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -327,10 +328,14 @@ ConsoleMethod(k2dSceneGraph, initScheduler, void, 2, 2, "k2dSceneGraph::initSche
 ConsoleMethod(k2dSceneGraph, sceneSchedule, S32, 5, 0,
               "(time, refObject|0, command, <arg1...argN>) - Schedules a call in scene time.")
 {
+   // The time is a number; the command and its arguments are any texts.
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   const F32 time = numbers.f32(argv[2]);
+   if (!numbers.ok())
+      return 0;
    SceneTimeScheduler* scheduler = schedulerOrWarn(object, "k2dSceneGraph::sceneSchedule()");
    if (!scheduler)
       return 0;
-   F32 time = strToFloat(argv[2]);
    SimObject* destination = nullptr;
    if (std::strcmp(argv[3], "0") != 0)
       destination = Sim::lookupObject(argv[3]);
@@ -340,30 +345,46 @@ ConsoleMethod(k2dSceneGraph, sceneSchedule, S32, 5, 0,
 
 ConsoleMethod(k2dSceneGraph, sceneEventPending, bool, 3, 3, "k2dSceneGraph::sceneEventPending(%id)")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    SceneTimeScheduler* scheduler = schedulerOrWarn(object, "k2dSceneGraph::sceneEventPending()");
    return scheduler && scheduler->isPending(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dSceneGraph, sceneGetEventTimeLeft, F32, 3, 3, "k2dSceneGraph::sceneGetEventTimeLeft(%id)")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    SceneTimeScheduler* scheduler = schedulerOrWarn(object, "k2dSceneGraph::sceneGetEventTimeLeft()");
    return scheduler ? scheduler->getTimeLeft(U32(strToInt(argv[2]))) : -1.0f;
 }
 
 ConsoleMethod(k2dSceneGraph, sceneKillEvent, bool, 3, 3, "k2dSceneGraph::scenekillEvent(%id)")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    SceneTimeScheduler* scheduler = schedulerOrWarn(object, "k2dSceneGraph::sceneKillEvent()");
    return scheduler && scheduler->cancel(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dSceneGraph, sceneForceEvent, bool, 3, 3, "k2dSceneGraph::sceneForceEvent(%id)")
 {
+   ScriptNumbers numbers("k2dSceneGraph", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    SceneTimeScheduler* scheduler = schedulerOrWarn(object, "k2dSceneGraph::sceneForceEvent()");
    return scheduler && scheduler->force(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dSceneObject, sceneSchedule, S32, 4, 0, "object.schedule(time, command, <arg1...argN>);")
 {
+   ScriptNumbers numbers("k2dSceneObject", argv);
+   const F32 time = numbers.f32(argv[2]);
+   if (!numbers.ok())
+      return 0;
    k2dSceneGraph* graph = object->getSceneGraph();
    if (!graph)
    {
@@ -373,12 +394,16 @@ ConsoleMethod(k2dSceneObject, sceneSchedule, S32, 4, 0, "object.schedule(time, c
    SceneTimeScheduler* scheduler = schedulerOrWarn(graph, "k2dSceneObject::sceneSchedule()");
    if (!scheduler)
       return 0;
-   return S32(scheduleOnObject(scheduler, graph, strToFloat(argv[2]), object, argc - 3, argv + 3));
+   return S32(scheduleOnObject(scheduler, graph, time, object, argc - 3, argv + 3));
 }
 
 ConsoleMethod(SimObject, sceneSchedule, S32, 5, 0,
               "object.schedule(time, referenceSceneGraph, command, <arg1...argN>);")
 {
+   ScriptNumbers numbers("SimObject", argv);
+   const F32 time = numbers.f32(argv[2]);
+   if (!numbers.ok())
+      return 0;
    k2dSceneGraph* graph = dynamic_cast<k2dSceneGraph*>(Sim::lookupObject(argv[3]));
    if (!graph)
    {
@@ -388,5 +413,5 @@ ConsoleMethod(SimObject, sceneSchedule, S32, 5, 0,
    SceneTimeScheduler* scheduler = schedulerOrWarn(graph, "SimObject::sceneSchedule()");
    if (!scheduler)
       return 0;
-   return S32(scheduleOnObject(scheduler, graph, strToFloat(argv[2]), object, argc - 4, argv + 4));
+   return S32(scheduleOnObject(scheduler, graph, time, object, argc - 4, argv + 4));
 }

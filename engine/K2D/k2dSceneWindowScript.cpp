@@ -4,7 +4,10 @@
 
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
+#include "gui/core/guiTypes.h"
+#include "math/mMathFn.h"
 #include "platform/platformString.h"
 
 #include <cstdlib>
@@ -12,29 +15,24 @@
 
 namespace
 {
-   F32 num(const char* text)
-   {
-      return F32(std::atof(text));
-   }
-
    // "x1 y1 x2 y2"; "x1 y1", "x2 y2"; or x1, y1, x2, y2. The corners come
    // back ordered, the smaller x and y first.
-   bool readCorners(S32 argc, const char** argv, Point2F& a, Point2F& b)
+   bool readCorners(ScriptNumbers& numbers, S32 argc, const char** argv, Point2F& a, Point2F& b)
    {
       if (argc == 3 && K2D::countStringUnits(argv[2]) == 4)
       {
-         a = K2D::unitsToVector2(argv[2], 0);
-         b = K2D::unitsToVector2(argv[2], 2);
+         a = K2D::unitsToVector2(numbers, argv[2], 0);
+         b = K2D::unitsToVector2(numbers, argv[2], 2);
       }
       else if (argc == 4 && K2D::countStringUnits(argv[2]) == 2 && K2D::countStringUnits(argv[3]) == 2)
       {
-         a = K2D::unitsToVector2(argv[2], 0);
-         b = K2D::unitsToVector2(argv[3], 0);
+         a = K2D::unitsToVector2(numbers, argv[2], 0);
+         b = K2D::unitsToVector2(numbers, argv[3], 0);
       }
       else if (argc == 6)
       {
-         a.set(num(argv[2]), num(argv[3]));
-         b.set(num(argv[4]), num(argv[5]));
+         a.set(numbers.f32(argv[2]), numbers.f32(argv[3]));
+         b.set(numbers.f32(argv[4]), numbers.f32(argv[5]));
       }
       else
          return false;
@@ -47,28 +45,28 @@ namespace
 
    // "x y w h"; "x y", "w h"; "x y"; x, y, w, h; or x, y. Without a size
    // the given default stays.
-   bool readPosition(S32 argc, const char** argv, Point2F& centre, Point2F& size)
+   bool readPosition(ScriptNumbers& numbers, S32 argc, const char** argv, Point2F& centre, Point2F& size)
    {
       const U32 first = K2D::countStringUnits(argv[2]);
       if (argc == 3 && first == 4)
       {
-         centre = K2D::unitsToVector2(argv[2], 0);
-         size = K2D::unitsToVector2(argv[2], 2);
+         centre = K2D::unitsToVector2(numbers, argv[2], 0);
+         size = K2D::unitsToVector2(numbers, argv[2], 2);
       }
       else if (argc == 4 && first == 2 && K2D::countStringUnits(argv[3]) == 2)
       {
-         centre = K2D::unitsToVector2(argv[2], 0);
-         size = K2D::unitsToVector2(argv[3], 0);
+         centre = K2D::unitsToVector2(numbers, argv[2], 0);
+         size = K2D::unitsToVector2(numbers, argv[3], 0);
       }
       else if (argc == 3 && first == 2)
-         centre = K2D::unitsToVector2(argv[2], 0);
+         centre = K2D::unitsToVector2(numbers, argv[2], 0);
       else if (argc == 6)
       {
-         centre.set(num(argv[2]), num(argv[3]));
-         size.set(num(argv[4]), num(argv[5]));
+         centre.set(numbers.f32(argv[2]), numbers.f32(argv[3]));
+         size.set(numbers.f32(argv[4]), numbers.f32(argv[5]));
       }
       else if (argc == 4)
-         centre.set(num(argv[2]), num(argv[3]));
+         centre.set(numbers.f32(argv[2]), numbers.f32(argv[3]));
       else
          return false;
       return true;
@@ -89,7 +87,7 @@ namespace
       const U32 count = argc == 3 ? units : U32(argc - 2);
       for (U32 i = 0; i < count; i++)
       {
-         const S32 bit = argc == 3 ? std::atoi(K2D::getStringUnit(argv[2], i)) : std::atoi(argv[2 + i]);
+         const S32 bit = strToInt(argc == 3 ? K2D::getStringUnit(argv[2], i) : argv[2 + i]);
          if (bit < 0 || bit > 31)
          {
             Con::warn("k2dSceneWindow::%s() - Invalid %s specified (%d); skipped!", method, what, bit);
@@ -108,12 +106,11 @@ namespace
    }
 
    // Colours of the banner: three or four units r g b [a].
-   ColorF unitsToColour(const char* text)
+   ColorF unitsToColour(ScriptNumbers& numbers, const char* text)
    {
-      ColorF c(num(K2D::getStringUnit(text, 0)), num(K2D::getStringUnit(text, 1)), num(K2D::getStringUnit(text, 2)),
-               1.0f);
+      ColorF c(numbers.unit(text, 0), numbers.unit(text, 1), numbers.unit(text, 2), 1.0f);
       if (K2D::countStringUnits(text) >= 4)
-         c.alpha = num(K2D::getStringUnit(text, 3));
+         c.alpha = numbers.unit(text, 3);
       return c;
    }
 }
@@ -139,6 +136,9 @@ ConsoleMethod(k2dSceneWindow, getSceneGraph, const char*, 2, 2,
 
 ConsoleMethod(k2dSceneWindow, setSceneGraph, void, 2, 3, "(k2dSceneGraph) - Associates k2dSceneGraph Object.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (argc < 3)
    {
       object->resetSceneGraph();
@@ -162,13 +162,17 @@ ConsoleMethod(k2dSceneWindow, resetSceneGraph, void, 2, 2, "Detaches the window 
 
 ConsoleMethod(k2dSceneWindow, setCurrentCameraArea, void, 3, 6, "(x1 / y1 / x2 / y2) - Set current camera area.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F a, b;
-   if (!readCorners(argc, argv, a, b))
+   if (!readCorners(numbers, argc, argv, a, b))
    {
       Con::warn("k2dSceneWindow::setCurrentCameraArea() - Invalid number of parameters!");
       return;
    }
-   object->setCurrentCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
+   if (numbers.ok())
+      object->setCurrentCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
 }
 
 ConsoleMethod(k2dSceneWindow, getCurrentCameraArea, const char*, 2, 2, "Get current camera Area.")
@@ -182,15 +186,19 @@ ConsoleMethod(k2dSceneWindow, getCurrentCameraArea, const char*, 2, 2, "Get curr
 ConsoleMethod(k2dSceneWindow, setCurrentCameraPosition, void, 3, 6,
               "(x / y / [width / height]) - Set current camera position.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F centre(0.0f, 0.0f);
    Point2F size(object->getCurrentCamera().areaWidth, object->getCurrentCamera().areaHeight);
-   if (!readPosition(argc, argv, centre, size))
+   if (!readPosition(numbers, argc, argv, centre, size))
    {
       Con::warn("k2dSceneWindow::setCurrentCameraPosition() - Invalid number of parameters! Use (x / y / [width / "
                 "height]).");
       return;
    }
-   object->setCurrentCameraPosition(centre, size);
+   if (numbers.ok())
+      object->setCurrentCameraPosition(centre, size);
 }
 
 ConsoleMethod(k2dSceneWindow, getCurrentCameraPosition, const char*, 2, 2, "Get current camera Position.")
@@ -200,7 +208,12 @@ ConsoleMethod(k2dSceneWindow, getCurrentCameraPosition, const char*, 2, 2, "Get 
 
 ConsoleMethod(k2dSceneWindow, setCurrentCameraZoom, void, 3, 3, "(zoomFactor) - Set current camera Zoom Factor.")
 {
-   object->setCurrentCameraZoom(num(argv[2]));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 zoom = numbers.f32(argv[2]);
+   if (numbers.ok())
+      object->setCurrentCameraZoom(zoom);
 }
 
 ConsoleMethod(k2dSceneWindow, getCurrentCameraZoom, F32, 2, 2, "Get current camera Zoom.")
@@ -210,49 +223,75 @@ ConsoleMethod(k2dSceneWindow, getCurrentCameraZoom, F32, 2, 2, "Get current came
 
 ConsoleMethod(k2dSceneWindow, setTargetCameraArea, void, 3, 6, "(x1 / y1 / x2 / y2) - Set target camera area.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F a, b;
-   if (!readCorners(argc, argv, a, b))
+   if (!readCorners(numbers, argc, argv, a, b))
    {
       Con::warn("k2dSceneWindow::setTargetCameraArea() - Invalid number of parameters!");
       return;
    }
-   object->setTargetCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
+   if (numbers.ok())
+      object->setTargetCameraArea(RectF(a.x, a.y, b.x - a.x + 1.0f, b.y - a.y + 1.0f));
 }
 
 ConsoleMethod(k2dSceneWindow, setTargetCameraPosition, void, 3, 6,
               "(x / y / [width / height]) - Set target camera position.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F centre(0.0f, 0.0f);
    Point2F size(object->getCurrentCamera().areaWidth, object->getCurrentCamera().areaHeight);
-   if (!readPosition(argc, argv, centre, size))
+   if (!readPosition(numbers, argc, argv, centre, size))
    {
       Con::warn("k2dSceneWindow::setTargetCameraPosition() - Invalid number of parameters! Use (x / y / [width / "
                 "height]).");
       return;
    }
-   object->setTargetCameraPosition(centre, size);
+   if (numbers.ok())
+      object->setTargetCameraPosition(centre, size);
 }
 
 ConsoleMethod(k2dSceneWindow, setTargetCameraZoom, void, 3, 3, "(zoomFactor) - Set target camera Zoom Factor.")
 {
-   object->setTargetCameraZoom(num(argv[2]));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 zoom = numbers.f32(argv[2]);
+   if (numbers.ok())
+      object->setTargetCameraZoom(zoom);
 }
 
 ConsoleMethod(k2dSceneWindow, setCameraInterpolationTime, void, 3, 3,
               "(interpolationTime) - Set camera interpolation time.")
 {
-   object->setCameraInterpolationTime(num(argv[2]));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 time = numbers.f32(argv[2]);
+   if (numbers.ok())
+      object->setCameraInterpolationTime(time);
 }
 
 ConsoleMethod(k2dSceneWindow, setCameraInterpolationMode, void, 3, 3,
               "(interpolationMode) - Set camera interpolation mode.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCameraInterpolationMode(k2dSceneCamera::interpolationModeFromName(argv[2]));
 }
 
 ConsoleMethod(k2dSceneWindow, startCameraMove, void, 2, 3, "([interpolationTime]) - Start Camera Move.")
 {
-   object->startCameraMove(argc >= 3 ? num(argv[2]) : object->getCameraInterpolationTime());
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 time = numbers.f32(argc, argv, 2, object->getCameraInterpolationTime());
+   if (numbers.ok())
+      object->startCameraMove(time);
 }
 
 ConsoleMethod(k2dSceneWindow, stopCameraMove, void, 2, 2, "Stop Camera Move.")
@@ -267,7 +306,12 @@ ConsoleMethod(k2dSceneWindow, completeCameraMove, void, 2, 2, "Complete Camera M
 
 ConsoleMethod(k2dSceneWindow, undoCameraMove, void, 2, 3, "([interpolationTime]) - Undo Camera Move.")
 {
-   object->undoCameraMove(argc >= 3 ? num(argv[2]) : object->getCameraInterpolationTime());
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 time = numbers.f32(argc, argv, 2, object->getCameraInterpolationTime());
+   if (numbers.ok())
+      object->undoCameraMove(time);
 }
 
 ConsoleMethod(k2dSceneWindow, getIsCameraMoving, bool, 2, 2, "Is Camera Moving Status.")
@@ -282,7 +326,13 @@ ConsoleMethod(k2dSceneWindow, getIsCameraMounted, bool, 2, 2, "Is Camera Mounted
 
 ConsoleMethod(k2dSceneWindow, startCameraShake, void, 4, 4, "(shakeMagnitude, time) - Starts the camera shaking.")
 {
-   object->startCameraShake(num(argv[2]), num(argv[3]));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const F32 magnitude = numbers.f32(argv[2]);
+   const F32 time = numbers.f32(argv[3]);
+   if (numbers.ok())
+      object->startCameraShake(magnitude, time);
 }
 
 ConsoleMethod(k2dSceneWindow, stopCameraShake, void, 2, 2, "Stops the camera shaking.")
@@ -294,6 +344,9 @@ ConsoleMethod(k2dSceneWindow, mount, void, 3, 7,
               "(k2dSceneObject, [offsetX / offsetY], [mountForce], [sendToMount?]) - Mounts Camera onto a specified "
               "object.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!target)
    {
@@ -303,14 +356,15 @@ ConsoleMethod(k2dSceneWindow, mount, void, 3, 7,
    k2dVector offset(0.0f, 0.0f);
    S32 next = 3;
    // At most two arguments follow the offset.
-   if (argc > 3 && (!K2D::pointArgument(argc, argv, 3, offset, next) || argc - next > 2))
+   if (argc > 3 && (!K2D::pointArgument(numbers, argc, argv, 3, offset, next) || argc - next > 2))
    {
       Con::warn("k2dSceneWindow::mount() - Invalid number of parameters!");
       return;
    }
-   const F32 force = next < argc ? num(argv[next]) : 0.0f;
+   const F32 force = numbers.f32(argc, argv, next, 0.0f);
    const bool sendToMount = next + 1 < argc ? strToBool(argv[next + 1]) : true;
-   object->mount(target, offset, force, sendToMount);
+   if (numbers.ok())
+      object->mount(target, offset, force, sendToMount);
 }
 
 ConsoleMethod(k2dSceneWindow, dismount, void, 2, 2, "Dismounts Camera from object.")
@@ -320,13 +374,17 @@ ConsoleMethod(k2dSceneWindow, dismount, void, 2, 2, "Dismounts Camera from objec
 
 ConsoleMethod(k2dSceneWindow, setViewLimitOn, void, 3, 6, "([minX / minY / maxX / maxY]) - Set View Limit On.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F a, b;
-   if (!readCorners(argc, argv, a, b))
+   if (!readCorners(numbers, argc, argv, a, b))
    {
       Con::warn("k2dSceneWindow::setViewLimitOn() - Invalid number of parameters!");
       return;
    }
-   object->setViewLimitOn(a, b);
+   if (numbers.ok())
+      object->setViewLimitOn(a, b);
 }
 
 ConsoleMethod(k2dSceneWindow, setViewLimitOff, void, 2, 2, "Set View Limit Off.")
@@ -336,6 +394,9 @@ ConsoleMethod(k2dSceneWindow, setViewLimitOff, void, 2, 2, "Set View Limit Off."
 
 ConsoleMethod(k2dSceneWindow, setRenderGroups, void, 3, 34, "(groups$) - Sets the render group(s).")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 mask;
    if (readBitList(argc, argv, "setRenderGroups", "group", mask))
       object->setRenderGroupMask(mask);
@@ -343,6 +404,9 @@ ConsoleMethod(k2dSceneWindow, setRenderGroups, void, 3, 34, "(groups$) - Sets th
 
 ConsoleMethod(k2dSceneWindow, setRenderLayers, void, 3, 34, "(layers$) - Sets the render layers(s).")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 mask;
    if (readBitList(argc, argv, "setRenderLayers", "layer", mask))
       object->setRenderLayerMask(mask);
@@ -351,9 +415,16 @@ ConsoleMethod(k2dSceneWindow, setRenderLayers, void, 3, 34, "(layers$) - Sets th
 ConsoleMethod(k2dSceneWindow, setRenderMasks, void, 3, 4,
               "(layerMask, groupMask) - Sets the layer/group mask which control what is rendered.")
 {
-   object->setRenderLayerMask(U32(std::atoi(argv[2])));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const U32 layers = numbers.mask(argv[2]);
+   const U32 groups = argc > 3 ? numbers.mask(argv[3]) : 0;
+   if (!numbers.ok())
+      return;
+   object->setRenderLayerMask(layers);
    if (argc > 3)
-      object->setRenderGroupMask(U32(std::atoi(argv[3])));
+      object->setRenderGroupMask(groups);
 }
 
 ConsoleMethod(k2dSceneWindow, getRenderLayerMask, S32, 2, 2,
@@ -371,6 +442,9 @@ ConsoleMethod(k2dSceneWindow, getRenderGroupMask, S32, 2, 2,
 ConsoleMethod(k2dSceneWindow, setUseWindowMouseEvents, void, 3, 3,
               "(mouseStatus) - Sets whether mouses-events are monitored by the window.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setUseWindowMouseEvents(strToBool(argv[2]));
 }
 
@@ -383,6 +457,9 @@ ConsoleMethod(k2dSceneWindow, getUseWindowMouseEvents, bool, 2, 2,
 ConsoleMethod(k2dSceneWindow, setUseObjectMouseEvents, void, 3, 3,
               "(mouseStatus) - Sets whether mouses-events are monitored by the scene-Objects.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setUseObjectMouseEvents(strToBool(argv[2]));
 }
 
@@ -394,6 +471,9 @@ ConsoleMethod(k2dSceneWindow, getUseObjectMouseEvents, bool, 2, 2,
 
 ConsoleMethod(k2dSceneWindow, setObjectMouseEventGroupFilter, void, 3, 34, "(groups$) - Sets the group filter.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 mask;
    if (readBitList(argc, argv, "setObjectMouseEventGroupFilter", "group", mask))
       object->setObjectMouseEventGroupFilter(mask);
@@ -401,6 +481,9 @@ ConsoleMethod(k2dSceneWindow, setObjectMouseEventGroupFilter, void, 3, 34, "(gro
 
 ConsoleMethod(k2dSceneWindow, setObjectMouseEventLayerFilter, void, 3, 34, "(layers$) - Sets the layer filter.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    U32 mask;
    if (readBitList(argc, argv, "setObjectMouseEventLayerFilter", "layer", mask))
       object->setObjectMouseEventLayerFilter(mask);
@@ -409,19 +492,32 @@ ConsoleMethod(k2dSceneWindow, setObjectMouseEventLayerFilter, void, 3, 34, "(lay
 ConsoleMethod(k2dSceneWindow, setObjectMouseEventInvisibleFilter, void, 3, 3,
               "useInvisible - Sets the use invisible flag")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setObjectMouseEventInvisibleFilter(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dSceneWindow, setObjectMouseEventFilter, void, 4, 5,
               "groupMask, layerMask, [useInvisible?] - Sets Filter for Object Mouse-Events.")
 {
-   object->setObjectMouseEventGroupFilter(U32(std::atoi(argv[2])));
-   object->setObjectMouseEventLayerFilter(U32(std::atoi(argv[3])));
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const U32 groups = numbers.mask(argv[2]);
+   const U32 layers = numbers.mask(argv[3]);
+   if (!numbers.ok())
+      return;
+   object->setObjectMouseEventGroupFilter(groups);
+   object->setObjectMouseEventLayerFilter(layers);
    object->setObjectMouseEventInvisibleFilter(argc > 4 ? strToBool(argv[4]) : false);
 }
 
 ConsoleMethod(k2dSceneWindow, setLockMouse, void, 3, 3, "Sets the window mouse-lock status.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLockMouse(strToBool(argv[2]));
 }
 
@@ -434,13 +530,16 @@ ConsoleMethod(k2dSceneWindow, setDebugBanner, void, 4, 12,
               "(fontName, fontSize, textR/G/B/[A]$, backgroundR/G/B/[A]$) - Set Debug Font/Size/textColour/"
               "backgroundColour")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    const S32 n = argc - 2;
-   const S32 size = std::atoi(argv[3]);
+   const S32 size = numbers.s32(argv[3]);
    ColorF text(0.0f, 0.0f, 0.0f, 1.0f);
    const ColorF defaultBackground(0.5f, 0.5f, 0.5f, 0.2f);
    ColorF background = defaultBackground;
    // Argument k after the object is argv[k + 1].
-   auto arg = [&](S32 k) { return num(argv[k + 1]); };
+   auto arg = [&](S32 k) { return numbers.f32(argv[k + 1]); };
    if (n == 2)
    {
    }
@@ -453,8 +552,8 @@ ConsoleMethod(k2dSceneWindow, setDebugBanner, void, 4, 12,
                    argv[4]);
          return;
       }
-      text = unitsToColour(argv[4]);
-      background = unitsToColour(argv[5]);
+      text = unitsToColour(numbers, argv[4]);
+      background = unitsToColour(numbers, argv[5]);
    }
    else if (K2D::countStringUnits(argv[4]) == 1 && n >= 5)
    {
@@ -485,18 +584,23 @@ ConsoleMethod(k2dSceneWindow, setDebugBanner, void, 4, 12,
                 argv[4]);
       return;
    }
-   object->setDebugFont(argv[2], size, text, background);
+   if (numbers.ok())
+      object->setDebugFont(argv[2], size, text, background);
 }
 
 ConsoleMethod(k2dSceneWindow, setMousePosition, void, 3, 4, "Sets Current Mouse Position.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Point2F p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       Con::warn("k2dSceneWindow::setMousePosition() - Invalid number of parameters!");
       return;
    }
-   object->setMousePosition(p);
+   if (numbers.ok())
+      object->setMousePosition(p);
 }
 
 ConsoleMethod(k2dSceneWindow, getMousePosition, const char*, 2, 2, "Gets Current Mouse Position.")
@@ -507,37 +611,49 @@ ConsoleMethod(k2dSceneWindow, getMousePosition, const char*, 2, 2, "Gets Current
 ConsoleMethod(k2dSceneWindow, getWorldPoint, const char*, 3, 4,
               "(X / Y) - Returns World coordinate of Window coordinate.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    Point2F p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getWorldPoint() - Invalid number of parameters!");
       return "";
    }
-   return formatPoint(object->windowToWorldPoint(p));
+   return numbers.ok() ? formatPoint(object->windowToWorldPoint(p)) : "";
 }
 
 ConsoleMethod(k2dSceneWindow, getWindowPoint, const char*, 3, 4,
               "(X / Y) - Returns Window coordinate of World coordinate.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    Point2F p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getWindowPoint() - Invalid number of parameters!");
       return "";
    }
-   return formatPoint(object->worldToWindowPoint(p));
+   return numbers.ok() ? formatPoint(object->worldToWindowPoint(p)) : "";
 }
 
 ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
               "(X / Y) - Returns Canvas coordinate of Window coordinate.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    Point2F p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getCanvasPoint() - Invalid number of parameters!");
       return "";
    }
-   const Point2I canvasPoint = object->getCanvasPoint(Point2I(S32(p.x), S32(p.y)));
+   if (!numbers.ok())
+      return "";
+   const auto pixel = [](F32 v) { return GuiBounds::clampCoordinate(S64(mClampF(v, -2.0e9f, 2.0e9f))); };
+   const Point2I canvasPoint = object->getCanvasPoint(Point2I(pixel(p.x), pixel(p.y)));
    char* out = Con::resultBuffer(32);
    strFormat(out, 32, "%d %d", canvasPoint.x, canvasPoint.y);
    return out;
@@ -545,11 +661,14 @@ ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
 
 ConsoleMethod(k2dSceneWindow, getIsWindowPoint, bool, 3, 4, "(X / Y) - Checks if World coordinate is inside Window.")
 {
+   ScriptNumbers numbers("k2dSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    Point2F p;
-   if (!K2D::onlyPointArgument(argc, argv, p))
+   if (!K2D::onlyPointArgument(numbers, argc, argv, p))
    {
       Con::warn("k2dSceneWindow::getIsWindowPoint() - Invalid number of parameters!");
       return false;
    }
-   return object->getIsWindowPoint(p);
+   return numbers.ok() && object->getIsWindowPoint(p);
 }

@@ -9,6 +9,7 @@
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -541,6 +542,9 @@ bool k2dScroller::readBody4(k2dScroller* scroller, Stream& stream, k2dSceneGraph
 
 ConsoleMethod(k2dScroller, setImageMap, void, 3, 3, "(imageMapName$) - Sets the imageMap Name.")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setImageMap(argv[2]);
 }
 
@@ -551,11 +555,17 @@ ConsoleMethod(k2dScroller, getImageMap, const char*, 2, 2, "() - Returns the ima
 
 ConsoleMethod(k2dScroller, setRepeatX, void, 3, 3, "(repeatX)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRepeat(strToFloat(argv[2]), object->getRepeatY());
 }
 
 ConsoleMethod(k2dScroller, setRepeatY, void, 3, 3, "(repeatY)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRepeat(object->getRepeatX(), strToFloat(argv[2]));
 }
 
@@ -571,11 +581,17 @@ ConsoleMethod(k2dScroller, getRepeatY, F32, 2, 2, "Returns repeat Y")
 
 ConsoleMethod(k2dScroller, setScrollX, void, 3, 3, "(ScrollX)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScroll(strToFloat(argv[2]), object->getScrollY());
 }
 
 ConsoleMethod(k2dScroller, setScrollY, void, 3, 3, "(ScrollY)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScroll(object->getScrollX(), strToFloat(argv[2]));
 }
 
@@ -591,11 +607,17 @@ ConsoleMethod(k2dScroller, getScrollY, F32, 2, 2, "Returns Scroll Y")
 
 ConsoleMethod(k2dScroller, setScrollPositionX, void, 3, 3, "(ScrollPositionX)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScrollPositionX(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dScroller, setScrollPositionY, void, 3, 3, "(ScrollPositionY)")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScrollPositionY(strToFloat(argv[2]));
 }
 
@@ -611,6 +633,9 @@ ConsoleMethod(k2dScroller, getScrollPositionY, F32, 2, 2, "Returns ScrollPositio
 
 ConsoleMethod(k2dScroller, setRepeat, void, 3, 4, "(repeatX / repeatY) - Sets the Repeat X/Y repetition.")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 x, y;
    if (!pairArgument(argc, argv, x, y))
    {
@@ -622,6 +647,9 @@ ConsoleMethod(k2dScroller, setRepeat, void, 3, 4, "(repeatX / repeatY) - Sets th
 
 ConsoleMethod(k2dScroller, setScroll, void, 3, 4, "(offsetX / offsetY) - Sets the Scroll speed.")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 x, y;
    if (!pairArgument(argc, argv, x, y))
    {
@@ -633,11 +661,17 @@ ConsoleMethod(k2dScroller, setScroll, void, 3, 4, "(offsetX / offsetY) - Sets th
 
 ConsoleMethod(k2dScroller, setScrollPolar, void, 4, 4, "(angle, scrollSpeed) - Sets the Scroll speed by direction.")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScrollPolar(strToFloat(argv[2]), strToFloat(argv[3]));
 }
 
 ConsoleMethod(k2dScroller, setScrollPosition, void, 3, 4, "(positionX / positionY) - Sets the Scroll position X/Y.")
 {
+   ScriptNumbers numbers("k2dScroller", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    F32 x, y;
    if (!pairArgument(argc, argv, x, y))
    {

@@ -11,6 +11,7 @@
 #include "K2D/k2dSceneWindow.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/resManager.h"
 #include "math/mMatrix.h"
 #include "math/mathTypes.h"
@@ -68,24 +69,31 @@ namespace
       self(object)->setDetailLevel(self(object)->getCurrentDetailLevel(), strToFloat(text ? text : ""));
       return false;
    }
+   // The field texts passed the number check of their type (Point3F).
+   Point3F toVector3(const char* text)
+   {
+      ScriptNumbers numbers("k2dShape3D");
+      return K2D::unitsToVector3(numbers, text ? text : "", 0);
+   }
+
    bool setAngularVelocityField(ConsoleObject* object, const char* text)
    {
-      self(object)->setShapeAngularVelocity(K2D::unitsToVector3(text ? text : "", 0));
+      self(object)->setShapeAngularVelocity(toVector3(text));
       return false;
    }
    bool setOffsetField(ConsoleObject* object, const char* text)
    {
-      self(object)->setShapeOffset(K2D::unitsToVector3(text ? text : "", 0));
+      self(object)->setShapeOffset(toVector3(text));
       return false;
    }
    bool setRotationField(ConsoleObject* object, const char* text)
    {
-      self(object)->setShapeRotation(K2D::unitsToVector3(text ? text : "", 0));
+      self(object)->setShapeRotation(toVector3(text));
       return false;
    }
    bool setScaleField(ConsoleObject* object, const char* text)
    {
-      self(object)->setShapeScale(K2D::unitsToVector3(text ? text : "", 0));
+      self(object)->setShapeScale(toVector3(text));
       return false;
    }
 

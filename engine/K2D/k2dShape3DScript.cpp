@@ -6,6 +6,7 @@
 
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 
 #include <cmath>
@@ -14,19 +15,19 @@
 namespace
 {
    // The three numbers of a vector setter; false for any other form.
-   bool vectorArguments(S32 argc, const char** argv, bool allowSingle, Point3F& out)
+   bool vectorArguments(ScriptNumbers& numbers, S32 argc, const char** argv, bool allowSingle, Point3F& out)
    {
       if (argc == 3)
       {
          const U32 units = K2D::countStringUnits(argv[2]);
          if (units == 3)
          {
-            out = K2D::unitsToVector3(argv[2], 0);
+            out = K2D::unitsToVector3(numbers, argv[2], 0);
             return true;
          }
          if (allowSingle && units == 1)
          {
-            const F32 v = strToFloat(argv[2]);
+            const F32 v = numbers.f32(argv[2]);
             out.set(v, v, v);
             return true;
          }
@@ -34,7 +35,7 @@ namespace
       }
       if (argc == 5 && K2D::countStringUnits(argv[2]) == 1)
       {
-         out.set(strToFloat(argv[2]), strToFloat(argv[3]), strToFloat(argv[4]));
+         out.set(numbers.f32(argv[2]), numbers.f32(argv[3]), numbers.f32(argv[4]));
          return true;
       }
       return false;
@@ -57,11 +58,17 @@ namespace
 
 ConsoleMethod(k2dShape3D, setShape, bool, 3, 3, "( shapeFile$ ) - Loads a shape into the object.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setShape(argv[2]);
 }
 
 ConsoleMethod(k2dShape3D, setSkin, bool, 4, 4, "( skinSet$, skinName$ ) - Changes the skin to the specified texture")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setSkin(argv[2], argv[3]);
 }
 
@@ -74,6 +81,9 @@ ConsoleMethod(k2dShape3D, getTextureFileList, const char*, 2, 2,
 ConsoleMethod(k2dShape3D, playAnimation, bool, 3, 5,
               "( animationName, [startTime], [transitionTime] ) - Plays an Animation by Sequence Name.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->playAnimation(argv[2], argc > 3 ? strToFloat(argv[3]) : 0.0f,
                                 argc > 4 ? strToFloat(argv[4]) : 0.0f);
 }
@@ -81,19 +91,28 @@ ConsoleMethod(k2dShape3D, playAnimation, bool, 3, 5,
 ConsoleMethod(k2dShape3D, playAnimationSequence, bool, 3, 5,
               "( sequence, [startTime], [transitionTime]  ) - Plays an Animation by Sequence Index.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->playAnimationSequence(strToInt(argv[2]), argc > 3 ? strToFloat(argv[3]) : 0.0f,
                                         argc > 4 ? strToFloat(argv[4]) : 0.0f);
 }
 
 ConsoleMethod(k2dShape3D, setTimeScale, bool, 3, 3, "( timeScale ) - Set the animation time-scale.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setTimeScale(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dShape3D, setShapeRotation, bool, 3, 5, "(x / y / z) - Sets Shape Rotation")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    Point3F v;
-   if (!vectorArguments(argc, argv, false, v))
+   if (!vectorArguments(numbers, argc, argv, false, v))
    {
       Con::warn("k2dShape3D::setShapeRotation() - Invalid number of parameters!");
       return false;
@@ -103,8 +122,11 @@ ConsoleMethod(k2dShape3D, setShapeRotation, bool, 3, 5, "(x / y / z) - Sets Shap
 
 ConsoleMethod(k2dShape3D, setShapeAngularVelocity, bool, 3, 5, "(x / y / z) - Sets Shape Angular Velocity.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    Point3F v;
-   if (!vectorArguments(argc, argv, false, v))
+   if (!vectorArguments(numbers, argc, argv, false, v))
    {
       Con::warn("k2dShape3D::setShapeAngularVelocity() - Invalid number of parameters!");
       return false;
@@ -114,8 +136,11 @@ ConsoleMethod(k2dShape3D, setShapeAngularVelocity, bool, 3, 5, "(x / y / z) - Se
 
 ConsoleMethod(k2dShape3D, setShapeOffset, bool, 3, 5, "(x / y / z) - Sets Shape Offset.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    Point3F v;
-   if (!vectorArguments(argc, argv, false, v))
+   if (!vectorArguments(numbers, argc, argv, false, v))
    {
       Con::warn("k2dShape3D::setShapeOffset() - Invalid number of parameters!");
       return false;
@@ -125,8 +150,11 @@ ConsoleMethod(k2dShape3D, setShapeOffset, bool, 3, 5, "(x / y / z) - Sets Shape 
 
 ConsoleMethod(k2dShape3D, setShapeScale, bool, 3, 5, "(x / y / z) - Sets Shape Scale.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    Point3F v;
-   if (!vectorArguments(argc, argv, true, v))
+   if (!vectorArguments(numbers, argc, argv, true, v))
    {
       Con::warn("k2dShape3D::setShapeScale() - Invalid number of parameters!");
       return false;
@@ -136,11 +164,17 @@ ConsoleMethod(k2dShape3D, setShapeScale, bool, 3, 5, "(x / y / z) - Sets Shape S
 
 ConsoleMethod(k2dShape3D, setTriggerActive, bool, 3, 3, "(status) - Sets Trigger Status.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setTriggerActive(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dShape3D, setDetailLevel, bool, 3, 4, "(detailLevel, [intraDetail] ) - Sets Current Detail Level.")
 {
+   ScriptNumbers numbers("k2dShape3D", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setDetailLevel(strToInt(argv[2]), argc > 3 ? strToFloat(argv[3]) : 0.0f);
 }
 

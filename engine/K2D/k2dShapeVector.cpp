@@ -8,6 +8,7 @@
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stream.h"
 #include "platform/platformString.h"
 #include "qgl/qgl.h"
@@ -285,6 +286,9 @@ bool k2dShapeVector::readBody1(k2dShapeVector* shape, Stream& stream, k2dSceneGr
 
 ConsoleMethod(k2dShapeVector, setPolyScale, void, 3, 3, "(widthScale / [heightScale]) - Sets the polygon scale.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    const U32 units = K2D::countStringUnits(argv[2]);
    if (units == 0)
    {
@@ -298,45 +302,72 @@ ConsoleMethod(k2dShapeVector, setPolyScale, void, 3, 3, "(widthScale / [heightSc
 
 ConsoleMethod(k2dShapeVector, setPolyPrimitive, void, 3, 3, "(vertexCount) - Sets a regular polygon primitive.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setPolyPrimitive(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dShapeVector, setPolyCustom, void, 4, 4, "(poly-count, poly-Definition$) - Sets Custom Polygon.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setPolyCustom(U32(strToInt(argv[2])), argv[3]);
 }
 
 ConsoleMethod(k2dShapeVector, setLineColour, void, 3, 3, "(R / G / B / [A]) - Sets the Rendering Line Colour.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLineColourString(argv[2]);
 }
 
 ConsoleMethod(k2dShapeVector, setLineColor, void, 3, 3, "(R / G / B / [A]) - Sets the Rendering Line Color.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLineColourString(argv[2]);
 }
 
 ConsoleMethod(k2dShapeVector, setLineAlpha, void, 3, 3, "(alpha) - Sets the Rendering Line Alpha (transparency).")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLineAlpha(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dShapeVector, setFillColour, void, 3, 3, "(R / G / B / [A]) - Sets the Rendering Fill Colour.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFillColourString(argv[2]);
 }
 
 ConsoleMethod(k2dShapeVector, setFillColor, void, 3, 3, "(R / G / B / [A]) - Sets the Rendering Fill Color.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFillColourString(argv[2]);
 }
 
 ConsoleMethod(k2dShapeVector, setFillAlpha, void, 3, 3, "(alpha) - Sets the Rendering Fill Alpha (transparency).")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFillAlpha(strToFloat(argv[2]));
 }
 
 ConsoleMethod(k2dShapeVector, setFillMode, void, 3, 3, "(fillMode?) - Sets the Rendering Fill Mode.")
 {
+   ScriptNumbers numbers("k2dShapeVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFillMode(strToBool(argv[2]));
 }

@@ -6,6 +6,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 
@@ -203,12 +204,18 @@ bool k2dStaticSprite::readBody3(k2dStaticSprite* sprite, Stream& stream, k2dScen
 
 ConsoleMethod(k2dStaticSprite, setImageMap, bool, 3, 4, "(imageMapName$, [int frame]) - Sets imageMap/Frame.")
 {
+   ScriptNumbers numbers("k2dStaticSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return false;
    U32 frame = argc > 3 ? U32(std::atoi(argv[3])) : 0;
    return object->setImageMap(argv[2], frame);
 }
 
 ConsoleMethod(k2dStaticSprite, setFrame, bool, 3, 3, "(frame) - Sets imageMap frame.")
 {
+   ScriptNumbers numbers("k2dStaticSprite", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setFrame(U32(std::atoi(argv[2])));
 }
 

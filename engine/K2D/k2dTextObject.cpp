@@ -9,6 +9,7 @@
 #include "K2D/k2dSceneWindow.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "core/unicode.h"
@@ -230,7 +231,11 @@ bool k2dTextObject::readBody1(k2dTextObject* object, Stream& stream, k2dSceneGra
 
 ConsoleMethod(k2dTextObject, setText, void, 3, 4, "Sets the text to the text you pass.")
 {
-   object->setText(argv[2], argc > 3 ? F32(std::atof(argv[3])) : 0.0f);
+   // The text is any text; the number after it is checked.
+   ScriptNumbers numbers("k2dTextObject", argv);
+   const F32 size = numbers.f32(argc, argv, 3, 0.0f);
+   if (numbers.ok())
+      object->setText(argv[2], size);
 }
 
 ConsoleMethod(k2dTextObject, getText, const char*, 2, 2, "Returns the text that this text object is set to.")
@@ -241,6 +246,9 @@ ConsoleMethod(k2dTextObject, getText, const char*, 2, 2, "Returns the text that 
 ConsoleMethod(k2dTextObject, setFont, bool, 3, 3,
               "Call this, passing the k2dFontDatablock name to set the object's current font.")
 {
+   ScriptNumbers numbers("k2dTextObject", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setFont(argv[2]);
 }
 

@@ -4,6 +4,7 @@
 #include "K2D/k2dTileLayer.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 
 #include <cstdio>
@@ -100,11 +101,17 @@ ConsoleMethod(k2dTileLayer, clearLayer, void, 2, 2, "() - Deletes All Layer Tile
 
 ConsoleMethod(k2dTileLayer, setTileCountX, void, 3, 3, "")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->resizeLayer(U32(strToInt(argv[2])), object->getTileCountY());
 }
 
 ConsoleMethod(k2dTileLayer, setTileCountY, void, 3, 3, "")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->resizeLayer(object->getTileCountX(), U32(strToInt(argv[2])));
 }
 
@@ -120,6 +127,9 @@ ConsoleMethod(k2dTileLayer, getTileCountY, S32, 2, 2, "")
 
 ConsoleMethod(k2dTileLayer, resizeLayer, void, 3, 4, "( newTileCountX / newTileCountY ) - Resize Tile Layer.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -131,6 +141,9 @@ ConsoleMethod(k2dTileLayer, resizeLayer, void, 3, 4, "( newTileCountX / newTileC
 
 ConsoleMethod(k2dTileLayer, clearTile, void, 3, 4, "( tileX / tileY ) - Clears a Tile.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -142,6 +155,9 @@ ConsoleMethod(k2dTileLayer, clearTile, void, 3, 4, "( tileX / tileY ) - Clears a
 
 ConsoleMethod(k2dTileLayer, setStaticTile, bool, 4, 6, "( tileX / tileY, imageMapName, [frame] ) - Sets a Static Tile.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 4, 5, t))
    {
@@ -155,6 +171,9 @@ ConsoleMethod(k2dTileLayer, setStaticTile, bool, 4, 6, "( tileX / tileY, imageMa
 ConsoleMethod(k2dTileLayer, setAnimatedTile, bool, 4, 6,
               "( tileX / tileY, animationName, [forceUnique]) - Sets an Animated Tile.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 4, 5, t))
    {
@@ -168,6 +187,9 @@ ConsoleMethod(k2dTileLayer, setAnimatedTile, bool, 4, 6,
 ConsoleMethod(k2dTileLayer, setActiveTile, S32, 4, 6,
               "(tileX / tileY, activeTileClass, [activeTileDatablockName]) - Sets an Active Tile.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    TileArg t;
    if (!tileForm(argc, argv, 4, 5, t))
    {
@@ -191,6 +213,9 @@ ConsoleMethod(k2dTileLayer, setTileScript, bool, 4, 6, "(tileX / tileY, script) 
 
 ConsoleMethod(k2dTileLayer, setTileCustomData, bool, 4, 5, "(tileX / tileY, data) - Sets custom data on a Tile.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 4, 4, t))
    {
@@ -203,6 +228,9 @@ ConsoleMethod(k2dTileLayer, setTileCustomData, bool, 4, 5, "(tileX / tileY, data
 ConsoleMethod(k2dTileLayer, setTileCollisionActive, bool, 4, 5,
               "(tileX / tileY, receiveCollision) - Sets Tile Receive Collisions.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 4, 4, t))
    {
@@ -215,6 +243,9 @@ ConsoleMethod(k2dTileLayer, setTileCollisionActive, bool, 4, 5,
 ConsoleMethod(k2dTileLayer, setTileCollisionPolyPrimitive, bool, 4, 5,
               "(tileX / tileY, poly-count) - Sets Tile Primitive Collision Polygon.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 4, 4, t))
    {
@@ -227,6 +258,9 @@ ConsoleMethod(k2dTileLayer, setTileCollisionPolyPrimitive, bool, 4, 5,
 ConsoleMethod(k2dTileLayer, setTileCollisionPolyCustom, bool, 5, 69,
               "(tileX / tileY, poly-count, poly-Definition$) - Sets Tile Custom Collision Polygon.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    const char* name = "k2dTileLayer::setTileCollisionPolyCustom()";
    TileArg t;
    if (!readTile(argc, argv, t))
@@ -293,6 +327,9 @@ ConsoleMethod(k2dTileLayer, setTileCollisionPolyCustom, bool, 5, 69,
 ConsoleMethod(k2dTileLayer, setTileCollisionScale, bool, 3, 6,
               "(tileX / tileY, widthScale / [heightScale]) - Sets Tile collision scale.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return false;
    S32 x = 0, y = 0;
    F32 sx = 0.0f, sy = 0.0f;
    const U32 first = units(argv[2]);
@@ -327,6 +364,9 @@ ConsoleMethod(k2dTileLayer, setTileCollisionScale, bool, 3, 6,
 
 ConsoleMethod(k2dTileLayer, setTileFlip, bool, 5, 6, "(tileX / tileY, flipHorz, flipVert) - Sets Tile Flipping.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 5, 5, t))
    {
@@ -338,16 +378,25 @@ ConsoleMethod(k2dTileLayer, setTileFlip, bool, 5, 6, "(tileX / tileY, flipHorz, 
 
 ConsoleMethod(k2dTileLayer, setWrapX, void, 3, 3, "(wrapX) - Sets Wrap Options.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setWrap(strToBool(argv[2]), object->getWrapY());
 }
 
 ConsoleMethod(k2dTileLayer, setWrapY, void, 3, 3, "(wrapY) - Sets Wrap Options.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setWrap(object->getWrapX(), strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dTileLayer, setWrap, void, 4, 4, "(wrapX, wrapY) - Sets Wrap Options.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setWrap(strToBool(argv[2]), strToBool(argv[3]));
 }
 
@@ -363,11 +412,17 @@ ConsoleMethod(k2dTileLayer, getWrapY, bool, 2, 2, "() - Gets Wrap-Y Option.")
 
 ConsoleMethod(k2dTileLayer, setPanPositionX, void, 3, 3, "(panX) - Sets Pan-Position X.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPanPosition(strToFloat(argv[2]), object->getPanY());
 }
 
 ConsoleMethod(k2dTileLayer, setPanPositionY, void, 3, 3, "(panY) - Sets Pan-Position Y.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setPanPosition(object->getPanX(), strToFloat(argv[2]));
 }
 
@@ -383,6 +438,9 @@ ConsoleMethod(k2dTileLayer, getPanPositionY, F32, 2, 2, "() - Gets Pan-Position 
 
 ConsoleMethod(k2dTileLayer, setPanPosition, void, 3, 4, "(panX / panY) - Sets Pan Position.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -394,11 +452,17 @@ ConsoleMethod(k2dTileLayer, setPanPosition, void, 3, 4, "(panX / panY) - Sets Pa
 
 ConsoleMethod(k2dTileLayer, setAutoPanX, void, 3, 3, "(autoPanX)")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAutoPan(strToFloat(argv[2]), object->getAutoPanY());
 }
 
 ConsoleMethod(k2dTileLayer, setAutoPanY, void, 3, 3, "(autoPanY)")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAutoPan(object->getAutoPanX(), strToFloat(argv[2]));
 }
 
@@ -414,6 +478,9 @@ ConsoleMethod(k2dTileLayer, getAutoPanY, F32, 2, 2, "(autoPanY)")
 
 ConsoleMethod(k2dTileLayer, setAutoPan, void, 3, 4, "(autoPanX / autoPanY) - Sets Auto-Pan.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -425,16 +492,25 @@ ConsoleMethod(k2dTileLayer, setAutoPan, void, 3, 4, "(autoPanX / autoPanY) - Set
 
 ConsoleMethod(k2dTileLayer, setAutoPanPolar, void, 4, 4, "(angle, panSpeed) - Sets Auto-Pan Polarwise.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAutoPanPolar(strToFloat(argv[2]), strToFloat(argv[3]));
 }
 
 ConsoleMethod(k2dTileLayer, setTileSizeX, void, 3, 3, "")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTileSize(strToFloat(argv[2]), object->getTileSizeY());
 }
 
 ConsoleMethod(k2dTileLayer, setTileSizeY, void, 3, 3, "")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTileSize(object->getTileSizeX(), strToFloat(argv[2]));
 }
 
@@ -450,6 +526,9 @@ ConsoleMethod(k2dTileLayer, getTileSizeY, F32, 2, 2, "")
 
 ConsoleMethod(k2dTileLayer, setTileSize, void, 3, 4, "(tileSizeX / [tileSizeY]) - Sets Tile Size.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    const U32 n = units(argv[2]);
    if (argc == 3 && n == 2)
       object->setTileSize(unitFloat(argv[2], 0), unitFloat(argv[2], 1));
@@ -473,6 +552,9 @@ ConsoleMethod(k2dTileLayer, getTileCount, const char*, 2, 2, "Gets Tile Count.")
 
 ConsoleMethod(k2dTileLayer, getTileType, const char*, 3, 4, "( x / y ) - Gets a tile type.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -484,6 +566,9 @@ ConsoleMethod(k2dTileLayer, getTileType, const char*, 3, 4, "( x / y ) - Gets a 
 
 ConsoleMethod(k2dTileLayer, getTileFlip, const char*, 3, 4, "( x / y ) - Gets a tile flip options.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -498,6 +583,9 @@ ConsoleMethod(k2dTileLayer, getTileFlip, const char*, 3, 4, "( x / y ) - Gets a 
 
 ConsoleMethod(k2dTileLayer, getTileScript, const char*, 3, 4, "( x / y ) - Gets a tile script.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -509,6 +597,9 @@ ConsoleMethod(k2dTileLayer, getTileScript, const char*, 3, 4, "( x / y ) - Gets 
 
 ConsoleMethod(k2dTileLayer, getTileScriptActioned, bool, 3, 4, "( x / y ) - Gets a tile script actioned-flag.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -520,6 +611,9 @@ ConsoleMethod(k2dTileLayer, getTileScriptActioned, bool, 3, 4, "( x / y ) - Gets
 
 ConsoleMethod(k2dTileLayer, getTileCustomData, const char*, 3, 4, "( x / y ) - Gets a tile custom-data.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -531,6 +625,9 @@ ConsoleMethod(k2dTileLayer, getTileCustomData, const char*, 3, 4, "( x / y ) - G
 
 ConsoleMethod(k2dTileLayer, getTileCollision, const char*, 3, 4, "( x / y ) - Gets a tile collision options.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -542,6 +639,9 @@ ConsoleMethod(k2dTileLayer, getTileCollision, const char*, 3, 4, "( x / y ) - Ge
 
 ConsoleMethod(k2dTileLayer, pickTile, const char*, 3, 4, "( x / y ) - Picks Tile from world position.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -556,26 +656,41 @@ ConsoleMethod(k2dTileLayer, pickTile, const char*, 3, 4, "( x / y ) - Picks Tile
 
 ConsoleMethod(k2dTileLayer, setGridActive, void, 3, 3, "(status) - Set grid-lines status.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGridActive(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dTileLayer, setCustomIconActive, void, 3, 3, "(status) - Set custom-data-icon status.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCustomIconActive(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dTileLayer, setScriptIconActive, void, 3, 3, "(status) - Set script-icon status.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setScriptIconActive(strToBool(argv[2]));
 }
 
 ConsoleMethod(k2dTileLayer, setCursorIconActive, void, 3, 4, "(status, blinkTime) - Set cursor-icon status.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCursorIconActive(strToBool(argv[2]), argc > 3 ? strToFloat(argv[3]) : 0.25f);
 }
 
 ConsoleMethod(k2dTileLayer, setCursorPosition, void, 3, 4, "(x / y) - Set cursor positiom.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    TileArg t;
    if (!tileForm(argc, argv, 3, 3, t))
    {
@@ -587,6 +702,9 @@ ConsoleMethod(k2dTileLayer, setCursorPosition, void, 3, 4, "(x / y) - Set cursor
 
 ConsoleMethod(k2dTileLayer, setTileIcons, void, 3, 3, "(tileIconImageMap) - Set tile-icons imagemap.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTileIcons(argv[2]);
 }
 
@@ -597,10 +715,16 @@ ConsoleMethod(k2dTileLayer, resetLayer, void, 2, 2, "Resets dynamic properties o
 
 ConsoleMethod(k2dTileLayer, loadTileLayer, bool, 3, 3, "(tileLayerFile$) - Loads a Tile-Layer File.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadTileLayer(argv[2]);
 }
 
 ConsoleMethod(k2dTileLayer, saveTileLayer, bool, 3, 3, "(tileLayerFile$) - Saves a Tile-Layer File.")
 {
+   ScriptNumbers numbers("k2dTileLayer", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->saveTileLayer(argv[2]);
 }

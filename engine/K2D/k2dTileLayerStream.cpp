@@ -139,8 +139,10 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
    K2D::StreamReader in(stream);
    const U32 countX = in.u32();
    const U32 countY = in.u32();
-   const F32 sizeX = in.f32();
-   const F32 sizeY = in.f32();
+   // The tile size lays out every tile, so it is read as it stands: an
+   // infinite or NaN one is checked below.
+   F32 sizeX = in.get<F32>();
+   F32 sizeY = in.get<F32>();
    const bool wrapX = in.flag();
    const bool wrapY = in.flag();
    const F32 panX = in.f32();
@@ -155,6 +157,18 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
    {
       Con::warn("k2dTileLayer::loadStream() - Invalid Tile Count [%u/%u]!", countX, countY);
       return false;
+   }
+   if (!std::isfinite(sizeX) || !std::isfinite(sizeY))
+   {
+      // Under a watch (a tile map reading its layers) the layer is read
+      // whole at a stand-in size, so what follows stays in step, and the
+      // map leaves it out; alone, the read fails.
+      if (!K2D::noteBadValue())
+      {
+         Con::warn("k2dTileLayer::loadStream() - Invalid Tile Size [%f/%f]!", sizeX, sizeY);
+         return false;
+      }
+      sizeX = sizeY = 1.0f;
    }
    if (!isValidTileSize(sizeX, sizeY))
    {

@@ -3,11 +3,15 @@
 #include "K2D/k2dTileMap.h"
 #include "K2D/k2dUtility.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 
 ConsoleMethod(k2dTileMap, createTileLayer, S32, 3, 6,
               "(tileCountX / tileCountY / tileSizeX / tileSizeY) - Creates a Tile Layer.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    F32 v[4] = {0, 0, 0, 0};
    if (argc == 3 && K2D::countStringUnits(argv[2]) == 4)
    {
@@ -40,6 +44,9 @@ ConsoleMethod(k2dTileMap, createTileLayer, S32, 3, 6,
 
 ConsoleMethod(k2dTileMap, addTileLayer, void, 3, 3, "(tileLayer) - Adds a Tile Layer to the Tile Map.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::lookupObject(argv[2]));
    if (!layer)
    {
@@ -51,6 +58,9 @@ ConsoleMethod(k2dTileMap, addTileLayer, void, 3, 3, "(tileLayer) - Adds a Tile L
 
 ConsoleMethod(k2dTileMap, removeTileLayer, void, 3, 3, "(tileLayer) - Removes a Tile Layer from the Tile Map.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::lookupObject(argv[2]));
    if (!layer)
    {
@@ -67,11 +77,17 @@ ConsoleMethod(k2dTileMap, deleteAllLayers, void, 2, 2, "Deletes all Tile Layer(s
 
 ConsoleMethod(k2dTileMap, deleteTileLayer, void, 3, 3, "(layerIndex) - Deletes a Tile Layer.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->deleteTileLayer(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dTileMap, deleteTileLayerId, void, 3, 3, "(tileLayerID) - Deletes a Tile Layer (by Id).")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->deleteTileLayerId(strToInt(argv[2]));
 }
 
@@ -82,6 +98,9 @@ ConsoleMethod(k2dTileMap, getTileLayerCount, S32, 2, 2, "Returns Tile Layer Coun
 
 ConsoleMethod(k2dTileMap, getTileLayer, S32, 3, 3, "(layerIndex) - Returns Tile Layer by Index.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getTileLayer(U32(strToInt(argv[2])));
 }
 
@@ -93,15 +112,24 @@ ConsoleMethod(k2dTileMap, setAllLayersToParent, void, 2, 2,
 
 ConsoleMethod(k2dTileMap, loadTileMapDataBlock, bool, 3, 3, "(tileMapDatablock$) - Loads a Tilemap from a Datablock.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadTileMapDataBlock(argv[2]);
 }
 
 ConsoleMethod(k2dTileMap, loadTileMap, bool, 3, 3, "(tileMapFile$) - Loads a Tilemap File.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->loadTileMap(argv[2]);
 }
 
 ConsoleMethod(k2dTileMap, saveTileMap, bool, 3, 3, "(tileMapFile$) - Saves a Tilemap File.")
 {
+   ScriptNumbers numbers("k2dTileMap", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->saveTileMap(argv[2]);
 }

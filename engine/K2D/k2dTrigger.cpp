@@ -8,6 +8,7 @@
 #include "K2D/k2dSceneObjectStream.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -207,16 +208,25 @@ bool k2dTrigger::readBody3(k2dTrigger* trigger, Stream& stream, k2dSceneGraph*, 
 
 ConsoleMethod(k2dTrigger, setEnterCallback, void, 2, 3, "%trigger.setEnterCallback(true);")
 {
+   ScriptNumbers numbers("k2dTrigger", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEnterCallback(argc > 2 ? strToBool(argv[2]) : true);
 }
 
 ConsoleMethod(k2dTrigger, setStayCallback, void, 2, 3, "%trigger.setStayCallback(true);")
 {
+   ScriptNumbers numbers("k2dTrigger", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setStayCallback(argc > 2 ? strToBool(argv[2]) : true);
 }
 
 ConsoleMethod(k2dTrigger, setLeaveCallback, void, 2, 3, "%trigger.setLeaveCallback(true);")
 {
+   ScriptNumbers numbers("k2dTrigger", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLeaveCallback(argc > 2 ? strToBool(argv[2]) : true);
 }
 

@@ -6,6 +6,7 @@
 #include "K2D/k2dSceneGraph.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "math/mMathFn.h"
 #include "math/mRandom.h"
@@ -108,23 +109,29 @@ namespace K2D
       return gUnitBuffer;
    }
 
-   k2dVector unitsToVector2(const char* text, U32 first)
+   k2dVector unitsToVector2(ScriptNumbers& numbers, const char* text, U32 first)
    {
       if (countStringUnits(text) <= first + 1)
          return k2dVector(0.0f, 0.0f);
-      F32 x = F32(std::atof(getStringUnit(text, first)));
-      F32 y = F32(std::atof(getStringUnit(text, first + 1)));
-      return k2dVector(x, y);
+      return numbers.point<k2dVector>(text, first);
    }
 
-   Point3F unitsToVector3(const char* text, U32 first)
+   Point3F unitsToVector3(ScriptNumbers& numbers, const char* text, U32 first)
    {
       if (countStringUnits(text) <= first + 2)
          return Point3F(0.0f, 0.0f, 0.0f);
-      F32 x = F32(std::atof(getStringUnit(text, first)));
-      F32 y = F32(std::atof(getStringUnit(text, first + 1)));
-      F32 z = F32(std::atof(getStringUnit(text, first + 2)));
-      return Point3F(x, y, z);
+      return Point3F(numbers.unit(text, first), numbers.unit(text, first + 1), numbers.unit(text, first + 2));
+   }
+
+   bool readTwoNumbers(const char* text, Point2F& point)
+   {
+      if (countStringUnits(text) != 2)
+         return false;
+      F32 x = 0.0f, y = 0.0f;
+      if (!ScriptNumbers::readFloat(getStringUnit(text, 0), x) || !ScriptNumbers::readFloat(getStringUnit(text, 1), y))
+         return false;
+      point.set(x, y);
+      return true;
    }
 
    const char* skipSeparators(const char* text)
@@ -134,20 +141,20 @@ namespace K2D
       return text;
    }
 
-   bool pointArgument(S32 argc, const char** argv, S32 first, Point2F& point, S32& next)
+   bool pointArgument(ScriptNumbers& numbers, S32 argc, const char** argv, S32 first, Point2F& point, S32& next)
    {
       if (first >= argc)
          return false;
       U32 units = countStringUnits(argv[first]);
       if (units == 2)
       {
-         point = unitsToVector2(argv[first], 0);
+         point = unitsToVector2(numbers, argv[first], 0);
          next = first + 1;
          return true;
       }
       if (units == 1 && first + 1 < argc)
       {
-         point.set(strToFloat(argv[first]), strToFloat(argv[first + 1]));
+         point.set(numbers.f32(argv[first]), numbers.f32(argv[first + 1]));
          next = first + 2;
          return true;
       }
@@ -159,16 +166,16 @@ namespace K2D
       for (F32 value : values)
          if (!std::isfinite(value))
          {
-            Con::error("%s - Invalid value (infinite or NaN)!", method);
+            ScriptNumbers::printRefusal(method);
             return false;
          }
       return true;
    }
 
-   bool onlyPointArgument(S32 argc, const char** argv, Point2F& point)
+   bool onlyPointArgument(ScriptNumbers& numbers, S32 argc, const char** argv, Point2F& point)
    {
       S32 next = 0;
-      return pointArgument(argc, argv, 2, point, next) && next == argc;
+      return pointArgument(numbers, argc, argv, 2, point, next) && next == argc;
    }
 
    k2dVector transformPoint(const k2dRotationMatrix& m, const k2dVector& point, const k2dVector& offset)
@@ -378,6 +385,11 @@ ConsoleSetType(Point2FVector)
    else
       Con::print("Vector<Point2F> must be set as { a, b, c, ... } or \"a b c ...\"");
 }
+
+static const bool gPointListKind = [] {
+   ScriptNumbers::setTypeKind(TypePoint2FVector, ScriptNumbers::Floats);
+   return true;
+}();
 
 //-----------------------------------------------------------------------------
 // Script functions.

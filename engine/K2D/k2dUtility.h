@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 class MRandomLCG;
+class ScriptNumbers;
 class k2dSceneGraph;
 struct k2dCollisionStatus;
 
@@ -83,17 +84,23 @@ namespace K2D
    // The unit copied into one shared buffer (cut to its size); "" when the
    // text has no such unit. Each call overwrites the buffer.
    const char* getStringUnit(const char* text, U32 index);
-   k2dVector unitsToVector2(const char* text, U32 first);
-   Point3F unitsToVector3(const char* text, U32 first);
+   // Two (three) units from first on as a vector, each read through the
+   // call's number check; zero when the text has fewer units.
+   k2dVector unitsToVector2(ScriptNumbers& numbers, const char* text, U32 first);
+   Point3F unitsToVector3(ScriptNumbers& numbers, const char* text, U32 first);
    const char* skipSeparators(const char* text);
+   // A text of exactly two units that are finite numbers within the float
+   // range, as a point; false, and point untouched, for any other text.
+   bool readTwoNumbers(const char* text, Point2F& point);
 
-   // ---- point arguments of script methods
+   // ---- point arguments of script methods, read through the call's number
+   // check (the caller asks numbers.ok() before it acts)
    // A point at argv[first]: one argument of two units, or a single number
    // and the argument after it. next is the index after the point. False,
    // with point and next untouched, for any other form.
-   bool pointArgument(S32 argc, const char** argv, S32 first, Point2F& point, S32& next);
+   bool pointArgument(ScriptNumbers& numbers, S32 argc, const char** argv, S32 first, Point2F& point, S32& next);
    // A point at argv[2] that is the last argument.
-   bool onlyPointArgument(S32 argc, const char** argv, Point2F& point);
+   bool onlyPointArgument(ScriptNumbers& numbers, S32 argc, const char** argv, Point2F& point);
 
    // ---- transforms
    k2dVector transformPoint(const k2dRotationMatrix& m, const k2dVector& point, const k2dVector& offset);

@@ -10,6 +10,7 @@
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
+#include "console/nativeObjectCheck.h"
 #include "console/simBase.h"
 #include "console/simDataBlock.h"
 #include "console/simDictionary.h"
@@ -1261,6 +1262,8 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                                entry->mNamespace->getName(), fnName, S32(gEvalState.thisObject->getId()));
             gStringStack.setStringValue("");
          }
+         else if (!Con::nativeAcceptsObject(entry, gEvalState.thisObject))
+            gStringStack.setStringValue(Con::emptyNativeResult(entry));
          else
          {
             SimObject* object = gEvalState.thisObject;

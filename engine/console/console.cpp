@@ -7,6 +7,7 @@
 #include "console/consoleInternal.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
+#include "console/remoteLineScope.h"
 #include "console/simBase.h"
 #include "console/simEvents.h"
 #include "console/simObject.h"
@@ -162,6 +163,16 @@ namespace Con
 
    void emitMessage(const char* format, va_list args, ConsoleLevel level, S32 type)
    {
+      // Lines another host causes are limited per kind (remoteLineScope.h).
+      if (remoteLinesLimited())
+      {
+         va_list copy;
+         va_copy(copy, args);
+         bool admitted = admitRemoteLine(format, level, type, copy);
+         va_end(copy);
+         if (!admitted)
+            return;
+      }
       MutexLocker lock(consoleLock());
 
       char buffer[4096];

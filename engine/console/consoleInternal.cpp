@@ -1225,6 +1225,11 @@ namespace Con
       return child->attachParent(parent);
    }
 
+   // Objects link their class, superclass and name namespaces by name. The
+   // namespace of an engine class is never one of those: its methods would
+   // then reach objects of another class, and its own chain, shared by every
+   // object of the class, would change with one object's fields. Engine
+   // classes are linked to their parents once, at start-up (linkParent).
    bool linkParentByName(const char* parentName, const char* childName)
    {
       if (!parentName || !childName)
@@ -1233,16 +1238,24 @@ namespace Con
       Namespace* child = Namespace::find(gStringTable->intern(childName));
       if (!parent || !child)
          return false;
+      if (child->getClassRep())
+      {
+         Con::error("Error: cannot link namespace %s under %s: it is the namespace of an engine class.",
+                    nameText(child->getName()), nameText(parent->getName()));
+         return false;
+      }
       return child->attachParent(parent);
    }
 
+   // Undoes a link of linkParentByName; an engine class's namespace, never
+   // linked by name, keeps its parent.
    bool unlinkParentByName(const char* parentName, const char* childName)
    {
       if (!parentName || !childName)
          return false;
       Namespace* parent = Namespace::find(gStringTable->intern(parentName));
       Namespace* child = Namespace::find(gStringTable->intern(childName));
-      if (!parent || !child)
+      if (!parent || !child || child->getClassRep())
          return false;
       return child->detachParent(parent);
    }

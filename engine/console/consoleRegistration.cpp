@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "console/consoleStaticMethod.h"
+#include "console/nativeObjectCheck.h"
 #include "console/simObject.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
@@ -176,6 +177,64 @@ namespace Con
 }
 
 // ---------------------------------------------------------------------------
+// The class of a native method's object
+
+namespace
+{
+   // The engine class whose method a native entry is, or null (a global
+   // function, a static method). While a package is active, the entries a
+   // namespace held before sit in the package's namespace of the same name.
+   const AbstractClassRep* methodClassOf(const NamespaceEntry* entry)
+   {
+      if (entry->mStaticMethod || entry->mKind < StringCallbackKind || entry->mKind > BoolCallbackKind)
+         return nullptr;
+      Namespace* ns = entry->mNamespace;
+      if (!ns || !ns->getName())
+         return nullptr;
+      if (const AbstractClassRep* rep = ns->getClassRep())
+         return rep;
+      if (!ns->getPackage())
+         return nullptr;
+      Namespace* base = Namespace::find(ns->getName());
+      return base ? base->getClassRep() : nullptr;
+   }
+}
+
+namespace Con
+{
+   bool nativeAcceptsObjectSlow(const NamespaceEntry* entry, SimObject* object)
+   {
+      const AbstractClassRep* methodClass = methodClassOf(entry);
+      if (!methodClass)
+         return true;
+      if (object)
+      {
+         for (const AbstractClassRep* walk = object->classRep(); walk; walk = walk->getParentClass())
+            if (walk == methodClass)
+               return true;
+         Con::error("%s::%s - object %d (%s) is not of that class.", methodClass->getClassName(),
+                    entry->mFunctionName, S32(object->getId()), object->getClassName());
+      }
+      else
+         Con::error("%s::%s - no object to call the method on.", methodClass->getClassName(), entry->mFunctionName);
+      return false;
+   }
+
+   const char* emptyNativeResult(const NamespaceEntry* entry)
+   {
+      switch (entry->mKind)
+      {
+      case IntCallbackKind:
+      case FloatCallbackKind:
+      case BoolCallbackKind:
+         return "0";
+      default:
+         return "";
+      }
+   }
+}
+
+// ---------------------------------------------------------------------------
 // NamespaceEntry
 
 void NamespaceEntry::clear()
@@ -218,6 +277,8 @@ const char* NamespaceEntry::invoke(S32 argc, const char** argv, EvalContext* sta
                       mNamespace->getName() ? mNamespace->getName() : "", mFunctionName);
       return "";
    }
+   if (!Con::nativeAcceptsObject(this, object))
+      return Con::emptyNativeResult(this);
 
    // Callbacks read every text they are given; a null text from a native
    // caller (the name of an unnamed object, say) reads as "".

@@ -1,6 +1,7 @@
 #include "console/consoleTypes.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simObject.h"
 #include "console/simObjectRefType.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // ---------------------------------------------------------------------------
 // The type list and id table
@@ -118,6 +120,15 @@ V_BASIC_TYPE(Enum, "enumval", S32, 10, )
 V_BASIC_TYPE(Flag, "flag", S32, 11, )
 V_BASIC_TYPE(ColorF, "ColorF", ColorF, 12, )
 V_BASIC_TYPE(ColorI, "ColorI", ColorI, 13, )
+
+// The numbers the basic types hold (the types above are made first).
+static const bool gBasicTypeKinds = [] {
+   for (S32 id : {TypeS8, TypeS32, TypeS32Vector, TypeColorI})
+      ScriptNumbers::setTypeKind(id, ScriptNumbers::Integers);
+   for (S32 id : {TypeF32, TypeF32Vector, TypeColorF})
+      ScriptNumbers::setTypeKind(id, ScriptNumbers::Floats);
+   return true;
+}();
 
 // The object references: a field holds a SimObjectPtr<SimObject>.
 S32 TypeSimObjectPtr = -1;

@@ -27,6 +27,7 @@
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
+#include "console/nativeObjectCheck.h"
 #include "console/simBase.h"
 #include "console/simObject.h"
 #include "console/stringStack.h"
@@ -1099,6 +1100,11 @@ namespace
          return result;
       }
       SimObject* const object = gEvalState.thisObject;
+      if (!Con::nativeAcceptsObject(entry, object))
+      {
+         gStringStack.setStringValue(Con::emptyNativeResult(entry));
+         return result;
+      }
       // A native method whose script deletes its own object: the object is
       // freed when the method has returned.
       SimObject::HandlerGuard guard(object);

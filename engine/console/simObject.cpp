@@ -7,6 +7,7 @@
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
 #include "console/numberText.h"
+#include "console/scriptNumbers.h"
 #include "console/simDictionary.h"
 #include "console/simEvents.h"
 #include "console/simSet.h"
@@ -439,6 +440,14 @@ void SimObject::setFieldText(InternedString fieldName, const char* index, const 
          S32 element = index ? strToInt(index) : 0;
          if (field->elementCount >= 1 && element >= 0 && element < field->elementCount)
          {
+            // A text whose numbers the field's type cannot hold (infinite,
+            // NaN, past the type's range) is refused before anything acts.
+            if (!ScriptNumbers::textFits(ScriptNumbers::typeKind(field->type), value))
+            {
+               ScriptNumbers::printRefusal(getClassName(), fieldName, false,
+                                           ScriptNumbers::textFits(ScriptNumbers::Floats, value));
+               return;
+            }
             // The type readies the text (file names are expanded) into a
             // private buffer of any length (on the stack for short texts);
             // the set callback sees that private copy.

@@ -5,6 +5,7 @@
 #include "math/mathTypes.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "math/mBox.h"
 #include "math/mMathFn.h"
 #include "math/mMatrix.h"
@@ -16,6 +17,7 @@
 #include "platform/platformString.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace
 {
@@ -278,6 +280,15 @@ ConsoleSetType(Box3F)
    else
       Con::print("Box3F must be set as \"xMin yMin zMin xMax yMax zMax\"");
 }
+
+// The numbers the math types hold.
+static const bool gMathTypeKinds = [] {
+   for (S32 id : {TypePoint2I, TypeRectI})
+      ScriptNumbers::setTypeKind(id, ScriptNumbers::Integers);
+   for (S32 id : {TypePoint2F, TypePoint3F, TypePoint4F, TypeRectF, TypeMatrixPosition, TypeMatrixRotation, TypeBox3F})
+      ScriptNumbers::setTypeKind(id, ScriptNumbers::Floats);
+   return true;
+}();
 
 // ---- vectors
 

@@ -6,6 +6,7 @@
 #include "platform/platformNet.h"
 
 #include "console/console.h"
+#include "console/remoteLineScope.h"
 #include "game/gameInterface.h"
 #include "platform/event.h"
 #include "platform/platform.h"
@@ -753,6 +754,8 @@ void Sockets::pollDatagrams()
          continue;
       if (std::size_t(count) > sizeof(record.data))
       {
+         // Another host may send these without end (remoteLineScope.h).
+         Con::RemoteLineScope scope;
          char text[MaxAddressText];
          formatAddress(sender, text);
          Con::error("Sockets::pollDatagrams - datagram of %d bytes from %s is longer than %d bytes; dropped.",

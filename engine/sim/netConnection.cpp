@@ -507,7 +507,6 @@ void NetConnection::onAckResult(bool delivered)
 
 void NetConnection::onDataPacket(BitStream* stream)
 {
-   mHeardFromPeer = true;
    clearLastError();
    readRateBlocks(stream);
    SimObjectPtr<NetConnection> self(this);
@@ -516,8 +515,12 @@ void NetConnection::onDataPacket(BitStream* stream)
    else
       readPacketBody(stream);
    // What the events did may have deleted the connection.
-   if (self && mLastError[0])
+   if (!self)
+      return;
+   if (mLastError[0])
       onPacketError(mLastError);
+   else if (stream->isValid() && isEstablished())
+      mHeardFromPeer = true;
 }
 
 NetConnection::SentPacketRecord* NetConnection::newSentPacketRecord()

@@ -281,8 +281,9 @@ public:
    bool isConnectionToServer() const { return (mConnectionFlags & IsToServer) != 0; }
    U32 getNetClassGroup() const { return mNetClassGroup; }
    bool isInConnectionList() const { return mInList; }
-   // True once a data packet of the peer arrived (a server's connection is
-   // "waiting" until then: its client never spoke on it).
+   // True once the peer answered as a client does: a data packet that read
+   // cleanly and acknowledged one of this side's data packets (a server's
+   // connection is "waiting" until then).
    bool hasHeardFromPeer() const { return mHeardFromPeer; }
    const Rate& currentRate() const { return mCurRate; }
    const Rate& maxRate() const { return mMaxRate; }
@@ -304,6 +305,8 @@ public:
    U32 mConnectSendTime = 0;
    U32 mChallengeDigest[4] = {0, 0, 0, 0};
    U32 mProtocolVersion = 0;
+   // Server side: the frame clock when the connect request was accepted.
+   U32 mAcceptTime = 0;
 
    // ---- the global list
    static NetConnection* getConnectionList() { return smConnectionList; }

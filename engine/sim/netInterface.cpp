@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/remoteLineScope.h"
 #include "core/bitStream.h"
 #include "game/gameInterface.h"
 #include "platform/event.h"
@@ -16,15 +17,19 @@
 #include <openssl/md5.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/random.h>
+#include <unordered_map>
 #include <vector>
 
 NetInterface* gNetInterface = nullptr;
 
 namespace
 {
+   S32 gMaxConnectionsPerAddress = NetInterface::DefaultMaxConnectionsPerAddress;
    S32 gMaxWaitingPerAddress = NetInterface::DefaultMaxWaitingPerAddress;
    S32 gMaxWaitingConnections = NetInterface::DefaultMaxWaitingConnections;
 
@@ -155,8 +160,14 @@ NetInterface::~NetInterface()
 
 void NetInterface::consoleSetup()
 {
+   Con::bindVariable("pref::Net::MaxConnectionsPerAddress", TypeS32, &gMaxConnectionsPerAddress);
    Con::bindVariable("pref::Net::MaxWaitingPerAddress", TypeS32, &gMaxWaitingPerAddress);
    Con::bindVariable("pref::Net::MaxWaitingConnections", TypeS32, &gMaxWaitingConnections);
+}
+
+U32 NetInterface::getMaxConnectionsPerAddress()
+{
+   return gMaxConnectionsPerAddress < 1 ? 1u : U32(gMaxConnectionsPerAddress);
 }
 
 U32 NetInterface::getMaxWaitingPerAddress()
@@ -169,13 +180,26 @@ U32 NetInterface::getMaxWaitingConnections()
    return gMaxWaitingConnections < 1 ? 1u : U32(gMaxWaitingConnections);
 }
 
-U32 NetInterface::countWaiting(const TransportAddress* host)
+namespace
+{
+   bool isServerConnection(const NetConnection* connection)
+   {
+      U32 flags = connection->getConnectionFlags();
+      return !(flags & NetConnection::IsToServer) && (flags & NetConnection::IsNetworked);
+   }
+}
+
+bool NetInterface::isWaiting(const NetConnection* connection)
+{
+   return isServerConnection(connection) && !connection->hasHeardFromPeer();
+}
+
+U32 NetInterface::countConnections(const TransportAddress* host, bool waitingOnly, const NetConnection* except)
 {
    U32 count = 0;
    for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())
    {
-      U32 flags = c->getConnectionFlags();
-      if ((flags & NetConnection::IsToServer) || !(flags & NetConnection::IsNetworked) || c->hasHeardFromPeer())
+      if (c == except || !isServerConnection(c) || (waitingOnly && c->hasHeardFromPeer()))
          continue;
       if (!host || sameHost(c->remoteAddress(), *host))
          count++;
@@ -221,35 +245,66 @@ void NetInterface::processPacket(const PacketEventData* event)
    TransportAddress sender = senderOf(event);
    BitStream stream(const_cast<U8*>(event->data), size);
 
+   // What a client or a stranger sends may print lines: limited per kind
+   // (remoteLineScope.h). A server this program connected to is trusted
+   // with its own connection's lines.
    if (event->data[0] & 1)
    {
-      if (NetConnection* connection = NetConnection::lookupByAddress(sender))
+      NetConnection* connection = NetConnection::lookupByAddress(sender);
+      if (!connection)
+         return;
+      if (connection->isConnectionToServer())
+      {
          connection->receiveRawPacket(&stream);
+         return;
+      }
+      Con::RemoteLineScope scope;
+      connection->receiveRawPacket(&stream);
       return;
    }
 
+   // Server queries are the game interface's: it limits the lines of the
+   // queries it answers, not those of the answers to its own queries.
    U32 type = stream.unpackUInt(8);
    if (type <= LastQueryPacket)
    {
       onQueryPacket(sender, type, &stream);
       return;
    }
+   // The answers to this program's own attempts (a challenge, a refusal, an
+   // acceptance) act only once matched with the attempt, and the server's
+   // disconnect only with its connection's sequence: what follows the match
+   // is the attempt's own doing. Everything else may come from anyone.
+   switch (type)
+   {
+   case ConnectChallengeResponse:
+      onChallengeResponse(sender, &stream);
+      return;
+   case ConnectRefusal:
+      onRefusal(sender, &stream);
+      return;
+   case ConnectAcceptance:
+      onAcceptance(sender, &stream);
+      return;
+   case DisconnectPacket:
+      if (NetConnection* connection = NetConnection::lookupByAddress(sender))
+         if (connection->isConnectionToServer())
+         {
+            onDisconnectPacket(sender, &stream);
+            return;
+         }
+      break;
+   default:
+      break;
+   }
+   Con::RemoteLineScope scope;
    switch (type)
    {
    case ConnectChallengeRequest:
       onChallengeRequest(sender, &stream);
       break;
-   case ConnectChallengeResponse:
-      onChallengeResponse(sender, &stream);
-      break;
    case ConnectRequest:
       onConnectRequest(sender, &stream);
-      break;
-   case ConnectRefusal:
-      onRefusal(sender, &stream);
-      break;
-   case ConnectAcceptance:
-      onAcceptance(sender, &stream);
       break;
    case DisconnectPacket:
       onDisconnectPacket(sender, &stream);
@@ -314,7 +369,11 @@ void NetInterface::emitConnectRequest(NetConnection* connection)
 
 void NetInterface::onChallengeResponse(const TransportAddress& sender, BitStream* stream)
 {
-   Con::print("Got Connect challenge Response");
+   {
+      // Printed before the match: anyone may send these.
+      Con::RemoteLineScope scope;
+      Con::print("Got Connect challenge Response");
+   }
    U32 sequence = stream->unpackUInt(32);
    if (!stream->isValid())
       return;
@@ -412,12 +471,22 @@ void NetInterface::computeChallengeDigest(const TransportAddress& address, U32 c
 void NetInterface::onChallengeRequest(const TransportAddress& sender, BitStream* stream)
 {
    U32 sequence = stream->unpackUInt(32);
-   // A host with its share of waiting connections is refused at once (its
-   // requests proved its address, so the refusal goes nowhere else), and
-   // its attempts are counted rather than printed one by one.
-   if (mAllowConnections && stream->isValid() &&
-       countWaiting(&sender) >= getMaxWaitingPerAddress() && refuseWhenBusy(sender, sequence))
-      return;
+   // A host with its share of connections, or of waiting ones, is refused
+   // at once (a refusal goes only to the address the request came from),
+   // unless the attempt may replace the connection of its exact address.
+   if (mAllowConnections && stream->isValid() && !NetConnection::lookupByAddress(sender))
+   {
+      if (countConnections(&sender, false) >= getMaxConnectionsPerAddress())
+      {
+         refuseConnection(sender, sequence, AddressFullReason);
+         return;
+      }
+      if (countConnections(&sender, true) >= getMaxWaitingPerAddress())
+      {
+         refuseConnection(sender, sequence, BusyReason);
+         return;
+      }
+   }
    char text[Sockets::MaxAddressText];
    Sockets::formatAddress(sender, text, sizeof(text));
    Con::print("Got Connect challenge Request from %s", text);
@@ -465,9 +534,10 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
 
    if (existing && existing->mConnectSequence > sequence)
       return;
-   // A newer request of a connection that is still waiting takes its place.
-   bool replacesWaiting = existing && !existing->hasHeardFromPeer();
-   if (!replacesWaiting && refuseWhenBusy(sender, sequence))
+   // A newer request from the address of a connection takes its place.
+   F32 asked = noteRequest(sender);
+   NetConnection* victim = nullptr;
+   if (!admitConnection(sender, sequence, asked, existing, &victim))
       return;
 
    // The named class must be a connection class that may be created
@@ -480,8 +550,14 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    if (!rep || !rep->isClass(NetConnection::staticRep()) || !NetConnection::isRemoteCreatable(rep))
       return;
 
-   if (existing)
-      existing->dispose();
+   // What the replaced connection's and the victim's drop run may delete
+   // either; neither is touched after that.
+   SimObjectPtr<NetConnection> replaced(existing);
+   SimObjectPtr<NetConnection> letGo(victim);
+   if (letGo)
+      letGo->dropWithReason(BusyReason);
+   if (replaced)
+      replaced->dispose();
 
    ConsoleObject* object = rep->create();
    NetConnection* connection = object ? dynamic_cast<NetConnection*>(object) : nullptr;
@@ -499,6 +575,7 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->setRemoteAddress(sender);
    connection->setConnectionFlag(NetConnection::IsNetworked);
    connection->mConnectSequence = sequence;
+   connection->mAcceptTime = Platform::getFrameClockMs();
    std::memcpy(connection->mChallengeDigest, digest, sizeof(digest));
 
    char reason[NetConnection::LastErrorSize];
@@ -523,41 +600,125 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->onEstablished(false);
 }
 
-bool NetInterface::refuseWhenBusy(const TransportAddress& sender, U32 connectSequence)
+bool NetInterface::admitConnection(const TransportAddress& sender, U32 connectSequence, F32 senderCount,
+                                   const NetConnection* existing, NetConnection** victim)
 {
-   U32 fromHost = countWaiting(&sender);
-   U32 total = countWaiting(nullptr);
-   if (fromHost < getMaxWaitingPerAddress() && total < getMaxWaitingConnections())
-      return false;
-   emitRefusal(sender, connectSequence, BusyReason);
-   U32 now = Platform::getFrameClockMs();
-   reportRefusals(now, false);
-   if (mRefusalReported)
+   *victim = nullptr;
+   if (countConnections(&sender, false, existing) >= getMaxConnectionsPerAddress())
    {
-      mRefusalsUnreported++;
-      return true;
+      refuseConnection(sender, connectSequence, AddressFullReason);
+      return false;
    }
-   char text[Sockets::MaxAddressText];
-   Sockets::formatAddress(sender, text, sizeof(text));
-   Con::warn("NetInterface - refused a connection from %s: %s (%u waiting from that host, %u in all).", text,
-             BusyReason, fromHost, total);
-   mRefusalReported = true;
-   mRefusalReportTime = now;
+   if (countConnections(&sender, true, existing) >= getMaxWaitingPerAddress())
+   {
+      refuseConnection(sender, connectSequence, BusyReason);
+      return false;
+   }
+   if (countConnections(nullptr, true, existing) < getMaxWaitingConnections())
+      return true;
+
+   // Every host together holds the most waiting connections. The host
+   // that asked most lately (a host holding many asked for each) gives up
+   // its oldest to a sender that asked less than half as much: a new
+   // player gets in, and a flood from many addresses lets go of its own
+   // connections, not of a player's that is still answering. Hosts that
+   // ask alike are not let in turn by turn (each new connection costs the
+   // game its join): they wait for the time-out of waiting connections.
+   F32 most = 0.0f;
+   NetConnection* oldest = nullptr;
+   for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())
+   {
+      if (c == existing || !isWaiting(c))
+         continue;
+      F32 count = requestCount(c->remoteAddress());
+      if (!oldest || count > most || (count == most && S32(c->mAcceptTime - oldest->mAcceptTime) < 0))
+      {
+         most = count;
+         oldest = c;
+      }
+   }
+   if (!oldest || !(senderCount < most * 0.5f))
+   {
+      refuseConnection(sender, connectSequence, BusyReason);
+      return false;
+   }
+   *victim = oldest;
    return true;
 }
 
-void NetInterface::reportRefusals(U32 now, bool force)
+namespace
 {
-   if (!mRefusalReported || (!force && now - mRefusalReportTime < RefusalReportInterval))
-      return;
-   if (mRefusalsUnreported)
-      Con::warn("NetInterface - refused %u more connect attempts in the last %u s: %s.", mRefusalsUnreported,
-                (now - mRefusalReportTime + 999) / 1000, BusyReason);
-   // An interval without refusals ends the series: the next one is printed
-   // at once.
-   mRefusalReported = mRefusalsUnreported != 0;
-   mRefusalsUnreported = 0;
-   mRefusalReportTime = now;
+   struct HostRequests
+   {
+      F32 count = 0.0f;
+      U32 time = 0;   // frame clock of the count
+   };
+
+   // The hosts' counts, by kind and network address (what sameHost
+   // compares for IP; IPX sockets never open here).
+   std::unordered_map<U64, HostRequests>& hostRequests()
+   {
+      static auto* table = new std::unordered_map<U64, HostRequests>;
+      return *table;
+   }
+
+   U64 hostKey(const TransportAddress& host)
+   {
+      return U64(host.kind) << 32 | U64(host.net[0]) << 24 | U64(host.net[1]) << 16 | U64(host.net[2]) << 8 |
+             U64(host.net[3]);
+   }
+
+   // An entry's count as it stands now.
+   F32 countNow(const HostRequests& entry, U32 now)
+   {
+      return entry.count * std::exp2(-F32(now - entry.time) / F32(NetInterface::RequestCountHalfLife));
+   }
+}
+
+F32 NetInterface::requestCount(const TransportAddress& host)
+{
+   std::unordered_map<U64, HostRequests>& table = hostRequests();
+   auto found = table.find(hostKey(host));
+   return found == table.end() ? 0.0f : countNow(found->second, Platform::getFrameClockMs());
+}
+
+F32 NetInterface::noteRequest(const TransportAddress& host)
+{
+   U32 now = Platform::getFrameClockMs();
+   std::unordered_map<U64, HostRequests>& table = hostRequests();
+   U64 key = hostKey(host);
+   auto found = table.find(key);
+   if (found == table.end() && table.size() >= TrackedHosts)
+   {
+      auto lowest = table.begin();
+      F32 lowestCount = countNow(lowest->second, now);
+      for (auto i = table.begin(); i != table.end(); ++i)
+      {
+         F32 count = countNow(i->second, now);
+         if (count < lowestCount)
+         {
+            lowest = i;
+            lowestCount = count;
+         }
+      }
+      table.erase(lowest);
+   }
+   HostRequests& entry = table[key];
+   F32 before = countNow(entry, now);
+   entry.count = before + 1.0f;
+   entry.time = now;
+   return before;
+}
+
+void NetInterface::refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason)
+{
+   emitRefusal(sender, connectSequence, reason);
+   char text[Sockets::MaxAddressText];
+   Sockets::formatAddress(sender, text, sizeof(text));
+   Con::warn("NetInterface - refused a connection from %s: %s (%u from that host, %u of them waiting; %u waiting in "
+             "all).",
+             text, reason, countConnections(&sender, false), countConnections(&sender, true),
+             countConnections(nullptr, true));
 }
 
 void NetInterface::emitRefusal(const TransportAddress& address, U32 connectSequence, const char* reason)
@@ -645,7 +806,7 @@ void NetInterface::checkConnectionTimers()
    }
 
    mLastTimerCheck = now;
-   reportRefusals(now, false);
+   Con::reportRemoteLines();
 
    std::vector<SimObjectPtr<NetConnection>> connections;
    for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())
@@ -655,8 +816,15 @@ void NetInterface::checkConnectionTimers()
       NetConnection* connection = c.get();
       if (!connection || !connection->isInConnectionList())
          continue;
-      if (connection->checkTimeout(now))
+      // A client that never answered is let go after MaxWaitingTime, not
+      // after the keep-alive's full time-out. What the time-out of a
+      // client's connection prints is the client's doing.
+      bool expired = isWaiting(connection) && now - connection->mAcceptTime > U32(MaxWaitingTime);
+      if (expired || connection->checkTimeout(now))
       {
+         std::optional<Con::RemoteLineScope> scope;
+         if (isServerConnection(connection))
+            scope.emplace();
          connection->onTimedOut();
          if (c)
             connection->dispose();

@@ -16,6 +16,13 @@
 // at the address it claims, so the server keeps no state before a valid
 // request. The interface also re-sends handshake packets of pending attempts,
 // gives them up, and runs the keep-alive check of established connections.
+//
+// A server bounds what other hosts hold: connections per host in every
+// state, and connections whose client has not answered yet (per host and in
+// all), which are let go after a few seconds. The lines that strangers'
+// datagrams and clients' packets cause are limited per kind
+// (console/remoteLineScope.h); the scope is opened here, where every
+// datagram comes in.
 #pragma once
 
 #include "core/tVector.h"
@@ -47,16 +54,28 @@ public:
       ResendInterval = 2500,       // ms before a handshake packet is sent again
       MaxConnectSends = 5,         // handshake packets sent before giving up
       MaxReasonLength = 255,
-      // Server connections whose client has not spoken on them yet (no
-      // data packet since the acceptance): at most this many from one host
-      // (pref::Net::MaxWaitingPerAddress) and in all (pref::Net::
-      // MaxWaitingConnections). Attempts beyond are refused.
+      // A server's connections from one host (any port), in every state:
+      // room for a household or a LAN behind one address
+      // (pref::Net::MaxConnectionsPerAddress).
+      DefaultMaxConnectionsPerAddress = 16,
+      // Server connections whose client has not answered yet (no data packet
+      // that reads cleanly and acknowledges one of the server's): at most
+      // this many from one host (pref::Net::MaxWaitingPerAddress) and in all
+      // (pref::Net::MaxWaitingConnections). A client answers within a
+      // fraction of a second, so few wait at once; each may hold the ghost
+      // tables of a game that starts ghosting at the join (about 400 KB).
       DefaultMaxWaitingPerAddress = 8,
-      DefaultMaxWaitingConnections = 64,
-      // Refusals for that reason are printed once per interval, with a count.
-      RefusalReportInterval = 5000,
+      DefaultMaxWaitingConnections = 32,
+      // A connection still waiting this long after its acceptance is let go
+      // (ms); a client answers within a few packets.
+      MaxWaitingTime = 5000,
+      // The hosts whose recent connect requests are counted, and the time
+      // in which such a count halves (ms).
+      TrackedHosts = 1024,
+      RequestCountHalfLife = 2000,
    };
    static constexpr const char* BusyReason = "Too many connections waiting";
+   static constexpr const char* AddressFullReason = "Too many connections from this address";
 
    NetInterface();
    virtual ~NetInterface();
@@ -83,9 +102,13 @@ public:
    NetConnection* lookupPending(const TransportAddress& address, U32 connectSequence);
    U32 pendingCount() const { return U32(mPending.size()); }
 
-   // ---- server connections waiting for their client's first data packet
-   // The count in all, and from the host of an address (any port).
-   static U32 countWaiting(const TransportAddress* host);
+   // ---- server connections
+   // True for a server connection whose client has not answered yet.
+   static bool isWaiting(const NetConnection* connection);
+   // Server connections from the host of an address (any port; every host
+   // when null), all or only the waiting ones, leaving out one (null: none).
+   static U32 countConnections(const TransportAddress* host, bool waitingOnly, const NetConnection* except = nullptr);
+   static U32 getMaxConnectionsPerAddress();
    static U32 getMaxWaitingPerAddress();
    static U32 getMaxWaitingConnections();
    static void consoleSetup();
@@ -106,10 +129,24 @@ protected:
    void emitRefusal(const TransportAddress& address, U32 connectSequence, const char* reason);
    void emitAcceptance(NetConnection* connection);
    void seedChallengeWords();
-   // True when one more waiting connection from the sender's host would pass
-   // a bound: the attempt is then refused (and counted for the report).
-   bool refuseWhenBusy(const TransportAddress& sender, U32 connectSequence);
-   void reportRefusals(U32 now, bool force);
+   // Whether a new connection from sender (replacing existing, the one of
+   // its exact address, when set) keeps within the bounds. When all hosts
+   // together hold the most waiting connections, a new host is not refused
+   // for what others hold: the host that asked most lately (see
+   // noteRequest) makes room with its oldest waiting connection (*victim,
+   // to be let go), as long as the sender asked less than half as much.
+   // False: refused (the peer hears why).
+   bool admitConnection(const TransportAddress& sender, U32 connectSequence, F32 senderCount,
+                        const NetConnection* existing, NetConnection** victim);
+   void refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason);
+
+   // The connect requests of a host with a proven address (the digest
+   // matched), counted with a half-life of RequestCountHalfLife: a flood
+   // keeps its hosts' counts high, a player's join hardly shows. At most
+   // TrackedHosts hosts are kept; a new one takes the place of the lowest
+   // count. noteRequest counts one and returns the count before it.
+   static F32 noteRequest(const TransportAddress& host);
+   static F32 requestCount(const TransportAddress& host);
    // A fresh connect sequence: unpredictable, and rising within one run.
    U32 nextConnectSequence();
 
@@ -120,11 +157,6 @@ protected:
    bool mAllowConnections = true;
    U32 mLastConnectSequence = 0;
    bool mConnectSequenceReady = false;
-   // Busy refusals: when the last report was printed, and how many came
-   // since.
-   U32 mRefusalReportTime = 0;
-   bool mRefusalReported = false;
-   U32 mRefusalsUnreported = 0;
 };
 
 // The one network interface; null while none exists.

@@ -3,6 +3,7 @@
 #include "K2D/k2dQuadBatch.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "gui/core/guiDefaultControlRender.h"
@@ -229,6 +230,9 @@ void guiK2DObjectCtrl::renderPicture(const RectI& control, const RectI& picture)
 ConsoleMethod(guiK2DObjectCtrl, setSceneObject, void, 3, 3,
               "(string object-id/name) - Set the K2D sceneObject displayed in the control.")
 {
+   ScriptNumbers numbers("guiK2DObjectCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSceneObject(argv[2]);
 }
 

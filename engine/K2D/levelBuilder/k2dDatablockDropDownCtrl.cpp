@@ -3,6 +3,7 @@
 #include "K2D/k2dBaseDatablock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "core/unicode.h"
@@ -92,5 +93,8 @@ void K2DDatablockDropDownCtrl::refreshList()
 ConsoleMethod(K2DDatablockDropDownCtrl, setFilter, void, 2, 3,
               "obj.setFilter(datablock classname) - no parameters for all k2d datablocks")
 {
+   ScriptNumbers numbers("K2DDatablockDropDownCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFilter(argc > 2 ? argv[2] : "");
 }

@@ -5,6 +5,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
 #include "util/undo.h"
@@ -138,6 +139,9 @@ ConsoleMethod(LevelBuilderBaseTool, getToolTexture, const char*, 2, 2,
 ConsoleMethod(LevelBuilderBaseTool, setToolTexture, void, 3, 3,
               "%tool.setToolTexture(string - NO PATH - filename) - set the texture associated with this tool")
 {
+   ScriptNumbers numbers("LevelBuilderBaseTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setToolTexture(argv[2]);
 }
 

@@ -6,6 +6,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "K2D/levelBuilder/levelBuilderToolView.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 
 using namespace LevelBuilderToolView;
@@ -266,10 +267,16 @@ ConsoleMethod(LevelBuilderCameraTool, getCameraSize, const char*, 2, 2, "")
 
 ConsoleMethod(LevelBuilderCameraTool, setCameraPosition, void, 3, 3, "")
 {
-   object->setCameraPosition(K2D::unitsToVector2(argv[2], 0));
+   ScriptNumbers numbers("LevelBuilderCameraTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   object->setCameraPosition(K2D::unitsToVector2(numbers, argv[2], 0));
 }
 
 ConsoleMethod(LevelBuilderCameraTool, setCameraSize, void, 3, 3, "")
 {
-   object->setCameraSize(K2D::unitsToVector2(argv[2], 0));
+   ScriptNumbers numbers("LevelBuilderCameraTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   object->setCameraSize(K2D::unitsToVector2(numbers, argv[2], 0));
 }

@@ -9,6 +9,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
 #include "platform/platformString.h"
@@ -101,12 +102,9 @@ Point2F LevelBuilderCreateTool::getDefaultSize(LevelBuilderSceneWindow* window)
    if (k2dSceneObject* object = mCreatedObject)
       if (k2dSceneObjectDatablock* config = object->getConfigDatablock())
       {
-         const char* size = config->getFieldText(intern("size"), nullptr);
-         if (K2D::countStringUnits(size) == 2)
-         {
-            const k2dVector v = K2D::unitsToVector2(size, 0);
-            return Point2F(v.x, v.y);
-         }
+         Point2F size;
+         if (K2D::readTwoNumbers(config->getFieldText(intern("size"), nullptr), size))
+            return size;
       }
 
    const Point2I pixels = getDefaultPixelSize();
@@ -460,6 +458,9 @@ void UndoCreateAction::redo()
 
 ConsoleMethod(LevelBuilderCreateTool, createObject, S32, 4, 4, "sceneWindow, position")
 {
+   ScriptNumbers numbers("LevelBuilderCreateTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    LevelBuilderSceneWindow* window = dynamic_cast<LevelBuilderSceneWindow*>(Sim::lookupObject(argv[2]));
    if (!window)
       return 0;
@@ -468,6 +469,9 @@ ConsoleMethod(LevelBuilderCreateTool, createObject, S32, 4, 4, "sceneWindow, pos
 
 ConsoleMethod(LevelBuilderCreateTool, setAcquireCreatedObjects, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderCreateTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAcquireCreatedObjects(strToBool(argv[2]));
 }
 
@@ -479,17 +483,26 @@ ConsoleMethod(LevelBuilderCreateTool, getAcquireCreatedObjects, bool, 2, 2, "")
 ConsoleMethod(LevelBuilderCreateTool, setConfigDatablock, void, 3, 3,
               "Sets the script class namespace to link the created object to.")
 {
+   ScriptNumbers numbers("LevelBuilderCreateTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setConfigDatablock(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderCreateTool, setClassName, void, 3, 3,
               "Sets the script class namespace to link the created object to.")
 {
+   ScriptNumbers numbers("LevelBuilderCreateTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setObjectClassName(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderCreateTool, setSuperClassName, void, 3, 3,
               "Sets the script super class namespace to link the created object to.")
 {
+   ScriptNumbers numbers("LevelBuilderCreateTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setObjectSuperClassName(argv[2]);
 }

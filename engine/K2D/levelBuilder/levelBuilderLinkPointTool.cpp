@@ -12,6 +12,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "gui/core/guiTypes.h"
@@ -37,10 +38,8 @@ namespace
    Point2F sceneVector(k2dSceneGraph* graph, const char* field, const Point2F& fallback)
    {
       const char* text = graph ? graph->getFieldText(gStringTable->intern(field), nullptr) : nullptr;
-      if (K2D::countStringUnits(text) != 2)
-         return fallback;
-      const k2dVector v = K2D::unitsToVector2(text, 0);
-      return Point2F(v.x, v.y);
+      Point2F point;
+      return K2D::readTwoNumbers(text, point) ? point : fallback;
    }
 
    bool inside(const RectI& r, const Point2I& p)
@@ -438,6 +437,9 @@ void LevelBuilderLinkPointTool::drawToolOverlay(LevelBuilderSceneWindow* window)
 
 ConsoleMethod(LevelBuilderLinkPointTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderLinkPointTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!sceneObject)
    {

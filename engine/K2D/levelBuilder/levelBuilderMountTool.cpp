@@ -9,6 +9,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
@@ -384,6 +385,9 @@ bool LevelBuilderMountTool::recordDismount(LevelBuilderSceneEdit* sceneEdit, k2d
 
 ConsoleMethod(LevelBuilderMountTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderMountTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!sceneObject)
    {
@@ -400,6 +404,9 @@ ConsoleMethod(LevelBuilderMountTool, finishEdit, void, 2, 2, "Applies changes an
 
 ConsoleMethod(LevelBuilderMountTool, dismountObject, void, 4, 4, "Dismounts an object.")
 {
+   ScriptNumbers numbers("LevelBuilderMountTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    (void)object;
    LevelBuilderSceneEdit* sceneEdit = dynamic_cast<LevelBuilderSceneEdit*>(Sim::lookupObject(argv[2]));
    k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[3]));

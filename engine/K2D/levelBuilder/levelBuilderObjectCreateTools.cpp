@@ -15,6 +15,7 @@
 #include "K2D/k2dTileMap.h"
 #include "K2D/k2dTrigger.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -425,42 +426,66 @@ void LevelBuilderTileMapTool::setTileMap(const char* name)
 
 ConsoleMethod(LevelBuilder3DShapeTool, setShape, void, 3, 3, "Sets the shape for the created 3D shapes.")
 {
+   ScriptNumbers numbers("LevelBuilder3DShapeTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setShape(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderAnimatedSpriteTool, setAnimation, void, 3, 3,
               "Sets the animation for the created animated sprites.")
 {
+   ScriptNumbers numbers("LevelBuilderAnimatedSpriteTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setAnimation(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderChunkedSpriteTool, setImageMap, void, 3, 3,
               "Sets the image map for the created chunked sprites.")
 {
+   ScriptNumbers numbers("LevelBuilderChunkedSpriteTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setImageMap(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderParticleTool, setEffect, void, 3, 3, "Sets the effect file for the created particle effects.")
 {
+   ScriptNumbers numbers("LevelBuilderParticleTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setEffect(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderScrollerTool, setImageMap, void, 3, 3, "Sets the image map for the created scrollers.")
 {
+   ScriptNumbers numbers("LevelBuilderScrollerTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setImageMap(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderStaticSpriteTool, setImageMap, void, 3, 4, "Sets the image map for the created static sprites.")
 {
+   ScriptNumbers numbers("LevelBuilderStaticSpriteTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setImageMap(argv[2], argc > 3 ? S32(std::strtol(argv[3], nullptr, 10)) : 0);
 }
 
 ConsoleMethod(LevelBuilderTileMapTool, setTileLayerFile, void, 3, 3, "Sets the tile layer file for the created tile layers.")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTileLayerFile(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapTool, setTileMap, void, 3, 3, "Sets the tile map to place created layers in")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTileMap(argv[2]);
 }

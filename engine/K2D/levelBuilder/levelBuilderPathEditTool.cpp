@@ -8,6 +8,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "K2D/levelBuilder/undoPathNodeActions.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
 
@@ -352,6 +353,9 @@ void LevelBuilderPathEditTool::drawToolOverlay(LevelBuilderSceneWindow* window)
 
 ConsoleMethod(LevelBuilderPathEditTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderPathEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dPath* path = dynamic_cast<k2dPath*>(Sim::lookupObject(argv[2]));
    if (!path)
    {

@@ -14,6 +14,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "K2D/levelBuilder/undoPolyActions.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
 
@@ -474,12 +475,8 @@ void LevelBuilderPolyTool::onRelinquish(k2dSceneObject* object)
             Point2F position(0.0f, 0.0f), size(100.0f, 75.0f);
             if (k2dSceneGraph* graph = window->getSceneGraph())
             {
-               const char* text = graph->getFieldText(gStringTable->intern("cameraPosition"), nullptr);
-               if (K2D::countStringUnits(text) == 2)
-                  position = K2D::unitsToVector2(text, 0);
-               text = graph->getFieldText(gStringTable->intern("cameraSize"), nullptr);
-               if (K2D::countStringUnits(text) == 2)
-                  size = K2D::unitsToVector2(text, 0);
+               K2D::readTwoNumbers(graph->getFieldText(gStringTable->intern("cameraPosition"), nullptr), position);
+               K2D::readTwoNumbers(graph->getFieldText(gStringTable->intern("cameraSize"), nullptr), size);
             }
             window->setTargetCameraPosition(position, size);
             window->setTargetCameraZoom(1.0f);
@@ -652,6 +649,9 @@ void LevelBuilderPolyTool::drawToolOverlay(LevelBuilderSceneWindow* window)
 
 ConsoleMethod(LevelBuilderPolyTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderPolyTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!target)
    {
@@ -676,12 +676,15 @@ ConsoleMethod(LevelBuilderPolyTool, finishEdit, void, 2, 2, "Applies changes and
 
 ConsoleMethod(LevelBuilderPolyTool, checkConvexPoly, bool, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderPolyTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    (void)object;
    const U32 pairs = K2D::countStringUnits(argv[2]) / 2;
    std::vector<Point2F> points;
    points.reserve(pairs);
    for (U32 i = 0; i < pairs; i++)
-      points.push_back(K2D::unitsToVector2(argv[2], i * 2));
+      points.push_back(K2D::unitsToVector2(numbers, argv[2], i * 2));
    return LevelBuilderPolyTool::isConvex(points);
 }
 
@@ -707,6 +710,9 @@ ConsoleMethod(LevelBuilderPolyTool, getScript, const char*, 2, 2, "tool.getScrip
 
 ConsoleMethod(LevelBuilderPolyTool, setPolyPrimitive, void, 3, 3, "setPolyPrimitive(%numEdges)")
 {
+   ScriptNumbers numbers("LevelBuilderPolyTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setPolyPrimitive(std::atoi(argv[2]));
 }
 

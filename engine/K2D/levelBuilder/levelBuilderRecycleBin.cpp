@@ -8,6 +8,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -704,6 +705,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getRecycledObjectCount, S32, 2, 2,
 ConsoleMethod(LevelBuilderSceneEdit, getRecycledObject, S32, 3, 3,
               "(int index) - Returns the recycled object at the given index.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    SimObject* recycled = object->getRecycledObject(std::atoi(argv[2]));
    return recycled ? S32(recycled->getId()) : 0;
 }
@@ -711,12 +715,18 @@ ConsoleMethod(LevelBuilderSceneEdit, getRecycledObject, S32, 3, 3,
 ConsoleMethod(LevelBuilderSceneEdit, moveFromRecycleBin, void, 3, 3,
               "Move an object from the recycle bin back to the scene.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (SimObject* target = Sim::lookupObject(argv[2]))
       object->moveFromRecycleBin(target);
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, moveToRecycleBin, void, 3, 3, "Move an object from scene to the recycle bin.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (SimObject* target = Sim::lookupObject(argv[2]))
       object->moveToRecycleBin(target);
 }

@@ -8,6 +8,7 @@
 #include "K2D/levelBuilder/levelBuilderBaseTool.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 #include "util/undo.h"
 
@@ -560,6 +561,9 @@ namespace
 
 ConsoleMethod(LevelBuilderSceneEdit, addTool, bool, 3, 4, "addTool(ToolObject, default)")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    LevelBuilderBaseTool* tool = findTool(argv[2]);
    if (!tool)
    {
@@ -576,6 +580,9 @@ ConsoleMethod(LevelBuilderSceneEdit, addTool, bool, 3, 4, "addTool(ToolObject, d
 
 ConsoleMethod(LevelBuilderSceneEdit, removeTool, bool, 3, 3, "removeTool(ToolObject)")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    LevelBuilderBaseTool* tool = findTool(argv[2]);
    if (!tool)
    {
@@ -592,6 +599,9 @@ ConsoleMethod(LevelBuilderSceneEdit, removeTool, bool, 3, 3, "removeTool(ToolObj
 
 ConsoleMethod(LevelBuilderSceneEdit, setActiveTool, bool, 3, 3, "Sets the active tool.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    LevelBuilderBaseTool* tool = findTool(argv[2]);
    if (!tool)
    {
@@ -609,6 +619,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getActiveTool, S32, 2, 2, "Returns the acti
 
 ConsoleMethod(LevelBuilderSceneEdit, acquireObject, void, 3, 3, "Acquires an object.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    SimObject* target = Sim::objectById(SimId(std::strtoul(argv[2], nullptr, 10)));
    if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(target))
       object->acquireObject(sceneObject);
@@ -618,6 +631,9 @@ ConsoleMethod(LevelBuilderSceneEdit, acquireObject, void, 3, 3, "Acquires an obj
 
 ConsoleMethod(LevelBuilderSceneEdit, clearAcquisition, void, 2, 3, "Relinquishes acquisition of an object.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (argc < 3)
    {
       object->clearAcquisition(nullptr);
@@ -634,6 +650,9 @@ ConsoleMethod(LevelBuilderSceneEdit, clearAcquisition, void, 2, 3, "Relinquishes
 
 ConsoleMethod(LevelBuilderSceneEdit, isAcquired, bool, 3, 3, "Returns whether or not an object is acquired.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->isAcquired(dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2])));
 }
 
@@ -671,6 +690,9 @@ ConsoleMethod(LevelBuilderSceneEdit, redo, void, 2, 2, "Redoes the last action")
 
 ConsoleMethod(LevelBuilderSceneEdit, setLastWindow, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    LevelBuilderSceneWindow* window = dynamic_cast<LevelBuilderSceneWindow*>(Sim::lookupObject(argv[2]));
    if (!window)
    {

@@ -6,6 +6,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
 #include "qgl/qglDraw.h"
@@ -43,10 +44,8 @@ namespace
       if (!graph)
          return fallback;
       const char* text = graph->getFieldText(gStringTable->intern(field), nullptr);
-      if (K2D::countStringUnits(text) != 2)
-         return fallback;
-      const k2dVector v = K2D::unitsToVector2(text, 0);
-      return Point2F(v.x, v.y);
+      Point2F point;
+      return K2D::readTwoNumbers(text, point) ? point : fallback;
    }
 
    F32 number(const char* text)
@@ -135,6 +134,9 @@ void LevelBuilderSceneEdit::drawWindowGuides(LevelBuilderSceneWindow* window)
 
 ConsoleMethod(LevelBuilderSceneEdit, setDesignResolution, void, 4, 4, "Set the design resolution.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    object->setDesignResolution(Point2I(std::atoi(argv[2]), std::atoi(argv[3])));
 }
 
@@ -148,12 +150,18 @@ ConsoleMethod(LevelBuilderSceneEdit, getDesignResolution, const char*, 2, 2, "Re
 ConsoleMethod(LevelBuilderSceneEdit, setGridSizeX, void, 3, 3,
               " sets the X snap unit for our tool, in world units, set to 0 to turn of snapping")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGridSizeX(number(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, setGridSizeY, void, 3, 3,
               " sets the Y snap unit for our tool, in world units, set to 0 to turn of snapping")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGridSizeY(number(argv[2]));
 }
 
@@ -169,6 +177,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getGridSnapY, F32, 2, 2, " returns current 
 
 ConsoleMethod(LevelBuilderSceneEdit, setSnapToGrid, void, 3, 3, "Toggles Snapping.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    const bool on = strToBool(argv[2]);
    object->setSnapToGridX(on);
    object->setSnapToGridY(on);
@@ -181,11 +192,17 @@ ConsoleMethod(LevelBuilderSceneEdit, getSnapToGrid, bool, 2, 2, "Gets the snap s
 
 ConsoleMethod(LevelBuilderSceneEdit, setSnapToGridX, void, 3, 3, " sets whether we'll snap to X axis")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSnapToGridX(strToBool(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, setSnapToGridY, void, 3, 3, " sets whether we'll snap to Y axis")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSnapToGridY(strToBool(argv[2]));
 }
 
@@ -201,16 +218,25 @@ ConsoleMethod(LevelBuilderSceneEdit, getSnapToGridY, bool, 2, 2, " returns curre
 
 ConsoleMethod(LevelBuilderSceneEdit, setGridVisibility, void, 3, 3, " turns grid drawing on/off")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGridVisible(strToBool(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, setCameraVisibility, void, 3, 3, " turns camera drawing on/off")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCameraVisible(strToBool(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, setGuidesVisibility, void, 3, 3, " turns guides drawing on/off")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGuidesVisible(strToBool(argv[2]));
 }
 
@@ -231,6 +257,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getGuidesVisibility, bool, 2, 2, " turns gr
 
 ConsoleMethod(LevelBuilderSceneEdit, setGridColor, void, 5, 6, "sets the grid color for the control")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGridColor(colorFromArgs(argc, argv));
 }
 
@@ -241,6 +270,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getGridColor, const char*, 2, 2, " returns 
 
 ConsoleMethod(LevelBuilderSceneEdit, setFillColor, void, 5, 6, "sets the fill color for the control")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFillColor(colorFromArgs(argc, argv));
 }
 
@@ -251,6 +283,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getFillColor, const char*, 2, 2, " returns 
 
 ConsoleMethod(LevelBuilderSceneEdit, setSnapThreshold, void, 3, 3, "Sets the snap threshold for snap to grid.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSnapThreshold(number(argv[2]));
 }
 
@@ -261,6 +296,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getSnapThreshold, F32, 2, 2, "Gets the snap
 
 ConsoleMethod(LevelBuilderSceneEdit, setRotationSnap, void, 3, 3, "Sets the snap rotation flag.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRotationSnap(strToBool(argv[2]));
 }
 
@@ -271,6 +309,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getRotationSnap, bool, 2, 2, "Gets the snap
 
 ConsoleMethod(LevelBuilderSceneEdit, setRotationSnapAngle, void, 3, 3, "Sets the rotation snap angle.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRotationSnapAngle(number(argv[2]));
 }
 
@@ -282,6 +323,9 @@ ConsoleMethod(LevelBuilderSceneEdit, getRotationSnapAngle, F32, 2, 2, "Gets the 
 ConsoleMethod(LevelBuilderSceneEdit, setRotationSnapThreshold, void, 3, 3,
               "Sets the rotation snap threshold for snap to grid.")
 {
+   ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setRotationSnapThreshold(number(argv[2]));
 }
 

@@ -8,6 +8,7 @@
 #include "K2D/levelBuilder/levelBuilderBaseTool.h"
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "qgl/qglDraw.h"
 
 #include <algorithm>
@@ -456,6 +457,9 @@ bool LevelBuilderSceneWindow::onKeyRelease(const ControlEvent& event)
 ConsoleMethod(LevelBuilderSceneWindow, setSceneEdit, void, 3, 3,
               "(toolManager) - Sets the tool manager for this edit window)")
 {
+   ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setSceneEdit(dynamic_cast<LevelBuilderSceneEdit*>(Sim::lookupObject(argv[2])));
 }
 
@@ -467,6 +471,9 @@ ConsoleMethod(LevelBuilderSceneWindow, getSceneEdit, S32, 2, 2, "() - Gets the t
 
 ConsoleMethod(LevelBuilderSceneWindow, setToolOverride, bool, 3, 3, "() - Sets a tool override for this edit window)")
 {
+   ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setToolOverride(dynamic_cast<LevelBuilderBaseTool*>(Sim::lookupObject(argv[2])));
 }
 
@@ -477,11 +484,17 @@ ConsoleMethod(LevelBuilderSceneWindow, clearToolOverride, void, 2, 2, "() - Clea
 
 ConsoleMethod(LevelBuilderSceneWindow, setLayerMask, void, 3, 3, "() - Sets the layer mask for picking")
 {
+   ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLayerMask(U32(std::strtoul(argv[2], nullptr, 10)));
 }
 
 ConsoleMethod(LevelBuilderSceneWindow, setGroupMask, void, 3, 3, "() - Sets the group mask for picking")
 {
+   ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setGroupMask(U32(std::strtoul(argv[2], nullptr, 10)));
 }
 

@@ -11,6 +11,7 @@
 #include "K2D/levelBuilder/selectionToolWidget.h"
 #include "K2D/levelBuilder/undoTransformActions.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
 #include "platform/platformInput.h"
@@ -634,6 +635,9 @@ ConsoleMethod(LevelBuilderSelectionTool, RefreshWidgets, void, 2, 2, "%tool.refr
 
 ConsoleMethod(LevelBuilderSelectionTool, addWidget, void, 3, 3, "%tool.addWidget(widget)")
 {
+   ScriptNumbers numbers("LevelBuilderSelectionTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    SelectionToolWidget* widget = dynamic_cast<SelectionToolWidget*>(Sim::lookupObject(argv[2]));
    if (!widget)
    {
@@ -645,6 +649,9 @@ ConsoleMethod(LevelBuilderSelectionTool, addWidget, void, 3, 3, "%tool.addWidget
 
 ConsoleMethod(LevelBuilderSelectionTool, setFullContainSelect, void, 3, 3, "%tool.setFullContainSelect(true/false)")
 {
+   ScriptNumbers numbers("LevelBuilderSelectionTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFullContainSelect(strToBool(argv[2]));
 }
 
@@ -655,6 +662,9 @@ ConsoleMethod(LevelBuilderSelectionTool, getFullContainSelect, bool, 2, 2, "%too
 
 ConsoleMethod(LevelBuilderSelectionTool, setUndoSelections, void, 3, 3, "%tool.setUndoSelections(true/false)")
 {
+   ScriptNumbers numbers("LevelBuilderSelectionTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setUndoSelections(strToBool(argv[2]));
 }
 

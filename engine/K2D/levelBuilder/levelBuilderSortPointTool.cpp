@@ -5,6 +5,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "K2D/levelBuilder/levelBuilderToolView.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
@@ -273,6 +274,9 @@ void LevelBuilderSortPointTool::drawToolOverlay(LevelBuilderSceneWindow* window)
 
 ConsoleMethod(LevelBuilderSortPointTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderSortPointTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(Sim::lookupObject(argv[2]));
    if (!sceneObject)
    {

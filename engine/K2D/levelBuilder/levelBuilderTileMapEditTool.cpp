@@ -9,6 +9,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "K2D/levelBuilder/undoTileEditAction.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
@@ -309,12 +310,16 @@ bool LevelBuilderTileMapEditTool::setCollisionPoly(const char* countText, const 
       mApplyCollisionPoly = false;
       return true;
    }
-   const S64 count = std::atoi(countText);
-   if (argc == 4 && coordinates && count >= 0 && S64(K2D::countStringUnits(coordinates)) == count * 2)
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool::setCollisionPoly()");
+   const S64 count = numbers.s32(countText);
+   if (numbers.ok() && argc == 4 && coordinates && count >= 0 && S64(K2D::countStringUnits(coordinates)) == count * 2)
    {
-      mPaintCollisionPoly.clear();
+      std::vector<Point2F> poly;
       for (S64 i = 0; i < count; i++)
-         mPaintCollisionPoly.push_back(K2D::unitsToVector2(coordinates, U32(i * 2)));
+         poly.push_back(K2D::unitsToVector2(numbers, coordinates, U32(i * 2)));
+      if (!numbers.ok())
+         return false;
+      mPaintCollisionPoly = poly;
       mApplyCollisionPoly = true;
       return true;
    }
@@ -858,11 +863,17 @@ void LevelBuilderTileMapEditTool::drawToolOverlay(LevelBuilderSceneWindow* windo
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setIconBitmap, void, 3, 3, "(bitmapName)")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setIconBitmap(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, editObject, void, 3, 3, "Selects an object for editing.")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::lookupObject(argv[2]));
    if (!layer)
    {
@@ -891,11 +902,17 @@ ConsoleMethod(LevelBuilderTileMapEditTool, resetAutoPanSettings, void, 2, 2,
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setImage, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setImage(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setFrame, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setFrame(std::atoi(argv[2]));
 }
 
@@ -911,21 +928,33 @@ ConsoleMethod(LevelBuilderTileMapEditTool, setCustomData, void, 3, 3, "")
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setFlipX, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipX(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setFlipY, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFlipY(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setCollision, void, 3, 3, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollision(argv[2]);
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setCollisionPoly, void, 3, 4, "")
 {
+   ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollisionPoly(argv[2], argc > 3 ? argv[3] : nullptr, argc);
 }
 

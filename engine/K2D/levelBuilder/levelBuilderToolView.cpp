@@ -20,11 +20,7 @@ namespace LevelBuilderToolView
       if (!object)
          return false;
       const char* text = object->getFieldText(gStringTable->intern(field), nullptr);
-      if (K2D::countStringUnits(text) != 2)
-         return false;
-      const k2dVector v = K2D::unitsToVector2(text, 0);
-      point.set(v.x, v.y);
-      return true;
+      return K2D::readTwoNumbers(text, point);
    }
 
    const char* formatPoint(char* buffer, const Point2F& point)

@@ -6,6 +6,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneEdit.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
 
@@ -82,11 +83,17 @@ void SelectionToolWidget::setDisplayRule(const char* rule)
 
 ConsoleMethod(SelectionToolWidget, addClass, void, 3, 3, "%widget.addClass(className)")
 {
+   ScriptNumbers numbers("SelectionToolWidget", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->addClass(argv[2]);
 }
 
 ConsoleMethod(SelectionToolWidget, setTexture, void, 3, 3, "%widget.setTexture(textureName)")
 {
+   ScriptNumbers numbers("SelectionToolWidget", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setTexture(argv[2]);
 }
 

@@ -10,6 +10,7 @@
 // at most one datagram each, master-info answers only to configured masters,
 // and a bounded number of answers per source address and second.
 #include "console/console.h"
+#include "console/remoteLineScope.h"
 #include "console/simBase.h"
 #include "console/simEvents.h"
 #include "console/simSet.h"
@@ -21,6 +22,7 @@
 #include "sim/netInterface.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -235,6 +237,13 @@ public:
       stream->read(&key);
       if (!stream->isValid())
          return;
+      // Anyone may send queries: their lines are limited per kind. Answers
+      // count only from the address asked and with its key.
+      bool answer = packetType == ReplyGameTypes || packetType == ReplyServerList || packetType == ReplyPing ||
+                    packetType == ReplyInfo;
+      std::optional<Con::RemoteLineScope> scope;
+      if (!answer)
+         scope.emplace();
       switch (packetType)
       {
       case ReplyGameTypes:

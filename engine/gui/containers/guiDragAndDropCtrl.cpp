@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformString.h"
 
@@ -84,6 +85,9 @@ void GuiDragAndDropControl::onMouseUp(const ControlEvent& event)
 
 ConsoleMethod(GuiDragAndDropControl, startDragging, void, 2, 4, "startDragging(%offset)")
 {
+   ScriptNumbers numbers("GuiDragAndDropControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    Point2I offset(0, 0);
    if (argc == 4)
       offset.set(strToInt(argv[2]), strToInt(argv[3]));

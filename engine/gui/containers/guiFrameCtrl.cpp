@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "platform/platformString.h"
@@ -525,16 +526,25 @@ namespace
 
 ConsoleMethod(GuiFrameSetCtrl, frameBorder, void, 3, 4, "(int index, bool enable=true)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    setFrameState(object, argc, argv, false);
 }
 
 ConsoleMethod(GuiFrameSetCtrl, frameMovable, void, 3, 4, "(int index, bool enable=true)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    setFrameState(object, argc, argv, true);
 }
 
 ConsoleMethod(GuiFrameSetCtrl, frameMinExtent, void, 5, 5, "(int index, int w, int h)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3, 4}))
+      return;
    const S32 index = strToInt(argv[2]);
    if (index < 0 || index >= S32(object->size()) || !dynamic_cast<GuiControl*>(object->at(U32(index))))
       return;
@@ -589,6 +599,9 @@ ConsoleMethod(GuiFrameSetCtrl, getRowCount, S32, 2, 2, "")
 
 ConsoleMethod(GuiFrameSetCtrl, getColumnOffset, S32, 3, 3, "(int index)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    const S32 index = strToInt(argv[2]);
    if (index < 0 || index >= S32(object->mColumnOffsets.size()))
    {
@@ -600,6 +613,9 @@ ConsoleMethod(GuiFrameSetCtrl, getColumnOffset, S32, 3, 3, "(int index)")
 
 ConsoleMethod(GuiFrameSetCtrl, getRowOffset, S32, 3, 3, "(int index)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    const S32 index = strToInt(argv[2]);
    if (index < 0 || index >= S32(object->mRowOffsets.size()))
    {
@@ -611,12 +627,18 @@ ConsoleMethod(GuiFrameSetCtrl, getRowOffset, S32, 3, 3, "(int index)")
 
 ConsoleMethod(GuiFrameSetCtrl, setColumnOffset, void, 4, 4, "(int index, int offset)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    if (offsetRange(object->mColumnOffsets, strToInt(argv[2]), strToInt(argv[3]), true))
       object->arrangeFrames(false);
 }
 
 ConsoleMethod(GuiFrameSetCtrl, setRowOffset, void, 4, 4, "(int index, int offset)")
 {
+   ScriptNumbers numbers("GuiFrameSetCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    if (offsetRange(object->mRowOffsets, strToInt(argv[2]), strToInt(argv[3]), false))
       object->arrangeFrames(false);
 }

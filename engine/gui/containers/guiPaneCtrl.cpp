@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/containers/guiContainerUtil.h"
 #include "gui/core/guiCanvas.h"
@@ -212,5 +213,8 @@ void GuiPaneControl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiPaneControl, setCollapsed, void, 3, 3, "(bool)")
 {
+   ScriptNumbers numbers("GuiPaneControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setCollapsed(strToBool(argv[2]));
 }

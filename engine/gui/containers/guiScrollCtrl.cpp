@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "math/mathTypes.h"
@@ -626,6 +627,9 @@ ConsoleMethod(GuiScrollCtrl, scrollToBottom, void, 2, 2,
 ConsoleMethod(GuiScrollCtrl, setScrollPosition, void, 4, 4,
               "(x, y) - scrolls the scroll control to the specified position.")
 {
+   ScriptNumbers numbers("GuiScrollCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    object->scrollToPosition(strToInt(argv[2]), strToInt(argv[3]));
 }
 

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/classFieldText.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "core/unicode.h"
 #include "gui/containers/guiWindowCtrl.h"
@@ -544,5 +545,8 @@ ConsoleMethod(GuiTabBookCtrl, addPage, void, 2, 2, "(no arguments expected)")
 
 ConsoleMethod(GuiTabBookCtrl, selectPage, void, 3, 3, "(int pageIndex)")
 {
+   ScriptNumbers numbers("GuiTabBookCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->showPageAt(strToInt(argv[2]));
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiTypes.h"
 #include "platform/platformString.h"
@@ -135,5 +136,8 @@ void GuiBitmapButtonTextCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiBitmapButtonCtrl, setBitmap, void, 3, 3, "(filepath name)")
 {
+   ScriptNumbers numbers("GuiBitmapButtonCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setBitmap(argv[2]);
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiTiledBitmap.h"
 #include "gui/core/guiTypes.h"
@@ -117,11 +118,17 @@ void GuiBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiBitmapCtrl, setValue, void, 4, 4, "(int xAxis, int yAxis)Set the offset of the bitmap.")
 {
+   ScriptNumbers numbers("GuiBitmapCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    object->setWrapOffset(GuiBounds::clampCoordinate(strToInt(argv[2])), GuiBounds::clampCoordinate(strToInt(argv[3])));
 }
 
 ConsoleMethod(GuiBitmapCtrl, setBitmap, void, 3, 3,
               "(string filename)Set the bitmap displayed in the control. Note that it is limited in size, to 256x256.")
 {
+   ScriptNumbers numbers("GuiBitmapCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setBitmap(argv[2]);
 }

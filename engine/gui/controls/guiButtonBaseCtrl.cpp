@@ -4,6 +4,7 @@
 #include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "gui/core/guiTypes.h"
@@ -316,5 +317,8 @@ ConsoleMethod(GuiButtonBaseCtrl, getText, const char*, 2, 2, "() - returns the t
 ConsoleMethod(GuiButtonBaseCtrl, setStateOn, void, 3, 3,
               "(bool isStateOn) - sets the state on member and updates siblings of the same group.")
 {
+   ScriptNumbers numbers("GuiButtonBaseCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setStateOn(strToBool(argv[2]));
 }

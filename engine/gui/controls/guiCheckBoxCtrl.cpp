@@ -3,6 +3,7 @@
 #include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "gui/core/guiTypes.h"
 #include "platform/platformString.h"
 #include "qgl/qglDraw.h"
@@ -153,6 +154,9 @@ GuiRadioCtrl::GuiRadioCtrl()
 
 ConsoleMethod(GuiCheckBoxCtrl, setStateOn, void, 3, 3, "(state)")
 {
+   ScriptNumbers numbers("GuiCheckBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    S32 state;
    if (strCompareNoCase(argv[2], "true") == 0)
       state = 1;

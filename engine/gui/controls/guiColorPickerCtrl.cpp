@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simEvents.h"
 #include "platform/platformMemory.h"
@@ -334,6 +335,9 @@ ConsoleMethod(GuiColorPickerCtrl, getSelectorPos, const char*, 2, 2, "Gets the c
 
 ConsoleMethod(GuiColorPickerCtrl, setSelectorPos, void, 3, 3, "Sets the current position of the selector")
 {
+   ScriptNumbers numbers("GuiColorPickerCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 x = 0, y = 0;
    if (strScan(argv[2], "%d %d", &x, &y) != 2)
    {

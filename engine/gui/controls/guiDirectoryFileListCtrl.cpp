@@ -1,6 +1,7 @@
 #include "gui/controls/guiDirectoryFileListCtrl.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/findMatch.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -80,12 +81,18 @@ void GuiDirectoryFileListCtrl::onMouseDown(const ControlEvent& event)
 
 ConsoleMethod(GuiDirectoryFileListCtrl, setFilter, void, 3, 3, "%obj.setFilter([mask space delimited])")
 {
+   ScriptNumbers numbers("GuiDirectoryFileListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setFilter(argv[2]);
 }
 
 ConsoleMethod(GuiDirectoryFileListCtrl, setPath, bool, 3, 4,
               "setPath(path,filter) - directory to enumerate files from (without trailing slash)")
 {
+   ScriptNumbers numbers("GuiDirectoryFileListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setCurrentPath(argv[2], argc > 3 ? argv[3] : nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/controls/guiDirectoryTreeCtrl.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
@@ -191,5 +192,8 @@ ConsoleMethod(GuiDirectoryTreeCtrl, getSelectedPath, const char*, 2, 2,
 ConsoleMethod(GuiDirectoryTreeCtrl, setSelectedPath, bool, 3, 3,
               "setSelectedPath(path) - expands the tree to the specified path")
 {
+   ScriptNumbers numbers("GuiDirectoryTreeCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->setSelectedPath(argv[2]);
 }

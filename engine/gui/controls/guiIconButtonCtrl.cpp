@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiDefaultControlRender.h"
 #include "gui/core/guiTypes.h"
@@ -168,5 +169,8 @@ void GuiIconButtonCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiIconButtonCtrl, setBitmap, void, 3, 3, "(filepath name)")
 {
+   ScriptNumbers numbers("GuiIconButtonCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setBitmap(argv[2]);
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -456,6 +457,9 @@ void GuiListBoxCtrl::onMouseDown(const ControlEvent& event)
 
 ConsoleMethod(GuiListBoxCtrl, setMultipleSelection, void, 3, 3, "listBox.setMultipleSelection([true/false])")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mMultipleSelections = strToBool(argv[2]);
 }
 
@@ -473,6 +477,9 @@ ConsoleMethod(GuiListBoxCtrl, clearSelection, void, 2, 2,
 ConsoleMethod(GuiListBoxCtrl, setSelected, void, 3, 4,
               "setSelected(index, [true]/false) - sets the item at the index specified to selected or not")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    S32 index = strToInt(argv[2]);
    bool select = argc == 4 ? strToBool(argv[3]) : true;
    if (index < 0 || index >= object->getItemCount())
@@ -533,6 +540,9 @@ ConsoleMethod(GuiListBoxCtrl, findItemText, S32, 3, 4,
 ConsoleMethod(GuiListBoxCtrl, setCurSel, void, 3, 3,
               "setCurSel(index) - sets the currently selected item at the specified index")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setCurSel(strToInt(argv[2]));
 }
 
@@ -540,6 +550,9 @@ ConsoleMethod(GuiListBoxCtrl, setCurSelRange, void, 3, 4,
               "setCurSelRange(start,[stop]) - sets the current selection range from index start to stop.  if no stop "
               "is specified it sets from start index to the end of the list")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    object->selectRange(strToInt(argv[2]), argc == 4 ? strToInt(argv[3]) : 999999);
 }
 
@@ -562,6 +575,9 @@ ConsoleMethod(GuiListBoxCtrl, addItem, void, 3, 4,
 
 ConsoleMethod(GuiListBoxCtrl, setItemColor, void, 4, 4, "(index, color)")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    ColorF color;
    if (!readColor(argv[3], color))
    {
@@ -573,6 +589,9 @@ ConsoleMethod(GuiListBoxCtrl, setItemColor, void, 4, 4, "(index, color)")
 
 ConsoleMethod(GuiListBoxCtrl, clearItemColor, void, 3, 3, "(index)")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->clearItemColor(strToInt(argv[2]));
 }
 
@@ -584,12 +603,18 @@ ConsoleMethod(GuiListBoxCtrl, insertItem, void, 4, 4,
 
 ConsoleMethod(GuiListBoxCtrl, deleteItem, void, 3, 3, "deleteItem(itemIndex)")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->deleteItem(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiListBoxCtrl, getItemText, const char*, 3, 3,
               "getItemText(index) - returns the text of the item at the specified index")
 {
+   ScriptNumbers numbers("GuiListBoxCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    return object->getItemText(strToInt(argv[2]));
 }
 

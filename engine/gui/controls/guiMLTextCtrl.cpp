@@ -4,6 +4,7 @@
 #include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/core/guiCanvas.h"
@@ -559,11 +560,17 @@ ConsoleMethod(GuiMLTextCtrl, addText, void, 4, 4, "(string text, bool reformat)"
 ConsoleMethod(GuiMLTextCtrl, setCursorPosition, bool, 3, 3,
               "(int newPos)Offset in characters to set cursor's position to.")
 {
+   ScriptNumbers numbers("GuiMLTextCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setCursorPosition(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiMLTextCtrl, scrollToTag, void, 3, 3, "(int tagID)Scroll down to a specified tag.")
 {
+   ScriptNumbers numbers("GuiMLTextCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->scrollToTag(strToInt(argv[2]));
 }
 
@@ -590,5 +597,8 @@ ConsoleMethod(GuiMLTextCtrl, forceReflow, void, 2, 2,
 
 ConsoleMethod(GuiMLTextCtrl, setAlpha, void, 3, 3, "")
 {
+   ScriptNumbers numbers("GuiMLTextCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mAlpha = strToFloat(argv[2]);
 }

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/core/guiCanvas.h"
@@ -824,11 +825,19 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
 #define POPUP_METHODS(cls)                                                                                         \
    ConsoleMethod(cls, add, void, 4, 5, "(string name, int idNum, int scheme=0)")                                   \
    {                                                                                                               \
+      /* The name is any text; the numbers after it are checked. */                                               \
+      ScriptNumbers numbers(#cls, argv);                                                                          \
+      if (!numbers.floatArguments(argc, argv, 3) || !numbers.intArguments(argc, argv, {3, 4}))                    \
+         return;                                                                                                  \
       object->addEntry(argv[2], strToInt(argv[3]), argc == 5 ? U32(strToInt(argv[4])) : 0);                      \
    }                                                                                                               \
    ConsoleMethod(cls, addScheme, void, 6, 6,                                                                       \
                  "(int id, ColorI fontColor, ColorI fontColorHL, ColorI fontColorSEL)")                            \
    {                                                                                                               \
+      ScriptNumbers numbers(#cls, argv);                                                                          \
+      if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}) ||                     \
+          !numbers.integers(argv[3]) || !numbers.integers(argv[4]) || !numbers.integers(argv[5]))                 \
+         return;                                                                                                  \
       object->addScheme(strToInt(argv[2]), readColorI(argv[3]), readColorI(argv[4]), readColorI(argv[5]));         \
    }                                                                                                               \
    ConsoleMethod(cls, setText, void, 3, 3, "(string text)")                                                        \
@@ -873,6 +882,9 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
    }                                                                                                               \
    ConsoleMethod(cls, getTextById, const char*, 3, 3, "(int id)")                                                  \
    {                                                                                                               \
+      ScriptNumbers numbers(#cls, argv);                                                                          \
+      if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))                       \
+         return "";                                                                                               \
       return object->getTextById(strToInt(argv[2]));                                                               \
    }                                                                                                               \
    ConsoleMethod(cls, setEnumContent, void, 4, 4,                                                                  \
@@ -901,10 +913,16 @@ POPUP_METHODS(GuiPopUpMenuCtrlEx)
 
 ConsoleMethod(GuiPopUpMenuCtrl, setSelected, void, 3, 4, "(int id, [scriptCallback=true])")
 {
+   ScriptNumbers numbers("GuiPopUpMenuCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setSelected(strToInt(argv[2]), argc == 4 ? strToBool(argv[3]) : true);
 }
 
 ConsoleMethod(GuiPopUpMenuCtrlEx, setSelected, void, 3, 3, "(int id)")
 {
+   ScriptNumbers numbers("GuiPopUpMenuCtrlEx", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setSelected(strToInt(argv[2]), true);
 }

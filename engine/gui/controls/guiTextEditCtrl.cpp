@@ -4,6 +4,7 @@
 #include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "gui/controls/guiMLMarkup.h"
@@ -978,6 +979,9 @@ ConsoleMethod(GuiTextEditCtrl, getCursorPos, S32, 2, 2, "textEditCtrl.getCursorP
 
 ConsoleMethod(GuiTextEditCtrl, setCursorPos, void, 3, 3, "textEditCtrl.setCursorPos( newPos )")
 {
+   ScriptNumbers numbers("GuiTextEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setCursorPos(strToInt(argv[2]));
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
@@ -114,15 +115,26 @@ void GuiTextEditSliderCtrl::refreshText()
    Parent::setText(text);
 }
 
-void GuiTextEditSliderCtrl::setText(const char* text)
+void GuiTextEditSliderCtrl::setNumberText(const char* text, const char* operation)
 {
-   const F32 value = strToFloat(text ? text : "");
-   if (!std::isfinite(value))
-      Con::error("GuiTextEditSliderCtrl::setText - \"%s\" is not a finite number; the value is kept.", text ? text : "");
+   F32 value = 0.0f;
+   if (!ScriptNumbers::readFloat(text ? text : "", value))
+      Con::error("GuiTextEditSliderCtrl::%s - \"%s\" is not a finite number; the value is kept.", operation,
+                 text ? text : "");
    else
       mValue = value;
    clampValue();
    refreshText();
+}
+
+void GuiTextEditSliderCtrl::setText(const char* text)
+{
+   setNumberText(text, "setText");
+}
+
+void GuiTextEditSliderCtrl::setValue(const char* text)
+{
+   setNumberText(text, "setValue");
 }
 
 void GuiTextEditSliderCtrl::onMouseDown(const ControlEvent& event)

@@ -36,7 +36,10 @@ public:
    void onMouseUp(const ControlEvent& event) override;
    void onMouseDown(const ControlEvent& event) override;
    void onMouseDragged(const ControlEvent& event) override;
+   // The text is the slider's number: one that is no finite number is
+   // refused (the value kept), one outside the range is clamped into it.
    void setText(const char* text) override;
+   void setValue(const char* text) override;
 
    F32 getSliderValue() const { return mValue; }
    F32 getRate() const { return mMulInc; }
@@ -49,6 +52,7 @@ public:
    static bool isFloatFormat(const char* format);
 
 private:
+   void setNumberText(const char* text, const char* operation);
    void clampValue();
    // Formats the value into at most 20 bytes and shows it.
    void refreshText();

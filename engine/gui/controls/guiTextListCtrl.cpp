@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "platform/platformInput.h"
 #include "platform/platformString.h"
@@ -437,6 +438,9 @@ ConsoleMethod(GuiTextListCtrl, getSelectedId, S32, 2, 2, "Get the ID of the curr
 ConsoleMethod(GuiTextListCtrl, setSelectedById, void, 3, 3,
               "(int id)Finds the specified entry by id, then marks its row as selected.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    S32 index = object->findRowById(strToInt(argv[2]));
    if (index >= 0)
       object->selectCell(0, index);
@@ -444,6 +448,9 @@ ConsoleMethod(GuiTextListCtrl, setSelectedById, void, 3, 3,
 
 ConsoleMethod(GuiTextListCtrl, setSelectedRow, void, 3, 3, "(int rowNum)Selects the specified row.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->selectCell(0, strToInt(argv[2]));
 }
 
@@ -477,12 +484,18 @@ ConsoleMethod(GuiTextListCtrl, sort, void, 3, 4,
               "(int columnID, bool increasing=false)Performs a standard (alphabetical) sort on the values in the "
               "specified column.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->sortRows(strToInt(argv[2]), argc == 4 ? strToBool(argv[3]) : true);
 }
 
 ConsoleMethod(GuiTextListCtrl, sortNumerical, void, 3, 4,
               "(int columnID, bool increasing=false)Perform a numerical sort on the values in the specified column.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->sortRowsNumeric(strToInt(argv[2]), argc == 4 ? strToBool(argv[3]) : true);
 }
 
@@ -498,6 +511,9 @@ ConsoleMethod(GuiTextListCtrl, rowCount, S32, 2, 2, "Get the number of rows.")
 
 ConsoleMethod(GuiTextListCtrl, getRowId, S32, 3, 3, "(int index)Get the row ID for an index.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    S32 index = strToInt(argv[2]);
    if (index < 0 || index >= object->rowCount())
       return -1;
@@ -506,18 +522,27 @@ ConsoleMethod(GuiTextListCtrl, getRowId, S32, 3, 3, "(int index)Get the row ID f
 
 ConsoleMethod(GuiTextListCtrl, getRowTextById, const char*, 3, 3, "(int id)Get the text of a row with the specified id.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    S32 index = object->findRowById(strToInt(argv[2]));
    return index < 0 ? "" : returnText(object->row(index).text);
 }
 
 ConsoleMethod(GuiTextListCtrl, getRowNumById, S32, 3, 3, "(int id)Get the row number for a specified id.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->findRowById(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTextListCtrl, getRowText, const char*, 3, 3,
               "(int index)Get the text of the row with the specified index.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    S32 index = strToInt(argv[2]);
    if (index < 0 || index >= object->rowCount())
       return "";
@@ -526,16 +551,25 @@ ConsoleMethod(GuiTextListCtrl, getRowText, const char*, 3, 3,
 
 ConsoleMethod(GuiTextListCtrl, removeRowById, void, 3, 3, "(int id)Remove row with the specified id.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeRowAt(object->findRowById(strToInt(argv[2])));
 }
 
 ConsoleMethod(GuiTextListCtrl, removeRow, void, 3, 3, "(int index)Remove a row from the table, based on its index.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeRowAt(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTextListCtrl, scrollVisible, void, 3, 3, "(int rowNum)Scroll so the specified row is visible.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->scrollCellVisible(0, strToInt(argv[2]));
 }
 
@@ -547,10 +581,16 @@ ConsoleMethod(GuiTextListCtrl, findTextIndex, S32, 3, 3,
 
 ConsoleMethod(GuiTextListCtrl, setRowActive, void, 4, 4, "(int rowNum, bool active)Mark a specified row as active/not.")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setRowActive(strToInt(argv[2]), strToBool(argv[3]));
 }
 
 ConsoleMethod(GuiTextListCtrl, isRowActive, bool, 3, 3, "(int rowNum)Is the specified row currently active?")
 {
+   ScriptNumbers numbers("GuiTextListCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->isRowActive(strToInt(argv[2]));
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
@@ -80,6 +81,9 @@ void GuiTheoraCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiTheoraCtrl, setFile, void, 3, 3, "(string filename) Set an Ogg Theora file to play.")
 {
+   ScriptNumbers numbers("GuiTheoraCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->play(argv[2]);
 }
 

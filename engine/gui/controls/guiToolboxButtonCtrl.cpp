@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiTypes.h"
 #include "qgl/qglDraw.h"
@@ -113,16 +114,25 @@ void GuiToolboxButtonCtrl::onRender(Point2I offset, const RectI& updateRect)
 ConsoleMethod(GuiToolboxButtonCtrl, setNormalBitmap, void, 3, 3,
               "( filepath name ) sets the bitmap that shows when the button is active")
 {
+   ScriptNumbers numbers("GuiToolboxButtonCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setNormalBitmap(argv[2]);
 }
 
 ConsoleMethod(GuiToolboxButtonCtrl, setLoweredBitmap, void, 3, 3,
               "( filepath name ) sets the bitmap that shows when the button is disabled")
 {
+   ScriptNumbers numbers("GuiToolboxButtonCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setLoweredBitmap(argv[2]);
 }
 
 ConsoleMethod(GuiToolboxButtonCtrl, setHoverBitmap, void, 3, 3, "")
 {
+   ScriptNumbers numbers("GuiToolboxButtonCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setHoverBitmap(argv[2]);
 }

@@ -2,6 +2,7 @@
 #include "gui/controls/guiTreeViewCtrl.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simSet.h"
 #include "platform/platformString.h"
 
@@ -17,11 +18,17 @@ ConsoleMethod(GuiTreeViewCtrl, insertItem, S32, 6, 8,
 
 ConsoleMethod(GuiTreeViewCtrl, removeItem, bool, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->removeItem(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, removeAllChildren, void, 3, 3, "removeAllChildren(TreeItemId parent)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeAllChildren(strToInt(argv[2]));
 }
 
@@ -37,32 +44,50 @@ ConsoleMethod(GuiTreeViewCtrl, editItem, bool, 5, 5, "(TreeItemId item, string n
 
 ConsoleMethod(GuiTreeViewCtrl, expandItem, bool, 3, 4, "(TreeItemId item, bool expand=true)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setItemExpanded(strToInt(argv[2]), argc > 3 ? strToBool(argv[3]) : true);
 }
 
 ConsoleMethod(GuiTreeViewCtrl, scrollVisible, void, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    if (GuiTreeViewCtrl::Item* item = object->getItem(strToInt(argv[2])))
       object->scrollVisible(item);
 }
 
 ConsoleMethod(GuiTreeViewCtrl, buildVisibleTree, void, 3, 3, "Build the visible tree")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->buildVisibleTree(strToBool(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, buildIconTable, bool, 3, 3, "(builds an icon table)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->buildIconTable(argv[2]);
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getItemText, const char*, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    return object->getItemText(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getItemValue, const char*, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    return object->getItemValue(strToInt(argv[2]));
 }
 
@@ -80,21 +105,33 @@ ConsoleMethod(GuiTreeViewCtrl, getFirstRootItem, S32, 2, 2, "Get id for root ite
 
 ConsoleMethod(GuiTreeViewCtrl, getChild, S32, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getChild(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getParent, S32, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getParentId(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getNextSibling, S32, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getNextSibling(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getPrevSibling, S32, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->getPrevSibling(strToInt(argv[2]));
 }
 
@@ -110,11 +147,17 @@ ConsoleMethod(GuiTreeViewCtrl, findItemByName, S32, 3, 3, "(find item by name an
 
 ConsoleMethod(GuiTreeViewCtrl, moveItemUp, void, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->moveItemUp(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, moveItemDown, void, 3, 3, "(TreeItemId item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->moveItemDown(strToInt(argv[2]));
 }
 
@@ -122,11 +165,17 @@ ConsoleMethod(GuiTreeViewCtrl, moveItemDown, void, 3, 3, "(TreeItemId item)")
 
 ConsoleMethod(GuiTreeViewCtrl, addSelection, void, 3, 3, "(selects an item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->addSelection(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, removeSelection, void, 3, 3, "(deselects an item)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeSelection(strToInt(argv[2]));
 }
 
@@ -145,6 +194,9 @@ ConsoleMethod(GuiTreeViewCtrl, removeChildSelectionByValue, void, 4, 4,
 
 ConsoleMethod(GuiTreeViewCtrl, selectItem, bool, 3, 4, "(TreeItemId item, bool select=true)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->setItemSelected(strToInt(argv[2]), argc > 3 ? strToBool(argv[3]) : true);
 }
 
@@ -160,6 +212,9 @@ ConsoleMethod(GuiTreeViewCtrl, deleteSelection, void, 2, 2, "(deletes the select
 
 ConsoleMethod(GuiTreeViewCtrl, lockSelection, void, 2, 3, "(locks selections)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->lockSelection(argc > 2 ? strToBool(argv[2]) : true);
 }
 
@@ -183,6 +238,9 @@ ConsoleMethod(GuiTreeViewCtrl, getSelectedItemList, const char*, 2, 2, "returns 
 ConsoleMethod(GuiTreeViewCtrl, open, void, 3, 4,
               "(SimSet obj, bool okToEdit=true) Set the root of the tree view to the specified object, or to the root set.")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    SimSet* set = dynamic_cast<SimSet*>(Sim::findObject(argv[2]));
    if (!set)
       set = Sim::getRootGroup();
@@ -196,5 +254,8 @@ ConsoleMethod(GuiTreeViewCtrl, getSelectedObject, S32, 2, 2, "returns the curren
 
 ConsoleMethod(GuiTreeViewCtrl, findItemByObjectId, S32, 3, 3, "(find item by object id and returns the mId)")
 {
+   ScriptNumbers numbers("GuiTreeViewCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    return object->findItemByObjectId(strToInt(argv[2]));
 }

@@ -1,5 +1,6 @@
 // Script methods of GuiControl and GuiCanvas.
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
@@ -9,6 +10,14 @@
 
 namespace
 {
+   // A point given to a script method: each coordinate read through the
+   // call's number check (an integer past an int refuses the call), then
+   // clamped to the coordinate range as the fields are.
+   Point2I readPoint(ScriptNumbers& numbers, const char* x, const char* y)
+   {
+      return Point2I(GuiBounds::clampCoordinate(numbers.s32(x)), GuiBounds::clampCoordinate(numbers.s32(y)));
+   }
+
    const char* pointResult(S32 x, S32 y)
    {
       char* out = Con::resultBuffer(32);
@@ -28,16 +37,26 @@ namespace
 
 ConsoleMethod(GuiControl, setCanSave, void, 3, 3, "Sets whether this control can serialize itself to the hard disk")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mCanSave = strToBool(argv[2]);
 }
 
 ConsoleMethod(GuiControl, pointInControl, bool, 4, 4, "returns true if the point is in the control, point is in parent coords")
 {
-   return object->pointInControl(Point2I(strToInt(argv[2]), strToInt(argv[3])));
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
+   const Point2I point = readPoint(numbers, argv[2], argv[3]);
+   return numbers.ok() && object->pointInControl(point);
 }
 
 ConsoleMethod(GuiControl, addGuiControl, void, 3, 3, "S32 controlId")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2])))
       object->addObject(control);
 }
@@ -45,6 +64,9 @@ ConsoleMethod(GuiControl, addGuiControl, void, 3, 3, "S32 controlId")
 ConsoleMethod(GuiControl, reorderChild, void, 4, 4,
               " (child1, child2) uses simset reorder to push child 1 after child 2 - both must already be child controls of this control")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    GuiControl* child1 = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[2]))));
    GuiControl* child2 = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[3]))));
    if (child1 && child2)
@@ -70,6 +92,9 @@ ConsoleMethod(GuiControl, getValue, const char*, 2, 2, "")
 
 ConsoleMethod(GuiControl, setActive, void, 3, 3, "(bool active)")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setActive(strToBool(argv[2]));
 }
 
@@ -80,11 +105,17 @@ ConsoleMethod(GuiControl, isActive, bool, 2, 2, "")
 
 ConsoleMethod(GuiControl, setVisible, void, 3, 3, "(bool visible)")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setVisible(strToBool(argv[2]));
 }
 
 ConsoleMethod(GuiControl, makeFirstResponder, void, 3, 3, "(bool isFirst)")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->makeFirstResponder(strToBool(argv[2]));
 }
 
@@ -100,13 +131,22 @@ ConsoleMethod(GuiControl, isAwake, bool, 2, 2, "")
 
 ConsoleMethod(GuiControl, setProfile, void, 3, 3, "(GuiControlProfile p)")
 {
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(Sim::findObject(argv[2])))
       object->setProfile(profile);
 }
 
 ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
 {
-   object->resize(Point2I(strToInt(argv[2]), strToInt(argv[3])), Point2I(strToInt(argv[4]), strToInt(argv[5])));
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const Point2I position = readPoint(numbers, argv[2], argv[3]);
+   const Point2I extent = readPoint(numbers, argv[4], argv[5]);
+   if (numbers.ok())
+      object->resize(position, extent);
 }
 
 ConsoleMethod(GuiControl, getPosition, const char*, 2, 2, "")
@@ -121,8 +161,12 @@ ConsoleMethod(GuiControl, getCenter, const char*, 2, 2, " returns center of cont
 
 ConsoleMethod(GuiControl, setCenter, void, 4, 4, " sets control position, by center - coords are local not global")
 {
-   object->setPosition(
-      Point2I(strToInt(argv[2]) - object->mExtent.x / 2, strToInt(argv[3]) - object->mExtent.y / 2));
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const Point2I centre = readPoint(numbers, argv[2], argv[3]);
+   if (numbers.ok())
+      object->setPosition(GuiBounds::clampPoint(centre - Point2I(object->mExtent.x / 2, object->mExtent.y / 2)));
 }
 
 ConsoleMethod(GuiControl, getGlobalCenter, const char*, 2, 2, " returns center of control, as space seperated ints")
@@ -139,13 +183,24 @@ ConsoleMethod(GuiControl, getGlobalPosition, const char*, 2, 2, "")
 
 ConsoleMethod(GuiControl, setPositionGlobal, void, 4, 4, "int x,y in global screen space")
 {
-   Point2I local = object->screenToLocal(Point2I(strToInt(argv[2]), strToInt(argv[3])));
-   object->mPosition += local;
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const Point2I point = readPoint(numbers, argv[2], argv[3]);
+   if (!numbers.ok())
+      return;
+   const Point2I local = object->screenToLocal(point);
+   object->mPosition = GuiBounds::clampPoint(object->mPosition + local);
 }
 
 ConsoleMethod(GuiControl, setPosition, void, 4, 4, "int x,y in local space")
 {
-   object->mPosition.set(strToInt(argv[2]), strToInt(argv[3]));
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const Point2I position = readPoint(numbers, argv[2], argv[3]);
+   if (numbers.ok())
+      object->mPosition = position;
 }
 
 ConsoleMethod(GuiControl, getExtent, const char*, 2, 2, "Get the width and height of the control.")
@@ -155,7 +210,12 @@ ConsoleMethod(GuiControl, getExtent, const char*, 2, 2, "Get the width and heigh
 
 ConsoleMethod(GuiControl, setExtent, void, 4, 4, " sets the width & height of the control.")
 {
-   object->setExtent(Point2I(strToInt(argv[2]), strToInt(argv[3])));
+   ScriptNumbers numbers("GuiControl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
+   const Point2I extent = readPoint(numbers, argv[2], argv[3]);
+   if (numbers.ok())
+      object->setExtent(extent);
 }
 
 ConsoleMethod(GuiControl, getMinExtent, const char*, 2, 2, "Get the minimum allowed size of the control.")
@@ -179,6 +239,9 @@ ConsoleMethod(GuiCanvas, getContent, S32, 2, 2, "Get the GuiControl which is bei
 
 ConsoleMethod(GuiCanvas, setContent, void, 3, 3, "(GuiControl ctrl)Set the content of the canvas.")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    GuiControl* control = nullptr;
    if (*argv[2])
    {
@@ -194,6 +257,9 @@ ConsoleMethod(GuiCanvas, setContent, void, 3, 3, "(GuiControl ctrl)Set the conte
 
 ConsoleMethod(GuiCanvas, pushDialog, void, 3, 4, "(GuiControl ctrl, int layer)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2]));
    if (!control)
    {
@@ -206,6 +272,9 @@ ConsoleMethod(GuiCanvas, pushDialog, void, 3, 4, "(GuiControl ctrl, int layer)")
 
 ConsoleMethod(GuiCanvas, popDialog, void, 2, 3, "(GuiControl ctrl=NULL)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (argc == 3)
    {
       GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(argv[2]));
@@ -222,6 +291,9 @@ ConsoleMethod(GuiCanvas, popDialog, void, 2, 3, "(GuiControl ctrl=NULL)")
 
 ConsoleMethod(GuiCanvas, popLayer, void, 2, 3, "(int layer)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    theCanvas(object)->popLayer(argc == 3 ? strToInt(argv[2]) : 0);
 }
 
@@ -237,6 +309,9 @@ ConsoleMethod(GuiCanvas, cursorOff, void, 2, 2, "")
 
 ConsoleMethod(GuiCanvas, setCursor, void, 3, 3, "(bool visible)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    GuiCursor* cursor = nullptr;
    if (*argv[2])
    {
@@ -252,6 +327,9 @@ ConsoleMethod(GuiCanvas, setCursor, void, 3, 3, "(bool visible)")
 
 ConsoleMethod(GuiCanvas, renderFront, void, 3, 3, "(bool enable)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    theCanvas(object)->renderFront(strToBool(argv[2]));
 }
 
@@ -288,6 +366,9 @@ ConsoleMethod(GuiCanvas, getCursorPos, const char*, 2, 2, "Get the current posit
 
 ConsoleMethod(GuiCanvas, setCursorPos, void, 3, 4, "(Point2I pos)")
 {
+   ScriptNumbers numbers("GuiCanvas", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    Point2I pos;
    if (argc == 4)
       pos.set(strToInt(argv[2]), strToInt(argv[3]));

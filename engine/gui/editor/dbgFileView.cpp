@@ -1,6 +1,7 @@
 #include "gui/editor/dbgFileView.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
@@ -468,6 +469,9 @@ void DbgFileView::drawCell(Point2I offset, Point2I cell, bool selected, bool)
 
 ConsoleMethod(DbgFileView, setCurrentLine, void, 4, 4, "(int line, bool selected)Set the current highlighted line.")
 {
+   ScriptNumbers numbers("DbgFileView", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setCurrentLine(strToInt(argv[2]), strToBool(argv[3]));
 }
 
@@ -481,6 +485,9 @@ ConsoleMethod(DbgFileView, getCurrentLine, const char*, 2, 2,
 ConsoleMethod(DbgFileView, open, bool, 3, 3,
               "(string filename)Open a file for viewing.\n\n@note This loads the file from the local system.")
 {
+   ScriptNumbers numbers("DbgFileView", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    return object->openFile(argv[2]);
 }
 
@@ -491,16 +498,25 @@ ConsoleMethod(DbgFileView, clearBreakPositions, void, 2, 2, "()Clear all break p
 
 ConsoleMethod(DbgFileView, setBreakPosition, void, 3, 3, "(int line)Set a breakpoint at the specified line.")
 {
+   ScriptNumbers numbers("DbgFileView", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setBreakPosition(strToInt(argv[2]));
 }
 
 ConsoleMethod(DbgFileView, setBreak, void, 3, 3, "(int line)Set a breakpoint at the specified line.")
 {
+   ScriptNumbers numbers("DbgFileView", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->setBreak(strToInt(argv[2]));
 }
 
 ConsoleMethod(DbgFileView, removeBreak, void, 3, 3, "(int line)Remove a breakpoint from the specified line.")
 {
+   ScriptNumbers numbers("DbgFileView", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->removeBreak(strToInt(argv[2]));
 }
 

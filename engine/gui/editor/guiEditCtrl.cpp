@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simObjectWriteCheck.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
@@ -1127,24 +1128,36 @@ namespace
 
 ConsoleMethod(GuiEditCtrl, setRoot, void, 3, 3, "(GuiControl root)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (GuiControl* ctrl = findControl(argv[2]))
       object->setRoot(ctrl);
 }
 
 ConsoleMethod(GuiEditCtrl, addNewCtrl, void, 3, 3, "(GuiControl ctrl)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (GuiControl* ctrl = findControl(argv[2]))
       object->addNewCtrl(ctrl);
 }
 
 ConsoleMethod(GuiEditCtrl, addSelection, void, 3, 3, "selects a control.")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    if (GuiControl* ctrl = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[2])))))
       object->addSelection(ctrl);
 }
 
 ConsoleMethod(GuiEditCtrl, removeSelection, void, 3, 3, "deselects a control.")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    if (GuiControl* ctrl = dynamic_cast<GuiControl*>(Sim::findObject(SimId(strToInt(argv[2])))))
       object->removeSelection(ctrl);
 }
@@ -1156,12 +1169,18 @@ ConsoleMethod(GuiEditCtrl, clearSelection, void, 2, 2, "Clear selected controls 
 
 ConsoleMethod(GuiEditCtrl, select, void, 3, 3, "(GuiControl ctrl)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (GuiControl* ctrl = findControl(argv[2]))
       object->selectControl(ctrl, false);
 }
 
 ConsoleMethod(GuiEditCtrl, setCurrentAddSet, void, 3, 3, "(GuiControl ctrl)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    GuiControl* ctrl = findControl(argv[2]);
    if (!ctrl)
    {
@@ -1178,6 +1197,9 @@ ConsoleMethod(GuiEditCtrl, toggle, void, 2, 2, "Toggle activation.")
 
 ConsoleMethod(GuiEditCtrl, justify, void, 3, 3, "(int mode)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->justify(strToInt(argv[2]));
 }
 
@@ -1198,16 +1220,25 @@ ConsoleMethod(GuiEditCtrl, deleteSelection, void, 2, 2, "Delete the selected tex
 
 ConsoleMethod(GuiEditCtrl, moveSelection, void, 4, 4, "(int deltax, int deltay)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+      return;
    object->moveSelection(Point2I(strToInt(argv[2]), strToInt(argv[3])));
 }
 
 ConsoleMethod(GuiEditCtrl, saveSelection, void, 3, 3, "(string fileName)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->saveSelection(argv[2]);
 }
 
 ConsoleMethod(GuiEditCtrl, loadSelection, void, 3, 3, "(string fileName)")
 {
+   ScriptNumbers numbers("GuiEditCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->loadSelection(argv[2]);
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "math/mMathFn.h"
 #include "platform/platformString.h"
 #include "qgl/qgl.h"
@@ -200,6 +201,9 @@ ConsoleMethod(GuiFilterCtrl, getValue, const char*, 2, 2, "Return a tuple contai
 ConsoleMethod(GuiFilterCtrl, setValue, void, 3, 20,
               "(f1, f2, ...)Reset the filter to use the specified points, spread equidistantly across the domain.")
 {
+   ScriptNumbers numbers("GuiFilterCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    Vector<F32> values;
    if (argc == 3)
    {

@@ -1,10 +1,15 @@
 #include "gui/editor/guiGraphCtrl.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
+#include "gui/core/guiTypes.h"
+#include "math/mMathFn.h"
 #include "platform/platformString.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
+
+#include <cmath>
 
 IMPLEMENT_CONOBJECT(GuiGraphCtrl);
 
@@ -48,6 +53,11 @@ void GuiGraphCtrl::addDatum(S32 id, F32 value)
 {
    if (!validPlot(id))
       return;
+   if (!std::isfinite(value))
+   {
+      ScriptNumbers::printRefusal("GuiGraphCtrl::addDatum()");
+      return;
+   }
    Plot& plot = mPlots[id];
    plot.samples.push_front(value);
    while (plot.samples.size() > MaxSamples)
@@ -122,7 +132,10 @@ void GuiGraphCtrl::drawPlot(const Plot& plot, Point2I offset)
    const F32 step = count < U32(width) ? F32(width) / F32(count) : 1.0f;
    const F32 bottom = F32(offset.y + height);
    auto xAt = [&](U32 j) { return F32(offset.x + S32(step * F32(j))); };
-   auto yAt = [&](U32 j) { return F32(offset.y + height - S32(plot.samples[j] * scale)); };
+   // A sample far past the plot's largest (a large negative one) is drawn
+   // at the coordinate range's edge.
+   const F32 edge = F32(GuiBounds::MaxCoordinate);
+   auto yAt = [&](U32 j) { return F32(offset.y + height - S32(mClampF(plot.samples[j] * scale, -edge, edge))); };
 
    glDisable(GL_TEXTURE_2D);
    glColor4f(plot.color.red, plot.color.green, plot.color.blue, plot.color.alpha);
@@ -210,15 +223,22 @@ namespace
 
 ConsoleMethod(GuiGraphCtrl, addDatum, void, 4, 4, "(int plotID, float v)Add a data point to the given plot.")
 {
+   ScriptNumbers numbers("GuiGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
-   if (readPlot(argv[2], id))
-      object->addDatum(id, strToFloat(argv[3]));
+   const F32 value = numbers.f32(argv[3]);
+   if (numbers.ok() && readPlot(argv[2], id))
+      object->addDatum(id, value);
 }
 
 ConsoleMethod(GuiGraphCtrl, getDatum, F32, 4, 4,
               "(int plotID, int samples)Get a data point from the plot specified, samples from the start of the "
               "graph.")
 {
+   ScriptNumbers numbers("GuiGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return 0;
    S32 id;
    if (!readPlot(argv[2], id))
       return -1.0f;
@@ -235,6 +255,9 @@ ConsoleMethod(GuiGraphCtrl, addAutoPlot, void, 5, 5,
 
 ConsoleMethod(GuiGraphCtrl, removeAutoPlot, void, 3, 3, "(int plotID)Stops automatic pointing over set interval.")
 {
+   ScriptNumbers numbers("GuiGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->removeAutoPlot(id);
@@ -250,6 +273,9 @@ ConsoleMethod(GuiGraphCtrl, setGraphType, void, 4, 4, "(int plotID, string graph
 ConsoleMethod(GuiGraphCtrl, matchScale, void, 3, 8,
               "(int plotID, int plotID, ...)Sets the scale of all specified plots to the maximum scale among them.")
 {
+   ScriptNumbers numbers("GuiGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 ids[6];
    U32 count = 0;
    for (S32 i = 2; i < argc; i++)

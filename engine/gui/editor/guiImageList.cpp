@@ -1,6 +1,7 @@
 #include "gui/editor/guiImageList.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -75,22 +76,34 @@ void GuiImageList::clear()
 ConsoleMethod(GuiImageList, insert, S32, 3, 3,
               "(image path) insert an image into imagelist- returns the image index or -1 for failure")
 {
+   ScriptNumbers numbers("GuiImageList", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->insert(argv[2]);
 }
 
 ConsoleMethod(GuiImageList, getIndex, S32, 3, 3,
               "(image path) retrieves the imageindex of a specified texture in the list")
 {
+   ScriptNumbers numbers("GuiImageList", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    return object->getIndex(argv[2]);
 }
 
 ConsoleMethod(GuiImageList, getImage, const char*, 3, 3, "(int index) Get a path to the texture at the specified index")
 {
+   ScriptNumbers numbers("GuiImageList", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    return object->getImage(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(GuiImageList, remove, bool, 3, 3, "(image index) removes an image from the list by index")
 {
+   ScriptNumbers numbers("GuiImageList", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return false;
    return object->remove(U32(strToInt(argv[2])));
 }
 

@@ -4,6 +4,7 @@
 #include "gui/editor/guiMenuBar.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformString.h"
 
 #include <cctype>
@@ -44,6 +45,9 @@ ConsoleMethod(GuiMenuBar, setMenuMargins, void, 5, 5,
               "(S32 horizontalMargin, S32 verticalMargin, S32 bitmapToTextSpacing) - Sets the menu rendering margins: "
               "horizontal, vertical, bitmap spacing.")
 {
+   ScriptNumbers numbers("GuiMenuBar", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3, 4}))
+      return;
    object->setMenuMargins(strToInt(argv[2]), strToInt(argv[3]), strToInt(argv[4]));
 }
 
@@ -88,6 +92,9 @@ ConsoleMethod(GuiMenuBar, setMenuItemEnable, void, 5, 5, "(string menu, string m
 ConsoleMethod(GuiMenuBar, setCheckmarkBitmapIndex, void, 3, 3,
               "(S32 bitmapindex) - sets the menu bitmap index for the check mark image.")
 {
+   ScriptNumbers numbers("GuiMenuBar", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    object->mCheckmarkBitmapIndex = strToInt(argv[2]);
 }
 

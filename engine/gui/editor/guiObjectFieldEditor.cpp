@@ -3,6 +3,7 @@
 #include "console/classFieldText.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/core/guiCanvas.h"
@@ -481,6 +482,9 @@ void GuiInspectorGroup::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiInspector, inspect, void, 3, 3, "Inspect(Object)")
 {
+   ScriptNumbers numbers("GuiInspector", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    SimObject* target = Sim::findObject(argv[2]);
    if (!target)
    {
@@ -501,6 +505,9 @@ ConsoleMethod(GuiInspector, getInspectObject, const char*, 2, 2,
 
 ConsoleMethod(GuiInspector, setName, void, 3, 3, "setName(NewObjectName)")
 {
+   ScriptNumbers numbers("GuiInspector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    if (SimObject* target = object->getInspectObject())
       target->rename(gStringTable->intern(argv[2]));
 }

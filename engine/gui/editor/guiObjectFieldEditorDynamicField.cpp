@@ -2,6 +2,7 @@
 
 #include "console/classFieldText.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/controls/guiBitmapButtonCtrl.h"
 #include "gui/controls/guiTextEditCtrl.h"
@@ -367,5 +368,8 @@ ConsoleMethod(GuiInspectorDynamicGroup, addDynamicField, void, 2, 2, "obj.addDyn
 
 ConsoleMethod(GuiInspectorDynamicField, renameField, void, 3, 3, "field.renameField(newDynamicFieldName);")
 {
+   ScriptNumbers numbers("GuiInspectorDynamicField", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->renameField(argv[2]);
 }

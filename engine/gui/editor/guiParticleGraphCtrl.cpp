@@ -1,6 +1,7 @@
 #include "gui/editor/guiParticleGraphCtrl.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformString.h"
@@ -545,6 +546,9 @@ namespace
 
 ConsoleMethod(GuiParticleGraphCtrl, setSelectedPoint, void, 3, 3, "(int point)Set the selected point on the graph.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return;
    const S32 point = strToInt(argv[2]);
    if (point < 0 || point >= S32(object->plot(object->mSelectedPlot).points.size()))
    {
@@ -556,6 +560,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setSelectedPoint, void, 3, 3, "(int point)Se
 
 ConsoleMethod(GuiParticleGraphCtrl, setSelectedPlot, void, 3, 3, "(int plotID)Set the selected plot (a.k.a. graph).")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->selectPlot(id);
@@ -563,6 +570,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setSelectedPlot, void, 3, 3, "(int plotID)Se
 
 ConsoleMethod(GuiParticleGraphCtrl, clearGraph, void, 3, 3, "(int plotID)Clear the graph of the given plot.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->clearGraph(id);
@@ -577,6 +587,9 @@ ConsoleMethod(GuiParticleGraphCtrl, clearAllGraphs, void, 2, 2, "()Clear all of 
 ConsoleMethod(GuiParticleGraphCtrl, addPlotPoint, const char*, 5, 6,
               "(int plotID, float x, float y, bool setAdded = true;)Add a data point to the given plot.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return intResult(-2);
@@ -587,6 +600,9 @@ ConsoleMethod(GuiParticleGraphCtrl, addPlotPoint, const char*, 5, 6,
 ConsoleMethod(GuiParticleGraphCtrl, insertPlotPoint, void, 6, 6,
               "(int plotID, int i, float x, float y)Change a data point to the given plot and plot position.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->insertPoint(id, strToInt(argv[3]), readPoint(argv[4], argv[5]));
@@ -595,6 +611,9 @@ ConsoleMethod(GuiParticleGraphCtrl, insertPlotPoint, void, 6, 6,
 ConsoleMethod(GuiParticleGraphCtrl, changePlotPoint, const char*, 6, 6,
               "(int plotID, int i, float x, float y)Change a data point to the given plot and plot position.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return intResult(-1);
@@ -616,6 +635,9 @@ ConsoleMethod(GuiParticleGraphCtrl, isExistingPoint, const char*, 4, 4,
               "(int plotID, int samples)Returns true or false whether or not the point in the plot passed is an "
               "existing point.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return intResult(0);
@@ -632,6 +654,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getPlotPoint, const char*, 4, 4,
               "(int plotID, int samples)Get a data point from the plot specified, samples from the start of the "
               "graph.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return pointResult(Point2F(-1.0f, -1.0f));
@@ -649,6 +674,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getPlotPoint, const char*, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, getPlotIndex, const char*, 5, 5,
               "(int plotID, float x, float y)Gets the index of the point passed on the plotID passed (graph ID).")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3, 4}))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return intResult(-1);
@@ -662,6 +690,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getPlotIndex, const char*, 5, 5,
 
 ConsoleMethod(GuiParticleGraphCtrl, getGraphColor, const char*, 3, 3, "(int plotID)Get the color of the graph passed.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return "";
@@ -673,6 +704,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getGraphColor, const char*, 3, 3, "(int plot
 
 ConsoleMethod(GuiParticleGraphCtrl, getGraphMin, const char*, 3, 3, "(int plotID)Get the color of the graph passed.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return "";
@@ -681,6 +715,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getGraphMin, const char*, 3, 3, "(int plotID
 
 ConsoleMethod(GuiParticleGraphCtrl, getGraphMax, const char*, 3, 3, "(int plotID)Get the color of the graph passed.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return "";
@@ -689,6 +726,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getGraphMax, const char*, 3, 3, "(int plotID
 
 ConsoleMethod(GuiParticleGraphCtrl, getGraphName, const char*, 3, 3, "(int plotID)Get the name of the graph passed.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    S32 id;
    if (!readPlot(argv[2], id))
       return "";
@@ -700,6 +740,9 @@ ConsoleMethod(GuiParticleGraphCtrl, getGraphName, const char*, 3, 3, "(int plotI
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMin, void, 5, 5,
               "(int plotID, float minX, float minY)Set the min values of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMin = readPoint(argv[3], argv[4]);
@@ -708,6 +751,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMin, void, 5, 5,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMinX, void, 4, 4,
               "(int plotID, float minX)Set the min X value of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMin.x = strToFloat(argv[3]);
@@ -716,6 +762,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMinX, void, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMinY, void, 4, 4,
               "(int plotID, float minY)Set the min Y value of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMin.y = strToFloat(argv[3]);
@@ -724,6 +773,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMinY, void, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMax, void, 5, 5,
               "(int plotID, float maxX, float maxY)Set the max values of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMax = readPoint(argv[3], argv[4]);
@@ -732,6 +784,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMax, void, 5, 5,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMaxX, void, 4, 4,
               "(int plotID, float maxX)Set the max X value of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMax.x = strToFloat(argv[3]);
@@ -740,6 +795,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMaxX, void, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphMaxY, void, 4, 4,
               "(int plotID, float maxY)Set the max Y value of the graph of plotID.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).graphMax.y = strToFloat(argv[3]);
@@ -748,6 +806,9 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphMaxY, void, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, setGraphHidden, void, 4, 4,
               "(int plotID, bool isHidden)Set whether the graph number passed is hidden or not.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    S32 id;
    if (readPlot(argv[2], id))
       object->plot(id).hidden = strToBool(argv[3]);
@@ -756,12 +817,18 @@ ConsoleMethod(GuiParticleGraphCtrl, setGraphHidden, void, 4, 4,
 ConsoleMethod(GuiParticleGraphCtrl, setAutoGraphMax, void, 3, 3,
               "(bool autoMax)Set whether the max will automatically be set when adding points.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mAutoMax = strToBool(argv[2]);
 }
 
 ConsoleMethod(GuiParticleGraphCtrl, setAutoRemove, void, 3, 3,
               "(bool autoRemove)Set whether or not a point should be deleted when you drag another one over it.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mAutoRemove = strToBool(argv[2]);
 }
 
@@ -769,18 +836,27 @@ ConsoleMethod(GuiParticleGraphCtrl, setRenderAll, void, 3, 3,
               "(bool renderAll)Set whether or not a position should be rendered on every point or just the last "
               "selected.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mRenderAll = strToBool(argv[2]);
 }
 
 ConsoleMethod(GuiParticleGraphCtrl, setPointXMovementClamped, void, 3, 3,
               "(bool clamped)Set whether the x position of the selected graph point should be clamped")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mPointXMovementClamped = strToBool(argv[2]);
 }
 
 ConsoleMethod(GuiParticleGraphCtrl, setRenderGraphTooltip, void, 3, 3,
               "(bool renderGraphTooltip)Set whether or not to render the graph tooltip.")
 {
+   ScriptNumbers numbers("GuiParticleGraphCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->mRenderGraphTooltip = strToBool(argv[2]);
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "gui/core/guiTiledBitmap.h"
 #include "platform/platformString.h"
@@ -134,5 +135,8 @@ void GuiChunkedBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
 
 ConsoleMethod(GuiChunkedBitmapCtrl, setBitmap, void, 3, 3, "(string filename)Set the bitmap contained in this control.")
 {
+   ScriptNumbers numbers("GuiChunkedBitmapCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    object->setBitmap(argv[2]);
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "core/unicode.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -560,6 +561,9 @@ void GuiMessageVectorCtrl::onMouseUp(const ControlEvent& event)
 ConsoleMethod(GuiMessageVectorCtrl, attach, bool, 3, 3,
               "(MessageVector item)Make this gui control display messages from the specified MessageVector")
 {
+   ScriptNumbers numbers("GuiMessageVectorCtrl", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    MessageVector* vector = dynamic_cast<MessageVector*>(Sim::findObject(argv[2]));
    if (!vector)
    {

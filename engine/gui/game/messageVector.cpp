@@ -1,6 +1,7 @@
 #include "gui/game/messageVector.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "platform/platform.h"
@@ -195,6 +196,9 @@ ConsoleMethod(MessageVector, insertLine, bool, 4, 5,
 
 ConsoleMethod(MessageVector, deleteLine, bool, 3, 3, "(int deletePos)Delete the line at the specified position.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return false;
    U32 position = positionArgument(argv[2]);
    if (position >= object->getNumLines())
       return false;
@@ -205,6 +209,9 @@ ConsoleMethod(MessageVector, deleteLine, bool, 3, 3, "(int deletePos)Delete the 
 ConsoleMethod(MessageVector, dump, void, 3, 4,
               "(string filename, string header=NULL)Dump the message vector to a file, optionally prefixing a header.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return;
    char path[1024];
    if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
    {
@@ -222,6 +229,9 @@ ConsoleMethod(MessageVector, getNumLines, S32, 2, 2, "Get the number of lines in
 ConsoleMethod(MessageVector, getLineTextByTag, const char*, 3, 3,
               "(int tag)Scan through the lines in the vector, returning the first line that has a matching tag.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return "";
    S32 tag = strToInt(argv[2]);
    for (U32 i = 0; i < object->getNumLines(); i++)
       if (object->getLine(i).tag == tag)
@@ -238,6 +248,9 @@ ConsoleMethod(MessageVector, getLineIndexByTag, S32, 3, 3,
               "(int tag)Scan through the vector, returning the line number of the first line that matches the "
               "specified tag; else returns -1 if no match was found.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+      return 0;
    S32 tag = strToInt(argv[2]);
    for (U32 i = 0; i < object->getNumLines(); i++)
       if (object->getLine(i).tag == tag)
@@ -247,6 +260,9 @@ ConsoleMethod(MessageVector, getLineIndexByTag, S32, 3, 3,
 
 ConsoleMethod(MessageVector, getLineText, const char*, 3, 3, "(int line)Get the text at a specified line.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return "";
    U32 line = positionArgument(argv[2]);
    if (line >= object->getNumLines())
    {
@@ -261,6 +277,9 @@ ConsoleMethod(MessageVector, getLineText, const char*, 3, 3, "(int line)Get the 
 
 ConsoleMethod(MessageVector, getLineTag, S32, 3, 3, "(int line)Get the tag of a specified line.")
 {
+   ScriptNumbers numbers("MessageVector", argv);
+   if (!numbers.floatArguments(argc, argv, 2))
+      return 0;
    U32 line = positionArgument(argv[2]);
    if (line >= object->getNumLines())
    {

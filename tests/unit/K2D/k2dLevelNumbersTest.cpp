@@ -13,6 +13,7 @@
 #include "K2D/k2dTileMap.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
+#include "platform/platformString.h"
 
 #include <cstring>
 #include <limits>
@@ -124,6 +125,18 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
 {
    k2dSceneGraph* graph = makeLevel();
    ASSERT_EQ(layerCount(graph), 3u);
+   // A window on the level, an effect, a scroller, a chunked sprite and a
+   // text object.
+   Con::evalString("new k2dSceneWindow(K2DNumWindow); K2DNumWindow.setSceneGraph(K2DNumLevel);"
+                   "K2DNumLevel.addToScene(new k2dParticleEffect(K2DNumk2dParticleEffect));"
+                   "K2DNumLevel.addToScene(new k2dScroller(K2DNumk2dScroller));"
+                   "K2DNumLevel.addToScene(new k2dChunkedSprite(K2DNumk2dChunkedSprite));"
+                   "K2DNumLevel.addToScene(new k2dTextObject(K2DNumk2dTextObject));"
+                   "K2DNumk2dTextObject.setText(\"old\"); K2DNumk2dChunkedSprite.setRepeat(3, 4);"
+                   "K2DNumk2dParticleEffect.setEffectLifeMode(KILL, 2);");
+   ASSERT_NE(Sim::findObject("K2DNumk2dTextObject"), nullptr);
+   const char* const camera = "K2DNumWindow.getCurrentCameraPosition() SPC K2DNumWindow.getCurrentCameraZoom() SPC "
+                              "K2DNumWindow.getCurrentCameraArea() SPC K2DNumWindow.getIsCameraMoving()";
 
    // "V" stands for the value; the getter reads what is kept; the message
    // is the one of a refused NaN.
@@ -138,9 +151,9 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
       {"K2DNumLevel.setConstantForce(\"V 0\");", "K2DNumLevel.getConstantForce()", "k2dSceneGraph::setConstantForce()"},
       {"K2DNumLevel.setConstantForce(0, V);", "K2DNumLevel.getConstantForce()", "k2dSceneGraph::setConstantForce()"},
       {"K2DNumLevel.setConstantForcePolar(V, 10);", "K2DNumLevel.getConstantForce()",
-       "k2dSceneGraph::setConstantForce()"},
+       "k2dSceneGraph::setConstantForcePolar()"},
       {"K2DNumLevel.setConstantForcePolar(90, V);", "K2DNumLevel.getConstantForce()",
-       "k2dSceneGraph::setConstantForce()"},
+       "k2dSceneGraph::setConstantForcePolar()"},
       // Object methods.
       {"K2DNumBody.setMass(V);", "K2DNumBody.getMass()", "k2dSceneObject::setMass()"},
       {"K2DNumBody.setInertialMoment(V);", "K2DNumBody.getInertialMoment()", "k2dSceneObject::setInertialMoment()"},
@@ -152,15 +165,15 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
       {"K2DNumBody.setForceScale(V);", "K2DNumBody.getForceScale()", "k2dSceneObject::setForceScale()"},
       {"K2DNumBody.setLifetime(V);", "K2DNumBody.getLifetime()", "k2dSceneObject::setLifetime()"},
       {"K2DNumBody.setConstantForce(\"V 0\");", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForce()"},
-      {"K2DNumBody.setConstantForceX(V);", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForce()"},
-      {"K2DNumBody.setConstantForceY(V);", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForce()"},
+      {"K2DNumBody.setConstantForceX(V);", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForceX()"},
+      {"K2DNumBody.setConstantForceY(V);", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForceY()"},
       {"K2DNumBody.setConstantForcePolar(0, V);", "K2DNumBody.getConstantForce()",
-       "k2dSceneObject::setConstantForce()"},
+       "k2dSceneObject::setConstantForcePolar()"},
       {"K2DNumBody.setConstantForcePolar(V, 1);", "K2DNumBody.getConstantForce()",
-       "k2dSceneObject::setConstantForce()"},
+       "k2dSceneObject::setConstantForcePolar()"},
       {"K2DNumBody.setSortPoint(\"0 V\");", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPoint()"},
-      {"K2DNumBody.setSortPointX(V);", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPoint()"},
-      {"K2DNumBody.setSortPointY(V);", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPoint()"},
+      {"K2DNumBody.setSortPointX(V);", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPointX()"},
+      {"K2DNumBody.setSortPointY(V);", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPointY()"},
       {"K2DNumBody.setWorldLimit(CLAMP, \"-10 -10 V 10\");", "K2DNumBody.getWorldLimit()",
        "k2dSceneObject::setWorldLimit()"},
       {"K2DNumBody.setCollisionCircleScale(V);", "K2DNumBody.getCollisionCircleScale()",
@@ -169,7 +182,7 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
        "k2dSceneObject::setCollisionPolyScale()"},
       {"K2DNumBody.setBlendColor(\"1 V 1\");", "K2DNumBody.getBlendColor()", "k2dSceneObject::setBlendColor()"},
       {"K2DNumBody.setBlendColor(1, 1, 1, V);", "K2DNumBody.getBlendColor()", "k2dSceneObject::setBlendColor()"},
-      {"K2DNumBody.setBlendAlpha(V);", "K2DNumBody.getBlendColor()", "k2dSceneObject::setBlendColor()"},
+      {"K2DNumBody.setBlendAlpha(V);", "K2DNumBody.getBlendColor()", "k2dSceneObject::setBlendAlpha()"},
       {"K2DNumBody.addLinkPoint(\"V 0\");", "K2DNumBody.getLinkPoints()", "k2dSceneObject::addLinkPoint()"},
       {"K2DNumChild.mount(K2DNumParent, \"0 0\", V);", "K2DNumChild.getMountForce() SPC K2DNumChild.getRotation()",
        "k2dSceneObject::mount()"},
@@ -177,35 +190,72 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
        "k2dSceneObject::mount()"},
       {"K2DNumChild.setMountForce(V);", "K2DNumChild.getMountForce()", "k2dSceneObject::setMountForce()"},
       // Object fields.
-      {"K2DNumBody.Mass = \"V\";", "K2DNumBody.getMass()", "k2dSceneObject::setMass()"},
-      {"K2DNumBody.Inertia = \"V\";", "K2DNumBody.getInertialMoment()", "k2dSceneObject::setInertialMoment()"},
-      {"K2DNumBody.Density = \"V\";", "K2DNumBody.getDensity()", "k2dSceneObject::setDensity()"},
-      {"K2DNumBody.Friction = \"V\";", "K2DNumBody.getFriction()", "k2dSceneObject::setFriction()"},
-      {"K2DNumBody.Restitution = \"V\";", "K2DNumBody.getRestitution()", "k2dSceneObject::setRestitution()"},
-      {"K2DNumBody.Damping = \"V\";", "K2DNumBody.getDamping()", "k2dSceneObject::setDamping()"},
-      {"K2DNumBody.ForceScale = \"V\";", "K2DNumBody.getForceScale()", "k2dSceneObject::setForceScale()"},
-      {"K2DNumBody.Lifetime = \"V\";", "K2DNumBody.getLifetime()", "k2dSceneObject::setLifetime()"},
-      {"K2DNumBody.ConstantForce = \"0 V\";", "K2DNumBody.getConstantForce()", "k2dSceneObject::setConstantForce()"},
-      {"K2DNumBody.SortPoint = \"V 0\";", "K2DNumBody.getSortPoint()", "k2dSceneObject::setSortPoint()"},
-      {"K2DNumBody.WorldLimitMin = \"V 0\";", "K2DNumBody.getWorldLimit()", "k2dSceneObject::setWorldLimit()"},
-      {"K2DNumBody.WorldLimitMax = \"0 V\";", "K2DNumBody.getWorldLimit()", "k2dSceneObject::setWorldLimit()"},
+      {"K2DNumBody.Mass = \"V\";", "K2DNumBody.getMass()", "k2dSceneObject::Mass"},
+      {"K2DNumBody.Inertia = \"V\";", "K2DNumBody.getInertialMoment()", "k2dSceneObject::Inertia"},
+      {"K2DNumBody.Density = \"V\";", "K2DNumBody.getDensity()", "k2dSceneObject::Density"},
+      {"K2DNumBody.Friction = \"V\";", "K2DNumBody.getFriction()", "k2dSceneObject::Friction"},
+      {"K2DNumBody.Restitution = \"V\";", "K2DNumBody.getRestitution()", "k2dSceneObject::Restitution"},
+      {"K2DNumBody.Damping = \"V\";", "K2DNumBody.getDamping()", "k2dSceneObject::Damping"},
+      {"K2DNumBody.ForceScale = \"V\";", "K2DNumBody.getForceScale()", "k2dSceneObject::ForceScale"},
+      {"K2DNumBody.Lifetime = \"V\";", "K2DNumBody.getLifetime()", "k2dSceneObject::Lifetime"},
+      {"K2DNumBody.ConstantForce = \"0 V\";", "K2DNumBody.getConstantForce()", "k2dSceneObject::ConstantForce"},
+      {"K2DNumBody.SortPoint = \"V 0\";", "K2DNumBody.getSortPoint()", "k2dSceneObject::SortPoint"},
+      {"K2DNumBody.WorldLimitMin = \"V 0\";", "K2DNumBody.getWorldLimit()", "k2dSceneObject::WorldLimitMin"},
+      {"K2DNumBody.WorldLimitMax = \"0 V\";", "K2DNumBody.getWorldLimit()", "k2dSceneObject::WorldLimitMax"},
       {"K2DNumBody.CollisionCircleScale = \"V\";", "K2DNumBody.getCollisionCircleScale()",
-       "k2dSceneObject::setCollisionCircleScale()"},
+       "k2dSceneObject::CollisionCircleScale"},
       {"K2DNumBody.CollisionPolyScale = \"1 V\";", "K2DNumBody.getCollisionPolyScale()",
-       "k2dSceneObject::setCollisionPolyScale()"},
-      {"K2DNumBody.BlendColor = \"1 1 V 1\";", "K2DNumBody.getBlendColor()", "k2dSceneObject::setBlendColor()"},
-      {"K2DNumBody.LinkPoints = \"0 V\";", "K2DNumBody.getLinkPoints()", "k2dSceneObject::addLinkPoint()"},
-      {"K2DNumChild.MountForce = \"V\";", "K2DNumChild.getMountForce()", "k2dSceneObject::setMountForce()"},
-      {"K2DNumChild.MountOffset = \"V 0\";", "K2DNumParent.getLinkPoints()", "k2dSceneObject::setLinkPoint()"},
+       "k2dSceneObject::CollisionPolyScale"},
+      {"K2DNumBody.BlendColor = \"1 1 V 1\";", "K2DNumBody.getBlendColor()", "k2dSceneObject::BlendColor"},
+      {"K2DNumBody.LinkPoints = \"0 V\";", "K2DNumBody.getLinkPoints()", "k2dSceneObject::LinkPoints"},
+      {"K2DNumChild.MountForce = \"V\";", "K2DNumChild.getMountForce()", "k2dSceneObject::MountForce"},
+      {"K2DNumChild.MountOffset = \"V 0\";", "K2DNumParent.getLinkPoints()", "k2dSceneObject::MountOffset"},
+      // The scene window's camera.
+      {"K2DNumWindow.setCurrentCameraZoom(V);", camera, "k2dSceneWindow::setCurrentCameraZoom()"},
+      {"K2DNumWindow.setCurrentCameraPosition(V, 0);", camera, "k2dSceneWindow::setCurrentCameraPosition()"},
+      {"K2DNumWindow.setCurrentCameraPosition(\"0 0 V 20\");", camera, "k2dSceneWindow::setCurrentCameraPosition()"},
+      {"K2DNumWindow.setCurrentCameraArea(\"0 0 V 10\");", camera, "k2dSceneWindow::setCurrentCameraArea()"},
+      {"K2DNumWindow.setTargetCameraZoom(V); K2DNumWindow.startCameraMove(0);", camera,
+       "k2dSceneWindow::setTargetCameraZoom()"},
+      {"K2DNumWindow.setTargetCameraPosition(\"0 V\"); K2DNumWindow.startCameraMove(0);", camera,
+       "k2dSceneWindow::setTargetCameraPosition()"},
+      {"K2DNumWindow.setTargetCameraArea(0, 0, 10, V); K2DNumWindow.startCameraMove(0);", camera,
+       "k2dSceneWindow::setTargetCameraArea()"},
+      {"K2DNumWindow.setTargetCameraZoom(2); K2DNumWindow.startCameraMove(V); K2DNumWindow.setTargetCameraZoom(1);",
+       camera, "k2dSceneWindow::startCameraMove()"},
+      {"K2DNumWindow.mount(K2DNumBody, \"V 0\");", "K2DNumWindow.getIsCameraMounted() SPC K2DNumBody.getLinkPoints()",
+       "k2dSceneWindow::mount()"},
+      {"K2DNumWindow.mount(K2DNumBody, 0, 0, V);", "K2DNumWindow.getIsCameraMounted() SPC K2DNumBody.getLinkPoints()",
+       "k2dSceneWindow::mount()"},
+      // The effect's life time.
+      {"K2DNumk2dParticleEffect.setEffectLifeMode(CYCLE, V);",
+       "K2DNumk2dParticleEffect.getEffectLifeMode() SPC K2DNumk2dParticleEffect.effectTime",
+       "k2dParticleEffect::setEffectLifeMode()"},
+      {"K2DNumk2dParticleEffect.effectTime = V;", "K2DNumk2dParticleEffect.effectTime", "k2dParticleEffect::effectTime"},
+      // Targets with a margin, and calls that were half applied or taken.
+      {"K2DNumBody.moveTo(\"5 5\", 10, true, true, true, V);", "K2DNumBody.getLinearVelocity()",
+       "k2dSceneObject::moveTo()"},
+      {"K2DNumBody.rotateTo(90, 10, true, true, true, V);", "K2DNumBody.getAngularVelocity()",
+       "k2dSceneObject::rotateTo()"},
+      {"K2DNumk2dScroller.setScrollPosition(V, 0.5);",
+       "K2DNumk2dScroller.getScrollPositionX() SPC K2DNumk2dScroller.getScrollPositionY()",
+       "k2dScroller::setScrollPosition()"},
+      {"K2DNumk2dChunkedSprite.setRepeat(V, 2);", "K2DNumk2dChunkedSprite.repeat", "k2dChunkedSprite::setRepeat()"},
+      {"K2DNumk2dChunkedSprite.repeat = \"V 2\";", "K2DNumk2dChunkedSprite.repeat", "k2dChunkedSprite::repeat"},
+      {"K2DNumParent.LinkPoints = \"0.1 V\";", "K2DNumParent.getLinkPoints()", "k2dSceneObject::LinkPoints"},
+      {"K2DNumk2dTextObject.setText(\"t\", V);", "K2DNumk2dTextObject.getText()", "k2dTextObject::setText()"},
+      {"K2DNumBody.setTimerOn(V);", "K2DNumBody.getPosition()", "k2dSceneObject::setTimerOn()"},
+      {"K2DNumBody.castCollision(V);", "K2DNumBody.getPosition() SPC K2DNumBody.getLinearVelocity()",
+       "k2dSceneObject::castCollision()"},
       // Tile layers.
       {"K2DNumLayer.setPanPosition(\"V 0\");", "K2DNumLayer.getPanPositionX() SPC K2DNumLayer.getPanPositionY()",
        "k2dTileLayer::setPanPosition()"},
-      {"K2DNumLayer.setPanPositionX(V);", "K2DNumLayer.getPanPositionX()", "k2dTileLayer::setPanPosition()"},
-      {"K2DNumLayer.setPanPositionY(V);", "K2DNumLayer.getPanPositionY()", "k2dTileLayer::setPanPosition()"},
+      {"K2DNumLayer.setPanPositionX(V);", "K2DNumLayer.getPanPositionX()", "k2dTileLayer::setPanPositionX()"},
+      {"K2DNumLayer.setPanPositionY(V);", "K2DNumLayer.getPanPositionY()", "k2dTileLayer::setPanPositionY()"},
       {"K2DNumLayer.setAutoPan(0, V);", "K2DNumLayer.getAutoPanX() SPC K2DNumLayer.getAutoPanY()",
        "k2dTileLayer::setAutoPan()"},
-      {"K2DNumLayer.setAutoPanX(V);", "K2DNumLayer.getAutoPanX()", "k2dTileLayer::setAutoPan()"},
-      {"K2DNumLayer.setAutoPanY(V);", "K2DNumLayer.getAutoPanY()", "k2dTileLayer::setAutoPan()"},
+      {"K2DNumLayer.setAutoPanX(V);", "K2DNumLayer.getAutoPanX()", "k2dTileLayer::setAutoPanX()"},
+      {"K2DNumLayer.setAutoPanY(V);", "K2DNumLayer.getAutoPanY()", "k2dTileLayer::setAutoPanY()"},
       {"K2DNumLayer.setAutoPanPolar(V, 3);", "K2DNumLayer.getAutoPanX() SPC K2DNumLayer.getAutoPanY()",
        "k2dTileLayer::setAutoPanPolar()"},
       {"K2DNumLayer.setAutoPanPolar(10, V);", "K2DNumLayer.getAutoPanX() SPC K2DNumLayer.getAutoPanY()",
@@ -228,11 +278,20 @@ TEST_F(LevelNumbers, K2DEveryScriptFloatRefusesInfinityAndNaN)
          EXPECT_FALSE(out.messages().empty()) << statement;
          if (std::strcmp(value, "nan") == 0)
          {
-            EXPECT_TRUE(out.saw(std::string(c.method) + " - Invalid value (infinite or NaN)!")) << statement;
+            // Names of fields are the script's names, whose case scripts
+            // do not keep.
+            const std::string expected = std::string(c.method) + " - Invalid value (infinite or NaN)!";
+            bool saw = false;
+            for (const std::string& text : out.texts())
+               saw = saw || strCompareNoCase(text.c_str(), expected.c_str()) == 0;
+            EXPECT_TRUE(saw) << statement;
          }
       }
 
-   // The level plays without a complaint, saves, and loads whole.
+   // The level plays without a complaint, saves, and loads whole, with the
+   // effect (the objects without media leave first).
+   Con::evalString("K2DNumWindow.delete(); K2DNumk2dScroller.delete(); K2DNumk2dChunkedSprite.delete();"
+                   "K2DNumk2dTextObject.delete();");
    out.clear();
    steps(graph, 120);
    for (const std::string& text : out.texts())
@@ -359,4 +418,30 @@ TEST_F(LevelNumbers, K2DBadValuesInAFileLoseOnlyWhatHoldsThem)
    // The bad component is the scene's own; the other is the file's.
    EXPECT_EQ(second->getConstantForce().x, 3.0f);
    EXPECT_EQ(second->getConstantForce().y, 0.0f);
+}
+
+// A tile size no layer can have (infinite or NaN) in a file loses that
+// layer alone, with its warning: the other layers and every object load.
+TEST_F(LevelNumbers, K2DTileSizeNoLayerCanHaveLosesOnlyThatLayer)
+{
+   k2dSceneGraph* graph = makeLevel();
+   const F32 sizeMarker = 7.125f;
+   graph->getGlobalTileMap()->getTileLayerObject(1)->setTileSize(sizeMarker, 8.0f);
+   ASSERT_TRUE(graph->saveScene("lvl/tiles.scn"));
+   const std::string saved = testutil::readFile("lvl/tiles.scn");
+   for (const F32 bad : {kNaN, std::numeric_limits<F32>::infinity(), -std::numeric_limits<F32>::infinity()})
+   {
+      std::string bytes = saved;
+      ASSERT_EQ(replaceFloat(bytes, sizeMarker, bad), 1u);
+      testutil::writeFile("lvl/badTiles.scn", bytes);
+      k2dSceneGraph* second = makeGraph();
+      contest::CapturedOutput out;
+      ASSERT_TRUE(second->loadScene("lvl/badTiles.scn")) << bad;
+      EXPECT_TRUE(out.saw("k2dTileMap::loadStream() - Layer #2 holds an invalid value (infinite or NaN); it is left "
+                          "out."))
+         << bad;
+      EXPECT_EQ(objectCount(second), objectCount(graph) - 1) << bad;
+      ASSERT_EQ(layerCount(second), 2u) << bad;
+      EXPECT_EQ(second->getGlobalTileMap()->getTileLayerObject(1)->getTileCountX(), 5u) << bad;
+   }
 }

@@ -6,6 +6,7 @@
 #include "K2D/k2dPhysics.h"
 #include "K2D/k2dUtility.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "core/tVector.h"
 
 #include <cmath>
@@ -26,16 +27,18 @@ TEST(K2DUtility, StringUnits)
    EXPECT_STREQ(K2D::getStringUnit("\t a\n\nbb  ccc", 2), "ccc");
    EXPECT_STREQ(K2D::skipSeparators(" \t\nx y"), "x y");
 
-   k2dVector v = K2D::unitsToVector2("5", 0);
+   ScriptNumbers numbers("K2DUtility");
+   k2dVector v = K2D::unitsToVector2(numbers, "5", 0);
    EXPECT_EQ(v.x, 0.0f);
    EXPECT_EQ(v.y, 0.0f);
-   v = K2D::unitsToVector2("1 2 3.5 4", 2);
+   v = K2D::unitsToVector2(numbers, "1 2 3.5 4", 2);
    EXPECT_FLOAT_EQ(v.x, 3.5f);
    EXPECT_FLOAT_EQ(v.y, 4.0f);
-   Point3F p = K2D::unitsToVector3("1 2", 0);
+   Point3F p = K2D::unitsToVector3(numbers, "1 2", 0);
    EXPECT_EQ(p.x, 0.0f);
-   p = K2D::unitsToVector3("1 2 3", 0);
+   p = K2D::unitsToVector3(numbers, "1 2 3", 0);
    EXPECT_FLOAT_EQ(p.z, 3.0f);
+   EXPECT_TRUE(numbers.ok());
 
    // A unit longer than the shared buffer is cut to fit, not overrun.
    std::string longUnit(5000, 'x');
@@ -43,7 +46,8 @@ TEST(K2DUtility, StringUnits)
 }
 
 // The point argument of the script methods: one argument of two units, or a
-// single number and the argument after it.
+// single number and the argument after it, each number read through the
+// call's check (a bad one is read as 0 and refuses the call).
 TEST(K2DUtility, PointArguments)
 {
    struct Case
@@ -52,6 +56,7 @@ TEST(K2DUtility, PointArguments)
       bool read;
       F32 x, y;
       S32 next;
+      bool good = true;
    } cases[] = {
       {{"1 2"}, true, 1, 2, 3},
       {{"1 2", "7"}, true, 1, 2, 3},
@@ -61,6 +66,9 @@ TEST(K2DUtility, PointArguments)
       {{"1 2 3"}, false, 0, 0, -1},
       {{""}, false, 0, 0, -1},
       {{}, false, 0, 0, -1},
+      {{"1 NaN"}, true, 1, 0, 3, false},
+      {{"1e39", "2"}, true, 0, 2, 4, false},
+      {{"-inf", "2"}, true, 0, 2, 4, false},
    };
    for (const Case& c : cases)
    {
@@ -69,13 +77,15 @@ TEST(K2DUtility, PointArguments)
       const S32 argc = S32(argv.size());
       Point2F point(-5, -5);
       S32 next = -1;
-      EXPECT_EQ(K2D::pointArgument(argc, argv.data(), 2, point, next), c.read) << argc;
+      ScriptNumbers numbers("K2DUtility::pointArgument()");
+      EXPECT_EQ(K2D::pointArgument(numbers, argc, argv.data(), 2, point, next), c.read) << argc;
+      EXPECT_EQ(numbers.ok(), c.good) << argc;
       if (c.read)
          EXPECT_EQ(point, Point2F(c.x, c.y)) << argc;
       else
          EXPECT_EQ(point, Point2F(-5, -5)) << argc;
       EXPECT_EQ(next, c.next) << argc;
-      EXPECT_EQ(K2D::onlyPointArgument(argc, argv.data(), point), c.read && next == argc) << argc;
+      EXPECT_EQ(K2D::onlyPointArgument(numbers, argc, argv.data(), point), c.read && next == argc) << argc;
    }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -461,17 +462,24 @@ TEST_F(SoundLayer, DescriptionsRefuseValuesThatAreNotNumbers)
    EXPECT_EQ(s.coneOutsideVolume, 1.0f);
    EXPECT_EQ(s.environmentLevel, 0.0f);
    EXPECT_EQ(s.coneVector, Point3F(0.0f, 0.0f, 1.0f));
-   for (const char* field : {"volume", "referenceDistance", "maxDistance", "coneOutsideVolume", "environmentLevel"})
-      EXPECT_TRUE(capture.contains(std::string("AudioDescription: ") + field + " of 'BadDesc' is not a number; "))
+   // Each field refuses the text as it is set (a field's name as the
+   // script wrote it first, whose case scripts do not keep).
+   std::string all = capture.all();
+   for (char& c : all)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+   for (const char* field :
+        {"volume", "referencedistance", "maxdistance", "coneoutsidevolume", "environmentlevel", "conevector"})
+      EXPECT_NE(all.find(std::string("audiodescription::") + field + " - invalid value (infinite or nan)!"),
+                std::string::npos)
          << field << "\n" << capture.all();
-   EXPECT_TRUE(capture.contains("AudioDescription: coneVector of 'BadDesc' is not a number; 0 0 1 is used."));
    EXPECT_NE(contest::call({"alxPlay", "BadProfile"}), "0");
 
-   // Changed by a script after it was added, the volume is refused when a
-   // sound is made from it.
+   // Changed by a script after it was added, the volume is refused as it
+   // is set, and the sound plays at the volume kept.
+   capture.clear();
    contest::call({"eval", "BadDesc.volume = $Zero / $Zero;"});
-   EXPECT_EQ(contest::call({"alxPlay", "BadProfile"}), "0");
-   EXPECT_TRUE(capture.contains("alxCreateSource: the sound's volume is not a number; \"blip.wav\" is not played."));
+   EXPECT_EQ(desc->getSettings()->volume, 1.0f);
+   EXPECT_NE(contest::call({"alxPlay", "BadProfile"}), "0");
 }
 
 TEST_F(SoundLayer, CreateSourceReadsOnlyItsArguments)

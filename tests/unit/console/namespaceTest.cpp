@@ -4,12 +4,15 @@
 #include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
+#include "console/consoleObject.h"
 #include "console/simObject.h"
 #include "core/stringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 using contest::CapturedOutput;
 
@@ -309,4 +312,196 @@ TEST(ConsoleNamespaces, FunctionExistsOnlyForInternedGlobalNames)
    EXPECT_TRUE(Con::functionExists("echo"));
    EXPECT_TRUE(Con::isFunction("ECHO"));
    EXPECT_FALSE(Con::functionExists("conNoSuchFunctionEverDefined"));
+}
+
+namespace
+{
+   std::string linkError(const char* child, const char* parent)
+   {
+      return std::string("Error: cannot link namespace ") + child + " under " + parent + ":";
+   }
+
+   bool sawErrorStarting(const CapturedOutput& out, const std::string& start)
+   {
+      for (const contest::Message& m : out.messages())
+         if (m.level == ConsoleLevelError && m.text.rfind(start, 0) == 0)
+            return true;
+      return false;
+   }
+
+   bool hasField(const AbstractClassRep* rep, const char* name)
+   {
+      for (const FieldRecord& field : rep->getFieldList())
+         if (field.name == contest::intern(name))
+            return true;
+      return false;
+   }
+
+   // Every engine class below another, from the registry.
+   std::vector<AbstractClassRep*> classesWithParents()
+   {
+      std::vector<AbstractClassRep*> classes;
+      for (AbstractClassRep* rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+         if (rep->getParentClass())
+            classes.push_back(rep);
+      return classes;
+   }
+
+   void expectEveryClassUnderItsParent()
+   {
+      for (AbstractClassRep* rep : classesWithParents())
+         EXPECT_EQ(rep->getNameSpace()->getParent(), rep->getParentClass()->getNameSpace()) << rep->getClassName();
+   }
+}
+
+// The door every object's class, superclass and name links pass: no engine
+// class's namespace is linked there, not even under its own parent class
+// (where it already hangs), and none is unlinked from its parent.
+TEST_F(ConsoleNamespacesOfObjects, NoEngineClassNamespaceIsLinkedOrUnlinkedByName)
+{
+   Con::namespaceByName(contest::intern("ConNsScriptClass"));
+   for (AbstractClassRep* rep : classesWithParents())
+   {
+      const char* parent = rep->getParentClass()->getClassName();
+      CapturedOutput out;
+      EXPECT_FALSE(Con::linkParentByName(parent, rep->getClassName())) << rep->getClassName();
+      EXPECT_TRUE(sawErrorStarting(out, linkError(rep->getClassName(), parent))) << rep->getClassName();
+      EXPECT_FALSE(Con::linkParentByName("ConNsScriptClass", rep->getClassName())) << rep->getClassName();
+      EXPECT_FALSE(Con::unlinkParentByName(parent, rep->getClassName())) << rep->getClassName();
+   }
+   expectEveryClassUnderItsParent();
+}
+
+// Every class whose objects take a script class (a "class" field) and that
+// has engine classes below it: an object of it given one of those classes
+// as class, superclass or name (as a pasted GUI file names it) keeps its own
+// class's namespace and its name, with an error naming the class refused.
+TEST_F(ConsoleNamespacesOfObjects, ObjectsGivenAnEngineClassKeepTheirOwnNamespace)
+{
+   U32 cases = 0;
+   for (AbstractClassRep* rep : classesWithParents())
+   {
+      AbstractClassRep* parent = rep->getParentClass();
+      if (!hasField(parent, "class"))
+         continue;
+      const std::string made = std::string("return new ") + parent->getClassName();
+      // (A class whose objects live only inside another object's.)
+      SimObject* plain = Sim::findObject(contest::eval(made + "();").c_str());
+      if (!plain)
+         continue;
+      plain->dispose();
+      const std::string child = rep->getClassName();
+      const std::string scripts[3] = {
+         made + "() { class = \"" + child + "\"; };",
+         made + "() { superclass = \"" + child + "\"; };",
+         made + "(" + child + ") {};",
+      };
+      for (const std::string& script : scripts)
+      {
+         CapturedOutput out;
+         SimObject* object = Sim::findObject(contest::eval(script).c_str());
+         ASSERT_NE(object, nullptr) << script;
+         cases++;
+         EXPECT_TRUE(sawErrorStarting(out, linkError(child.c_str(), parent->getClassName()))) << script;
+         EXPECT_EQ(object->getNamespace(), parent->getNameSpace()) << script;
+         if (&script == &scripts[2])
+         {
+            EXPECT_STREQ(object->getName(), child.c_str()) << script;
+         }
+         object->dispose();
+      }
+   }
+   // The GUI controls and the 2D scene objects at least.
+   EXPECT_GT(cases, 60u);
+   expectEveryClassUnderItsParent();
+}
+
+// What a game writes by mistake: the call that follows finds only the
+// methods of the object's own class.
+TEST_F(ConsoleNamespacesOfObjects, AMethodOfAnEngineClassGivenByMistakeIsNotFound)
+{
+   struct Case
+   {
+      const char* script;
+      const char* className;
+   } cases[] = {
+      {"new GuiControl(ConNsObj) { class = \"GuiTextCtrl\"; }; return ConNsObj.setText(\"hello\") @ ConNsObj.getClassName();",
+       "GuiControl"},
+      {"new GuiControl(ConNsObj) { superclass = \"guitextctrl\"; }; return ConNsObj.setText(\"hello\") @ ConNsObj.getClassName();",
+       "GuiControl"},
+      {"new GuiControl(GuiTextCtrl) { Position = \"1 2\"; }; return GuiTextCtrl.setText(\"hello\") @ GuiTextCtrl.getClassName();",
+       "GuiControl"},
+      {"new k2dSceneObject(ConNsObj) { class = \"k2dStaticSprite\"; }; return ConNsObj.setFrame(3) @ ConNsObj.getClassName();",
+       "k2dSceneObject"},
+      {"new ScriptObject(ConNsObj) { class = \"SimSet\"; }; return ConNsObj.getCount() @ ConNsObj.getClassName();",
+       "ScriptObject"},
+   };
+   for (const Case& c : cases)
+   {
+      CapturedOutput out;
+      EXPECT_EQ(contest::eval(c.script), c.className) << c.script;
+      EXPECT_TRUE(sawErrorStarting(out, "Error: cannot link namespace ")) << c.script;
+      for (const char* name : {"ConNsObj", "GuiTextCtrl"})
+         if (SimObject* object = Sim::findObject(name))
+            object->dispose();
+   }
+   // The classes' own objects answer their methods as before.
+   EXPECT_EQ(contest::eval("function conNsOwnText() { %t = new GuiButtonCtrl(); %t.setText(\"ConNsCaption\"); %r = %t.getText(); %t.delete(); return %r; }"
+                           "return conNsOwnText();"),
+             "ConNsCaption");
+}
+
+// Objects given engine classes for class and superclass unlink nothing when
+// they go, so every engine class stays under its parent: a script object
+// given ScriptObject under SimObject left ScriptObject without SimObject's
+// methods once deleted.
+TEST_F(ConsoleNamespacesOfObjects, RemovingObjectsLeavesEveryEngineClassUnderItsParent)
+{
+   contest::eval("function conNsMadeAndGone() {"
+                 "%o = new ScriptObject() { class = \"ScriptObject\"; superClass = \"SimObject\"; }; %o.delete();"
+                 "%o = new ScriptObject(ScriptGroup) { class = \"SimGroup\"; superClass = \"SimSet\"; }; %o.delete();"
+                 "%o = new k2dSceneObject(k2dSceneObject) { class = \"k2dSceneObject\"; superclass = \"SimObject\"; }; %o.delete();"
+                 "%o = new GuiControl(GuiControl) { class = \"GuiControl\"; superclass = \"SimGroup\"; }; %o.delete(); }"
+                 "conNsMadeAndGone();");
+   expectEveryClassUnderItsParent();
+   EXPECT_EQ(contest::eval("function conNsOwnName() { %o = new ScriptObject(ConNsObj); %r = %o.getName(); %o.delete(); return %r; }"
+                           "return conNsOwnName();"),
+             "ConNsObj");
+}
+
+// Script classes link as before: class and superclass on script objects,
+// GUI controls and 2D objects, and object names that are not engine
+// classes, each ahead of the native class's methods.
+TEST_F(ConsoleNamespacesOfObjects, ScriptClassesStillLinkUnderTheirObjects)
+{
+   contest::eval("function ConNsBase::who(%this) { return \"base:\" @ %this.getClassName(); }"
+                 "function ConNsButton::who(%this) { return \"button:\" @ Parent::who(%this); }"
+                 "function ConNsNamed::who(%this) { return \"named:\" @ Parent::who(%this); }");
+   struct Case
+   {
+      const char* script;
+      const char* expected;
+   } cases[] = {
+      {"new ScriptObject(ConNsNamed) { class = ConNsButton; superClass = ConNsBase; };", "named:button:base:ScriptObject"},
+      {"new GuiButtonCtrl(ConNsNamed) { class = ConNsButton; superclass = ConNsBase; };", "named:button:base:GuiButtonCtrl"},
+      {"new k2dStaticSprite(ConNsNamed) { class = ConNsButton; superclass = ConNsBase; };",
+       "named:button:base:k2dStaticSprite"},
+      {"new GuiTextCtrl(ConNsOther) { superclass = ConNsBase; };", "base:GuiTextCtrl"},
+   };
+   for (const Case& c : cases)
+   {
+      CapturedOutput out;
+      contest::eval(c.script);
+      const char* name = std::strstr(c.script, "ConNsOther") ? "ConNsOther" : "ConNsNamed";
+      SimObject* object = Sim::findObject(name);
+      ASSERT_NE(object, nullptr) << c.script;
+      EXPECT_EQ(contest::eval(std::string("return ") + name + ".who();"), c.expected) << c.script;
+      EXPECT_EQ(contest::eval(std::string("return ") + name + ".getName();"), name) << c.script;
+      for (const contest::Message& m : out.messages())
+         EXPECT_NE(m.level, ConsoleLevelError) << c.script << ": " << m.text;
+      object->dispose();
+   }
+   EXPECT_EQ(contest::eval("function conNsClassText() { %t = new GuiButtonCtrl() { class = ConNsButton; }; %t.setText(\"ConNsLabel\");"
+                           "%r = %t.getText(); %t.delete(); return %r; } return conNsClassText();"),
+             "ConNsLabel");
 }

@@ -1,6 +1,7 @@
 // Native registration and calls: static records, argument-count checks,
 // result conversion, calls by name on functions and objects.
 #include "consoleTestUtil.h"
+#include "simTestUtil.h"
 
 #include "console/consoleInternal.h"
 #include "console/simObject.h"
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using contest::CapturedOutput;
 
@@ -342,4 +344,118 @@ TEST(ConsoleRegistration, ScratchSpaceOfRepeatedCallsDoesNotPileUp)
    EXPECT_EQ(gStringStack.start, start);
    EXPECT_EQ(gStringStack.savedCount(), saved);
    EXPECT_EQ(gStringStack.frameCount(), frames);
+}
+
+namespace
+{
+   // An engine class of its own: no method of another engine class (but
+   // SimObject's) may run on it.
+   class ConTestStranger : public SimObject
+   {
+      typedef SimObject Parent;
+
+   public:
+      DECLARE_CONOBJECT(ConTestStranger);
+   };
+
+   class ConsoleMethodObjects : public simtest::SimFixture
+   {
+   };
+
+   bool sawContaining(const CapturedOutput& out, const std::string& text)
+   {
+      for (const contest::Message& m : out.messages())
+         if (m.text.find(text) != std::string::npos)
+            return true;
+      return false;
+   }
+}
+
+IMPLEMENT_CONOBJECT(ConTestStranger);
+
+// Every native method of every engine class, reached on an object of another
+// class (as a namespace chain that holds the class's namespace would reach
+// it): as a method and as a function of the class's namespace, from script
+// text and from a function's body, and through Con::execute. Each call is
+// refused before the method's body runs, with a message naming the class and
+// method, and gives the empty value of the method's result.
+TEST_F(ConsoleMethodObjects, EveryNativeMethodRefusesAnObjectOfAnotherClass)
+{
+   ConTestStranger* stranger = simtest::make<ConTestStranger>();
+   ASSERT_NE(stranger, nullptr);
+   Namespace* own = stranger->getNamespace();
+   const std::string id = simtest::idOf(stranger);
+   U32 methods = 0;
+   for (AbstractClassRep* rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+   {
+      if (stranger->classRep()->isClass(rep))
+         continue;
+      Namespace* ns = rep->getNameSpace();
+      ASSERT_NE(ns, nullptr) << rep->getClassName();
+      stranger->setNamespace(ns);
+      for (NamespaceEntry* e = ns->getEntryList(); e; e = e->mNext)
+      {
+         if (e->mKind < StringCallbackKind || e->mKind > BoolCallbackKind || e->mStaticMethod)
+            continue;
+         methods++;
+         const std::string cls = rep->getClassName();
+         const std::string name = e->mFunctionName;
+         const std::string where = cls + "::" + name + " - ";
+         const bool number = e->mKind != StringCallbackKind && e->mKind != VoidCallbackKind;
+         const std::string empty = number ? "0" : "";
+         // (A number result is read as a script reads a number.)
+         const std::string take = number ? "return 0 + " : "return ";
+         std::string args;
+         for (S32 i = 2; i < e->mMinArgs; i++)
+            args += ", 0";
+         const std::string scripts[] = {
+            take + id + "." + name + "(" + args.substr(args.empty() ? 0 : 2) + ");",
+            "function conTestCallOn(%o) { " + take + "%o." + name + "(" + args.substr(args.empty() ? 0 : 2) + "); }"
+            "return conTestCallOn(" + id + ");",
+            take + cls + "::" + name + "(" + id + args + ");",
+            "function conTestCallIn(%o) { " + take + cls + "::" + name + "(%o" + args + "); }"
+            "return conTestCallIn(" + id + ");",
+         };
+         for (const std::string& script : scripts)
+         {
+            CapturedOutput out;
+            EXPECT_EQ(contest::eval(script), empty) << script;
+            EXPECT_TRUE(sawContaining(out, where)) << script;
+         }
+         std::vector<const char*> argv(e->mMinArgs > 2 ? size_t(e->mMinArgs) : 2, "0");
+         argv[0] = e->mFunctionName;
+         CapturedOutput out;
+         EXPECT_EQ(std::string(Con::execute(stranger, S32(argv.size()), argv.data())), empty) << where;
+         EXPECT_TRUE(sawContaining(out, where)) << where;
+      }
+   }
+   stranger->setNamespace(own);
+   stranger->dispose();
+   // The GUI controls and the 2D scene classes alone have far more.
+   EXPECT_GT(methods, 500u);
+}
+
+// While a package extends a class's namespace, the class's native methods sit
+// in the package's namespace of that name: they still run only on objects of
+// the class.
+TEST_F(ConsoleMethodObjects, ANativeMethodOfAClassAPackageExtendsStillChecksItsObject)
+{
+   contest::eval("package conTestPkg { function GuiButtonBaseCtrl::conTestPkgSay(%this) { return \"conTestPkgSaid\"; } };"
+                 "activatePackage(conTestPkg);");
+   ConTestStranger* stranger = simtest::make<ConTestStranger>();
+   ASSERT_NE(stranger, nullptr);
+   Namespace* own = stranger->getNamespace();
+   stranger->setNamespace(Con::namespaceByName(contest::intern("GuiButtonBaseCtrl")));
+   const std::string id = simtest::idOf(stranger);
+   CapturedOutput out;
+   EXPECT_EQ(contest::eval("return " + id + ".conTestPkgSay();"), "conTestPkgSaid");
+   EXPECT_EQ(contest::eval(id + ".setText(\"x\"); return " + id + ".getText();"), "");
+   EXPECT_TRUE(sawContaining(out, "GuiButtonBaseCtrl::setText - object " + id + " (ConTestStranger) is not of that class."));
+   EXPECT_TRUE(sawContaining(out, "GuiButtonBaseCtrl::getText - "));
+   stranger->setNamespace(own);
+   stranger->dispose();
+   contest::eval("deactivatePackage(conTestPkg);");
+   EXPECT_EQ(contest::eval("function conTestPkgButton() { %b = new GuiButtonCtrl(); %b.setText(\"ConTestPkgLabel\");"
+                           "%r = %b.getText(); %b.delete(); return %r; } return conTestPkgButton();"),
+             "ConTestPkgLabel");
 }

@@ -189,7 +189,8 @@ namespace
 }
 
 // 600 handshakes from one address, whose connections never speak: the
-// server holds at most pref::Net::MaxWaitingPerAddress (8) of them, refuses
+// server holds at most pref::Net::MaxWaitingPerAddress (8) of them at once
+// (each is let go after 5 s), refuses
 // the rest with a reason, prints a refusal summary every 5 s instead of a
 // line per attempt, and grows by less than 32 MB; the players keep playing.
 TEST(NetworkProgram, AHandshakeFloodBesideTwoPlayers)
@@ -220,11 +221,12 @@ TEST(NetworkProgram, AHandshakeFloodBesideTwoPlayers)
    const std::string everything = host.out + first.out + second.out + flooded.out;
    ASSERT_FALSE(first.timedOut || second.timedOut || host.timedOut || closed.timedOut) << everything;
 
-   // The flood: a few connections, every other attempt refused with the reason.
+   // The flood: a few connections, 8 more for every 5 s it lasts, every
+   // other attempt refused with the reason.
    const std::string summary = proctest::lastLine(flooded.out, "FLOOD DONE ");
    long accepted = std::atol(summary.c_str() + 11);
    EXPECT_GE(accepted, 1) << summary;
-   EXPECT_LE(accepted, 8) << summary;
+   EXPECT_LE(accepted, 8 * (1 + long(flooded.seconds / 5))) << summary;
    EXPECT_EQ(summary, "FLOOD DONE " + std::to_string(accepted) + " accepted " + std::to_string(600 - accepted) +
                          " refused 0 timed out: Too many connections waiting");
 

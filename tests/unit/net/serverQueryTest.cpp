@@ -8,6 +8,7 @@
 #include "unit/net/netTestUtil.h"
 #include "unit/net/serverProcess.h"
 
+#include "console/remoteLineScope.h"
 #include "core/bitStream.h"
 #include "game/net/banList.h"
 #include "game/net/serverQuery.h"
@@ -600,6 +601,8 @@ TEST_F(NetworkServerQuery, AnswersPingsInfoAndMasterInfoWithinLimits)
    for (const char* list : {"4001", "4001\t4002\t4003\t4004\t4005"})
    {
       Con::writeVariable("Server::GuidList", list);
+      // A stranger's query prints its line once per interval (then a count).
+      Platform::advanceFrameClock(Con::RemoteLineInterval);
       ASSERT_TRUE(ask(ServerQuery::QueryMasterInfo, 0, 5, answer));
       EXPECT_TRUE(out.saw("Received info request from a master server [" + peer.address() + "]."));
       QueryReader r(answer);

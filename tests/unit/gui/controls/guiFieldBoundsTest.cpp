@@ -247,3 +247,65 @@ TEST_F(GuiFieldBoundsTest, ProfileFontSizeAndBordersAreCapped)
    frame();
    frame();
 }
+
+// Numbers script methods hand the controls go through the same checks as
+// the fields: an integer past an int, NaN or an infinity refuses the call
+// and keeps every value; an int within its type is clamped to the
+// coordinate range; a slider's value is a finite number within its range;
+// a graph's samples are finite and drawn within an int.
+TEST_F(GuiFieldBoundsTest, ScriptMethodsTakeNumbersAsTheFieldsDo)
+{
+   GuiControl* control = add<GuiControl>(RectI(10, 10, 40, 20), "", nullptr, "BoundsCtrl");
+   GuiTextEditSliderCtrl* slider =
+      add<GuiTextEditSliderCtrl>(RectI(0, 40, 100, 24), "range = \"0 10\"; increment = 1;", nullptr, "BoundsSlider");
+   add<GuiControl>(RectI(0, 70, 100, 40), "", nullptr, "BoundsGraphHolder");
+   Con::evalString("new GuiGraphCtrl(BoundsGraph) { Position = \"0 0\"; Extent = \"100 40\"; };"
+                   "BoundsGraphHolder.add(BoundsGraph); BoundsGraph.addDatum(0, 5);");
+   ASSERT_TRUE(control && slider && Sim::findObject("BoundsGraph"));
+   frame();
+   simtest::callMethod(slider, "setValue", {"4"});
+   struct Case
+   {
+      const char* statement;
+      const char* getter;     // what the statement leaves
+      const char* expected;   // its value afterwards
+      const char* error;      // the start of the console error, if any
+   } cases[] = {
+      {"BoundsCtrl.setPosition(\"2147483648\", 3);", "BoundsCtrl.getPosition()", "10 10", "GuiControl::setPosition()"},
+      {"BoundsCtrl.setPosition(3, \"nan\");", "BoundsCtrl.getPosition()", "10 10", "GuiControl::setPosition()"},
+      {"BoundsCtrl.setPosition(\"-2147483648\", 3);", "BoundsCtrl.getPosition()", "-1048576 3", nullptr},
+      {"BoundsCtrl.setPosition(10, 10);", "BoundsCtrl.getPosition()", "10 10", nullptr},
+      {"BoundsCtrl.setPositionGlobal(\"2147483647\", \"-2147483648\");", "BoundsCtrl.getPosition()", "1048576 -1048576",
+       nullptr},
+      {"BoundsCtrl.setPositionGlobal(\"-2147483649\", 0);", "BoundsCtrl.getPosition()", "1048576 -1048576",
+       "GuiControl::setPositionGlobal()"},
+      {"BoundsCtrl.setCenter(\"-2147483648\", \"2147483647\");", "BoundsCtrl.getPosition()", "-1048576 1048566", nullptr},
+      {"BoundsCtrl.setCenter(\"inf\", 0);", "BoundsCtrl.getPosition()", "-1048576 1048566", "GuiControl::setCenter()"},
+      {"BoundsCtrl.setExtent(\"2147483648\", 5);", "BoundsCtrl.getExtent()", "40 20", "GuiControl::setExtent()"},
+      {"BoundsCtrl.resize(0, 0, \"2147483647\", \"1e39\");", "BoundsCtrl.getExtent()", "40 20", "GuiControl::resize()"},
+      {"BoundsCtrl.setPosition(10, 10);", "BoundsCtrl.pointInControl(\"-2147483648\", \"-2147483648\")", "0", nullptr},
+      {"", "BoundsCtrl.pointInControl(\"2147483648\", 15)", "0", "GuiControl::pointInControl()"},
+      {"BoundsSlider.setValue(\"nan\");", "BoundsSlider.getValue() + 0", "4", "GuiTextEditSliderCtrl::setValue"},
+      {"BoundsSlider.setValue(\"-inf\");", "BoundsSlider.getValue() + 0", "4", "GuiTextEditSliderCtrl::setValue"},
+      {"BoundsSlider.setValue(\"1e39\");", "BoundsSlider.getValue() + 0", "4", "GuiTextEditSliderCtrl::setValue"},
+      {"BoundsSlider.setValue(25);", "BoundsSlider.getValue() + 0", "10", nullptr},
+      {"BoundsSlider.setValue(-3);", "BoundsSlider.getValue() + 0", "0", nullptr},
+      {"BoundsGraph.addDatum(0, \"nan\");", "BoundsGraph.getDatum(0, 0)", "5", "GuiGraphCtrl::addDatum()"},
+      {"BoundsGraph.addDatum(0, \"-inf\");", "BoundsGraph.getDatum(0, 0)", "5", "GuiGraphCtrl::addDatum()"},
+      {"BoundsGraph.addDatum(0, \"-1e12\");", "BoundsGraph.getDatum(0, 0)", "-1e+12", nullptr},
+      {"BoundsGraph.addDatum(0, \"1e38\");", "BoundsGraph.getDatum(0, 1)", "-1e+12", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput out;
+      Con::evalString(c.statement);
+      EXPECT_EQ(std::string(Con::evalString((std::string("return ") + c.getter + ";").c_str())), c.expected)
+         << c.statement;
+      if (c.error)
+         EXPECT_TRUE(sawError(out, c.error)) << c.statement;
+      else
+         EXPECT_TRUE(out.messages().empty()) << c.statement << ": " << out.texts()[0];
+      // Drawn after each: no sum of a coordinate overflows.
+      frame();
+   }
+}

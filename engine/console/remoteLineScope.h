@@ -1,0 +1,52 @@
+// Console lines another host can cause. A host can send as many datagrams
+// as it likes, so the engine's lines on the way in (a handshake step, a
+// refusal, a bad packet, a dropped connection) must not come one per
+// datagram: they would fill the console, its log buffer and its log file
+// without end.
+//
+// While a RemoteLineScope is open on a thread, the engine's own lines are
+// limited per kind, a kind being the format the line was printed with: the
+// first line of a kind is printed, later ones are counted, and while they go
+// on the count is printed every RemoteLineInterval ms as one line
+// ("12 more like this in the last 5 s: <the first line>"). An interval with
+// none ends the series: the next line of the kind is printed at once. Lines
+// a script prints itself (echo, warn, error: the format "%s") are the game's
+// and pass untouched.
+//
+// Nothing is kept per host: at most MaxRemoteLineKinds kinds, each with the
+// text of its first line.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdarg>
+
+namespace Con
+{
+   enum
+   {
+      RemoteLineInterval = 5000,   // ms of frame clock between counts
+      MaxRemoteLineKinds = 64,
+      RemoteLineTextSize = 200,    // the first line's text kept for the count
+   };
+
+   class RemoteLineScope
+   {
+   public:
+      RemoteLineScope();
+      ~RemoteLineScope();
+      RemoteLineScope(const RemoteLineScope&) = delete;
+      RemoteLineScope& operator=(const RemoteLineScope&) = delete;
+   };
+
+   // Prints the counts that are due (all counts when force is set). The net
+   // interface calls it from its timer pass, so that the count of a flood
+   // that stopped is printed too.
+   void reportRemoteLines(bool force = false);
+
+   // True while a scope is open on this thread. The console's printer asks
+   // admitRemoteLine about every line then; false means the line is counted
+   // instead of printed.
+   bool remoteLinesLimited();
+   bool admitRemoteLine(const char* format, S32 level, S32 type, va_list args);
+}

@@ -1,0 +1,101 @@
+// Lines another host causes: inside a RemoteLineScope each kind prints its
+// first line, then a count every interval while more come; a script's own
+// lines, lines outside a scope and other threads' lines pass untouched.
+#include "consoleTestUtil.h"
+
+#include "console/remoteLineScope.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+using contest::CapturedOutput;
+
+TEST(ConsoleRemoteLines, EachKindPrintsItsFirstLineThenACountEveryInterval)
+{
+   contest::ensureConsole();
+   Con::writeVariable("Con::logBufferEnabled", "1");
+   Con::clearLogBuffer();
+   CapturedOutput out;
+   {
+      Con::RemoteLineScope scope;
+      for (int i = 0; i < 1000; i++)
+         Con::warn("Remote line test A %d", i);
+      for (int i = 0; i < 3; i++)
+         Con::print("Remote line test B %d", i);
+      for (int i = 0; i < 3; i++)
+         Con::print("%s", "a script's own line");
+      std::thread([] { Con::print("Remote line test A %d", -1); }).join();
+   }
+   Con::print("Remote line test A %d", -2);
+   ASSERT_EQ(out.texts(), (std::vector<std::string>{"Remote line test A 0", "Remote line test B 0",
+                                                    "a script's own line", "a script's own line",
+                                                    "a script's own line", "Remote line test A -1",
+                                                    "Remote line test A -2"}));
+   EXPECT_EQ(ConsoleLevelWarning, out.messages()[0].level);
+   ConsoleLogLine* lines = nullptr;
+   U32 count = 0;
+   Con::takeLogBuffer(&lines, &count);
+   Con::releaseLogBuffer();
+   EXPECT_EQ(7u, count) << "the log buffer keeps no more than was printed";
+
+   // The counts come when their interval has passed, at the kind's level.
+   out.clear();
+   Con::reportRemoteLines();
+   EXPECT_TRUE(out.texts().empty());
+   Platform::advanceFrameClock(Con::RemoteLineInterval);
+   Con::reportRemoteLines();
+   ASSERT_EQ(out.texts(), (std::vector<std::string>{"999 more like this in the last 5 s: Remote line test A 0",
+                                                    "2 more like this in the last 5 s: Remote line test B 0"}));
+   EXPECT_EQ(ConsoleLevelWarning, out.messages()[0].level);
+   EXPECT_EQ(ConsoleLevelNormal, out.messages()[1].level);
+
+   // The series goes on while lines come: one more is counted, not printed.
+   // An interval without any ends it, and the next is printed at once.
+   out.clear();
+   {
+      Con::RemoteLineScope scope;
+      Con::warn("Remote line test A %d", 1000);
+   }
+   Platform::advanceFrameClock(Con::RemoteLineInterval);
+   Con::reportRemoteLines();
+   Platform::advanceFrameClock(Con::RemoteLineInterval);
+   Con::reportRemoteLines();
+   {
+      Con::RemoteLineScope scope;
+      Con::warn("Remote line test A %d", 1001);
+   }
+   EXPECT_EQ(out.texts(), (std::vector<std::string>{"1 more like this in the last 5 s: Remote line test A 0",
+                                                    "Remote line test A 1001"}));
+   Con::reportRemoteLines(true);
+}
+
+// More kinds than are kept: the kind seen longest ago gives its place (its
+// count printed first), so the table never grows past its size.
+TEST(ConsoleRemoteLines, KindsBeyondTheTableTakeTheOldestPlace)
+{
+   contest::ensureConsole();
+   Con::reportRemoteLines(true);
+   // A kind is a format's address: one buffer per kind.
+   static char formats[Con::MaxRemoteLineKinds + 3][32];
+   for (int k = 0; k < Con::MaxRemoteLineKinds + 3; k++)
+      std::snprintf(formats[k], sizeof(formats[k]), "Remote kind %d (%%d)", k);
+   CapturedOutput out;
+   {
+      Con::RemoteLineScope scope;
+      for (int round = 0; round < 2; round++)
+         for (char* format : formats)
+         {
+            Con::print(format, round);
+            Platform::advanceFrameClock(1);
+         }
+   }
+   // Each kind had lost its place before its turn came again: every line
+   // was a first one.
+   EXPECT_EQ(size_t(2 * (Con::MaxRemoteLineKinds + 3)), out.texts().size());
+   EXPECT_EQ("Remote kind 0 (1)", out.texts()[Con::MaxRemoteLineKinds + 3]);
+   Con::reportRemoteLines(true);
+}

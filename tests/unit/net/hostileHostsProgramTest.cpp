@@ -1,0 +1,294 @@
+// Hostile hosts beside honest players, each a program process of its own on
+// this machine: a hostile peer program (hostilePeer.py) floods a game server
+// with handshakes, challenge requests or stray datagrams from one or many
+// addresses on 127.0.0.x, while two players play and new players join. The
+// server keeps its connections per address and its waiting connections
+// within their bounds, grows little, prints few lines, and every player
+// keeps its ghost updates.
+#include "unit/game/processUtil.h"
+#include "testUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Named apart: the unit tests are built several files to one unit.
+namespace floodtest
+{
+   // A server without a player cap, as a game's default server is: every
+   // client is ghosted a ticker whose message changes every 100 ms, and
+   // hears of every join. Every 250 ms it prints its clients and the most
+   // that one host holds. "closer" ends the game.
+   const char* const kFloodedServer =
+      "enableWinConsole(true);\n"
+      "new SimpleNetObject(Ticker);\n"
+      "$tick = 0;\n"
+      "function tick() { $tick++; Ticker.setMessage(\"tick \" @ $tick); schedule(100, 0, \"tick\"); }\n"
+      "function report() {\n"
+      "   %most = 0;\n"
+      "   for (%i = 0; %i < ClientGroup.getCount(); %i++) {\n"
+      "      %host = getWord(strreplace(ClientGroup.getObject(%i).getAddress(), \":\", \" \"), 1);\n"
+      "      %held[%host]++;\n"
+      "      if (%held[%host] > %most) %most = %held[%host];\n"
+      "   }\n"
+      "   echo(\"CLIENTS \" @ ClientGroup.getCount() @ \" MOST \" @ %most);\n"
+      "   schedule(250, 0, \"report\");\n"
+      "}\n"
+      "function GameConnection::onConnect(%client, %name) {\n"
+      "   %client.name = %name;\n"
+      "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
+      "      commandToClient(ClientGroup.getObject(%i), 'Joined', %name);\n"
+      "   %client.activateGhosting();\n"
+      "   if (%name $= \"hostile\") return;\n"
+      "   echo(\"JOIN \" @ %name);\n"
+      "   if (%name $= \"closer\") closeGame();\n"
+      "}\n"
+      "function closeGame() {\n"
+      "   echo(\"CLOSING at tick \" @ $tick);\n"
+      "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
+      "      commandToClient(ClientGroup.getObject(%i), 'Leave');\n"
+      "   schedule(3000, 0, \"quit\");\n"
+      "}\n"
+      "function GameConnection::onDrop(%client, %reason) {\n"
+      "   if (%client.name !$= \"hostile\") echo(\"DROP \" @ %client.name @ \" [\" @ %reason @ \"]\");\n"
+      "}\n"
+      "setNetPort($Game::argv2);\n"
+      "tick();\n"
+      "report();\n"
+      "schedule(120000, 0, \"quit\");\n";
+
+   // A player named by the third argument, on the server at the port the
+   // second names. "hostile" is the client the hostile peer learns its
+   // connect request from.
+   const char* const kPlayer =
+      "enableWinConsole(true);\n"
+      "setNetPort(0);\n"
+      "function GameConnection::onConnectionAccepted(%this) { echo(\"ACCEPTED\"); }\n"
+      "function GameConnection::onConnectRequestRejected(%this, %reason) { echo(\"REJECTED \" @ %reason); quit(); }\n"
+      "function GameConnection::onConnectRequestTimedOut(%this) { echo(\"TIMED OUT\"); quit(); }\n"
+      "function GameConnection::onConnectionDropped(%this, %reason) { echo(\"DROPPED \" @ %reason); quit(); }\n"
+      "function GameConnection::onConnectionError(%this, %text) { echo(\"ERROR \" @ %text); quit(); }\n"
+      "function clientCmdJoined(%name) { }\n"
+      "function clientCmdLeave() { echo(\"LEAVING\"); ServerConnection.delete(\"Bye\"); quit(); }\n"
+      "%c = new GameConnection(ServerConnection);\n"
+      "%c.setConnectArgs($Game::argv3);\n"
+      "%c.connect(\"IP:127.0.0.1:\" @ $Game::argv2);\n"
+      "schedule(100000, 0, \"quit\");\n";
+
+   int freeDatagramPort()
+   {
+      int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a = {};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+      socklen_t length = sizeof(a);
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+      close(fd);
+      return ntohs(a.sin_port);
+   }
+
+   bool startsWith(const std::string& text, const std::string& prefix)
+   {
+      return text.rfind(prefix, 0) == 0;
+   }
+
+   // The ticks a player saw, in order.
+   std::vector<long> ticksSeen(const std::string& text)
+   {
+      std::vector<long> ticks;
+      for (const std::string& l : proctest::lines(text))
+         if (startsWith(l, "Got message: tick "))
+            ticks.push_back(std::atol(l.c_str() + 18));
+      return ticks;
+   }
+
+   // The largest of the numbers that follow word in the report lines.
+   long largestReported(const std::string& text, const std::string& word)
+   {
+      long largest = -1;
+      for (const std::string& l : proctest::lines(text))
+      {
+         size_t at = l.find(" " + word + " ");
+         if (startsWith(l, "CLIENTS ") && at != std::string::npos)
+            largest = std::max(largest, std::atol(l.c_str() + at + word.size() + 2));
+      }
+      return largest;
+   }
+
+   size_t linesWith(const std::string& text, const std::string& part)
+   {
+      size_t count = 0;
+      for (const std::string& l : proctest::lines(text))
+         count += l.find(part) != std::string::npos;
+      return count;
+   }
+
+   struct Flood
+   {
+      const char* name;
+      std::vector<std::string> args;   // the hostile peer's, after the server port
+      long mostPerHost;                // the most connections one host may hold
+      long mostClients;                // the most clients in all (5 players beside)
+   };
+
+   // Each flood lasts 10 s (12 s for the one whose hosts renew their silent
+   // handshakes at 8 a second each). Handshakes from many addresses come at
+   // a set rate: faster, they would overflow the server's socket buffer and
+   // the new player's own datagrams would be lost with the flood's, which
+   // no bound of the server can help.
+   const Flood kFloods[] = {
+      {"OneAddressHandshakesWithOneEmptyDataPacket", {"--mode", "handshakes", "--data", "once"}, 8, 5 + 8},
+      {"OneAddressHandshakesAnsweringAsClients", {"--mode", "handshakes", "--data", "ack"}, 16, 5 + 16},
+      {"ChallengeRequests", {"--mode", "challenges"}, 5, 5},
+      {"OneByteDatagramsOfEveryType", {"--mode", "bytes"}, 5, 5},
+      {"EightAddressesRenewingSilentHandshakes",
+       {"--mode", "handshakes", "--hosts", "8", "--rate", "64", "--seconds", "12"},
+       8,
+       5 + 32},
+      {"TwoHundredAddressesAtAThousandHandshakesASecond",
+       {"--mode", "handshakes", "--hosts", "200", "--rate", "1000"},
+       8,
+       5 + 32},
+   };
+
+   std::string floodName(const ::testing::TestParamInfo<Flood>& info)
+   {
+      return info.param.name;
+   }
+
+   // Waits for a player's join on the server and its first ghost update.
+   ::testing::AssertionResult joins(proctest::Running& server, proctest::Running& player, const std::string& name)
+   {
+      if (!server.waitFor("JOIN " + name, 20000) || !player.waitFor("Got message: tick", 20000))
+         return ::testing::AssertionFailure() << name << " did not join:\n" << player.out();
+      return ::testing::AssertionSuccess();
+   }
+}
+
+
+class HostileHosts : public ::testing::TestWithParam<floodtest::Flood>
+{
+};
+
+// The server holds each flood within its bounds while two players play on,
+// one joins during the flood and one after it: connections per host and in
+// all, less than 32 MB of growth, and at most a few of the server's own
+// lines a second (the old server printed a line per datagram, and a flood
+// of handshakes from many addresses shut out every new player).
+TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
+{
+   const floodtest::Flood& flood = GetParam();
+   testutil::ScopedTempDir dir;
+   testutil::writeFile("server.cs", floodtest::kFloodedServer);
+   testutil::writeFile("player.cs", floodtest::kPlayer);
+   const std::string port = std::to_string(floodtest::freeDatagramPort());
+
+   proctest::Running server, one, two;
+   ASSERT_TRUE(server.start(dir.path(), {"server.cs", port}));
+   ASSERT_TRUE(server.waitFor("UDP initialized on port " + port, 20000)) << server.out();
+   ASSERT_TRUE(one.start(dir.path(), {"player.cs", port, "one"}));
+   ASSERT_TRUE(floodtest::joins(server, one, "one"));
+   ASSERT_TRUE(two.start(dir.path(), {"player.cs", port, "two"}));
+   ASSERT_TRUE(floodtest::joins(server, two, "two"));
+   const long before = server.residentKilobytes();
+   long peak = before;
+
+   std::vector<std::string> args = {"python3", std::string(VELMIRA_TEST_SOURCE_DIR) + "/unit/net/hostilePeer.py",
+                                    "--server-port", port};
+   args.insert(args.end(), flood.args.begin(), flood.args.end());
+   proctest::Running hostile;
+   ASSERT_TRUE(hostile.start(dir.path(), args, "", "/usr/bin/env"));
+   if (std::string(flood.args[1]) == "handshakes")
+   {
+      // The hostile peer learns a real client's connect request first.
+      ASSERT_TRUE(hostile.waitFor("DECOY ", 20000) && hostile.waitFor("\n", 20000)) << hostile.out() << hostile.err();
+      std::string decoyPort = proctest::lastLine(hostile.out(), "DECOY ").substr(6);
+      proctest::Running decoy;
+      ASSERT_TRUE(decoy.start(dir.path(), {"player.cs", decoyPort, "hostile"}));
+      bool learned = hostile.waitFor("LEARNED ", 20000);
+      proctest::Result decoyed = decoy.finish(learned ? 0 : 20000);
+      ASSERT_TRUE(learned) << "decoy port [" << decoyPort << "]\n"
+                           << hostile.out() << hostile.err() << decoyed.out << decoyed.err;
+   }
+
+   // Until the flood ends or the time is up: the server's size is sampled.
+   bool done = false;
+   auto watch = [&](int milliseconds) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      while (!done && std::chrono::steady_clock::now() < end)
+      {
+         done = hostile.waitFor("HOSTILE ", 20);
+         peak = std::max(peak, server.residentKilobytes());
+      }
+   };
+
+   // A player joins while the flood goes on.
+   watch(3000);
+   ASSERT_FALSE(done) << hostile.out();
+   proctest::Running during;
+   ASSERT_TRUE(during.start(dir.path(), {"player.cs", port, "during"}));
+   EXPECT_TRUE(floodtest::joins(server, during, "during"));
+   watch(120000);
+   proctest::Result flooded = hostile.finish(20000);
+   ASSERT_TRUE(done) << flooded.out << flooded.err;
+   peak = std::max(peak, server.residentKilobytes());
+
+   // And one after it.
+   proctest::Running after;
+   ASSERT_TRUE(after.start(dir.path(), {"player.cs", port, "after"}));
+   EXPECT_TRUE(floodtest::joins(server, after, "after"));
+
+   proctest::Running closer;
+   ASSERT_TRUE(closer.start(dir.path(), {"player.cs", port, "closer"}));
+   std::vector<proctest::Result> players;
+   for (proctest::Running* player : {&one, &two, &during, &after})
+      players.push_back(player->finish(30000));
+   proctest::Result host = server.finish(30000);
+   proctest::Result closed = closer.finish(30000);
+   ASSERT_FALSE(host.timedOut) << host.out;
+   const std::string summary = proctest::lastLine(flooded.out, "HOSTILE ");
+
+   // The bounds: connections per host and in all, memory, lines.
+   EXPECT_LE(floodtest::largestReported(host.out, "MOST"), flood.mostPerHost) << summary << "\n" << host.out;
+   EXPECT_LE(floodtest::largestReported(host.out, "CLIENTS"), flood.mostClients) << summary << "\n" << host.out;
+   EXPECT_LT(peak - before, 32 * 1024) << "kB grown: " << peak - before << "; " << summary;
+   size_t ownLines = 0;
+   for (const std::string& l : proctest::lines(host.out))
+      ownLines += !floodtest::startsWith(l, "CLIENTS ") && !floodtest::startsWith(l, "JOIN ") && !floodtest::startsWith(l, "DROP ") &&
+                  !floodtest::startsWith(l, "CLOSING ");
+   EXPECT_LT(double(ownLines), 40.0 + 4.0 * host.seconds) << summary << "\n" << host.out;
+   std::printf("%s; the server grew %ld kB and printed %zu lines of its own in %.0f s\n", summary.c_str(),
+               peak - before, ownLines, host.seconds);
+   EXPECT_LE(floodtest::linesWith(host.out, "Got Connect challenge Request from"), 3u + size_t(host.seconds / 5)) << host.out;
+
+   // Every player played to the end and left as it meant to.
+   const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
+   ASSERT_GT(closing, 0) << host.out;
+   const char* names[] = {"one", "two", "during", "after"};
+   for (size_t i = 0; i < players.size(); i++)
+   {
+      SCOPED_TRACE(names[i]);
+      const proctest::Result& player = players[i];
+      std::vector<long> ticks = floodtest::ticksSeen(player.out);
+      ASSERT_FALSE(ticks.empty()) << player.out;
+      EXPECT_GE(ticks.back(), closing - 10) << player.out;
+      long gap = 0;
+      for (size_t t = 1; t < ticks.size(); t++)
+         gap = std::max(gap, ticks[t] - ticks[t - 1]);
+      EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
+      EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
+      EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
+      EXPECT_EQ(1u, floodtest::linesWith(host.out, std::string("DROP ") + names[i] + " [Bye]")) << host.out;
+   }
+   EXPECT_TRUE(proctest::hasLine(host.out, "JOIN closer")) << host.out;
+   (void)closed;
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkFloods, HostileHosts, ::testing::ValuesIn(floodtest::kFloods), floodtest::floodName);

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""A hostile host for the server tests, on 127.0.0.x.
+
+It first learns what a real client's connect request carries after the
+digest (the connection's class name and connect data): it prints
+"DECOY <port>", plays a server on that port until a real client sends its
+request, and prints "LEARNED <bytes>". Then it floods the server for the
+given time in one of these ways, and prints one "HOSTILE ..." summary line:
+
+  handshakes  full handshakes, many at once, each from a new port of one of
+              --hosts addresses (127.0.0.2 on); after its acceptance a
+              connection sends nothing (--data none), one 12-byte data
+              packet acknowledging nothing (once), or one data packet that
+              acknowledges the server's first one, as a client does (ack)
+  challenges  challenge requests only, from one port, as fast as it can
+  bytes       one-byte datagrams of every type byte, then every handshake
+              type and the query types at every length up to 48 bytes
+"""
+import argparse
+import collections
+import random
+import selectors
+import socket
+import sys
+import time
+
+CHALLENGE_REQUEST = 26
+CHALLENGE_RESPONSE = 30
+CONNECT_REQUEST = 32
+REFUSAL = 34
+ACCEPTANCE = 36
+
+
+def say(line):
+    """One line in one write: the test reads it while it comes."""
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+def u32(value):
+    return (value & 0xFFFFFFFF).to_bytes(4, "little")
+
+
+def pack_bits(fields):
+    """(value, bit count) pairs, first field in the lowest bits."""
+    value = 0
+    position = 0
+    for field, count in fields:
+        value |= (field & ((1 << count) - 1)) << position
+        position += count
+    return value.to_bytes((position + 7) // 8, "little")
+
+
+def data_packet(connect_sequence, sequence, acknowledged):
+    """A data packet of 12 bytes: its header, then an empty body (no rate
+    change, no events, no ghosts). acknowledged: the server's data packet
+    sequence it reports as received, or None."""
+    fields = [(1, 1), (connect_sequence & 1, 1), (sequence, 9)]
+    if acknowledged is None:
+        fields += [(0, 9), (0, 2), (0, 3)]
+    else:
+        fields += [(acknowledged, 9), (0, 2), (1, 3), (1, 8)]
+    head = pack_bits(fields)
+    return head + bytes(12 - len(head))
+
+
+def learn(timeout):
+    decoy = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    decoy.bind(("127.0.0.1", 0))
+    decoy.settimeout(0.5)
+    say("DECOY %d" % decoy.getsockname()[1])
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            data, client = decoy.recvfrom(4096)
+        except socket.timeout:
+            continue
+        if data[:1] == bytes([CHALLENGE_REQUEST]) and len(data) >= 5:
+            decoy.sendto(bytes([CHALLENGE_RESPONSE]) + data[1:5] + bytes(16), client)
+        elif data[:1] == bytes([CONNECT_REQUEST]) and len(data) > 21:
+            decoy.close()
+            say("LEARNED %d" % (len(data) - 21))
+            return data[21:]
+    return None
+
+
+class Attempt:
+    def __init__(self, sock, sequence, deadline):
+        self.sock = sock
+        self.sequence = sequence
+        self.deadline = deadline
+        self.state = "challenge"
+
+
+def handshakes(args, server, tail):
+    selector = selectors.DefaultSelector()
+    hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
+    counts = collections.Counter()
+    kept = collections.deque()
+    live = {}
+    started = 0
+    next_start = time.monotonic()
+    interval = 1.0 / args.rate if args.rate > 0 else 0.0
+    end = time.monotonic() + args.seconds
+
+    def finish(attempt, outcome, keep):
+        counts[outcome] += 1
+        selector.unregister(attempt.sock)
+        del live[attempt.sock]
+        if keep:
+            kept.append(attempt.sock)
+            while len(kept) > args.keep:
+                kept.popleft().close()
+        else:
+            attempt.sock.close()
+
+    while time.monotonic() < end:
+        now = time.monotonic()
+        while len(live) < args.parallel and now >= next_start:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            sock.bind((hosts[started % len(hosts)], 0))
+            sock.setblocking(False)
+            attempt = Attempt(sock, random.getrandbits(31), now + 2.0)
+            try:
+                sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(attempt.sequence), server)
+            except OSError:
+                pass
+            live[sock] = attempt
+            selector.register(sock, selectors.EVENT_READ, attempt)
+            started += 1
+            next_start = next_start + interval if interval else now
+            if interval and next_start < now - 1.0:
+                next_start = now
+        for key, _ in selector.select(0.002):
+            attempt = key.data
+            try:
+                data = attempt.sock.recv(4096)
+            except OSError:
+                continue
+            if not data:
+                continue
+            kind = data[0]
+            if kind == CHALLENGE_RESPONSE and attempt.state == "challenge" and len(data) >= 21:
+                attempt.state = "request"
+                # The sequence and the digest, as the challenge gave them.
+                attempt.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+            elif kind == REFUSAL and attempt.state in ("challenge", "request"):
+                finish(attempt, "refused", False)
+            elif kind == ACCEPTANCE and attempt.state == "request":
+                if args.data == "once":
+                    attempt.sock.sendto(data_packet(attempt.sequence, 1, None), server)
+                if args.data == "ack":
+                    attempt.state = "answer"
+                else:
+                    finish(attempt, "accepted", True)
+            elif kind & 1 and attempt.state == "answer" and len(data) >= 3:
+                header = int.from_bytes(data[:3], "little")
+                if (header >> 20) & 3 == 0:
+                    attempt.sock.sendto(data_packet(attempt.sequence, 1, (header >> 2) & 511), server)
+                    finish(attempt, "accepted", True)
+        now = time.monotonic()
+        for attempt in [a for a in live.values() if a.deadline < now]:
+            finish(attempt, "unanswered" if attempt.state != "answer" else "accepted", True)
+    say("HOSTILE handshakes %d accepted %d refused %d unanswered %d" %
+        (started, counts["accepted"], counts["refused"], counts["unanswered"]))
+
+
+def challenges(args, server):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.setblocking(False)
+    sent = 0
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        for _ in range(200):
+            try:
+                sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(random.getrandbits(32)), server)
+                sent += 1
+            except OSError:
+                time.sleep(0.001)
+        try:
+            while sock.recv(4096):
+                pass
+        except OSError:
+            pass
+    say("HOSTILE challenges %d" % sent)
+
+
+def byte_sweep(args, server):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.setblocking(False)
+    rng = random.Random(7)
+    datagrams = [bytes([kind]) for kind in range(256)]
+    for kind in list(range(0, 24, 2)) + [CHALLENGE_REQUEST, CHALLENGE_RESPONSE, CONNECT_REQUEST, REFUSAL,
+                                         ACCEPTANCE, 38, 1, 3]:
+        for length in range(2, 49):
+            datagrams.append(bytes([kind]) + bytes(rng.getrandbits(8) for _ in range(length - 1)))
+    sent = 0
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        for datagram in datagrams:
+            try:
+                sock.sendto(datagram, server)
+                sent += 1
+            except OSError:
+                time.sleep(0.001)
+        try:
+            while sock.recv(4096):
+                pass
+        except OSError:
+            pass
+    say("HOSTILE datagrams %d" % sent)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--server-port", type=int, required=True)
+    parser.add_argument("--mode", choices=["handshakes", "challenges", "bytes"], required=True)
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--hosts", type=int, default=1)
+    parser.add_argument("--rate", type=float, default=0.0, help="handshakes a second (0: as fast as it can)")
+    parser.add_argument("--parallel", type=int, default=64, help="handshakes under way at once")
+    parser.add_argument("--keep", type=int, default=400, help="ports of accepted handshakes kept open")
+    parser.add_argument("--data", choices=["none", "once", "ack"], default="none")
+    args = parser.parse_args()
+    server = ("127.0.0.1", args.server_port)
+    random.seed(11)
+    if args.mode == "handshakes":
+        tail = learn(30.0)
+        if tail is None:
+            say("HOSTILE no client came to the decoy")
+            return 1
+        handshakes(args, server, tail)
+    elif args.mode == "challenges":
+        challenges(args, server)
+    else:
+        byte_sweep(args, server)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
