@@ -138,6 +138,8 @@ namespace
       glClear(GL_COLOR_BUFFER_BIT);
       scene.window->onRender(Point2I(0, 0), RectI(0, 0, Width, Height));
       SDL_GL_SwapWindow(gGL.window);
+      // The frame counts once GL has drawn it (the driver may queue it).
+      glFinish();
    }
 
    // Best round in ms per frame.
