@@ -1,9 +1,13 @@
-// Frame time of a bitmap control filling a 640 x 480 canvas, offscreen (SDL's
-// offscreen driver with Mesa): a 1 x 1 and a 4 x 4 bitmap wrapped (tiled
-// over the control) beside the same control stretching the bitmap, and a
-// chunked bitmap control tiling a 1 x 1 bitmap beside it stretched. Only the
-// tiles that show are drawn, batched, so a wrapped bitmap should take less
-// than twice the frame of the stretched one; the ratios are printed.
+// Frame time of a bitmap control filling a 640 x 480 part of the canvas,
+// offscreen (SDL's offscreen driver with Mesa): a 1 x 1 and a 4 x 4 bitmap
+// wrapped (tiled over the control) beside the same control stretching the
+// bitmap, and a chunked bitmap control tiling a 1 x 1 bitmap beside it
+// stretched. Then patterns whose sides are not powers of two (3 x 3, 7 x 1,
+// 3 x 1) wrapped over the whole 1920 x 1080 canvas beside the same picture
+// stretched, with the driver's textures of any size and again as a driver
+// that takes only powers of two. Only the tiles that show are drawn, as a
+// few quads over many tiles each, so a wrapped bitmap should take less than
+// twice the frame of the stretched one; the ratios are printed.
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/frameAllocator.h"
@@ -33,7 +37,7 @@
 
 namespace
 {
-   const int kWidth = 640, kHeight = 480;
+   const int kWidth = 1920, kHeight = 1080;
 
    bench::GLWindow gGL;
    GuiCanvas* gBenchCanvas = nullptr;
@@ -95,16 +99,16 @@ namespace
       return best;
    }
 
-   std::string bitmapCtrl(const char* bitmap, bool wrap)
+   std::string bitmapCtrl(const char* bitmap, bool wrap, const char* extent = "640 480")
    {
-      return std::string("new GuiBitmapCtrl() { Position = \"0 0\"; Extent = \"640 480\"; bitmap = \"") + bitmap +
-             "\"; wrap = " + (wrap ? "true" : "false") + "; };";
+      return std::string("new GuiBitmapCtrl() { Position = \"0 0\"; Extent = \"") + extent + "\"; bitmap = \"" +
+             bitmap + "\"; wrap = " + (wrap ? "true" : "false") + "; };";
    }
 
-   std::string chunkedCtrl(const char* bitmap, bool tile)
+   std::string chunkedCtrl(const char* bitmap, bool tile, const char* extent = "640 480")
    {
-      return std::string("new GuiChunkedBitmapCtrl() { Position = \"0 0\"; Extent = \"640 480\"; bitmap = \"") +
-             bitmap + "\"; tile = " + (tile ? "true" : "false") + "; };";
+      return std::string("new GuiChunkedBitmapCtrl() { Position = \"0 0\"; Extent = \"") + extent +
+             "\"; bitmap = \"" + bitmap + "\"; tile = " + (tile ? "true" : "false") + "; };";
    }
 
    void BM_WrappedBitmap1x1(benchmark::State& state)
@@ -132,10 +136,12 @@ int main(int argc, char** argv)
    GBitmap::registerResourceTypes();
    Platform::makeDirectories("benchtiles/");
    gResourceManager->setModPaths("benchtiles");
-   if (!writePattern("benchtiles/one.png", 1, 1) || !writePattern("benchtiles/four.png", 4, 4))
+   if (!writePattern("benchtiles/one.png", 1, 1) || !writePattern("benchtiles/four.png", 4, 4) ||
+       !writePattern("benchtiles/p33.png", 3, 3) || !writePattern("benchtiles/p71.png", 7, 1) ||
+       !writePattern("benchtiles/p31.png", 3, 1))
       return 1;
 
-   if (!gGL.open("tiled bitmap bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
+   if (!gGL.open("tiled bitmap bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer, true))
       return 1;
    Platform::storeWindowExtent(kWidth, kHeight);
    gPlatformState.renderingContext = gGL.context;
@@ -160,6 +166,28 @@ int main(int argc, char** argv)
    std::printf("GuiChunkedBitmapCtrl over 640x480, 1 x 1: stretched %.3f ms, tiled %.3f ms, tiled / stretched "
                "x%.2f\n",
                chunkStretched, chunkTiled, chunkTiled / chunkStretched);
+
+   // Patterns whose sides are not powers of two over 1920 x 1080 (a tile per
+   // 3 x 3 pixels is 230,400 tiles).
+   const bool anySize = gGLCaps.textureNonPowerOfTwo;
+   for (bool driver : {anySize, false})
+   {
+      gGLCaps.textureNonPowerOfTwo = driver;
+      const char* full = "1920 1080";
+      for (const char* picture : {"benchtiles/p33", "benchtiles/p71", "benchtiles/p31"})
+      {
+         const double stretched = msPerFrame(bitmapCtrl(picture, false, full), frames);
+         const double wrapped = msPerFrame(bitmapCtrl(picture, true, full), frames);
+         const double tiled = msPerFrame(chunkedCtrl(picture, true, full), frames);
+         std::printf("%s over 1920x1080, %s: stretched %.3f ms, wrapped %.3f ms (x%.2f), chunked tiled %.3f ms "
+                     "(x%.2f)\n",
+                     picture + 11, driver ? "textures of any size" : "power-of-two textures only", stretched, wrapped,
+                     wrapped / stretched, tiled, tiled / stretched);
+      }
+      if (!anySize)
+         break;
+   }
+   gGLCaps.textureNonPowerOfTwo = anySize;
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -14,10 +14,12 @@
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
+#include "qgl/qgl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(k2dChunkedSprite);
 
@@ -40,27 +42,12 @@ namespace
 
    // The copies of a repeatX x repeatY grid over the quad p0 p1 p2 p3 that
    // can reach the view: columns [range[0], range[1]) and rows [range[2],
-   // range[3]). The view's corners are taken into the quad's own axes, and
-   // one more copy is kept on every side. False when none can.
+   // range[3]), one more copy kept on every side. False when none can.
    bool copiesInView(const Point2F* p, const RectF& view, U32 repeatX, U32 repeatY, U32 range[4])
    {
-      const Point2F a = p[1] - p[0], d = p[3] - p[0];
-      const F64 det = F64(a.x) * F64(d.y) - F64(a.y) * F64(d.x);
-      if (!(std::fabs(det) > 0.0))
+      F64 part[4];
+      if (!k2dQuadBatch::viewedPart(p, view, part))
          return false;
-      F64 sMin = 0.0, sMax = 0.0, tMin = 0.0, tMax = 0.0;
-      const Point2F corners[4] = {view.point, view.point + Point2F(view.extent.x, 0.0f), view.point + view.extent,
-                                  view.point + Point2F(0.0f, view.extent.y)};
-      for (U32 k = 0; k < 4; k++)
-      {
-         const F64 rx = F64(corners[k].x) - F64(p[0].x), ry = F64(corners[k].y) - F64(p[0].y);
-         const F64 s = (rx * F64(d.y) - ry * F64(d.x)) / det;
-         const F64 t = (F64(a.x) * ry - F64(a.y) * rx) / det;
-         sMin = k ? std::min(sMin, s) : s;
-         sMax = k ? std::max(sMax, s) : s;
-         tMin = k ? std::min(tMin, t) : t;
-         tMax = k ? std::max(tMax, t) : t;
-      }
       const auto cells = [](F64 from, F64 to, U32 count, U32& first, U32& last) {
          const F64 lo = std::clamp(std::floor(from * count) - 1.0, 0.0, F64(count));
          const F64 hi = std::clamp(std::ceil(to * count) + 1.0, 0.0, F64(count));
@@ -68,7 +55,24 @@ namespace
          last = U32(hi);
          return first < last;
       };
-      return cells(sMin, sMax, repeatX, range[0], range[1]) && cells(tMin, tMax, repeatY, range[2], range[3]);
+      return cells(part[0], part[1], repeatX, range[0], range[1]) && cells(part[2], part[3], repeatY, range[2], range[3]);
+   }
+
+   // Pixels per world unit across and down the view, from the GL viewport
+   // the view is drawn into.
+   Point2F pixelScale(const RectF& view)
+   {
+      GLint viewport[4] = {0, 0, 0, 0};
+      glGetIntegerv(GL_VIEWPORT, viewport);
+      const F32 x = view.extent.x > 0.0f ? F32(viewport[2]) / view.extent.x : 0.0f;
+      const F32 y = view.extent.y > 0.0f ? F32(viewport[3]) / view.extent.y : 0.0f;
+      return Point2F(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f);
+   }
+
+   // The length in pixels of a world vector.
+   F64 pixelLength(const Point2F& v, const Point2F& scale)
+   {
+      return std::hypot(F64(v.x) * scale.x, F64(v.y) * scale.y);
    }
 
    k2dChunkedSprite* self(ConsoleObject* object)
@@ -173,17 +177,34 @@ void k2dChunkedSprite::renderObject(const RectF& viewPort, const RectF& viewInte
 
    const Point2F* corners = reinterpret_cast<const Point2F*>(getWorldCorners());
    static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
-   const Point2F across = (corners[1] - corners[0]) / F32(mRepeatX);
-   const Point2F down = (corners[3] - corners[0]) / F32(mRepeatY);
    // Only the copies the view can show are drawn: a sprite of many copies
    // costs what is seen of it.
    U32 range[4];
    if (copiesInView(corners, viewPort, mRepeatX, mRepeatY, range))
    {
-      limitCopies(texture.getColumns() * texture.getRows(), range);
-      for (U32 row = range[2]; row < range[3]; row++)
-         for (U32 column = range[0]; column < range[1]; column++)
-            drawChunks(texture, corners[0] + across * F32(column) + down * F32(row), across, down);
+      const U64 chunksPerCopy = U64(texture.getColumns()) * texture.getRows();
+      const U64 quads = U64(range[1] - range[0]) * (range[3] - range[2]) * chunksPerCopy;
+      // The pixels the sprite can cover in the view.
+      const Point2F scale = pixelScale(viewPort);
+      const Point2F across = corners[1] - corners[0], down = corners[3] - corners[0];
+      const F64 spriteWidth = pixelLength(across, scale), spriteHeight = pixelLength(down, scale);
+      const F64 viewPixels = F64(viewPort.extent.x) * scale.x * F64(viewPort.extent.y) * scale.y;
+      const F64 pixels = std::min(spriteWidth * spriteHeight, viewPixels);
+      bool drawn = false;
+      if (quads > chunksPerCopy && quads > FewChunks && (quads > MaxDrawnChunks || F64(quads) > pixels))
+      {
+         // Copies this small show the image at a fraction of its texels:
+         // the reduction that keeps at least a texel per pixel of a copy.
+         const F64 copyWidth = spriteWidth / mRepeatX, copyHeight = spriteHeight / mRepeatY;
+         const F64 texelsPerPixel = std::min(F64(texture.getWidth()) / std::max(copyWidth, 1e-30),
+                                             F64(texture.getHeight()) / std::max(copyHeight, 1e-30));
+         const F64 level = texelsPerPixel > 1.0 ? std::floor(std::log2(texelsPerPixel)) : 0.0;
+         drawn = drawReduced(texture, corners, U32(std::min(level, F64(ChunkedTexture::MaxReduction - 1))));
+         if (!drawn)
+            limitCopies(U32(std::min<U64>(chunksPerCopy, MaxDrawnChunks)), range);
+      }
+      if (!drawn)
+         drawChunks(texture, corners, range);
    }
    Parent::renderObject(viewPort, viewIntersection);
 }
@@ -209,31 +230,66 @@ void k2dChunkedSprite::limitCopies(U32 chunksPerCopy, U32 range[4])
    range[3] = range[2] + U32(keptRows);
 }
 
-void k2dChunkedSprite::drawChunks(const ChunkedTextureRef& texture, const Point2F& p0, const Point2F& across,
-                                  const Point2F& down) const
+bool k2dChunkedSprite::drawReduced(const ChunkedTextureRef& texture, const Point2F* corners, U32 level) const
+{
+   TextureRef reduced = texture.getReducedRepeat(level);
+   if (!reduced || !TextureManager::repeatsExactly(reduced.getEntry()))
+      return false;
+   // The texture may hold the picture more than once on a side.
+   const F32 copiesX = F32(reduced.getWidth() / reduced.getBitmapWidth());
+   const F32 copiesY = F32(reduced.getHeight() / reduced.getBitmapHeight());
+   const F32 u = F32(mRepeatX) / copiesX, v = F32(mRepeatY) / copiesY;
+   const k2dTextureArea area = {0.0f, 0.0f, u, v, u, v};
+   k2dQuadBatch::addObjectQuad(*this, reduced.getGLName(), corners, area);
+   return true;
+}
+
+void k2dChunkedSprite::drawChunks(const ChunkedTextureRef& texture, const Point2F* corners, const U32 range[4]) const
 {
    const U32 columns = texture.getColumns(), rows = texture.getRows();
-   const F32 width = F32(texture.getWidth()), height = F32(texture.getHeight());
-   // One texel of the image along each edge.
-   const Point2F texelX = across / width;
-   const Point2F texelY = down / height;
+   const U32 copiesX = range[1] - range[0], copiesY = range[3] - range[2];
+   const F64 width = texture.getWidth(), height = texture.getHeight();
+   // The grid of corners: along each edge, every copy's chunk edges and
+   // the end of the last copy, as fractions of the sprite's edge.
+   static std::vector<F64> fx, fy;
+   static std::vector<Point2F> grid;
+   const auto edges = [](std::vector<F64>& out, U32 first, U32 copies, U32 chunks, F64 size, U32 repeat) {
+      out.clear();
+      for (U32 copy = first; copy < first + copies; copy++)
+         for (U32 chunk = 0; chunk < chunks; chunk++)
+            out.push_back((F64(copy) * size + F64(kChunk * chunk)) / (F64(repeat) * size));
+      out.push_back(F64(first + copies) / F64(repeat));
+   };
+   edges(fx, range[0], copiesX, columns, width, mRepeatX);
+   edges(fy, range[2], copiesY, rows, height, mRepeatY);
+   const size_t nx = fx.size();
+   grid.resize(nx * fy.size());
+   const Point2F p0 = corners[0], across = corners[1] - corners[0], down = corners[3] - corners[0];
+   for (size_t j = 0; j < fy.size(); j++)
+      for (size_t i = 0; i < nx; i++)
+         grid[j * nx + i] = Point2F(F32(p0.x + across.x * fx[i] + down.x * fy[j]),
+                                    F32(p0.y + across.y * fx[i] + down.y * fy[j]));
+
+   // Chunk by chunk (one texture, one run of the batch), every copy.
    for (U32 row = 0; row < rows; row++)
       for (U32 column = 0; column < columns; column++)
       {
          TextureRef chunk = texture.getChunk(column, row);
-         const bool lastColumn = column == columns - 1, lastRow = row == rows - 1;
-         const F32 spanX = lastColumn ? F32(chunk.getBitmapWidth()) : F32(kChunk);
-         const F32 spanY = lastRow ? F32(chunk.getBitmapHeight()) : F32(kChunk);
          F32 uEnd = 1.0f, vEnd = 1.0f;
-         if (lastColumn && chunk.getWidth())
-            uEnd = (width - F32(kChunk * column)) / F32(chunk.getWidth());
-         if (lastRow && chunk.getHeight())
-            vEnd = (height - F32(kChunk * row)) / F32(chunk.getHeight());
-         const Point2F origin = p0 + texelX * F32(kChunk * column) + texelY * F32(kChunk * row);
-         const Point2F quad[4] = {origin, origin + texelX * spanX, origin + texelX * spanX + texelY * spanY,
-                                  origin + texelY * spanY};
+         if (column == columns - 1 && chunk.getWidth())
+            uEnd = (F32(width) - F32(kChunk * column)) / F32(chunk.getWidth());
+         if (row == rows - 1 && chunk.getHeight())
+            vEnd = (F32(height) - F32(kChunk * row)) / F32(chunk.getHeight());
          const k2dTextureArea area = {0.0f, 0.0f, uEnd, vEnd, uEnd, vEnd};
-         k2dQuadBatch::addObjectQuad(*this, chunk.getGLName(), quad, area);
+         const U32 glName = chunk.getGLName();
+         for (U32 copyY = 0; copyY < copiesY; copyY++)
+            for (U32 copyX = 0; copyX < copiesX; copyX++)
+            {
+               const size_t i = size_t(copyX) * columns + column, j = size_t(copyY) * rows + row;
+               const Point2F quad[4] = {grid[j * nx + i], grid[j * nx + i + 1], grid[(j + 1) * nx + i + 1],
+                                        grid[(j + 1) * nx + i]};
+               k2dQuadBatch::addObjectQuad(*this, glName, quad, area);
+            }
       }
 }
 

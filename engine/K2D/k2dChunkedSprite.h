@@ -15,10 +15,15 @@ class k2dChunkedSprite : public k2dSceneObject
 public:
    // The most copies drawn along one edge.
    static constexpr U32 MaxRepeat = 256;
-   // The most chunk quads drawn a frame: only the copies in view are
-   // drawn, and of more than this many (copies of a few pixels each) the
-   // middle ones, with a warning, rather than taking a second a frame.
+   // The most chunk quads drawn a frame. Only the copies in view are
+   // drawn, chunk by chunk while that takes no more quads than this nor
+   // than the pixels they cover; copies shown smaller are drawn at once
+   // from one texture of the whole image, reduced to their size on
+   // screen and repeating.
    static constexpr U32 MaxDrawnChunks = 16384;
+   // So few chunk quads are always drawn as they are (cheaper than making
+   // a reduced texture).
+   static constexpr U32 FewChunks = 256;
 
    k2dChunkedSprite();
    ~k2dChunkedSprite() override;
@@ -45,11 +50,16 @@ public:
 
 private:
    // Narrows the copies to draw (columns [range[0], range[1]), rows
-   // [range[2], range[3])) to at most MaxDrawnChunks chunks.
+   // [range[2], range[3])) to at most MaxDrawnChunks chunks (where no
+   // reduced texture can be made).
    void limitCopies(U32 chunksPerCopy, U32 range[4]);
-   // Draws the image's chunks into the quad p0 p1 p2 p3 (p0 -> p1 across).
-   void drawChunks(const ChunkedTextureRef& texture, const Point2F& p0, const Point2F& across,
-                   const Point2F& down) const;
+   // Draws the chunks of the copies in range, all the quads of one chunk
+   // texture together, over one grid of corners shared by the quads that
+   // meet (so no pixel is covered twice and the order does not show).
+   void drawChunks(const ChunkedTextureRef& texture, const Point2F* corners, const U32 range[4]) const;
+   // Draws every copy at once from the image reduced by 2^level; false
+   // when no such texture can be made.
+   bool drawReduced(const ChunkedTextureRef& texture, const Point2F* corners, U32 level) const;
 
    SimObjectPtr<k2dChunkedImageDatablock> mChunkedImage;
    U32 mRepeatX;

@@ -11,9 +11,11 @@
 #include "K2D/k2dImageMapDatablock.h"
 #include "K2D/k2dSceneObject.h"
 #include "core/color.h"
+#include "math/mRect.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -91,6 +93,29 @@ k2dQuadBatch::QuadState k2dQuadBatch::frameState(k2dImageMapDatablock* imageMap,
       }
    }
    return state;
+}
+
+bool k2dQuadBatch::viewedPart(const Point2F* p, const RectF& view, F64 part[4])
+{
+   const Point2F a = p[1] - p[0], d = p[3] - p[0];
+   const F64 det = F64(a.x) * F64(d.y) - F64(a.y) * F64(d.x);
+   if (!(std::fabs(det) > 0.0) || !std::isfinite(det))
+      return false;
+   const Point2F corners[4] = {view.point, view.point + Point2F(view.extent.x, 0.0f), view.point + view.extent,
+                               view.point + Point2F(0.0f, view.extent.y)};
+   for (U32 k = 0; k < 4; k++)
+   {
+      const F64 rx = F64(corners[k].x) - F64(p[0].x), ry = F64(corners[k].y) - F64(p[0].y);
+      const F64 s = (rx * F64(d.y) - ry * F64(d.x)) / det;
+      const F64 t = (F64(a.x) * ry - F64(a.y) * rx) / det;
+      part[0] = k ? std::min(part[0], s) : s;
+      part[1] = k ? std::max(part[1], s) : s;
+      part[2] = k ? std::min(part[2], t) : t;
+      part[3] = k ? std::max(part[3], t) : t;
+   }
+   for (U32 k = 0; k < 4; k++)
+      part[k] = std::isfinite(part[k]) ? std::clamp(part[k], 0.0, 1.0) : (k % 2 ? 1.0 : 0.0);
+   return part[0] < part[1] && part[2] < part[3];
 }
 
 bool k2dQuadBatch::replacesWhenOpaque(S32 srcFactor, S32 dstFactor)

@@ -25,6 +25,7 @@ class k2dImageMapDatablock;
 class k2dSceneObject;
 class TextureRef;
 struct ColorF;
+struct RectF;
 struct k2dTextureArea;
 
 class k2dQuadBatch
@@ -127,6 +128,14 @@ public:
 
    static QuadState frameState(k2dImageMapDatablock* imageMap, U32 frame, bool blending, S32 srcFactor,
                                S32 dstFactor);
+
+   // The part of a quad's own square (s from corner 0 toward corner 1, t
+   // from corner 0 toward corner 3, each 0 to 1) that a view rectangle can
+   // show: the bounds of the view's corners in those axes, cut to the
+   // square, as part[0] <= s <= part[1], part[2] <= t <= part[3]. Turned
+   // quads get the bounds of the turned view. False when the view shows
+   // none of it, or the quad is flat.
+   static bool viewedPart(const Point2F* corners, const RectF& view, F64 part[4]);
 
 private:
    // Draws the vertices of a run from the array given (the store, or the

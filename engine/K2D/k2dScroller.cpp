@@ -93,32 +93,22 @@ namespace
       U32 pieces() const { return U32(from.size()); }
    };
 
-   // How many pieces an axis showing repeats (frame units) from `position`
-   // on needs when each must lie inside one repeat of the frame.
-   F64 pieceCount(F32 position, F32 repeats)
+   // How many pieces an axis showing repeats (frame units) from `start`
+   // to `end` needs when each must lie inside one repeat of the frame.
+   F64 pieceCount(F64 start, F64 end)
    {
-      const F64 start = position, end = F64(position) + F64(repeats);
       return std::max(1.0, std::ceil(end) - std::floor(start));
    }
 
-   // An axis where the frame fills its page wraps by the texture itself:
-   // one piece from position to position + repeats. Otherwise the page holds
-   // more than the frame (padding up to a power of two, other frames), so
-   // every repeat is a piece of its own whose coordinates stay inside the
-   // frame's area [a0, a1] and never reach the rest of the page.
-   void cutAxis(F32 position, F32 repeats, F32 a0, F32 a1, bool wraps, ScrollAxis& axis)
+   // Cuts the part [lo, hi] of an axis (fractions of its edge) showing
+   // repeats (frame units) from `position` on into one piece for every
+   // repeat it meets, each sampling the frame's area [a0, a1] alone.
+   void cutAxis(F32 position, F32 repeats, F32 a0, F32 a1, F64 lo, F64 hi, ScrollAxis& axis)
    {
-      axis.edge.assign(1, 0.0f);
+      axis.edge.assign(1, F32(lo));
       axis.from.clear();
       axis.to.clear();
-      if (wraps)
-      {
-         axis.edge.push_back(1.0f);
-         axis.from.push_back(a0 + position);
-         axis.to.push_back(a1 * repeats + position);
-         return;
-      }
-      const F64 start = position, end = F64(position) + F64(repeats);
+      const F64 start = position + lo * repeats, end = position + hi * repeats;
       const F64 span = F64(a1) - F64(a0);
       F64 k = std::floor(start);
       for (F64 u = start; u < end; k += 1.0)
@@ -128,16 +118,51 @@ namespace
          {
             axis.from.push_back(F32(a0 + (u - k) * span));
             axis.to.push_back(F32(a0 + (next - k) * span));
-            axis.edge.push_back(next >= end ? 1.0f : F32((next - start) / F64(repeats)));
+            axis.edge.push_back(next >= end ? F32(hi) : F32((next - position) / F64(repeats)));
          }
          u = next;
       }
       if (axis.from.empty())
       {
-         axis.edge.push_back(1.0f);
+         axis.edge.push_back(F32(hi));
          axis.from.push_back(a0);
          axis.to.push_back(a1);
       }
+   }
+
+   // The whole of an axis as one piece from position to position + repeats
+   // (frame units) over a texture that repeats the frame `copies` times.
+   void wholeAxis(F32 position, F32 repeats, F32 a0, F32 a1, F32 copies, ScrollAxis& axis)
+   {
+      axis.edge.assign({0.0f, 1.0f});
+      axis.from.assign(1, a0 + position / copies);
+      axis.to.assign(1, a1 * repeats / copies + position / copies);
+   }
+
+   // Narrows [lo, hi] about its middle by keep (0 to 1).
+   void keepMiddle(F64& lo, F64& hi, F64 keep)
+   {
+      const F64 middle = (lo + hi) / 2, half = (hi - lo) / 2 * keep;
+      lo = middle - half;
+      hi = middle + half;
+   }
+
+   // The frame's area [a0, a1] of `texels` texels, shown `repeats` times
+   // over `pixels` pixels, narrowed where a repeat is so small on screen
+   // that each pixel spans many texels: the rasteriser places a corner to a
+   // fraction of a pixel, which there is several texels, and a pixel at the
+   // end of a piece must not sample past the frame (the page around it).
+   // At a few texels a pixel or fewer the area is kept as it is.
+   void minifiedArea(F32& a0, F32& a1, F64 texels, F64 repeats, F64 pixels)
+   {
+      if (!(texels > 0.0) || !(repeats > 0.0) || !(pixels > 0.0))
+         return;
+      const F64 perPixel = texels * repeats / pixels;
+      if (!(perPixel > 2.0))
+         return;
+      const F64 margin = std::min(texels / 4.0, 1.0 + perPixel / 16.0) * (F64(a1) - F64(a0)) / texels;
+      a0 = F32(a0 + margin);
+      a1 = F32(a1 - margin);
    }
 
    // a + (b - a) f, exact at both ends.
@@ -323,34 +348,107 @@ void k2dScroller::renderObject(const RectF& viewPort, const RectF& viewIntersect
    const bool hasPage = frame.texturePage < imageMap->getPageCount();
    const k2dTexturePage* page = hasPage ? &imageMap->getPage(frame.texturePage) : nullptr;
    const TextureRef* texture = page ? page->texture : nullptr;
-
-   // Each repeat shows frame 0 alone: where the frame does not fill its
-   // page, the pieces of the quad are drawn repeat by repeat.
-   bool wrapsX = !page || (frame.pageX == 0 && U32(frame.pageWidth) == page->width);
-   bool wrapsY = !page || (frame.pageY == 0 && U32(frame.pageHeight) == page->height);
-   if ((!wrapsX || !wrapsY) && (wrapsX ? 1.0 : pieceCount(mScrollPositionX, mRepeatX)) *
-                                     (wrapsY ? 1.0 : pieceCount(mScrollPositionY, mRepeatY)) >
-                                  F64(MaxRepeatQuads))
-   {
-      if (!mRepeatCutWarned)
-         Con::warn("k2dScroller::renderObject() - More than %u repeats to draw (repeat %g x %g); the texture page "
-                   "repeats instead.",
-                   MaxRepeatQuads, mRepeatX, mRepeatY);
-      mRepeatCutWarned = true;
-      wrapsX = wrapsY = true;
-   }
-   ScrollAxis xs, ys;
-   cutAxis(mScrollPositionX, mRepeatX, source.x0, source.x1, wrapsX, xs);
-   cutAxis(mScrollPositionY, mRepeatY, source.y0, source.y1, wrapsY, ys);
-
-   // The wrap mode is the texture's own state: the quads queued before are
-   // drawn with the old one, these quads with their own, and the pages are
-   // left clamped again. A cut axis never samples past its frame.
-   k2dQuadBatch::flushAll(true);
-   imageMap->setTextureClamp(wrapsX ? getClampX() : true, wrapsY ? getClampY() : true);
    static_assert(sizeof(k2dVector) == sizeof(Point2F), "render corners are read as points");
    const Point2F* corners = reinterpret_cast<const Point2F*>(getWorldCorners());
-   const U32 glName = texture ? texture->getGLName() : 0;
+
+   // Each repeat shows frame 0 alone. Where the frame fills its page the
+   // page repeats it; otherwise a texture of the picture alone does, where
+   // the driver allows one; otherwise the repeats in view are cut into
+   // pieces that sample the frame alone.
+   const bool fillsX = !page || (frame.pageX == 0 && U32(frame.pageWidth) == page->width);
+   const bool fillsY = !page || (frame.pageY == 0 && U32(frame.pageHeight) == page->height);
+   const TextureRef* drawn = texture;
+   ScrollAxis xs, ys;
+   if (fillsX && fillsY)
+   {
+      wholeAxis(mScrollPositionX, mRepeatX, source.x0, source.x1, 1.0f, xs);
+      wholeAxis(mScrollPositionY, mRepeatY, source.y0, source.y1, 1.0f, ys);
+   }
+   else
+   {
+      // A FULL image map's frame 0 is its whole picture.
+      const InternedString image = imageMap->getImageName();
+      if (mPatternImage != image)
+      {
+         mPattern = TextureManager::findOrLoadRepeat(image, U32(frame.width), U32(frame.height));
+         mPatternImage = image;
+      }
+      if (mPattern && TextureManager::repeatsExactly(mPattern.getEntry()) &&
+          mPattern.getBitmapWidth() == U32(frame.width) && mPattern.getBitmapHeight() == U32(frame.height))
+      {
+         drawn = &mPattern;
+         wholeAxis(mScrollPositionX, mRepeatX, 0.0f, 1.0f, F32(mPattern.getWidth() / mPattern.getBitmapWidth()), xs);
+         wholeAxis(mScrollPositionY, mRepeatY, 0.0f, 1.0f, F32(mPattern.getHeight() / mPattern.getBitmapHeight()),
+                   ys);
+      }
+      else
+      {
+         F64 part[4];
+         if (!k2dQuadBatch::viewedPart(corners, viewPort, part))
+         {
+            Parent::renderObject(viewPort, viewIntersection);
+            return;
+         }
+         if (fillsX)
+            part[0] = 0.0, part[1] = 1.0;
+         if (fillsY)
+            part[2] = 0.0, part[3] = 1.0;
+         const F64 countX =
+            fillsX ? 1.0 : pieceCount(mScrollPositionX + part[0] * mRepeatX, mScrollPositionX + part[1] * mRepeatX);
+         const F64 countY =
+            fillsY ? 1.0 : pieceCount(mScrollPositionY + part[2] * mRepeatY, mScrollPositionY + part[3] * mRepeatY);
+         if (countX * countY > F64(MaxRepeatQuads))
+         {
+            if (!mRepeatCutWarned)
+               Con::warn("k2dScroller::renderObject() - More than %u repeats in view (repeat %g x %g); the middle "
+                         "ones are drawn.",
+                         MaxRepeatQuads, mRepeatX, mRepeatY);
+            mRepeatCutWarned = true;
+            const F64 keep = std::sqrt(F64(MaxRepeatQuads) / (countX * countY)) * 0.99;
+            if (!fillsX)
+               keepMiddle(part[0], part[1], fillsY ? keep * keep : keep);
+            if (!fillsY)
+               keepMiddle(part[2], part[3], fillsX ? keep * keep : keep);
+         }
+         // The object's edges in pixels, from the GL viewport the view is
+         // drawn into.
+         GLint viewport[4] = {0, 0, 0, 0};
+         glGetIntegerv(GL_VIEWPORT, viewport);
+         const F64 scaleX = viewPort.extent.x > 0.0f ? viewport[2] / F64(viewPort.extent.x) : 0.0;
+         const F64 scaleY = viewPort.extent.y > 0.0f ? viewport[3] / F64(viewPort.extent.y) : 0.0;
+         const auto pixels = [&](const Point2F& v) { return std::hypot(v.x * scaleX, v.y * scaleY); };
+         F32 x0 = source.x0, x1 = source.x1, y0 = source.y0, y1 = source.y1;
+         minifiedArea(x0, x1, frame.width, mRepeatX, pixels(corners[1] - corners[0]));
+         minifiedArea(y0, y1, frame.height, mRepeatY, pixels(corners[3] - corners[0]));
+         if (fillsX)
+            wholeAxis(mScrollPositionX, mRepeatX, source.x0, source.x1, 1.0f, xs);
+         else
+            cutAxis(mScrollPositionX, mRepeatX, x0, x1, part[0], part[1], xs);
+         if (fillsY)
+            wholeAxis(mScrollPositionY, mRepeatY, source.y0, source.y1, 1.0f, ys);
+         else
+            cutAxis(mScrollPositionY, mRepeatY, y0, y1, part[2], part[3], ys);
+      }
+   }
+
+   // The wrap mode (and for the picture's own texture the filter) is the
+   // texture's state: the quads queued before are drawn with the old one,
+   // these quads with their own, and the textures are left as they were
+   // made again. A cut axis never samples past its frame.
+   k2dQuadBatch::flushAll(true);
+   const GLint clamp = gGLCaps.textureEdgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+   if (drawn == &mPattern)
+   {
+      const GLint filter = imageMap->getFilterModeField() == k2dImageMapDatablock::FilterNone ? GL_NEAREST : GL_LINEAR;
+      glBindTexture(GL_TEXTURE_2D, mPattern.getGLName());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, getClampX() ? clamp : GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, getClampY() ? clamp : GL_REPEAT);
+   }
+   else
+      imageMap->setTextureClamp(fillsX ? getClampX() : true, fillsY ? getClampY() : true);
+   const U32 glName = drawn ? drawn->getGLName() : 0;
    for (U32 j = 0; j < ys.pieces(); j++)
       for (U32 i = 0; i < xs.pieces(); i++)
       {
@@ -371,7 +469,18 @@ void k2dScroller::renderObject(const RectF& viewPort, const RectF& viewIntersect
       }
    k2dQuadBatch::flushAll(true);
    glMatrixMode(GL_MODELVIEW);
-   imageMap->setTextureClamp(true, true);
+   if (drawn == &mPattern)
+   {
+      const TextureEntry* entry = mPattern.getEntry();
+      const GLint filter = entry && entry->filterNearest ? GL_NEAREST : GL_LINEAR;
+      glBindTexture(GL_TEXTURE_2D, mPattern.getGLName());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+   }
+   else
+      imageMap->setTextureClamp(true, true);
    Parent::renderObject(viewPort, viewIntersection);
 }
 

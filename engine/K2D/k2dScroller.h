@@ -6,6 +6,7 @@
 
 #include "K2D/k2dImageMapDatablock.h"
 #include "K2D/k2dSceneObject.h"
+#include "qgl/textureManager.h"
 
 class k2dScroller : public k2dSceneObject
 {
@@ -53,8 +54,9 @@ public:
    static bool readBody4(k2dScroller* scroller, Stream& stream, k2dSceneGraph* graph,
                          Vector<k2dSceneObject*>& references, bool copy);
 
-   // The most quads a scroller draws a frame: beyond it (repeats far
-   // below a pixel) it draws one quad over the page's own wrap.
+   // The most repeats a scroller cuts into quads a frame, counted in view,
+   // where no texture repeats its picture exactly (a driver that takes
+   // only powers of two): past it the middle ones are drawn.
    static const U32 MaxRepeatQuads = 16384;
 
 private:
@@ -69,4 +71,8 @@ private:
    U32 mScrollerStreamTag;
    // The warning about too many repeats to draw was given.
    bool mRepeatCutWarned;
+   // The texture repeating the image map's picture exactly, and the file
+   // it was made of.
+   TextureRef mPattern;
+   InternedString mPatternImage = nullptr;
 };

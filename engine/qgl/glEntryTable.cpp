@@ -7,6 +7,7 @@
 #include "platform/platformGL.h"
 #include "platform/platformString.h"
 
+#include <cctype>
 #include <type_traits>
 
 GLEntry gGLEntries[GLE_Count];
@@ -176,6 +177,22 @@ namespace
    bool hasText(const char* extensions, const char* text)
    {
       return extensions && strFind(extensions, text) != nullptr;
+   }
+
+   // Whether a GL version string ("major.minor[.release] [vendor text]",
+   // or "OpenGL ES ..." which is not desktop GL) names at least major.minor.
+   bool versionAtLeast(const char* version, int major, int minor)
+   {
+      if (!version || !isdigit(static_cast<unsigned char>(version[0])))
+         return false;
+      int haveMajor = 0, haveMinor = 0;
+      const char* at = version;
+      while (isdigit(static_cast<unsigned char>(*at)) && haveMajor < 1000)
+         haveMajor = haveMajor * 10 + (*at++ - '0');
+      if (*at == '.')
+         for (at++; isdigit(static_cast<unsigned char>(*at)) && haveMinor < 1000;)
+            haveMinor = haveMinor * 10 + (*at++ - '0');
+      return haveMajor > major || (haveMajor == major && haveMinor >= minor);
    }
 
    // --- Outline redirection -------------------------------------------------
@@ -455,6 +472,11 @@ bool bindGLExtensions()
    gGLCaps.textureEnvAdd =
       hasText(extensions, "GL_ARB_texture_env_add") || hasText(extensions, "GL_EXT_texture_env_add");
    gGLCaps.anisotropicFiltering = hasText(extensions, "GL_EXT_texture_filter_anisotropic");
+   gGLCaps.textureNonPowerOfTwo =
+      versionAtLeast(reinterpret_cast<const char*>(glGetString(GL_VERSION)), 2, 0) ||
+      hasText(extensions, "GL_ARB_texture_non_power_of_two");
+   gGLCaps.maxTextureSize = 0;
+   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gGLCaps.maxTextureSize);
    if (gGLCaps.anisotropicFiltering)
       glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &gGLCaps.maxAnisotropy);
    if (gGLCaps.multitexture)

@@ -138,6 +138,11 @@ struct GLCapabilities
    bool anisotropicFiltering = false;
    bool palettedTexture = false;
    bool swapControl = false;
+   // Textures whose sides are not powers of two, wrapping and filtered as
+   // any other (GL 2.0 or GL_ARB_texture_non_power_of_two).
+   bool textureNonPowerOfTwo = false;
+   // The largest texture side the driver takes (GL_MAX_TEXTURE_SIZE).
+   S32 maxTextureSize = 0;
    F32 maxAnisotropy = 0.0f;
    S32 textureUnits = 0;
 };

@@ -13,8 +13,10 @@
 #include "qgl/qgl.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #ifndef GL_COLOR_INDEX8_EXT
 #define GL_COLOR_INDEX8_EXT 0x80E5
@@ -83,7 +85,8 @@ namespace
    // Kinds that upload one level and never use a reduction or a chain.
    bool singleLevelKind(S32 kind)
    {
-      return kind == BitmapTexture || kind == BitmapKeepTexture || kind == BitmapNoDownloadTexture;
+      return kind == BitmapTexture || kind == BitmapKeepTexture || kind == BitmapNoDownloadTexture ||
+             kind == RepeatTexture;
    }
 
    // The name one folder up (a/b/c/x -> a/b/x); false with fewer than two '/'.
@@ -346,6 +349,51 @@ namespace
       return opaque;
    }
 
+   // Makes level 0 of the bound texture, texWidth x texHeight, from the
+   // first level of a bitmap held for repeating (TextureManager::
+   // repeatLayout): whole copies of it from (0, 0) on, and past them its
+   // last column and row. The result is whether every texel sent has full
+   // alpha.
+   bool sendRepeat(const GBitmap* bitmap, U32 texWidth, U32 texHeight, U32& texels)
+   {
+      PackedRows packed;
+      const SentLayout layout = sentLayout(bitmap);
+      const GLFormats formats = chooseFormats(layout.format, 1);
+      const U32 w = bitmap->width, h = bitmap->height;
+      const bool straight = !layout.expand && texWidth == w && texHeight == h;
+      glTexImage2D(GL_TEXTURE_2D, 0, GLint(formats.internalFormat), GLsizei(texWidth), GLsizei(texHeight), 0,
+                   formats.pixelFormat, formats.pixelType, straight ? bitmap->getMipAddress(0) : nullptr);
+      texels = texWidth * texHeight;
+      const SentRect whole = {0, 0, 0, w, h, 0, 0, 0, w, h, 0, 0};
+      const bool opaque = rectOpaque(bitmap, layout, GLint(formats.internalFormat), whole);
+      if (straight)
+         return opaque;
+      const U32 copiesX = texWidth / w, copiesY = texHeight / h;
+      const U32 bpp = layout.bytesPerPixel;
+      const size_t rowBytes = size_t(texWidth) * bpp, pictureBytes = size_t(w) * bpp;
+      const U32 bandRows = rowBytes >= BandBytes ? 1 : U32(BandBytes / rowBytes);
+      U8* band = static_cast<U8*>(V_ALLOC(rowBytes * (bandRows < texHeight ? bandRows : texHeight)));
+      for (U32 first = 0; first < texHeight; first += bandRows)
+      {
+         const U32 rows = texHeight - first < bandRows ? texHeight - first : bandRows;
+         for (U32 j = 0; j < rows; j++)
+         {
+            const U32 y = first + j;
+            const U32 sy = y < copiesY * h ? y % h : h - 1;
+            U8* out = band + j * rowBytes;
+            sentTexels(bitmap, layout, bitmap->getMipAddress(0) + size_t(sy) * w * bitmap->bytesPerPixel, w, out);
+            for (U32 c = 1; c < copiesX; c++)
+               std::memcpy(out + c * pictureBytes, out, pictureBytes);
+            for (U32 x = copiesX * w; x < texWidth; x++)
+               std::memcpy(out + size_t(x) * bpp, out + pictureBytes - bpp, bpp);
+         }
+         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(first), GLsizei(texWidth), GLsizei(rows), formats.pixelFormat,
+                         formats.pixelType, band);
+      }
+      V_FREE(band);
+      return opaque;
+   }
+
    void sendPalette(const GBitmap* bitmap)
    {
       if (bitmap->format != GBitmap::Palettized || !bitmap->getPalette())
@@ -511,6 +559,16 @@ TextureEntry* TextureManager::createTexture(const char* name, GBitmap* bitmap, S
    }
 
    TextureEntry* entry = makeEntry(name, bitmap, kind, clamp, smEntryList, smHashTable);
+   if (kind == RepeatTexture)
+   {
+      // A picture that no layout helps is held once, as a bitmap texture.
+      RepeatLayout layout;
+      if (repeatLayout(entry->bitmapWidth, entry->bitmapHeight, layout))
+      {
+         entry->texWidth = layout.texWidth;
+         entry->texHeight = layout.texHeight;
+      }
+   }
 
    if (bitmap->format != GBitmap::Palettized)
    {
@@ -567,7 +625,10 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
    U32 lastLevel = singleLevelKind(entry->type) ? firstLevel : bitmap->numMipLevels - 1;
    sendPalette(bitmap);
    U32 texels = 0;
-   entry->opaque = sendLevels(bitmap, firstLevel, lastLevel, true, texels);
+   if (entry->type == RepeatTexture)
+      entry->opaque = sendRepeat(bitmap, entry->texWidth, entry->texHeight, texels);
+   else
+      entry->opaque = sendLevels(bitmap, firstLevel, lastLevel, true, texels);
    smTexelsLoaded += S32(texels);
 
    if (entry->filterNearest)
@@ -591,7 +652,7 @@ bool TextureManager::upload(TextureEntry* entry, GBitmap* bitmap, U32 firstLevel
       }
    }
    GLint wrap = GL_REPEAT;
-   if (entry->clamp)
+   if (entry->clamp || (entry->type == RepeatTexture && !repeatsExactly(entry)))
       wrap = gGLCaps.textureEdgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP;
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -616,7 +677,10 @@ bool TextureManager::refresh(TextureEntry* entry)
    sendPalette(bitmap);
    U32 lastLevel = singleLevelKind(entry->type) ? 0 : bitmap->numMipLevels - 1;
    U32 texels = 0;
-   entry->opaque = sendLevels(bitmap, 0, lastLevel, smDisableSubImage, texels);
+   if (entry->type == RepeatTexture)
+      entry->opaque = sendRepeat(bitmap, entry->texWidth, entry->texHeight, texels);
+   else
+      entry->opaque = sendLevels(bitmap, 0, lastLevel, smDisableSubImage, texels);
    return true;
 }
 
@@ -696,6 +760,43 @@ bool TextureManager::sendRect(TextureEntry* entry, const GBitmap& source, U32 x,
    const bool opaque = rectOpaque(&source, layout, GLint(formats.internalFormat), rect);
    entry->opaque = entry->opaque && opaque;
    return true;
+}
+
+bool TextureManager::repeatLayout(U32 width, U32 height, RepeatLayout& layout)
+{
+   layout = {1, 1, width, height, true};
+   const U32 most = gGLCaps.maxTextureSize > 0 ? U32(gGLCaps.maxTextureSize) : 2048;
+   if (width == 0 || height == 0 || width > most || height > most)
+      return false;
+   if (gGLCaps.textureNonPowerOfTwo)
+      return true;
+   // Whole copies in a power of two of at least 256 texels: a power-of-two
+   // side fills it exactly, any other leaves a remainder.
+   const auto side = [&](U32 picture, U32& copies, U32& texture) {
+      texture = nextPow2(picture) < 256 ? 256 : nextPow2(picture);
+      if (texture > most)
+         texture = nextPow2(picture);
+      copies = texture / picture;
+      return copies * picture == texture;
+   };
+   const bool exactX = side(width, layout.copiesX, layout.texWidth);
+   const bool exactY = side(height, layout.copiesY, layout.texHeight);
+   layout.exact = exactX && exactY;
+   return layout.exact || layout.copiesX * layout.copiesY > 1;
+}
+
+TextureEntry* TextureManager::findOrLoadRepeat(const char* name, U32 width, U32 height)
+{
+   RepeatLayout layout;
+   if (!repeatLayout(width, height, layout))
+      return nullptr;
+   return findOrLoad(name, RepeatTexture, false, false, true);
+}
+
+bool TextureManager::repeatsExactly(const TextureEntry* entry)
+{
+   return entry && entry->bitmapWidth && entry->bitmapHeight && entry->texWidth % entry->bitmapWidth == 0 &&
+          entry->texHeight % entry->bitmapHeight == 0;
 }
 
 GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
@@ -1041,6 +1142,117 @@ void ChunkedTexture::releaseChunks()
 {
    delete[] chunks;
    chunks = nullptr;
+   delete[] reduced;
+   reduced = nullptr;
+}
+
+namespace
+{
+   // Where the texels of a source side of `from` texels fall in a side of
+   // `to` texels, each texel of the result the mean of the source under it:
+   // for every result texel, the source texels it covers and how much.
+   struct Coverage
+   {
+      U32 target, source;
+      F32 weight;   // the part of the result texel that source texel covers
+   };
+
+   void coverage(U32 from, U32 to, std::vector<Coverage>& out)
+   {
+      out.clear();
+      const F64 scale = F64(from) / F64(to);
+      for (U32 o = 0; o < to; o++)
+      {
+         const F64 lo = o * scale, hi = (o + 1) * scale;
+         for (U32 i = U32(lo); i < from && F64(i) < hi; i++)
+         {
+            const F64 covered = std::min(F64(i + 1), hi) - std::max(F64(i), lo);
+            if (covered > 0.0)
+               out.push_back({o, i, F32(covered / scale)});
+         }
+      }
+   }
+
+   // A row of a bitmap's first level as RGBA.
+   void rowColours(const GBitmap& bitmap, U32 y, F32* out)
+   {
+      const U8* in = bitmap.getMipAddress(0) + size_t(y) * bitmap.width * bitmap.bytesPerPixel;
+      for (U32 x = 0; x < bitmap.width; x++, out += 4)
+      {
+         if (bitmap.format == GBitmap::RGBA || bitmap.format == GBitmap::RGB)
+         {
+            const U8* t = in + size_t(x) * bitmap.bytesPerPixel;
+            out[0] = t[0];
+            out[1] = t[1];
+            out[2] = t[2];
+            out[3] = bitmap.format == GBitmap::RGBA ? t[3] : 255.0f;
+            continue;
+         }
+         ColorI colour(0, 0, 0, 255);
+         bitmap.getPixelColor(x, y, colour);
+         out[0] = colour.red;
+         out[1] = colour.green;
+         out[2] = colour.blue;
+         out[3] = colour.alpha;
+      }
+   }
+
+   // The bitmap resampled to width x height RGBA texels, each the mean of
+   // what it covers (an area filter, up or down).
+   GBitmap* resampled(const GBitmap& source, U32 width, U32 height)
+   {
+      std::vector<Coverage> across, down;
+      coverage(source.width, width, across);
+      coverage(source.height, height, down);
+      GBitmap* out = V_NEW GBitmap(width, height, false, GBitmap::RGBA);
+      std::vector<F32> row(size_t(source.width) * 4), sum(size_t(width) * 4, 0.0f);
+      U32 at = 0;
+      for (U32 y = 0; y < height; y++)
+      {
+         std::fill(sum.begin(), sum.end(), 0.0f);
+         for (; at < down.size() && down[at].target == y; at++)
+         {
+            rowColours(source, down[at].source, row.data());
+            for (const Coverage& c : across)
+               for (U32 k = 0; k < 4; k++)
+                  sum[size_t(c.target) * 4 + k] += down[at].weight * c.weight * row[size_t(c.source) * 4 + k];
+         }
+         U8* texel = out->getTexelAddress(0, y);
+         for (size_t k = 0; k < sum.size(); k++)
+            texel[k] = U8(std::clamp(sum[k] + 0.5f, 0.0f, 255.0f));
+      }
+      return out;
+   }
+}
+
+TextureRef ChunkedTexture::reducedRepeat(U32 level)
+{
+   if (level >= MaxReduction || !TextureManager::glUsable())
+      return TextureRef();
+   if (!reduced)
+      reduced = V_NEW TextureRef[MaxReduction];
+   if (reduced[level])
+      return reduced[level];
+   U32 w = std::max<U32>(1, U32((U64(width) + (U64(1) << level) - 1) >> level));
+   U32 h = std::max<U32>(1, U32((U64(height) + (U64(1) << level) - 1) >> level));
+   if (!gGLCaps.textureNonPowerOfTwo)
+   {
+      w = nextPow2(w);
+      h = nextPow2(h);
+   }
+   TextureManager::RepeatLayout layout;
+   if (!TextureManager::repeatLayout(w, h, layout) || !layout.exact)
+      return TextureRef();
+   GBitmap* loaded = nullptr;
+   const GBitmap* source = bitmap;
+   if (!source)
+      source = loaded = TextureManager::loadBitmapByName(texFileName, true);
+   if (!source)
+      return TextureRef();
+   GBitmap* picture = resampled(*source, w, h);
+   delete loaded;
+   reduced[level] = TextureManager::createTexture(nullptr, picture, RepeatTexture, false);
+   return reduced[level];
 }
 
 void ChunkedTexture::cutChunks(const GBitmap* source)
@@ -1133,6 +1345,11 @@ void ChunkedTextureRef::release()
    texture->releaseChunks();
    delete texture->bitmap;
    delete texture;
+}
+
+TextureRef ChunkedTextureRef::getReducedRepeat(U32 level) const
+{
+   return mTexture ? mTexture->reducedRepeat(level) : TextureRef();
 }
 
 TextureRef ChunkedTextureRef::getChunk(U32 column, U32 row) const

@@ -25,6 +25,9 @@ enum TextureKind
    InvertedBumpTexture = 9,
    DetailTexture = 10,
    ZeroBorderTexture = 11,
+   // A picture held to be drawn repeated: whole copies of it from the
+   // texture's corner on (see TextureManager::repeatLayout).
+   RepeatTexture = 12,
 };
 
 struct TextureEntry
@@ -115,6 +118,31 @@ public:
    static bool sendRect(TextureEntry* entry, const GBitmap& source, U32 x, U32 y, U32 width, U32 height, U32 toX,
                         U32 toY, U32 border);
 
+   // How a picture of width x height texels is held to be drawn repeated:
+   // copiesX x copiesY whole copies of it from the texture's corner on, in
+   // a texture of texWidth x texHeight whose texels past the copies repeat
+   // the picture's last column and row. Where the copies fill the texture
+   // (exact), the texture itself repeats the picture: one quad with
+   // GL_REPEAT draws any number of copies. A driver that takes textures of
+   // any size holds the picture alone; another, whole copies in a power of
+   // two of at least 256 texels a side. False when the picture does not
+   // fit in a texture, or the layout holds no more than the picture once
+   // and not exactly (nothing to gain over drawing it a copy at a time).
+   struct RepeatLayout
+   {
+      U32 copiesX, copiesY;
+      U32 texWidth, texHeight;
+      bool exact;
+   };
+   static bool repeatLayout(U32 width, U32 height, RepeatLayout& layout);
+   // The repeat texture of the picture in a file (shared by name, made
+   // again from the file after a display change), when repeatLayout gives
+   // one for its width x height; else null.
+   static TextureEntry* findOrLoadRepeat(const char* name, U32 width, U32 height);
+   // Whether a texture holds its picture a whole number of times on each
+   // side, the copies filling it: drawn with GL_REPEAT it repeats the picture.
+   static bool repeatsExactly(const TextureEntry* entry);
+
    static S32 smMipReduction;
    static S32 smSkyMipReduction;
    static S32 smInteriorMipReduction;
@@ -191,12 +219,24 @@ struct ChunkedTexture
    TextureRef* chunks = nullptr;
    S32 refCount = 0;
    GBitmap* bitmap = nullptr;
+   // The whole image in one repeating texture at each reduction made so far.
+   static const U32 MaxReduction = 24;
+   TextureRef* reduced = nullptr;
 
    static ChunkedTexture* findOrLoad(const char* name);
    static ChunkedTexture* firstChunked();
 
    void releaseChunks();
    void cutChunks(const GBitmap* source);
+   // The whole image as one texture that repeats it exactly, each side
+   // divided by 2^level (rounded up, at least one texel) with every texel
+   // the mean of the image's texels under it, and on a driver that takes
+   // only powers of two, resampled to the next power of two: for copies of
+   // the image shown so small that drawing them chunk by chunk would cost
+   // more than the pixels they cover. Made from the image on first need and
+   // kept until the next display change; null when the image does not load
+   // again or does not fit in one texture.
+   TextureRef reducedRepeat(U32 level);
 };
 
 class ChunkedTextureRef
@@ -217,6 +257,7 @@ public:
    U32 getHeight() const { return mTexture ? mTexture->height : 0; }
    U32 getColumns() const { return mTexture ? mTexture->columns : 0; }
    U32 getRows() const { return mTexture ? mTexture->rows : 0; }
+   TextureRef getReducedRepeat(U32 level) const;
 
 private:
    ChunkedTexture* mTexture = nullptr;

@@ -35,6 +35,8 @@ void GuiBitmapCtrl::registerFields()
 void GuiBitmapCtrl::setBitmap(const char* name)
 {
    mBitmapName = gStringTable->intern(name ? name : "");
+   mPatternHandle.release();
+   mPatternFound = false;
    if (*mBitmapName)
       mTextureHandle = TextureManager::findOrLoad(mBitmapName, BitmapTexture, true, false);
    else
@@ -70,6 +72,8 @@ bool GuiBitmapCtrl::onWake()
 void GuiBitmapCtrl::onSleep()
 {
    mTextureHandle.release();
+   mPatternHandle.release();
+   mPatternFound = false;
    Parent::onSleep();
 }
 
@@ -97,8 +101,11 @@ void GuiBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
             const S64 rows = std::max<S64>(0, S64(std::ceil(F32(mExtent.y) / F32(h) + 1.0f)));
             const S64 columns = std::max<S64>(0, S64(std::ceil(F32(mExtent.x) / F32(w) + 1.0f)));
             const Point2I origin(offset.x - (mStartPoint.x % w), offset.y - (mStartPoint.y % h));
+            if (!mPatternFound)
+               mPatternHandle = GuiTiledBitmap::patternTexture(mBitmapName, mTextureHandle);
+            mPatternFound = true;
             GuiTiledBitmap::drawTiles(mTextureHandle, RectI(0, 0, w, h), origin, Point2I(w, h), Point2I(w, h),
-                                      columns, rows, updateRect);
+                                      columns, rows, updateRect, &mPatternHandle);
          }
       }
       else

@@ -35,5 +35,10 @@ protected:
    bool mWrap;                   // wrap
 
 private:
+   // The texture that draws the wrapped bitmap's tiles at once, found on
+   // the first wrapped draw of each bitmap.
+   TextureRef mPatternHandle;
+   bool mPatternFound = false;
+
    static bool setBitmapField(ConsoleObject* object, const char* text);
 };

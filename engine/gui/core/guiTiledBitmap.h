@@ -20,7 +20,17 @@ namespace GuiTiledBitmap
    // Draws the source rectangle of a texture stretched over size at every
    // tile (column, row) of a grid whose tile (0, 0) is at origin, one tile
    // every pitch, columns x rows tiles, where the tile meets clip. In the
-   // current modulation colour, blended as a bitmap is.
+   // current modulation colour, blended as a bitmap is. Where the source is
+   // the whole picture and the tiles lie side by side at its size, pattern
+   // (when given: the picture's texture from patternTexture) draws them as
+   // one repeating quad, or as blocks of the copies it holds.
    void drawTiles(const TextureRef& texture, const RectI& source, Point2I origin, Point2I size, Point2I pitch,
-                  S64 columns, S64 rows, const RectI& clip);
+                  S64 columns, S64 rows, const RectI& clip, const TextureRef* pattern = nullptr);
+
+   // The texture that draws the picture of a file, whose texture is
+   // `texture`, over many tiles at once: that texture itself when it
+   // repeats the picture exactly, else the texture manager's repeat
+   // texture of the file, or null when the driver allows neither (the
+   // tiles are then drawn one by one).
+   TextureRef patternTexture(const char* name, const TextureRef& texture);
 }

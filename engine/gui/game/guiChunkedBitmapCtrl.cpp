@@ -40,6 +40,8 @@ bool GuiChunkedBitmapCtrl::onWake()
 void GuiChunkedBitmapCtrl::onSleep()
 {
    mTexture.release();
+   mPattern.release();
+   mPatternFound = false;
    Parent::onSleep();
 }
 
@@ -98,6 +100,21 @@ void GuiChunkedBitmapCtrl::onRender(Point2I offset, const RectI& updateRect)
          const S64 columns = mExtent.x > 0 ? (S64(mExtent.x) + w - 1) / w : 0;
          const S64 rows = mExtent.y > 0 ? (S64(mExtent.y) + h - 1) / h : 0;
          qgl::setModulationColor(ColorI(255, 255, 255, 255));
+         // The whole picture in one texture, where the driver takes it,
+         // draws every copy at once.
+         if (!mPatternFound && mTexture.get())
+         {
+            TextureRef whole(TextureManager::findOrLoadRepeat(mTexture.get()->texFileName, U32(w), U32(h)));
+            mPattern = whole;
+         }
+         mPatternFound = true;
+         if (mPattern)
+         {
+            GuiTiledBitmap::drawTiles(mPattern, RectI(0, 0, w, h), offset, Point2I(w, h), Point2I(w, h), columns, rows,
+                                      updateRect, &mPattern);
+            drawChildren(offset, updateRect);
+            return;
+         }
          for (U32 c = 0; c < mTexture.getColumns(); c++)
             for (U32 r = 0; r < mTexture.getRows(); r++)
             {

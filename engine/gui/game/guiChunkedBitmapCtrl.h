@@ -32,4 +32,8 @@ private:
    bool mUseVariable;            // useVariable
    bool mTile;                   // tile
    ChunkedTextureRef mTexture;   // one reference while awake with a bitmap
+   // The whole picture's texture for tiling it many times at once (found
+   // on the first tiled draw).
+   TextureRef mPattern;
+   bool mPatternFound = false;
 };

@@ -277,27 +277,107 @@ TEST_F(ChunkedTest, ManyRepeatsDrawOnlyWhatTheViewShows)
    sprite->setRotation(0);
    sprite->updateSpatialConfig(true);
 
-   // All 65536 copies in view, a quarter unit each: the middle 52 x 52 of
-   // them (13 units square) are drawn, once warned about.
+   // All 65536 copies in view, a quarter unit each: drawn whole, at once,
+   // from the image reduced to about their size on screen (here one texel,
+   // the image's mean colour), with nothing to warn about.
    graph->removeFromScene(sprite);
    k2dChunkedSprite* small = makeSprite(kSize, kSize);
    ASSERT_TRUE(small->setChunkedImage("Bkq"));
    small->setRepeat(256, 256);
    contest::CapturedOutput out;
+   EXPECT_EQ(render(small, 0, 0, kSize).first, 1u);
    drawAt(0, 0);
-   EXPECT_TRUE(out.saw("k2dChunkedSprite::renderObject() - More than 16384 chunks in view (256 x 256 copies)! Only "
-                       "the middle 52 x 52 copies are drawn."));
-   int drawnInside = 0, drawnOutside = 0;
+   double mean[3] = {0, 0, 0};
+   for (U32 y = 0; y < 300; y++)
+      for (U32 x = 0; x < 600; x++)
+      {
+         const ColorI c = bigColour(x, y);
+         mean[0] += c.red / 180000.0;
+         mean[1] += c.green / 180000.0;
+         mean[2] += c.blue / 180000.0;
+      }
+   int off = 0;
+   for (int py = 0; py < kSize; py++)
+      for (int px = 0; px < kSize; px++)
+         off += !nearPixel(worldPixel(px, py), int(mean[0] + 0.5), int(mean[1] + 0.5), int(mean[2] + 0.5), 2);
+   EXPECT_EQ(off, 0) << worldPixel(0, 0) << " against " << mean[0] << " " << mean[1] << " " << mean[2];
+   EXPECT_TRUE(out.messages().empty());
+}
+
+// However many copies, what is drawn is bound by what shows: copies of a
+// few pixels are drawn chunk by chunk, every quad of a chunk texture in one
+// run; copies smaller than their chunks' pixels, or a whole sprite smaller
+// than a pixel, take one quad; a single copy is always its chunks.
+TEST_F(ChunkedTest, CopiesCostWhatShowsOnScreen)
+{
+   k2dQuadBatch& batch = k2dQuadBatch::staticBatch();
+   struct Case
+   {
+      F32 size;   // square, from the view's corner
+      U32 repeat;
+      U32 most;   // quads
+      U32 runs;
+   } cases[] = {
+      {64, 8, 8 * 8 * 6, 6},       // 384 quads over 4,096 pixels
+      {64, 64, 1, 1},              // 24,576 quads: more than the pixels
+      {0.5f, 64, 1, 1},            // the whole sprite under a pixel
+      {0.5f, 1, 6, 6},             // one copy: its six chunks
+      {0.5f, 4, 4 * 4 * 6, 6},     // few quads are drawn as they are
+      {64, 40, 1, 1},              // 9,600 quads over 4,096 pixels
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::to_string(c.size) + " units, " + std::to_string(c.repeat) + " copies a side");
+      k2dChunkedSprite* sprite = makeSprite(c.size, c.size);
+      ASSERT_TRUE(sprite->setChunkedImage("Bkq"));
+      sprite->setRepeat(c.repeat, c.repeat);
+      k2dQuadBatch::flushAll(true);
+      sprite->renderObject(RectF(0, 0, kSize, kSize), RectF(0, 0, kSize, kSize));
+      EXPECT_EQ(batch.getQuadCount(), c.most);
+      EXPECT_EQ(batch.getRunCount(), c.runs);
+      k2dQuadBatch::flushAll(true);
+      graph->removeFromScene(sprite);
+      sprite->dispose();
+   }
+}
+
+// The chunk quads meet exactly: drawn added one over another, turned and at
+// a size that puts no edge on a pixel's border, every pixel inside the
+// sprite is covered once (the order the quads are drawn in cannot show).
+TEST_F(ChunkedTest, ChunkQuadsMeetWithoutOverlapOrGap)
+{
+   writePng("game/grey.png", 600, 300, [](U32, U32) { return ColorI(60, 60, 60, 255); });
+   ASSERT_TRUE(declare<k2dChunkedImageDatablock>("k2dChunkedImageDatablock", "GreyBkq", "imageName = \"game/grey\";"));
+   k2dChunkedSprite* sprite = makeSprite(57.3f, 41.9f);
+   ASSERT_TRUE(sprite->setChunkedImage("GreyBkq"));
+   sprite->setRepeat(5, 3);
+   sprite->setPosition(Point2F(31.7f, 32.2f));
+   sprite->setRotation(17.0f);
+   sprite->setBlendingStatus(true);
+   ASSERT_TRUE(sprite->setSrcBlendFactor(GL_ONE));
+   ASSERT_TRUE(sprite->setDstBlendFactor(GL_ONE));
+   sprite->updateSpatialConfig(true);
+   drawAt(0, 0);
+   // A pixel's centre in the sprite's own axes, as a fraction of each edge.
+   const Point2F* corners = reinterpret_cast<const Point2F*>(sprite->getWorldCorners());
+   const Point2F a = corners[1] - corners[0], d = corners[3] - corners[0];
+   const F32 det = a.x * d.y - a.y * d.x;
+   int twice = 0, inside = 0, gaps = 0;
    for (int py = 0; py < kSize; py++)
       for (int px = 0; px < kSize; px++)
       {
-         const bool drawn = !nearPixel(worldPixel(px, py), 0, 0, 0, 0);
-         const bool inside = px >= 26 && px < 38 && py >= 26 && py < 38;
-         (inside ? drawnInside : drawnOutside) += drawn;
+         const Pixel p = worldPixel(px, py);
+         twice += p.r > 70;
+         const F32 rx = px + 0.5f - corners[0].x, ry = py + 0.5f - corners[0].y;
+         const F32 s = (rx * d.y - ry * d.x) / det, t = (a.x * ry - a.y * rx) / det;
+         // Inside by more than a pixel and a half.
+         if (s > 1.5f / 57.3f && s < 1 - 1.5f / 57.3f && t > 1.5f / 41.9f && t < 1 - 1.5f / 41.9f)
+         {
+            inside++;
+            gaps += p.r < 50;
+         }
       }
-   EXPECT_GE(drawnInside, 12 * 12 * 9 / 10);
-   EXPECT_LE(drawnOutside, 4 * 14);
-   out.clear();
-   render(small, 0, 0, kSize);
-   EXPECT_TRUE(out.messages().empty());
+   EXPECT_EQ(twice, 0);
+   EXPECT_GT(inside, 1500);
+   EXPECT_EQ(gaps, 0);
 }

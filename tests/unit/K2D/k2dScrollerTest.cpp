@@ -318,3 +318,75 @@ TEST_F(ScrollerTest, PicturesOfAnySizeRepeatAndScrollWithoutThePageAroundThem)
       graph->removeFromScene(scroller);
    }
 }
+
+// A scroller over a picture whose sides are not powers of two, with repeat
+// counts around 16,384 in view and a 1,950-unit floor of 130 x 130
+// repeats, scrolling, straight and turned: no pixel shows the page around
+// the picture, on a driver that takes textures of any size and on one that
+// takes only powers of two. All the repeats are drawn where there is a
+// texture of the picture alone; the other driver draws the middle of more
+// than the scroller's bound in view, and the page never.
+TEST_F(ScrollerTest, ManyRepeatsOfAnOddPictureNeverShowThePage)
+{
+   writePng("game/odd.png", 300, 200, oddColour);
+   ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "OddFloor",
+                                             "imageName = \"game/odd\"; imageMode = FULL;"));
+   struct Case
+   {
+      F32 repeat;     // across and down
+      F32 size;       // square, centred on the view
+      F32 rotation;   // degrees
+      bool fewInView; // at most the bound of repeats in view
+   } cases[] = {
+      {127, 64, 0, true}, {128, 64, 0, false}, {129, 64, 0, false}, {130, 64, 0, false},
+      {130, 1950, 0, true}, {130, 1950, 30, true}, {128, 90, 45, false}, {400, 1950, 0, true},
+   };
+   const bool had = gGLCaps.textureNonPowerOfTwo;
+   for (bool anySize : {true, false})
+      for (const Case& c : cases)
+      {
+         SCOPED_TRACE(std::string(anySize ? "any size, " : "powers of two, ") + std::to_string(c.repeat) +
+                      " repeats over " + std::to_string(c.size) + " turned " + std::to_string(c.rotation));
+         gGLCaps.textureNonPowerOfTwo = anySize;
+         k2dScroller* scroller = makeCovering<k2dScroller>();
+         scroller->setSize(Point2F(c.size, c.size));
+         scroller->setRotation(c.rotation);
+         scroller->updateSpatialConfig(true);
+         ASSERT_TRUE(scroller->setImageMap("OddFloor"));
+         scroller->setRepeat(c.repeat, c.repeat);
+         scroller->setScroll(37, -23);
+         for (int i = 0; i < 40; i++)
+            graph->integrateStep(1.0f / 60.0f, nullptr);
+
+         contest::CapturedOutput out;
+         glClearColor(0, 0, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         graph->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+         glFinish();
+         int foreign = 0, page = 0;
+         for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++)
+            {
+               const Pixel p = worldPixel(x, y);
+               foreign += p.b > 2 || p.r < 38 || p.g < 38;
+               page += p.r > 245 && p.g > 245 && p.b > 245;
+            }
+         EXPECT_EQ(page, 0);
+         if (anySize || c.fewInView)
+         {
+            EXPECT_EQ(foreign, 0);
+            EXPECT_TRUE(out.messages().empty()) << out.messages().front().text;
+         }
+         else
+         {
+            const std::string warning = "k2dScroller::renderObject() - More than 16384 repeats in view";
+            bool warned = false;
+            for (const contest::Message& m : out.messages())
+               warned = warned || m.text.rfind(warning, 0) == 0;
+            EXPECT_TRUE(warned);
+         }
+         graph->removeFromScene(scroller);
+         scroller->dispose();
+      }
+   gGLCaps.textureNonPowerOfTwo = had;
+}

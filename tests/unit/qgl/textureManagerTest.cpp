@@ -512,3 +512,137 @@ TEST_F(TextureManagerTest, LargeBitmapsAreCutInto256Chunks)
    EXPECT_TRUE(glIsTexture(chunked.getChunk(2, 1).getGLName()));
    EXPECT_EQ(chunked.getChunk(2, 1).getBitmapWidth(), 88u);
 }
+
+// A picture held for repeating: on a driver that takes textures of any size,
+// the picture alone; on one that takes only powers of two, whole copies of
+// it in a power of two of at least 256 texels (its last column and row past
+// them), repeating wrap only where the copies fill the texture, and nothing
+// where no layout gains. Made from the file by name, shared, and made again
+// after a display change.
+TEST_F(TextureManagerTest, RepeatTexturesHoldWholeCopiesOfThePicture)
+{
+   simtest::ScopedResourceManager resources;
+   GBitmap::registerResourceTypes();
+   struct Case
+   {
+      U32 w, h;
+      bool anySize;
+      bool made;
+      U32 texW, texH;
+   } cases[] = {
+      {3, 3, true, true, 3, 3},        {7, 1, true, true, 7, 1},       {300, 200, true, true, 300, 200},
+      {3, 3, false, true, 256, 256},   {7, 1, false, true, 256, 256},  {3, 1, false, true, 256, 256},
+      {4, 4, false, true, 256, 256},   {100, 64, false, true, 256, 256}, {300, 200, false, false, 0, 0},
+      {1, 300, false, true, 256, 512},
+   };
+   for (const Case& c : cases)
+   {
+      const std::string name = "game/p" + std::to_string(c.w) + "x" + std::to_string(c.h);
+      GBitmap* picture = patterned(c.w, c.h, GBitmap::RGBA);
+      writeImage(name + ".png", *picture, true);
+      delete picture;
+   }
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   const bool had = gGLCaps.textureNonPowerOfTwo;
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.anySize ? " any size" : " powers of two"));
+      gGLCaps.textureNonPowerOfTwo = c.anySize;
+      const std::string name = "game/p" + std::to_string(c.w) + "x" + std::to_string(c.h);
+      TextureRef repeat(TextureManager::findOrLoadRepeat(name.c_str(), c.w, c.h));
+      ASSERT_EQ(!repeat.isNull(), c.made);
+      if (!c.made)
+         continue;
+      EXPECT_EQ(repeat.getWidth(), c.texW);
+      EXPECT_EQ(repeat.getHeight(), c.texH);
+      EXPECT_EQ(repeat.getBitmapWidth(), c.w);
+      const bool exact = c.texW % c.w == 0 && c.texH % c.h == 0;
+      EXPECT_EQ(TextureManager::repeatsExactly(repeat.getEntry()), exact);
+      EXPECT_EQ(TextureRef(TextureManager::findOrLoadRepeat(name.c_str(), c.w, c.h)).getEntry(), repeat.getEntry());
+
+      for (int pass = 0; pass < 2; pass++)
+      {
+         std::vector<U8> texels(size_t(c.texW) * c.texH * 4);
+         glBindTexture(GL_TEXTURE_2D, repeat.getGLName());
+         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+         const U32 copiesX = c.texW / c.w, copiesY = c.texH / c.h;
+         int wrong = 0;
+         for (U32 y = 0; y < c.texH; y++)
+            for (U32 x = 0; x < c.texW; x++)
+            {
+               const U32 sx = x < copiesX * c.w ? x % c.w : c.w - 1, sy = y < copiesY * c.h ? y % c.h : c.h - 1;
+               const U8* t = &texels[(size_t(y) * c.texW + x) * 4];
+               wrong += t[0] != U8(sx) || t[1] != U8(sy) || t[2] != U8(sx ^ sy) || t[3] != 255;
+            }
+         EXPECT_EQ(wrong, 0) << "pass " << pass;
+         GLint wrap = 0;
+         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+         EXPECT_EQ(wrap, exact ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+         // The second pass: after a display change, made again from the file.
+         TextureManager::releaseGLTextures();
+         TextureManager::resurrect();
+      }
+   }
+   gGLCaps.textureNonPowerOfTwo = had;
+}
+
+// A chunked image as one repeating texture reduced by a power of two: each
+// texel the mean of the image's texels under it.
+TEST_F(TextureManagerTest, ChunkedImagesReduceToOneRepeatingTexture)
+{
+   // Texel (x, y) is (4 (x / 2) + 2 (x % 2), 4 (y / 2) + 2 (y % 2), 90):
+   // each 2 x 2 block's mean is (4i + 1, 4j + 1, 90).
+   GBitmap image(300, 40, false, GBitmap::RGB);
+   for (U32 y = 0; y < 40; y++)
+      for (U32 x = 0; x < 300; x++)
+      {
+         U8* t = image.getTexelAddress(x, y);
+         t[0] = U8(4 * (x / 2) + 2 * (x % 2));
+         t[1] = U8(4 * (y / 2) + 2 * (y % 2));
+         t[2] = 90;
+      }
+   writeImage("game/wide.png", image, true);
+   simtest::ScopedResourceManager resources;
+   GBitmap::registerResourceTypes();
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   ChunkedTextureRef chunked("game/wide");
+   ASSERT_EQ(chunked.getColumns(), 2u);
+
+   const bool had = gGLCaps.textureNonPowerOfTwo;
+   gGLCaps.textureNonPowerOfTwo = true;
+   TextureRef half = chunked.getReducedRepeat(1);
+   ASSERT_FALSE(half.isNull());
+   EXPECT_EQ(half.getWidth(), 150u);
+   EXPECT_EQ(half.getHeight(), 20u);
+   EXPECT_TRUE(TextureManager::repeatsExactly(half.getEntry()));
+   EXPECT_EQ(chunked.getReducedRepeat(1).getEntry(), half.getEntry());
+   std::vector<U8> texels(150 * 20 * 4);
+   glBindTexture(GL_TEXTURE_2D, half.getGLName());
+   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+   int wrong = 0;
+   for (U32 j = 0; j < 20; j++)
+      for (U32 i = 0; i < 150; i++)
+      {
+         const U8* t = &texels[(j * 150 + i) * 4];
+         wrong += t[0] != U8(4 * i + 1) || t[1] != U8(4 * j + 1) || t[2] != 90 || t[3] != 255;
+      }
+   EXPECT_EQ(wrong, 0);
+   // Far reductions end at one texel; a display change lets them go.
+   TextureRef tiny = chunked.getReducedRepeat(12);
+   EXPECT_EQ(tiny.getWidth(), 1u);
+   EXPECT_EQ(tiny.getHeight(), 1u);
+   half.release();
+   tiny.release();
+   TextureManager::releaseGLTextures();
+   TextureManager::resurrect();
+
+   // Powers of two only: resampled to the next power of two, still whole.
+   gGLCaps.textureNonPowerOfTwo = false;
+   TextureRef pow2 = chunked.getReducedRepeat(1);
+   ASSERT_FALSE(pow2.isNull());
+   EXPECT_EQ(pow2.getBitmapWidth(), 256u);
+   EXPECT_EQ(pow2.getBitmapHeight(), 32u);
+   EXPECT_TRUE(TextureManager::repeatsExactly(pow2.getEntry()));
+   EXPECT_TRUE(chunked.getReducedRepeat(ChunkedTexture::MaxReduction).isNull());
+   gGLCaps.textureNonPowerOfTwo = had;
+}

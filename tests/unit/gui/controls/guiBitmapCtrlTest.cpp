@@ -101,16 +101,32 @@ namespace
       return count;
    }
 
+   // Runs a test body as a driver that takes textures of any size and as
+   // one that takes only powers of two.
+   template <class Body>
+   void withEitherDriver(Body body)
+   {
+      const bool had = gGLCaps.textureNonPowerOfTwo;
+      for (bool anySize : {true, false})
+      {
+         SCOPED_TRACE(anySize ? "textures of any size" : "power-of-two textures only");
+         gGLCaps.textureNonPowerOfTwo = anySize;
+         body();
+      }
+      gGLCaps.textureNonPowerOfTwo = had;
+   }
+
    // Every texel its own opaque colour.
    void writePattern(const std::string& path, U32 w, U32 h)
    {
       writePng(path, w, h, [](U32 x, U32 y) { return ColorI(U8(40 + 50 * x), U8(30 + 40 * y), U8(200 - 20 * (x + y))); });
    }
 
-   // Counts the draw calls GL is given.
+   // Counts the draw calls GL is given, and the quads drawn from arrays.
    struct DrawCallCounter
    {
       static inline int calls = 0;
+      static inline long arrayQuads = 0;
       static void begin(GLenum mode)
       {
          calls++;
@@ -119,11 +135,13 @@ namespace
       static void drawArrays(GLenum mode, GLint first, GLsizei count)
       {
          calls++;
+         arrayQuads += count / 4;
          reinterpret_cast<GLFN_glDrawArrays>(gGLEntries[GLE_glDrawArrays].lib)(mode, first, count);
       }
       DrawCallCounter()
       {
          calls = 0;
+         arrayQuads = 0;
          gGLEntries[GLE_glBegin].call = reinterpret_cast<GLGenericFunction>(&begin);
          gGLEntries[GLE_glDrawArrays].call = reinterpret_cast<GLGenericFunction>(&drawArrays);
       }
@@ -136,12 +154,16 @@ namespace
 }
 
 // Wrapped and tiled bitmaps draw the very pixels of drawing every tile
-// alone, whatever the tile size, the start offset and the clipping.
+// alone, whatever the tile size, the start offset and the clipping, on a
+// driver that takes textures of any size and on one that does not.
 TEST_F(BitmapCtrlTest, TiledBitmapsDrawThePixelsOfEveryTileDrawnAlone)
 {
    writePattern("game/p1.png", 1, 1);
    writePattern("game/p4.png", 4, 4);
    writePattern("game/p35.png", 3, 5);
+   writePattern("game/p33.png", 3, 3);
+   writePattern("game/p71.png", 7, 1);
+   writePattern("game/p31.png", 3, 1);
    writePattern("game/p32.png", 32, 32);
    writePattern("game/p300.png", 300, 20);
    gResourceManager->setModPaths("game");
@@ -158,71 +180,83 @@ TEST_F(BitmapCtrlTest, TiledBitmapsDrawThePixelsOfEveryTileDrawnAlone)
       {"4 x 4 offset, cut at the window's edges", "game/p4", false, RectI(-7, -5, 300, 200), 1, 3},
       {"1 x 1", "game/p1", false, RectI(3, 4, 150, 100), 0, 0},
       {"3 x 5 (a padded texture)", "game/p35", false, RectI(5, 7, 120, 90), 7, 2},
+      {"3 x 3 over the window", "game/p33", false, RectI(0, 0, 200, 120), 0, 0},
+      {"3 x 3 offset and cut", "game/p33", false, RectI(-5, -4, 190, 200), 11, -7},
+      {"7 x 1 offset", "game/p71", false, RectI(2, 3, 180, 100), 5, 1},
+      {"3 x 1 cut at the window's edges", "game/p31", false, RectI(-9, -1, 260, 130), -3, 9},
       {"32 x 32 over a narrow control", "game/p32", false, RectI(20, 10, 100, 40), 15, 15},
       {"chunked 4 x 4", "game/p4", true, RectI(0, 0, 200, 120), 0, 0},
       {"chunked 3 x 5, cut", "game/p35", true, RectI(-4, -2, 150, 100), 0, 0},
+      {"chunked 3 x 3", "game/p33", true, RectI(1, 2, 190, 110), 0, 0},
+      {"chunked 7 x 1, cut", "game/p71", true, RectI(-3, -2, 220, 130), 0, 0},
       {"chunked across two chunk columns", "game/p300", true, RectI(-100, 3, 290, 110), 0, 0},
    };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.what);
-      GuiControl* control = nullptr;
-      if (c.chunked)
-         control = add<GuiChunkedBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; tile = true;").c_str());
-      else
+   withEitherDriver([&] {
+      for (const Case& c : cases)
       {
-         control = add<GuiBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; wrap = true;").c_str());
-         simtest::callMethod(control, "setValue", {std::to_string(c.offsetX), std::to_string(c.offsetY)});
-      }
-      ASSERT_TRUE(control);
-      frame();
-      const std::vector<U8> drawn = readWindow();
+         SCOPED_TRACE(c.what);
+         GuiControl* control = nullptr;
+         if (c.chunked)
+            control = add<GuiChunkedBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; tile = true;").c_str());
+         else
+         {
+            control = add<GuiBitmapCtrl>(c.bounds, (std::string("bitmap = \"") + c.bitmap + "\"; wrap = true;").c_str());
+            simtest::callMethod(control, "setValue", {std::to_string(c.offsetX), std::to_string(c.offsetY)});
+         }
+         ASSERT_TRUE(control);
+         frame();
+         const std::vector<U8> drawn = readWindow();
 
-      // Every tile alone, as the controls drew them before.
-      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-      RectI clip = c.bounds;
-      ASSERT_TRUE(clip.clipTo(RectI(0, 0, W, windowHeight())));
-      qgl::setClipRect(clip);
-      const Point2I offset = c.bounds.point, extent = c.bounds.extent;
-      if (c.chunked)
-      {
-         const ChunkedTextureRef& texture = static_cast<GuiChunkedBitmapCtrl*>(control)->getTexture();
-         const S32 w = S32(texture.getWidth()), h = S32(texture.getHeight());
-         qgl::setModulationColor(ColorI(255, 255, 255, 255));
-         for (S32 i = 0; i * w < extent.x; i++)
-            for (S32 j = 0; j * h < extent.y; j++)
-               for (U32 col = 0; col < texture.getColumns(); col++)
-                  for (U32 row = 0; row < texture.getRows(); row++)
-                  {
-                     TextureRef chunk = texture.getChunk(col, row);
-                     qgl::drawBitmapStretched(chunk, RectI(offset.x + i * w + 256 * S32(col), offset.y + j * h + 256 * S32(row),
-                                                           S32(chunk.getBitmapWidth()), S32(chunk.getBitmapHeight())));
-                  }
+         // Every tile alone, as the controls drew them before.
+         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+         glClear(GL_COLOR_BUFFER_BIT);
+         RectI clip = c.bounds;
+         ASSERT_TRUE(clip.clipTo(RectI(0, 0, W, windowHeight())));
+         qgl::setClipRect(clip);
+         const Point2I offset = c.bounds.point, extent = c.bounds.extent;
+         if (c.chunked)
+         {
+            const ChunkedTextureRef& texture = static_cast<GuiChunkedBitmapCtrl*>(control)->getTexture();
+            const S32 w = S32(texture.getWidth()), h = S32(texture.getHeight());
+            qgl::setModulationColor(ColorI(255, 255, 255, 255));
+            for (S32 i = 0; i * w < extent.x; i++)
+               for (S32 j = 0; j * h < extent.y; j++)
+                  for (U32 col = 0; col < texture.getColumns(); col++)
+                     for (U32 row = 0; row < texture.getRows(); row++)
+                     {
+                        TextureRef chunk = texture.getChunk(col, row);
+                        qgl::drawBitmapStretched(chunk, RectI(offset.x + i * w + 256 * S32(col), offset.y + j * h + 256 * S32(row),
+                                                              S32(chunk.getBitmapWidth()), S32(chunk.getBitmapHeight())));
+                     }
+         }
+         else
+         {
+            GuiBitmapCtrl* bitmap = static_cast<GuiBitmapCtrl*>(control);
+            TextureRef texture = TextureManager::findOrLoad(c.bitmap, BitmapTexture, true, false);
+            const S32 w = S32(texture.getBitmapWidth()), h = S32(texture.getBitmapHeight());
+            const Point2I start = bitmap->getWrapOffset();
+            qgl::resetModulationColor();
+            for (S32 y = 0; F32(y) < F32(extent.y) / F32(h) + 1.0f; y++)
+               for (S32 x = 0; F32(x) < F32(extent.x) / F32(w) + 1.0f; x++)
+                  qgl::drawBitmapRegionStretched(texture, RectI(offset.x + x * w - start.x % w, offset.y + y * h - start.y % h, w, h),
+                                                 RectI(0, 0, w, h));
+         }
+         EXPECT_EQ(differing(drawn, readWindow(), clip), 0);
+         control->dispose();
       }
-      else
-      {
-         GuiBitmapCtrl* bitmap = static_cast<GuiBitmapCtrl*>(control);
-         TextureRef texture = TextureManager::findOrLoad(c.bitmap, BitmapTexture, true, false);
-         const S32 w = S32(texture.getBitmapWidth()), h = S32(texture.getBitmapHeight());
-         const Point2I start = bitmap->getWrapOffset();
-         qgl::resetModulationColor();
-         for (S32 y = 0; F32(y) < F32(extent.y) / F32(h) + 1.0f; y++)
-            for (S32 x = 0; F32(x) < F32(extent.x) / F32(w) + 1.0f; x++)
-               qgl::drawBitmapRegionStretched(texture, RectI(offset.x + x * w - start.x % w, offset.y + y * h - start.y % h, w, h),
-                                              RectI(0, 0, w, h));
-      }
-      EXPECT_EQ(differing(drawn, readWindow(), clip), 0);
-      control->dispose();
-   }
+   });
 }
 
 // Only the tiles that show are drawn, all in a draw call or two, however
-// large the control: as few calls as the same bitmap stretched.
+// large the control: as few calls as the same bitmap stretched. A picture
+// of any size is drawn as a few quads over many tiles each.
 TEST_F(BitmapCtrlTest, TiledBitmapsDrawOnlyWhatShowsInAFewCalls)
 {
    writePattern("game/p1.png", 1, 1);
    writePattern("game/p35.png", 3, 5);
+   writePattern("game/p33.png", 3, 3);
+   writePattern("game/p71.png", 7, 1);
+   writePattern("game/p31.png", 3, 1);
    gResourceManager->setModPaths("game");
    GuiBitmapCtrl* plain = add<GuiBitmapCtrl>(RectI(0, 0, 200, 120), "bitmap = \"game/p1\";");
    frame();
@@ -248,19 +282,29 @@ TEST_F(BitmapCtrlTest, TiledBitmapsDrawOnlyWhatShowsInAFewCalls)
        RectI(-500000, -500000, 1000000, 1000000)},
       {"tiled 3 x 5, a million pixels square", "bitmap = \"game/p35\"; tile = true;", true,
        RectI(-500000, -500000, 1000000, 1000000)},
+      {"wrapped 3 x 3", "bitmap = \"game/p33\"; wrap = true;", false, RectI(0, 0, 200, 120)},
+      {"wrapped 7 x 1", "bitmap = \"game/p71\"; wrap = true;", false, RectI(0, 0, 200, 120)},
+      {"wrapped 3 x 1, a million pixels square", "bitmap = \"game/p31\"; wrap = true;", false,
+       RectI(-500000, -500000, 1000000, 1000000)},
+      {"tiled 3 x 3", "bitmap = \"game/p33\"; tile = true;", true, RectI(0, 0, 200, 120)},
    };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.what);
-      GuiControl* control = c.chunked ? static_cast<GuiControl*>(add<GuiChunkedBitmapCtrl>(c.bounds, c.fields))
-                                      : add<GuiBitmapCtrl>(c.bounds, c.fields);
-      ASSERT_TRUE(control);
-      ASSERT_EQ(control->getExtent(), c.bounds.extent);
-      DrawCallCounter counter;
-      frame();
-      ASSERT_LE(DrawCallCounter::calls, plainCalls + 1);
-      control->dispose();
-   }
+   withEitherDriver([&] {
+      for (const Case& c : cases)
+      {
+         SCOPED_TRACE(c.what);
+         GuiControl* control = c.chunked ? static_cast<GuiControl*>(add<GuiChunkedBitmapCtrl>(c.bounds, c.fields))
+                                         : add<GuiBitmapCtrl>(c.bounds, c.fields);
+         ASSERT_TRUE(control);
+         ASSERT_EQ(control->getExtent(), c.bounds.extent);
+         DrawCallCounter counter;
+         frame();
+         EXPECT_LE(DrawCallCounter::calls, plainCalls + 1);
+         // Whole copies fill 255 of 256 texels where only powers of two
+         // are taken: at most two blocks across and two down.
+         EXPECT_LE(DrawCallCounter::arrayQuads, 4);
+         control->dispose();
+      }
+   });
 }
 
 TEST_F(BitmapCtrlTest, OffsetsAndTheOutline)
