@@ -53,6 +53,10 @@ namespace
    S32 gDatagramSocket = -1;
    S32 gIpxSocket = -1;   // never opened: IPX addresses parse, IPX sockets fail
    U16 gOwnPort = 0;
+   // The address the datagram socket is bound to (network order); what the
+   // program sends itself comes from there, or from 127.0.0.1 when it is
+   // bound to every interface.
+   U32 gOwnAddress = 0;
 
    // Stream sockets whose notices are delivered.
    enum WatchKind
@@ -690,6 +694,7 @@ bool Sockets::openDatagramPort(U16 port)
    gDatagramSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
    gIpxSocket = -1;
    U16 ownPort = port;
+   U32 ownAddress = htonl(INADDR_LOOPBACK);
    if (gDatagramSocket != -1)
    {
       SocketStatus status = bindToPort(gDatagramSocket, port);
@@ -702,14 +707,16 @@ bool Sockets::openDatagramPort(U16 port)
 
       if (status == SocketStatus::Ok)
       {
-         // With port 0 the system chose one; remember it, so the program's
-         // own loopback datagrams are still recognised.
-         if (port == 0)
+         // The address and port the socket has (with port 0 the system
+         // chose one), by which the program's own datagrams are recognised.
+         sockaddr_in bound;
+         socklen_t length = sizeof(bound);
+         if (getsockname(gDatagramSocket, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
          {
-            sockaddr_in bound;
-            socklen_t length = sizeof(bound);
-            if (getsockname(gDatagramSocket, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            if (port == 0)
                ownPort = ntohs(bound.sin_port);
+            ownAddress = bound.sin_addr.s_addr == htonl(INADDR_ANY) ? htonl(INADDR_LOOPBACK)
+                                                                     : bound.sin_addr.s_addr;
          }
          Con::print("UDP initialized on port %d", S32(port));
          warnIfLoopbackOnly(port);
@@ -722,6 +729,7 @@ bool Sockets::openDatagramPort(U16 port)
       }
    }
    gOwnPort = ownPort;
+   gOwnAddress = ownAddress;
    return gDatagramSocket != -1 || gIpxSocket != -1;
 }
 
@@ -746,9 +754,12 @@ void Sockets::pollDatagrams()
 
       if (from.ss_family != AF_INET)
          continue;
-      TransportAddress sender = fromSystemAddress(*reinterpret_cast<const sockaddr_in*>(&from));
-      if (sender.net[0] == 127 && sender.net[1] == 0 && sender.net[2] == 0 && sender.net[3] == 1 &&
-          sender.port == gOwnPort)
+      const sockaddr_in& fromIp = *reinterpret_cast<const sockaddr_in*>(&from);
+      TransportAddress sender = fromSystemAddress(fromIp);
+      // The program's own loopback datagrams are dropped. Own means the
+      // socket's own address and port: a socket bound to 127.0.0.2 hears a
+      // server on 127.0.0.1 whose port number happens to equal its own.
+      if (fromIp.sin_addr.s_addr == gOwnAddress && sender.port == gOwnPort)
          continue;
       if (count == 0)
          continue;

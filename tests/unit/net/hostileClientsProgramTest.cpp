@@ -90,11 +90,16 @@ namespace
       "schedule(90000, 0, \"quit\");\n";
 
    // Connect handshakes one after another from 127.0.0.2, each from a port
-   // of its own, none of which ever speaks after its acceptance.
+   // of its own, none of which ever speaks after its acceptance. The ports
+   // count up from 300 below the server's port number (skipping any in use):
+   // a port the system chose could be one whose connection the server
+   // still holds, which the newer request would replace, and one attempt
+   // has the server's port number on its own address.
    const char* const kHandshakeFlood =
       "enableWinConsole(true);\n"
       "$Pref::Net::BindAddress = \"127.0.0.2\";\n"
       "$left = $Game::argv3;\n"
+      "$port = $Game::argv2 - 300;\n"
       "$accepted = 0; $refused = 0; $timedOut = 0;\n"
       "function attempt() {\n"
       "   if ($left <= 0) {\n"
@@ -103,7 +108,8 @@ namespace
       "      return;\n"
       "   }\n"
       "   $left--;\n"
-      "   setNetPort(0);\n"
+      "   for (%tries = 0; %tries < 100 && !setNetPort($port); %tries++) $port++;\n"
+      "   $port++;\n"
       "   %c = new GameConnection();\n"
       "   %c.connect(\"IP:127.0.0.1:\" @ $Game::argv2);\n"
       "}\n"

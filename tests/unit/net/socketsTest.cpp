@@ -292,6 +292,69 @@ TEST_F(NetworkSockets, DatagramsOnLoopback)
    close(peer);
 }
 
+// What the program sends itself is dropped, whatever address its datagram
+// socket is bound to; a peer on another loopback address with the same port
+// number is another program and is heard (a client bound to 127.0.0.2 whose
+// port equals its server's port on 127.0.0.1 gets the server's answers).
+TEST_F(NetworkSockets, OwnDatagramsAreThoseOfTheBoundAddress)
+{
+   struct Case
+   {
+      const char* bind;   // $Pref::Net::BindAddress
+      const char* self;   // where the program's datagrams to itself go
+      const char* twin;   // another loopback address, same port (null: none can bind)
+   };
+   const Case cases[] = {
+      {"", "127.0.0.1", "127.0.0.2"},
+      {"0.0.0.0", "127.0.0.1", nullptr},
+      {"127.0.0.2", "127.0.0.2", "127.0.0.1"},
+   };
+   auto ipAddress = [](const char* host, U16 port) {
+      sockaddr_in a = loopback(port);
+      inet_pton(AF_INET, host, &a.sin_addr);
+      return a;
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.bind);
+      Con::writeVariable("Pref::Net::BindAddress", c.bind);
+      ASSERT_TRUE(Sockets::openDatagramPort(0));
+      U16 own = Sockets::getDatagramPort();
+      sockaddr_in to = ipAddress(c.self, own);
+
+      TransportAddress self;
+      ASSERT_TRUE(Sockets::parseAddress((std::string(c.self) + ":" + std::to_string(own)).c_str(), &self));
+      EXPECT_EQ(Sockets::sendDatagram(self, reinterpret_cast<const U8*>("self"), 4), SocketStatus::Ok);
+      int twin = -1;
+      if (c.twin)
+      {
+         twin = socket(AF_INET, SOCK_DGRAM, 0);
+         sockaddr_in at = ipAddress(c.twin, own);
+         ASSERT_EQ(bind(twin, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+         sendto(twin, "twin", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+      }
+      int other = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in anyPort = loopback(0);
+      ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&anyPort), sizeof(anyPort)), 0);
+      sendto(other, "last", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+
+      std::vector<std::string> heard;
+      pumpUntil([&] { return !heard.empty() && heard.back() == "last"; },
+                [&] {
+                   Sockets::pollDatagrams();
+                   for (const std::vector<U8>& e : mEvents.take())
+                      heard.emplace_back(e.begin() + 20, e.end());
+                });
+      std::vector<std::string> expected = {"last"};
+      if (c.twin)
+         expected.insert(expected.begin(), "twin");
+      EXPECT_EQ(heard, expected);
+      if (twin != -1)
+         close(twin);
+      close(other);
+   }
+}
+
 TEST_F(NetworkSockets, ListenAcceptReceiveAndClose)
 {
    S32 listener = Sockets::openListenPort(0);
