@@ -13,6 +13,7 @@
 #include "core/stringTable.h"
 #include "console/console.h"
 #include "qgl/gBitmap.h"
+#include "unit/qgl/imageFixtures.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -124,38 +125,16 @@ namespace
    // A smooth picture (each channel a ramp), as a JPEG of quality 90.
    Bytes smoothJpeg(U32 w, U32 h)
    {
-      jpeg_compress_struct info;
-      jpeg_error_mgr err;
-      info.err = jpeg_std_error(&err);
-      jpeg_create_compress(&info);
-      unsigned char* mem = nullptr;
-      unsigned long size = 0;
-      jpeg_mem_dest(&info, &mem, &size);
-      info.image_width = w;
-      info.image_height = h;
-      info.input_components = 3;
-      info.in_color_space = JCS_RGB;
-      jpeg_set_defaults(&info);
-      jpeg_set_quality(&info, 90, TRUE);
-      jpeg_start_compress(&info, TRUE);
-      Bytes row(size_t(w) * 3);
-      while (info.next_scanline < h)
-      {
-         const U32 y = info.next_scanline;
+      imagefix::JpegOptions options;
+      options.quality = 90;
+      return imagefix::writeJpeg(w, h, options, [&](U8* row, U32 y) {
          for (U32 x = 0; x < w; x++)
          {
             row[x * 3] = U8(x * 255 / w);
             row[x * 3 + 1] = U8(y * 255 / h);
             row[x * 3 + 2] = U8((x + y) / 64);
          }
-         JSAMPROW r = row.data();
-         jpeg_write_scanlines(&info, &r, 1);
-      }
-      jpeg_finish_compress(&info);
-      jpeg_destroy_compress(&info);
-      Bytes out(mem, mem + size);
-      free(mem);
-      return out;
+      });
    }
 
    struct ProgramRun

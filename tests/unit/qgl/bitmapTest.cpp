@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -70,30 +69,9 @@ namespace
 
    Bytes writeCmykJpeg()
    {
-      jpeg_compress_struct info;
-      jpeg_error_mgr err;
-      info.err = jpeg_std_error(&err);
-      jpeg_create_compress(&info);
-      unsigned char* mem = nullptr;
-      unsigned long size = 0;
-      jpeg_mem_dest(&info, &mem, &size);
-      info.image_width = 4;
-      info.image_height = 4;
-      info.input_components = 4;
-      info.in_color_space = JCS_CMYK;
-      jpeg_set_defaults(&info);
-      jpeg_start_compress(&info, TRUE);
-      U8 row[16] = {};
-      while (info.next_scanline < 4)
-      {
-         JSAMPROW r = row;
-         jpeg_write_scanlines(&info, &r, 1);
-      }
-      jpeg_finish_compress(&info);
-      jpeg_destroy_compress(&info);
-      Bytes out(mem, mem + size);
-      free(mem);
-      return out;
+      JpegOptions options;
+      options.cmyk = true;
+      return writeJpeg(4, 4, options, [](U8* row, U32) { std::fill(row, row + 16, U8(0)); });
    }
 
    // A 4 x 3 screen with a 2 x 2 image at (left, top), each row the indices
@@ -500,37 +478,14 @@ namespace
    // A flat grey picture, or one of noise; Huffman or arithmetic coded.
    Bytes writeJpeg(U32 w, U32 h, bool progressive, bool arithmetic = false, bool noise = false)
    {
-      jpeg_compress_struct info;
-      jpeg_error_mgr err;
-      info.err = jpeg_std_error(&err);
-      jpeg_create_compress(&info);
-      unsigned char* mem = nullptr;
-      unsigned long size = 0;
-      jpeg_mem_dest(&info, &mem, &size);
-      info.image_width = w;
-      info.image_height = h;
-      info.input_components = 3;
-      info.in_color_space = JCS_RGB;
-      jpeg_set_defaults(&info);
-      if (progressive)
-         jpeg_simple_progression(&info);
-      info.arith_code = arithmetic ? TRUE : FALSE;
-      jpeg_start_compress(&info, TRUE);
-      Bytes row(w * 3, 0x60);
+      imagefix::JpegOptions options;
+      options.progressive = progressive;
+      options.arithmetic = arithmetic;
       U32 seed = 12345;
-      while (info.next_scanline < h)
-      {
-         if (noise)
-            for (U8& b : row)
-               b = U8((seed = seed * 1103515245u + 12345u) >> 24);
-         JSAMPROW r = row.data();
-         jpeg_write_scanlines(&info, &r, 1);
-      }
-      jpeg_finish_compress(&info);
-      jpeg_destroy_compress(&info);
-      Bytes out(mem, mem + size);
-      free(mem);
-      return out;
+      return imagefix::writeJpeg(w, h, options, [&](U8* row, U32) {
+         for (U32 i = 0; i < w * 3; i++)
+            row[i] = noise ? U8((seed = seed * 1103515245u + 12345u) >> 24) : U8(0x60);
+      });
    }
 
    // The frame header of a JPEG made to claim another size.

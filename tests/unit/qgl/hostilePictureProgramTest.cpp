@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <jpeglib.h>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -66,36 +65,11 @@ namespace
    // A one-colour JPEG, 4:4:4 when full, else the library's 4:2:0.
    Bytes flatJpeg(U32 w, U32 h, bool progressive, bool arithmetic, bool full)
    {
-      jpeg_compress_struct info;
-      jpeg_error_mgr err;
-      info.err = jpeg_std_error(&err);
-      jpeg_create_compress(&info);
-      unsigned char* mem = nullptr;
-      unsigned long size = 0;
-      jpeg_mem_dest(&info, &mem, &size);
-      info.image_width = w;
-      info.image_height = h;
-      info.input_components = 3;
-      info.in_color_space = JCS_RGB;
-      jpeg_set_defaults(&info);
-      if (full)
-         for (int c = 0; c < info.num_components; c++)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-      if (progressive)
-         jpeg_simple_progression(&info);
-      info.arith_code = arithmetic ? TRUE : FALSE;
-      jpeg_start_compress(&info, TRUE);
-      Bytes row(size_t(w) * 3, 0x60);
-      while (info.next_scanline < h)
-      {
-         JSAMPROW r = row.data();
-         jpeg_write_scanlines(&info, &r, 1);
-      }
-      jpeg_finish_compress(&info);
-      jpeg_destroy_compress(&info);
-      Bytes out(mem, mem + size);
-      free(mem);
-      return out;
+      imagefix::JpegOptions options;
+      options.progressive = progressive;
+      options.arithmetic = arithmetic;
+      options.fullSampling = full;
+      return imagefix::writeJpeg(w, h, options, [&](U8* row, U32) { std::fill(row, row + size_t(w) * 3, U8(0x60)); });
    }
 
    // A JPEG cut to the bytes of its first scan header and scanBytes more.

@@ -1,13 +1,17 @@
-// Image files written at test time: GIF through giflib, BMP and the engine's
-// own ".bm8" by hand.
+// Image files written at test time (tests and benchmarks): GIF through
+// giflib, JPEG through libjpeg, BMP and the engine's own ".bm8" by hand.
 #pragma once
 
 #include "core/color.h"
 #include "platform/types.h"
 
-#include <gif_lib.h>
-
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
 
 namespace imagefix
 {
@@ -145,5 +149,54 @@ namespace imagefix
       putPalette(b, paletteType, colours);
       b.insert(b.end(), indices.begin(), indices.end());
       return b;
+   }
+
+   struct JpegOptions
+   {
+      bool progressive = false;
+      bool arithmetic = false;
+      bool fullSampling = false;   // 4:4:4 instead of the library's 4:2:0
+      int quality = 0;             // 0: the library's default
+      bool cmyk = false;           // four bytes a pixel instead of RGB
+   };
+
+   // A w x h JPEG through libjpeg; fill(row, y) writes the w * 3 bytes
+   // (w * 4 in CMYK) of row y.
+   template <class Fill>
+   Bytes writeJpeg(uint32_t w, uint32_t h, const JpegOptions& options, Fill fill)
+   {
+      jpeg_compress_struct info;
+      jpeg_error_mgr err;
+      info.err = jpeg_std_error(&err);
+      jpeg_create_compress(&info);
+      unsigned char* mem = nullptr;
+      unsigned long size = 0;
+      jpeg_mem_dest(&info, &mem, &size);
+      info.image_width = w;
+      info.image_height = h;
+      info.input_components = options.cmyk ? 4 : 3;
+      info.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
+      jpeg_set_defaults(&info);
+      if (options.quality > 0)
+         jpeg_set_quality(&info, options.quality, TRUE);
+      if (options.fullSampling)
+         for (int c = 0; c < info.num_components; c++)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+      if (options.progressive)
+         jpeg_simple_progression(&info);
+      info.arith_code = options.arithmetic ? TRUE : FALSE;
+      jpeg_start_compress(&info, TRUE);
+      Bytes row(size_t(w) * size_t(info.input_components));
+      while (info.next_scanline < h)
+      {
+         fill(row.data(), uint32_t(info.next_scanline));
+         JSAMPROW r = row.data();
+         jpeg_write_scanlines(&info, &r, 1);
+      }
+      jpeg_finish_compress(&info);
+      jpeg_destroy_compress(&info);
+      Bytes out(mem, mem + size);
+      free(mem);
+      return out;
    }
 }
