@@ -5,6 +5,7 @@
 // getting their ghost updates, and the server does not grow.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
+#include "unit/net/netTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -100,18 +101,6 @@ namespace
       "%c.connect(\"IP:127.0.0.1:\" @ $Game::argv2);\n"
       "schedule(600000, 0, \"quit\");\n";
 
-   int freeRelayTestPort()
-   {
-      int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = {};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-      close(fd);
-      return ntohs(a.sin_port);
-   }
 
    // The number after "text" on the last line that starts with it (-1: none).
    long numberAfter(const std::string& output, const std::string& text)
@@ -134,7 +123,7 @@ namespace
 TEST(NetworkProgram, AChatFlooderIsDroppedAloneWhileThreePlayersChatOn)
 {
    testutil::ScopedTempDir dir;
-   const std::string port = std::to_string(freeRelayTestPort());
+   const std::string port = std::to_string(nettest::freeUdpPort());
    testutil::writeFile("server.cs", kRelayServer);
    testutil::writeFile("player.cs", kRelayPlayer);
    proctest::Running server;

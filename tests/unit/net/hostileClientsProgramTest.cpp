@@ -5,6 +5,7 @@
 // players keep getting their ghost updates.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
+#include "unit/net/netTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -125,20 +126,6 @@ namespace
       "attempt();\n"
       "schedule(90000, 0, \"quit\");\n";
 
-   // A datagram port nobody uses right now.
-   int freeHostileTestPort()
-   {
-      int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = {};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-      close(fd);
-      return ntohs(a.sin_port);
-   }
-
    size_t linesWith(const std::string& text, const std::string& part)
    {
       size_t count = 0;
@@ -171,7 +158,7 @@ namespace
    struct HostileGame
    {
       testutil::ScopedTempDir dir;
-      std::string port = std::to_string(freeHostileTestPort());
+      std::string port = std::to_string(nettest::freeUdpPort());
       proctest::Running server, one, two;
 
       ::testing::AssertionResult start(const char* mode)

@@ -7,6 +7,7 @@
 // keeps its ghost updates.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
+#include "unit/net/netTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -81,18 +82,6 @@ namespace floodtest
       "%c.connect(\"IP:127.0.0.1:\" @ $Game::argv2);\n"
       "schedule(100000, 0, \"quit\");\n";
 
-   int freeDatagramPort()
-   {
-      int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = {};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-      close(fd);
-      return ntohs(a.sin_port);
-   }
 
    bool startsWith(const std::string& text, const std::string& prefix)
    {
@@ -188,7 +177,7 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    testutil::ScopedTempDir dir;
    testutil::writeFile("server.cs", floodtest::kFloodedServer);
    testutil::writeFile("player.cs", floodtest::kPlayer);
-   const std::string port = std::to_string(floodtest::freeDatagramPort());
+   const std::string port = std::to_string(nettest::freeUdpPort());
 
    proctest::Running server, one, two;
    ASSERT_TRUE(server.start(dir.path(), {"server.cs", port}));

@@ -5,6 +5,7 @@
 // no longer wants while the server keeps changing it.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
+#include "unit/net/netTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -112,20 +113,6 @@ namespace
       "queryLanServers($Game::argv2, 0, \"\", \"\", 0, 255, 16, 0, 0, 0, 0);\n"
       "schedule(90000, 0, \"quit\");\n";
 
-   // A datagram port nobody uses right now.
-   int freeLanGamePort()
-   {
-      int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = {};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-      close(fd);
-      return ntohs(a.sin_port);
-   }
-
    size_t countLines(const std::string& text, const std::string& line)
    {
       size_t count = 0;
@@ -140,7 +127,7 @@ TEST(NetworkProgram, LanGameWithAPlayerLimitAndADeletedGhost)
    testutil::ScopedTempDir dir;
    testutil::writeFile("server.cs", kLanGameServer);
    testutil::writeFile("client.cs", kLanGameClient);
-   const std::string port = std::to_string(freeLanGamePort());
+   const std::string port = std::to_string(nettest::freeUdpPort());
 
    proctest::Running server;
    ASSERT_TRUE(server.start(dir.path(), {"server.cs", port}));

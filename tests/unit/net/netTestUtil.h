@@ -68,6 +68,17 @@ namespace nettest
       return port;
    }
 
+   // A datagram port of 127.0.0.1 nobody uses right now.
+   inline U16 freeUdpPort()
+   {
+      int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a = loopback(0);
+      bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+      U16 port = boundPort(fd);
+      close(fd);
+      return port;
+   }
+
    // A TCP socket listening on every local address at a port of the
    // system's choice, so nobody else can listen there; -1 on failure.
    inline int holdTcpPort(U16& port)
