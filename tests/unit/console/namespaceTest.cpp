@@ -8,6 +8,8 @@
 #include "console/simObject.h"
 #include "core/stringTable.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,10 +184,16 @@ TEST(ConsoleNamespaces, LookupSeesTheWholeParentChainNearestFirst)
 
    Vector<NamespaceEntry*> entries;
    child->collectEntries(entries);
+   // Names are interned without regard to case: another test of the same
+   // process may have interned one first in other letters.
    std::vector<std::string> names;
    for (NamespaceEntry* e : entries)
-      names.push_back(e->mFunctionName);
-   EXPECT_EQ(names, (std::vector<std::string>{"addedLater", "both", "onlyParent"}));
+   {
+      std::string name = e->mFunctionName;
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      names.push_back(name);
+   }
+   EXPECT_EQ(names, (std::vector<std::string>{"addedlater", "both", "onlyparent"}));
    EXPECT_EQ(entries[1]->mNamespace, child);
 }
 
