@@ -295,6 +295,13 @@ namespace numberwalk
          return false;
       }
 
+      static std::string lowered(std::string text)
+      {
+         for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+         return text;
+      }
+
       // Compares the states around one call; records what went wrong.
       void judge(const std::string& what, const std::map<std::string, std::string>& before,
                  const std::map<std::string, std::string>& after, const std::string& given, bool wasRefused)
@@ -303,8 +310,10 @@ namespace numberwalk
          {
             auto old = before.find(key);
             const std::string oldValue = old == before.end() ? std::string() : old->second;
-            // A text argument kept as it was given is no number.
-            const bool echo = value.find(given) != std::string::npos;
+            // A text argument kept as it was given is no number (texts are
+            // interned without regard to case: "NaN" may come back in the
+            // letters another caller interned it in first).
+            const bool echo = lowered(value).find(lowered(given)) != std::string::npos;
             const std::string bad = newBadNumbers(oldValue, value);
             if (!bad.empty() && !echo)
                failures.push_back(what + ": " + key + " holds \"" + value + "\"");
