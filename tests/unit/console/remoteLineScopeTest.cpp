@@ -17,6 +17,8 @@ using contest::CapturedOutput;
 TEST(ConsoleRemoteLines, EachKindPrintsItsFirstLineThenACountEveryInterval)
 {
    contest::ensureConsole();
+   // Counts that lines of earlier hosts left are printed before this listens.
+   Con::reportRemoteLines(true);
    Con::writeVariable("Con::logBufferEnabled", "1");
    Con::clearLogBuffer();
    CapturedOutput out;
