@@ -844,7 +844,8 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
       char*& strings = table == 0 ? globalStrings : functionStrings;
       U32& size = table == 0 ? globalStringsSize : functionStringsSize;
       U32 offset = U32(code[tags[i].ip]);
-      if (strlen(strings + offset) + 1 >= TagSlotSize)
+      const U32 length = U32(strlen(strings + offset));
+      if (length + 1 >= TagSlotSize)
          continue;
       bool done = false;
       for (U32 k = 0; k < moved.size(); k++)
@@ -861,7 +862,9 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
       U32 to = size;
       strings = static_cast<char*>(V_REALLOC(strings, size + TagSlotSize));
       memset(strings + to, 0, TagSlotSize);
-      strCopy(strings + to, strings + offset);
+      // The last text of a table may end on the terminator kept after the
+      // table, where the new slot begins: its characters are copied alone.
+      memmove(strings + to, strings + offset, length);
       size += TagSlotSize;
       moved.push_back({table, offset, to});
       code[tags[i].ip] = to;
