@@ -110,6 +110,8 @@ public:
    bool loadCompiled(InternedString fileName, Stream& stream);
 
    // ---- running
+   // Runs the code at ip. A block no function or execution holds is
+   // destroyed when the run ends (or is refused: past MaxCallDepth).
    const char* interpret(U32 ip, InternedString functionName, Namespace* ns, U32 argc,
                          const char** argv, bool noCalls, InternedString packageName,
                          S32 setFrame);

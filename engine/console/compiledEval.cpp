@@ -73,6 +73,10 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
                     S32(MaxCallDepth), functionName ? functionName : (name ? name : "<input>"));
       gAbort = true;
       gStringStack.setStringValue("");
+      // Code nothing holds (evaluated text, a file run at this depth) goes
+      // now, as it would when its run ended.
+      if (refCount == 0)
+         destroy();
       return gStringStack.getStringValue();
    }
    if (!argv)

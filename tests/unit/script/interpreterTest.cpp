@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ namespace
       return text.c_str();
    }
 
+   // Runs the text argv[2] as a new block named argv[3]: evaluated
+   // ("text") or compiled, loaded and run ("compiled"), as exec runs files.
+   void runAsCallback(SimObject*, S32, const char** argv)
+   {
+      if (strcmp(argv[1], "text") == 0)
+      {
+         Con::evalString(argv[2], false, argv[3]);
+         return;
+      }
+      if (CodeBlock* block = scripttest::loadBytes(scripttest::compileBytes(argv[2], argv[3]), argv[3]))
+         block->interpret(0, nullptr, nullptr, 0, nullptr, false, nullptr, 0);
+   }
+
    void registerNatives()
    {
       static bool done = false;
@@ -104,6 +118,7 @@ namespace
       Con::addNativeFunction("interpLong", longCallback, "", 1, 1);
       Con::addNativeFunction("interpFrameVars", frameVarsCallback, "", 3, 10);
       Con::addNativeFunction("interpRunThenRead", runThenReadCallback, "", 4, 4);
+      Con::addNativeFunction("interpRunAs", runAsCallback, "interpRunAs(kind, text, name)", 4, 4);
    }
 
    // Stack depths that every script run must give back.
@@ -147,6 +162,36 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    ASSERT_EQ(1u, printed.size());
    EXPECT_NE(std::string::npos, printed[0].find("nested script calls"));
    balance.check();
+}
+
+// Code run at the call limit is refused; a block nothing else holds (text
+// evaluated there, a compiled file loaded there) is freed with it, so no
+// block of its name is left. The code of the refused function stays.
+TEST(ScriptInterpreter, CodeRefusedAtTheCallLimitIsFreed)
+{
+   contest::ensureConsole();
+   registerNatives();
+   for (const std::string kind : {"text", "compiled"})
+   {
+      Balance balance;
+      const std::string name = "interpAtLimit-" + kind + ".cs";
+      Con::writeVariable("$interpBelowLimit", "0");
+      std::vector<std::string> printed =
+         interpreted(("function interpRunDown(%n)\n"
+                      "{\n"
+                      "   interpRunAs(\"" + kind + "\", \"$interpBelowLimit++;\", \"" + name + "\");\n"
+                      "   interpRunDown(%n + 1);\n"
+                      "}\n"
+                      "interpRunDown(0);\n")
+                        .c_str());
+      ASSERT_EQ(1u, printed.size()) << kind;
+      EXPECT_NE(std::string::npos, printed[0].find("nested script calls")) << printed[0];
+      // Each level below the limit ran its block (the script is level 1).
+      EXPECT_STREQ("998", Con::readVariable("$interpBelowLimit")) << kind;
+      EXPECT_EQ(nullptr, CodeBlock::find(contest::intern(name.c_str()))) << kind;
+      EXPECT_NE(nullptr, CodeBlock::find(contest::intern("interp.cs"))) << kind;
+      balance.check();
+   }
 }
 
 // Runaway recursion through method calls on a remembered receiver, with
