@@ -24,6 +24,21 @@ namespace testutil
       std::string mOldCwd;
    };
 
+   // Sets an environment variable for the life of the object; the old value
+   // (or its absence) comes back afterwards.
+   class ScopedEnv
+   {
+   public:
+      ScopedEnv(const char* name, const std::string& value);
+      ~ScopedEnv();
+      ScopedEnv(const ScopedEnv&) = delete;
+      ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+   private:
+      std::string mName, mOld;
+      bool mHad = false;
+   };
+
    // Writes bytes to a file (creating folders as needed); reads one back.
    void writeFile(const std::string& path, const std::string& bytes);
    std::string readFile(const std::string& path);

@@ -30,6 +30,22 @@ namespace testutil
       fs::remove_all(mPath, ec);
    }
 
+   ScopedEnv::ScopedEnv(const char* name, const std::string& value) : mName(name)
+   {
+      const char* old = std::getenv(name);
+      mHad = old != nullptr;
+      mOld = old ? old : "";
+      setenv(name, value.c_str(), 1);
+   }
+
+   ScopedEnv::~ScopedEnv()
+   {
+      if (mHad)
+         setenv(mName.c_str(), mOld.c_str(), 1);
+      else
+         unsetenv(mName.c_str());
+   }
+
    void writeFile(const std::string& path, const std::string& bytes)
    {
       fs::path p(path);

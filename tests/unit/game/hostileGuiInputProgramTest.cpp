@@ -86,30 +86,6 @@ namespace
       if (*c.list)
          testutil::writeFile(to + "/list.txt", std::string(c.list) + "\n");
    }
-
-   // Sets an environment variable for the life of the object.
-   class ScopedHostileEnv
-   {
-   public:
-      ScopedHostileEnv(const char* name, const std::string& value) : mName(name)
-      {
-         const char* old = std::getenv(name);
-         mHad = old != nullptr;
-         mOld = old ? old : "";
-         setenv(name, value.c_str(), 1);
-      }
-      ~ScopedHostileEnv()
-      {
-         if (mHad)
-            setenv(mName.c_str(), mOld.c_str(), 1);
-         else
-            unsetenv(mName.c_str());
-      }
-
-   private:
-      std::string mName, mOld;
-      bool mHad = false;
-   };
 }
 
 namespace
@@ -122,12 +98,12 @@ namespace
    {
       testutil::ScopedTempDir dir;
       std::filesystem::create_directories(dir.path() + "/run");
-      ScopedHostileEnv video("SDL_VIDEODRIVER", "offscreen");
-      ScopedHostileEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
+      testutil::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+      testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
       // Freed memory is handed back at once in a sanitizer build, so its peak
       // is what the program holds.
       const char* asan = std::getenv("ASAN_OPTIONS");
-      ScopedHostileEnv asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=8");
+      testutil::ScopedEnv asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=8");
 
       // The empty run: the loader with nothing to load.
       const std::string emptyFolder = dir.path() + "/empty";

@@ -135,30 +135,6 @@ namespace
       return script;
    }
 
-   // Sets an environment variable for the life of the object.
-   class ScopedPictureEnv
-   {
-   public:
-      ScopedPictureEnv(const char* name, const std::string& value) : mName(name)
-      {
-         const char* old = std::getenv(name);
-         mHad = old != nullptr;
-         mOld = old ? old : "";
-         setenv(name, value.c_str(), 1);
-      }
-      ~ScopedPictureEnv()
-      {
-         if (mHad)
-            setenv(mName.c_str(), mOld.c_str(), 1);
-         else
-            unsetenv(mName.c_str());
-      }
-
-   private:
-      std::string mName, mOld;
-      bool mHad = false;
-   };
-
    struct PictureRun
    {
       proctest::Result result;
@@ -184,9 +160,9 @@ namespace
 TEST(HostileInputProgram, PicturesAtEachRuleAreRefusedOrCheap)
 {
    testutil::ScopedTempDir dir;
-   ScopedPictureEnv video("SDL_VIDEODRIVER", "offscreen");
+   testutil::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
    testutil::writeFile(dir.path() + "/run/.keep", "");
-   ScopedPictureEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
+   testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
 
    const PictureRun empty = runPicture(dir.path() + "/empty", "");
    ASSERT_EQ(empty.result.exitCode, 0) << empty.result.out << empty.result.err;
