@@ -763,15 +763,31 @@ namespace
    }
 
    // Tables too large for a chunker block (a namespace chain with thousands
-   // of functions) come from the heap and are freed with the chunker.
-   Vector<void*> gLargeTables;
+   // of functions) come from the heap and are freed with the chunker, and
+   // at exit as the chunker's blocks are.
+   struct LargeTables
+   {
+      Vector<void*> tables;
+      void releaseAll()
+      {
+         for (U32 i = 0; i < tables.size(); i++)
+            V_FREE(tables[i]);
+         tables.clear();
+      }
+      ~LargeTables() { releaseAll(); }
+   };
+   LargeTables& largeTables()
+   {
+      static LargeTables held;
+      return held;
+   }
 
    void* allocateTable(U32 size)
    {
       if (size + 8 > U32(DataChunker::DefaultBlockSize))
       {
          void* table = V_ALLOC(size);
-         gLargeTables.push_back(table);
+         largeTables().tables.push_back(table);
          return table;
       }
       return allocateAligned(cacheChunker(), size);
@@ -780,9 +796,7 @@ namespace
    void releaseTables()
    {
       cacheChunker().releaseAll();
-      for (U32 i = 0; i < gLargeTables.size(); i++)
-         V_FREE(gLargeTables[i]);
-      gLargeTables.clear();
+      largeTables().releaseAll();
    }
 
    S32 gGroupMarkerCounter = 0;
