@@ -13,17 +13,14 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "math/mRandom.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -45,7 +42,7 @@ namespace
    const U32 FrameSize = 16;
    const U32 FrameCount = 16;
 
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    // Frame f's colour: a ring of hues, a dark one-texel border.
    void paintFrame(GBitmap& bitmap, U32 originX, U32 originY, U32 frame)
@@ -122,7 +119,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       graph->drawScene(RectF(0, 0, Width, Height), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
-      SDL_GL_SwapWindow(gGL.window);
+      SDL_GL_SwapWindow(gEngine.gl.window);
    }
 
    double engineMs(k2dSceneGraph* graph, int frames)
@@ -160,24 +157,9 @@ BENCHMARK(BM_AnimatedSpriteFrame)->Unit(benchmark::kMillisecond)->Iterations(30)
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-anims").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-
-   if (!gGL.open("animated sprite bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
+   if (!gEngine.start("animated sprite bench", "anims", Width, Height))
       return 1;
-   SDL_GL_SetSwapInterval(0);
-   Platform::storeWindowExtent(Width, Height);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
+   const std::string& work = gEngine.work;
    writeSheet("game/spin.png");
    gResourceManager->setModPaths("game");
    // Pages of 32 x 32 texels hold four unpadded 16 x 16 frames each.
@@ -223,13 +205,6 @@ int main(int argc, char** argv)
    benchmark::Shutdown();
 
    gGraph->dispose();
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

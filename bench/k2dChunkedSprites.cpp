@@ -17,18 +17,15 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "gui/core/guiControl.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -36,7 +33,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -47,7 +43,7 @@ namespace
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    // Every texel its own opaque colour.
    void writeImage(const std::string& path, U32 w, U32 h)
@@ -137,7 +133,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       scene.window->onRender(Point2I(0, 0), RectI(0, 0, Width, Height));
-      SDL_GL_SwapWindow(gGL.window);
+      SDL_GL_SwapWindow(gEngine.gl.window);
       // The frame counts once GL has drawn it (the driver may queue it).
       glFinish();
    }
@@ -189,24 +185,8 @@ BENCHMARK(BM_ChunkedSprite64)->Unit(benchmark::kMillisecond)->Iterations(30);
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-chunks").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-
-   if (!gGL.open("chunked sprite bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
+   if (!gEngine.start("chunked sprite bench", "chunks", Width, Height))
       return 1;
-   SDL_GL_SetSwapInterval(0);
-   Platform::storeWindowExtent(Width, Height);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
    writeImage("game/chunks.png", 512, 256);
    writeImage("game/tiles.png", 64, 64);
    gResourceManager->setModPaths("game");
@@ -239,13 +219,6 @@ int main(int argc, char** argv)
 
    gScene.window->dispose();
    gScene.graph->dispose();
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

@@ -9,26 +9,22 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace
 {
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    // A sheet of side x side texels in 8x8 cells, each cell its own colour.
    void writeSheet(const std::string& path, U32 side)
@@ -85,22 +81,8 @@ BENCHMARK(BM_Pack4096Frames)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-packing").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-   if (!gGL.open("packing bench", 64, 64, bench::CompatibilityProfile, true))
+   if (!gEngine.start("packing bench", "packing", 64, 64, bench::CompatibilityProfile))
       return 1;
-   Platform::storeWindowExtent(64, 64);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
    for (U32 side : {256u, 512u, 1024u})
       writeSheet("game/sheet" + std::to_string(side) + ".png", side);
    gResourceManager->setModPaths("game");
@@ -122,13 +104,6 @@ int main(int argc, char** argv)
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
 
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

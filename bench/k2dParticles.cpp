@@ -16,17 +16,14 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "math/mRandom.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -47,7 +44,7 @@ namespace
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    // An 8x8 soft white dot.
    void writeParticle(const std::string& path)
@@ -148,7 +145,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       scene.graph->drawScene(RectF(0, 0, Width, Height), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
-      SDL_GL_SwapWindow(gGL.window);
+      SDL_GL_SwapWindow(gEngine.gl.window);
    }
 
    double engineDrawMs()
@@ -197,24 +194,9 @@ BENCHMARK(BM_ParticleDrawFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-particles").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-
-   if (!gGL.open("particle bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
+   if (!gEngine.start("particle bench", "particles", Width, Height))
       return 1;
-   SDL_GL_SetSwapInterval(0);
-   Platform::storeWindowExtent(Width, Height);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
+   const std::string& work = gEngine.work;
    writeParticle("game/dot.png");
    gResourceManager->setModPaths("game");
    Con::evalString("$pref::K2D::warnSceneOccupancy = false;"
@@ -271,13 +253,6 @@ int main(int argc, char** argv)
    benchmark::Shutdown();
    dropScene(gDrawScene);
 
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

@@ -14,17 +14,14 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -48,7 +45,7 @@ namespace
    const float Step = 1.0f / 60.0f;
    const int Width = 800, Height = 600;
 
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    // The sprite: 16x16, a one-texel dark border around orange.
    void writeSprite(const char* path)
@@ -100,7 +97,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       scene.window->onRender(Point2I(0, 0), RectI(0, 0, Width, Height));
-      SDL_GL_SwapWindow(gGL.window);
+      SDL_GL_SwapWindow(gEngine.gl.window);
    }
 
    double engineMs(const SpriteScene& scene, int frames)
@@ -243,24 +240,9 @@ int main(int argc, char** argv)
       if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
          compareWithLove = false;
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-sprites").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-
-   if (!gGL.open("sprite bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
+   if (!gEngine.start("sprite bench", "sprites", Width, Height))
       return 1;
-   SDL_GL_SetSwapInterval(0);
-   Platform::storeWindowExtent(Width, Height);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
+   const std::string& work = gEngine.work;
    writeSprite("game/sprite.png");
    gResourceManager->setModPaths("game");
 
@@ -293,13 +275,6 @@ int main(int argc, char** argv)
       }
    }
 
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

@@ -15,18 +15,15 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/fileStream.h"
-#include "core/frameAllocator.h"
 #include "core/resManager.h"
-#include "core/stringTable.h"
 #include "game/demoGame.h"
 #include "gui/core/guiControl.h"
-#include "platform/platformWindow.h"
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/qglDraw.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "sceneEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -47,7 +44,7 @@ namespace
    const int Width = 800, Height = 600;
    const F32 TileSize = 10.0f;
 
-   bench::GLWindow gGL;
+   bench::SceneEngine gEngine;
 
    void writeSheet(const std::string& path)
    {
@@ -106,7 +103,7 @@ namespace
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       level.window->onRender(Point2I(0, 0), RectI(0, 0, Width, Height));
-      SDL_GL_SwapWindow(gGL.window);
+      SDL_GL_SwapWindow(gEngine.gl.window);
    }
 
    double engineMs(const Level& level, int frames)
@@ -170,24 +167,9 @@ BENCHMARK(BM_TileLayerFrame1024)->Unit(benchmark::kMillisecond)->Iterations(30);
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-
-   std::string work = (std::filesystem::temp_directory_path() / "velmira-bench-tiles").string();
-   std::filesystem::create_directories(work + "/game");
-   std::filesystem::current_path(work);
-
-   if (!gGL.open("tile bench", Width, Height, bench::CompatibilityProfile | bench::DoubleBuffer, true))
+   if (!gEngine.start("tile bench", "tiles", Width, Height))
       return 1;
-   SDL_GL_SetSwapInterval(0);
-   Platform::storeWindowExtent(Width, Height);
-   renderingAllowed = true;
-   TextureManager::create();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
+   const std::string& work = gEngine.work;
    writeSheet("game/tiles.png");
    gResourceManager->setModPaths("game");
    Con::evalString("$pref::K2D::warnSceneOccupancy = false;"
@@ -247,13 +229,6 @@ int main(int argc, char** argv)
 
    gLevel.window->dispose();
    gLevel.graph->dispose();
-   Sim::stopSim();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroy();
-   gGL.close();
-   Con::stopConsole();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }
