@@ -48,6 +48,16 @@ namespace testutil
    // first: tests that run in any order compare names in lower case.
    std::string lowerCase(std::string text);
 
+   // Which columns of a row of pixels hold ink: the last (-1: none), and
+   // the widest run of blank columns between two inked ones (the space
+   // between a menu item's text and its key text).
+   struct InkedColumns
+   {
+      int last = -1;
+      int widestGap = 0;
+   };
+   InkedColumns inkedColumns(const std::vector<bool>& inked);
+
    // The 32-bit number stored (in the machine's order) at byte offset at.
    inline uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at)
    {

@@ -1,5 +1,6 @@
 #include "testUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,27 @@ namespace testutil
          setenv(mName.c_str(), mOld.c_str(), 1);
       else
          unsetenv(mName.c_str());
+   }
+
+   InkedColumns inkedColumns(const std::vector<bool>& inked)
+   {
+      InkedColumns columns;
+      columns.last = int(inked.size()) - 1;
+      while (columns.last >= 0 && !inked[size_t(columns.last)])
+         columns.last--;
+      int run = 0;
+      bool started = false;
+      for (int x = 0; x <= columns.last; x++)
+         if (inked[size_t(x)])
+         {
+            if (started)
+               columns.widestGap = std::max(columns.widestGap, run);
+            started = true;
+            run = 0;
+         }
+         else
+            run++;
+      return columns;
    }
 
    void writeFile(const std::string& path, const std::string& bytes)

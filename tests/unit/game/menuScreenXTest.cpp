@@ -553,24 +553,10 @@ TEST(XInputGame, DemoMenuKeyTextsAndTheVolumeAsTheyAre)
                    std::abs(p.blue - fill.blue) > 60)
                   inked[size_t(dx)] = true;
             }
-         S32 last = w - 1;
-         while (last >= 0 && !inked[size_t(last)])
-            last--;
-         ASSERT_GT(last, 0) << "no text in row " << row;
-         EXPECT_LE(last, w - 4) << "the key text of row " << row << " is cut at the menu's edge";
-         S32 gap = 0, run = 0;
-         bool started = false;
-         for (S32 dx = 0; dx <= last; dx++)
-            if (inked[size_t(dx)])
-            {
-               if (started)
-                  gap = std::max(gap, run);
-               started = true;
-               run = 0;
-            }
-            else
-               run++;
-         EXPECT_GE(gap, 8) << "the item text of row " << row << " touches its key text";
+         const testutil::InkedColumns ink = testutil::inkedColumns(inked);
+         ASSERT_GT(ink.last, 0) << "no text in row " << row;
+         EXPECT_LE(ink.last, w - 4) << "the key text of row " << row << " is cut at the menu's edge";
+         EXPECT_GE(ink.widestGap, 8) << "the item text of row " << row << " touches its key text";
       }
    }
    ASSERT_TRUE(proctest::shell("xdotool key Escape"));

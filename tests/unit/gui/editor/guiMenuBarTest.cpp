@@ -458,26 +458,12 @@ TEST_F(MenuBarTest, KeyTextsAreDrawnWholeBesideTheItemTexts)
             for (S32 y = 0; y < cell.y; y++)
                if (!near(pixelAt(at.x + x, at.y + row * cell.y + y), fill, 60))
                   inked[size_t(x)] = true;
-         S32 last = cell.x - 1;
-         while (last >= 0 && !inked[size_t(last)])
-            last--;
-         ASSERT_GT(last, 0) << "no text in row " << row;
-         EXPECT_LE(last, cell.x - 4) << "the key text of row " << row << " runs into the cell's edge";
-         // The widest run of blank columns between text: the one between
+         const testutil::InkedColumns ink = testutil::inkedColumns(inked);
+         ASSERT_GT(ink.last, 0) << "no text in row " << row;
+         EXPECT_LE(ink.last, cell.x - 4) << "the key text of row " << row << " runs into the cell's edge";
+         // The widest run of blank columns between text is the one between
          // the item's text and its key text.
-         S32 gap = 0, run = 0;
-         bool started = false;
-         for (S32 x = 0; x <= last; x++)
-            if (inked[size_t(x)])
-            {
-               if (started)
-                  gap = std::max(gap, run);
-               started = true;
-               run = 0;
-            }
-            else
-               run++;
-         EXPECT_GE(gap, 8) << "the item text of row " << row << " touches its key text";
+         EXPECT_GE(ink.widestGap, 8) << "the item text of row " << row << " touches its key text";
       }
       key(KEY_ESCAPE);
       frame();
