@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "platform/profiler.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -118,6 +119,57 @@ namespace
          return 1;
       out[1] = highPoint;
       return 2;
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Touching within the rounding of where the bodies lie.
+
+namespace
+{
+   // How far a world point's coordinates are known: a float holds some seven
+   // significant digits, so this grows with the distance from the origin
+   // (half a thousandth of a unit at 5,000, four thousandths at 30,000).
+   F32 roundingAt(const k2dVector& p)
+   {
+      return FLT_EPSILON * (K2D::absF(p.x) > K2D::absF(p.y) ? K2D::absF(p.x) : K2D::absF(p.y));
+   }
+
+   // How far apart two records may lie and still be touching: a body brought
+   // to rest against another lies within the rounding of its coordinates of
+   // it. Measured in time alone, such a gap is met again as a contact ahead at
+   // every step by a body that slides along it slowly closing (a ball rolling
+   // on a floor under gravity), and the body stops there each step instead of
+   // sliding on.
+   F32 touchTolerance(const k2dPhysics& a, const k2dPhysics& b)
+   {
+      const F32 ra = roundingAt(a.getPosition()), rb = roundingAt(b.getPosition());
+      return ra > rb ? ra : rb;
+   }
+
+   // A contact ahead with a standing piece that the source reaches by
+   // closing no more than the rounding of the pair's positions is touching
+   // now: its time becomes 0 and the source's contact points go back to where
+   // the source lies. A piece that stands still keeps such a gap from one
+   // step to the next; bodies that move change it in their own steps, and
+   // their contacts are left as measured, as are contacts already within the
+   // time epsilon of now.
+   void settleTouching(k2dCollisionStatus& status, const k2dPhysics& source, const k2dPhysics& destination)
+   {
+      if (!status.collided || status.overlapped || !destination.isStatic() || !(status.collisionTime >= K2D::Epsilon))
+         return;
+      k2dVector normal = status.normal;
+      if (!(normal.normalise() > 0.0f))
+         return;
+      const k2dVector velocity = source.getLinearVelocity();
+      const F32 closing = -velocity.dot(normal);
+      if (!(closing > 0.0f) || !(closing * status.collisionTime <= touchTolerance(source, destination)))
+         return;
+      const k2dVector advance = velocity * status.collisionTime;
+      for (U32 i = 0; i < status.contactCount && i < 2; i++)
+         status.sourceContacts[i] = status.sourceContacts[i] - advance;
+      status.collisionTime = 0.0f;
+      status.normalisedTime = 0.0f;
    }
 }
 
@@ -654,12 +706,17 @@ namespace
       return true;
    }
 
-   // Pieces of one surface meet to within the rounding of their placing
-   // (a tile's place is worked out from the area searched): a thousandth of
-   // a unit, more far from the origin.
+   // Pieces of one surface meet to within the rounding of their placing: a
+   // thousandth of a unit, and more far from the origin, in proportion to
+   // each coordinate. Scripts place pieces through the text of a number, six
+   // significant digits, each coordinate within 5e-6 of its size of where it
+   // was meant (a hundredth of a unit at x 1,000, a tenth at 10,000), so two
+   // neighbours may part or overlap by twice that; a tile's place is worked
+   // out from the area searched, within the rounding of a float.
    F32 seamTolerance(const k2dVector& p)
    {
-      return 0.001f + 2e-6f * (K2D::absF(p.x) + K2D::absF(p.y));
+      const F32 most = K2D::absF(p.x) > K2D::absF(p.y) ? K2D::absF(p.x) : K2D::absF(p.y);
+      return 0.001f + 1.5e-5f * most;
    }
 
    // When a contact happens within the span: overlaps and touching now at 0.
@@ -724,6 +781,9 @@ bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dColli
 namespace
 {
    k2dVector gNeighbourPiece[kMax];
+   // The faces of a piece near a contact point (meetSurface).
+   U32 gNearFace[kMax];
+   k2dVector gNearNormal[kMax];
 
    k2dVector centreOf(const k2dVector* p, U32 n)
    {
@@ -838,16 +898,37 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
    for (U32 i = 0; i < contact.contactCount; i++)
    {
       const k2dVector& q = contact.destinationContacts[i];
-      const F32 tolerance = seamTolerance(q) < 0.25f * shortest ? seamTolerance(q) : 0.25f * shortest;
-      U32 faces = 0, surfaces = 0;
+      const k2dVector toSource = source->getPosition() - q;
+      // Within a quarter of the piece's shortest face, but never finer
+      // than the rounding of where it lies (a slab thinner than that).
+      const F32 least = 0.25f * shortest > 4.0f * roundingAt(q) ? 0.25f * shortest : 4.0f * roundingAt(q);
+      const F32 tolerance = seamTolerance(q) < least ? seamTolerance(q) : least;
+      U32 nearCount = 0;
       for (U32 j = 0; j < n; j++)
       {
          const k2dVector& a = gSeamSurface[(j + n - 1) % n];
          const k2dVector& b = gSeamSurface[j];
-         if ((nearestOnSegment(a, b, q) - q).lenSquared() > tolerance * tolerance)
+         if ((nearestOnSegment(a, b, q) - q).lenSquared() <= tolerance * tolerance)
+         {
+            gNearFace[nearCount] = j;
+            gNearNormal[nearCount++] = outwardNormal(a, b, centre);
+         }
+      }
+      U32 faces = 0, surfaces = 0;
+      for (U32 k = 0; k < nearCount; k++)
+      {
+         const k2dVector& o = gNearNormal[k];
+         // Of two faces back to back at the point (a piece thinner than the
+         // tolerance there), the source meets the one turned towards it.
+         bool behind = false;
+         for (U32 l = 0; l < nearCount && !behind; l++)
+            behind = o.dot(gNearNormal[l]) < -0.99f && o.dot(toSource) < gNearNormal[l].dot(toSource);
+         if (behind)
             continue;
+         const U32 j = gNearFace[k];
+         const k2dVector& a = gSeamSurface[(j + n - 1) % n];
+         const k2dVector& b = gSeamSurface[j];
          faces++;
-         const k2dVector o = outwardNormal(a, b, centre);
          if (coveredAt(a, b, o, q, tolerance, piece, neighbours, count))
             continue;
          surfaces++;
@@ -923,6 +1004,7 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
       contact.sourceContacts[k] = points[k] + advance;
       contact.destinationContacts[k] = contact.sourceContacts[k];
    }
+   settleTouching(contact, *source, *piece);
    return true;
 }
 
@@ -1045,5 +1127,7 @@ bool k2dPhysics::calculateCollision(F32 elapsed, k2dCollisionStatus& status)
       if (!result)
          break;
    }
+   if (result)
+      settleTouching(status, *src, *dst);
    return result;
 }

@@ -629,3 +629,52 @@ INSTANTIATE_TEST_SUITE_P(Frames16ms, SeamSweepTest, ::testing::Values(16));
 INSTANTIATE_TEST_SUITE_P(Frames33ms, SeamSweepTest, ::testing::Values(33));
 INSTANTIATE_TEST_SUITE_P(Frames50ms, SeamSweepTest, ::testing::Values(50));
 INSTANTIATE_TEST_SUITE_P(Frames100ms, SeamSweepTest, ::testing::Values(100));
+
+// A ball lands on one sprite 6.4 thick and rolls on, clamped, at 8 and 16
+// ms frames: as far wherever the sprite lies as at y 300. And balls roll
+// over 300 planks 1.37 wide that a script laid from x 1,000 with their width
+// written as a number, as far as over one long sprite there.
+TEST_F(SeamSlideTest, K2DBallsRollAsFarOnFloorsAwayFromTheOriginAsNearIt)
+{
+   k2dSceneGraph* scene = nullptr;
+   auto roll = [&](const char* floor, F32 x, F32 y, const char* response, F32 speed, F32 ms, U32 frames) {
+      Con::evalString("seamScene();");
+      Con::evalString(floor);
+      k2dSceneObject* ball = seamBody(x, y, speed, "CIRCLE", response);
+      scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      if (!ball || !scene)
+         return 0.0f;
+      for (U32 f = 0; f < frames; f++)
+         scene->processFrame(ms / 1000.0f);
+      const F32 went = ball->getPosition().x - x;
+      scene->dispose();
+      return went;
+   };
+   const F32 places[] = {300.0f, 4100.0f, 5393.2f, 10000.0f, -30000.0f};
+   char floor[256];
+   for (F32 ms : {8.0f, 16.0f})
+   {
+      F32 near = 0.0f;
+      for (F32 y : places)
+      {
+         std::snprintf(floor, sizeof(floor), "seamSprite(192, %.9g, 384, 6.4);", y);
+         const F32 went = roll(floor, 50.0f, y - 3.2f - 4.25f, "CLAMP", 60.0f, ms, 200);
+         if (y == places[0])
+            near = went;
+         EXPECT_GE(went, 0.99f * near) << "floor at y " << y << ", frames of " << ms << " ms";
+      }
+   }
+   const char* planks =
+      "function seamPlanks() { for (%i = 0; %i < 300; %i++) seamSprite(1000 + (%i + 0.5) * 1.37, 5, 1.37, 10); }"
+      "seamPlanks();";
+   for (const char* response : {"CLAMP", "RIGID"})
+   {
+      // Each short of the planks' far end.
+      const bool clamped = std::string(response) == "CLAMP";
+      const F32 speed = clamped ? 60.0f : 250.0f;
+      const U32 frames = clamped ? 240 : 90;
+      const F32 along = roll("seamSprite(1205.5, 5, 411, 10);", 1020.0f, -4.25f, response, speed, 16.0f, frames);
+      const F32 went = roll(planks, 1020.0f, -4.25f, response, speed, 16.0f, frames);
+      EXPECT_GE(went, 0.9f * along) << response << " ball over the planks";
+   }
+}
