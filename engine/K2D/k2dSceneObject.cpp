@@ -749,7 +749,20 @@ void k2dSceneObject::updateLocalPhysics(F32 dt, k2dDebugStats* stats)
          {
             counter--;
             if (counter == 0)
+            {
+               // The last iteration ended at a contact ahead, and the rest of
+               // the step is not moved. An object the response leaves on a
+               // piece that stands still (not sent away from it) meets it
+               // ahead again at the next step, and the next, and would lose
+               // the rest of every step there: a rigid box tipped onto a
+               // corner of a floor would hang on it while its velocity grows.
+               // It moves on for the rest of the step as after a contact now,
+               // along what it touches.
+               if (remaining > 0.0f && Sim::removalCount() == removals && status.destinationPhysics &&
+                   status.destinationPhysics->isStatic() && !(mPhysics.getLinearVelocity().dot(status.normal) > 0.0f))
+                  moveAfterContact(remaining, &status);
                return;
+            }
          }
          else if (remaining == remainingBefore && mPhysics.getPosition().nearEquals(before))
             return;

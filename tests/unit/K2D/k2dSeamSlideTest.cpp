@@ -678,3 +678,32 @@ TEST_F(SeamSlideTest, K2DBallsRollAsFarOnFloorsAwayFromTheOriginAsNearIt)
       EXPECT_GE(went, 0.9f * along) << response << " ball over the planks";
    }
 }
+
+// A rigid box slides onto one long sprite and rocks on it under its
+// friction. With one contact iteration a step (the default) it goes at
+// least four fifths as far as with iterations until each step's time is
+// used up, at every frame length: a step ending at the floor ahead of a
+// corner does not leave it hanging there for the rest of the step, step
+// after step.
+TEST_F(SeamSlideTest, K2DRigidBoxRockingOnAFloorGoesAsFarWithOneIteration)
+{
+   auto slide = [&](int ms, int iterations) {
+      Con::evalString("seamScene(); seamSprite(150, 5, 300, 10);");
+      k2dSceneObject* box = seamBody(20.0f, -4.25f, 60.0f, "POLYGON", "RIGID");
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      if (!box || !scene)
+         return 0.0f;
+      box->getPhysics().setCollisionMaxIterations(U32(iterations));
+      const F32 frame = F32(ms) / 1000.0f;
+      for (U32 f = 0; f < U32(1.6f / frame); f++)
+         scene->processFrame(frame);
+      const F32 went = box->getPosition().x - 20.0f;
+      scene->dispose();
+      return went;
+   };
+   for (int ms : {8, 16, 33, 50})
+   {
+      const F32 unlimited = slide(ms, 0);
+      EXPECT_GE(slide(ms, 1), 0.8f * unlimited) << "frames of " << ms << " ms";
+   }
+}
