@@ -465,7 +465,7 @@ namespace
       {
          Con::evalString("seamScene();");
          std::vector<k2dSceneObject*> objects;
-         std::vector<F32> floorY, startX;
+         std::vector<double> floorY, startX;
          for (U32 k = 0; k < kinds.size(); k++)
          {
             const F32 y = (F32(k) - F32(kinds.size() / 2)) * kLaneSpacing;
@@ -484,20 +484,34 @@ namespace
             if (!objects.back())
                return {};
          }
+         return runBodies(objects, floorY, startX, false);
+      }
+
+      // Steps the scene for the run's frames and gives each body's run: its
+      // speed along the floor (x; for a wall, y), how far its bottom rose
+      // above and sank below the top of its floor (a wall's face) at
+      // floorAt, across it, and how far it went from start along it. The
+      // scene is disposed of.
+      std::vector<Run> runBodies(const std::vector<k2dSceneObject*>& bodies, const std::vector<double>& floorAt,
+                                 const std::vector<double>& start, bool wall)
+      {
          k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
          EXPECT_NE(scene, nullptr);
          if (!scene)
             return {};
-         std::vector<Run> runs(kinds.size());
+         auto along = [wall](const k2dVector& v) { return wall ? v.y : v.x; };
+         auto across = [wall](const k2dVector& v) { return wall ? v.x : v.y; };
+         std::vector<Run> runs(bodies.size());
          const F32 frame = F32(GetParam()) / 1000.0f;
          const U32 frames = U32(kRunTime / frame + 0.5f);
          for (U32 f = 0; f < frames; f++)
          {
             scene->processFrame(frame);
-            for (U32 k = 0; k < kinds.size(); k++)
+            for (U32 k = 0; k < bodies.size(); k++)
             {
-               runs[k].speed.push_back(objects[k]->getPhysics().getLinearVelocity().x);
-               const F32 gap = floorY[k] - 4.0f - objects[k]->getPosition().y;
+               const k2dPhysics& body = bodies[k]->getPhysics();
+               runs[k].speed.push_back(along(body.getLinearVelocity()));
+               const F32 gap = F32(floorAt[k] - 4.0 - across(body.getPosition()));
                if (F32(f + 1) * frame >= kSettleTime)
                {
                   runs[k].highest = std::max(runs[k].highest, gap);
@@ -505,8 +519,8 @@ namespace
                }
             }
          }
-         for (U32 k = 0; k < kinds.size(); k++)
-            runs[k].went = objects[k]->getPosition().x - startX[k];
+         for (U32 k = 0; k < bodies.size(); k++)
+            runs[k].went = F32(along(bodies[k]->getPosition()) - start[k]);
          scene->dispose();
          return runs;
       }
@@ -529,43 +543,46 @@ namespace
          SCOPED_TRACE(name);
          const std::vector<Run> runs = runFloor(script, piece, surface);
          ASSERT_EQ(runs.size(), kinds.size());
-         const F32 frame = F32(GetParam()) / 1000.0f;
          for (U32 k = 0; k < kinds.size(); k++)
+            compare(name, kinds[k], runs[k], reference[k], surface, keep, 0.05f);
+      }
+
+      // One body's run against the reference run of its kind as above; it
+      // may sink up to sink deeper than that body.
+      void compare(const std::string& name, const Kind& kind, const Run& run, const Run& ref, F32 surface, F32 keep,
+                   F32 sink)
+      {
+         const F32 frame = F32(GetParam()) / 1000.0f;
+         bodiesRun++;
+         std::string problem;
+         char text[256];
+         for (U32 f = 0; f < run.speed.size() && problem.empty(); f++)
+            if (F32(f + 1) * frame >= kSettleTime && run.speed[f] < ref.speed[f] * keep - 0.5f)
+            {
+               std::snprintf(text, sizeof(text), "at %.3f s: %.2f units/s against %.2f", F32(f + 1) * frame,
+                             run.speed[f], ref.speed[f]);
+               problem = text;
+            }
+         if (problem.empty() && run.went < ref.went * keep)
          {
-            const Run& run = runs[k];
-            const Run& ref = reference[k];
-            const Kind& kind = kinds[k];
-            bodiesRun++;
-            std::string problem;
-            char text[256];
-            for (U32 f = 0; f < run.speed.size() && problem.empty(); f++)
-               if (F32(f + 1) * frame >= kSettleTime && run.speed[f] < ref.speed[f] * keep - 0.5f)
-               {
-                  std::snprintf(text, sizeof(text), "at %.3f s: %.2f units/s against %.2f", F32(f + 1) * frame,
-                                run.speed[f], ref.speed[f]);
-                  problem = text;
-               }
-            if (problem.empty() && run.went < ref.went * keep)
-            {
-               std::snprintf(text, sizeof(text), "went %.2f units against %.2f", run.went, ref.went);
-               problem = text;
-            }
-            if (problem.empty() && run.deepest > ref.deepest + 0.05f)
-            {
-               std::snprintf(text, sizeof(text), "sank %.4f into the floor against %.4f", run.deepest, ref.deepest);
-               problem = text;
-            }
-            if (problem.empty() && surface == 0.0f && std::string(kind.response) != "BOUNCE" &&
-                run.highest > ref.highest + 0.5f)
-            {
-               std::snprintf(text, sizeof(text), "rose %.3f above the floor against %.3f", run.highest, ref.highest);
-               problem = text;
-            }
-            if (!problem.empty() && ++failures <= 60)
-            {
-               ADD_FAILURE() << name << ", " << kind.shape << " " << kind.response << " at " << kind.speed
-                             << " units/s from " << kind.offset << " piece: " << problem;
-            }
+            std::snprintf(text, sizeof(text), "went %.2f units against %.2f", run.went, ref.went);
+            problem = text;
+         }
+         if (problem.empty() && run.deepest > ref.deepest + sink)
+         {
+            std::snprintf(text, sizeof(text), "sank %.4f into the floor against %.4f", run.deepest, ref.deepest);
+            problem = text;
+         }
+         if (problem.empty() && surface == 0.0f && std::string(kind.response) != "BOUNCE" &&
+             run.highest > ref.highest + 0.5f)
+         {
+            std::snprintf(text, sizeof(text), "rose %.3f above the floor against %.3f", run.highest, ref.highest);
+            problem = text;
+         }
+         if (!problem.empty() && ++failures <= 60)
+         {
+            ADD_FAILURE() << name << ", " << kind.shape << " " << kind.response << " at " << kind.speed
+                          << " units/s from " << kind.offset << " piece: " << problem;
          }
       }
 
@@ -629,6 +646,231 @@ INSTANTIATE_TEST_SUITE_P(Frames16ms, SeamSweepTest, ::testing::Values(16));
 INSTANTIATE_TEST_SUITE_P(Frames33ms, SeamSweepTest, ::testing::Values(33));
 INSTANTIATE_TEST_SUITE_P(Frames50ms, SeamSweepTest, ::testing::Values(50));
 INSTANTIATE_TEST_SUITE_P(Frames100ms, SeamSweepTest, ::testing::Values(100));
+
+// The sweep above where levels lie away from the origin: floors, and walls
+// that gravity presses bodies against sideways, of tiles, of sprites and of
+// slabs on tiles, in pieces of odd widths placed through the text of script
+// numbers as a game places them, at places from -30,000 to 30,000 and at odd
+// origins. Each body keeps at least 90% of the speed and way of the same
+// body on one long sprite at the same place (on slabs, whose far end is a
+// step down, three quarters, as above), and that body as much of the same
+// body on a long sprite at the origin. Each frame length runs every place
+// with a share of the starting offsets, the piece widths and slab
+// thicknesses turning through their lists with the place and the frame
+// length, so that the four frame lengths together run every width at every
+// place.
+namespace
+{
+   struct FarSeamSweepTest : SeamSweepTest
+   {
+      enum Ground
+      {
+         LongSprite,
+         Tiles,
+         Sprites,
+         Slabs,
+         GroundCount
+      };
+      // Where a set of lanes starts: the surface of its first lane.
+      struct Place
+      {
+         S32 x, y;
+      };
+      struct Lane
+      {
+         U32 kind;
+         Ground ground;
+         F32 surface;        // how far above the floor's top the body stands
+         double x, y;        // where the lane's floor starts
+      };
+
+      static constexpr F32 kWidths[4] = {1.37f, 2.37f, 6.4f, 8.3f};
+      static constexpr F32 kSlabs[3] = {0.001f, 0.01f, 0.1f};
+      std::vector<Run> originReference[2];   // floors, walls
+
+      void SetUp() override
+      {
+         SeamSweepTest::SetUp();
+         if (IsSkipped() || HasFatalFailure())
+            return;
+         Con::evalString("function farBody(%x, %y, %vx, %vy, %detection, %response) {"
+                         "  %o = sweepBody(%x, %y, 0, %detection, %response); %o.LinearVelocity = %vx SPC %vy;"
+                         "  return %o; }");
+      }
+
+      static U32 frameIndex()
+      {
+         const int ms = GetParam();
+         return ms <= 8 ? 0 : ms <= 16 ? 1 : ms <= 33 ? 2 : 3;
+      }
+
+      // The script that builds a lane's ground from (x, y) on, along x for a
+      // floor (its top at y) and along y for a wall (its face at x, the wall
+      // to the right of it), with its numbers written as a level script
+      // writes them.
+      static std::string groundScript(Ground ground, bool wall, double x, double y, F32 width, F32 thick)
+      {
+         const S32 count = S32(kLaneLength / width) + 1;
+         char text[768];
+         switch (ground)
+         {
+         case LongSprite:
+            if (wall)
+               std::snprintf(text, sizeof(text), "seamSprite(%.9g + 5, %.9g + %g / 2, 10, %g);", x, y, kLaneLength,
+                             kLaneLength);
+            else
+               std::snprintf(text, sizeof(text), "seamSprite(%.9g + %g / 2, %.9g + 5, %g, 10);", x, kLaneLength, y,
+                             kLaneLength);
+            return text;
+         case Sprites:
+            if (wall)
+               std::snprintf(text, sizeof(text),
+                             "function farGround() { for (%%i = 0; %%i < %d; %%i++)"
+                             "  seamSprite(%.9g + 5, %.9g + (%%i + 0.5) * %g, 10, %g); } farGround();",
+                             count, x, y, width, width);
+            else
+               std::snprintf(text, sizeof(text),
+                             "function farGround() { for (%%i = 0; %%i < %d; %%i++)"
+                             "  seamSprite(%.9g + (%%i + 0.5) * %g, %.9g + 5, %g, 10); } farGround();",
+                             count, x, width, y, width);
+            return text;
+         case Tiles:
+            std::snprintf(text, sizeof(text),
+                          "function farGround() { %%layer = seamTileLayerOf(%d, %d, %.9g, %.9g, %g);"
+                          "  for (%%i = 0; %%i < %d; %%i++) seamSolidTile(%%layer, %s); } farGround();",
+                          wall ? 1 : count, wall ? count : 1, x, y, width, count, wall ? "0, %i" : "%i, 0");
+            return text;
+         default:
+         {
+            // Slabs thick thick on the floor's first tiles (60 units).
+            const double top = 1.0 - 2.0 * thick / width;
+            char slab[64];
+            if (wall)
+               std::snprintf(slab, sizeof(slab), "%.9g -1 1 -1 1 1 %.9g 1", top, top);
+            else
+               std::snprintf(slab, sizeof(slab), "-1 %.9g 1 %.9g 1 1 -1 1", top, top);
+            std::snprintf(text, sizeof(text),
+                          "function farGround() {"
+                          "  %%layer = seamTileLayerOf(%d, %d, %.9g - %g, %.9g - %g, %g);"
+                          "  for (%%i = 0; %%i < %d; %%i++) { seamSolidTile(%%layer, %s); if (%%i >= %d) continue;"
+                          "    seamSolidTile(%%layer, %s); %%layer.setTileCollisionPolyCustom(%s, 4, \"%s\"); } }"
+                          " farGround();",
+                          wall ? 2 : count, wall ? count : 2, x, wall ? width : 0.0f, y, wall ? 0.0f : width, width,
+                          count, wall ? "1, %i" : "%i, 1", S32(60.0f / width), wall ? "0, %i" : "%i, 0",
+                          wall ? "0, %i" : "%i, 0", slab);
+            return text;
+         }
+         }
+      }
+
+      // Builds each lane's ground and body and runs them together.
+      std::vector<Run> runLanes(std::vector<Lane>& lanes, bool wall, F32 width, F32 thick)
+      {
+         Con::evalString("seamScene();");
+         if (wall)
+            Con::evalString("SeamScene.setConstantForce(\"100 0\", true);");
+         std::vector<k2dSceneObject*> bodies;
+         std::vector<double> floorAt, start;
+         for (Lane& lane : lanes)
+         {
+            Con::evalString(groundScript(lane.ground, wall, lane.x, lane.y, width, thick).c_str());
+            const Kind& kind = kinds[lane.kind];
+            const double along = 20.0 + kind.offset * (lane.ground == LongSprite ? 1.0f : width);
+            const double out = -(lane.surface + 4.25);
+            char call[256];
+            std::snprintf(call, sizeof(call), "return farBody(%.9g, %.9g, %g, %g, %s, %s);",
+                          wall ? lane.x + out : lane.x + along, wall ? lane.y + along : lane.y + out,
+                          wall ? 0.0f : kind.speed, wall ? kind.speed : 0.0f, kind.shape, kind.response);
+            k2dSceneObject* body = seamObject(Con::evalString(call));
+            EXPECT_NE(body, nullptr);
+            if (!body)
+               return {};
+            bodies.push_back(body);
+            floorAt.push_back(wall ? lane.x : lane.y);
+            start.push_back(wall ? body->getPosition().y : body->getPosition().x);
+         }
+         return runBodies(bodies, floorAt, start, wall);
+      }
+
+      // Lanes from place on, one after another away from the origin, 30
+      // units apart across the floor.
+      static void addLane(std::vector<Lane>& lanes, const Place& place, bool wall, U32 kind, Ground ground, F32 surface)
+      {
+         const double across = (wall ? place.x : place.y) < 0 ? -kLaneSpacing : kLaneSpacing;
+         const double shift = across * double(lanes.size());
+         lanes.push_back({kind, ground, surface, place.x + (wall ? shift : 0.0), place.y + (wall ? 0.0 : shift)});
+      }
+
+      void runOriginReference(bool wall)
+      {
+         std::vector<Lane> lanes;
+         for (U32 k = 0; k < kinds.size(); k++)
+            addLane(lanes, {0, 0}, wall, k, LongSprite, 0.0f);
+         originReference[wall] = runLanes(lanes, wall, 1.0f, 0.0f);
+         ASSERT_EQ(originReference[wall].size(), kinds.size());
+      }
+
+      // Every kind with the place's starting offset on every ground.
+      void runPlace(const Place& place, U32 index, bool wall)
+      {
+         const U32 turn = index + frameIndex() + (wall ? 1 : 0);
+         const F32 width = kWidths[turn % 4];
+         const F32 thick = kSlabs[turn % 3];
+         const F32 offset = kinds[(index + frameIndex()) % 3].offset;
+         char name[160];
+         std::snprintf(name, sizeof(name), "%s from (%d, %d), pieces of %g, slabs %g thick", wall ? "wall" : "floor",
+                       place.x, place.y, width, thick);
+         SCOPED_TRACE(name);
+         std::vector<Lane> lanes;
+         for (U32 k = 0; k < kinds.size(); k++)
+            if (kinds[k].offset == offset)
+               for (U32 g = 0; g < GroundCount; g++)
+                  addLane(lanes, place, wall, k, Ground(g), g == Slabs ? thick : 0.0f);
+         const std::vector<Run> runs = runLanes(lanes, wall, width, thick);
+         ASSERT_EQ(runs.size(), lanes.size());
+         // The rounding of where the pieces and the bodies were placed.
+         const F32 sink = 0.05f + 1.5e-5f * F32(std::max(std::abs(place.x), std::abs(place.y)) + 1500);
+         static const char* const grounds[GroundCount] = {"long sprite", "tiles", "sprites", "slabs"};
+         for (U32 i = 0; i < lanes.size(); i++)
+         {
+            const Lane& lane = lanes[i];
+            const std::string what = std::string(name) + ", " + grounds[lane.ground];
+            // A long sprite against the origin's; the other grounds against
+            // their kind's long sprite, the lane just before them.
+            if (lane.ground == LongSprite)
+               compare(what + " against the origin's", kinds[lane.kind], runs[i], originReference[wall][lane.kind],
+                       0.0f, 0.9f, sink);
+            else
+               compare(what, kinds[lane.kind], runs[i], runs[i - lane.ground], lane.surface,
+                       lane.ground == Slabs ? 0.75f : 0.9f, sink);
+         }
+      }
+   };
+}
+
+TEST_P(FarSeamSweepTest, K2DBodiesKeepTheirWayOnFloorsAndWallsAwayFromTheOrigin)
+{
+   const Place places[] = {{0, 4100},      {0, -4200},      {5390, 10000}, {-3000, 30000},
+                           {1000, -30000}, {30000, -30000}, {-30000, 5390}, {1000, 0},
+                           {3000, 3000},   {-5390, -5390},  {30000, 30000}, {-30000, -1000}};
+   for (bool wall : {false, true})
+   {
+      runOriginReference(wall);
+      if (HasFatalFailure())
+         return;
+      for (U32 p = 0; p < sizeof(places) / sizeof(places[0]); p++)
+      {
+         runPlace(places[p], p, wall);
+         if (HasFatalFailure())
+            return;
+      }
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames8ms, FarSeamSweepTest, ::testing::Values(8));
+INSTANTIATE_TEST_SUITE_P(Frames16ms, FarSeamSweepTest, ::testing::Values(16));
+INSTANTIATE_TEST_SUITE_P(Frames33ms, FarSeamSweepTest, ::testing::Values(33));
+INSTANTIATE_TEST_SUITE_P(Frames50ms, FarSeamSweepTest, ::testing::Values(50));
 
 // A ball lands on one sprite 6.4 thick and rolls on, clamped, at 8 and 16
 // ms frames: as far wherever the sprite lies as at y 300. And balls roll
