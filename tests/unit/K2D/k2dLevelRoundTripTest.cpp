@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -678,4 +679,58 @@ TEST_F(LevelRoundTrip, K2DChildrenOfOneParentKeepTheirOrderThroughLoads)
       EXPECT_EQ(testutil::readFile(name + ".cs"), levelText) << "level script, load " << cycle;
       Con::evalString("K2DOrderLevel.delete();");
    }
+}
+
+// A path a script gives names one file whoever reads, writes or looks for
+// it: a leading '/' (or the game folder's full path) is the game's own
+// folder for every writer and the file search as it is for reading, and
+// nothing is written outside the game.
+TEST_F(LevelRoundTrip, K2DEveryWriterTakesAPathOfTheGame)
+{
+   k2dSceneGraph* graph = makeGraph("K2DSlashLevel");
+   makeObject(graph, 3, 4, "K2DSlashBody");
+   Con::evalFormatted("%u.setName(\"K2DSlashLayer\");", graph->getGlobalTileMap()->createTileLayer(2, 2, 8, 8));
+   Con::evalString("K2DSlashLayer.setActiveTile(1, 1, k2dTestTile);"
+                   "K2DSlashLevel.addToScene(new k2dParticleEffect(K2DSlashEffect));"
+                   "K2DSlashEffect.addEmitter();"
+                   "new FileObject(K2DSlashText);");
+   const std::string full = std::filesystem::current_path().string();
+   const struct
+   {
+      std::string statement;
+      const char* file;
+   } writers[] = {
+      {"K2DSlashLevel.saveScene(\"/lvl/slash.scn\")", "lvl/slash.scn"},
+      {"K2DSlashLevel.saveScene(\"" + full + "/lvl/full.scn\")", "lvl/full.scn"},
+      {"K2DSlashLayer.saveTileLayer(\"/lvl/slash.lyr\")", "lvl/slash.lyr"},
+      {"K2DSlashLevel.getGlobalTileMap().saveTileMap(\"/lvl/slash.map\")", "lvl/slash.map"},
+      {"K2DSlashEffect.saveEffect(\"/lvl/slash.eff\")", "lvl/slash.eff"},
+      {"K2DSlashEffect.getEmitterObject(0).saveEmitter(\"/lvl/slash.emt\")", "lvl/slash.emt"},
+      {"K2DSlashBody.saveCopy(\"/lvl/slash.obj\")", "lvl/slash.obj"},
+      {"K2DSlashText.openForWrite(\"/lvl/slash.txt\")", "lvl/slash.txt"},
+   };
+   contest::CapturedOutput out;
+   for (const auto& w : writers)
+   {
+      EXPECT_EQ(contest::eval("return " + w.statement + ";"), "1") << w.statement;
+      EXPECT_TRUE(std::filesystem::exists(w.file)) << w.statement;
+   }
+   Con::evalString("K2DSlashText.close();");
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   // The search finds what was written, whichever way it is named.
+   EXPECT_EQ(contest::eval("return findFirstFile(\"/lvl/*.scn\");"), contest::eval("return findFirstFile(\"lvl/*.scn\");"));
+   EXPECT_NE(contest::eval("return findFirstFile(\"/lvl/*.scn\");"), "");
+   EXPECT_EQ(contest::eval("return getFileCount(\"/lvl/slash.*\");"),
+             contest::eval("return getFileCount(\"lvl/slash.*\");"));
+   EXPECT_NE(contest::eval("return getFileCount(\"/lvl/slash.*\");"), "0");
+   // And the level loads back by the same name.
+   k2dSceneGraph* second = makeGraph("K2DSlashSecond");
+   EXPECT_EQ(contest::eval("return K2DSlashSecond.loadScene(\"/lvl/slash.scn\");"), "1");
+   EXPECT_EQ(second->getChildCount(), graph->getChildCount());
+
+   // A path that climbs out of the game is refused, with a line.
+   out.clear();
+   EXPECT_EQ(contest::eval("return K2DSlashLevel.saveScene(\"/../outside.scn\");"), "0");
+   EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '../outside.scn' for Scene-Save."));
+   EXPECT_FALSE(std::filesystem::exists("../outside.scn"));
 }

@@ -576,14 +576,20 @@ TEST_F(SceneFiles, K2DSceneAndCopyWritersRefuseUnsafePaths)
    k2dSceneObject* object = makeObject(graph, 1, 1);
    const std::string outside = (std::filesystem::temp_directory_path() / "velmira-unsafe.scn").string();
    std::filesystem::remove(outside);
-   for (const std::string& path : {outside, std::string("../escaped.scn"), std::string("a/../../escaped.scn")})
+   for (const std::string& path :
+        {std::string("/../escaped.scn"), std::string("../escaped.scn"), std::string("a/../../escaped.scn")})
    {
       contest::CapturedOutput out;
       EXPECT_FALSE(graph->saveScene(path.c_str())) << path;
-      EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '" + path + "' for Scene-Save.")) << path;
+      const std::string shown = path[0] == '/' ? path.substr(1) : path;
+      EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '" + shown + "' for Scene-Save.")) << path;
       EXPECT_FALSE(object->saveCopy(path.c_str())) << path;
-      EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Could not open File '" + path + "' for Copy.")) << path;
+      EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Could not open File '" + shown + "' for Copy.")) << path;
    }
+   // A full path names a file of the game, never one outside it.
+   EXPECT_TRUE(graph->saveScene(outside.c_str()));
+   EXPECT_TRUE(object->saveCopy(outside.c_str()));
+   EXPECT_TRUE(std::filesystem::exists(outside.substr(1)));
    EXPECT_FALSE(std::filesystem::exists(outside));
    EXPECT_FALSE(std::filesystem::exists("../escaped.scn"));
    EXPECT_TRUE(graph->saveScene("inside/ok.scn"));

@@ -359,7 +359,7 @@ TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
    EXPECT_EQ(testutil::readFile("bad/empty.tmap"), "");
    EXPECT_FALSE(map->saveTileMap("../outside.tmap"));
    EXPECT_TRUE(out.saw("k2dTileMap::saveTileMap() - Could not open File '../outside.tmap' for TileMap Save."));
-   EXPECT_FALSE(l->saveTileLayer("/tmp/outside.tlay"));
+   EXPECT_FALSE(l->saveTileLayer("../outside.tlay"));
    unchanged("saves");
 }
 
