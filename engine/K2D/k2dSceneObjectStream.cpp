@@ -314,6 +314,8 @@ namespace
    // The bytes an item's header takes at most: a class name of 255
    // characters, its length, a reference number, tag and version.
    constexpr U32 MaxHeaderBytes = 1 + 255 + 4 + 4 + 4;
+   // The bytes a search for the next item reads at a time.
+   constexpr U32 SearchWindow = 1u << 16;
 
    U32 wordAt(const U8* bytes)
    {
@@ -420,45 +422,53 @@ K2D::ObjectSequence::Next K2D::ObjectSequence::leaveOut(U32 start)
    outermost->mLookedFor++;
    if (!mStream.supports(Stream::StreamPosition))
       return NothingFollows;
-   std::vector<U8> bytes;
-   peekBytes(mStream, start, ~0u, bytes);
-   const U32 size = U32(bytes.size());
    // Every item's header holds the scene-object tag: the search goes from
-   // tag to tag and looks back for the header around each. An item of this
-   // sequence is looked for after the one left out; an enclosing one may
-   // begin where it began (a layer count larger than the map's layers).
-   for (U32 tag = 4; tag + 4 <= size; tag++)
+   // tag to tag, a window of the stream at a time (with the bytes a header
+   // takes before its tag), and looks back for the header around each. An
+   // item of this sequence is looked for after the one left out; an
+   // enclosing one may begin where it began (a layer count larger than the
+   // map's layers).
+   const U64 length = mStream.length();
+   std::vector<U8> bytes;
+   for (U64 from = start; from < length; from += SearchWindow)
    {
-      if (bytes[tag] != '2' || wordAt(bytes.data() + tag) != SceneObjectTag)
-         continue;
-      U32 found = ~0u;
-      const ObjectSequence* owner = nullptr;
-      for (const ObjectSequence* s = this; s; s = s->mOuter)
+      const U32 first = U32(from - std::min<U64>(from - start, MaxHeaderBytes));
+      peekBytes(mStream, first, U32(from - first) + SearchWindow + 8, bytes);
+      const U32 size = U32(bytes.size());
+      const U32 end = std::min(size, U32(from - first) + SearchWindow);
+      for (U32 tag = U32(from - first); tag < end && tag + 4 <= size; tag++)
       {
-         const U32 lowest = s == this ? 1 : 0;
-         auto consider = [&](U32 headerBytes) {
-            if (tag < headerBytes || tag - headerBytes < lowest || tag - headerBytes >= found)
-               return;
-            if (s->beginsAt(bytes.data(), size, tag - headerBytes, true))
-            {
-               found = tag - headerBytes;
-               owner = s;
-            }
-         };
-         if (s->mKind == MapLayers)
-            consider(4);
-         else
-            for (const std::string& name : sceneObjectClassNames())
-               consider(1 + U32(name.size()) + 4);
-      }
-      if (owner)
-      {
-         mStream.seek(start + found);
-         mStream.setStatus(Stream::StreamOk);
-         return owner == this ? NextItem : SequenceEnds;
+         if (bytes[tag] != '2' || wordAt(bytes.data() + tag) != SceneObjectTag)
+            continue;
+         U32 found = ~0u;
+         const ObjectSequence* owner = nullptr;
+         for (const ObjectSequence* s = this; s; s = s->mOuter)
+         {
+            const U64 lowest = s == this ? U64(start) + 1 : start;
+            auto consider = [&](U32 headerBytes) {
+               if (tag < headerBytes || first + U64(tag - headerBytes) < lowest || tag - headerBytes >= found)
+                  return;
+               if (s->beginsAt(bytes.data(), size, tag - headerBytes, true))
+               {
+                  found = tag - headerBytes;
+                  owner = s;
+               }
+            };
+            if (s->mKind == MapLayers)
+               consider(4);
+            else
+               for (const std::string& name : sceneObjectClassNames())
+                  consider(1 + U32(name.size()) + 4);
+         }
+         if (owner)
+         {
+            mStream.seek(first + found);
+            mStream.setStatus(Stream::StreamOk);
+            return owner == this ? NextItem : SequenceEnds;
+         }
       }
    }
-   mStream.seek(start + size);
+   mStream.seek(U32(length));
    mStream.setStatus(Stream::StreamOk);
    return NothingFollows;
 }

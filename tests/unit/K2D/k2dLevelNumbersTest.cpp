@@ -422,12 +422,15 @@ TEST_F(LevelNumbers, K2DBadValuesInAFileLoseOnlyWhatHoldsThem)
 
 // A tile size no layer can have (infinite, NaN, not above zero or too
 // small to lay tiles out) in a file loses that layer alone, with its
-// warning: the other layers and every object load.
+// warning: the other layers and every object load, also when the layer's
+// tiles, which are not read, fill more bytes than one look for the next
+// layer reads.
 TEST_F(LevelNumbers, K2DTileSizeNoLayerCanHaveLosesOnlyThatLayer)
 {
    k2dSceneGraph* graph = makeLevel();
    const F32 sizeMarker = 7.125f;
    graph->getGlobalTileMap()->getTileLayerObject(1)->setTileSize(sizeMarker, 8.0f);
+   graph->getGlobalTileMap()->getTileLayerObject(1)->resizeLayer(400, 300);
    ASSERT_TRUE(graph->saveScene("lvl/tiles.scn"));
    const std::string saved = testutil::readFile("lvl/tiles.scn");
    for (const F32 bad : {kNaN, std::numeric_limits<F32>::infinity(), -std::numeric_limits<F32>::infinity(), -1.0f,
