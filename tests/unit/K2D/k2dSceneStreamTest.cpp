@@ -536,6 +536,36 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
    }
 }
 
+// A file of objects that all fail to read is looked through for the next
+// object at most 64 times: then the rest of it is left out with a line, so
+// its cost stays a small multiple of one read.
+TEST_F(SceneFiles, K2DSceneFileLooksForTheNextObjectABoundedNumberOfTimes)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   for (int i = 0; i < 70; i++)
+      makeObject(graph, F32(i), 0);
+   ASSERT_TRUE(graph->saveScene("many.scn"));
+   std::string bytes = testutil::readFile("many.scn");
+   // Every object's collision polygon of no points.
+   U32 patched = 0;
+   for (size_t at = bytes.find("2DPM"); at != std::string::npos; at = bytes.find("2DPM", at + 4), patched++)
+      std::memset(&bytes[at + 8], 0, 4);
+   ASSERT_EQ(patched, 70u);
+   testutil::writeFile("many.scn", bytes);
+   gResourceManager->forget("many.scn");
+   k2dSceneGraph* target = makeBareGraph();
+   contest::CapturedOutput out;
+   EXPECT_TRUE(target->loadScene("many.scn"));
+   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Object #64 of class 'k2dSceneObject' could not be read whole (a "
+                       "value out of range, or the file cut short); it is left out of the Scene-Load."));
+   EXPECT_FALSE(out.saw("k2dSceneGraph::loadScene() - Object #66 of class 'k2dSceneObject' could not be read whole (a "
+                        "value out of range, or the file cut short); it is left out of the Scene-Load."));
+   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - More than 64 objects of the Scene-File could not be read; the "
+                       "rest of it is left out."));
+   target->processSafeDeletes(true);
+   EXPECT_EQ(target->getChildCount(), 0u);
+}
+
 TEST_F(SceneFiles, K2DObjectsMovedBetweenGraphsAreSavedWhole)
 {
    // Whatever the first graph wrote last (a scene, a copy, a clone), an
