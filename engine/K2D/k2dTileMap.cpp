@@ -419,7 +419,7 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
    // Each layer is read whole and then checked: one that does not read, or
    // holds a value the layer refuses, is left out alone and the layers after
    // it are read on (a scratch map checking a file keeps its layers
-   // unregistered). A stream cut short fails the read.
+   // unregistered).
    K2D::ObjectSequence sequence(stream, K2D::ObjectSequence::MapLayers, map->mReferenceNumber);
    const bool scratch = !map->isProperlyAdded();
    for (U32 i = 0; i < count; i++)
