@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace
@@ -223,7 +224,10 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
             if (!in.ok())
                return false;
             if (!map)
-               return setStaticTile(x, y, name, frame);
+            {
+               Con::warn("k2dTileLayer::loadStream() - Layer is not in a Tile Map!");
+               return false;
+            }
             k2dImageMapDatablock* imageMap = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(name));
             if (!K2D::isValidDatablock(imageMap))
             {
@@ -269,8 +273,8 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          // A tile left out still has its record read, into a record of its
          // own, so the tiles after it are read in step.
          k2dTileCell* cell = mGrid[x + y * mTileCountX];
-         k2dPhysics leftOutCollision;
-         k2dPhysics* collision = cell ? cell->collision : &leftOutCollision;
+         std::optional<k2dPhysics> leftOutCollision;
+         k2dPhysics* collision = cell ? cell->collision : &leftOutCollision.emplace();
          if (!collision->loadStream(stream, graph, references, copy))
             return false;
          // The text stays data: a tile's script reaches onTileScript as its
