@@ -37,6 +37,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -812,7 +813,8 @@ class LevelValueWalk : public LevelRoundTrip
 // not hold the changed value comes back. Each value takes two patches (a
 // rotation through the list, so every patch meets every kind of field) and
 // every seventh value all of them: every value is reached at a cost that
-// stays within seconds under the sanitizers on two cores.
+// stays near a minute under the sanitizers. VELMIRA_LEVEL_WALK=all gives
+// every value every patch (about three times the loads).
 TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
 {
    if (!startMedia())
@@ -974,6 +976,8 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
 
    contest::CapturedOutput out;
    U32 loads = 0;
+   const char* walk = std::getenv("VELMIRA_LEVEL_WALK");
+   const bool everyPatch = walk && std::strcmp(walk, "all") == 0;
    const auto began = std::chrono::steady_clock::now();
    for (size_t v = 0; v < values.size(); v++)
    {
@@ -981,7 +985,7 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
       const std::vector<std::string> patches = walkPatches(value.size);
       for (size_t p = 0; p < patches.size(); p++)
       {
-         if (v % 7 != 0 && p != v % patches.size() && p != (v + 3) % patches.size())
+         if (!everyPatch && v % 7 != 0 && p != v % patches.size() && p != (v + 3) % patches.size())
             continue;
          std::string bytes = written.bytes;
          if (bytes.compare(value.at, value.size, patches[p]) == 0)
