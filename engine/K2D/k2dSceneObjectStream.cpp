@@ -18,9 +18,12 @@
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -299,6 +302,175 @@ bool K2D::noteBadValue()
       return false;
    gBadValueWatch->mCount++;
    return true;
+}
+
+//-----------------------------------------------------------------------------
+// Sequences of object streams.
+
+namespace
+{
+   thread_local K2D::ObjectSequence* gInnermostSequence = nullptr;
+
+   // The bytes an item's header takes at most: a class name of 255
+   // characters, its length, a reference number, tag and version.
+   constexpr U32 MaxHeaderBytes = 1 + 255 + 4 + 4 + 4;
+   // The bytes a search for the next item reads at a time.
+   constexpr U32 SearchWindow = 1u << 16;
+
+   U32 wordAt(const U8* bytes)
+   {
+      return U32(bytes[0]) | (U32(bytes[1]) << 8) | (U32(bytes[2]) << 16) | (U32(bytes[3]) << 24);
+   }
+
+   // The scene-object tag at bytes[at], and (strict) a version its part reads.
+   bool sceneObjectTagAt(const U8* bytes, U32 size, U64 at, bool strict)
+   {
+      if (at + 4 > size || wordAt(bytes + at) != SceneObjectTag)
+         return false;
+      return !strict || (at + 8 <= size && K2D::findStreamVersion(gSceneObjectVersions, wordAt(bytes + at + 4)));
+   }
+
+   // The names of the scene-object classes, as files write them.
+   const std::vector<std::string>& sceneObjectClassNames()
+   {
+      static const std::vector<std::string> names = [] {
+         std::vector<std::string> list;
+         for (AbstractClassRep* rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+            if (isSceneObjectClass(rep->getClassName()))
+               list.push_back(rep->getClassName());
+         return list;
+      }();
+      return names;
+   }
+
+   // Bytes of the stream from `from`, at most `count` of them; the stream is
+   // left where it was, with its status.
+   void peekBytes(Stream& stream, U32 from, U32 count, std::vector<U8>& out)
+   {
+      out.clear();
+      const U32 length = stream.length();
+      if (from >= length)
+         return;
+      const U32 at = stream.tell();
+      const Stream::Status status = stream.getStatus();
+      out.resize(std::min(count, length - from));
+      if (!stream.seek(from) || !stream.read(U32(out.size()), out.data()))
+         out.clear();
+      stream.seek(at);
+      stream.setStatus(status);
+   }
+}
+
+K2D::ObjectSequence::ObjectSequence(Stream& stream, Kind kind, U32 mapReference)
+   : mStream(stream), mKind(kind), mMapReference(mapReference), mOuter(gInnermostSequence)
+{
+   gInnermostSequence = this;
+}
+
+K2D::ObjectSequence::~ObjectSequence()
+{
+   gInnermostSequence = mOuter;
+}
+
+bool K2D::ObjectSequence::beginsAt(const U8* bytes, U32 size, U32 at, bool strict) const
+{
+   if (mKind == MapLayers)
+      return sceneObjectTagAt(bytes, size, U64(at) + 4, strict) &&
+             (!strict || wordAt(bytes + at) == mMapReference);
+   if (at >= size)
+      return false;
+   const U32 length = bytes[at];
+   if (!strict && length > 0 && sceneObjectTagAt(bytes, size, U64(at) + 1 + length + 4, false))
+      return true;
+   for (const std::string& name : sceneObjectClassNames())
+   {
+      const U32 nameLength = U32(name.size());
+      if (U64(at) + 1 + nameLength > size || std::memcmp(bytes + at + 1, name.data(), nameLength) != 0)
+         continue;
+      if (strict ? length == nameLength && sceneObjectTagAt(bytes, size, U64(at) + 1 + nameLength + 4, true)
+                 : length == nameLength || sceneObjectTagAt(bytes, size, U64(at) + 1 + nameLength + 4, false))
+         return true;
+   }
+   return false;
+}
+
+bool K2D::ObjectSequence::endsWhole(bool last)
+{
+   if (!mStream.supports(Stream::StreamPosition))
+      return true;
+   // The stream's end, like the next item, ends one; after the last item
+   // nothing says where the stream goes on unless an enclosing sequence
+   // does.
+   const U32 at = mStream.tell();
+   if (at >= mStream.length() || (last && !mOuter))
+      return true;
+   std::vector<U8> bytes;
+   peekBytes(mStream, at, MaxHeaderBytes, bytes);
+   for (const ObjectSequence* s = last ? mOuter : this; s; s = s->mOuter)
+      if (s->beginsAt(bytes.data(), U32(bytes.size()), 0, false))
+         return true;
+   return false;
+}
+
+K2D::ObjectSequence::Next K2D::ObjectSequence::leaveOut(U32 start)
+{
+   ObjectSequence* outermost = this;
+   while (outermost->mOuter)
+      outermost = outermost->mOuter;
+   if (outermost->mLookedFor >= MaxLeftOut)
+      return TooManyLeftOut;
+   outermost->mLookedFor++;
+   if (!mStream.supports(Stream::StreamPosition))
+      return NothingFollows;
+   // Every item's header holds the scene-object tag: the search goes from
+   // tag to tag, a window of the stream at a time (with the bytes a header
+   // takes before its tag), and looks back for the header around each. An
+   // item of this sequence is looked for after the one left out; an
+   // enclosing one may begin where it began (a layer count larger than the
+   // map's layers).
+   const U64 length = mStream.length();
+   std::vector<U8> bytes;
+   for (U64 from = start; from < length; from += SearchWindow)
+   {
+      const U32 first = U32(from - std::min<U64>(from - start, MaxHeaderBytes));
+      peekBytes(mStream, first, U32(from - first) + SearchWindow + 8, bytes);
+      const U32 size = U32(bytes.size());
+      const U32 end = std::min(size, U32(from - first) + SearchWindow);
+      for (U32 tag = U32(from - first); tag < end && tag + 4 <= size; tag++)
+      {
+         if (bytes[tag] != '2' || wordAt(bytes.data() + tag) != SceneObjectTag)
+            continue;
+         U32 found = ~0u;
+         const ObjectSequence* owner = nullptr;
+         for (const ObjectSequence* s = this; s; s = s->mOuter)
+         {
+            const U64 lowest = s == this ? U64(start) + 1 : start;
+            auto consider = [&](U32 headerBytes) {
+               if (tag < headerBytes || first + U64(tag - headerBytes) < lowest || tag - headerBytes >= found)
+                  return;
+               if (s->beginsAt(bytes.data(), size, tag - headerBytes, true))
+               {
+                  found = tag - headerBytes;
+                  owner = s;
+               }
+            };
+            if (s->mKind == MapLayers)
+               consider(4);
+            else
+               for (const std::string& name : sceneObjectClassNames())
+                  consider(1 + U32(name.size()) + 4);
+         }
+         if (owner)
+         {
+            mStream.seek(first + found);
+            mStream.setStatus(Stream::StreamOk);
+            return owner == this ? NextItem : SequenceEnds;
+         }
+      }
+   }
+   mStream.seek(U32(length));
+   mStream.setStatus(Stream::StreamOk);
+   return NothingFollows;
 }
 
 //-----------------------------------------------------------------------------
@@ -625,80 +797,114 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
    if (badValues.count() > 0)
       Con::warn("k2dSceneGraph::loadScene() - The SceneGraph holds an invalid value (infinite or NaN); the scene "
                 "keeps its own.");
-   // Rates and iteration counts no scene uses would stall every frame
-   // (up to the iteration count of steps each): such a file is refused.
-   if (targetFPS > MaxStreamPhysicsFPS || limitFPS > MaxStreamPhysicsFPS || maxIterations > MaxStreamIterations)
-   {
+   // Rates and iteration counts no scene uses would stall every frame (up
+   // to the iteration count of steps each): the scene keeps its own.
+   const bool limitOk = limitFPS > 0.0f && limitFPS <= MaxStreamPhysicsFPS;
+   const bool targetOk = targetFPS > 0.0f && targetFPS <= MaxStreamPhysicsFPS;
+   const bool iterationsOk = maxIterations >= 1 && maxIterations <= MaxStreamIterations;
+   if (!limitOk || !targetOk || !iterationsOk)
       Con::warn("k2dSceneGraph::loadStream() - Invalid physics settings (%f/%f/%d)!", limitFPS, targetFPS,
                 maxIterations);
-      return false;
-   }
    mDrawOrderCounter = drawOrderCounter;
    mSceneTime = sceneTime;
-   if (!initialise(binSize, binCount, layerSorting, lastInFront))
+   // Bins no container takes leave the scene its own (the scene is cleared
+   // all the same).
+   if (!initialise(binSize, binCount, layerSorting, lastInFront) &&
+       !initialise(mContainer.getBinSize(), mContainer.getBinCount(), layerSorting, lastInFront))
       return false;
    mScenePaused = paused;
    setConstantForce(k2dVector(forceX, forceY), gravitic);
-   setPhysicsLimitFPS(limitFPS);
-   setPhysicsTargetFPS(targetFPS);
-   setPhysicsMaxIterations(maxIterations);
-   // Every object takes some bytes: a count the stream cannot hold is false.
-   if (U64(count) * MinObjectBytes > in.remaining())
-   {
+   if (limitOk)
+      setPhysicsLimitFPS(limitFPS);
+   if (targetOk)
+      setPhysicsTargetFPS(targetFPS);
+   if (iterationsOk)
+      setPhysicsMaxIterations(maxIterations);
+   // Every object takes some bytes: the objects read are those the file
+   // holds.
+   const bool countTooLarge = U64(count) * MinObjectBytes > in.remaining();
+   if (countTooLarge)
       Con::warn("k2dSceneGraph::loadScene() - Object count %u is more than the Scene-File holds!", count);
-      clearScene(true);
-      return false;
-   }
+
+   // Each object is read whole and then checked: one that does not read, or
+   // holds a value its class refuses, is left out alone. Only a file cut
+   // short, or one past the bound of objects left out, ends the load early:
+   // the objects read before stay.
+   K2D::ObjectSequence sequence(stream, K2D::ObjectSequence::SceneObjects);
+   bool leftOutAny = false;
    FileOrderScope fileOrder(this);
    for (U32 i = 0; i < count; i++)
    {
+      const U32 start = stream.tell();
       char className[256];
-      in.text(className);
-      if (!in.ok())
+      K2D::StreamReader name(stream);
+      name.text(className);
+      if (!name.ok())
       {
-         clearScene(true);
-         return false;
+         // A count larger than the objects the file holds ends here.
+         if (!(leftOutAny || countTooLarge) || start < stream.length())
+            Con::warn("k2dSceneGraph::loadScene() - The Scene-File ends inside object #%u; the objects before it "
+                      "are loaded.",
+                      i + 1);
+         break;
       }
       // Only scene-object classes are made: a file names no other class.
       k2dSceneObject* object =
          isSceneObjectClass(className) ? dynamic_cast<k2dSceneObject*>(AbstractClassRep::instantiate(className))
                                        : nullptr;
+      bool whole = false, inStep = false;
       if (!object)
-      {
          Con::warn("k2dSceneGraph::loadScene() - Could not create Classname '%s' for Scene-Load.", className);
-         clearScene(true);
-         return false;
-      }
-      if (!object->addToSim())
+      else if (!object->addToSim())
       {
          Con::warn("k2dSceneGraph::loadScene() - Could not register object-class '%s' for Scene Load.", className);
          object->dispose();
-         clearScene(true);
-         return false;
       }
-      addToScene(object);
-      references.push_back(object);
-      K2D::BadValueWatch badValues;
-      if (!object->loadStream(stream, this, references, false))
+      else
       {
-         Con::warn("k2dSceneGraph::loadScene() - Could not read object-class '%s' for Scene-Load.", className);
-         clearScene(true);
-         processSafeDeletes(true);
-         return false;
+         addToScene(object);
+         references.push_back(object);
+         K2D::BadValueWatch objectBadValues;
+         const bool read = object->loadStream(stream, this, references, false);
+         inStep = read && stream.getStatus() != Stream::StreamEOS && sequence.endsWhole(i + 1 == count);
+         whole = inStep && objectBadValues.count() == 0;
+         if (!whole)
+         {
+            if (inStep)
+               Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' holds an invalid value (infinite, "
+                         "NaN or out of range); it is left out of the Scene-Load.",
+                         i + 1, className);
+            else
+               Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' could not be read whole (a value "
+                         "out of range, or the file cut short); it is left out of the Scene-Load.",
+                         i + 1, className);
+            for (U32 r = 0; r < references.size(); r++)
+               if (references[r] == object)
+                  references.erase(r--);
+            if (object->getSceneGraph() == this)
+               removeFromScene(object);
+            object->safeDelete();
+         }
       }
-      if (badValues.count() > 0)
-      {
-         // Read whole, so the objects after it are read in step; only this
-         // one is lost.
-         Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' holds an invalid value (infinite, NaN or "
-                   "out of range); it is left out of the Scene-Load.",
-                   i + 1, className);
-         if (!references.empty() && references.last() == object)
-            references.decrement();
-         if (object->getSceneGraph() == this)
-            removeFromScene(object);
-         object->safeDelete();
-      }
+      if (whole)
+         continue;
+      leftOutAny = true;
+      // Read whole (a value refused after its bytes were read): the next
+      // object follows.
+      if (inStep)
+         continue;
+      const K2D::ObjectSequence::Next next = sequence.leaveOut(start);
+      if (next == K2D::ObjectSequence::NextItem)
+         continue;
+      if (next == K2D::ObjectSequence::NothingFollows && i + 1 < count && !countTooLarge)
+         Con::warn("k2dSceneGraph::loadScene() - No object after #%u of the Scene-File can be read; the objects "
+                   "before it are loaded.",
+                   i + 1);
+      else if (next == K2D::ObjectSequence::TooManyLeftOut)
+         Con::warn("k2dSceneGraph::loadScene() - More than %u objects of the Scene-File could not be read; the rest "
+                   "of it is left out.",
+                   K2D::ObjectSequence::MaxLeftOut);
+      break;
    }
    // Objects that name others by reference number (paths their riders) find
    // them now that every object is read: those of the list still in the

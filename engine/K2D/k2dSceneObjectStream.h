@@ -67,6 +67,66 @@ namespace K2D
    // fails).
    bool noteBadValue();
 
+   // The objects of a scene and the layers of a tile map follow one another
+   // with no length before them: an item ends where the next begins. Such a
+   // sequence is read item by item through one of these. An item is kept
+   // when its read succeeds, holds no bad value and ends where an item of
+   // this sequence or of an enclosing one begins; any other item is left
+   // out alone, and the stream is moved to where the next item begins, found
+   // by the header every item starts with (a scene object's class name, or
+   // the map's reference number, then "2DSO" and a version the scene-object
+   // part reads). Sequences nest: a map's layers end where the scene's next
+   // object begins. At most MaxLeftOut items of one outermost sequence are
+   // looked for again (each look reads the rest of the stream once), so a
+   // file's cost stays a small multiple of reading it.
+   class ObjectSequence
+   {
+   public:
+      enum Kind
+      {
+         SceneObjects,
+         MapLayers,
+      };
+      // What follows an item that is left out.
+      enum Next
+      {
+         NextItem,       // the stream stands where this sequence's next item begins
+         SequenceEnds,   // no more items of this sequence: an enclosing one goes on
+         NothingFollows, // no item of any sequence: the stream stands at its end
+         TooManyLeftOut, // the outermost sequence left out MaxLeftOut items already
+      };
+      static constexpr U32 MaxLeftOut = 64;
+
+      // mapReference: the reference number of the map whose layers are read.
+      ObjectSequence(Stream& stream, Kind kind, U32 mapReference = 0);
+      ~ObjectSequence();
+      ObjectSequence(const ObjectSequence&) = delete;
+      ObjectSequence& operator=(const ObjectSequence&) = delete;
+
+      // After an item's read: whether the stream stands where an item of
+      // this sequence or an enclosing one begins, or at its end (last: no
+      // item of this one is expected; an item with nothing to check after it
+      // counts as whole).
+      bool endsWhole(bool last);
+      // Leaves out the item that began at start and moves the stream to
+      // what follows it.
+      Next leaveOut(U32 start);
+      // Whether the sequence lies inside another (a map's layers in a scene).
+      bool enclosed() const { return mOuter != nullptr; }
+
+   private:
+      // Whether an item of this sequence begins at bytes[at]: strict as a
+      // search finds one, loose as an item's end is checked (one damaged
+      // field of the next header keeps the item before it).
+      bool beginsAt(const U8* bytes, U32 size, U32 at, bool strict) const;
+
+      Stream& mStream;
+      Kind mKind;
+      U32 mMapReference;
+      ObjectSequence* mOuter;
+      U32 mLookedFor = 0;
+   };
+
    inline bool warnDeprecatedFiles()
    {
       return Con::readBoolVariable("$pref::K2D::warnFileDeprecated", false);

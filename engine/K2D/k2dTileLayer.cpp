@@ -271,6 +271,8 @@ void k2dTileLayer::restoreSettings(U32 x, U32 y, const KeptSettings& kept)
 
 void k2dTileLayer::placeNode(U32 x, U32 y, k2dTileMap::cRootTileNode* node, const KeptSettings& kept)
 {
+   // The node is counted before the old tile is released (by the new
+   // cell), so a tile placed over itself keeps its node.
    node->refCount++;
    createTileCell(x, y, node);
    restoreSettings(x, y, kept);
@@ -305,6 +307,12 @@ bool k2dTileLayer::setStaticTile(U32 x, U32 y, const char* imageMapName, U32 fra
                 name, S32(frame));
       return false;
    }
+   placeStaticTile(map, x, y, imageMap, frame);
+   return true;
+}
+
+void k2dTileLayer::placeStaticTile(k2dTileMap* map, U32 x, U32 y, k2dImageMapDatablock* imageMap, U32 frame)
+{
    KeptSettings kept;
    keepSettings(x, y, kept);
    k2dTileMap::cStaticTileNode* node = map->findStaticTileNode(imageMap, frame);
@@ -314,13 +322,7 @@ bool k2dTileLayer::setStaticTile(U32 x, U32 y, const char* imageMapName, U32 fra
       node->imageMap.set(imageMap);
       node->frame = frame;
    }
-   // The node is counted before the old tile is released, so a tile placed
-   // over itself keeps its node.
-   node->refCount++;
-   clearTile(x, y);
-   createTileCell(x, y, node);
-   restoreSettings(x, y, kept);
-   return true;
+   placeNode(x, y, node, kept);
 }
 
 bool k2dTileLayer::setAnimatedTile(U32 x, U32 y, const char* animationName, bool forceUnique)

@@ -170,6 +170,9 @@ private:
    void keepSettings(U32 x, U32 y, KeptSettings& kept) const;
    void restoreSettings(U32 x, U32 y, const KeptSettings& kept);
    void placeNode(U32 x, U32 y, k2dTileMap::cRootTileNode* node, const KeptSettings& kept);
+   // A static tile of a valid image map on any frame (one past the sheet
+   // draws its last frame), over whatever the cell held.
+   void placeStaticTile(k2dTileMap* map, U32 x, U32 y, k2dImageMapDatablock* imageMap, U32 frame);
    // A cell's collision record is retired, not freed, while the scene may
    // still hold contacts with it: freed once the scene has stepped on.
    void retireCollision(k2dPhysics* record);

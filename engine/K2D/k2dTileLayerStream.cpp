@@ -3,6 +3,7 @@
 // collision rows of the object save text.
 #include "K2D/k2dActiveTile.h"
 #include "K2D/k2dAnimationController.h"
+#include "K2D/k2dAnimationDatablock.h"
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObjectStream.h"
 #include "K2D/k2dTileLayer.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace
@@ -182,6 +184,25 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
    setPanPosition(panX, panY);
    setAutoPan(autoPanX, autoPanY);
 
+   // A tile is read whole before it is placed. One on a frame its image
+   // map no longer has (a sheet cut to fewer cells) is placed and draws the
+   // image map's last frame, as a frame past the end is drawn; one whose
+   // image map or animation is gone is left out. A line each for the layer.
+   struct Noted
+   {
+      U32 count = 0, x = 0, y = 0, frame = 0;
+      char name[256] = "";
+      void note(U32 atX, U32 atY, const char* what, U32 which)
+      {
+         if (count++ > 0)
+            return;
+         x = atX;
+         y = atY;
+         frame = which;
+         std::snprintf(name, sizeof(name), "%s", what);
+      }
+   } pastSheet, leftOut;
+   k2dTileMap* map = getNodeMap();
    char name[256], second[256];
    for (U32 x = 0; x < countX; x++)
       for (U32 y = 0; y < countY; y++)
@@ -200,15 +221,36 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          {
             in.text(name);
             const U32 frame = in.u32();
-            if (!in.ok() || !setStaticTile(x, y, name, frame))
+            if (!in.ok())
                return false;
+            if (!map)
+            {
+               Con::warn("k2dTileLayer::loadStream() - Layer is not in a Tile Map!");
+               return false;
+            }
+            k2dImageMapDatablock* imageMap = dynamic_cast<k2dImageMapDatablock*>(Sim::lookupObject(name));
+            if (!K2D::isValidDatablock(imageMap))
+            {
+               leftOut.note(x, y, name, frame);
+               break;
+            }
+            if (frame >= imageMap->getFrameCount())
+               pastSheet.note(x, y, name, frame);
+            placeStaticTile(map, x, y, imageMap, frame);
             break;
          }
          case k2dTileMap::NodeAnimated:
          {
             in.text(name);
             const bool unique = in.flag();
-            if (!in.ok() || !setAnimatedTile(x, y, name, unique))
+            if (!in.ok())
+               return false;
+            if (!K2D::isValidDatablock(dynamic_cast<k2dAnimationDatablock*>(Sim::lookupObject(name))))
+            {
+               leftOut.note(x, y, name, 0);
+               break;
+            }
+            if (!setAnimatedTile(x, y, name, unique))
                return false;
             break;
          }
@@ -228,8 +270,12 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
             Con::warn("k2dTileLayer::loadStream() - Invalid Tile Type %u!", kind);
             return false;
          }
+         // A tile left out still has its record read, into a record of its
+         // own, so the tiles after it are read in step.
          k2dTileCell* cell = mGrid[x + y * mTileCountX];
-         if (!cell || !cell->collision->loadStream(stream, graph, references, copy))
+         std::optional<k2dPhysics> leftOutCollision;
+         k2dPhysics* collision = cell ? cell->collision : &leftOutCollision.emplace();
+         if (!collision->loadStream(stream, graph, references, copy))
             return false;
          // The text stays data: a tile's script reaches onTileScript as its
          // third argument and is never evaluated by the engine.
@@ -245,6 +291,8 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          // A file stream reads past its end as zeros: such a record is cut.
          if (!in.ok() || stream.getStatus() == Stream::StreamEOS)
             return false;
+         if (!cell)
+            continue;
          cell->customData = interned(data);
          cell->script = interned(script);
          cell->scriptActioned = actioned;
@@ -252,6 +300,14 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          cell->flipX = flipX;
          cell->flipY = flipY;
       }
+   if (pastSheet.count > 0)
+      Con::warn("k2dTileLayer::loadStream() - %u tile(s) name a frame their k2dImageMapDatablock Datablock does not "
+                "have (first: frame %u of '%s' at %u, %u); they show its last frame.",
+                pastSheet.count, pastSheet.frame, pastSheet.name, pastSheet.x, pastSheet.y);
+   if (leftOut.count > 0)
+      Con::warn("k2dTileLayer::loadStream() - %u tile(s) name no valid k2dImageMapDatablock or "
+                "k2dAnimationDatablock Datablock (first: '%s' at %u, %u); they are left out.",
+                leftOut.count, leftOut.name, leftOut.x, leftOut.y);
    return true;
 }
 

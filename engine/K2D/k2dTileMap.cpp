@@ -416,55 +416,70 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
       return false;
    }
    Watch self(map);
-   // A layer holding a value no setter takes (an infinity or NaN) is read
-   // whole, so the layers after it stay in step, and only it is left out.
-   auto leftOut = [](const K2D::BadValueWatch& badValues, U32 index) {
-      if (badValues.count() == 0)
-         return false;
-      Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite or NaN); it is left out.",
-                index + 1);
-      return true;
-   };
+   // Each layer is read whole and then checked: one that does not read, or
+   // holds a value the layer refuses, is left out alone and the layers after
+   // it are read on (a scratch map checking a file keeps its layers
+   // unregistered).
+   K2D::ObjectSequence sequence(stream, K2D::ObjectSequence::MapLayers, map->mReferenceNumber);
+   const bool scratch = !map->isProperlyAdded();
    for (U32 i = 0; i < count; i++)
    {
+      const U32 start = stream.tell();
       k2dTileLayer* layer = new (__FILE__, __LINE__) k2dTileLayer(map);
       layer->mIsChild = true;
-      K2D::BadValueWatch badValues;
-      if (!map->isProperlyAdded())
+      SimId id = 0;
+      if (scratch)
       {
-         // A scratch map checking a file: its layers stay unregistered.
          layer->setScratch(true);
          map->layers.push_back(layer);
-         if (!layer->loadStream(stream, graph, references, copy) || stream.getStatus() == Stream::StreamEOS)
-            return false;
-         if (leftOut(badValues, i))
-         {
-            map->layers.decrement();
-            layer->dispose();
-         }
-         continue;
       }
-      if (!layer->addToSim())
+      else
       {
-         layer->dispose();
-         return false;
+         if (!layer->addToSim())
+         {
+            layer->dispose();
+            return false;
+         }
+         id = layer->getId();
+         if (!self.alive() || Sim::objectById(id) != layer)
+            return false;
+         if (map->mSceneGraph)
+            map->mSceneGraph->addToScene(layer);
+         map->notifyOnDelete(layer);
+         map->layers.push_back(layer);
       }
-      const SimId id = layer->getId();
-      if (!self.alive() || Sim::objectById(id) != layer)
+      K2D::BadValueWatch badValues;
+      const bool read = layer->loadStream(stream, graph, references, copy);
+      const bool inStep = read && stream.getStatus() != Stream::StreamEOS && sequence.endsWhole(i + 1 == count);
+      if (!scratch && !(self.alive() && Sim::objectById(id) == layer))
          return false;
-      if (map->mSceneGraph)
-         map->mSceneGraph->addToScene(layer);
-      map->notifyOnDelete(layer);
-      map->layers.push_back(layer);
-      if (!layer->loadStream(stream, graph, references, copy))
-         return false;
-      if (leftOut(badValues, i) && self.alive() && Sim::objectById(id) == layer)
+      if (inStep && badValues.count() == 0)
+         continue;
+      Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite, NaN or out of range); it is "
+                "left out.",
+                i + 1);
+      if (scratch)
+      {
+         map->layers.decrement();
+         layer->dispose();
+      }
+      else
       {
          map->removeTileLayer(layer);
          if (k2dSceneGraph* layerGraph = layer->getSceneGraph())
             layerGraph->removeFromScene(layer);
          layer->safeDelete();
       }
+      if (inStep)
+         continue;
+      const K2D::ObjectSequence::Next next = sequence.leaveOut(start);
+      if (next == K2D::ObjectSequence::NextItem)
+         continue;
+      // The map ends with the layers read where the scene's next object (or
+      // the file's end) follows; a map file whose last layer cannot be read
+      // is refused, as a file cut short is.
+      return next == K2D::ObjectSequence::SequenceEnds ||
+             (next == K2D::ObjectSequence::NothingFollows && sequence.enclosed());
    }
    return stream.getStatus() != Stream::StreamEOS;
 }

@@ -15,6 +15,7 @@
 #include "console/stringStack.h"
 #include "core/dataChunker.h"
 #include "core/fileStream.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
 #include "platform/platformAssert.h"
@@ -473,8 +474,18 @@ namespace Con
    // ---------------------------------------------------------------------
    // Paths and completion
 
+   // Every path a script gives passes here, whoever reads, writes or
+   // searches with it: the result is a path of the game, a leading '/' (or
+   // the game folder's full path) naming the game's own folder as the
+   // resource manager reads it.
    bool expandScriptPath(char* out, U32 outSize, const char* fileName)
    {
+      auto gamePath = [out] {
+         const char* game = ResourceManager::gamePath(out);
+         if (game != out)
+            memMove(out, game, U32(std::strlen(game)) + 1);
+         return true;
+      };
       if (!out || outSize == 0)
          return false;
       if (!fileName)
@@ -500,7 +511,7 @@ namespace Con
             return false;
          }
          memCopy(out, fileName, nameLength + 1);
-         return true;
+         return gamePath();
       }
       if (!slash)
       {
@@ -520,7 +531,7 @@ namespace Con
       }
       memMove(out, running, prefixLength);
       memCopy(out + prefixLength, rest, restLength + 1);
-      return true;
+      return gamePath();
    }
 
    U32 completeInput(char* buffer, U32 cursor, U32 maxLength, bool forward)

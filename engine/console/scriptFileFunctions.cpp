@@ -555,9 +555,10 @@ namespace
    }
 
    // The number of files matching; the shared search position is reset.
-   S32 countFiles(const char* pattern, bool several)
+   S32 countFiles(const char* text, bool several)
    {
-      if (!gResourceManager)
+      char pattern[kPathSize];
+      if (!gResourceManager || !expand(pattern, sizeof(pattern), text))
          return 0;
       S32 count = 0;
       const char* path = nullptr;

@@ -5,6 +5,7 @@
 
 #include "K2D/k2dSceneGraph.h"
 #include "K2D/k2dSceneObject.h"
+#include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileMap.h"
 
 namespace
@@ -57,7 +58,7 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    graph->clearScene(true);
    k2dSceneObject* parent = addObject(graph, V_NEW k2dSceneObject, 1, 2);
    k2dSceneObject* child = addObject(graph, V_NEW k2dSceneObject, 3, 2);
-   addObject(graph, V_NEW k2dTileMap, -4, 0);
+   k2dSceneObject* mapObject = addObject(graph, V_NEW k2dTileMap, -4, 0);
    if (parent && child)
    {
       child->mount(parent, k2dVector(0.5f, 0), 2, true, false, false, true);
@@ -66,6 +67,22 @@ void VelmiraFuzzSeeds(fuzz::SeedWriter& seeds)
    }
    if (graph->saveScene("seed/mounted.scn"))
       seeds.add("mounted.scn", fuzz::readFile("seed/mounted.scn"));
+   // A map of two layers with active tiles and a shaped collision, between
+   // other objects: the sequences of objects and of layers.
+   if (k2dTileMap* map = dynamic_cast<k2dTileMap*>(mapObject))
+   {
+      const k2dVector ramp[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(1, -1)};
+      for (U32 i = 0; i < 2; i++)
+         if (k2dTileLayer* layer =
+                dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(3, 2, 8.0f + F32(i), 8)))))
+         {
+            layer->setActiveTile(i, 1, "k2dTestTile", "");
+            layer->setTileCollisionActive(i, 1, true);
+            layer->setTileCollisionPolyCustom(i, 1, 3, ramp);
+         }
+      if (graph->saveScene("seed/layers.scn"))
+         seeds.add("layers.scn", fuzz::readFile("seed/layers.scn"));
+   }
    graph->clearScene(true);
    graph->processSafeDeletes(true);
    if (graph->saveScene("seed/empty.scn"))

@@ -406,8 +406,8 @@ TEST_F(LevelNumbers, K2DBadValuesInAFileLoseOnlyWhatHoldsThem)
    second->setConstantForce(k2dVector(3, 2), false);
    contest::CapturedOutput out;
    ASSERT_TRUE(second->loadScene("lvl/bad.scn"));
-   EXPECT_TRUE(out.saw("k2dTileMap::loadStream() - Layer #2 holds an invalid value (infinite or NaN); it is left "
-                       "out."));
+   EXPECT_TRUE(out.saw("k2dTileMap::loadStream() - Layer #2 holds an invalid value (infinite, NaN or out of range); "
+                       "it is left out."));
    EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - The SceneGraph holds an invalid value (infinite or NaN); the "
                        "scene keeps its own."));
    // Everything but the one layer.
@@ -420,16 +420,21 @@ TEST_F(LevelNumbers, K2DBadValuesInAFileLoseOnlyWhatHoldsThem)
    EXPECT_EQ(second->getConstantForce().y, 0.0f);
 }
 
-// A tile size no layer can have (infinite or NaN) in a file loses that
-// layer alone, with its warning: the other layers and every object load.
+// A tile size no layer can have (infinite, NaN, not above zero or too
+// small to lay tiles out) in a file loses that layer alone, with its
+// warning: the other layers and every object load, also when the layer's
+// tiles, which are not read, fill more bytes than one look for the next
+// layer reads.
 TEST_F(LevelNumbers, K2DTileSizeNoLayerCanHaveLosesOnlyThatLayer)
 {
    k2dSceneGraph* graph = makeLevel();
    const F32 sizeMarker = 7.125f;
    graph->getGlobalTileMap()->getTileLayerObject(1)->setTileSize(sizeMarker, 8.0f);
+   graph->getGlobalTileMap()->getTileLayerObject(1)->resizeLayer(400, 300);
    ASSERT_TRUE(graph->saveScene("lvl/tiles.scn"));
    const std::string saved = testutil::readFile("lvl/tiles.scn");
-   for (const F32 bad : {kNaN, std::numeric_limits<F32>::infinity(), -std::numeric_limits<F32>::infinity()})
+   for (const F32 bad : {kNaN, std::numeric_limits<F32>::infinity(), -std::numeric_limits<F32>::infinity(), -1.0f,
+                         0.0f, 1e-9f})
    {
       std::string bytes = saved;
       ASSERT_EQ(replaceFloat(bytes, sizeMarker, bad), 1u);
@@ -437,8 +442,8 @@ TEST_F(LevelNumbers, K2DTileSizeNoLayerCanHaveLosesOnlyThatLayer)
       k2dSceneGraph* second = makeGraph();
       contest::CapturedOutput out;
       ASSERT_TRUE(second->loadScene("lvl/badTiles.scn")) << bad;
-      EXPECT_TRUE(out.saw("k2dTileMap::loadStream() - Layer #2 holds an invalid value (infinite or NaN); it is left "
-                          "out."))
+      EXPECT_TRUE(out.saw("k2dTileMap::loadStream() - Layer #2 holds an invalid value (infinite, NaN or out of "
+                          "range); it is left out."))
          << bad;
       EXPECT_EQ(objectCount(second), objectCount(graph) - 1) << bad;
       ASSERT_EQ(layerCount(second), 2u) << bad;

@@ -7,6 +7,7 @@
 #include "../../testUtil.h"
 #include "../console/consoleTestUtil.h"
 
+#include "unit/numberWalk.h"
 #include "unit/offscreenTestUtil.h"
 #include "unit/platform/fontTestUtil.h"
 #include "unit/qgl/glTestContext.h"
@@ -20,6 +21,7 @@
 #include "K2D/k2dScroller.h"
 #include "K2D/k2dShape3D.h"
 #include "K2D/k2dShapeVector.h"
+#include "K2D/k2dStaticSprite.h"
 #include "K2D/k2dTextObject.h"
 #include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileMap.h"
@@ -31,11 +33,17 @@
 #include "qgl/gBitmap.h"
 #include "qgl/gFont.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -678,4 +686,338 @@ TEST_F(LevelRoundTrip, K2DChildrenOfOneParentKeepTheirOrderThroughLoads)
       EXPECT_EQ(testutil::readFile(name + ".cs"), levelText) << "level script, load " << cycle;
       Con::evalString("K2DOrderLevel.delete();");
    }
+}
+
+// A path a script gives names one file whoever reads, writes or looks for
+// it: a leading '/' (or the game folder's full path) is the game's own
+// folder for every writer and the file search as it is for reading, and
+// nothing is written outside the game.
+TEST_F(LevelRoundTrip, K2DEveryWriterTakesAPathOfTheGame)
+{
+   k2dSceneGraph* graph = makeGraph("K2DSlashLevel");
+   makeObject(graph, 3, 4, "K2DSlashBody");
+   Con::evalFormatted("%u.setName(\"K2DSlashLayer\");", graph->getGlobalTileMap()->createTileLayer(2, 2, 8, 8));
+   Con::evalString("K2DSlashLayer.setActiveTile(1, 1, k2dTestTile);"
+                   "K2DSlashLevel.addToScene(new k2dParticleEffect(K2DSlashEffect));"
+                   "K2DSlashEffect.addEmitter();"
+                   "new FileObject(K2DSlashText);");
+   const std::string full = std::filesystem::current_path().string();
+   const struct
+   {
+      std::string statement;
+      const char* file;
+   } writers[] = {
+      {"K2DSlashLevel.saveScene(\"/lvl/slash.scn\")", "lvl/slash.scn"},
+      {"K2DSlashLevel.saveScene(\"" + full + "/lvl/full.scn\")", "lvl/full.scn"},
+      {"K2DSlashLayer.saveTileLayer(\"/lvl/slash.lyr\")", "lvl/slash.lyr"},
+      {"K2DSlashLevel.getGlobalTileMap().saveTileMap(\"/lvl/slash.map\")", "lvl/slash.map"},
+      {"K2DSlashEffect.saveEffect(\"/lvl/slash.eff\")", "lvl/slash.eff"},
+      {"K2DSlashEffect.getEmitterObject(0).saveEmitter(\"/lvl/slash.emt\")", "lvl/slash.emt"},
+      {"K2DSlashBody.saveCopy(\"/lvl/slash.obj\")", "lvl/slash.obj"},
+      {"K2DSlashText.openForWrite(\"/lvl/slash.txt\")", "lvl/slash.txt"},
+   };
+   contest::CapturedOutput out;
+   for (const auto& w : writers)
+   {
+      EXPECT_EQ(contest::eval("return " + w.statement + ";"), "1") << w.statement;
+      EXPECT_TRUE(std::filesystem::exists(w.file)) << w.statement;
+   }
+   Con::evalString("K2DSlashText.close();");
+   EXPECT_TRUE(out.messages().empty()) << out.texts()[0];
+   // The search finds what was written, whichever way it is named.
+   EXPECT_EQ(contest::eval("return findFirstFile(\"/lvl/*.scn\");"), contest::eval("return findFirstFile(\"lvl/*.scn\");"));
+   EXPECT_NE(contest::eval("return findFirstFile(\"/lvl/*.scn\");"), "");
+   EXPECT_EQ(contest::eval("return getFileCount(\"/lvl/slash.*\");"),
+             contest::eval("return getFileCount(\"lvl/slash.*\");"));
+   EXPECT_NE(contest::eval("return getFileCount(\"/lvl/slash.*\");"), "0");
+   // And the level loads back by the same name.
+   k2dSceneGraph* second = makeGraph("K2DSlashSecond");
+   EXPECT_EQ(contest::eval("return K2DSlashSecond.loadScene(\"/lvl/slash.scn\");"), "1");
+   EXPECT_EQ(second->getChildCount(), graph->getChildCount());
+
+   // A path that climbs out of the game is refused, with a line.
+   out.clear();
+   EXPECT_EQ(contest::eval("return K2DSlashLevel.saveScene(\"/../outside.scn\");"), "0");
+   EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '../outside.scn' for Scene-Save."));
+   EXPECT_FALSE(std::filesystem::exists("../outside.scn"));
+}
+
+namespace
+{
+   // A stream that keeps what is written and where each write began: every
+   // typed value is one write of its size.
+   class K2DWrittenValues : public Stream
+   {
+   public:
+      struct Write
+      {
+         U32 at, size;
+      };
+      std::string bytes;
+      std::vector<Write> writes;
+
+      K2DWrittenValues() { mStatus = StreamOk; }
+      bool readBytes(U32, void*) override { return false; }
+      bool writeBytes(U32 size, const void* buffer) override
+      {
+         writes.push_back({U32(bytes.size()), size});
+         bytes.append(static_cast<const char*>(buffer), size);
+         return true;
+      }
+      bool supports(U32 capabilities) const override { return (capabilities & StreamRead) == 0; }
+      U32 tell() override { return U32(bytes.size()); }
+      bool seek(U32 position) override { return position == bytes.size(); }
+      U32 length() override { return U32(bytes.size()); }
+   };
+
+   // One value of a saved level: where it lies, its size, and the object of
+   // the file's list that holds it (-1: the scene's own).
+   struct K2DLevelValue
+   {
+      U32 at, size;
+      S32 holder;
+   };
+
+   // A stream tag: "2D" and two capitals or digits.
+   bool isWalkTag(const char* b)
+   {
+      auto tagChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+      return b[0] == '2' && b[1] == 'D' && tagChar(b[2]) && tagChar(b[3]);
+   }
+
+   // The patches a value of each size takes: numbers to NaN, infinity, -1,
+   // 0 and the largest float; counts to 0 and 2^31 - 1 (and -1); 99 for a
+   // frame past any sheet and a mode past its list. Flags and bytes to 0,
+   // 1, 2 and 255.
+   std::vector<std::string> walkPatches(U32 size)
+   {
+      auto word = [](U32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+      auto real = [](F32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+      if (size == 4)
+         return {real(std::numeric_limits<F32>::quiet_NaN()), real(std::numeric_limits<F32>::infinity()), real(-1.0f),
+                 word(0), real(FLT_MAX), word(0x7FFFFFFFu), word(0xFFFFFFFFu), word(99)};
+      if (size == 2)
+         return {std::string(2, '\0'), std::string("\xFF\x7F", 2), std::string("\xFF\xFF", 2)};
+      return {std::string(1, '\0'), std::string(1, '\1'), std::string(1, '\2'), std::string(1, '\xFF')};
+   }
+}
+
+// The walk runs as a suite of its own, beside the others.
+class LevelValueWalk : public LevelRoundTrip
+{
+};
+
+// A level of one object of every 2D kind (taken from the class registry),
+// saved, then every value of the file changed in turn to one no value may
+// hold: the load returns, says what it left out, and every object that does
+// not hold the changed value comes back. Each value takes two patches (a
+// rotation through the list, so every patch meets every kind of field) and
+// every seventh value all of them: every value is reached at a cost that
+// stays near a minute under the sanitizers. VELMIRA_LEVEL_WALK=all gives
+// every value every patch (about three times the loads).
+TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
+{
+   if (!startMedia())
+      GTEST_SKIP() << "no offscreen GL context or font";
+   offscreen::writePng("game/vwsheet.png", 96, 16, [](U32 x, U32) { return ColorI(U8(40 * (x / 16)), 90, 200, 255); });
+   offscreen::writePng("game/vwbackdrop.png", 40, 30, [](U32 x, U32 y) { return ColorI(U8(x), U8(y), 40, 255); });
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   Con::evalString("datablock k2dImageMapDatablock(K2DVwSheet) { imageName = \"game/vwsheet\"; cellWidth = 16; "
+                   "cellHeight = 16; };"
+                   "datablock k2dAnimationDatablock(K2DVwRun) { imageMap = K2DVwSheet; animationFrames = \"0 1 2\"; "
+                   "animationTime = 0.5; animationCycle = true; };"
+                   "datablock k2dImageMapDatablock(K2DVwFull) { imageName = \"game/vwbackdrop\"; imageMode = FULL; };"
+                   "datablock k2dChunkedImageDatablock(K2DVwBackdrop) { imageName = \"game/vwbackdrop\"; };"
+                   "datablock k2dFontDatablock(K2DVwFont) { faceName = \"DejaVu Sans\"; };");
+   ASSERT_NE(Sim::lookupObject("K2DVwFont"), nullptr);
+
+   // One object of every kind, each of its own graph group (the mark it is
+   // known by after a load); the scene's tile map holds the layers.
+   k2dSceneGraph* graph = makeGraph("K2DVwLevel");
+   k2dTileMap* map = graph->getGlobalTileMap();
+   ASSERT_NE(map, nullptr);
+   k2dSceneObject* rider = nullptr;
+   std::vector<std::string> kinds;
+   for (AbstractClassRep* rep : numberwalk::classes([](AbstractClassRep* r) {
+           return numberwalk::derivesFrom(r, "k2dSceneObject") && !numberwalk::definedByTests(r->getClassName());
+        }))
+   {
+      const std::string kind = rep->getClassName();
+      kinds.push_back(kind);
+      if (kind == "k2dTileLayer")
+         continue;   // the map's layers below
+      k2dSceneObject* object = kind == "k2dTileMap" ? map : dynamic_cast<k2dSceneObject*>(AbstractClassRep::instantiate(kind.c_str()));
+      ASSERT_NE(object, nullptr) << kind;
+      if (object != map)
+      {
+         ASSERT_TRUE(object->addToSim()) << kind;
+         graph->addToScene(object);
+      }
+      object->setPosition(Point2F(F32(kinds.size()) * 10.0f, -5.0f));
+      object->getPhysics().setLinearVelocity(k2dVector(1.0f, 0.5f));
+      if (auto* sprite = dynamic_cast<k2dStaticSprite*>(object))
+         ASSERT_TRUE(sprite->setImageMap("K2DVwSheet", 4));
+      else if (auto* animated = dynamic_cast<k2dAnimatedSprite*>(object))
+         ASSERT_TRUE(animated->playAnimation("K2DVwRun", false, -1, false));
+      else if (auto* chunked = dynamic_cast<k2dChunkedSprite*>(object))
+      {
+         ASSERT_TRUE(chunked->setChunkedImage("K2DVwBackdrop"));
+         chunked->setRepeat(2, 3);
+      }
+      else if (auto* scroller = dynamic_cast<k2dScroller*>(object))
+      {
+         ASSERT_TRUE(scroller->setImageMap("K2DVwFull"));
+         scroller->setScroll(2.5f, 1.0f);
+      }
+      else if (auto* text = dynamic_cast<k2dTextObject*>(object))
+      {
+         ASSERT_TRUE(text->setFont("K2DVwFont"));
+         text->setText("Level", 0.0f);
+      }
+      else if (auto* vector = dynamic_cast<k2dShapeVector*>(object))
+         ASSERT_TRUE(vector->setPolyCustom(3, "-1 -1 1 -1 0 1"));
+      else if (auto* shape = dynamic_cast<k2dShape3D*>(object))
+         ASSERT_TRUE(shape->setShapeRotation(Point3F(0.3f, 1.1f, -0.7f)));
+      else if (auto* effect = dynamic_cast<k2dParticleEffect*>(object))
+      {
+         effect->addEmitter(nullptr);
+         effect->getEmitter(0)->graph(k2dParticleEmitter::QuantityBase).setDataKeyValue(0, 20.0f);
+         effect->setEffectLifeMode(k2dParticleEffect::ModeCycle, 2.0f);
+      }
+      else if (auto* path = dynamic_cast<k2dPath*>(object))
+      {
+         path->addNode(0, 0, 0, 10, -1);
+         path->addNode(50, 0, 30, 20, -1);
+         path->addNode(50, 50, 0, 10, -1);
+         path->setPathType(k2dPath::CATMULL);
+         rider = makeObject(graph, 0, 0);
+         path->attachObject(rider, 20.0f, 1, true, 0, 2, k2dPath::WRAP, 0, true);
+      }
+      else if (object == map)
+      {
+         k2dTileLayer* layer = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(4, 3, 8, 8))));
+         ASSERT_NE(layer, nullptr);
+         for (U32 x = 0; x < 4; x++)
+            ASSERT_TRUE(layer->setStaticTile(x, 0, "K2DVwSheet", x + 2));
+         ASSERT_TRUE(layer->setAnimatedTile(0, 1, "K2DVwRun", false));
+         ASSERT_NE(layer->setActiveTile(1, 1, "k2dTestTile", ""), 0);
+         const k2dVector ramp[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(1, -1)};
+         ASSERT_TRUE(layer->setTileCollisionActive(2, 0, true));
+         ASSERT_TRUE(layer->setTileCollisionPolyCustom(2, 0, 3, ramp));
+         ASSERT_TRUE(layer->setTileScript(3, 0, "onCoin"));
+         layer->setPanPosition(2, 1);
+         ASSERT_NE(map->createTileLayer(2, 2, 5, 5), 0);
+      }
+   }
+   EXPECT_NE(std::find(kinds.begin(), kinds.end(), "k2dTileLayer"), kinds.end());
+   // A child mounted on a body, and the path's rider.
+   k2dSceneObject* body = makeObject(graph, -20, 10);
+   k2dSceneObject* child = makeObject(graph, -20, 12);
+   ASSERT_NE(child->mount(body, k2dVector(0.2f, 0.5f), 3.0f, true, true, false, false), -1);
+   steps(graph, 5);
+
+   // The file as written, value by value, and the objects it lists.
+   std::vector<k2dSceneObject*> listed;
+   for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+      if (!o->mIsChild)
+         listed.push_back(o);
+   ASSERT_LE(listed.size(), 32u);
+   for (size_t i = 0; i < listed.size(); i++)
+      listed[i]->setGroup(S32(i));
+   K2DWrittenValues written;
+   graph->processSafeDeletes(true);
+   ASSERT_TRUE(graph->saveStream(written, graph->nextSerialiseId(), 1));
+   ASSERT_TRUE(graph->saveScene("walk/level.scn"));
+   ASSERT_EQ(testutil::readFile("walk/level.scn"), written.bytes);
+   std::vector<std::pair<std::string, S32>> marks;
+   for (k2dSceneObject* o : listed)
+      marks.emplace_back(o->getClassName(), o->getGraphGroup());
+
+   // Each object begins with its class name and its reference number; the
+   // header's object count is structure, as are tags, versions and texts.
+   std::vector<K2DLevelValue> values;
+   const std::vector<K2DWrittenValues::Write>& w = written.writes;
+   size_t object = 0;
+   S32 holder = -1;
+   for (size_t i = 0; i < w.size(); i++)
+   {
+      const char* b = written.bytes.data() + w[i].at;
+      const bool text = w[i].size == 1 && i + 1 < w.size() && w[i + 1].size == U32(U8(b[0])) && U8(b[0]) > 0 &&
+                        w[i + 1].size != 1 && w[i + 1].size != 2 && w[i + 1].size != 4;
+      if (object < listed.size() && text && std::string(b + 1, w[i + 1].size) == listed[object]->getClassName())
+         holder = S32(object++);
+      if (text)
+      {
+         i++;
+         continue;
+      }
+      if (w[i].size == 4 && isWalkTag(b))
+      {
+         i++;   // and its version
+         continue;
+      }
+      if ((w[i].size == 1 || w[i].size == 2 || w[i].size == 4) && w[i].at != 8 + 40)
+         values.push_back({w[i].at, w[i].size, holder});
+   }
+   ASSERT_EQ(object, listed.size());
+
+   // The level as it loads untouched: the objects by their marks.
+   k2dSceneGraph* loaded = makeGraph("K2DVwLoaded");
+   auto loadedMarks = [&] {
+      std::multiset<std::pair<std::string, S32>> set;
+      for (k2dSceneObject* o = loaded->firstObject(); o && o != loaded->getListHead(); o = o->mSceneNext)
+         if (!o->mIsChild)
+            set.emplace(o->getClassName(), o->getGraphGroup());
+      return set;
+   };
+   ASSERT_TRUE(loaded->loadScene("walk/level.scn"));
+   using Marks = std::multiset<std::pair<std::string, S32>>;
+   ASSERT_EQ(loadedMarks(), Marks(marks.begin(), marks.end()));
+
+   contest::CapturedOutput out;
+   U32 loads = 0;
+   const char* walk = std::getenv("VELMIRA_LEVEL_WALK");
+   const bool everyPatch = walk && std::strcmp(walk, "all") == 0;
+   const auto began = std::chrono::steady_clock::now();
+   for (size_t v = 0; v < values.size(); v++)
+   {
+      const K2DLevelValue& value = values[v];
+      const std::vector<std::string> patches = walkPatches(value.size);
+      for (size_t p = 0; p < patches.size(); p++)
+      {
+         if (!everyPatch && v % 7 != 0 && p != v % patches.size() && p != (v + 3) % patches.size())
+            continue;
+         std::string bytes = written.bytes;
+         if (bytes.compare(value.at, value.size, patches[p]) == 0)
+            continue;
+         bytes.replace(value.at, value.size, patches[p]);
+         testutil::writeFile("walk/edit.scn", bytes);
+         gResourceManager->forget("walk/edit.scn");
+         out.clear();
+         loads++;
+         const std::string where = "value at byte " + std::to_string(value.at) + " (object " +
+                                   std::to_string(value.holder) + "), patch " + std::to_string(p);
+         ASSERT_TRUE(loaded->loadScene("walk/edit.scn")) << where;
+         const Marks back = loadedMarks();
+         U32 missing = 0;
+         for (size_t o = 0; o < marks.size(); o++)
+         {
+            const bool there = back.count(marks[o]) > 0;
+            missing += !there;
+            EXPECT_TRUE(there || S32(o) == value.holder) << where << ": " << marks[o].first << " lost";
+         }
+         if (missing > 0)
+         {
+            EXPECT_FALSE(out.messages().empty()) << where << ": left out without a word";
+         }
+         // The level plays a step as loaded.
+         loaded->integrateStep(1.0f / 60.0f, &stats);
+         loaded->processSafeDeletes(true);
+         if (HasFailure())
+            return;
+      }
+   }
+   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+   std::printf("walked %zu values of %zu objects (%zu kinds): %u loads in %.1f s\n", values.size(), listed.size(),
+               kinds.size(), loads, seconds);
 }

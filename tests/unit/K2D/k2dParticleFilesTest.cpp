@@ -339,8 +339,8 @@ TEST_F(ParticleFiles, K2DEmitterFilesHoldOneEmitterWithoutParticles)
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadEmitter() - The emitter is not part of a Scene!"));
    EXPECT_FALSE(target->loadEmitter("fx/none.emt"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadEmitter() - Could not Open File 'fx/none.emt' for Emitter Load."));
-   EXPECT_FALSE(target->saveEmitter("/tmp/absolute.emt"));
-   EXPECT_TRUE(out.saw("k2dParticleEmitter::saveEmitter() - Could not open File '/tmp/absolute.emt' for Emitter Save."));
+   EXPECT_FALSE(target->saveEmitter("../outside.emt"));
+   EXPECT_TRUE(out.saw("k2dParticleEmitter::saveEmitter() - Could not open File '../outside.emt' for Emitter Save."));
    testutil::writeFile("fx/effect-not-emitter.emt", "2DPF\x02\0\0\0");
    EXPECT_FALSE(target->loadEmitter("fx/effect-not-emitter.emt"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadStream() - Invalid Stream Header ID!"));

@@ -458,6 +458,10 @@ TEST_F(SceneFiles, K2DSceneSaveLoadSaveIsByteIdentical)
    EXPECT_EQ(fourth->firstObject()->getMountParent(), nullptr);
 }
 
+// A scene file makes only scene objects, and what it cannot read costs only
+// the object that holds it: a class that is no scene object, physics
+// settings no scene uses and an object count past the file's bytes leave
+// the rest loaded, and a file cut short keeps the objects before the cut.
 TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
 {
    k2dSceneGraph* graph = makeGraph();
@@ -475,6 +479,7 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
       const char* label;
       std::string bytes;
       const char* message;
+      bool mapKept;
    };
    std::string otherClass =
       good.substr(0, countAt + 4) + k2dtest::StreamBytes().text("ScriptObject").raw(good.substr(countAt + 4 + 11)).data;
@@ -487,35 +492,78 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
    const S32 iterations = 5000;
    std::memcpy(&manySteps[8 + 36], &iterations, 4);
    Case cases[] = {
-      {"other class", otherClass, "k2dSceneGraph::loadScene() - Could not create Classname 'ScriptObject' for Scene-Load."},
-      {"graph class", graphClass, "k2dSceneGraph::loadScene() - Could not create Classname 'k2dSceneGraph' for Scene-Load."},
-      {"huge count", hugeCount, nullptr},
-      {"many steps", manySteps, "k2dSceneGraph::loadStream() - Invalid physics settings (0.500000/80.000000/5000)!"},
-      {"truncated", truncated, "k2dSceneGraph::loadScene() - Could not read object-class 'k2dSceneObject' for Scene-Load."},
+      {"other class", otherClass, "k2dSceneGraph::loadScene() - Could not create Classname 'ScriptObject' for Scene-Load.",
+       false},
+      {"graph class", graphClass, "k2dSceneGraph::loadScene() - Could not create Classname 'k2dSceneGraph' for Scene-Load.",
+       false},
+      {"huge count", hugeCount, "k2dSceneGraph::loadScene() - Object count 2130706434 is more than the Scene-File holds!",
+       true},
+      {"many steps", manySteps, "k2dSceneGraph::loadStream() - Invalid physics settings (0.500000/80.000000/5000)!", true},
+      {"truncated", truncated,
+       "k2dSceneGraph::loadScene() - Object #2 of class 'k2dSceneObject' could not be read whole (a value out of "
+       "range, or the file cut short); it is left out of the Scene-Load.",
+       true},
    };
    for (const Case& c : cases)
    {
       testutil::writeFile("bad.scn", c.bytes);
       gResourceManager->forget("bad.scn");
       k2dSceneGraph* target = makeGraph();
+      const S32 ownIterations = target->getPhysicsMaxIterations();
       const SimId before = simtest::make<SimObject>()->getId();
       contest::CapturedOutput out;
-      EXPECT_FALSE(target->loadScene("bad.scn")) << c.label;
-      if (c.message)
+      EXPECT_TRUE(target->loadScene("bad.scn")) << c.label;
+      EXPECT_TRUE(out.saw(c.message)) << c.label << ": " << (out.texts().empty() ? "" : out.texts().back());
+      EXPECT_EQ(target->getPhysicsMaxIterations(), ownIterations) << c.label;
+      target->processSafeDeletes(true);
+      // The object comes back, and the map unless it is what was bad.
+      const bool objectKept = std::string(c.label) != "truncated";
+      EXPECT_EQ(target->getChildCount(), U32(objectKept) + U32(c.mapKept)) << c.label;
+      EXPECT_EQ(target->getGlobalTileMap() != nullptr, c.mapKept) << c.label;
+      if (objectKept)
       {
-         EXPECT_TRUE(out.saw(c.message)) << c.label;
+         bool found = false;
+         for (k2dSceneObject* o : listOf(target))
+            found = found || o->getPosition() == Point2F(1, 2);
+         EXPECT_TRUE(found) << c.label;
       }
-      EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Could not read SceneGraph contents from file 'bad.scn' for "
-                          "Scene-Load."))
-         << c.label;
-      EXPECT_EQ(target->getChildCount(), 0u) << c.label;
-      // Nothing the failed load made stays registered.
+      // Nothing the load left out stays registered.
       for (SimId id = before + 1; id < before + 8; id++)
       {
-         SimObject* left = Sim::objectById(id);
-         EXPECT_TRUE(left == nullptr || left == target) << c.label << " " << (left ? left->getClassName() : "");
+         k2dSceneObject* left = dynamic_cast<k2dSceneObject*>(Sim::objectById(id));
+         EXPECT_TRUE(left == nullptr || left->getSceneGraph() == target) << c.label << " " << left->getClassName();
       }
    }
+}
+
+// A file of objects that all fail to read is looked through for the next
+// object at most 64 times: then the rest of it is left out with a line, so
+// its cost stays a small multiple of one read.
+TEST_F(SceneFiles, K2DSceneFileLooksForTheNextObjectABoundedNumberOfTimes)
+{
+   k2dSceneGraph* graph = makeBareGraph();
+   for (int i = 0; i < 70; i++)
+      makeObject(graph, F32(i), 0);
+   ASSERT_TRUE(graph->saveScene("many.scn"));
+   std::string bytes = testutil::readFile("many.scn");
+   // Every object's collision polygon of no points.
+   U32 patched = 0;
+   for (size_t at = bytes.find("2DPM"); at != std::string::npos; at = bytes.find("2DPM", at + 4), patched++)
+      std::memset(&bytes[at + 8], 0, 4);
+   ASSERT_EQ(patched, 70u);
+   testutil::writeFile("many.scn", bytes);
+   gResourceManager->forget("many.scn");
+   k2dSceneGraph* target = makeBareGraph();
+   contest::CapturedOutput out;
+   EXPECT_TRUE(target->loadScene("many.scn"));
+   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Object #64 of class 'k2dSceneObject' could not be read whole (a "
+                       "value out of range, or the file cut short); it is left out of the Scene-Load."));
+   EXPECT_FALSE(out.saw("k2dSceneGraph::loadScene() - Object #66 of class 'k2dSceneObject' could not be read whole (a "
+                        "value out of range, or the file cut short); it is left out of the Scene-Load."));
+   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - More than 64 objects of the Scene-File could not be read; the "
+                       "rest of it is left out."));
+   target->processSafeDeletes(true);
+   EXPECT_EQ(target->getChildCount(), 0u);
 }
 
 TEST_F(SceneFiles, K2DObjectsMovedBetweenGraphsAreSavedWhole)
@@ -576,14 +624,20 @@ TEST_F(SceneFiles, K2DSceneAndCopyWritersRefuseUnsafePaths)
    k2dSceneObject* object = makeObject(graph, 1, 1);
    const std::string outside = (std::filesystem::temp_directory_path() / "velmira-unsafe.scn").string();
    std::filesystem::remove(outside);
-   for (const std::string& path : {outside, std::string("../escaped.scn"), std::string("a/../../escaped.scn")})
+   for (const std::string& path :
+        {std::string("/../escaped.scn"), std::string("../escaped.scn"), std::string("a/../../escaped.scn")})
    {
       contest::CapturedOutput out;
       EXPECT_FALSE(graph->saveScene(path.c_str())) << path;
-      EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '" + path + "' for Scene-Save.")) << path;
+      const std::string shown = path[0] == '/' ? path.substr(1) : path;
+      EXPECT_TRUE(out.saw("k2dSceneGraph::saveScene() - Could not open File '" + shown + "' for Scene-Save.")) << path;
       EXPECT_FALSE(object->saveCopy(path.c_str())) << path;
-      EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Could not open File '" + path + "' for Copy.")) << path;
+      EXPECT_TRUE(out.saw("k2dSceneObject::saveCopy() - Could not open File '" + shown + "' for Copy.")) << path;
    }
+   // A full path names a file of the game, never one outside it.
+   EXPECT_TRUE(graph->saveScene(outside.c_str()));
+   EXPECT_TRUE(object->saveCopy(outside.c_str()));
+   EXPECT_TRUE(std::filesystem::exists(outside.substr(1)));
    EXPECT_FALSE(std::filesystem::exists(outside));
    EXPECT_FALSE(std::filesystem::exists("../escaped.scn"));
    EXPECT_TRUE(graph->saveScene("inside/ok.scn"));

@@ -10,6 +10,7 @@
 #include "K2D/k2dAnimationController.h"
 #include "K2D/k2dAnimationDatablock.h"
 #include "K2D/k2dGunTurret.h"
+#include "K2D/k2dStaticSprite.h"
 #include "K2D/k2dTestTile.h"
 #include "K2D/k2dTileLayer.h"
 #include "K2D/k2dTileMap.h"
@@ -285,6 +286,86 @@ TEST_F(TileFileTest, K2DMapFileRoundTripKeepsEveryKindOfTile)
    EXPECT_STREQ(cb->getTileTypeText(0, 0), "static TfStrip 3");
 }
 
+// A level saved with a tile sheet of six cells and loaded after the sheet
+// was cut to four (its cells made wider): every object comes back, and the
+// tiles on the frames the sheet lost show its last frame, as a frame past
+// the end is drawn, keeping their own (a later save loses nothing). With the
+// sheet gone, its tiles are left out with a line and the rest loads.
+TEST_F(TileFileTest, K2DLevelLoadsWholeAfterItsTileSheetLostCells)
+{
+   writePng("game/tfsix.png", 96, 16,
+            [](U32 x, U32) { return ColorI(U8(40 * (x / 16) + 20), U8(220 - 35 * (x / 16)), 90, 255); });
+   const char* const sheet = "imageName = \"game/tfsix\"; cellHeight = 16; filterMode = NONE; cellWidth = ";
+   ASSERT_TRUE(declare<k2dImageMapDatablock>("k2dImageMapDatablock", "TfSix", std::string(sheet) + "16;"));
+   k2dTileLayer* row = dynamic_cast<k2dTileLayer*>(Sim::findObject(SimId(map->createTileLayer(6, 1, 10, 10))));
+   ASSERT_TRUE(row);
+   row->setSize(Point2F(60, 10));
+   row->setPosition(Point2F(30, 5));
+   for (U32 x = 0; x < 6; x++)
+      ASSERT_TRUE(row->setStaticTile(x, 0, "TfSix", x)) << x;
+   k2dStaticSprite* sprite = simtest::make<k2dStaticSprite>();
+   graph->addToScene(sprite);
+   ASSERT_TRUE(sprite->setImageMap("TfSix", 5));
+   for (int i = 0; i < 9; i++)
+   {
+      k2dSceneObject* object = simtest::make<k2dSceneObject>();
+      graph->addToScene(object);
+      object->setPosition(Point2F(F32(i), 40));
+   }
+   ASSERT_TRUE(graph->saveScene("tiles/level.scn"));
+   const U32 saved = graph->getChildCount();
+   ASSERT_EQ(saved, 12u);   // the map and its layer, the sprite, nine objects
+
+   // The sheet's cells made wider: four of them.
+   Con::evalString("TfSix.delete();");
+   k2dImageMapDatablock* cut = declare<k2dImageMapDatablock>("k2dImageMapDatablock", "TfSix", std::string(sheet) + "24;");
+   ASSERT_TRUE(cut);
+   ASSERT_EQ(cut->getFrameCount(), 4u);
+   k2dSceneGraph* second = simtest::make<k2dSceneGraph>();
+   contest::CapturedOutput out;
+   ASSERT_TRUE(second->loadScene("tiles/level.scn"));
+   EXPECT_EQ(second->getChildCount(), saved);
+   EXPECT_TRUE(out.saw("k2dTileLayer::loadStream() - 2 tile(s) name a frame their k2dImageMapDatablock Datablock "
+                       "does not have (first: frame 4 of 'TfSix' at 4, 0); they show its last frame."));
+   k2dTileMap* loaded = second->getGlobalTileMap();
+   ASSERT_TRUE(loaded);
+   ASSERT_EQ(loaded->getTileLayerCount(), 1u);
+   k2dTileLayer* back = loaded->getTileLayerObject(0);
+   for (U32 x = 0; x < 6; x++)
+      EXPECT_EQ(std::string(back->getTileTypeText(x, 0)), "static TfSix " + std::to_string(x)) << x;
+   // Drawn: the tiles past the cut show the last frame, as the tile on it.
+   second->integrateStep(1.0f / 60.0f, nullptr);
+   glClearColor(0, 0, 0, 1);
+   glClear(GL_COLOR_BUFFER_BIT);
+   second->drawScene(RectF(0, 0, kSize, kSize), 0xFFFFFFFF, 0xFFFFFFFF, nullptr);
+   glFinish();
+   const Pixel last = worldPixel(35, 5);
+   EXPECT_FALSE(nearPixel(last, 0, 0, 0)) << last;
+   for (int x : {45, 55})
+   {
+      const Pixel p = worldPixel(x, 5);
+      EXPECT_TRUE(nearPixel(p, last.r, last.g, last.b)) << x << " " << p << " " << last;
+   }
+   EXPECT_FALSE(nearPixel(worldPixel(25, 5), last.r, last.g, last.b));
+   // Saved again, the tiles keep their frames.
+   ASSERT_TRUE(second->saveScene("tiles/again.scn"));
+   k2dSceneGraph* again = simtest::make<k2dSceneGraph>();
+   ASSERT_TRUE(again->loadScene("tiles/again.scn"));
+   ASSERT_TRUE(again->getGlobalTileMap());
+   EXPECT_STREQ(again->getGlobalTileMap()->getTileLayerObject(0)->getTileTypeText(5, 0), "static TfSix 5");
+
+   // The sheet gone: its tiles are left out, everything else comes back.
+   Con::evalString("TfSix.delete();");
+   k2dSceneGraph* third = simtest::make<k2dSceneGraph>();
+   out.clear();
+   ASSERT_TRUE(third->loadScene("tiles/level.scn"));
+   EXPECT_EQ(third->getChildCount(), saved);
+   EXPECT_TRUE(out.saw("k2dTileLayer::loadStream() - 6 tile(s) name no valid k2dImageMapDatablock or "
+                       "k2dAnimationDatablock Datablock (first: 'TfSix' at 0, 0); they are left out."));
+   ASSERT_TRUE(third->getGlobalTileMap());
+   EXPECT_STREQ(third->getGlobalTileMap()->getTileLayerObject(0)->getTileTypeText(2, 0), "");
+}
+
 TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
 {
    k2dTileLayer* l = layer(map, 2, 2);
@@ -359,7 +440,7 @@ TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
    EXPECT_EQ(testutil::readFile("bad/empty.tmap"), "");
    EXPECT_FALSE(map->saveTileMap("../outside.tmap"));
    EXPECT_TRUE(out.saw("k2dTileMap::saveTileMap() - Could not open File '../outside.tmap' for TileMap Save."));
-   EXPECT_FALSE(l->saveTileLayer("/tmp/outside.tlay"));
+   EXPECT_FALSE(l->saveTileLayer("../outside.tlay"));
    unchanged("saves");
 }
 

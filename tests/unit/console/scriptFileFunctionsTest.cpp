@@ -402,7 +402,9 @@ TEST_F(ScriptFileFunctionsTest, NamesPathsAndFolders)
    EXPECT_EQ(call({"fileSize", "game/nothere.txt"}), "-1");
    EXPECT_EQ(call({"isWriteableFileName", "game/readme.txt"}), "1");
    EXPECT_EQ(call({"isWriteableFileName", "game/new.txt"}), "1");
-   EXPECT_EQ(call({"isWriteableFileName", "/etc/passwd"}), "0");
+   // A leading '/' names the game's folder: the game's own etc/passwd.
+   EXPECT_EQ(call({"isWriteableFileName", "/etc/passwd"}), "1");
+   EXPECT_EQ(call({"isWriteableFileName", "/../x.txt"}), "0");
    EXPECT_EQ(call({"isWriteableFileName", "c:/x.txt"}), "0");
    EXPECT_EQ(call({"isWriteableFileName", "../x.txt"}), "0");
 
@@ -426,7 +428,7 @@ TEST_F(ScriptFileFunctionsTest, NamesPathsAndFolders)
    contest::CapturedOutput out;
    testutil::writeFile("../outside.txt", "keep");
    EXPECT_EQ(call({"fileDelete", "../outside.txt"}), "0");
-   EXPECT_EQ(call({"fileDelete", (fs::current_path() / "game/readme.txt").string()}), "0");
+   EXPECT_EQ(call({"fileDelete", "/../outside.txt"}), "0");
    EXPECT_EQ(call({"createPath", "../madeOutside/x"}), "0");
    EXPECT_EQ(call({"pathCopy", "game/readme.txt", "../copiedOutside.txt"}), "0");
    EXPECT_EQ(call({"pathCopy", "../outside.txt", "game/stolen.txt"}), "0");
@@ -437,6 +439,14 @@ TEST_F(ScriptFileFunctionsTest, NamesPathsAndFolders)
    EXPECT_FALSE(fs::exists("../copiedOutside.txt"));
    EXPECT_FALSE(fs::exists("game/stolen.txt"));
    fs::remove("../outside.txt");
+   // A full path inside the game's folder, or one with a leading '/', names
+   // the game's own file, as it does for reading.
+   testutil::writeFile("game/byPath.txt", "x");
+   EXPECT_EQ(call({"fileDelete", (fs::current_path() / "game/byPath.txt").string()}), "1");
+   EXPECT_FALSE(fs::exists("game/byPath.txt"));
+   testutil::writeFile("game/bySlash.txt", "x");
+   EXPECT_EQ(call({"fileDelete", "/game/bySlash.txt"}), "1");
+   EXPECT_FALSE(fs::exists("game/bySlash.txt"));
 }
 
 TEST_F(ScriptFileFunctionsTest, QuitRestartAndWebPages)

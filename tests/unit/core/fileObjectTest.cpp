@@ -99,10 +99,15 @@ TEST_F(FileObjectTest, WritesAndAppendsLines)
    EXPECT_EQ(testutil::readFile("out/log.txt"), "line one\r\nline two\r\nline three\r\n");
 
    // Writes stay inside the game's folders, and need a folder.
-   const char* refused[] = {"../escape.txt", "/tmp/velmira_abs.txt", "top.txt", "out/../../escape.txt"};
+   const char* refused[] = {"../escape.txt", "top.txt", "out/../../escape.txt", "/../escape.txt"};
    for (const char* path : refused)
       EXPECT_EQ(call("openForWrite", {path}), "0") << path;
    EXPECT_FALSE(std::filesystem::exists("../escape.txt"));
+   // A leading '/' names the game's own folder, as it does for reading.
+   EXPECT_EQ(call("openForWrite", {"/tmp/velmira_abs.txt"}), "1");
+   call("writeLine", {"inside"});
+   call("close");
+   EXPECT_EQ(testutil::readFile("tmp/velmira_abs.txt"), "inside\r\n");
    EXPECT_FALSE(std::filesystem::exists("/tmp/velmira_abs.txt"));
 }
 
