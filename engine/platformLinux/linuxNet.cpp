@@ -766,7 +766,7 @@ void Sockets::pollDatagrams()
       if (std::size_t(count) > sizeof(record.data))
       {
          // Another host may send these without end (remoteLineScope.h).
-         Con::RemoteLineScope scope;
+         Con::RemoteLineScope scope(&sender);
          char text[MaxAddressText];
          formatAddress(sender, text);
          Con::error("Sockets::pollDatagrams - datagram of %d bytes from %s is longer than %d bytes; dropped.",
