@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/hostLedger.h"
+#include "console/remoteLineScope.h"
 #include "console/telnetConsole.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,22 @@ namespace
    const std::string kBanner = std::string("Velmira Telnet Remote Console\r\n\r\nEnter Password:") + '\0';
    const std::string kNope = "Nope... try agian.\r\nEnter Password:";
 
+   // Ends every series of limited remote lines (remoteLineScope.h), so the
+   // next telnet line of each kind is printed whole: what an earlier test in
+   // the process caused is not counted against the next one.
+   void endRemoteLineSeries()
+   {
+      Con::reportRemoteLines(true);   // prints what is counted
+      Con::reportRemoteLines(true);   // nothing counted since: the series end
+   }
+
    class NetworkTelnetConsole : public ::testing::Test
    {
    protected:
       void SetUp() override
       {
          contest::ensureConsole();
+         endRemoteLineSeries();
          HostLedger::clear();
          Con::writeVariable("Pref::Net::BindAddress", "");
          Con::writeVariable("Con::Prompt", "> ");
@@ -35,6 +46,7 @@ namespace
       {
          TelnetConsole::shutDown();
          Sockets::shutdown();
+         endRemoteLineSeries();
          HostLedger::clear();
       }
 

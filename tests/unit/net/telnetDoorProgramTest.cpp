@@ -38,14 +38,16 @@ namespace telnetdoortest
       return info.param.name;
    }
 
-   // One login of the administrator: the password, a command, its answer.
+   // One login of the administrator: the password, a command, its answer,
+   // each awaited up to 20 s (a game built with the sanitizers on a loaded
+   // machine answers several times slower).
    bool logIn(U16 port, int n, std::string* seen)
    {
       nettest::TcpClient admin;
       if (!admin.connectTo(port))
          return false;
       auto waitFor = [&](const std::string& text) {
-         for (int i = 0; i < 500 && admin.received().find(text) == std::string::npos; i++)
+         for (int i = 0; i < 2000 && admin.received().find(text) == std::string::npos; i++)
             if (!admin.readAvailable(10))
                break;
          return admin.received().find(text) != std::string::npos;
@@ -63,7 +65,7 @@ class TelnetDoor : public ::testing::TestWithParam<telnetdoortest::Door>
 };
 
 // Ten logins, a little over a second apart, while the other host holds its
-// connections: at least nine get in.
+// connections (for 24 s, longer than the logins take): at least nine get in.
 TEST_P(TelnetDoor, TheAdministratorLogsIn)
 {
    const telnetdoortest::Door& door = GetParam();
@@ -77,7 +79,7 @@ TEST_P(TelnetDoor, TheAdministratorLogsIn)
       << game.out();
 
    std::vector<std::string> args = {"python3", std::string(VELMIRA_TEST_SOURCE_DIR) + "/unit/net/hostilePeer.py",
-                                    "--server-port", "0", "--telnet-port", std::to_string(port), "--seconds", "16"};
+                                    "--server-port", "0", "--telnet-port", std::to_string(port), "--seconds", "24"};
    args.insert(args.end(), door.args.begin(), door.args.end());
    proctest::Running hostile;
    ASSERT_TRUE(hostile.start(dir.path(), args, "", "/usr/bin/env"));
