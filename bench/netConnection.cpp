@@ -363,6 +363,10 @@ int main()
    Con::writeIntVariable("pref::Net::PacketRateToServer", 32);
    Con::writeIntVariable("pref::Net::PacketRateToClient", 32);
    Con::writeIntVariable("pref::Net::PacketSize", 450);
+   // The server trusts its one client: what a host may send is not the
+   // measure here.
+   Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", NetConnection::MaxClientEventsPerSecondLimit);
+   Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", NetConnection::MaxClientBytesPerSecondLimit);
    enet_initialize();
 
    const U32 messages = 4000;

@@ -1,13 +1,24 @@
 #include "console/remoteLineScope.h"
 
 #include "console/console.h"
+#include "console/hostLedger.h"
 #include "platform/platform.h"
+#include "platform/platformNet.h"
 #include "platform/platformString.h"
 
 #include <cstring>
 
 namespace
 {
+   // One host of a kind's series and the lines it caused there, with the
+   // text of its first one.
+   struct LineHost
+   {
+      TransportAddress host = {};
+      U32 count = 0;
+      char text[Con::RemoteLineTextSize] = {};
+   };
+
    struct LineKind
    {
       const char* format = nullptr;
@@ -18,6 +29,10 @@ namespace
       U32 lastSeen = 0;
       U32 unreported = 0;    // lines counted since windowStart
       char text[Con::RemoteLineTextSize] = {};
+      // The likeliest hosts of the lines counted (a frequent-items tally: a
+      // host's count never exceeds its lines, and a host with more than a
+      // fifth of them keeps a slot).
+      LineHost hosts[Con::RemoteLineHosts];
    };
 
    // The kinds are touched on the main thread only (the scopes are opened
@@ -27,6 +42,8 @@ namespace
    U32 gKindCount = 0;
    thread_local U32 tScopeDepth = 0;
    thread_local bool tReporting = false;
+   thread_local const TransportAddress* tHost = nullptr;
+   thread_local bool tHostProven = false;
 
    void printAt(S32 level, S32 type, const char* format, ...) __attribute__((format(printf, 3, 4)));
    void printAt(S32 level, S32 type, const char* format, ...)
@@ -45,14 +62,57 @@ namespace
          return;
       if (kind.unreported)
       {
+         const LineHost* most = nullptr;
+         for (const LineHost& candidate : kind.hosts)
+            if (candidate.count && (!most || candidate.count > most->count))
+               most = &candidate;
+         U32 seconds = (now - kind.windowStart + 999) / 1000;
          tReporting = true;
-         printAt(kind.level, kind.type, "%u more like this in the last %u s: %s", kind.unreported,
-                 (now - kind.windowStart + 999) / 1000, kind.text);
+         if (most)
+         {
+            char host[HostLedger::HostTextSize];
+            HostLedger::formatHost(most->host, host, sizeof(host));
+            printAt(kind.level, kind.type, "%u more like this in the last %u s, %u from %s: %s", kind.unreported,
+                    seconds, most->count, host, most->text);
+         }
+         else
+            printAt(kind.level, kind.type, "%u more like this in the last %u s: %s", kind.unreported, seconds,
+                    kind.text);
          tReporting = false;
       }
       kind.inSeries = kind.unreported != 0;
       kind.unreported = 0;
       kind.windowStart = now;
+      for (LineHost& candidate : kind.hosts)
+         candidate.count = 0;
+   }
+
+   // Tallies a counted line of the scope's host.
+   void tallyHost(LineKind& kind, const char* format, va_list args)
+   {
+      if (!tHost)
+         return;
+      LineHost* free = nullptr;
+      for (LineHost& candidate : kind.hosts)
+      {
+         if (candidate.count && HostLedger::sameHost(candidate.host, *tHost))
+         {
+            candidate.count++;
+            return;
+         }
+         if (!candidate.count && !free)
+            free = &candidate;
+      }
+      if (free)
+      {
+         free->host = *tHost;
+         free->count = 1;
+         strFormatV(free->text, sizeof(free->text), format, args);
+         return;
+      }
+      // No slot: every host tallied loses one line with this one.
+      for (LineHost& candidate : kind.hosts)
+         candidate.count--;
    }
 
    LineKind& kindOf(const char* format, S32 level, S32 type, U32 now)
@@ -84,14 +144,22 @@ namespace
 
 namespace Con
 {
-   RemoteLineScope::RemoteLineScope()
+   RemoteLineScope::RemoteLineScope(const TransportAddress* host, bool proven)
+      : mOuterHost(tHost), mOuterProven(tHostProven)
    {
       tScopeDepth++;
+      if (host)
+      {
+         tHost = host;
+         tHostProven = proven;
+      }
    }
 
    RemoteLineScope::~RemoteLineScope()
    {
       tScopeDepth--;
+      tHost = mOuterHost;
+      tHostProven = mOuterProven;
    }
 
    void reportRemoteLines(bool force)
@@ -111,6 +179,9 @@ namespace Con
       // A script's own echo, warn and error.
       if (!format || std::strcmp(format, "%s") == 0)
          return true;
+      if (tHost && tHostProven)
+         HostLedger::charge(*tHost, HostLedger::Lines,
+                            HostLedger::Allowance{F64(RemoteLinesPerSecond), F64(RemoteLineBurstSeconds)});
       U32 now = Platform::getFrameClockMs();
       LineKind& kind = kindOf(format, level, type, now);
       kind.lastSeen = now;
@@ -118,6 +189,7 @@ namespace Con
       if (kind.inSeries)
       {
          kind.unreported++;
+         tallyHost(kind, format, args);
          return false;
       }
       kind.inSeries = true;

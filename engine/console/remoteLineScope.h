@@ -13,13 +13,22 @@
 // a script prints itself (echo, warn, error: the format "%s") are the game's
 // and pass untouched.
 //
-// Nothing is kept per host: at most MaxRemoteLineKinds kinds, each with the
-// text of its first line.
+// A scope names the host whose datagram or socket it handles. The count
+// line names the host that caused most of the lines it counts, with one of
+// that host's lines ("12 more like this in the last 5 s, 11 from
+// IP:127.0.0.2: <its line>"), not the host whose line happened to come
+// first. When the host is proven (a connection's packets, a stream socket),
+// its lines are charged to it as well (hostLedger.h): a host that causes
+// lines without end is barred like one that sends events without end.
+// Nothing else is kept per host: at most MaxRemoteLineKinds kinds, each with
+// the text of its first line and its few likeliest hosts.
 #pragma once
 
 #include "platform/types.h"
 
 #include <cstdarg>
+
+struct TransportAddress;
 
 namespace Con
 {
@@ -28,15 +37,29 @@ namespace Con
       RemoteLineInterval = 5000,   // ms of frame clock between counts
       MaxRemoteLineKinds = 64,
       RemoteLineTextSize = 200,    // the first line's text kept for the count
+      // The hosts of a kind's series whose lines are tallied: any host that
+      // causes more than a fifth of a series is among them.
+      RemoteLineHosts = 4,
+      // The lines a proven host may cause: a rate a second, and the seconds
+      // of it at once (what a player's join and tagged strings print is far
+      // below it).
+      RemoteLinesPerSecond = 50,
+      RemoteLineBurstSeconds = 10,
    };
 
    class RemoteLineScope
    {
    public:
-      RemoteLineScope();
+      // host: the host whose doing the lines are (null: unknown); proven:
+      // the host is known to hold that address.
+      explicit RemoteLineScope(const TransportAddress* host = nullptr, bool proven = false);
       ~RemoteLineScope();
       RemoteLineScope(const RemoteLineScope&) = delete;
       RemoteLineScope& operator=(const RemoteLineScope&) = delete;
+
+   private:
+      const TransportAddress* mOuterHost;
+      bool mOuterProven;
    };
 
    // Prints the counts that are due (all counts when force is set). The net

@@ -2,6 +2,7 @@
 // name, id and path, the named sets and groups, and the global script
 // functions of the object system.
 #include "console/console.h"
+#include "console/hostLedger.h"
 #include "console/simBase.h"
 #include "console/simDataBlock.h"
 #include "console/simDictionary.h"
@@ -133,6 +134,8 @@ void Sim::stopSim()
    gStarted = false;
 
    SimEventQueue::stop();
+   // What other hosts cost is the running game's: a new start knows none.
+   HostLedger::clear();
 }
 
 bool Sim::isStarted()

@@ -4,6 +4,8 @@
 #include "console/telnetConsole.h"
 
 #include "console/console.h"
+#include "console/hostLedger.h"
+#include "console/remoteLineScope.h"
 #include "platform/event.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
@@ -23,6 +25,8 @@ struct TelnetConsole::Client
    bool lineOverflow = false;            // characters of this line were dropped
    U32 state = PasswordTry1;
    U32 connectTime = 0;                  // real milliseconds at the accept
+   U32 serial = 0;                       // accepts before this one
+   TransportAddress peer = {};
    // Output the socket did not take yet, from queueStart on.
    std::string queue;
    size_t queueStart = 0;
@@ -225,47 +229,101 @@ void TelnetConsole::flush(Client* client)
    }
 }
 
+void TelnetConsole::acceptClient()
+{
+   TransportAddress peer;
+   S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
+   if (socket == -1)
+      return;
+   // What a host's connections print is its doing, limited per kind, and
+   // they are charged to it.
+   Con::RemoteLineScope scope(&peer, true);
+   Client* victim = nullptr;
+   if (const char* refused = admitClient(peer, socket, &victim))
+   {
+      static const char refusal[] = "Too many telnet connections; try again later.\r\n";
+      Sockets::sendStream(socket, reinterpret_cast<const U8*>(refusal), sizeof(refusal) - 1);
+      Sockets::closeHandle(socket);
+      Con::warn("Telnet connection from %i.%i.%i.%i refused: %s.", peer.net[0], peer.net[1], peer.net[2],
+                peer.net[3], refused);
+      return;
+   }
+   if (victim)
+   {
+      sendText(victim, "\r\nToo many telnet connections are waiting for a password... cya.");
+      flush(victim);
+      closeClient(victim);
+   }
+   Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
+   Client* client = V_NEW Client;
+   client->socket = socket;
+   client->peer = peer;
+   client->connectTime = Platform::getRealMilliseconds();
+   client->serial = mAccepted++;
+   Sockets::setBlockingMode(socket, false);
+   client->next = mClients;
+   mClients = client;
+   sendText(client, gBanner, true);
+}
+
+const char* TelnetConsole::admitClient(const TransportAddress& peer, S32 socket, Client** victim)
+{
+   *victim = nullptr;
+   if (const char* barred = HostLedger::barredReason(peer))
+      return barred;
+   if (!HostLedger::charge(peer, HostLedger::TelnetSockets,
+                           HostLedger::Allowance{F64(ConnectionsPerSecond), F64(ConnectionBurstSeconds)}))
+      return "too many connections from that address lately";
+   // Descriptors are kept for the game's files and sockets.
+   if (Sockets::nearDescriptorLimit(socket, DescriptorReserve))
+      return "too few descriptors left";
+   U32 clients = 0, waiting = 0, hostClients = 0, hostWaiting = 0;
+   for (Client* walk = mClients; walk; walk = walk->next)
+   {
+      if (walk->socket == -1)
+         continue;
+      bool sameHost = HostLedger::sameHost(walk->peer, peer);
+      clients++;
+      hostClients += sameHost;
+      if (walk->waitingForPassword())
+      {
+         waiting++;
+         hostWaiting += sameHost;
+      }
+   }
+   if (clients >= MaxClients)
+      return "too many connections";
+   if (hostClients >= MaxClientsPerAddress || hostWaiting >= MaxWaitingPerAddress)
+      return "too many connections from that address";
+   if (waiting < MaxWaitingClients)
+      return nullptr;
+   // The door is full of connections that never gave a password: the host
+   // holding most of them lets its oldest go, when it holds more than this
+   // one does.
+   U32 most = 0;
+   for (Client* walk = mClients; walk; walk = walk->next)
+   {
+      if (walk->socket == -1 || !walk->waitingForPassword())
+         continue;
+      U32 held = 0;
+      for (Client* other = mClients; other; other = other->next)
+         held += other->socket != -1 && other->waitingForPassword() && HostLedger::sameHost(other->peer, walk->peer);
+      if (held > most || (held == most && *victim && walk->serial < (*victim)->serial))
+      {
+         most = held;
+         *victim = walk;
+      }
+   }
+   if (*victim && most > hostWaiting)
+      return nullptr;
+   *victim = nullptr;
+   return "too many connections waiting for a password";
+}
+
 void TelnetConsole::poll()
 {
    if (mListenSocket != -1)
-   {
-      TransportAddress peer;
-      S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
-      if (socket != -1)
-      {
-         U32 clients = 0, waiting = 0;
-         for (Client* walk = mClients; walk; walk = walk->next)
-            if (walk->socket != -1)
-            {
-               clients++;
-               if (walk->waitingForPassword())
-                  waiting++;
-            }
-         // Connections that have not given a password are limited, as are
-         // clients in all, and descriptors are kept for the game's files and
-         // sockets: a connection beyond any limit is closed at once.
-         if (waiting >= MaxWaitingClients || clients >= MaxClients ||
-             Sockets::nearDescriptorLimit(socket, DescriptorReserve))
-         {
-            static const char refusal[] = "Too many telnet connections; try again later.\r\n";
-            Sockets::sendStream(socket, reinterpret_cast<const U8*>(refusal), sizeof(refusal) - 1);
-            Sockets::closeHandle(socket);
-            Con::warn("Telnet connection from %i.%i.%i.%i refused: too many connections.", peer.net[0],
-                      peer.net[1], peer.net[2], peer.net[3]);
-         }
-         else
-         {
-            Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
-            Client* client = V_NEW Client;
-            client->socket = socket;
-            client->connectTime = Platform::getRealMilliseconds();
-            Sockets::setBlockingMode(socket, false);
-            client->next = mClients;
-            mClients = client;
-            sendText(client, gBanner, true);
-         }
-      }
-   }
+      acceptClient();
 
    U32 now = Platform::getRealMilliseconds();
    for (Client* walk = mClients; walk; walk = walk->next)

@@ -2,9 +2,16 @@
 // running game and watches its console output over a plain TCP connection.
 // One instance for the whole program; it listens once a script has called
 // telnetSetParameters with a port.
+//
+// What other hosts may hold is bounded per host: connections waiting for a
+// password and connections in all, the connections a host opens a second
+// (charged to the host, console/hostLedger.h), and the lines its
+// connections print (console/remoteLineScope.h).
 #pragma once
 
 #include "platform/types.h"
+
+struct TransportAddress;
 
 class TelnetConsole
 {
@@ -16,6 +23,16 @@ public:
       ReceiveSize = 256,       // bytes read per client per pass
       MaxWaitingClients = 8,   // connections that have not given a password yet
       MaxClients = 32,         // connections in all
+      // Of one host (address): connections waiting for a password, and
+      // connections in all. When the waiting ones of all hosts fill the
+      // door, the host holding most lets its oldest go for a host that
+      // holds fewer.
+      MaxWaitingPerAddress = 2,
+      MaxClientsPerAddress = 4,
+      // Connections a host may open each second (console/hostLedger.h), and
+      // the seconds of them at once.
+      ConnectionsPerSecond = 1,
+      ConnectionBurstSeconds = 8,
       DescriptorReserve = 64,  // descriptors always left to the game
       PasswordTimeout = 20000, // milliseconds a connection may take to give it
       MaxQueuedOutput = 1 << 20, // bytes of output waiting for one client
@@ -66,6 +83,10 @@ private:
    TelnetConsole();
    ~TelnetConsole();
 
+   void acceptClient();
+   // Null when a new connection from peer may come in (*victim: a waiting
+   // connection to let go first, or null); else why it may not.
+   const char* admitClient(const TransportAddress& peer, S32 socket, Client** victim);
    void processClient(Client* client);
    void handleLine(Client* client, char* echo, U32& echoLength);
    void postLine(const char* line, U32 length);
@@ -84,6 +105,7 @@ private:
    char mConsolePassword[PasswordLength + 1] = {};
    char mListenPassword[PasswordLength + 1] = {};
    Client* mClients = nullptr;
+   U32 mAccepted = 0;
    U32 mPasswordTimeout = PasswordTimeout;
 };
 

@@ -40,7 +40,14 @@ namespace
       MaxReceivesPerPass = 64,
       MaxAcceptsPerPass = 16,
       ListenBacklog = 4,
-      DatagramBufferSize = 32768,
+      // The datagram socket's queue (the system caps it at its own most,
+      // often 208 kB, which it doubles). The main loop sleeps a millisecond
+      // between its passes; a flood of small datagrams from one host (a
+      // quarter of a million a second on loopback) fills a queue of 32 kB
+      // within a fifth of that, and then the system drops whatever comes,
+      // the players' datagrams with the flood's. This queue holds a few
+      // milliseconds of such a flood, which the next pass reads.
+      DatagramBufferSize = 1 << 20,
       // A stream its owner closed while output was still waiting is kept
       // open to send it; after this long without the peer taking a byte it
       // is closed anyway.
@@ -766,7 +773,7 @@ void Sockets::pollDatagrams()
       if (std::size_t(count) > sizeof(record.data))
       {
          // Another host may send these without end (remoteLineScope.h).
-         Con::RemoteLineScope scope;
+         Con::RemoteLineScope scope(&sender);
          char text[MaxAddressText];
          formatAddress(sender, text);
          Con::error("Sockets::pollDatagrams - datagram of %d bytes from %s is longer than %d bytes; dropped.",

@@ -41,6 +41,7 @@ ConnectionStringTable::ConnectionStringTable(NetConnection* owner) : mOwner(owne
       e.acknowledged = false;
       mHash[i] = nullptr;
       mReceived[i] = 0;
+      mReceivedUnused[i] = false;
    }
    mLruHead = &mEntries[0];
    mLruTail = &mEntries[EntryCount - 1];
@@ -150,6 +151,21 @@ void ConnectionStringTable::acknowledge(U32 index, U32 id)
       mEntries[index].acknowledged = true;
 }
 
+bool ConnectionStringTable::noteStringArrived(U32 index)
+{
+   if (index >= EntryCount)
+      return true;
+   bool wasted = mReceivedUnused[index];
+   mReceivedUnused[index] = true;
+   return wasted;
+}
+
+void ConnectionStringTable::noteStringUsed(U32 index)
+{
+   if (index < EntryCount)
+      mReceivedUnused[index] = false;
+}
+
 // ---------------------------------------------------------------------------
 // The connection's side
 
@@ -216,6 +232,12 @@ void NetStringEvent::handle(NetConnection* connection)
    Con::print("Mapping string: %s to index: %d", text ? text : "", S32(mIndex));
    if (ConnectionStringTable* table = connection->getStringTable())
       table->storeReceived(mIndex, mId);
+}
+
+U32 NetStringEvent::countAgainstSender(NetConnection* connection)
+{
+   ConnectionStringTable* table = connection->getStringTable();
+   return !table || table->noteStringArrived(mIndex) ? 1 : 0;
 }
 
 void NetStringEvent::onDelivered(NetConnection* connection, bool delivered)

@@ -38,6 +38,14 @@ public:
    // Marks the send entry of index acknowledged when it still maps id.
    void acknowledge(U32 index, U32 id);
 
+   // What the peer's strings count as, as they arrive: a string is part of
+   // the commands that use it. A string for an index whose last string no
+   // command used since it came counts as an event of its own (true), so at
+   // most EntryCount strings wait uncounted for their command.
+   bool noteStringArrived(U32 index);
+   // A command that arrived uses the string of an index.
+   void noteStringUsed(U32 index);
+
    // Test access.
    U32 sentId(U32 index) const { return index < EntryCount ? mEntries[index].id : 0; }
    bool isAcknowledged(U32 index) const { return index < EntryCount && mEntries[index].acknowledged; }
@@ -66,6 +74,7 @@ private:
    Entry* mLruHead;   // least recently used
    Entry* mLruTail;   // most recently used
    U32 mReceived[EntryCount];
+   bool mReceivedUnused[EntryCount];
 };
 
 // The event that tells the peer the text of one index.
@@ -84,6 +93,7 @@ public:
    void unpackFrom(NetConnection* connection, BitStream* stream) override;
    void handle(NetConnection* connection) override;
    void onDelivered(NetConnection* connection, bool delivered) override;
+   U32 countAgainstSender(NetConnection* connection) override;
 
    U32 mIndex = 0;
    U32 mId = 0;

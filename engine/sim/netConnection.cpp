@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/hostLedger.h"
 #include "console/simEvents.h"
 #include "core/bitStream.h"
 #include "core/crc.h"
@@ -35,6 +36,7 @@ namespace
    S32 gPacketSize = 200;
    S32 gMaxQueuedEvents = NetConnection::DefaultMaxQueuedEvents;
    S32 gMaxClientEventsPerSecond = NetConnection::DefaultMaxClientEventsPerSecond;
+   S32 gMaxClientBytesPerSecond = NetConnection::DefaultMaxClientBytesPerSecond;
    // Statistics variables.
    S32 gNetBitsSent = 0;
    S32 gNetBitsReceived = 0;
@@ -171,6 +173,7 @@ void NetConnection::consoleSetup()
    Con::bindVariable("pref::Net::PacketSize", TypeS32, &gPacketSize);
    Con::bindVariable("pref::Net::MaxQueuedEvents", TypeS32, &gMaxQueuedEvents);
    Con::bindVariable("pref::Net::MaxClientEventsPerSecond", TypeS32, &gMaxClientEventsPerSecond);
+   Con::bindVariable("pref::Net::MaxClientBytesPerSecond", TypeS32, &gMaxClientBytesPerSecond);
    NetInterface::consoleSetup();
    Con::bindVariable("Stats::netBitsSent", TypeS32, &gNetBitsSent);
    Con::bindVariable("Stats::netBitsReceived", TypeS32, &gNetBitsReceived);
@@ -602,12 +605,21 @@ U32 NetConnection::getMaxClientEventsPerSecond()
    return U32(clampS32(gMaxClientEventsPerSecond, 1, MaxClientEventsPerSecondLimit));
 }
 
+U32 NetConnection::getMaxClientBytesPerSecond()
+{
+   return U32(clampS32(gMaxClientBytesPerSecond, 1, MaxClientBytesPerSecondLimit));
+}
+
 const char* NetConnection::pendingDropReason() const
 {
    if (mEventFlood)
-      return EventRateReason;
+      return mEventFloodReason;
    if (mEventOverflow)
       return EventOverflowReason;
+   // A client whose host is barred goes with the host's reason, whichever
+   // of its connections passed the bound.
+   if ((mConnectionFlags & IsNetworked) && !(mConnectionFlags & IsToServer))
+      return HostLedger::barredReason(mRemoteAddress);
    return nullptr;
 }
 

@@ -77,17 +77,28 @@ public:
       // MaxQueuedEvents): room for a full ghost-always list several times
       // over, and for the bursts a game queues at once.
       DefaultMaxQueuedEvents = 4 * MaxGhostCount,
-      // Guaranteed events a client may send each second (pref::Net::
-      // MaxClientEventsPerSecond), and the seconds of them it may send at
-      // once (enough to cover a server's stall of a few seconds, after
-      // which what a client sent meanwhile arrives at once). At the
-      // default rates a server's packets to one client carry about a
+      // Guaranteed events a host's clients may send each second, all its
+      // connections and reconnects together (pref::Net::
+      // MaxClientEventsPerSecond; console/hostLedger.h), and the seconds of
+      // them it may send at once (enough to cover a server's stall of a few
+      // seconds, after which what a client sent meanwhile arrives at once).
+      // At the default rates a server's packets to one client carry about a
       // hundred chat lines of 25 characters a second, and about forty while
       // ghost updates wait beside them: four players each chatting at the
       // bound through a relay to every player fit.
       DefaultMaxClientEventsPerSecond = 8,
       ClientEventBurstSeconds = 4,
       MaxClientEventsPerSecondLimit = 1000000,
+      // The bytes of those events a host may send each second
+      // (pref::Net::MaxClientBytesPerSecond), and the seconds of them at
+      // once: a relay passes them on to every player, whose packets carry
+      // about a thousand bytes of events a second while ghost updates wait
+      // beside them. One line of 255 characters a second from each of two
+      // hosts leaves room for everyone else's; the burst takes a request
+      // for many missing files.
+      DefaultMaxClientBytesPerSecond = 256,
+      ClientByteBurstSeconds = 8,
+      MaxClientBytesPerSecondLimit = 1 << 30,
    };
 
    // Ghost control messages (ConnectionMessageEvent).
@@ -217,15 +228,19 @@ public:
    static U32 getMaxQueuedEvents();
    bool hasEventOverflow() const { return mEventOverflow; }
    static constexpr const char* EventOverflowReason = "Too many events waiting to be sent";
-   // The bound of guaranteed events a client sends each second; a client's
-   // connection that passes it handles nothing more and is dropped with
+   // The bounds of guaranteed events, and of their bytes, that a host's
+   // clients send each second. They are charged to the host
+   // (console/hostLedger.h) across its connections and reconnects; a host
+   // that passes one is barred for a while: the connection that passed it
+   // handles nothing more, and every connection of the host is dropped with
    // EventRateReason at its next send step. Connections to a server and the
    // halves of an in-process pair are not bounded.
    static U32 getMaxClientEventsPerSecond();
+   static U32 getMaxClientBytesPerSecond();
    bool hasEventFlood() const { return mEventFlood; }
    static constexpr const char* EventRateReason = "Too many events sent";
-   // The reason the connection is dropped for at its next send step, or
-   // null.
+   // The reason the connection is dropped for at its next send step (its
+   // own, or its host's bar), or null.
    const char* pendingDropReason() const;
 
    // ---- string translation (connectionStringTable.h)
@@ -362,9 +377,9 @@ protected:
    void clearReceivedGhosts();
    void clearFileTransfer();
    void readRateBlocks(BitStream* stream);
-   // Counts a guaranteed event that arrived from a client against the
-   // client's bound; false once the bound is passed.
-   bool chargeReceivedEvent();
+   // Charges a guaranteed event that arrived from a client (bits long) to
+   // the client's host; false once the host passed its bounds.
+   bool chargeReceivedEvent(NetEvent* event, U32 bits);
 
    U32 mConnectionFlags = 0;
    bool mHeardFromPeer = false;
@@ -399,12 +414,13 @@ protected:
    S32 mLastReportedSequence = -1;
    U32 mUnsentGuaranteed = 0;
    bool mEventOverflow = false;
-   // The client's allowance of events, in thousandths of an event, and the
-   // frame clock of its last refill.
-   U64 mEventCredit = 0;
-   U32 mEventCreditTime = 0;
-   bool mEventCreditStarted = false;
+   // Set once the host passed its bound of events: nothing more it sends
+   // on this connection is handled, and it goes at the next send step.
    bool mEventFlood = false;
+   const char* mEventFloodReason = EventRateReason;
+   // The bits that events took beyond their half of the packets while
+   // ghost updates waited: the ghosts get them back in the next packets.
+   S32 mEventOverdrawBits = 0;
    // Set while connectLocal joins the two halves: the join itself tells
    // the half left when a callback deletes the other.
    bool mJoiningLocally = false;

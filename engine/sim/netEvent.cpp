@@ -1,6 +1,7 @@
 #include "sim/netEvent.h"
 
 #include "console/console.h"
+#include "console/hostLedger.h"
 #include "core/bitStream.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
@@ -164,11 +165,18 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
 {
    NetEventNote* packetHead = nullptr;
    NetEventNote** packetTail = &packetHead;
-   // While ghost updates wait, events take at most half of the packet: a
-   // long queue of events never holds the world back.
+   // While ghost updates wait, events take at most half of the packets:
+   // an event is written whole, also past the half of its packet, and what
+   // it took beyond is left to the ghosts in the next packets (which carry
+   // no events until it is paid back). Neither a long queue of events nor
+   // long events hold the world back.
    S32 sizeBits = S32(stream->length() * 8);
-   if (mGhostingActive && mGhostDirtyCount > 0)
-      sizeBits /= 2;
+   const S32 half = sizeBits / 2;
+   const bool ghostsWait = mGhostingActive && mGhostDirtyCount > 0;
+   if (ghostsWait)
+      sizeBits = half - mEventOverdrawBits;
+   else
+      mEventOverdrawBits = 0;
 
    // Unordered part.
    while (mSendUnorderedHead && stream->getBitPosition() <= sizeBits)
@@ -215,6 +223,11 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
       note->event->onSent(this);
    record->events = packetHead;
    stream->packBool(false);
+   if (ghostsWait)
+   {
+      S32 overdraw = mEventOverdrawBits + stream->getBitPosition() - half;
+      mEventOverdrawBits = overdraw > 0 ? overdraw : 0;
+   }
 }
 
 namespace
@@ -258,36 +271,31 @@ namespace
    }
 }
 
-bool NetConnection::chargeReceivedEvent()
+bool NetConnection::chargeReceivedEvent(NetEvent* event, U32 bits)
 {
    if (isConnectionToServer() || mLocalPeer)
       return true;
    if (mEventFlood)
       return false;
-   // A bucket of allowance that fills at the bound's rate up to a few
-   // seconds' worth: what one client sends, every other player's queue
-   // may have to carry.
-   const U64 rate = getMaxClientEventsPerSecond();
-   const U64 capacity = rate * 1000u * ClientEventBurstSeconds;
-   U32 now = Platform::getFrameClockMs();
-   if (!mEventCreditStarted)
-   {
-      mEventCreditStarted = true;
-      mEventCredit = capacity;
-   }
-   else
-   {
-      U64 credit = mEventCredit + U64(now - mEventCreditTime) * rate;
-      mEventCredit = credit > capacity ? capacity : credit;
-   }
-   mEventCreditTime = now;
-   if (mEventCredit >= 1000u)
-   {
-      mEventCredit -= 1000u;
+   // What one client sends, every other player's queue may have to carry:
+   // the events and their bytes are charged to the client's host, whatever
+   // connections it uses, and a new connection starts with what the host
+   // has left.
+   const F64 events = getMaxClientEventsPerSecond();
+   const F64 bytes = getMaxClientBytesPerSecond();
+   if (HostLedger::charge(mRemoteAddress, HostLedger::Events, HostLedger::Allowance{events, ClientEventBurstSeconds},
+                          F64(event->countAgainstSender(this))) &&
+       HostLedger::charge(mRemoteAddress, HostLedger::EventBytes,
+                          HostLedger::Allowance{bytes, ClientByteBurstSeconds}, F64(bits) / 8.0))
       return true;
-   }
+   // The host is barred now, for this or another of its costs.
    mEventFlood = true;
-   Con::warn("NetConnection - client %d sent more than %u events a second; dropping it.", S32(getId()), U32(rate));
+   const char* barred = HostLedger::barredReason(mRemoteAddress);
+   mEventFloodReason = barred ? barred : EventRateReason;
+   char host[HostLedger::HostTextSize];
+   HostLedger::formatHost(mRemoteAddress, host, sizeof(host));
+   Con::warn("NetConnection - %s sent more than %u events or %u bytes of them a second; dropping its clients.", host,
+             U32(events), U32(bytes));
    return false;
 }
 
@@ -312,10 +320,12 @@ void NetConnection::readEvents(BitStream* stream)
       }
       if (!more)
          break;
+      S32 start = stream->getBitPosition();
       NetEvent* event = readOneEvent(this, stream);
       if (!event)
          return;
-      if (event->mGuarantee != NetEvent::GuaranteeNone && !chargeReceivedEvent())
+      if (event->mGuarantee != NetEvent::GuaranteeNone &&
+          !chargeReceivedEvent(event, U32(stream->getBitPosition() - start)))
       {
          event->decRef();
          return;
@@ -344,10 +354,12 @@ void NetConnection::readEvents(BitStream* stream)
       else
          low = stream->unpackUInt(7);
       previous = low;
+      S32 start = stream->getBitPosition();
       NetEvent* event = readOneEvent(this, stream);
       if (!event)
          return;
-      if (event->mGuarantee != NetEvent::GuaranteeNone && !chargeReceivedEvent())
+      if (event->mGuarantee != NetEvent::GuaranteeNone &&
+          !chargeReceivedEvent(event, U32(stream->getBitPosition() - start)))
       {
          event->decRef();
          return;

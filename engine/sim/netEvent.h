@@ -61,6 +61,13 @@ public:
    // The event's packet was acknowledged (true) or, for GuaranteeNone,
    // lost (false).
    virtual void onDelivered(NetConnection* connection, bool delivered) { (void)connection, (void)delivered; }
+   // How many events a received guaranteed event counts as against its
+   // sender's allowance; asked once, as it arrives, before it is handled.
+   virtual U32 countAgainstSender(NetConnection* connection)
+   {
+      (void)connection;
+      return 1;
+   }
 
    S32 mGuarantee = GuaranteeOrdered;
    U32 mSourceId = 0;   // on a received event: the id of the connection it came on

@@ -439,7 +439,15 @@ void NetConnection::writeGhosts(BitStream* stream, SentPacketRecord* record)
       width = 3;
    stream->packUInt(width - 3, GhostIndexWidthBits);
 
+   // The ghosts' half of the packet is theirs whatever the events before
+   // them took: an event that ran past its half makes the packet longer
+   // (within the buffer's room), it does not leave the ghosts without room.
    S32 sizeBits = S32(stream->length() * 8);
+   S32 roomEnd = stream->getBitPosition() + sizeBits / 2;
+   if (roomEnd > stream->getWriteLimit() - sizeBits)
+      roomEnd = stream->getWriteLimit() - sizeBits;
+   if (roomEnd > sizeBits)
+      sizeBits = roomEnd;
    GhostNote* packetNotes = nullptr;
    for (S32 i = S32(mGhostDirtyCount) - 1; i >= 0; i--)
    {

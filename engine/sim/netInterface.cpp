@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/hostLedger.h"
 #include "console/remoteLineScope.h"
 #include "core/bitStream.h"
 #include "game/gameInterface.h"
@@ -17,12 +18,10 @@
 #include <openssl/md5.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sys/random.h>
-#include <unordered_map>
 #include <vector>
 
 NetInterface* gNetInterface = nullptr;
@@ -32,14 +31,7 @@ namespace
    S32 gMaxConnectionsPerAddress = NetInterface::DefaultMaxConnectionsPerAddress;
    S32 gMaxWaitingPerAddress = NetInterface::DefaultMaxWaitingPerAddress;
    S32 gMaxWaitingConnections = NetInterface::DefaultMaxWaitingConnections;
-
-   // Two addresses of one host (the port aside).
-   bool sameHost(const TransportAddress& a, const TransportAddress& b)
-   {
-      if (a.kind != b.kind || std::memcmp(a.net, b.net, sizeof(a.net)) != 0)
-         return false;
-      return a.kind != TransportAddress::KindIPX || std::memcmp(a.node, b.node, sizeof(a.node)) == 0;
-   }
+   S32 gMaxJoinsPerSecond = NetInterface::DefaultMaxJoinsPerSecond;
 
    // ---- the journal, through the socket layer's hooks (as the socket layer
    // itself records its values)
@@ -163,6 +155,7 @@ void NetInterface::consoleSetup()
    Con::bindVariable("pref::Net::MaxConnectionsPerAddress", TypeS32, &gMaxConnectionsPerAddress);
    Con::bindVariable("pref::Net::MaxWaitingPerAddress", TypeS32, &gMaxWaitingPerAddress);
    Con::bindVariable("pref::Net::MaxWaitingConnections", TypeS32, &gMaxWaitingConnections);
+   Con::bindVariable("pref::Net::MaxJoinsPerSecond", TypeS32, &gMaxJoinsPerSecond);
 }
 
 U32 NetInterface::getMaxConnectionsPerAddress()
@@ -178,6 +171,29 @@ U32 NetInterface::getMaxWaitingPerAddress()
 U32 NetInterface::getMaxWaitingConnections()
 {
    return gMaxWaitingConnections < 1 ? 1u : U32(gMaxWaitingConnections);
+}
+
+U32 NetInterface::getMaxJoinsPerSecond()
+{
+   return gMaxJoinsPerSecond < 1 ? 1u : U32(gMaxJoinsPerSecond);
+}
+
+namespace
+{
+   HostLedger::Allowance joinAllowance()
+   {
+      return HostLedger::Allowance{F64(NetInterface::getMaxJoinsPerSecond()), F64(NetInterface::JoinBurstSeconds)};
+   }
+}
+
+bool NetInterface::chargeJoin(const TransportAddress& host)
+{
+   return HostLedger::charge(host, HostLedger::Joins, joinAllowance());
+}
+
+F64 NetInterface::joinsSpent(const TransportAddress& host)
+{
+   return HostLedger::spent(host, HostLedger::Joins, joinAllowance());
 }
 
 namespace
@@ -201,7 +217,7 @@ U32 NetInterface::countConnections(const TransportAddress* host, bool waitingOnl
    {
       if (c == except || !isServerConnection(c) || (waitingOnly && c->hasHeardFromPeer()))
          continue;
-      if (!host || sameHost(c->remoteAddress(), *host))
+      if (!host || HostLedger::sameHost(c->remoteAddress(), *host))
          count++;
    }
    return count;
@@ -258,7 +274,7 @@ void NetInterface::processPacket(const PacketEventData* event)
          connection->receiveRawPacket(&stream);
          return;
       }
-      Con::RemoteLineScope scope;
+      Con::RemoteLineScope scope(&sender, true);
       connection->receiveRawPacket(&stream);
       return;
    }
@@ -297,7 +313,9 @@ void NetInterface::processPacket(const PacketEventData* event)
    default:
       break;
    }
-   Con::RemoteLineScope scope;
+   // The sender's address is not proven before its request carries the
+   // digest: its lines name it, nothing is charged to it.
+   Con::RemoteLineScope scope(&sender);
    switch (type)
    {
    case ConnectChallengeRequest:
@@ -371,7 +389,7 @@ void NetInterface::onChallengeResponse(const TransportAddress& sender, BitStream
 {
    {
       // Printed before the match: anyone may send these.
-      Con::RemoteLineScope scope;
+      Con::RemoteLineScope scope(&sender);
       Con::print("Got Connect challenge Response");
    }
    U32 sequence = stream->unpackUInt(32);
@@ -535,7 +553,20 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    if (existing && existing->mConnectSequence > sequence)
       return;
    // A newer request from the address of a connection takes its place.
-   F32 asked = noteRequest(sender);
+   // Either way the game hears of a join (and of a drop): every one is
+   // charged to the host, and one past its allowance, or from a host that
+   // is barred, is refused and replaces nothing.
+   if (const char* barred = HostLedger::barredReason(sender))
+   {
+      refuseConnection(sender, sequence, barred);
+      return;
+   }
+   F64 asked = joinsSpent(sender);
+   if (!chargeJoin(sender))
+   {
+      refuseConnection(sender, sequence, HostLedger::reasonFor(HostLedger::Joins));
+      return;
+   }
    NetConnection* victim = nullptr;
    if (!admitConnection(sender, sequence, asked, existing, &victim))
       return;
@@ -600,7 +631,7 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->onEstablished(false);
 }
 
-bool NetInterface::admitConnection(const TransportAddress& sender, U32 connectSequence, F32 senderCount,
+bool NetInterface::admitConnection(const TransportAddress& sender, U32 connectSequence, F64 senderSpent,
                                    const NetConnection* existing, NetConnection** victim)
 {
    *victim = nullptr;
@@ -624,90 +655,26 @@ bool NetInterface::admitConnection(const TransportAddress& sender, U32 connectSe
    // connections, not of a player's that is still answering. Hosts that
    // ask alike are not let in turn by turn (each new connection costs the
    // game its join): they wait for the time-out of waiting connections.
-   F32 most = 0.0f;
+   F64 most = 0.0;
    NetConnection* oldest = nullptr;
    for (NetConnection* c = NetConnection::getConnectionList(); c; c = c->getNext())
    {
       if (c == existing || !isWaiting(c))
          continue;
-      F32 count = requestCount(c->remoteAddress());
-      if (!oldest || count > most || (count == most && S32(c->mAcceptTime - oldest->mAcceptTime) < 0))
+      F64 spent = joinsSpent(c->remoteAddress());
+      if (!oldest || spent > most || (spent == most && S32(c->mAcceptTime - oldest->mAcceptTime) < 0))
       {
-         most = count;
+         most = spent;
          oldest = c;
       }
    }
-   if (!oldest || !(senderCount < most * 0.5f))
+   if (!oldest || !(senderSpent < most * 0.5))
    {
       refuseConnection(sender, connectSequence, BusyReason);
       return false;
    }
    *victim = oldest;
    return true;
-}
-
-namespace
-{
-   struct HostRequests
-   {
-      F32 count = 0.0f;
-      U32 time = 0;   // frame clock of the count
-   };
-
-   // The hosts' counts, by kind and network address (what sameHost
-   // compares for IP; IPX sockets never open here).
-   std::unordered_map<U64, HostRequests>& hostRequests()
-   {
-      static auto* table = new std::unordered_map<U64, HostRequests>;
-      return *table;
-   }
-
-   U64 hostKey(const TransportAddress& host)
-   {
-      return U64(host.kind) << 32 | U64(host.net[0]) << 24 | U64(host.net[1]) << 16 | U64(host.net[2]) << 8 |
-             U64(host.net[3]);
-   }
-
-   // An entry's count as it stands now.
-   F32 countNow(const HostRequests& entry, U32 now)
-   {
-      return entry.count * std::exp2(-F32(now - entry.time) / F32(NetInterface::RequestCountHalfLife));
-   }
-}
-
-F32 NetInterface::requestCount(const TransportAddress& host)
-{
-   std::unordered_map<U64, HostRequests>& table = hostRequests();
-   auto found = table.find(hostKey(host));
-   return found == table.end() ? 0.0f : countNow(found->second, Platform::getFrameClockMs());
-}
-
-F32 NetInterface::noteRequest(const TransportAddress& host)
-{
-   U32 now = Platform::getFrameClockMs();
-   std::unordered_map<U64, HostRequests>& table = hostRequests();
-   U64 key = hostKey(host);
-   auto found = table.find(key);
-   if (found == table.end() && table.size() >= TrackedHosts)
-   {
-      auto lowest = table.begin();
-      F32 lowestCount = countNow(lowest->second, now);
-      for (auto i = table.begin(); i != table.end(); ++i)
-      {
-         F32 count = countNow(i->second, now);
-         if (count < lowestCount)
-         {
-            lowest = i;
-            lowestCount = count;
-         }
-      }
-      table.erase(lowest);
-   }
-   HostRequests& entry = table[key];
-   F32 before = countNow(entry, now);
-   entry.count = before + 1.0f;
-   entry.time = now;
-   return before;
 }
 
 void NetInterface::refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason)
@@ -822,9 +789,10 @@ void NetInterface::checkConnectionTimers()
       bool expired = isWaiting(connection) && now - connection->mAcceptTime > U32(MaxWaitingTime);
       if (expired || connection->checkTimeout(now))
       {
+         TransportAddress peer = connection->remoteAddress();
          std::optional<Con::RemoteLineScope> scope;
          if (isServerConnection(connection))
-            scope.emplace();
+            scope.emplace(&peer, true);
          connection->onTimedOut();
          if (c)
             connection->dispose();

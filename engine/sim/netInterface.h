@@ -69,10 +69,12 @@ public:
       // A connection still waiting this long after its acceptance is let go
       // (ms); a client answers within a few packets.
       MaxWaitingTime = 5000,
-      // The hosts whose recent connect requests are counted, and the time
-      // in which such a count halves (ms).
-      TrackedHosts = 1024,
-      RequestCountHalfLife = 2000,
+      // The connect requests (joins: each runs the game's callbacks, and
+      // one from a connection's own address replaces it) a host may make
+      // each second (pref::Net::MaxJoinsPerSecond), and the seconds of them
+      // at once: a household joining together, a player coming back.
+      DefaultMaxJoinsPerSecond = 1,
+      JoinBurstSeconds = 8,
    };
    static constexpr const char* BusyReason = "Too many connections waiting";
    static constexpr const char* AddressFullReason = "Too many connections from this address";
@@ -111,6 +113,7 @@ public:
    static U32 getMaxConnectionsPerAddress();
    static U32 getMaxWaitingPerAddress();
    static U32 getMaxWaitingConnections();
+   static U32 getMaxJoinsPerSecond();
    static void consoleSetup();
 
    void setAllowsConnections(bool allow) { mAllowConnections = allow; }
@@ -132,21 +135,21 @@ protected:
    // Whether a new connection from sender (replacing existing, the one of
    // its exact address, when set) keeps within the bounds. When all hosts
    // together hold the most waiting connections, a new host is not refused
-   // for what others hold: the host that asked most lately (see
-   // noteRequest) makes room with its oldest waiting connection (*victim,
-   // to be let go), as long as the sender asked less than half as much.
-   // False: refused (the peer hears why).
-   bool admitConnection(const TransportAddress& sender, U32 connectSequence, F32 senderCount,
+   // for what others hold: the host that asked most lately (the joins it
+   // spent, see joinsSpent) makes room with its oldest waiting connection
+   // (*victim, to be let go), as long as the sender asked less than half
+   // as much. False: refused (the peer hears why).
+   bool admitConnection(const TransportAddress& sender, U32 connectSequence, F64 senderSpent,
                         const NetConnection* existing, NetConnection** victim);
    void refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason);
 
-   // The connect requests of a host with a proven address (the digest
-   // matched), counted with a half-life of RequestCountHalfLife: a flood
-   // keeps its hosts' counts high, a player's join hardly shows. At most
-   // TrackedHosts hosts are kept; a new one takes the place of the lowest
-   // count. noteRequest counts one and returns the count before it.
-   static F32 noteRequest(const TransportAddress& host);
-   static F32 requestCount(const TransportAddress& host);
+   // The joins of a host with a proven address (the digest matched), in
+   // its ledger (console/hostLedger.h): chargeJoin counts one, false when
+   // the host is past its allowance or barred; joinsSpent tells how much of
+   // its burst it used lately (a flood keeps it full, a player's join
+   // hardly shows).
+   static bool chargeJoin(const TransportAddress& host);
+   static F64 joinsSpent(const TransportAddress& host);
    // A fresh connect sequence: unpredictable, and rising within one run.
    U32 nextConnectSequence();
 

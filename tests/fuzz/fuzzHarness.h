@@ -15,6 +15,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/hostLedger.h"
 #include "console/simBase.h"
 #include "core/frameAllocator.h"
 #include "core/resManager.h"
@@ -183,10 +184,12 @@ namespace fuzz
    }
 
    // Forgets what one input left behind that would otherwise pile up over
-   // millions of inputs (the console's log buffer, files written).
+   // millions of inputs (the console's log buffer, files written) or hold
+   // the next input back (what the input's host spent of its allowances).
    inline void endInput(bool clearFiles = true)
    {
       Con::clearLogBuffer();
+      HostLedger::clear();
       if (clearFiles)
          ScratchDir::get().clear();
    }

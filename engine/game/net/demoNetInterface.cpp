@@ -243,7 +243,7 @@ public:
                     packetType == ReplyInfo;
       std::optional<Con::RemoteLineScope> scope;
       if (!answer)
-         scope.emplace();
+         scope.emplace(&sender);
       switch (packetType)
       {
       case ReplyGameTypes:

@@ -130,6 +130,15 @@ void RemoteCommandEvent::unpackFrom(NetConnection* connection, BitStream* stream
       connection->setLastError("Invalid packet.");
 }
 
+U32 RemoteCommandEvent::countAgainstSender(NetConnection* connection)
+{
+   if (ConnectionStringTable* table = connection->getStringTable())
+      for (S32 i = 1; i <= mArgc; i++)
+         if (isTagged(mArgv[i]))
+            table->noteStringUsed(tagId(mArgv[i]));
+   return 1;
+}
+
 void RemoteCommandEvent::handle(NetConnection* connection)
 {
    ConnectionStringTable* table = connection->getStringTable();

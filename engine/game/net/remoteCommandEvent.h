@@ -31,6 +31,8 @@ public:
    void recordTo(NetConnection* connection, BitStream* stream) override { packInto(connection, stream); }
    void unpackFrom(NetConnection* connection, BitStream* stream) override;
    void handle(NetConnection* connection) override;
+   // One event, whose tagged strings come with it.
+   U32 countAgainstSender(NetConnection* connection) override;
 
    S32 getArgCount() const { return mArgc; }
    const char* getArg(S32 index) const { return index >= 1 && index <= mArgc ? mArgv[index] : nullptr; }

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "core/stringTable.h"
+#include "platform/platformNet.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@ namespace contest
 {
    // Starts the console once per process (tests never stop it).
    void ensureConsole();
+
+   // The address 127.0.0.<last>:<port>.
+   inline TransportAddress loopbackHost(U8 last, U16 port)
+   {
+      TransportAddress a = {};
+      a.kind = TransportAddress::KindIP;
+      a.net[0] = 127;
+      a.net[3] = last;
+      a.port = port;
+      return a;
+   }
 
    struct Message
    {

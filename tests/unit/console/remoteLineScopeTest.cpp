@@ -1,10 +1,13 @@
 // Lines another host causes: inside a RemoteLineScope each kind prints its
-// first line, then a count every interval while more come; a script's own
-// lines, lines outside a scope and other threads' lines pass untouched.
+// first line, then a count every interval while more come, naming the host
+// that caused most; a script's own lines, lines outside a scope and other
+// threads' lines pass untouched.
 #include "consoleTestUtil.h"
 
+#include "console/hostLedger.h"
 #include "console/remoteLineScope.h"
 #include "platform/platform.h"
+#include "platform/platformNet.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,46 @@ TEST(ConsoleRemoteLines, KindsBeyondTheTableTakeTheOldestPlace)
    EXPECT_EQ(size_t(2 * (Con::MaxRemoteLineKinds + 3)), out.texts().size());
    EXPECT_EQ("Remote kind 0 (1)", out.texts()[Con::MaxRemoteLineKinds + 3]);
    Con::reportRemoteLines(true);
+}
+
+// The count names the host that caused most of what it counts, with one of
+// that host's lines, not the host whose line came first. Only a proven
+// host's lines are charged to it: past its allowance it is barred; a host
+// that may be forged never is.
+TEST(ConsoleRemoteLines, TheCountNamesTheHostThatCausedMostOfIt)
+{
+   contest::ensureConsole();
+   Con::reportRemoteLines(true);
+   HostLedger::clear();
+   const TransportAddress first = contest::loopbackHost(1, 60017), flooder = contest::loopbackHost(2, 5000),
+                          third = contest::loopbackHost(3, 7000);
+   CapturedOutput out;
+   auto linesFrom = [](const TransportAddress& host, U32 count, bool proven) {
+      for (U32 i = 0; i < count; i++)
+      {
+         Con::RemoteLineScope scope(&host, proven);
+         Con::print("Remote line from host %d port %d", host.net[3], host.port + i);
+      }
+   };
+   linesFrom(first, 3, false);
+   linesFrom(flooder, 500, false);
+   linesFrom(third, 20, false);
+   linesFrom(first, 2, false);
+   Platform::advanceFrameClock(Con::RemoteLineInterval);
+   Con::reportRemoteLines();
+   EXPECT_EQ(out.texts(),
+             (std::vector<std::string>{"Remote line from host 1 port 60017",
+                                       "524 more like this in the last 5 s, 500 from IP:127.0.0.2: Remote line from "
+                                       "host 2 port 5000"}));
+   EXPECT_EQ(nullptr, HostLedger::barredReason(flooder));
+
+   // Proven: a host's lines are charged to it.
+   const U32 allowed = Con::RemoteLinesPerSecond * Con::RemoteLineBurstSeconds;
+   linesFrom(third, allowed, true);
+   EXPECT_EQ(nullptr, HostLedger::barredReason(third));
+   linesFrom(third, 1, true);
+   EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Lines), HostLedger::barredReason(third));
+   EXPECT_EQ(nullptr, HostLedger::barredReason(first));
+   Con::reportRemoteLines(true);
+   HostLedger::clear();
 }

@@ -58,12 +58,14 @@ namespace
       "tick();\n"
       "schedule(600000, 0, \"quit\");\n";
 
-   // A player at the default rates. Honest players say a numbered line
-   // every 1.5 s of game time; "spammer" says 20 lines every 16 ms.
+   // A player at the default rates, from the address the fourth argument
+   // names (each player a host of its own). Honest players say a numbered
+   // line every 1.5 s of game time; "spammer" says 20 lines every 16 ms.
    const char* const kRelayPlayer =
       "enableWinConsole(true);\n"
       "$timeScale = 10;\n"
       "$name = $Game::argv3;\n"
+      "$Pref::Net::BindAddress = $Game::argv4;\n"
       "$spammer = $name $= \"spammer\";\n"
       "setNetPort(0);\n"
       "function GameConnection::onConnectionAccepted(%this) {\n"
@@ -131,10 +133,11 @@ TEST(NetworkProgram, AChatFlooderIsDroppedAloneWhileThreePlayersChatOn)
    ASSERT_TRUE(server.waitFor("UDP initialized on port " + port, 20000)) << server.out();
 
    const char* const honest[] = {"one", "two", "three"};
+   const char* const addresses[] = {"127.0.0.1", "127.0.0.3", "127.0.0.4"};
    proctest::Running players[3];
    for (int i = 0; i < 3; i++)
    {
-      ASSERT_TRUE(players[i].start(dir.path(), {"player.cs", port, honest[i]}));
+      ASSERT_TRUE(players[i].start(dir.path(), {"player.cs", port, honest[i], addresses[i]}));
       ASSERT_TRUE(server.waitFor(std::string("JOIN ") + honest[i], 20000)) << server.out() << players[i].out();
    }
    for (proctest::Running& player : players)
@@ -143,7 +146,7 @@ TEST(NetworkProgram, AChatFlooderIsDroppedAloneWhileThreePlayersChatOn)
    // The flood starts a little into the game; the server's size is taken
    // once it is over, and again at the end.
    proctest::Running spammer;
-   ASSERT_TRUE(spammer.start(dir.path(), {"player.cs", port, "spammer"}));
+   ASSERT_TRUE(spammer.start(dir.path(), {"player.cs", port, "spammer", "127.0.0.2"}));
    proctest::Result flooded = spammer.finish(60000);
    ASSERT_TRUE(server.waitFor("DROP spammer", 20000)) << server.out() << flooded.out;
    const long afterFlood = server.residentKilobytes();

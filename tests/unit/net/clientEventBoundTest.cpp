@@ -1,15 +1,19 @@
-// The bound of events a client sends a server each second, over datagram
-// sockets on 127.0.0.1: a client may send a burst of a few seconds' worth and
-// then the bound's rate for as long as it likes; the one that passes it is
-// heard no more and dropped, and both ends hear why. The server's own
-// commands to its clients are not bounded. What players send within the
-// bound fits what a receiver takes at the default rates.
+// The bound of events a host's clients send a server each second, over
+// datagram sockets on 127.0.0.1: a host may send a burst of a few seconds'
+// worth and then the bound's rate for as long as it likes, whatever
+// connections it uses and however often it comes back; the one that passes
+// it is heard no more and dropped, and both ends hear why. A command's
+// tagged strings are part of the command. The server's own commands to its
+// clients are not bounded. What players send within the bound fits what a
+// receiver takes at the default rates.
 #include "unit/console/simTestUtil.h"
 #include "unit/net/ghostTestUtil.h"
 #include "unit/net/netConnectionTestUtil.h"
 #include "unit/net/netTestUtil.h"
 
+#include "console/hostLedger.h"
 #include "game/gameConnection.h"
+#include "game/net/remoteCommandEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,7 @@ namespace
       void TearDown() override
       {
          Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", NetConnection::DefaultMaxClientEventsPerSecond);
+         Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", NetConnection::DefaultMaxClientBytesPerSecond);
          SimFixture::TearDown();
          Sockets::shutdown();
          mStrings.reset();
@@ -137,7 +142,11 @@ TEST_F(NetworkClientEvents, AClientPastItsEventsASecondIsDroppedAndBothEndsHearW
    {
       const U32 burst = NetConnection::ClientEventBurstSeconds * rate;
       SCOPED_TRACE("a bound of " + std::to_string(rate) + " a second");
+      // Each bound is a server of its own: the host starts anew. The bytes
+      // of the events are not what is measured here.
+      HostLedger::clear();
       Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", S32(rate));
+      Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", NetConnection::MaxClientBytesPerSecondLimit);
       Con::evalString("$ceDrops = \"\"; $ceDropped = \"\"; $ceAccepted = 0; $ceServerHeard = 0; $ceClientHeard = 0;");
       Proxy proxy(port);
       ASSERT_NE(0, proxy.port);
@@ -184,6 +193,102 @@ TEST_F(NetworkClientEvents, AClientPastItsEventsASecondIsDroppedAndBothEndsHearW
       EXPECT_EQ("0", std::string(Con::evalString("return isObject(ServerConnection);")));
       EXPECT_EQ("0", std::string(Con::evalString("return ClientGroup.getCount();")));
    }
+}
+
+namespace
+{
+   // Sends a client's connection n commands at once.
+   void ceSend(NetConnection* connection, U32 n)
+   {
+      std::string tag = Con::evalString("return 'CeHello';");
+      for (U32 i = 0; i < n; i++)
+      {
+         const char* argv[] = {tag.c_str(), "1"};
+         queueRemoteCommand(connection, 2, argv);
+      }
+   }
+}
+
+// Two clients of one host that each send three quarters of the burst at once
+// are both dropped, where either alone is not; and a client that leaves and
+// comes back starts with what its host has left, not with a burst of its
+// own.
+TEST_F(NetworkClientEvents, AHostsClientsShareItsAllowanceAndComingBackGainsNothing)
+{
+   const U32 burst = NetConnection::ClientEventBurstSeconds * NetConnection::getMaxClientEventsPerSecond();
+   const U32 most = burst * 3 / 4;
+   Con::evalString("$ceDrops = \"\"; $ceDropped = \"\"; $ceServerHeard = 0;");
+   Proxy first(port), second(port);
+   ASSERT_TRUE(first.port && second.port);
+   auto join = [&](const char* name, U16 through) {
+      GameConnection* c = new GameConnection;
+      EXPECT_TRUE(c->addToSim(name));
+      c->connect(loopbackAddress(through).c_str());
+      EXPECT_TRUE(stepUntil([&] { return c->isInConnectionList(); }));
+      return c;
+   };
+   GameConnection* a = join("CeFirst", first.port);
+   GameConnection* b = join("CeSecond", second.port);
+   ASSERT_TRUE(stepUntil([&] { return std::string(Con::evalString("return ClientGroup.getCount();")) == "2"; }));
+   ceSend(a, 1);
+   ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == 1; }));
+   for (int i = 0; i < 250; i++)
+      step();
+
+   ceSend(a, most);
+   ceSend(b, most);
+   ASSERT_TRUE(stepUntil([&] { return text("ceDropped") == "Too many events sent;Too many events sent;"; }))
+      << "heard " << text("ceServerHeard") << ", dropped: " << text("ceDropped");
+   EXPECT_EQ("Too many events sent;Too many events sent;", text("ceDrops"));
+   EXPECT_LE(number("ceServerHeard"), S32(1 + burst));
+   EXPECT_EQ("0", std::string(Con::evalString("return ClientGroup.getCount();")));
+
+   // Once its bar is over, the host has its whole burst again: a client
+   // spends three quarters of it, leaves, comes back at once and is dropped
+   // for the next three quarters.
+   for (int i = 0; i < 250; i++)
+      step();
+   Con::evalString("$ceDrops = \"\"; $ceDropped = \"\"; $ceServerHeard = 0;");
+   a = join("CeFirst", first.port);
+   ceSend(a, most);
+   ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(most); }));
+   a->dispose();
+   ASSERT_TRUE(stepUntil([&] { return std::string(Con::evalString("return ClientGroup.getCount();")) == "0"; }));
+   a = join("CeFirst", first.port);
+   ceSend(a, most);
+   ASSERT_TRUE(stepUntil([&] { return !text("ceDropped").empty(); })) << "heard " << text("ceServerHeard");
+   EXPECT_EQ("Too many events sent;", text("ceDropped"));
+   EXPECT_LT(number("ceServerHeard"), S32(2 * most));
+}
+
+// A command's own tagged strings are part of it: a client that sends four
+// commands a second, each with three new tagged strings, is heard to the
+// last and never dropped.
+TEST_F(NetworkClientEvents, ACommandsTaggedStringsArePartOfTheCommand)
+{
+   Con::evalString("$ceDrops = \"\"; $ceDropped = \"\"; $ceAccepted = 0; $ceTagged = 0; $ceLast = \"\";"
+                   "function serverCmdCeTags(%client, %a, %b, %c) {"
+                   "   $ceTagged++; $ceLast = getWord(%a, 1) @ getWord(%b, 1) @ getWord(%c, 1); }");
+   Proxy proxy(port);
+   ASSERT_NE(0, proxy.port);
+   Con::evalString(("new GameConnection(ServerConnection).connect(\"" + loopbackAddress(proxy.port) + "\");").c_str());
+   ASSERT_TRUE(stepUntil([&] { return number("ceAccepted") == 1; }));
+   U32 sent = 0;
+   for (U32 ms = 20; ms <= 10000; ms += 20)
+   {
+      if (ms % 250 == 0)
+      {
+         Con::evalFormatted("commandToServer('CeTags', addTaggedString(\"a%u\"), addTaggedString(\"b%u\"), "
+                            "addTaggedString(\"c%u\"));",
+                            ms, ms, ms);
+         sent++;
+      }
+      step();
+   }
+   ASSERT_TRUE(stepUntil([&] { return number("ceTagged") == S32(sent) || !text("ceDropped").empty(); }));
+   EXPECT_EQ("", text("ceDropped"));
+   EXPECT_EQ(S32(sent), number("ceTagged"));
+   EXPECT_EQ("a10000b10000c10000", text("ceLast"));
 }
 
 namespace

@@ -250,8 +250,9 @@ namespace
       if (chdir(folder.c_str()) != 0)
          _exit(3);
       // The client sends each command as soon as the last one was seen
-      // through: faster than a player's bound of events a second.
+      // through: faster than a player's bounds of events a second.
       Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", 1000000);
+      Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", 1 << 30);
       ResourceManager::create();
       gResourceManager->setModPaths("gndata");
       for (U32 i = 0; i < 5; i++)
@@ -505,8 +506,9 @@ namespace
    void setUpGhostDeleteServer()
    {
       // The client sends each command as soon as the last one was seen
-      // through: faster than a player's bound of events a second.
+      // through: faster than a player's bounds of events a second.
       Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", 1000000);
+      Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", 1 << 30);
       for (U32 i = 0; i < 3; i++)
       {
          GhostTestObject* object = new GhostTestObject;

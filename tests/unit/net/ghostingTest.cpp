@@ -316,3 +316,43 @@ TEST_F(Ghosting, GhostUpdatesFlowBesideALongEventQueue)
    for (U32 i = 0; i < ordered.size(); i++)
       ASSERT_EQ(i, ordered[i]);
 }
+
+// However long the events that wait (a line of a few characters, one of 255
+// that takes more than half a packet, a command of four such lines that
+// takes several), ghost updates keep at least half of what they get with no
+// events at all: events take at most half of the packets on the whole, and
+// what a long one takes beyond is left to the ghosts after it.
+TEST_F(Ghosting, GhostUpdatesKeepHalfThePacketsWhateverTheEventsLength)
+{
+   GhostTestObject* object = makeObject(1);
+   startGhosting(1);
+   Con::evalString("function clientCmdLines(%a, %b, %c, %d) { $glHeard++; }"
+                   "function glLine(%n) { %s = \"\"; while (strlen(%s) < %n) %s = %s @ \"~|^`{\"; return getSubStr(%s, 0, %n); }");
+   auto updatesWith = [&](const std::string& command) {
+      const U32 before = ghostOf(object)->updatesRead;
+      for (U32 i = 0; i < 250; i++)
+      {
+         object->setValue(1000 + i);
+         while (!command.empty() && server->countQueuedEvents() < 20)
+            Con::evalString(command.c_str());
+         step();
+      }
+      return ghostOf(object)->updatesRead - before;
+   };
+   const U32 alone = updatesWith("");
+   ASSERT_GT(alone, 50u);
+   const char* const commands[] = {
+      "commandToClient(LocalClientConnection, 'Lines', \"hi\");",
+      "commandToClient(LocalClientConnection, 'Lines', glLine(100));",
+      "commandToClient(LocalClientConnection, 'Lines', glLine(255));",
+      "commandToClient(LocalClientConnection, 'Lines', glLine(255), glLine(254), glLine(253), glLine(252));",
+   };
+   for (const char* command : commands)
+   {
+      SCOPED_TRACE(command);
+      const S32 heard = Con::readIntVariable("glHeard");
+      EXPECT_GE(2 * updatesWith(command), alone);
+      EXPECT_GT(Con::readIntVariable("glHeard"), heard) << "the events went too";
+   }
+   Con::evalString("$glHeard = \"\";");
+}

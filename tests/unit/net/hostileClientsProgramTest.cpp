@@ -22,7 +22,11 @@ namespace
    // every client. "closer" ends the game.
    const char* const kHostileServer =
       "enableWinConsole(true);\n"
-      "if ($Game::argv3 $= \"chat\") { $pref::Net::MaxQueuedEvents = 500; $pref::Net::MaxClientEventsPerSecond = 100000; }\n"
+      "if ($Game::argv3 $= \"chat\") {\n"
+      "   $pref::Net::MaxQueuedEvents = 500;\n"
+      "   $pref::Net::MaxClientEventsPerSecond = 100000;\n"
+      "   $pref::Net::MaxClientBytesPerSecond = 100000000;\n"
+      "}\n"
       "new SimpleNetObject(Ticker);\n"
       "$tick = 0;\n"
       "function tick() { $tick++; Ticker.setMessage(\"tick \" @ $tick); schedule(100, 0, \"tick\"); }\n"
@@ -248,8 +252,8 @@ TEST(NetworkProgram, AHandshakeFloodBesideTwoPlayers)
 }
 
 // A client that sends chat faster than it lets the server answer passes
-// the server's bound of unsent events (500 here; its bound of events sent
-// a second is lifted, so that this one is the bound it meets): it is
+// the server's bound of unsent events (500 here; its bounds of events sent
+// a second are lifted, so that this one is the bound it meets): it is
 // dropped and told why, while the two honest players keep getting the
 // ticker's updates through the chat it caused.
 TEST(NetworkProgram, AChattyClientIsDroppedWhileOthersKeepTheirGhosts)

@@ -4,7 +4,8 @@
 // addresses on 127.0.0.x, while two players play and new players join. The
 // server keeps its connections per address and its waiting connections
 // within their bounds, grows little, prints few lines, and every player
-// keeps its ghost updates.
+// keeps its ghost updates. A quiet peer shows what the players get when
+// nobody floods.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
 #include "unit/net/netTestUtil.h"
@@ -25,9 +26,13 @@ namespace floodtest
    // A server without a player cap, as a game's default server is: every
    // client is ghosted a ticker whose message changes every 100 ms, and
    // hears of every join. Every 250 ms it prints its clients and the most
-   // that one host holds. "closer" ends the game.
+   // that one host holds. "closer" ends the game. A client's queue of
+   // events is bounded at an eighth of the default, so that a flood that
+   // fills the queues of the honest players does so within its ten
+   // seconds, not after eighty.
    const char* const kFloodedServer =
       "enableWinConsole(true);\n"
+      "$pref::Net::MaxQueuedEvents = 2048;\n"
       "new SimpleNetObject(Ticker);\n"
       "$tick = 0;\n"
       "function tick() { $tick++; Ticker.setMessage(\"tick \" @ $tick); schedule(100, 0, \"tick\"); }\n"
@@ -131,8 +136,11 @@ namespace floodtest
    // handshakes at 8 a second each). Handshakes from many addresses come at
    // a set rate: faster, they would overflow the server's socket buffer and
    // the new player's own datagrams would be lost with the flood's, which
-   // no bound of the server can help.
+   // no bound of the server can help. Handshakes again and again from three
+   // ports each replace their port's connection: every acceptance is a join
+   // the server tells every player of (hundreds a second, unless bounded).
    const Flood kFloods[] = {
+      {"Quiet", {"--mode", "quiet"}, 5, 5},
       {"OneAddressHandshakesWithOneEmptyDataPacket", {"--mode", "handshakes", "--data", "once"}, 8, 5 + 8},
       {"OneAddressHandshakesAnsweringAsClients", {"--mode", "handshakes", "--data", "ack"}, 16, 5 + 16},
       {"ChallengeRequests", {"--mode", "challenges"}, 5, 5},
@@ -145,6 +153,7 @@ namespace floodtest
        {"--mode", "handshakes", "--hosts", "200", "--rate", "1000"},
        8,
        5 + 32},
+      {"ThreeSocketsHandshakingAgainAndAgain", {"--mode", "rehandshakes", "--sockets", "3"}, 5, 5 + 3},
    };
 
    std::string floodName(const ::testing::TestParamInfo<Flood>& info)
@@ -194,7 +203,7 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    args.insert(args.end(), flood.args.begin(), flood.args.end());
    proctest::Running hostile;
    ASSERT_TRUE(hostile.start(dir.path(), args, "", "/usr/bin/env"));
-   if (std::string(flood.args[1]) == "handshakes")
+   if (std::string(flood.args[1]).find("handshakes") != std::string::npos)
    {
       // The hostile peer learns a real client's connect request first.
       ASSERT_TRUE(hostile.waitFor("DECOY ", 20000) && hostile.waitFor("\n", 20000)) << hostile.out() << hostile.err();
@@ -256,6 +265,15 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    std::printf("%s; the server grew %ld kB and printed %zu lines of its own in %.0f s\n", summary.c_str(),
                peak - before, ownLines, host.seconds);
    EXPECT_LE(floodtest::linesWith(host.out, "Got Connect challenge Request from"), 3u + size_t(host.seconds / 5)) << host.out;
+   // A count of challenge requests while the flood goes on (most of them
+   // the flood's) names the flood's host, whoever asked first.
+   for (const std::string& l : proctest::lines(host.out))
+   {
+      if (flood.args[1] == std::string("challenges") && std::atol(l.c_str()) > 100 &&
+          l.find("more like this") != std::string::npos && l.find("Got Connect challenge Request") != std::string::npos)
+         EXPECT_NE(std::string::npos, l.find(" from IP:127.0.0.2: Got Connect challenge Request from IP:127.0.0.2:"))
+            << l;
+   }
 
    // Every player played to the end and left as it meant to.
    const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
@@ -272,6 +290,7 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
       for (size_t t = 1; t < ticks.size(); t++)
          gap = std::max(gap, ticks[t] - ticks[t - 1]);
       EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
+      std::printf("  %s saw %zu ticks, %ld at most missed in a row\n", names[i], ticks.size(), gap);
       EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
       EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
       EXPECT_EQ(1u, floodtest::linesWith(host.out, std::string("DROP ") + names[i] + " [Bye]")) << host.out;

@@ -12,9 +12,16 @@ given time in one of these ways, and prints one "HOSTILE ..." summary line:
               connection sends nothing (--data none), one 12-byte data
               packet acknowledging nothing (once), or one data packet that
               acknowledges the server's first one, as a client does (ack)
+  rehandshakes  full handshakes again and again from --sockets ports of
+              127.0.0.2, each a newer attempt of its port as soon as the last
+              was answered: each acceptance replaces that port's connection
   challenges  challenge requests only, from one port, as fast as it can
   bytes       one-byte datagrams of every type byte, then every handshake
               type and the query types at every length up to 48 bytes
+  telnet      holds --sockets connections of 127.0.0.2 to the telnet port
+              (--telnet-port) that never give a password, each opened again
+              as soon as the server closes it (a refused one a second later)
+  quiet       nothing: the honest players' share when nobody floods
 """
 import argparse
 import collections
@@ -92,6 +99,28 @@ class Attempt:
         self.state = "challenge"
 
 
+def answers(selector):
+    """(attempt, datagram) for each datagram waiting on the attempts' sockets."""
+    for key, _ in selector.select(0.002):
+        try:
+            data = key.data.sock.recv(4096)
+        except OSError:
+            continue
+        if data:
+            yield key.data, data
+
+
+def answer_challenge(attempt, data, server, tail):
+    """Sends the connect request a challenge response asks for; False when
+    the datagram is no response to the attempt's challenge."""
+    if data[0] != CHALLENGE_RESPONSE or attempt.state != "challenge" or len(data) < 21:
+        return False
+    attempt.state = "request"
+    # The sequence and the digest, as the challenge gave them.
+    attempt.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+    return True
+
+
 def handshakes(args, server, tail):
     selector = selectors.DefaultSelector()
     hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
@@ -131,19 +160,10 @@ def handshakes(args, server, tail):
             next_start = next_start + interval if interval else now
             if interval and next_start < now - 1.0:
                 next_start = now
-        for key, _ in selector.select(0.002):
-            attempt = key.data
-            try:
-                data = attempt.sock.recv(4096)
-            except OSError:
-                continue
-            if not data:
-                continue
+        for attempt, data in answers(selector):
             kind = data[0]
-            if kind == CHALLENGE_RESPONSE and attempt.state == "challenge" and len(data) >= 21:
-                attempt.state = "request"
-                # The sequence and the digest, as the challenge gave them.
-                attempt.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+            if answer_challenge(attempt, data, server, tail):
+                pass
             elif kind == REFUSAL and attempt.state in ("challenge", "request"):
                 finish(attempt, "refused", False)
             elif kind == ACCEPTANCE and attempt.state == "request":
@@ -163,6 +183,95 @@ def handshakes(args, server, tail):
             finish(attempt, "unanswered" if attempt.state != "answer" else "accepted", True)
     say("HOSTILE handshakes %d accepted %d refused %d unanswered %d" %
         (started, counts["accepted"], counts["refused"], counts["unanswered"]))
+
+
+def rehandshakes(args, server, tail):
+    """Each socket starts its next attempt, with a greater sequence, as soon
+    as its last one was accepted or refused (or went unanswered 0.5 s)."""
+    selector = selectors.DefaultSelector()
+    counts = collections.Counter()
+    attempts = []
+    for _ in range(args.sockets):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind(("127.0.0.2", 0))
+        sock.setblocking(False)
+        attempt = Attempt(sock, random.getrandbits(30), 0.0)
+        selector.register(sock, selectors.EVENT_READ, attempt)
+        attempts.append(attempt)
+
+    def start(attempt):
+        attempt.sequence += 1
+        attempt.state = "challenge"
+        attempt.deadline = time.monotonic() + 0.5
+        try:
+            attempt.sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(attempt.sequence), server)
+        except OSError:
+            pass
+        counts["started"] += 1
+
+    for attempt in attempts:
+        start(attempt)
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        for attempt, data in answers(selector):
+            if len(data) < 5 or int.from_bytes(data[1:5], "little") != attempt.sequence:
+                continue
+            kind = data[0]
+            if answer_challenge(attempt, data, server, tail):
+                pass
+            elif kind == ACCEPTANCE and attempt.state == "request":
+                counts["accepted"] += 1
+                start(attempt)
+            elif kind == REFUSAL:
+                counts["refused"] += 1
+                start(attempt)
+        now = time.monotonic()
+        for attempt in attempts:
+            if attempt.deadline < now:
+                counts["unanswered"] += 1
+                start(attempt)
+    say("HOSTILE rehandshakes %d accepted %d refused %d unanswered %d" %
+        (counts["started"], counts["accepted"], counts["refused"], counts["unanswered"]))
+
+
+def telnet_hold(args):
+    """Keeps --sockets telnet connections open that never send a byte."""
+    held = {}
+    opened = closed = 0
+    retry_at = [0.0] * args.sockets
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        now = time.monotonic()
+        for slot in range(args.sockets):
+            if slot not in held and now >= retry_at[slot]:
+                sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                sock.bind(("127.0.0.2", 0))
+                try:
+                    sock.connect(("127.0.0.1", args.telnet_port))
+                except OSError:
+                    sock.close()
+                    retry_at[slot] = now + 1.0
+                    continue
+                sock.setblocking(False)
+                held[slot] = (sock, now)
+                opened += 1
+        for slot, (sock, since) in list(held.items()):
+            try:
+                data = sock.recv(4096)
+            except BlockingIOError:
+                continue
+            except OSError:
+                data = b""
+            if data:
+                continue
+            # Closed by the server: at once again after a time-out, a
+            # second later after a refusal.
+            sock.close()
+            del held[slot]
+            closed += 1
+            retry_at[slot] = time.monotonic() + (0.0 if time.monotonic() - since > 5.0 else 1.0)
+        time.sleep(0.01)
+    say("HOSTILE telnet opened %d closed %d" % (opened, closed))
 
 
 def challenges(args, server):
@@ -216,7 +325,10 @@ def byte_sweep(args, server):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server-port", type=int, required=True)
-    parser.add_argument("--mode", choices=["handshakes", "challenges", "bytes"], required=True)
+    parser.add_argument("--mode", choices=["handshakes", "rehandshakes", "challenges", "bytes", "telnet", "quiet"],
+                        required=True)
+    parser.add_argument("--sockets", type=int, default=3, help="rehandshakes: its ports; telnet: its connections")
+    parser.add_argument("--telnet-port", type=int, default=0)
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--hosts", type=int, default=1)
     parser.add_argument("--rate", type=float, default=0.0, help="handshakes a second (0: as fast as it can)")
@@ -226,12 +338,20 @@ def main():
     args = parser.parse_args()
     server = ("127.0.0.1", args.server_port)
     random.seed(11)
-    if args.mode == "handshakes":
+    if args.mode in ("handshakes", "rehandshakes"):
         tail = learn(30.0)
         if tail is None:
             say("HOSTILE no client came to the decoy")
             return 1
-        handshakes(args, server, tail)
+        if args.mode == "handshakes":
+            handshakes(args, server, tail)
+        else:
+            rehandshakes(args, server, tail)
+    elif args.mode == "telnet":
+        telnet_hold(args)
+    elif args.mode == "quiet":
+        time.sleep(args.seconds)
+        say("HOSTILE quiet")
     elif args.mode == "challenges":
         challenges(args, server)
     else:

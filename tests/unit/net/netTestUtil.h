@@ -117,11 +117,22 @@ namespace nettest
       TcpClient(const TcpClient&) = delete;
       TcpClient& operator=(const TcpClient&) = delete;
 
-      bool connectTo(U16 port)
+      // From: the local address to connect from ("127.0.0.2", say; null:
+      // the system's choice).
+      bool connectTo(U16 port, const char* from = nullptr)
       {
          mFd = socket(AF_INET, SOCK_STREAM, 0);
+         if (mFd < 0)
+            return false;
+         if (from)
+         {
+            sockaddr_in local = loopback(0);
+            if (inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+                bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0)
+               return false;
+         }
          sockaddr_in a = loopback(port);
-         return mFd >= 0 && connect(mFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+         return connect(mFd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
       }
 
       bool sendText(const std::string& text)

@@ -526,14 +526,19 @@ TEST_F(NetworkConnection, OrderedEventsThroughALossyDuplicatingReorderingProxy)
    U16 proxyPort = U16(std::atoi(portText.c_str()));
    ASSERT_NE(0, proxyPort) << "the proxy did not start";
 
-   // The client sends as fast as its packets go: the server's bound of a
-   // client's events a second is lifted for it.
+   // The client sends as fast as its packets go: the server's bounds of a
+   // client's events a second are lifted for it.
    struct LiftedBound
    {
-      LiftedBound() { Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", 1000000); }
+      LiftedBound()
+      {
+         Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", 1000000);
+         Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", 1 << 30);
+      }
       ~LiftedBound()
       {
          Con::writeIntVariable("pref::Net::MaxClientEventsPerSecond", NetConnection::DefaultMaxClientEventsPerSecond);
+         Con::writeIntVariable("pref::Net::MaxClientBytesPerSecond", NetConnection::DefaultMaxClientBytesPerSecond);
       }
    } lifted;
    TestConnection* client = newClient();

@@ -292,6 +292,26 @@ TEST_F(NetworkSockets, DatagramsOnLoopback)
    close(peer);
 }
 
+// A flood of small datagrams fills the socket's queue while the main loop
+// sleeps between its passes; the queue holds more than a millisecond of such
+// a flood (a quarter of a million a second), so the players' datagrams
+// among them wait for the next pass instead of being lost with the flood's
+// (a queue of 32 kB held 78 of them).
+TEST_F(NetworkSockets, TheDatagramQueueHoldsAFloodsMilliseconds)
+{
+   ASSERT_TRUE(Sockets::openDatagramPort(0));
+   const U16 own = Sockets::getDatagramPort();
+   int peer = socket(AF_INET, SOCK_DGRAM, 0);
+   sockaddr_in peerAddress = loopback(0);
+   ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&peerAddress), sizeof(peerAddress)), 0);
+   sockaddr_in to = loopback(own);
+   const size_t burst = 320;
+   for (size_t i = 0; i < burst; i++)
+      sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+   EXPECT_EQ(waitEvents(burst, 1000).size(), burst);
+   close(peer);
+}
+
 // What the program sends itself is dropped, whatever address its datagram
 // socket is bound to; a peer on another loopback address with the same port
 // number is another program and is heard (a client bound to 127.0.0.2 whose

@@ -3,6 +3,8 @@
 #include "unit/net/netTestUtil.h"
 
 #include "console/console.h"
+#include "console/hostLedger.h"
+#include "console/remoteLineScope.h"
 #include "console/telnetConsole.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +16,23 @@ namespace
    const std::string kBanner = std::string("Velmira Telnet Remote Console\r\n\r\nEnter Password:") + '\0';
    const std::string kNope = "Nope... try agian.\r\nEnter Password:";
 
+   // Ends every series of limited remote lines (remoteLineScope.h), so the
+   // next telnet line of each kind is printed whole: what an earlier test in
+   // the process caused is not counted against the next one.
+   void endRemoteLineSeries()
+   {
+      Con::reportRemoteLines(true);   // prints what is counted
+      Con::reportRemoteLines(true);   // nothing counted since: the series end
+   }
+
    class NetworkTelnetConsole : public ::testing::Test
    {
    protected:
       void SetUp() override
       {
          contest::ensureConsole();
+         endRemoteLineSeries();
+         HostLedger::clear();
          Con::writeVariable("Pref::Net::BindAddress", "");
          Con::writeVariable("Con::Prompt", "> ");
          ASSERT_TRUE(Sockets::startup());
@@ -33,6 +46,8 @@ namespace
       {
          TelnetConsole::shutDown();
          Sockets::shutdown();
+         endRemoteLineSeries();
+         HostLedger::clear();
       }
 
       void setParameters(const char* consolePass, const char* listenPass, const char* echo = nullptr)
@@ -54,9 +69,9 @@ namespace
                 client.received().substr(0, text.size()) == text;
       }
 
-      void connectClient(TcpClient& client)
+      void connectClient(TcpClient& client, const char* from = nullptr)
       {
-         ASSERT_TRUE(client.connectTo(U16(mPort)));
+         ASSERT_TRUE(client.connectTo(U16(mPort), from));
          ASSERT_TRUE(waitFor(client, kBanner)) << client.received();
          client.received().clear();
       }
@@ -274,40 +289,55 @@ TEST_F(NetworkTelnetConsole, BackspaceAndRemoteEcho)
 }
 
 // Connections that never give a password cannot crowd out a real client:
-// only a few may wait at once (more are refused at once), and each has a
-// short time to give it.
-TEST_F(NetworkTelnetConsole, WaitingConnectionsAreLimitedAndTimedOut)
+// one host may hold only a few of them (more are refused at once); when the
+// waiting ones of all hosts fill the door, the host holding most lets its
+// oldest go for a host that holds fewer; and each has a short time to give
+// the password.
+TEST_F(NetworkTelnetConsole, WaitingConnectionsAreLimitedPerHostAndTimedOut)
 {
    contest::CapturedOutput out;
-   std::vector<std::unique_ptr<TcpClient>> silent;
-   for (int i = 0; i < TelnetConsole::MaxWaitingClients; i++)
-   {
-      silent.push_back(std::make_unique<TcpClient>());
-      connectClient(*silent.back());
-   }
-   TcpClient refused;
-   ASSERT_TRUE(refused.connectTo(U16(mPort)));
    const std::string refusal = "Too many telnet connections; try again later.\r\n";
+   const std::string letGo = "\r\nToo many telnet connections are waiting for a password... cya.";
+   // Four hosts fill the door, each with all it may hold.
+   const char* const hosts[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+   std::vector<std::unique_ptr<TcpClient>> silent;
+   for (const char* host : hosts)
+      for (int i = 0; i < TelnetConsole::MaxWaitingPerAddress; i++)
+      {
+         silent.push_back(std::make_unique<TcpClient>());
+         connectClient(*silent.back(), host);
+      }
+   ASSERT_EQ(size_t(TelnetConsole::MaxWaitingClients), silent.size());
+   TcpClient refused;
+   ASSERT_TRUE(refused.connectTo(U16(mPort), hosts[1]));
    ASSERT_TRUE(waitFor(refused, refusal)) << refused.received();
    EXPECT_TRUE(refused.waitClosed());
-   EXPECT_TRUE(out.saw("Telnet connection from 127.0.0.1 refused: too many connections."));
+   EXPECT_TRUE(out.saw("Telnet connection from 127.0.0.3 refused: too many connections from that address."));
 
-   // One gives the password: a new connection is taken again.
-   ASSERT_TRUE(silent[0]->sendText("secret\r\n"));
-   ASSERT_TRUE(waitFor(*silent[0], "\r\n> ")) << silent[0]->received();
+   // A host holding none comes in: the oldest of a host holding most goes.
    TcpClient real;
    connectClient(real);
+   ASSERT_TRUE(waitFor(*silent[0], letGo)) << silent[0]->received();
+   EXPECT_TRUE(silent[0]->waitClosed());
+
+   // One gives the password: it waits no more, and stays.
+   ASSERT_TRUE(silent[2]->sendText("secret\r\n"));
+   ASSERT_TRUE(waitFor(*silent[2], "\r\n> ")) << silent[2]->received();
 
    // The waiting ones run out of time; the logged-in one stays.
    gTelnetConsole->setPasswordTimeout(100);
    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+   real.received().clear();
    ASSERT_TRUE(waitFor(real, "\r\nNo password given in time... cya.")) << real.received();
    EXPECT_TRUE(real.waitClosed());
-   settle(*silent[0]);
+   settle(*silent[2]);
    for (size_t i = 1; i < silent.size(); i++)
-      EXPECT_TRUE(silent[i]->waitClosed());
+   {
+      if (i != 2)
+         EXPECT_TRUE(silent[i]->waitClosed()) << i;
+   }
    EXPECT_EQ(gTelnetConsole->getClientCount(), 1u);
-   EXPECT_FALSE(silent[0]->isClosed());
+   EXPECT_FALSE(silent[2]->isClosed());
 }
 
 // A logged-in client that does not read gets its output later, whole and in
