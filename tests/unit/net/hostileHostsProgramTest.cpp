@@ -271,8 +271,10 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    {
       if (flood.args[1] == std::string("challenges") && std::atol(l.c_str()) > 100 &&
           l.find("more like this") != std::string::npos && l.find("Got Connect challenge Request") != std::string::npos)
+      {
          EXPECT_NE(std::string::npos, l.find(" from IP:127.0.0.2: Got Connect challenge Request from IP:127.0.0.2:"))
             << l;
+      }
    }
 
    // Every player played to the end and left as it meant to.

@@ -334,7 +334,9 @@ TEST_F(NetworkTelnetConsole, WaitingConnectionsAreLimitedPerHostAndTimedOut)
    for (size_t i = 1; i < silent.size(); i++)
    {
       if (i != 2)
+      {
          EXPECT_TRUE(silent[i]->waitClosed()) << i;
+      }
    }
    EXPECT_EQ(gTelnetConsole->getClientCount(), 1u);
    EXPECT_FALSE(silent[2]->isClosed());
