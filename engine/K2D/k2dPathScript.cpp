@@ -143,7 +143,6 @@ void k2dPath::resolveMountToID()
    F32 speed = 0.0f, offset = 0.0f;
    char mode[64] = "";
    const S32 objectRows = rowsPresent(this, "object", objectCount);
-   const InternedString mountIdField = gStringTable->intern("mountID");
    for (S32 r = 0; r < objectRows; r++)
    {
       rowName(name, "object", r);
@@ -160,18 +159,11 @@ void k2dPath::resolveMountToID()
          std::sscanf(row, "%d %d %d %f %d %d %f %d %63s", &mountId, &startNode, &endNode, &speed, &direction,
                      &orient, &offset, &loops, mode);
       setField(this, name, "");
-      k2dSceneObject* found = nullptr;
-      for (k2dSceneObject* o = mSceneGraph->firstObject(); o && o != mSceneGraph->getListHead(); o = o->mSceneNext)
-      {
-         const char* value = o->getFieldText(mountIdField, nullptr);
-         if (value[0] && std::atoi(value) == mountId)
-         {
-            found = o;
-            break;
-         }
-      }
-      if (!found)
+      Vector<k2dSceneObject*> partners;
+      mSceneGraph->objectsWithMountId(mountId, partners);
+      if (partners.empty())
          continue;
+      k2dSceneObject* found = partners[0];
       attachObject(found, speed, direction, orient != 0, startNode, endNode, followModeFromName(mode), loops, true);
       if (self.gone() || !mSceneGraph)
          return;

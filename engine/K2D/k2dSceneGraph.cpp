@@ -442,8 +442,28 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
    mObjectCount++;
    if (object->mCompletesIntegration)
       mCompletingObjects++;
-   // Placed inside the list: the keys no longer follow it.
-   mListKeysOrdered = false;
+   // The keys still follow the list when the object keeps a key between
+   // its neighbours' or gets one (a chain mounted a link at a time moves
+   // each object to where it already is, and must not renumber the scene
+   // each time); otherwise they are renumbered when next needed.
+   if (mListKeysOrdered)
+   {
+      const U32 below = after->mSceneListKey;
+      k2dSceneObject* next = object->mSceneNext;
+      if (next == mListHead)
+      {
+         object->mSceneListKey = mNextListKey++;
+         if (mNextListKey == 0)
+            mListKeysOrdered = false;
+      }
+      else if (object->mSceneListKey > below && object->mSceneListKey < next->mSceneListKey)
+      {
+      }
+      else if (next->mSceneListKey - below > 1)
+         object->mSceneListKey = below + (next->mSceneListKey - below) / 2;
+      else
+         mListKeysOrdered = false;
+   }
    mCursorObject = nullptr;
    if (active)
       activateObject(object);

@@ -6,9 +6,9 @@
 // k2dDebugStats: the counters of a scene graph's last frame.
 #pragma once
 
-#include "K2D/k2dNamespaceChain.h"
 #include "K2D/k2dSceneContainer.h"
 #include "K2D/k2dUtility.h"
+#include "console/namespaceChain.h"
 #include "console/simSet.h"
 
 class k2dBaseDatablock;
@@ -263,6 +263,9 @@ public:
    // Mounts the objects of a level script that just ran, by their
    // "mountID"/"mountToID" fields.
    void performPostInit();
+   // The objects of the scene, in list order, whose "mountID" field reads
+   // as id (while performPostInit runs, from a table it makes once).
+   void objectsWithMountId(S32 id, Vector<k2dSceneObject*>& found);
    // A new serialise id for a save or copy, taken from one counter shared
    // by every scene graph, so that an id never names two saves, whichever
    // graphs an object has been in. The graph keeps the last id it took.
@@ -334,6 +337,10 @@ private:
    bool mLastInFrontSorting;
    U32 mSerialiseIdCounter;
    bool mLoading;
+   // While performPostInit runs: the ids of the objects by the number
+   // their "mountID" field reads as, in list order.
+   struct MountIdTable;
+   MountIdTable* mMountIdTable = nullptr;
    SimSet mSceneWindows;
    k2dSceneWindow* mRenderWindow = nullptr;
    S32 mSuspensionCount;
@@ -358,7 +365,7 @@ private:
       U32 binSearches = 0;
       Vector<k2dSceneObject*> lists[32];
    } mLastViewQuery;
-   k2dNamespaceChain mNamespaceChain;
+   NamespaceChain mNamespaceChain;
    bool mNamespacesLinked;
    // Where getSceneObject last arrived (index and object; none after a
    // change it cannot follow), and the list keys that give the order of any

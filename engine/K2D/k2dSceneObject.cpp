@@ -299,6 +299,15 @@ void k2dSceneObject::notifyMountedChildren()
 
 k2dSceneObject* k2dSceneObject::findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list)
 {
+   // The writer numbers a scene's objects one after another, so the number
+   // names its place in the list read back: found at once there, without a
+   // search of the list for each of a large scene's mounts.
+   if (!list.empty() && number >= list[0]->mReferenceNumber)
+   {
+      const U32 place = number - list[0]->mReferenceNumber;
+      if (place < list.size() && list[place]->mReferenceNumber == number)
+         return list[place];
+   }
    for (U32 i = 0; i < list.size(); i++)
       if (list[i]->mReferenceNumber == number)
          return list[i];

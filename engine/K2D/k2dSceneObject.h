@@ -8,8 +8,8 @@
 // them.
 #pragma once
 
-#include "K2D/k2dNamespaceChain.h"
 #include "K2D/k2dPhysics.h"
+#include "console/namespaceChain.h"
 #include "console/simEvents.h"
 #include "console/simObject.h"
 #include "core/color.h"
@@ -214,6 +214,8 @@ public:
    S32 mount(k2dSceneObject* parent, const k2dVector& offset, F32 force, bool trackRotation, bool sendToMount,
              bool owned, bool inheritAttributes);
    bool dismount();
+   // True when object is this one or is mounted below it (at any depth).
+   bool mountsBelow(k2dSceneObject* object) const;
    // False when a position or rotation target's script deleted the object.
    bool updateMount(F32 dt);
    k2dSceneObject* getMountParent() const { return mMountParent; }
@@ -592,7 +594,7 @@ private:
    void placeWorldLimitBoundaries();
    void buildMountRotationMatrix();
 
-   k2dNamespaceChain mNamespaceChain;
+   NamespaceChain mNamespaceChain;
 };
 
 // The timer of a scene object: raises "onTimer" every period and queues its

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 k2dMountNode* k2dSceneObject::findMountNode(S32 id)
 {
@@ -113,6 +114,30 @@ void k2dSceneObject::calculateMountNodes()
    }
 }
 
+bool k2dSceneObject::mountsBelow(k2dSceneObject* object) const
+{
+   // The object's chain of mount parents up and the objects mounted below
+   // this one down are searched side by side, a step of each in turn: the
+   // search costs the shorter of the two, so a chain of mounts built from
+   // either end takes time linear in its length.
+   std::vector<const k2dSceneObject*> below{this};
+   size_t next = 0;
+   for (const k2dSceneObject* up = object; up; up = up->mMountParent)
+   {
+      if (up == this)
+         return true;
+      if (next == below.size())
+         return false;
+      const k2dSceneObject* node = below[next++];
+      if (node == object)
+         return true;
+      for (const MountedChild& entry : node->mMountedChildren)
+         if (entry.uses > 0 && entry.child->mMountParent == node)
+            below.push_back(entry.child);
+   }
+   return false;
+}
+
 S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackRotation, bool sendToMount,
                           bool owned, bool inheritAttributes)
 {
@@ -151,13 +176,10 @@ S32 k2dSceneObject::mount(k2dSceneObject* parent, S32 id, F32 force, bool trackR
    }
    if (mMountParent)
       dismount();
-   for (k2dSceneObject* up = parent; up; up = up->mMountParent)
+   if (mountsBelow(parent))
    {
-      if (up == this)
-      {
-         Con::warn("k2dSceneObject::mount() - Cannot mount to object that's mounted to me! ('%s')", idText());
-         return -1;
-      }
+      Con::warn("k2dSceneObject::mount() - Cannot mount to object that's mounted to me! ('%s')", idText());
+      return -1;
    }
    // The parent integrates first: the child goes directly after it, unless
    // a level being read already has it after its parent.
@@ -308,14 +330,17 @@ void k2dSceneObject::resolveMountToID()
    const char* text = getFieldText(gStringTable->intern("mountToID"), nullptr);
    if (!text[0] || std::atoi(text) == 0)
       return;
-   S32 target = std::atoi(text);
-   InternedString mountId = gStringTable->intern("mountID");
-   for (k2dSceneObject* o = mSceneGraph->firstObject(); o && o != mSceneGraph->getListHead(); o = o->mSceneNext)
+   Vector<k2dSceneObject*> partners;
+   mSceneGraph->objectsWithMountId(std::atoi(text), partners);
+   Vector<SimId> partnerIds;
+   for (k2dSceneObject* o : partners)
+      partnerIds.push_back(o->getId());
+   // (Mounting may run script that deletes a partner, or this object.)
+   HandlerGuard self(this);
+   for (U32 i = 0; i < partners.size() && !self.gone() && mSceneGraph; i++)
    {
-      if (o == this)
-         continue;
-      const char* value = o->getFieldText(mountId, nullptr);
-      if (value[0] && std::atoi(value) == target)
+      k2dSceneObject* o = partners[i];
+      if (o != this && k2dSceneObject::isAlive(o, partnerIds[i]))
          mount(o, k2dVector(mMountOffset), mMountForce, mMountTrackRotation, true, mMountOwned,
                mMountInheritAttributes);
    }

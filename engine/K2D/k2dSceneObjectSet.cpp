@@ -6,11 +6,14 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/scriptNumbers.h"
+#include "console/simTree.h"
 #include "core/stringTable.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 IMPLEMENT_CONOBJECT(k2dSceneObjectSet);
 IMPLEMENT_CONOBJECT(k2dSceneObjectGroup);
@@ -77,16 +80,33 @@ void k2dSceneObjectSet::detachObject(SimObject* object)
 
 void k2dSceneObjectSet::collectSceneObjects(Vector<k2dSceneObject*>& list)
 {
-   for (SimObject* member : *this)
+   // Depth first, on a stack of its own (nested sets may form a chain of any
+   // depth). An object is listed each time a path reaches it; a set already
+   // on the path (one that holds itself, directly or through others) is not
+   // entered again, so the walk ends.
+   struct Open
    {
+      k2dSceneObjectSet* set;
+      U32 next;
+   };
+   std::vector<Open> open{{this, 0}};
+   std::unordered_set<const SimObject*> onPath{this};
+   while (!open.empty())
+   {
+      Open& top = open.back();
+      if (top.next >= top.set->size())
+      {
+         onPath.erase(top.set);
+         open.pop_back();
+         continue;
+      }
+      SimObject* member = top.set->at(top.next++);
       if (k2dSceneObject* object = dynamic_cast<k2dSceneObject*>(member))
          list.push_back(object);
       else if (k2dSceneObjectSet* set = dynamic_cast<k2dSceneObjectSet*>(member))
       {
-         // A set that holds itself (directly or through others) is walked
-         // once per path that reaches it, never without end.
-         if (set != this)
-            set->collectSceneObjects(list);
+         if (onPath.insert(set).second)
+            open.push_back(Open{set, 0});
       }
    }
 }
@@ -554,9 +574,29 @@ void k2dSceneObjectGroup::addObject(SimObject* object)
    }
    if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(object))
    {
-      if (group->containsObject(this))
+      if (group->mParentGroup == this)
+         return;
+      // Groups nest as a tree (see SimTree): no loop, and no deeper than
+      // its walks and its saved file hold.
+      SimTree::Join join = SimTree::checkJoin(
+         this, group, [](k2dSceneObjectGroup* g) { return g->getParentGroup(); },
+         [](k2dSceneObjectGroup* g, auto visit) {
+            for (SimObject* member : *g)
+            {
+               k2dSceneObjectGroup* inner = dynamic_cast<k2dSceneObjectGroup*>(member);
+               if (inner && inner->getParentGroup() == g)
+                  visit(inner);
+            }
+         });
+      if (join == SimTree::Join::Loop)
       {
          Con::error("k2dSceneObjectGroup::addObject - (%d) can't add parent!", S32(object->getId()));
+         return;
+      }
+      if (join == SimTree::Join::TooDeep)
+      {
+         Con::error("k2dSceneObjectGroup::addObject - (%d) can't add (%d): groups may nest at most %u levels deep",
+                    S32(getId()), S32(object->getId()), U32(SimTree::MaxDepth));
          return;
       }
    }

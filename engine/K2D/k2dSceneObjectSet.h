@@ -8,8 +8,8 @@
 // script namespaces.
 #pragma once
 
-#include "K2D/k2dNamespaceChain.h"
 #include "K2D/k2dSceneGraph.h"
+#include "console/namespaceChain.h"
 #include "console/simSet.h"
 #include "math/mRect.h"
 
@@ -86,5 +86,5 @@ public:
    InternedString mSuperclassName;
 
 private:
-   k2dNamespaceChain mNamespaceChain;
+   NamespaceChain mNamespaceChain;
 };

@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1005,18 +1007,65 @@ void k2dSceneGraph::emitScript(Stream& stream, U32 level, U32 flags)
       SimSet::addObject(tileMap);
 }
 
+struct k2dSceneGraph::MountIdTable
+{
+   std::unordered_map<S32, Vector<SimId>> ids;
+};
+
+void k2dSceneGraph::objectsWithMountId(S32 id, Vector<k2dSceneObject*>& found)
+{
+   InternedString mountId = gStringTable->intern("mountID");
+   if (!mMountIdTable)
+   {
+      for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+      {
+         const char* value = o->getFieldText(mountId, nullptr);
+         if (value[0] && std::atoi(value) == id)
+            found.push_back(o);
+      }
+      return;
+   }
+   auto entry = mMountIdTable->ids.find(id);
+   if (entry == mMountIdTable->ids.end())
+      return;
+   // (By id: a script run by an earlier mount may have deleted one.)
+   for (SimId objectId : entry->second)
+   {
+      k2dSceneObject* o = dynamic_cast<k2dSceneObject*>(Sim::objectById(objectId));
+      if (o && o->getSceneGraph() == this)
+      {
+         const char* value = o->getFieldText(mountId, nullptr);
+         if (value[0] && std::atoi(value) == id)
+            found.push_back(o);
+      }
+   }
+}
+
 void k2dSceneGraph::performPostInit()
 {
+   InternedString mountId = gStringTable->intern("mountID");
+   InternedString mountToId = gStringTable->intern("mountToID");
    Vector<SimId> ids;
+   // Each object's mount partner is found in a table made once, not by a
+   // walk of the scene for each object: a level of many mounted objects
+   // loads in time linear in them.
+   MountIdTable table;
    for (k2dSceneObject* o = firstObject(); o && o != mListHead; o = o->mSceneNext)
+   {
       ids.push_back(o->getId());
+      const char* value = o->getFieldText(mountId, nullptr);
+      if (value[0])
+         table.ids[std::atoi(value)].push_back(o->getId());
+   }
+   HandlerGuard self(this);
+   MountIdTable* outer = mMountIdTable;
+   mMountIdTable = &table;
    // Mounting reorders the list: walk the snapshot, by id in case a callback
    // deleted an object.
    for (SimId id : ids)
       if (k2dSceneObject* o = dynamic_cast<k2dSceneObject*>(Sim::objectById(id)))
          o->resolveMountToID();
-   InternedString mountId = gStringTable->intern("mountID");
-   InternedString mountToId = gStringTable->intern("mountToID");
+   mMountIdTable = outer;
    for (SimId id : ids)
       if (k2dSceneObject* o = dynamic_cast<k2dSceneObject*>(Sim::objectById(id)))
       {

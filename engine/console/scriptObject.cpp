@@ -22,29 +22,6 @@ namespace
       const char* argv[2] = {method, ""};
       Con::execute(object, 2, argv);
    }
-
-   // Makes child's namespace a child of parent's, creating either namespace
-   // when it does not exist yet.
-   bool linkByName(const char* parent, const char* child)
-   {
-      Con::namespaceByName(gStringTable->intern(parent));
-      Con::namespaceByName(gStringTable->intern(child));
-      return Con::linkParentByName(parent, child);
-   }
-
-   // Puts superclass, class and object name between the native class's
-   // namespace (head) and the object; returns the namespace the object uses.
-   Namespace* linkClassChain(const char* head, InternedString superClass, InternedString className,
-                             InternedString objectName)
-   {
-      if (!isEmpty(superClass) && linkByName(head, superClass))
-         head = superClass;
-      if (!isEmpty(className) && linkByName(head, className))
-         head = className;
-      if (!isEmpty(objectName) && linkByName(head, objectName))
-         head = objectName;
-      return Con::namespaceByName(gStringTable->intern(head));
-   }
 }
 
 // ---------------------------------------------------------------------------
@@ -66,7 +43,7 @@ bool ScriptObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   setNamespace(linkClassChain("ScriptObject", mSuperClassName, mClassName, getName()));
+   mNamespaceChain.link(this, "ScriptObject", mSuperClassName, mClassName);
    callScript(this, "onAdd");
    return true;
 }
@@ -74,23 +51,9 @@ bool ScriptObject::onAdd()
 void ScriptObject::onRemove()
 {
    callScript(this, "onRemove");
-
-   // Undo the links of onAdd, from the object's end of the chain upward:
-   // start at the first non-empty of object name (0), class (1) and
-   // superclass (2); unlink each name above the start from the current child.
-   InternedString names[3] = {getName(), mClassName, mSuperClassName};
-   S32 start = 0;
-   while (start < 3 && isEmpty(names[start]))
-      start++;
-   if (start < 3)
-   {
-      InternedString child = names[start];
-      for (S32 i = start + 1; i < 3; i++)
-         if (!isEmpty(names[i]) && Con::unlinkParentByName(names[i], child))
-            child = names[i];
-      Con::unlinkParentByName(getClassName(), child);
-   }
-
+   // Only the links onAdd made are undone: one it was refused (a class
+   // whose namespace has another parent) is not, so nothing complains.
+   mNamespaceChain.unlink();
    Parent::onRemove();
 }
 
@@ -113,7 +76,8 @@ bool ScriptGroup::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   setNamespace(linkClassChain("ScriptGroup", mSuperClassName, mClassName, getName()));
+   // (A script group does not undo its links when it goes.)
+   mNamespaceChain.link(this, "ScriptGroup", mSuperClassName, mClassName);
    callScript(this, "onAdd");
    return true;
 }

@@ -5,6 +5,7 @@
 // files itself under "ScriptClassGroup", in one group per library.
 #pragma once
 
+#include "console/namespaceChain.h"
 #include "console/simSet.h"
 
 class ScriptObject : public SimObject
@@ -26,6 +27,7 @@ public:
 private:
    InternedString mClassName;
    InternedString mSuperClassName;
+   NamespaceChain mNamespaceChain;
 };
 
 class ScriptGroup : public SimGroup
@@ -44,6 +46,7 @@ public:
 private:
    InternedString mClassName;
    InternedString mSuperClassName;
+   NamespaceChain mNamespaceChain;
 };
 
 class ScriptClass : public SimObject

@@ -4,6 +4,7 @@
 #include "console/simObjectWriteCheck.h"
 
 #include "console/console.h"
+#include "console/codeBlock.h"
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
 #include "console/numberText.h"
@@ -11,6 +12,7 @@
 #include "console/simDictionary.h"
 #include "console/simEvents.h"
 #include "console/simSet.h"
+#include "console/simTree.h"
 
 #include "core/dataChunker.h"
 #include "core/fileObject.h"
@@ -23,9 +25,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_CONOBJECT(SimObject);
+
+// Every object the writer writes is read back with one value of the
+// interpreter's value stack a level, with room left for the script that
+// runs the file.
+static_assert(2 * SimTree::MaxWrittenDepth <= CodeBlock::ValueStackSize, "written objects must load back");
 
 namespace
 {
@@ -49,7 +57,7 @@ namespace
       }
       node->kind = kind;
       node->target = target;
-      node->next = nullptr;
+      node->next = node->prev = node->partner = nullptr;
       return node;
    }
 
@@ -126,47 +134,70 @@ namespace
       return SimObject::isScriptIdentifier(name);
    }
 
-   // A field name of the object (or, for sets, of a member that would be
-   // written) that could not be read back as script; null when all are fine.
-   const char* findUnwritableName(SimObject* object, bool selectedOnly,
-                                  std::vector<SimSet*>& enclosing)
+   // A field name of one object that could not be read back as script; null
+   // when all are fine.
+   const char* unwritableName(SimObject* object)
    {
-      if (!selectedOnly || object->isSelected())
+      for (const FieldRecord& field : object->getFieldList())
+         if (field.hasStorage() && !isWritableFieldName(field.name))
+            return field.name;
+      if (object->canSaveDynamicFields() && object->getFieldDictionary())
       {
-         for (const FieldRecord& field : object->getFieldList())
-            if (field.hasStorage() && !isWritableFieldName(field.name))
-               return field.name;
-         if (object->canSaveDynamicFields() && object->getFieldDictionary())
+         for (DynamicFieldCursor cursor(object->getFieldDictionary()); cursor.current(); cursor.advance())
          {
-            for (DynamicFieldCursor cursor(object->getFieldDictionary()); cursor.current();
-                 cursor.advance())
-            {
-               DynamicFieldEntry* entry = cursor.current();
-               if (!object->findField(entry->name) && *entry->text() &&
-                   !isWritableFieldName(entry->name))
-                  return entry->name;
-            }
+            DynamicFieldEntry* entry = cursor.current();
+            if (!object->findField(entry->name) && *entry->text() && !isWritableFieldName(entry->name))
+               return entry->name;
          }
-      }
-      SimSet* set = dynamic_cast<SimSet*>(object);
-      // Sets may hold themselves or each other; each is looked at once per
-      // path (as it is written once).
-      if (set && std::find(enclosing.begin(), enclosing.end(), set) == enclosing.end())
-      {
-         enclosing.push_back(set);
-         for (SimObject* member : *set)
-            if (const char* bad = findUnwritableName(member, selectedOnly, enclosing))
-               return bad;
-         enclosing.pop_back();
       }
       return nullptr;
    }
 }
 
-const char* unwritableFieldName(SimObject* object)
+std::string unwritableReason(SimObject* object, bool selectedOnly)
 {
-   std::vector<SimSet*> enclosing;
-   return object ? findUnwritableName(object, false, enclosing) : nullptr;
+   // The walk the writer makes (SimSet::emitScript), without recursion: a
+   // set's members are written inside its block one level deeper (at its
+   // own level when the set itself is not written), and a set met again
+   // inside itself is not entered.
+   struct Open
+   {
+      SimSet* set;
+      U32 next;
+      U32 level;   // of the members
+   };
+   std::vector<Open> open;
+   std::unordered_set<SimSet*> entered;
+   auto visit = [&](SimObject* item, U32 level) -> std::string {
+      const bool written = !selectedOnly || item->isSelected();
+      if (written)
+      {
+         if (level >= SimTree::MaxWrittenDepth)
+            return "objects nest more than " + std::to_string(U32(SimTree::MaxWrittenDepth)) + " levels deep";
+         if (const char* bad = unwritableName(item))
+            return std::string("field name '") + bad + "' cannot be written as script";
+      }
+      SimSet* set = dynamic_cast<SimSet*>(item);
+      if (set && entered.insert(set).second)
+         open.push_back(Open{set, 0, written ? level + 1 : level});
+      return std::string();
+   };
+   if (!object)
+      return std::string();
+   std::string reason = visit(object, 0);
+   while (reason.empty() && !open.empty())
+   {
+      Open& top = open.back();
+      if (top.next >= top.set->size())
+      {
+         entered.erase(top.set);
+         open.pop_back();
+         continue;
+      }
+      SimObject* member = top.set->at(top.next++);
+      reason = visit(member, top.level);
+   }
+   return reason;
 }
 
 // ---------------------------------------------------------------------------
@@ -376,9 +407,29 @@ void SimObject::dumpClassHierarchy()
       Con::warn("%s ->", rep->getClassName());
 }
 
-SimObject* SimObject::findByPath(const char*)
+SimObject* SimObject::findPathMember(InternedString)
 {
    return nullptr;
+}
+
+SimObject* SimObject::findByPath(const char* path)
+{
+   // One component at a time, without recursion: a path may be as long as
+   // a text and a chain of sets as deep.
+   if (!path)
+      return nullptr;
+   SimObject* found = this;
+   while (found && path)
+   {
+      const char* slash = strFindChar(path, '/');
+      S32 length = slash ? S32(slash - path) : S32(strLength(path));
+      InternedString name = length > 0 ? gStringTable->findN(path, length) : nullptr;
+      if (!name)
+         return nullptr;
+      found = found->findPathMember(name);
+      path = slash ? slash + 1 : nullptr;
+   }
+   return found;
 }
 
 bool SimObject::wantsFieldWritten(InternedString, const char* value)
@@ -583,65 +634,102 @@ void SimObject::setInternalName(const char* name)
 // ---------------------------------------------------------------------------
 // Notices
 
+// Each watch is a pair of nodes, one in each object's list (Watching in the
+// watcher's, WatchedBy in the watched object's), linked both ways and to
+// each other: a watch is found by walking the two lists side by side (the
+// cost of the shorter, which is the member's for a set of many members),
+// and is unlinked from both at once.
+
+void SimObject::pushNotice(DeleteNotice* node)
+{
+   node->prev = nullptr;
+   node->next = mNoticeList;
+   if (mNoticeList)
+      mNoticeList->prev = node;
+   mNoticeList = node;
+}
+
+void SimObject::unlinkNotice(DeleteNotice* node)
+{
+   if (node->prev)
+      node->prev->next = node->next;
+   else
+      mNoticeList = node->next;
+   if (node->next)
+      node->next->prev = node->prev;
+   node->next = node->prev = nullptr;
+}
+
 void SimObject::notifyOnDelete(SimObject* other)
 {
    if (!other)
       return;
    DeleteNotice* theirs = allocNotice(DeleteNotice::WatchedBy, this);
-   theirs->next = other->mNoticeList;
-   other->mNoticeList = theirs;
    DeleteNotice* mine = allocNotice(DeleteNotice::Watching, other);
-   mine->next = mNoticeList;
-   mNoticeList = mine;
+   theirs->partner = mine;
+   mine->partner = theirs;
+   other->pushNotice(theirs);
+   pushNotice(mine);
 }
 
 void SimObject::cancelDeleteNotice(SimObject* other)
 {
    if (!other)
       return;
-   freeNotice(other->detachNotice(this, DeleteNotice::WatchedBy));
-   freeNotice(detachNotice(other, DeleteNotice::Watching));
+   // This object's Watching node of other, or other's WatchedBy node of
+   // this one, whichever the walk meets first.
+   DeleteNotice* mine = mNoticeList;
+   DeleteNotice* theirs = other->mNoticeList;
+   while (mine || theirs)
+   {
+      if (mine)
+      {
+         if (mine->kind == DeleteNotice::Watching && mine->target == other)
+            break;
+         mine = mine->next;
+      }
+      if (theirs)
+      {
+         if (theirs->kind == DeleteNotice::WatchedBy && theirs->target == this)
+         {
+            mine = theirs->partner;
+            break;
+         }
+         theirs = theirs->next;
+      }
+   }
+   if (!mine)
+      return;
+   DeleteNotice* partner = mine->partner;
+   other->unlinkNotice(partner);
+   unlinkNotice(mine);
+   freeNotice(partner);
+   freeNotice(mine);
 }
 
 void SimObject::cancelAllNotices()
 {
-   DeleteNotice** walk = &mNoticeList;
-   while (*walk)
+   for (DeleteNotice* node = mNoticeList; node;)
    {
-      DeleteNotice* node = *walk;
+      DeleteNotice* next = node->next;
       if (node->kind == DeleteNotice::Watching)
       {
-         *walk = node->next;
-         SimObject* watched = static_cast<SimObject*>(node->target);
-         freeNotice(watched->detachNotice(this, DeleteNotice::WatchedBy));
+         DeleteNotice* partner = node->partner;
+         static_cast<SimObject*>(node->target)->unlinkNotice(partner);
+         unlinkNotice(node);
+         freeNotice(partner);
          freeNotice(node);
       }
-      else
-         walk = &node->next;
+      node = next;
    }
-}
-
-DeleteNotice* SimObject::detachNotice(void* target, U32 kind)
-{
-   for (DeleteNotice** walk = &mNoticeList; *walk; walk = &(*walk)->next)
-   {
-      DeleteNotice* node = *walk;
-      if (node->target == target && node->kind == kind)
-      {
-         *walk = node->next;
-         node->next = nullptr;
-         return node;
-      }
-   }
-   return nullptr;
 }
 
 void SimObject::freeNotice(DeleteNotice* notice)
 {
-   if (!notice)
-      return;
    notice->kind = DeleteNotice::Free;
    notice->target = nullptr;
+   notice->partner = nullptr;
+   notice->prev = nullptr;
    notice->next = gFreeNotices;
    gFreeNotices = notice;
 }
@@ -651,12 +739,12 @@ void SimObject::processDeleteNotices()
    while (mNoticeList)
    {
       DeleteNotice* node = mNoticeList;
-      mNoticeList = node->next;
-      node->next = nullptr;
+      unlinkNotice(node);
       if (node->kind == DeleteNotice::WatchedBy)
       {
          SimObject* watcher = static_cast<SimObject*>(node->target);
-         DeleteNotice* partner = watcher->detachNotice(this, DeleteNotice::Watching);
+         DeleteNotice* partner = node->partner;
+         watcher->unlinkNotice(partner);
          watcher->onDeleteNotice(this);
          freeNotice(partner);
       }
@@ -763,8 +851,11 @@ U32 SimObject::scheduleMethod(S32 delay, S32 argc, const char** argv)
 
 void SimObject::writeIndent(Stream& stream, U32 level)
 {
-   for (U32 i = 0; i < level; i++)
-      stream.writeBytes(3, "   ");
+   // Three spaces a level, up to a width past which deeper blocks line up:
+   // a deep tree's file grows with its objects, not with their depth.
+   const std::string indent(3 * size_t(level < MaxIndentLevels ? level : U32(MaxIndentLevels)), ' ');
+   if (!indent.empty())
+      writeText(stream, indent);
 }
 
 void SimObject::writeBlockHeader(Stream& stream, U32 level)
@@ -832,9 +923,8 @@ void SimObject::emitFields(Stream& stream, U32 level)
                value = "~" + value.substr(modRoot.size() - 1);
          }
 
+         writeIndent(stream, level);
          std::string line;
-         for (U32 l = 0; l < level; l++)
-            line += "   ";
          line += field.name;
          if (field.elementCount != 1)
          {
@@ -863,9 +953,8 @@ void SimObject::emitFields(Stream& stream, U32 level)
          Con::warn("SimObject::emitFields - field '%s' skipped: not a script name", entry->name);
          continue;
       }
+      writeIndent(stream, level + 1);
       std::string line;
-      for (U32 l = 0; l < level + 1; l++)
-         line += "   ";
       line += entry->name;
       line += " = \"";
       line += escaped(entry->text());
@@ -885,11 +974,10 @@ bool SimObject::save(const char* fileName, bool selectedOnly)
                  fileName ? fileName : "");
       return false;
    }
-   std::vector<SimSet*> enclosing;
-   if (const char* bad = findUnwritableName(this, selectedOnly, enclosing))
+   const std::string unwritable = unwritableReason(this, selectedOnly);
+   if (!unwritable.empty())
    {
-      Con::error("SimObject::save - field name '%s' cannot be written as script; nothing saved",
-                 bad);
+      Con::error("SimObject::save - %s; nothing saved", unwritable.c_str());
       return false;
    }
 

@@ -113,8 +113,9 @@ public:
    virtual void afterInspectorApply() {}
    // Called with an object this one watches when that object is unregistered.
    virtual void onDeleteNotice(SimObject* object) { (void)object; }
-   // Resolves a member path below this object (sets and groups); null here.
-   virtual SimObject* findByPath(const char* path);
+   // The member of this object (a set or group) that one component of a
+   // path names; null here.
+   virtual SimObject* findPathMember(InternedString name);
    virtual bool wantsFieldWritten(InternedString fieldName, const char* value);
    virtual void emitScript(Stream& stream, U32 level, U32 flags);
    virtual void emitFields(Stream& stream, U32 level);
@@ -144,10 +145,6 @@ public:
    // Links or unlinks a weak reference to this object (SimObjectRef does).
    void addPointerRef(SimObjectRef* ref);
    void removePointerRef(SimObjectRef* ref);
-   // Unlinks (and returns) the first node of this object's list with that
-   // target and kind; the caller frees it with freeNotice.
-   DeleteNotice* detachNotice(void* target, U32 kind);
-   static void freeNotice(DeleteNotice* notice);
 
    // ---- other
    // The value of the name links while an object is in no name table.
@@ -161,6 +158,10 @@ public:
    bool isMemberOfClass(const char* className) const;
    // True when this object is group or is found walking up from its group.
    bool isChildOfGroup(SimGroup* group) const;
+   // Resolves a '/' path of member names below this object (through sets
+   // and groups, one component at a time); null when a component names
+   // nothing.
+   SimObject* findByPath(const char* path);
    // Posts a call of method (argv[0]) on this object after delay milliseconds
    // (negative delays count as 0); argv[1] is the id slot. Returns the event's
    // sequence number.
@@ -191,6 +192,8 @@ public:
    }
 
 protected:
+   // Levels of indentation written at most (deeper blocks line up there).
+   enum { MaxIndentLevels = 32 };
    // Indentation and "new Class(name) {" of the object block.
    void writeBlockHeader(Stream& stream, U32 level);
    static void writeIndent(Stream& stream, U32 level);
@@ -203,6 +206,10 @@ private:
    friend class SimGroup;
 
    void processDeleteNotices();
+   // The notice list: a node in front, a node out (see DeleteNotice).
+   void pushNotice(DeleteNotice* node);
+   void unlinkNotice(DeleteNotice* node);
+   static void freeNotice(DeleteNotice* notice);
    void clearPointerRefs();
    // Out of every table, group, notice and event (no callbacks).
    void unlinkFromSim();
@@ -318,7 +325,8 @@ private:
    DynamicFieldEntry* mCurrent;
 };
 
-// One node of an object's notice list.
+// One node of an object's notice list. A watch is two nodes, one in each
+// object's list, each the other's partner.
 struct DeleteNotice
 {
    enum Kind : U32
@@ -331,6 +339,8 @@ struct DeleteNotice
    U32 kind;
    void* target;
    DeleteNotice* next;
+   DeleteNotice* prev;
+   DeleteNotice* partner;   // the other object's node of the same watch
 };
 
 // The untyped part of a weak reference: the object, and the links of the

@@ -2,6 +2,7 @@
 #include "console/simSet.h"
 
 #include "console/console.h"
+#include "console/simTree.h"
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "platform/platformMutex.h"
@@ -12,30 +13,16 @@
 IMPLEMENT_CONOBJECT(SimSet);
 IMPLEMENT_CONOBJECT(SimGroup);
 
-namespace
-{
-   // The first component of a path (up to '/' or the end), when that text
-   // is interned; null otherwise. rest receives what follows the '/', or null.
-   InternedString firstPathComponent(const char* path, const char** rest)
-   {
-      const char* slash = strFindChar(path, '/');
-      S32 length = slash ? S32(slash - path) : S32(strLength(path));
-      *rest = slash ? slash + 1 : nullptr;
-      if (length <= 0)
-         return nullptr;
-      return gStringTable->findN(path, length);
-   }
-}
-
 // ---------------------------------------------------------------------------
 // SimSet
 
-SimSet::SimSet() : mMutex(Mutex::create()), mEmitting(false)
+SimSet::SimSet() : mMutex(Mutex::create()), mEmitting(false), mMemberTable(nullptr)
 {
 }
 
 SimSet::~SimSet()
 {
+   delete mMemberTable;
    Mutex::destroy(mMutex);
 }
 
@@ -56,10 +43,45 @@ void SimSet::unlock()
 
 bool SimSet::isMember(const SimObject* object) const
 {
+   if (mMemberTable)
+      return mMemberTable->count(object) != 0;
    for (SimObject* member : mObjectList)
       if (member == object)
          return true;
    return false;
+}
+
+void SimSet::appendMember(SimObject* object)
+{
+   mObjectList.push_back(object);
+   if (mMemberTable)
+      mMemberTable->insert(object);
+   else if (mObjectList.size() >= 32)
+      mMemberTable = V_NEW std::unordered_set<const SimObject*>(mObjectList.begin(), mObjectList.end());
+}
+
+void SimSet::eraseMember(U32 index)
+{
+   if (mMemberTable)
+      mMemberTable->erase(mObjectList[index]);
+   mObjectList.erase(index);
+}
+
+void SimSet::clearMembers()
+{
+   mObjectList.clear();
+   if (mMemberTable)
+      mMemberTable->clear();
+}
+
+S32 SimSet::memberIndex(const SimObject* object) const
+{
+   if (mMemberTable && !mMemberTable->count(object))
+      return -1;
+   for (U32 i = mObjectList.size(); i-- > 0;)
+      if (mObjectList[i] == object)
+         return S32(i);
+   return -1;
 }
 
 SimObject* SimSet::findMemberByName(InternedString name) const
@@ -83,8 +105,9 @@ void SimSet::addObject(SimObject* object)
    if (!object)
       return;
    MutexLocker locker(mMutex);
-   if (!isMember(object))
-      mObjectList.push_back(object);
+   if (isMember(object))
+      return;
+   appendMember(object);
    notifyOnDelete(object);
 }
 
@@ -93,9 +116,9 @@ void SimSet::detachObject(SimObject* object)
    if (!object)
       return;
    MutexLocker locker(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = memberIndex(object);
    if (index >= 0)
-      mObjectList.erase(U32(index));
+      eraseMember(U32(index));
    cancelDeleteNotice(object);
 }
 
@@ -104,7 +127,7 @@ void SimSet::moveToEnd(SimObject* object)
    if (!object)
       return;
    MutexLocker locker(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = memberIndex(object);
    if (index >= 0)
    {
       // Already watched: only the position changes.
@@ -112,7 +135,7 @@ void SimSet::moveToEnd(SimObject* object)
       mObjectList.push_back(object);
       return;
    }
-   mObjectList.push_back(object);
+   appendMember(object);
    notifyOnDelete(object);
 }
 
@@ -122,7 +145,7 @@ void SimSet::removeLast()
    if (mObjectList.empty())
       return;
    SimObject* object = mObjectList.last();
-   mObjectList.decrement();
+   eraseMember(mObjectList.size() - 1);
    cancelDeleteNotice(object);
 }
 
@@ -156,19 +179,10 @@ void SimSet::onDeleteNotice(SimObject* object)
    detachObject(object);
 }
 
-SimObject* SimSet::findByPath(const char* path)
+SimObject* SimSet::findPathMember(InternedString name)
 {
-   if (!path)
-      return nullptr;
-   const char* rest = nullptr;
-   InternedString name = firstPathComponent(path, &rest);
-   if (!name)
-      return nullptr;
    MutexLocker locker(mMutex);
-   SimObject* member = findMemberByName(name);
-   if (!member)
-      return nullptr;
-   return rest ? member->findByPath(rest) : member;
+   return findMemberByName(name);
 }
 
 void SimSet::onRemove()
@@ -185,6 +199,14 @@ void SimSet::onRemove()
 void SimSet::emitScript(Stream& stream, U32 level, U32 flags)
 {
    MutexLocker locker(mMutex);
+   // (Writers check unwritableReason first; this keeps the walk bounded
+   // for any other caller.)
+   if (level >= SimTree::MaxWrittenDepth)
+   {
+      Con::error("SimSet::emitScript - set %d lies more than %u levels deep; it is not written", S32(getId()),
+                 U32(SimTree::MaxWrittenDepth));
+      return;
+   }
    if (mEmitting)
    {
       Con::warn("SimSet::emitScript - set %d holds itself; it is not written again inside itself",
@@ -231,7 +253,7 @@ SimGroup::~SimGroup()
          mNameTable.remove(member);
       sortById();
       members = mObjectList;
-      mObjectList.clear();
+      clearMembers();
    }
    for (U32 i = members.size(); i-- > 0;)
    {
@@ -260,14 +282,30 @@ void SimGroup::addObject(SimObject* object)
       Con::error("SimGroup::addObject - (%d) can't add self!", S32(getId()));
       return;
    }
+   if (object->mGroup == this)
+      return;
    // A group that holds this one (at any depth) cannot become its member:
-   // the tree would turn into a loop that owns itself.
+   // the tree would turn into a loop that owns itself. Nor may the tree grow
+   // deeper than its walks and its saved file hold.
    if (SimGroup* asGroup = dynamic_cast<SimGroup*>(object))
    {
-      if (isChildOfGroup(asGroup))
+      SimTree::Join join = SimTree::checkJoin(
+         this, asGroup, [](SimGroup* group) { return group->getGroup(); },
+         [](SimGroup* group, auto visit) {
+            for (SimObject* member : *group)
+               if (SimGroup* inner = dynamic_cast<SimGroup*>(member))
+                  visit(inner);
+         });
+      if (join == SimTree::Join::Loop)
       {
          Con::error("SimGroup::addObject - (%d) can't add its own ancestor (%d)!", S32(getId()),
                     S32(object->getId()));
+         return;
+      }
+      if (join == SimTree::Join::TooDeep)
+      {
+         Con::error("SimGroup::addObject - (%d) can't add (%d): groups may nest at most %u levels deep",
+                    S32(getId()), S32(object->getId()), U32(SimTree::MaxDepth));
          return;
       }
    }
@@ -278,7 +316,7 @@ void SimGroup::addObject(SimObject* object)
       object->mGroup->detachObject(object);
    mNameTable.insert(object);
    object->mGroup = this;
-   mObjectList.push_back(object);
+   appendMember(object);
    object->onJoinGroup();
 }
 
@@ -291,9 +329,9 @@ void SimGroup::detachObject(SimObject* object)
       return;
    object->onLeaveGroup();
    mNameTable.remove(object);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = memberIndex(object);
    if (index >= 0)
-      mObjectList.erase(U32(index));
+      eraseMember(U32(index));
    object->mGroup = nullptr;
 }
 
@@ -303,18 +341,9 @@ SimObject* SimGroup::findMember(InternedString name)
    return mNameTable.find(name);
 }
 
-SimObject* SimGroup::findByPath(const char* path)
+SimObject* SimGroup::findPathMember(InternedString name)
 {
-   if (!path)
-      return nullptr;
-   const char* rest = nullptr;
-   InternedString name = firstPathComponent(path, &rest);
-   if (!name)
-      return nullptr;
-   SimObject* member = findMember(name);
-   if (!member)
-      return nullptr;
-   return rest ? member->findByPath(rest) : member;
+   return findMember(name);
 }
 
 SimObject* SimGroup::findByInternalName(InternedString name, bool searchChildren)
@@ -372,6 +401,7 @@ NestedSetIterator::NestedSetIterator(SimSet* set) : mDepth(0)
    {
       mStack.push_back(Level{set, 0});
       mDepth = 1;
+      mEntered.insert(set);
    }
 }
 
@@ -390,12 +420,10 @@ void NestedSetIterator::advance()
    if (mDepth == 0)
       return;
    SimSet* inner = dynamic_cast<SimSet*>(current());
-   // A set that holds itself (or one of the sets being walked) is not
-   // entered again: the walk would never end.
-   for (U32 i = 0; inner && i < mDepth; i++)
-      if (mStack[i].set == inner)
-         inner = nullptr;
-   if (inner && !inner->empty())
+   // A set already entered (one that holds itself, or is held by several
+   // sets of the walk) is not entered again: the walk would never end, or
+   // take a time that doubles with each level of shared sets.
+   if (inner && !inner->empty() && mEntered.insert(inner).second)
    {
       if (mStack.size() > mDepth)
          mStack[mDepth] = Level{inner, 0};

@@ -11,6 +11,8 @@
 #include "console/simDictionary.h"
 #include "console/simObject.h"
 
+#include <unordered_set>
+
 class SimSet : public SimObject
 {
    typedef SimObject Parent;
@@ -27,7 +29,7 @@ public:
 
    void onRemove() override;
    void onDeleteNotice(SimObject* object) override;
-   SimObject* findByPath(const char* path) override;
+   SimObject* findPathMember(InternedString name) override;
    void emitScript(Stream& stream, U32 level, U32 flags) override;
 
    // Moves object before target (target null: to the end). False when object
@@ -58,6 +60,14 @@ public:
 protected:
    // Sorts the members by ascending id.
    void sortById();
+   // The member list is changed only through these (and reordered in
+   // place), so the membership table stays in step with it.
+   void appendMember(SimObject* object);
+   void eraseMember(U32 index);
+   void clearMembers();
+   // The place of a member, searched from the end (the newest members are
+   // the first to leave, as scenes and groups empty), or -1.
+   S32 memberIndex(const SimObject* object) const;
 
    ObjectList mObjectList;
    void* mMutex;
@@ -66,6 +76,10 @@ private:
    // Set while the set writes itself: sets may hold themselves or each
    // other, and such a member is not written a second time.
    bool mEmitting;
+   // The members of a large set, so that a membership test (each add) does
+   // not scan the list: a scene or group of many objects fills in linear
+   // time. Made when the set first grows large.
+   std::unordered_set<const SimObject*>* mMemberTable;
 };
 
 class SimGroup : public SimSet
@@ -81,7 +95,7 @@ public:
 
    bool acceptArguments(S32 argc, const char** argv) override;
    void onRemove() override;
-   SimObject* findByPath(const char* path) override;
+   SimObject* findPathMember(InternedString name) override;
    void addObject(SimObject* object) override;
    void detachObject(SimObject* object) override;
 
@@ -100,7 +114,9 @@ private:
 };
 
 // Walks a set and, depth first, the members of every member that is itself a
-// non-empty set.
+// non-empty set. Each set is entered once per walk (sets may hold themselves
+// or each other), and the walk keeps its own stack, so a chain of any depth
+// is walked in time linear in what it holds.
 class NestedSetIterator
 {
 public:
@@ -123,4 +139,6 @@ private:
 
    Vector<Level> mStack;
    U32 mDepth;
+   // The sets entered so far.
+   std::unordered_set<const SimSet*> mEntered;
 };

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/simBase.h"
+#include "console/simObjectWriteCheck.h"
 #include "core/resManager.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
@@ -88,6 +89,12 @@ void FileObject::writeObject(SimObject* object, const char* prepend)
 {
    if (!isOpenForWrite() || !object)
       return;
+   const std::string unwritable = unwritableReason(object);
+   if (!unwritable.empty())
+   {
+      Con::error("FileObject::writeObject - %s; nothing written", unwritable.c_str());
+      return;
+   }
    if (prepend)
       mStream.writeBytes(U32(strLength(prepend)), prepend);
    else

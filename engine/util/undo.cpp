@@ -113,13 +113,6 @@ bool UndoScriptAction::onAdd()
    return true;
 }
 
-void UndoScriptAction::onRemove()
-{
-   if (UndoManager* manager = mUndoManager)
-      manager->dropAction(this);
-   Parent::onRemove();
-}
-
 void UndoScriptAction::undo()
 {
    Con::executeArgs(this, 1, "undo");
@@ -186,6 +179,7 @@ void UndoManager::trim(Vector<UndoAction*>& stack)
       return;
    UndoAction* oldest = stack[0];
    stack.erase(U32(0));
+   cancelDeleteNotice(oldest);
    // The history lets go of it for good: deleted, and told it has no
    // manager, so nothing refers to it afterwards.
    UndoAction::destroy(oldest);
@@ -196,6 +190,8 @@ void UndoManager::emptyStack(Vector<UndoAction*>& stack)
    // Take the list first: deleting an action may call back into the manager.
    Vector<UndoAction*> actions = stack;
    stack.clear();
+   for (UndoAction* action : actions)
+      cancelDeleteNotice(action);
    for (UndoAction* action : actions)
       UndoAction::destroy(action);
 }
@@ -209,6 +205,7 @@ void UndoManager::pushAction(UndoAction* action)
    forget(action);
    HandlerGuard guard(this);
    mUndoStack.push_back(action);
+   notifyOnDelete(action);
    trim(mUndoStack);
    callback("onAddUndo");
    if (guard.gone())
@@ -269,13 +266,35 @@ bool UndoManager::holds(const UndoAction* action) const
    return false;
 }
 
-void UndoManager::forget(const UndoAction* action)
+bool UndoManager::eraseEntries(const SimObject* object)
 {
+   bool held = false;
    Vector<UndoAction*>* stacks[2] = {&mUndoStack, &mRedoStack};
    for (Vector<UndoAction*>* stack : stacks)
       for (U32 i = stack->size(); i-- > 0;)
-         if ((*stack)[i] == action)
+         if (static_cast<const SimObject*>((*stack)[i]) == object)
+         {
             stack->erase(i);
+            held = true;
+         }
+   return held;
+}
+
+void UndoManager::forget(UndoAction* action)
+{
+   if (eraseEntries(action))
+      cancelDeleteNotice(action);
+}
+
+void UndoManager::onDeleteNotice(SimObject* object)
+{
+   // The notice comes with the action's removal (by now perhaps only the
+   // SimObject part of it is left): its entries go by address.
+   if (eraseEntries(object))
+   {
+      HandlerGuard guard(this);
+      callback("onRemoveUndo");
+   }
 }
 
 void UndoManager::dropAction(UndoAction* action)
@@ -286,6 +305,7 @@ void UndoManager::dropAction(UndoAction* action)
          if ((*stack)[i] == action)
          {
             stack->erase(i);
+            cancelDeleteNotice(action);
             if (!dynamic_cast<UndoScriptAction*>(action))
                UndoAction::destroy(action);
             else

@@ -8,7 +8,12 @@
 // leave its history (cleared, dropped, trimmed past numLevels, or with the
 // manager). Engine actions are plain objects deleted directly; an
 // UndoScriptAction is a registered script object whose undo and redo are
-// script methods, and deleting it from script takes it out of its history.
+// script methods.
+//
+// A manager holds its actions as sets hold their members: it watches each
+// (a delete notice), so an action deleted by anything else (a script, its
+// tool, the end of the run) leaves every history that holds it at once,
+// raising "onRemoveUndo" there.
 #pragma once
 
 #include "console/simObject.h"
@@ -60,7 +65,6 @@ public:
    DECLARE_CONOBJECT(UndoScriptAction);
 
    bool onAdd() override;
-   void onRemove() override;
    // Call the script methods "undo" and "redo" on the action.
    void undo() override;
    void redo() override;
@@ -86,7 +90,7 @@ public:
    void undo();
    void redo();
    // Removes one action from whichever stack holds it and deletes it (an
-   // UndoScriptAction is only removed: its own removal is the caller).
+   // UndoScriptAction is only removed).
    void dropAction(UndoAction* action);
    // Empties both stacks, deleting every action, then "onClear".
    void clearAll();
@@ -103,9 +107,12 @@ public:
    UndoAction* getRedoAction(U32 index) const { return index < mRedoStack.size() ? mRedoStack[index] : nullptr; }
    // True when either stack holds the action.
    bool holds(const UndoAction* action) const;
-   // Takes every entry of the action out of both stacks, deleting nothing
-   // and raising no callback (the action moves to another history).
-   void forget(const UndoAction* action);
+   // Takes every entry of the action out of both stacks and stops watching
+   // it, deleting nothing and raising no callback (the action moves to
+   // another history).
+   void forget(UndoAction* action);
+   // A watched action was deleted: it leaves both stacks ("onRemoveUndo").
+   void onDeleteNotice(SimObject* object) override;
 
    S32 getNumLevels() const { return mNumLevels; }
    void setNumLevels(S32 levels) { mNumLevels = levels; }
@@ -117,6 +124,9 @@ private:
    // Removes the oldest entry of a stack grown past numLevels (one at most).
    void trim(Vector<UndoAction*>& stack);
    void emptyStack(Vector<UndoAction*>& stack);
+   // Takes every entry of the object out of both stacks; true when there
+   // was one.
+   bool eraseEntries(const SimObject* object);
    void callback(const char* name);
 
    Vector<UndoAction*> mUndoStack;

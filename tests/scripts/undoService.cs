@@ -128,3 +128,18 @@ UndoCorpusFirst.undo();
 UndoCorpusSecond.undo();
 UndoCorpusFirst.delete();
 UndoCorpusSecond.delete();
+
+// A plain action deleted by script leaves its history as a script action
+// does, from either stack, and the default manager's history reads on.
+%p = new UndoAction() { actionName = "Plain One"; };
+%p.addToManager(UndoCorpusHistory);
+%q = new UndoAction() { actionName = "Plain Two"; };
+%q.addToManager(UndoCorpusHistory);
+UndoCorpusHistory.undo();
+%q.delete();
+%p.delete();
+echo("plain " @ UndoCorpusHistory.getUndoCount() SPC UndoCorpusHistory.getRedoCount() SPC "[" @ UndoCorpusHistory.getNextUndoName() @ "][" @ UndoCorpusHistory.getNextRedoName() @ "]");
+UndoCorpusHistory.undo();
+UndoCorpusHistory.redo();
+%o = new UndoAction(); %o.addToManager(); %o.delete(); DefaultUndoManager.undo();
+echo("default " @ DefaultUndoManager.getUndoCount() SPC DefaultUndoManager.getRedoCount() SPC DefaultUndoManager.getNextRedoName());

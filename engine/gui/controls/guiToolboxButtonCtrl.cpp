@@ -9,10 +9,19 @@
 
 IMPLEMENT_CONOBJECT(GuiToolboxButtonCtrl);
 
+namespace
+{
+   // The pressed and hover images every button starts with: the level
+   // editor's own, which a game without that folder lacks. Only a missing
+   // image that a script or file named is reported.
+   const char* const kDefaultLowered = "sceneeditor/client/images/buttondown";
+   const char* const kDefaultHover = "sceneeditor/client/images/buttonup";
+}
+
 GuiToolboxButtonCtrl::GuiToolboxButtonCtrl()
    : mNormalBitmapName(gStringTable->intern("")),
-     mLoweredBitmapName(gStringTable->intern("sceneeditor/client/images/buttondown")),
-     mHoverBitmapName(gStringTable->intern("sceneeditor/client/images/buttonup"))
+     mLoweredBitmapName(gStringTable->intern(kDefaultLowered)),
+     mHoverBitmapName(gStringTable->intern(kDefaultHover))
 {
    mMinExtent.set(16, 16);
    mExtent.set(48, 48);
@@ -33,8 +42,9 @@ void GuiToolboxButtonCtrl::setLook(InternedString& name, TextureRef& texture, co
    name = gStringTable->intern(newName ? newName : "");
    if (!mAwake)
       return;
+   const bool byDefault = name == gStringTable->intern(kDefaultLowered) || name == gStringTable->intern(kDefaultHover);
    if (*name)
-      texture = TextureManager::findOrLoad(name, BitmapTexture, true, false);
+      texture = TextureManager::findOrLoad(name, BitmapTexture, true, false, byDefault);
    else
       texture.release();
    requestRedraw();

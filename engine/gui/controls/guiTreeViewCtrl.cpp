@@ -1028,36 +1028,52 @@ S32 GuiTreeViewCtrl::rowWidth(const Item* item, S32 level) const
 
 void GuiTreeViewCtrl::buildItem(Item* item, S32 level, bool force)
 {
-   if (!mActive || !mVisible || !mProfile)
-      return;
-   if (item->isInspectorData() && !item->object)
+   // Depth first on a stack of its own (a tree of items, or of inspected
+   // sets, may be as deep as a script makes it): at each level the next
+   // sibling is taken before an item is built, since building it may take
+   // it out of the chain.
+   struct Cursor
    {
-      // Its object is gone: only the items go, never the objects of its
-      // descendants (members of a deleted set live on).
-      std::vector<SimObjectPtr<SimObject>> none;
-      std::vector<Item*> visit{item};
-      for (size_t i = 0; i < visit.size(); i++)
-         for (Item* c = visit[i]->child; c; c = c->next)
-            visit.push_back(c);
-      for (auto it = visit.rbegin(); it != visit.rend(); ++it)
-         releaseItem(*it, none);
-      return;
-   }
-   if ((item->flags & VirtualParent) && !onVirtualParentBuild(item, force))
-      return;
-   if (item->flags & (InspectorData | VirtualParent))
-      mBuildMetOnlyPlain = false;
-   item->row = S32(mShownRows.size());
-   mShownRows.push_back(item);
-   countRow(item, level);
-   if (item->isExpanded() || force)
+      Item* item;
+      S32 level;
+      bool siblings;
+   };
+   std::vector<Cursor> cursors{{item, level, false}};
+   while (!cursors.empty())
    {
-      for (Item* c = item->child; c;)
+      Cursor& top = cursors.back();
+      Item* current = top.item;
+      const S32 currentLevel = top.level;
+      if (!current)
       {
-         Item* next = c->next;
-         buildItem(c, level + 1, force);
-         c = next;
+         cursors.pop_back();
+         continue;
       }
+      top.item = top.siblings ? current->next : nullptr;
+      if (!mActive || !mVisible || !mProfile)
+         continue;
+      if (current->isInspectorData() && !current->object)
+      {
+         // Its object is gone: only the items go, never the objects of its
+         // descendants (members of a deleted set live on).
+         std::vector<SimObjectPtr<SimObject>> none;
+         std::vector<Item*> visit{current};
+         for (size_t i = 0; i < visit.size(); i++)
+            for (Item* c = visit[i]->child; c; c = c->next)
+               visit.push_back(c);
+         for (auto it = visit.rbegin(); it != visit.rend(); ++it)
+            releaseItem(*it, none);
+         continue;
+      }
+      if ((current->flags & VirtualParent) && !onVirtualParentBuild(current, force))
+         continue;
+      if (current->flags & (InspectorData | VirtualParent))
+         mBuildMetOnlyPlain = false;
+      current->row = S32(mShownRows.size());
+      mShownRows.push_back(current);
+      countRow(current, currentLevel);
+      if ((current->isExpanded() || force) && current->child)
+         cursors.push_back(Cursor{current->child, currentLevel + 1, true});
    }
 }
 

@@ -308,6 +308,8 @@ protected:
    void fileInspected(Item* item);
    void unfileInspected(Item* item);
    bool hasInspectorBelow(const Item* item, SimObject* object) const;
+   // True when an item inspecting object is an ancestor of item.
+   bool hasInspectorAbove(const Item* item, SimObject* object) const;
    SimSet* setOf(const Item* position) const;
    void moveDescendants(Item* item, SimSet* from, SimSet* to);
    void syncDroppedItem(Item* item, Item* oldParent, SimSet* oldSet);

@@ -76,6 +76,17 @@ bool GuiTreeViewCtrl::hasInspectorBelow(const Item* item, SimObject* object) con
    return false;
 }
 
+bool GuiTreeViewCtrl::hasInspectorAbove(const Item* item, SimObject* object) const
+{
+   // Through the object's own items (none, for an object met the first
+   // time): no walk up a deep tree for each of its items.
+   auto range = mInspected.equal_range(object->getId());
+   for (auto it = range.first; it != range.second; ++it)
+      if (it->second->object.get() == object && item->hasAncestor(it->second))
+         return true;
+   return false;
+}
+
 S32 GuiTreeViewCtrl::findItemByObjectId(S32 objectId) const
 {
    for (Item* item : mItems)
@@ -162,10 +173,7 @@ bool GuiTreeViewCtrl::onVirtualParentBuild(Item* item, bool forceFullUpdate)
          continue;
       // A set that holds itself or one of its ancestors gets no item for
       // it: the tree would never end.
-      bool cycle = member == object;
-      for (Item* a = item->parent; a && !cycle; a = a->parent)
-         cycle = a->inspected() == member;
-      if (cycle)
+      if (member == object || hasInspectorAbove(item, member))
          continue;
       Item* child = createItem(classIcon(member->getClassName()));
       child->flags |= InspectorData;

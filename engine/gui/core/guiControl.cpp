@@ -53,14 +53,6 @@ namespace
       return gStringTable->intern("");
    }
 
-   // Makes child's namespace a child of parent's, creating either when needed.
-   bool linkByName(const char* parent, const char* child)
-   {
-      Con::namespaceByName(gStringTable->intern(parent));
-      Con::namespaceByName(gStringTable->intern(child));
-      return Con::linkParentByName(parent, child);
-   }
-
    GuiControl* asControl(SimObject* object)
    {
       return dynamic_cast<GuiControl*>(object);
@@ -154,19 +146,7 @@ bool GuiControl::onAdd()
    if (!Parent::onAdd())
       return false;
 
-   // The links made are remembered, so that onRemove undoes exactly those.
-   const char* head = getClassName();
-   InternedString names[3] = {mSuperClassName, mClassName, getName()};
-   for (U32 i = 0; i < 3; i++)
-   {
-      mNamespaceLinks[i] = nullptr;
-      if (!isEmpty(names[i]) && linkByName(head, names[i]))
-      {
-         mNamespaceLinks[i] = names[i];
-         head = names[i];
-      }
-   }
-   setNamespace(Con::namespaceByName(gStringTable->intern(head)));
+   mNamespaceChain.link(this, getClassName(), mSuperClassName, mClassName);
 
    if (SimGroup* guiGroup = Sim::guiGroup())
       guiGroup->addObject(this);
@@ -178,21 +158,7 @@ void GuiControl::onRemove()
 {
    raiseCallback("onRemove");
 
-   // Undo the links onAdd made, from the object's end of the chain upward
-   // (a link that failed was never made and is not undone).
-   InternedString child = nullptr;
-   for (S32 i = 2; i >= 0; i--)
-   {
-      InternedString name = mNamespaceLinks[i];
-      if (!name)
-         continue;
-      if (child)
-         Con::unlinkParentByName(name, child);
-      child = name;
-      mNamespaceLinks[i] = nullptr;
-   }
-   if (child)
-      Con::unlinkParentByName(getClassName(), child);
+   mNamespaceChain.unlink();
 
    clearFocusUpward();
    forgetFocus();

@@ -12,6 +12,7 @@
 // the mouse.
 #pragma once
 
+#include "console/namespaceChain.h"
 #include "console/simSet.h"
 #include "gui/core/guiTypes.h"
 #include "math/mPoint.h"
@@ -238,9 +239,9 @@ protected:
    // Clears every ancestor's focus link to this control (sleep and removal).
    void forgetFocus();
 
-   // The names onAdd linked below the class namespace (superclass, class,
-   // object name), null where no link was made.
-   InternedString mNamespaceLinks[3] = {nullptr, nullptr, nullptr};
+   // The links onAdd made below the class namespace (superclass, class,
+   // object name), undone on removal.
+   NamespaceChain mNamespaceChain;
 
    // Shared markers of the tab-stop walks: the last candidate (lastTabStop,
    // prevTabStop) and the found marker (nextTabStop).

@@ -637,11 +637,14 @@ void GuiEditCtrl::saveSelection(const char* fileName)
       return;
    }
    for (GuiControl* c : sel)
-      if (const char* bad = unwritableFieldName(c))
+   {
+      const std::string unwritable = unwritableReason(c);
+      if (!unwritable.empty())
       {
-         Con::error("GuiEditCtrl::saveSelection - field name '%s' cannot be written as script; nothing saved", bad);
+         Con::error("GuiEditCtrl::saveSelection - %s; nothing saved", unwritable.c_str());
          return;
       }
+   }
 
    FileStream stream;
    if (!gResourceManager->openForSafeWriting(stream, path))

@@ -4,6 +4,7 @@
 #include "k2dTestUtil.h"
 
 #include "K2D/k2dSceneObjectSet.h"
+#include "console/simTree.h"
 
 using k2dtest::SceneFixture;
 
@@ -215,4 +216,49 @@ TEST_F(SceneFixture, K2DGroupsOutliveTheirSceneGraph)
    k2dSceneObject* object = simtest::make<k2dSceneObject>();
    inner->addObject(object);
    EXPECT_EQ(object->getSceneGraph(), nullptr);
+}
+
+// Sets that hold each other are walked without end: a set already on the
+// path is not entered again, and an object reached by two paths moves twice.
+TEST_F(SetFixture, K2DSetsHoldingEachOtherAreWalkedToAnEnd)
+{
+   k2dSceneObjectSet* inner = simtest::make<k2dSceneObjectSet>();
+   inner->addObject(right);
+   inner->addObject(set);
+   set->addObject(inner);
+   set->calculateBounds();
+   simtest::callMethod(set, "setPositionX", {"100"});
+   expectAt(left, 95, 0);
+   expectAt(right, 200, 0);
+}
+
+// Scene groups nest as a tree no deeper than the engine's bound: a chain
+// built a level at a time stops there with an error, and a group that would
+// take a deep chain below the bound is refused too.
+TEST_F(SceneFixture, K2DGroupsNestNoDeeperThanTheBound)
+{
+   k2dSceneGraph* graph = makeGraph();
+   k2dSceneObjectGroup* head = simtest::make<k2dSceneObjectGroup>();
+   graph->addObject(head);
+   contest::CapturedOutput captured;
+   k2dSceneObjectGroup* deepest = head;
+   U32 levels = 1;
+   for (U32 i = 0; i < SimTree::MaxDepth + 5; i++)
+   {
+      k2dSceneObjectGroup* next = simtest::make<k2dSceneObjectGroup>();
+      deepest->addObject(next);
+      if (next->getParentGroup() == deepest)
+      {
+         deepest = next;
+         levels++;
+      }
+   }
+   EXPECT_EQ(levels, U32(SimTree::MaxDepth));
+   EXPECT_EQ(deepest->getSceneGraph(), graph);
+   EXPECT_TRUE(captured.saw("k2dSceneObjectGroup::addObject - (" + simtest::idOf(deepest) + ") can't add (" +
+                            std::to_string(deepest->getId() + 1) + "): groups may nest at most 500 levels deep"));
+   k2dSceneObjectGroup* top = simtest::make<k2dSceneObjectGroup>();
+   top->addObject(head);
+   EXPECT_EQ(head->getParentGroup(), nullptr);
+   head->dispose();
 }

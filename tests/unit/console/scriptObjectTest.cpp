@@ -223,3 +223,23 @@ TEST_F(SimFixture, ClassNamesAboveTheChainAreNotLinkedIntoALoop)
    group->dispose();
    EXPECT_EQ(Namespace::find(contest::intern("SimObject"))->getParent(), nullptr);
 }
+
+// A link onAdd was refused (the class already sits under a script group) is
+// not undone when the object goes: nothing is reported, and the group's
+// chain keeps its link.
+TEST_F(SimFixture, ALinkThatWasRefusedIsNotUndone)
+{
+   contest::eval("new ScriptGroup(ObjTestSharedHolder) { class = ObjTestShared; };");
+   contest::CapturedOutput captured;
+   contest::eval("$objTestRefused = new ScriptObject() { class = ObjTestShared; superClass = ObjTestSharedBase; };");
+   EXPECT_FALSE(captured.messages().empty());   // the refusal
+   captured.clear();
+   contest::eval("$objTestRefused.delete();");
+   EXPECT_TRUE(captured.messages().empty()) << captured.texts().front();
+   Namespace* shared = Namespace::find(contest::intern("ObjTestShared"));
+   ASSERT_NE(shared, nullptr);
+   ASSERT_NE(shared->getParent(), nullptr);
+   EXPECT_STREQ(shared->getParent()->getName(), "ScriptGroup");
+   contest::eval("ObjTestSharedHolder.delete();");
+   EXPECT_TRUE(Con::unlinkParentByName("ScriptGroup", "ObjTestShared"));   // (a script group keeps its links)
+}

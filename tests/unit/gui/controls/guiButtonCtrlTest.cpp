@@ -256,6 +256,20 @@ TEST_F(ButtonTest, ToolboxButtonsAreRadioButtons)
    EXPECT_TRUE(t2->getStateOn());
 }
 
+// The pressed and hover images every toolbox button starts with are the
+// level editor's: a game without them hears nothing of it; an image a
+// script names that is missing is reported.
+TEST_F(ButtonTest, ToolboxButtonsAreQuietAboutTheirDefaultImages)
+{
+   contest::CapturedOutput out;
+   add<GuiToolboxButtonCtrl>(RectI(0, 0, 48, 48));
+   frame();
+   for (const contest::Message& m : out.messages())
+      EXPECT_EQ(m.text.find("Could not locate texture"), std::string::npos) << m.text;
+   add<GuiToolboxButtonCtrl>(RectI(50, 0, 48, 48), "hoverBitmap = \"game/noSuchHover\";");
+   EXPECT_TRUE(out.saw("Could not locate texture: game/noSuchHover"));
+}
+
 TEST_F(ButtonTest, BorderButtonOutlines)
 {
    Con::evalString("new GuiControlProfile(OutlineProfile : GuiDefaultProfile) { fontColorHL = \"0 255 0 255\"; };");

@@ -653,3 +653,34 @@ TEST_F(TreeViewTest, ThousandsOfEditsLeaveTheRowsOfATreeBuiltFromScratch)
       EXPECT_EQ(got->displayText(), freshGot->displayText()) << "row " << r;
    }
 }
+
+// A chain of items (or of inspected sets) as deep as a script makes it is
+// built into rows without a call a level, and goes again.
+TEST_F(TreeViewTest, AChainOfItemsOfAnyDepthIsBuiltAndRemoved)
+{
+   GuiTreeViewCtrl* t = makeTree();
+   const S32 depth = 100000;
+   S32 root = 0;
+   for (S32 i = 0, parent = 0; i < depth; i++)
+   {
+      parent = t->insertItem(parent, "x", "", "", 0, 0);
+      root = root ? root : parent;
+   }
+   t->buildVisibleTree(true);
+   EXPECT_EQ(t->getShownCount(), depth);
+   frame();
+   EXPECT_TRUE(t->removeItem(root));
+   t->buildVisibleTree(true);
+   EXPECT_EQ(t->getShownCount(), 0);
+
+   // (Sets a script chains: 20,000 levels already take more stack than a
+   // thread has under the sanitizers, had the walk a call a level.)
+   Con::evalString("$treeSets = new SimSet(); $treeTip = $treeSets;"
+                   "for ($treeI = 1; $treeI < 20000; $treeI++)"
+                   "{ $treeNext = new SimSet(); $treeTip.add($treeNext); $treeTip = $treeNext; }");
+   EXPECT_EQ(call(t, "open($treeSets)"), "");
+   t->buildVisibleTree(true);
+   EXPECT_EQ(t->getShownCount(), 20000);
+   frame();
+   Con::evalString("$treeSets = \"\"; $treeTip = \"\"; $treeNext = \"\"; $treeI = \"\";");
+}

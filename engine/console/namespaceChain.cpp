@@ -1,4 +1,5 @@
-#include "K2D/k2dNamespaceChain.h"
+// NamespaceChain: the links of an object's script class chain.
+#include "console/namespaceChain.h"
 
 #include "console/console.h"
 #include "console/simObject.h"
@@ -9,8 +10,8 @@ namespace
    bool isEmpty(const char* text) { return !text || !*text; }
 }
 
-void k2dNamespaceChain::link(SimObject* object, const char* nativeName, InternedString superclassName,
-                             InternedString className)
+void NamespaceChain::link(SimObject* object, const char* nativeName, InternedString superclassName,
+                          InternedString className)
 {
    if (mLinked)
       unlink();
@@ -35,7 +36,7 @@ void k2dNamespaceChain::link(SimObject* object, const char* nativeName, Interned
    mLinked = true;
 }
 
-void k2dNamespaceChain::unlink()
+void NamespaceChain::unlink()
 {
    if (!mLinked)
       return;
