@@ -4,6 +4,7 @@
 #include "unit/qgl/glTestContext.h"
 #include "fixtures/fontCacheFile.h"
 #include "testUtil.h"
+#include "core/fileBudget.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resManager.h"
@@ -940,6 +941,77 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
    EXPECT_TRUE(capture.contains("GFont::read - sheet 1 of 4096 holds no glyph.")) << capture.all();
    EXPECT_EQ(font->getSheetCount(), 1u);
    EXPECT_EQ(font->getGlyphCount(), 0u);
+}
+
+// A glyph is no larger than its font's size allows, and the sheets of a
+// cache are charged to the file's budget (with the textures they become)
+// before the first is decoded: a cache at each bound reads, one a step past
+// it is refused.
+TEST_F(GFontTest, GlyphsPastTheirSizeAndSheetsPastTheFileBudgetAreRefused)
+{
+   auto oneGlyphASheet = [](S32 size, U32 sheets, S32 side) {
+      fontcache::Spec spec;
+      spec.size = spec.height = size;
+      spec.sheets = sheets;
+      for (U32 i = 0; i < sheets; i++)
+         spec.glyphs.push_back({U16(i), 0, 0, side, side, 0, side, side});
+      return spec;
+   };
+   // The sheets one file may hold at a pixel budget of 1 M texels: each is
+   // its 64 K texels and a texture of up to four bytes a texel.
+   const U64 pixels = 1u << 20;
+   const U32 sheetsAllowed = U32(pixels * FileBudget::BytesPerPixel / (256 * 256 * 5));
+   struct Case
+   {
+      const char* name;
+      fontcache::Spec spec;
+      const char* refusal;   // null: read
+   };
+   const Case cases[] = {
+      {"a 72 x 72 glyph in a font of size 16", oneGlyphASheet(16, 1, 72), nullptr},
+      {"a 73 x 73 glyph in a font of size 16", oneGlyphASheet(16, 1, 73),
+       "GFont::read - glyph 0 is 73x73, larger than a font of size 16 holds (72 a side)."},
+      {"the sheets the budget allows", oneGlyphASheet(1024, sheetsAllowed, 255), nullptr},
+      {"a sheet more", oneGlyphASheet(1024, sheetsAllowed + 1, 255), "FileBudget - 'a stream' is refused: its sheets"},
+   };
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", S32(pixels));
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      std::string bytes = fontcache::write(c.spec);
+      restest::ConsoleCapture capture;
+      MemStream stream(U32(bytes.size()), bytes.data());
+      GFont font;
+      EXPECT_EQ(font.read(stream), c.refusal == nullptr) << capture.all();
+      if (c.refusal)
+         EXPECT_TRUE(capture.contains(c.refusal)) << capture.all();
+      else
+         EXPECT_EQ(font.getSheetCount(), c.spec.sheets);
+   }
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
+}
+
+// The font a cache holds is read from its header before anything else: a
+// file of another font under a face's name (a mod's, reached by a chat line
+// naming the face) is built anew without a sheet of it decoded.
+TEST_F(GFontTest, ACacheOfAnotherFontIsRefusedFromItsHeader)
+{
+   fontcache::Spec spec;
+   spec.sheets = 2;
+   spec.glyphs = {{0, 0, 0, 9, 12, 1, 12, 10}, {1, 0, 0, 9, 12, 1, 12, 10}};
+   std::string bytes = fontcache::write(spec);
+   // The second sheet is damaged: reading it would say so.
+   const size_t second = bytes.find("\x89PNG", bytes.find("\x89PNG") + 1);
+   ASSERT_NE(second, std::string::npos);
+   bytes[second + 1] = 'X';
+   {
+      std::ofstream(pathOf("Evil", 12), std::ios::binary) << bytes;
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   Resource<GFont> font = GFont::findOrCreate("Evil", 12, "game/cache", 0);
+   EXPECT_TRUE(capture.contains("' holds the font 'Arial 16' (")) << capture.all();
+   EXPECT_FALSE(capture.contains("GFont::read")) << capture.all();
 }
 
 // A cache whose packing cursor sends new glyphs past a blank last sheet
