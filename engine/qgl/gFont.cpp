@@ -292,7 +292,7 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
 
 S32 GFont::maxGlyphSide() const
 {
-   return S32(std::min<S64>(S64(SheetSize) - 1, S64(kGlyphSidesPerSize) * std::max(mSize, 1) + kGlyphSlack));
+   return S32(std::min<S64>(S64(SheetSize), S64(kGlyphSidesPerSize) * std::max(mSize, 1) + kGlyphSlack));
 }
 
 bool GFont::holds(const char* face, U32 size, S32 charSet) const
@@ -343,7 +343,7 @@ bool GFont::addGlyph(UTF16 code)
       // A glyph larger than a sheet keeps only what fits in one: its bitmap
       // and size are cut down, so what it covers always lies in its sheet
       // (and its cache reads back).
-      const S32 limit = maxGlyphSide();
+      const S32 limit = std::min(maxGlyphSide(), S32(SheetSize) - 1);
       S32 rowHeight = mHeight > 0 ? std::min(S32(mHeight), S32(SheetSize) - 1) : 1;
       if (glyph.width > limit || glyph.height > std::min(rowHeight, limit))
       {

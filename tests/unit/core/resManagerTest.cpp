@@ -460,6 +460,8 @@ TEST_F(ResManagerTest, ALoaderReadsOnlyTheKindsItNames)
       ASSERT_TRUE(stream);
       EXPECT_EQ(std::string(stream->budget().name()), path);
       gResourceManager->disposeStream(stream);
+      gResourceManager->forget(path.c_str());
+      std::remove(path.c_str());
    });
    EXPECT_EQ(extensions, 4u);
 }

@@ -74,7 +74,8 @@ namespace
       // glyphs and glyphs by their size, every scan charged over its frame,
       // and a loader that reads only its own kind of file.
       {"image-png-chunk-length-2gb-alloc", "main.cs", "", "PROBE DONE", "Error reading PNG file:"},
-      {"image-png-chunk-length-2gb-alloc", "main-1024mb.cs", "", "PROBE DONE", "chunk data is too large"},
+      {"image-png-chunk-length-2gb-alloc", "main-1024mb.cs", "", "PROBE DONE",
+       "'png-itxt-len-1024mb.png': the file ends before the data it claims"},
       {"image-png-chunk-length-2gb-alloc/chat-fontcache", "main.cs", "", "chat line shown ms",
        "' holds the font 'Arial 16' ("},
       {"image-png-text-chunks-time-memory", "main.cs", "", "PROBE DONE", "datablock 1"},

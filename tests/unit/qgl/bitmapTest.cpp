@@ -660,7 +660,7 @@ TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
       {"progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true), "", 2048, 2048},
       // A chunk is allocated only when the file holds it, and the chunks
       // the engine does not read are skipped unread.
-      {"png text chunk claiming 1 GB", "png", textChunkPng(1u << 30), "chunk data is too large", 0, 0},
+      {"png text chunk claiming 1 GB", "png", textChunkPng(1u << 30), "the file ends before the data it claims", 0, 0},
       {"png text chunk claiming a byte more than the file", "png", textChunkPng(textLength + 1),
        "the file ends before the data it claims", 0, 0},
       {"png text chunk as long as it claims", "png", textChunkPng(textLength), "", 16, 16},

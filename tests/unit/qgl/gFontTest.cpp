@@ -984,9 +984,13 @@ TEST_F(GFontTest, GlyphsPastTheirSizeAndSheetsPastTheFileBudgetAreRefused)
       GFont font;
       EXPECT_EQ(font.read(stream), c.refusal == nullptr) << capture.all();
       if (c.refusal)
+      {
          EXPECT_TRUE(capture.contains(c.refusal)) << capture.all();
+      }
       else
+      {
          EXPECT_EQ(font.getSheetCount(), c.spec.sheets);
+      }
    }
    Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }

@@ -331,7 +331,7 @@ namespace
           "the file ends before the data it claims"},
          {"a text chunk claiming 1 GB", "g.png",
           joined({imagefix::pngStart(16, 16, 0), imagefix::pngChunk("iTXt", text, 1u << 30)}),
-          "chunk data is too large"},
+          "the file ends before the data it claims"},
          {"100 text chunks of 8 MB inflated", "texts.png",
           joined({imagefix::pngStart(16, 16, 0), manyTexts, imagefix::pngBlankGreyEnd(16, 16)}), ""},
          {"interlaced at the pixel budget", "i.png",
@@ -542,8 +542,10 @@ TEST(HostileInputProgram, EveryReaderBoundsTheFileThatClaimsTheMost)
          EXPECT_LE(seconds - emptySeconds, kPictureSecondsAllowed) << what;
          EXPECT_LE(r.peakKilobytes - empty.peakKilobytes, kPictureExtraKilobytes) << what;
          if (!file.refusal.empty())
+         {
             EXPECT_NE(r.out.find(file.refusal), std::string::npos) << what << ": no \"" << file.refusal << "\"\n"
                                                                    << r.out;
+         }
          // The loaders of other kinds refuse it by its kind.
          EXPECT_NE(r.out.find("' holds " + kind + "; this loader reads none."), std::string::npos)
             << what << "\n" << r.out;
