@@ -95,7 +95,7 @@ public:
    // What a chunk costs besides its data (an object of the simulation, its
    // fields and its place among the others), charged to the file's budget
    // as each is read.
-   static constexpr U64 ChunkObjectBytes = 1024;
+   static constexpr U64 ChunkObjectBytes = 4096;
 
    ChunkFile() = default;
 

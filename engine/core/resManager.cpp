@@ -148,7 +148,7 @@ bool ResourceObject::readFileTimes(U64* created, U64* modified) const
 
 ResourceInstance* ResourceObject::construct(bool computeCrc)
 {
-   if (!gResourceManager)
+   if (!gResourceManager || (flags & FlagRefused))
       return nullptr;
    Stream* stream = gResourceManager->loadStream(this);
    if (!stream)
@@ -184,6 +184,10 @@ ResourceInstance* ResourceObject::construct(bool computeCrc)
    }
    if (instance)
       instance->mSourceResource = this;
+   // A file past its budget costs that once: every loader after the first
+   // is refused at once.
+   if (stream->budget().refused())
+      flags |= FlagRefused;
    gResourceManager->disposeStream(stream);
    return instance;
 }

@@ -68,6 +68,9 @@ public:
       FlagZipEntry = 1,
       FlagPlainFile = 2,
       FlagUnconfirmed = 4,
+      // Its reader went past the file's budget: it is not read again until
+      // the file is registered anew (a mod path set, the file rewritten).
+      FlagRefused = 8,
    };
 
    ResourceObject();

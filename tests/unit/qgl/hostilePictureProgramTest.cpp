@@ -493,21 +493,22 @@ TEST(HostileInputProgram, EveryReaderBoundsTheFileThatClaimsTheMost)
    testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
 
    // The registered readers, after start-up and the sound layer's.
-   testutil::writeFile(dir.path() + "/types/main.cs", "OpenALInitDriver();\n"
-                                                       "echo(\"TYPES \" @ getResourceTypes());\n"
-                                                       "quit();\n");
+   testutil::writeFile(dir.path() + "/types/main.cs",
+                       "enableWinConsole(true);\n"
+                       "OpenALInitDriver();\n"
+                       "%types = getResourceTypes();\n"
+                       "for (%i = 0; %i < getFieldCount(%types); %i++)\n"
+                       "   echo(\"TYPE \" @ getField(%types, %i));\n"
+                       "quit();\n");
    const proctest::Result types = proctest::run(dir.path() + "/types", {"main.cs"}, "", 60000);
-   const std::string listed = proctest::lastLine(types.out, "TYPES ");
-   ASSERT_FALSE(listed.empty()) << types.out << types.err;
    std::vector<std::pair<std::string, std::string>> readers;   // extension, kind
-   for (size_t at = 6; at < listed.size();)
-   {
-      const size_t end = std::min(listed.find('\t', at), listed.size());
-      const std::string record = listed.substr(at, end - at);
-      const size_t space = record.find(' ');
-      readers.emplace_back(record.substr(0, space), record.substr(space + 1));
-      at = end + 1;
-   }
+   for (const std::string& line : proctest::lines(types.out))
+      if (line.rfind("TYPE ", 0) == 0)
+      {
+         const size_t space = line.find(' ', 5);
+         readers.emplace_back(line.substr(5, space - 5), line.substr(space + 1));
+      }
+   const std::string listed = types.out;
    ASSERT_GE(readers.size(), 12u) << listed;
 
    testutil::writeFile(dir.path() + "/empty/main.cs", everyLoaderScript("none.png"));
