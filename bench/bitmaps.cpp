@@ -11,6 +11,7 @@
 // over an empty run and time side by side. With VELMIRA_BENCH_REFERENCE set
 // to another build's program, the old picture also runs on that one (the
 // build before the budget was lowered: the old peak itself).
+#include "core/fileBudget.h"
 #include "core/frameAllocator.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -182,12 +184,16 @@ namespace
 
    // libpng alone, as the reader drives it: the image and its rows, no
    // checks and no budget.
-   size_t libpngAlone(const Bytes& bytes, Bytes& pixels)
+   // With door, the file's budget as the reader opens it: libpng's limits
+   // set, the bitmap and its passes charged.
+   size_t libpngAlone(const Bytes& bytes, Bytes& pixels, bool door = false)
    {
       PngMemory in{&bytes, 8};
       png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
       png_infop info = png_create_info_struct(png);
       std::vector<png_bytep> rows;
+      FileBudget budget;
+      budget.open("bench.png");
       if (setjmp(png_jmpbuf(png)))
       {
          png_destroy_read_struct(&png, &info, nullptr);
@@ -195,11 +201,21 @@ namespace
       }
       png_set_read_fn(png, &in, pngFromMemory);
       png_set_sig_bytes(png, 8);
+      if (door)
+      {
+         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+         png_set_user_limits(png, GBitmap::MaxReadSide, GBitmap::MaxReadSide);
+         png_set_chunk_malloc_max(png, std::min<U64>(bytes.size(), budget.bytesLeft()));
+         png_set_chunk_cache_max(png, 16);
+      }
       png_read_info(png, info);
       png_set_expand(png);
+      png_set_interlace_handling(png);
       png_read_update_info(png, info);
       const png_uint_32 h = png_get_image_height(png, info);
       const size_t rowBytes = png_get_rowbytes(png, info);
+      if (door && !(budget.allocate(rowBytes * h, "a bitmap") && budget.work(rowBytes * h * 7, "its passes")))
+         return 0;
       pixels.resize(rowBytes * h);
       for (png_uint_32 y = 0; y < h; y++)
          rows.push_back(pixels.data() + y * rowBytes);
@@ -209,16 +225,49 @@ namespace
       return pixels.size();
    }
 
-   size_t libjpegAlone(const Bytes& bytes, Bytes& pixels)
+   struct BenchProgress
+   {
+      jpeg_progress_mgr manager;
+      FileBudget budget;
+      int scan;
+   };
+
+   void benchProgress(j_common_ptr common)
+   {
+      j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+      BenchProgress* progress = reinterpret_cast<BenchProgress*>(info->progress);
+      if (info->input_scan_number == progress->scan)
+         return;
+      progress->scan = info->input_scan_number;
+      U64 blocks = 0;
+      for (int i = 0; i < info->comps_in_scan; i++)
+         blocks += U64(info->cur_comp_info[i]->width_in_blocks) * info->cur_comp_info[i]->height_in_blocks;
+      progress->budget.work(blocks * DCTSIZE2, "a scan");
+   }
+
+   // With door, the file's budget as the reader opens it: every scan
+   // charged as it begins, the bitmap charged.
+   size_t libjpegAlone(const Bytes& bytes, Bytes& pixels, bool door = false)
    {
       jpeg_decompress_struct info;
       jpeg_error_mgr err;
       info.err = jpeg_std_error(&err);
       jpeg_create_decompress(&info);
       jpeg_mem_src(&info, bytes.data(), bytes.size());
+      BenchProgress progress;
+      progress.manager.progress_monitor = benchProgress;
+      progress.budget.open("bench.jpg");
+      progress.scan = 0;
+      if (door)
+      {
+         info.progress = &progress.manager;
+         info.mem->max_memory_to_use = long(progress.budget.bytesLeft());
+      }
       jpeg_read_header(&info, TRUE);
       jpeg_start_decompress(&info);
       const size_t rowBytes = size_t(info.output_width) * info.output_components;
+      if (door)
+         progress.budget.allocate(rowBytes * info.output_height, "a bitmap");
       pixels.resize(rowBytes * info.output_height);
       while (info.output_scanline < info.output_height)
       {
@@ -230,16 +279,29 @@ namespace
       return pixels.size();
    }
 
-   // The best of five decodes, in milliseconds.
-   template <class Decode>
-   double bestOfFive(Decode decode)
+   double threadMilliseconds()
    {
-      double best = 1e30;
-      for (int i = 0; i < 5; i++)
+      timespec now;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+   }
+
+   // The least processor time of nine decodes of each, in milliseconds,
+   // taking turns so that a busy machine weighs on all alike.
+   template <class... Decodes>
+   std::vector<double> bestOfNine(Decodes... decodes)
+   {
+      std::vector<double> best(sizeof...(decodes), 1e30);
+      for (int i = 0; i < 9; i++)
       {
-         const auto t0 = std::chrono::steady_clock::now();
-         benchmark::DoNotOptimize(decode());
-         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+         size_t at = 0;
+         auto one = [&](auto decode) {
+            const double t0 = threadMilliseconds();
+            benchmark::DoNotOptimize(decode());
+            best[at] = std::min(best[at], threadMilliseconds() - t0);
+            at++;
+         };
+         (one(decodes), ...);
       }
       return best;
    }
@@ -277,18 +339,24 @@ namespace
          {"arithmetic JPEG", false, jpeg(false, true)},
          {"arithmetic progressive JPEG", false, jpeg(true, true)},
       };
-      std::printf("One picture at the pixel budget (%u x %u RGB) in each coding, best of five decodes:\n", w, h);
+      std::printf("One picture at the pixel budget (%u x %u RGB) in each coding, least processor time of nine "
+                  "decodes:\n",
+                  w, h);
       for (const auto& c : codings)
       {
          Bytes pixels;
-         const double reader = bestOfFive([&] {
-            GBitmap bitmap;
-            MemStream in(U32(c.bytes.size()), const_cast<U8*>(c.bytes.data()), true, false);
-            return c.png ? bitmap.readPng(in) : bitmap.readJpeg(in);
-         });
-         const double alone = bestOfFive([&] { return c.png ? libpngAlone(c.bytes, pixels) : libjpegAlone(c.bytes, pixels); });
-         std::printf("  %-28s (%7zu KB): GBitmap reader %7.1f ms, %s alone %7.1f ms, ratio %.3f\n", c.name,
-                     c.bytes.size() / 1024, reader, c.png ? "libpng " : "libjpeg", alone, reader / alone);
+         const std::vector<double> best = bestOfNine(
+            [&] {
+               GBitmap bitmap;
+               MemStream in(U32(c.bytes.size()), const_cast<U8*>(c.bytes.data()), true, false);
+               return c.png ? bitmap.readPng(in) : bitmap.readJpeg(in);
+            },
+            [&] { return c.png ? libpngAlone(c.bytes, pixels, true) : libjpegAlone(c.bytes, pixels, true); },
+            [&] { return c.png ? libpngAlone(c.bytes, pixels) : libjpegAlone(c.bytes, pixels); });
+         std::printf("  %-28s (%4zu KB): GBitmap reader %6.1f ms; %s alone %6.1f ms, with the budget's door "
+                     "%6.1f ms: door ratio %.3f, reader ratio %.3f\n",
+                     c.name, c.bytes.size() / 1024, best[0], c.png ? "libpng " : "libjpeg", best[2], best[1],
+                     best[1] / best[2], best[0] / best[2]);
       }
    }
 

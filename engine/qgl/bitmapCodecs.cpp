@@ -486,19 +486,24 @@ bool GBitmap::readJpeg(Stream& stream)
    JpegError* error = static_cast<JpegError*>(V_ALLOC(sizeof(JpegError)));
    JpegSource* source = static_cast<JpegSource*>(V_ALLOC(sizeof(JpegSource)));
    JpegProgress* progress = static_cast<JpegProgress*>(V_ALLOC(sizeof(JpegProgress)));
+   // Ends the read, whichever way it went (nothing here has a destructor a
+   // jump back would skip).
+   auto finish = [&](bool ok) {
+      jpeg_destroy_decompress(info);
+      V_FREE(progress);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return ok;
+   };
    std::memset(info, 0, sizeof(*info));
    info->err = jpeg_std_error(&error->manager);
    error->manager.error_exit = jpegErrorExit;
    error->manager.output_message = jpegOutputMessage;
    if (setjmp(error->jump))
    {
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
       freePixels();
-      return false;
+      return finish(false);
    }
    jpeg_create_decompress(info);
    source->stream = &stream;
@@ -527,12 +532,7 @@ bool GBitmap::readJpeg(Stream& stream)
    if (!acceptableSize(info->image_width, info->image_height))
    {
       Con::error("GBitmap::readJpeg - a %ux%u image is not read.", U32(info->image_width), U32(info->image_height));
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    // A frame the rest of the file cannot code (a header of a huge image
    // over a few bytes of scan data) is not decoded: the decoder would fill
@@ -544,12 +544,7 @@ bool GBitmap::readJpeg(Stream& stream)
    {
       Con::error("GBitmap::readJpeg - a %ux%u image with %llu bytes of scan data is not read: its scans end early.",
                  U32(info->image_width), U32(info->image_height), (unsigned long long)remaining);
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    S32 fmt;
    if (info->out_color_space == JCS_GRAYSCALE)
@@ -558,33 +553,18 @@ bool GBitmap::readJpeg(Stream& stream)
       fmt = RGB;
    else
    {
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    jpeg_start_decompress(info);
    if (!acceptableSize(info->output_width, info->output_height) ||
        U32(info->output_components) != bytesPerPixelOf(fmt))
    {
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    freePixels();
    if (!allocateFrom(stream, info->output_width, info->output_height, fmt, 1))
    {
-      jpeg_destroy_decompress(info);
-      V_FREE(progress);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    while (info->output_scanline < info->output_height)
    {
@@ -592,12 +572,7 @@ bool GBitmap::readJpeg(Stream& stream)
       jpeg_read_scanlines(info, &row, 1);
    }
    jpeg_finish_decompress(info);
-   jpeg_destroy_decompress(info);
-   V_FREE(progress);
-   V_FREE(source);
-   V_FREE(error);
-   V_FREE(info);
-   return true;
+   return finish(true);
 }
 
 bool GBitmap::saveJpeg(Stream& stream) const

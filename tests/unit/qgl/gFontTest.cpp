@@ -878,7 +878,7 @@ TEST_F(GFontTest, StandInFontsOfMissingFacesWriteNoCache)
 // A cache holding sheets no glyph lies on, or more sheets than its glyphs'
 // cells can fill, is refused before any sheet is decoded, and the font is
 // built anew in its place; a blank last sheet (a new font's first) is kept.
-TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
+TEST_F(GFontTest, SheetsAndGlyphsBeyondWhatTheFontNeedsAreRefused)
 {
    const fontcache::Glyph letter{0, 0, 0, 9, 12, 1, 12, 10};
    auto dots = [](U32 sheets) {
@@ -902,8 +902,15 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
       fontcache::Spec spec;
       const char* refusal;   // null: read
    };
+   // The sheets one file may hold at a pixel budget of 1 M texels: each is
+   // its 64 K texels and a texture of up to four bytes a texel.
+   const U64 pixels = 1u << 20;
+   const U32 sheetsAllowed = U32(pixels * FileBudget::BytesPerPixel / (256 * 256 * 5));
    // A dot is one pixel wide in a 16-pixel row: nine sheets of one dot
-   // each are within the spare sheets, ten are not.
+   // each are within the spare sheets, ten are not. A glyph is no larger
+   // than its font's size allows, and a cache's sheets, with the textures
+   // they become, are charged to the file's budget before the first is
+   // decoded.
    const Case cases[] = {
       {"a blank last sheet", withSheets(2, 0), nullptr},
       {"a blank first sheet", withSheets(2, 1), "GFont::read - sheet 0 of 2 holds no glyph."},
@@ -911,68 +918,12 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
       {"a dot on each of 9 sheets", dots(9), nullptr},
       {"a dot on each of 10 sheets", dots(10), "GFont::read - 10 sheets are more than its glyphs need (9)."},
       {"a glyph on a sheet past the last", withSheets(2, 2), "GFont::read - glyph 0 lies outside its sheet."},
-   };
-   for (const Case& c : cases)
-   {
-      SCOPED_TRACE(c.name);
-      std::string bytes = fontcache::write(c.spec);
-      restest::ConsoleCapture capture;
-      MemStream stream(U32(bytes.size()), bytes.data());
-      GFont font;
-      EXPECT_EQ(font.read(stream), c.refusal == nullptr) << capture.all();
-      if (c.refusal)
-      {
-         EXPECT_TRUE(capture.contains(c.refusal)) << capture.all();
-      }
-      else
-      {
-         EXPECT_EQ(font.getSheetCount(), c.spec.sheets);
-      }
-   }
-
-   // Found as a game's cache, such a file is built anew.
-   {
-      std::ofstream(pathOf("Arial", 16), std::ios::binary) << fontcache::write(withSheets(4096, 0));
-   }
-   gResourceManager->setModPaths("game");
-   restest::ConsoleCapture capture;
-   Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
-   ASSERT_TRUE(font);
-   EXPECT_TRUE(capture.contains("GFont::read - sheet 1 of 4096 holds no glyph.")) << capture.all();
-   EXPECT_EQ(font->getSheetCount(), 1u);
-   EXPECT_EQ(font->getGlyphCount(), 0u);
-}
-
-// A glyph is no larger than its font's size allows, and the sheets of a
-// cache are charged to the file's budget (with the textures they become)
-// before the first is decoded: a cache at each bound reads, one a step past
-// it is refused.
-TEST_F(GFontTest, GlyphsPastTheirSizeAndSheetsPastTheFileBudgetAreRefused)
-{
-   auto oneGlyphASheet = [](S32 size, U32 sheets, S32 side) {
-      fontcache::Spec spec;
-      spec.size = spec.height = size;
-      spec.sheets = sheets;
-      for (U32 i = 0; i < sheets; i++)
-         spec.glyphs.push_back({U16(i), 0, 0, side, side, 0, side, side});
-      return spec;
-   };
-   // The sheets one file may hold at a pixel budget of 1 M texels: each is
-   // its 64 K texels and a texture of up to four bytes a texel.
-   const U64 pixels = 1u << 20;
-   const U32 sheetsAllowed = U32(pixels * FileBudget::BytesPerPixel / (256 * 256 * 5));
-   struct Case
-   {
-      const char* name;
-      fontcache::Spec spec;
-      const char* refusal;   // null: read
-   };
-   const Case cases[] = {
-      {"a 72 x 72 glyph in a font of size 16", oneGlyphASheet(16, 1, 72), nullptr},
-      {"a 73 x 73 glyph in a font of size 16", oneGlyphASheet(16, 1, 73),
+      {"a 72 x 72 glyph in a font of size 16", fontcache::glyphASheet(16, 1, 72), nullptr},
+      {"a 73 x 73 glyph in a font of size 16", fontcache::glyphASheet(16, 1, 73),
        "GFont::read - glyph 0 is 73x73, larger than a font of size 16 holds (72 a side)."},
-      {"the sheets the budget allows", oneGlyphASheet(1024, sheetsAllowed, 255), nullptr},
-      {"a sheet more", oneGlyphASheet(1024, sheetsAllowed + 1, 255), "FileBudget - 'a stream' is refused: its sheets"},
+      {"the sheets the budget allows", fontcache::glyphASheet(1024, sheetsAllowed, 255), nullptr},
+      {"a sheet more", fontcache::glyphASheet(1024, sheetsAllowed + 1, 255),
+       "FileBudget - 'a stream' is refused: its sheets"},
    };
    Con::writeIntVariable("$pref::Bitmap::maxPixels", S32(pixels));
    for (const Case& c : cases)
@@ -993,6 +944,18 @@ TEST_F(GFontTest, GlyphsPastTheirSizeAndSheetsPastTheFileBudgetAreRefused)
       }
    }
    Con::writeVariable("$pref::Bitmap::maxPixels", "");
+
+   // Found as a game's cache, such a file is built anew.
+   {
+      std::ofstream(pathOf("Arial", 16), std::ios::binary) << fontcache::write(withSheets(4096, 0));
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   Resource<GFont> font = GFont::findOrCreate("Arial", 16, "game/cache", 0);
+   ASSERT_TRUE(font);
+   EXPECT_TRUE(capture.contains("GFont::read - sheet 1 of 4096 holds no glyph.")) << capture.all();
+   EXPECT_EQ(font->getSheetCount(), 1u);
+   EXPECT_EQ(font->getGlyphCount(), 0u);
 }
 
 // The font a cache holds is read from its header before anything else: a

@@ -150,15 +150,47 @@ namespace
       double scriptSeconds = -1.0;
    };
 
-   PictureRun runPicture(const std::string& folder, const std::string& picture)
+   // Runs script as the program's main.cs in folder; the time its own last
+   // line gives.
+   PictureRun runScript(const std::string& folder, const std::string& script)
    {
-      testutil::writeFile(folder + "/main.cs", pictureScript(picture));
+      testutil::writeFile(folder + "/main.cs", script);
       PictureRun run;
       run.result = proctest::run(folder, {"main.cs"}, "", 120000);
       const std::string done = proctest::lastLine(run.result.out, "PROBE DONE ms ");
       if (!done.empty())
          run.scriptSeconds = std::atof(done.c_str() + std::strlen("PROBE DONE ms ")) / 1000.0;
       return run;
+   }
+
+   PictureRun runPicture(const std::string& folder, const std::string& picture)
+   {
+      return runScript(folder, pictureScript(picture));
+   }
+
+   // The run ended by itself within the limits over the empty run, printed
+   // line (when not ""), and neither ran out of memory nor tripped a
+   // sanitizer.
+   void expectCheap(const PictureRun& run, const PictureRun& empty, const std::string& what, size_t bytes,
+                    const std::string& line)
+   {
+      const proctest::Result& r = run.result;
+      EXPECT_FALSE(r.timedOut) << what;
+      EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err;
+      if (!line.empty())
+      {
+         EXPECT_NE(r.out.find(line), std::string::npos) << what << ": no \"" << line << "\"\n" << r.out;
+      }
+      EXPECT_EQ(r.out.find("Memory Error"), std::string::npos) << what;
+      EXPECT_EQ((r.out + r.err).find("runtime error:"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_GE(run.scriptSeconds, 0.0) << what << "\n" << r.out;
+      EXPECT_LE(run.scriptSeconds - empty.scriptSeconds, kPictureSecondsAllowed) << what;
+      EXPECT_LE(r.peakKilobytes - empty.result.peakKilobytes, kPictureExtraKilobytes)
+         << what << ": " << r.peakKilobytes << " KB against " << empty.result.peakKilobytes << " KB";
+      std::printf("%s (%zu bytes): %.2f s (empty %.2f s), peak +%ld KB (bound %ld KB)\n", what.c_str(), bytes,
+                  run.scriptSeconds, empty.scriptSeconds, r.peakKilobytes - empty.result.peakKilobytes,
+                  kPictureExtraKilobytes);
    }
 }
 
@@ -216,19 +248,7 @@ TEST(HostileInputProgram, PicturesAtEachRuleAreRefusedOrCheap)
    {
       const std::string folder = dir.path() + "/case" + std::to_string(index++);
       testutil::writeFile(folder + "/" + c.file, std::string(c.bytes.begin(), c.bytes.end()));
-      const PictureRun run = runPicture(folder, c.file);
-      const proctest::Result& r = run.result;
-      EXPECT_FALSE(r.timedOut) << c.what;
-      EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
-      EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << ": no \"" << c.line << "\"\n" << r.out;
-      EXPECT_EQ(r.out.find("Memory Error"), std::string::npos) << c.what;
-      EXPECT_GE(run.scriptSeconds, 0.0) << c.what << "\n" << r.out;
-      EXPECT_LE(run.scriptSeconds - empty.scriptSeconds, kPictureSecondsAllowed) << c.what;
-      EXPECT_LE(r.peakKilobytes - empty.result.peakKilobytes, kPictureExtraKilobytes)
-         << c.what << ": " << r.peakKilobytes << " KB against " << empty.result.peakKilobytes << " KB";
-      std::printf("%s (%zu bytes): %.2f s (empty %.2f s), peak +%ld KB (bound %ld KB)\n", c.what, c.bytes.size(),
-                  run.scriptSeconds, empty.scriptSeconds, r.peakKilobytes - empty.result.peakKilobytes,
-                  kPictureExtraKilobytes);
+      expectCheap(runPicture(folder, c.file), empty, c.what, c.bytes.size(), c.line);
    }
 }
 
@@ -401,12 +421,7 @@ namespace
       // size, glyphs a sheet each up to the file's budget, and a sheet more;
       // and a cache of another font under the name a chat line names.
       auto boxes = [](S32 size, U32 sheets, S32 side) {
-         fontcache::Spec spec;
-         spec.size = spec.height = size;
-         spec.sheets = sheets;
-         for (U32 i = 0; i < sheets; i++)
-            spec.glyphs.push_back({U16(i), 0, 0, side, side, 0, side, side});
-         return bytesOf(fontcache::write(spec));
+         return bytesOf(fontcache::write(fontcache::glyphASheet(size, sheets, side)));
       };
       const U32 budgetSheets =
          U32(FileBudget::byteLimit() / (U64(GFont::SheetSize) * GFont::SheetSize * 5));
@@ -511,12 +526,9 @@ TEST(HostileInputProgram, EveryReaderBoundsTheFileThatClaimsTheMost)
    const std::string listed = types.out;
    ASSERT_GE(readers.size(), 12u) << listed;
 
-   testutil::writeFile(dir.path() + "/empty/main.cs", everyLoaderScript("none.png"));
-   const proctest::Result empty = proctest::run(dir.path() + "/empty", {"main.cs"}, "", 120000);
-   ASSERT_EQ(empty.exitCode, 0) << empty.out << empty.err;
-   const std::string emptyDone = proctest::lastLine(empty.out, "PROBE DONE ms ");
-   ASSERT_FALSE(emptyDone.empty()) << empty.out;
-   const double emptySeconds = std::atof(emptyDone.c_str() + std::strlen("PROBE DONE ms ")) / 1000.0;
+   const PictureRun empty = runScript(dir.path() + "/empty", everyLoaderScript("none.png"));
+   ASSERT_EQ(empty.result.exitCode, 0) << empty.result.out << empty.result.err;
+   ASSERT_GE(empty.scriptSeconds, 0.0) << empty.result.out;
 
    const auto files = claimingFiles();
    int index = 0;
@@ -530,28 +542,11 @@ TEST(HostileInputProgram, EveryReaderBoundsTheFileThatClaimsTheMost)
          const std::string what = extension + ": " + file.what;
          const std::string folder = dir.path() + "/case" + std::to_string(index++);
          testutil::writeFile(folder + "/" + file.path, std::string(file.bytes.begin(), file.bytes.end()));
-         testutil::writeFile(folder + "/main.cs", everyLoaderScript(file.path));
-         const proctest::Result r = proctest::run(folder, {"main.cs"}, "", 120000);
-         EXPECT_FALSE(r.timedOut) << what;
-         EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err;
-         EXPECT_EQ(r.out.find("Memory Error"), std::string::npos) << what;
-         EXPECT_EQ((r.out + r.err).find("runtime error:"), std::string::npos) << what << "\n" << r.err;
-         EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;
-         const std::string done = proctest::lastLine(r.out, "PROBE DONE ms ");
-         ASSERT_FALSE(done.empty()) << what << "\n" << r.out;
-         const double seconds = std::atof(done.c_str() + std::strlen("PROBE DONE ms ")) / 1000.0;
-         EXPECT_LE(seconds - emptySeconds, kPictureSecondsAllowed) << what;
-         EXPECT_LE(r.peakKilobytes - empty.peakKilobytes, kPictureExtraKilobytes) << what;
-         if (!file.refusal.empty())
-         {
-            EXPECT_NE(r.out.find(file.refusal), std::string::npos) << what << ": no \"" << file.refusal << "\"\n"
-                                                                   << r.out;
-         }
+         const PictureRun run = runScript(folder, everyLoaderScript(file.path));
+         expectCheap(run, empty, what, file.bytes.size(), file.refusal);
          // The loaders of other kinds refuse it by its kind.
-         EXPECT_NE(r.out.find("' holds " + kind + "; this loader reads none."), std::string::npos)
-            << what << "\n" << r.out;
-         std::printf("%s (%zu bytes): %.2f s (empty %.2f s), peak +%ld KB\n", what.c_str(), file.bytes.size(), seconds,
-                     emptySeconds, r.peakKilobytes - empty.peakKilobytes);
+         EXPECT_NE(run.result.out.find("' holds " + kind + "; this loader reads none."), std::string::npos)
+            << what << "\n" << run.result.out;
       }
    }
 }
