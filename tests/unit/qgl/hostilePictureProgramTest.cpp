@@ -331,6 +331,8 @@ namespace
    std::map<std::string, std::vector<ClaimingFile>> claimingFiles()
    {
       std::map<std::string, std::vector<ClaimingFile>> files;
+      // The program's budget of a file (its preference is not set there).
+      const U64 byteLimit = U64(FileBudget::DefaultPixels) * FileBudget::BytesPerPixel;
       const U32 scansAllowed = U32(FileBudget::WorkPerPixel) - 2;
       const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
       Bytes manyTexts;
@@ -423,8 +425,7 @@ namespace
       auto boxes = [](S32 size, U32 sheets, S32 side) {
          return bytesOf(fontcache::write(fontcache::glyphASheet(size, sheets, side)));
       };
-      const U32 budgetSheets =
-         U32(FileBudget::byteLimit() / (U64(GFont::SheetSize) * GFont::SheetSize * 5));
+      const U32 budgetSheets = U32(byteLimit / (U64(GFont::SheetSize) * GFont::SheetSize * 5));
       files[".uft"] = {
          {"72 x 72 glyphs on 13 sheets", "fonts/Arial 16 (ansi).uft", boxes(16, 13, 72), ""},
          {"73 x 73 glyphs", "fonts/Arial 16 (ansi).uft", boxes(16, 1, 73),
@@ -457,7 +458,7 @@ namespace
             header(0);
          return out;
       };
-      const U32 chunksAllowed = U32(FileBudget::byteLimit() / ChunkFile::ChunkObjectBytes);
+      const U32 chunksAllowed = U32(byteLimit / ChunkFile::ChunkObjectBytes);
       files[".chunk"] = {
          {"empty chunks up to the file's budget", "c.chunk", chunks(chunksAllowed), ""},
          {"an empty chunk past the file's budget", "c1.chunk", chunks(chunksAllowed + 1),
