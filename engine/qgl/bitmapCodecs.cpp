@@ -552,20 +552,14 @@ bool GBitmap::readJpeg(Stream& stream)
    else if (info->out_color_space == JCS_RGB)
       fmt = RGB;
    else
-   {
       return finish(false);
-   }
    jpeg_start_decompress(info);
    if (!acceptableSize(info->output_width, info->output_height) ||
        U32(info->output_components) != bytesPerPixelOf(fmt))
-   {
       return finish(false);
-   }
    freePixels();
    if (!allocateFrom(stream, info->output_width, info->output_height, fmt, 1))
-   {
       return finish(false);
-   }
    while (info->output_scanline < info->output_height)
    {
       JSAMPROW row = getTexelAddress(0, info->output_scanline);
