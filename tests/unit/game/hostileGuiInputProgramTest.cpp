@@ -98,6 +98,7 @@ namespace
       {"fontcache-4096-full-glyph-sheets-620mb", "chat/main.cs", "", "chat line shown ms",
        "' holds the font 'Arial 16' ("},
       {"markup-unclosed-tag-starts-layout-time", "main.cs", "", "PROBE DONE", ""},
+      {"markup-unclosed-tag-starts-layout-time", "main-800k.cs", "", "PROBE DONE", ""},
    };
 
    const std::string kHostileInputs = std::string(VELMIRA_TEST_SOURCE_DIR) + "/fixtures/hostileInputs/";
