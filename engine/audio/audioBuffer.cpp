@@ -56,8 +56,17 @@ ResourceHandle AudioBuffer::find(const char* fileName)
 {
    if (!gResourceManager || !fileName || !*fileName)
       return ResourceHandle();
+   // Only sound files are read here, and no sound buffer stands in for a
+   // file of another kind.
+   const ResourceKind kind = gResourceManager->kindOf(fileName);
+   if (kind != ResourceKind::None && kind != ResourceKind::Sound)
+   {
+      if (ResourceObject* obj = gResourceManager->locate(fileName))
+         gResourceManager->readsKind(obj, ResourceKind::Sound);
+      return ResourceHandle();
+   }
 
-   ResourceHandle handle(gResourceManager->acquire(fileName));
+   ResourceHandle handle(gResourceManager->acquire(fileName, ResourceKind::Sound));
    char alternative[1024];
    bool haveAlternative = false;
    if (!handle.getInstance())
@@ -68,7 +77,7 @@ ResourceHandle AudioBuffer::find(const char* fileName)
          std::memcpy(alternative, fileName, len + 1);
          std::memcpy(alternative + len - 3, "ogg", 3);
          haveAlternative = true;
-         handle = ResourceHandle(gResourceManager->acquire(alternative));
+         handle = ResourceHandle(gResourceManager->acquire(alternative, ResourceKind::Sound));
       }
    }
    if (!handle.getInstance())
@@ -84,7 +93,7 @@ ResourceHandle AudioBuffer::find(const char* fileName)
          AudioBuffer* buffer = V_NEW AudioBuffer(gStringTable->intern(chosen));
          if (!gResourceManager->insertInstance(chosen, buffer))
             delete buffer;
-         handle = ResourceHandle(gResourceManager->acquire(chosen));
+         handle = ResourceHandle(gResourceManager->acquire(chosen, ResourceKind::Sound));
       }
    }
    return handle;
@@ -132,7 +141,8 @@ bool AudioBuffer::readWAV(ResourceObject* obj)
       return false;
    WavInfo info;
    void* samples = nullptr;
-   if (readWavHeader(*stream, mFileName, &info) && stream->seek(info.dataOffset))
+   if (readWavHeader(*stream, mFileName, &info) && stream->seek(info.dataOffset) &&
+       stream->budget().allocate(info.dataSize, "its samples"))
    {
       samples = V_ALLOC(info.dataSize);
       if (samples && !stream->readBytes(info.dataSize, samples))
@@ -190,7 +200,7 @@ bool AudioBuffer::readOgg(ResourceObject* obj)
    U8* data = nullptr;
    S64 capacity = 0;
    S64 filled = 0;
-   if (size > 0 && rate > 0)
+   if (size > 0 && rate > 0 && stream->budget().allocate(U64(size), "its samples"))
    {
       capacity = size < S64(1) << 20 ? size : S64(1) << 20;
       data = static_cast<U8*>(V_ALLOC(U32(capacity)));

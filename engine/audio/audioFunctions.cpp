@@ -125,8 +125,8 @@ ConsoleFunction(OpenALInitDriver, bool, 1, 1,
       return false;
    if (!gCreateFunctionsRegistered && gResourceManager)
    {
-      gResourceManager->addCreateFunction(".wav", AudioBuffer::createNone);
-      gResourceManager->addCreateFunction(".ogg", AudioBuffer::createNone);
+      gResourceManager->addCreateFunction(".wav", AudioBuffer::createNone, ResourceKind::Sound);
+      gResourceManager->addCreateFunction(".ogg", AudioBuffer::createNone, ResourceKind::Sound);
       gCreateFunctionsRegistered = true;
    }
    return true;

@@ -38,16 +38,6 @@ namespace
       return *sStream;
    }
 
-   bool readExact(Stream& stream, U32 size, void* buffer)
-   {
-      U32 before = stream.tell();
-      if (!stream.readBytes(size, buffer))
-         return false;
-      if (stream.getStatus() != Stream::StreamOk && stream.getStatus() != Stream::StreamEOS)
-         return false;
-      return stream.tell() - before == size;
-   }
-
    // Writes one chunk and its members (depth first).
    bool saveChunk(Stream& file, SimObject* object, SimObject* parent)
    {
@@ -116,7 +106,7 @@ namespace
       }
       U8 headerLength = 0;
       U8 headerBytes[256];
-      if (!readExact(file, 1, &headerLength) || !readExact(file, headerLength, headerBytes))
+      if (!file.readExactly(1, &headerLength) || !file.readExactly(headerLength, headerBytes))
       {
          Con::error("ChunkFile::load - the file ends inside a chunk header.");
          return nullptr;
@@ -154,8 +144,15 @@ namespace
          chunk = V_NEW UnknownChunk;
       }
 
+      // Each chunk is an object of the simulation besides its data: both
+      // are charged to the file's budget.
+      if (!file.budget().allocate(U64(dataSize) + ChunkFile::ChunkObjectBytes, "a chunk"))
+      {
+         delete chunk;
+         return nullptr;
+      }
       U8* data = static_cast<U8*>(V_ALLOC(dataSize ? dataSize : 1));
-      if (!readExact(file, dataSize, data))
+      if (!file.readExactly(dataSize, data))
       {
          V_FREE(data);
          delete chunk;
@@ -265,7 +262,7 @@ void SimChunk::initChunkMappings()
       delete object;
    }
    if (gResourceManager)
-      gResourceManager->addCreateFunction(".chunk", ChunkFile::create);
+      gResourceManager->addCreateFunction(".chunk", ChunkFile::create, ResourceKind::Chunk);
 }
 
 SimChunk* SimChunk::createChunkFromFourCC(U32 code)
@@ -355,12 +352,12 @@ void UnknownChunk::saveData(BitStream* stream)
 bool ChunkFile::load(Stream& stream)
 {
    U32 magic = 0, version = 0;
-   if (!readExact(stream, 4, &magic) || magic != Magic)
+   if (!stream.readExactly(4, &magic) || magic != Magic)
    {
       Con::error("ChunkFile::load - unexpected header value!");
       return false;
    }
-   if (!readExact(stream, 4, &version))
+   if (!stream.readExactly(4, &version))
    {
       Con::error("ChunkFile::load - unexpected header value!");
       return false;
@@ -443,7 +440,7 @@ ConsoleFunction(saveChunkFile, bool, 3, 3, "(SimChunk chunk, Filename file)Write
 
 ConsoleFunction(loadChunkFile, S32, 2, 2, "(Filename file)Read a chunk hierarchy from a file.")
 {
-   ResourceObject* obj = gResourceManager ? gResourceManager->acquire(argv[1]) : nullptr;
+   ResourceObject* obj = gResourceManager ? gResourceManager->acquire(argv[1], ResourceKind::Chunk) : nullptr;
    ChunkFile* file = obj ? dynamic_cast<ChunkFile*>(obj->mInstance) : nullptr;
    if (!file)
    {

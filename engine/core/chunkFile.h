@@ -92,6 +92,10 @@ public:
       MaxDepth = 512,
    };
    static constexpr U32 Magic = SimChunk::makeFourCC('V', 'C', 'H', 'K');
+   // What a chunk costs besides its data (an object of the simulation, its
+   // fields and its place among the others), charged to the file's budget
+   // as each is read.
+   static constexpr U64 ChunkObjectBytes = 4096;
 
    ChunkFile() = default;
 

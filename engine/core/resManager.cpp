@@ -15,6 +15,8 @@
 #include "platform/platformString.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 // Drops an object's instance. The instance is detached first: its destructor
 // may write its own file (a font cache), which finds the object without it.
@@ -146,7 +148,7 @@ bool ResourceObject::readFileTimes(U64* created, U64* modified) const
 
 ResourceInstance* ResourceObject::construct(bool computeCrc)
 {
-   if (!gResourceManager)
+   if (!gResourceManager || (flags & FlagRefused))
       return nullptr;
    Stream* stream = gResourceManager->loadStream(this);
    if (!stream)
@@ -182,6 +184,10 @@ ResourceInstance* ResourceObject::construct(bool computeCrc)
    }
    if (instance)
       instance->mSourceResource = this;
+   // A file past its budget costs that once: every loader after the first
+   // is refused at once.
+   if (stream->budget().refused())
+      flags |= FlagRefused;
    gResourceManager->disposeStream(stream);
    return instance;
 }
@@ -370,10 +376,10 @@ ResourceObject* ResourceManager::locate(const char* path)
    return obj;
 }
 
-ResourceObject* ResourceManager::acquire(const char* path, bool computeCrc)
+ResourceObject* ResourceManager::acquire(const char* path, ResourceKind kinds, bool computeCrc)
 {
    ResourceObject* obj = locate(path);
-   if (!obj)
+   if (!obj || !readsKind(obj, kinds))
       return nullptr;
    if (obj->lockCount == 0 && obj->mInstance && computeCrc)
    {
@@ -409,10 +415,55 @@ void ResourceManager::releaseObject(ResourceObject* obj)
       obj->linkAfter(&mUnlockedHead);
 }
 
-ResourceInstance* ResourceManager::createInstance(const char* path, bool computeCrc)
+ResourceInstance* ResourceManager::createInstance(const char* path, ResourceKind kinds, bool computeCrc)
 {
    ResourceObject* obj = locate(path);
-   return obj ? obj->construct(computeCrc) : nullptr;
+   return obj && readsKind(obj, kinds) ? obj->construct(computeCrc) : nullptr;
+}
+
+ResourceKind ResourceManager::kindOf(const char* name) const
+{
+   const char* dot = name ? strFindLastChar(name, '.') : nullptr;
+   if (!dot)
+      return ResourceKind::None;
+   for (CreateRecord* record = mCreateFunctions; record; record = record->next)
+      if (strCompareNoCase(record->extension, dot) == 0)
+         return record->kind;
+   return ResourceKind::None;
+}
+
+bool ResourceManager::readsKind(ResourceObject* obj, ResourceKind kinds) const
+{
+   // A name no create function reads is left to the loader (it may hold an
+   // instance made in memory, or fail to build as before).
+   const ResourceKind kind = kindOf(obj->name);
+   if (kind == ResourceKind::None || hasKind(kinds, kind))
+      return true;
+   char full[FullPathBufferSize];
+   obj->getFullPath(full, sizeof(full));
+   Con::error("ResourceManager - '%s' holds %s; this loader reads none.", full, kindName(kind));
+   return false;
+}
+
+const char* ResourceManager::kindName(ResourceKind kind)
+{
+   switch (kind)
+   {
+   case ResourceKind::Bitmap:
+      return "a bitmap";
+   case ResourceKind::Font:
+      return "a font cache";
+   case ResourceKind::OldFont:
+      return "an old font";
+   case ResourceKind::Sound:
+      return "a sound";
+   case ResourceKind::Chunk:
+      return "a chunk file";
+   case ResourceKind::Shape:
+      return "a shape";
+   default:
+      return "another kind of resource";
+   }
 }
 
 bool ResourceManager::insertInstance(const char* path, ResourceInstance* instance, bool extraLock)
@@ -436,7 +487,7 @@ bool ResourceManager::insertInstance(const char* path, ResourceInstance* instanc
    return true;
 }
 
-void ResourceManager::addCreateFunction(const char* extension, ResourceCreateFunction fn)
+void ResourceManager::addCreateFunction(const char* extension, ResourceCreateFunction fn, ResourceKind kind)
 {
    if (!extension || !fn)
       return;
@@ -444,6 +495,7 @@ void ResourceManager::addCreateFunction(const char* extension, ResourceCreateFun
    CreateRecord* record = V_NEW CreateRecord;
    record->extension = gStringTable->intern(dot ? dot : extension);
    record->fn = fn;
+   record->kind = kind;
    record->next = mCreateFunctions;
    mCreateFunctions = record;
 }
@@ -795,6 +847,19 @@ char* ResourceManager::readWholeFile(ResourceObject* obj, U32* size, bool* opene
 
 Stream* ResourceManager::loadStream(ResourceObject* obj)
 {
+   Stream* stream = openStream(obj);
+   if (stream)
+   {
+      // Everything the file makes its readers allocate and do is charged to
+      // the budget opened here, named after the file.
+      char full[FullPathBufferSize];
+      stream->budget().open(obj->getFullPath(full, sizeof(full)) ? gStringTable->intern(full, true) : obj->name);
+   }
+   return stream;
+}
+
+Stream* ResourceManager::openStream(ResourceObject* obj)
+{
    if (!obj)
       return nullptr;
    if (mEcho || Con::getEchoFileLoads())
@@ -1108,4 +1173,22 @@ ConsoleFunction(purgeResources, void, 1, 1, "Purge resources from the resource m
 {
    if (gResourceManager)
       gResourceManager->purge();
+}
+
+ConsoleFunction(getResourceTypes, const char*, 1, 1,
+                "Return the file extensions the resource manager reads, each with the kind of resource it makes: "
+                "'extension kind' records separated by tabs, the newest first.")
+{
+   std::string list;
+   if (gResourceManager)
+      gResourceManager->forEachCreateFunction([&](const char* extension, ResourceKind kind) {
+         if (!list.empty())
+            list += '\t';
+         list += extension;
+         list += ' ';
+         list += ResourceManager::kindName(kind);
+      });
+   char* out = Con::resultBuffer(U32(list.size() + 1));
+   std::memcpy(out, list.c_str(), list.size() + 1);
+   return out;
 }

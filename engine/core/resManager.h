@@ -33,6 +33,32 @@ public:
 
 typedef ResourceInstance* (*ResourceCreateFunction)(Stream& stream);
 
+// The kinds of resource the create functions make. A loader names the kinds
+// it reads, and a file whose extension makes another kind is neither built
+// nor handed to it: a sound named "x.gft" never reads a font.
+enum class ResourceKind : U32
+{
+   None = 0,
+   Bitmap = 1,
+   Font = 2,
+   OldFont = 4,
+   Sound = 8,
+   Chunk = 16,
+   Shape = 32,
+   Other = 64,
+   Any = 0xFFFFFFFFu,
+};
+
+constexpr ResourceKind operator|(ResourceKind a, ResourceKind b)
+{
+   return ResourceKind(U32(a) | U32(b));
+}
+
+constexpr bool hasKind(ResourceKind kinds, ResourceKind kind)
+{
+   return (U32(kinds) & U32(kind)) != 0;
+}
+
 // One known file.
 class ResourceObject
 {
@@ -42,6 +68,9 @@ public:
       FlagZipEntry = 1,
       FlagPlainFile = 2,
       FlagUnconfirmed = 4,
+      // Its reader went past the file's budget: it is not read again until
+      // the file is registered anew (a mod path set, the file rewritten).
+      FlagRefused = 8,
    };
 
    ResourceObject();
@@ -151,14 +180,34 @@ public:
    // Returns path past what it drops.
    static const char* gamePath(const char* path);
    ResourceObject* locate(const char* path);
-   ResourceObject* acquire(const char* path, bool computeCrc = false);
-   ResourceHandle load(const char* path, bool computeCrc = false) { return ResourceHandle(acquire(path, computeCrc)); }
+   // The loaders: each names the kinds of file it reads. A file of another
+   // kind (by its extension) is refused with a console error naming it, and
+   // nothing of it is read or handed out.
+   ResourceObject* acquire(const char* path, ResourceKind kinds, bool computeCrc = false);
+   ResourceHandle load(const char* path, ResourceKind kinds, bool computeCrc = false)
+   {
+      return ResourceHandle(acquire(path, kinds, computeCrc));
+   }
    void addLock(ResourceObject* obj);
    void releaseObject(ResourceObject* obj);
-   ResourceInstance* createInstance(const char* path, bool computeCrc = false);
+   ResourceInstance* createInstance(const char* path, ResourceKind kinds, bool computeCrc = false);
    bool insertInstance(const char* path, ResourceInstance* instance, bool extraLock = false);
-   void addCreateFunction(const char* extension, ResourceCreateFunction fn);
+   void addCreateFunction(const char* extension, ResourceCreateFunction fn, ResourceKind kind);
    ResourceCreateFunction findCreateFunction(InternedString name) const;
+   // The kind the create function of the name's extension makes (None when
+   // no create function fits).
+   ResourceKind kindOf(const char* name) const;
+   // Whether a loader of the kinds may read the file of obj; a console
+   // error names the file when not.
+   bool readsKind(ResourceObject* obj, ResourceKind kinds) const;
+   static const char* kindName(ResourceKind kind);
+   // The registered extensions, the newest first, with the kinds they make.
+   template <class F>
+   void forEachCreateFunction(F&& visit) const
+   {
+      for (CreateRecord* record = mCreateFunctions; record; record = record->next)
+         visit(record->extension, record->kind);
+   }
    void purge();
    // Purges, as purge does, the unlocked objects whose names end in
    // extension, all but the keep released last.
@@ -228,6 +277,7 @@ private:
    {
       InternedString extension;
       ResourceCreateFunction fn;
+      ResourceKind kind;
       CreateRecord* next;
    };
 
@@ -237,6 +287,8 @@ private:
    // The object after `after` whose full path matches the pattern (any of
    // the ';'-separated patterns when several).
    ResourceObject* nextMatchOf(const char* pattern, bool several, const char** fullPath, ResourceObject* after);
+   // The stream of obj's data, before its budget is opened.
+   Stream* openStream(ResourceObject* obj);
    ResourceObject* registerPlainFile(InternedString path, InternedString name, U32 size);
    void registerArchive(InternedString archivePath, InternedString archiveName);
    bool isModPathUsable(const char* path, InternedString* archiveName);

@@ -30,6 +30,12 @@ const char* Stream::statusName(S32 status)
    }
 }
 
+bool Stream::readExactly(U32 size, void* buffer)
+{
+   const U32 before = tell();
+   return readBytes(size, buffer) && (mStatus == StreamOk || mStatus == StreamEOS) && tell() - before == size;
+}
+
 void Stream::readPString(char buffer[256])
 {
    U8 length = 0;

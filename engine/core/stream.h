@@ -2,6 +2,7 @@
 // writer works against these operations. Multi-byte values are little-endian.
 #pragma once
 
+#include "core/fileBudget.h"
 #include "platform/types.h"
 
 struct ColorI;
@@ -42,6 +43,14 @@ public:
    virtual void readPString(char buffer[256]);
    // One length byte n = min(strlen(text), maxLength), then n bytes.
    virtual bool writePString(const char* text, S32 maxLength = 255);
+
+   // Reads exactly size bytes: false when fewer came (a read cut short by
+   // the end of the data, which readBytes reports through the status only).
+   bool readExactly(U32 size, void* buffer);
+
+   // What reading the file behind this stream may still cost; the resource
+   // manager opens it, named after the file, for each stream it hands out.
+   FileBudget& budget() { return mBudget; }
 
    Status getStatus() const { return mStatus; }
    void setStatus(Status status) { mStatus = status; }
@@ -118,6 +127,7 @@ public:
 
 protected:
    Status mStatus = StreamClosed;
+   FileBudget mBudget;
 
 private:
    template <class V>

@@ -22,18 +22,6 @@ namespace
       return U32(p[0]) | (U32(p[1]) << 8) | (U32(p[2]) << 16) | (U32(p[3]) << 24);
    }
 
-   // Reads exactly size bytes; false on a short read or a stream error.
-   bool readExact(Stream* stream, U32 size, void* buffer)
-   {
-      U32 before = stream->tell();
-      if (!stream->readBytes(size, buffer))
-         return false;
-      Stream::Status status = stream->getStatus();
-      if (status != Stream::StreamOk && status != Stream::StreamEOS)
-         return false;
-      return stream->tell() - before == size;
-   }
-
    // True when a stored name could not stand as a file below the archive's
    // folder: a ".." segment would name a place outside it (where a compiled
    // script or a save beside the entry would then be written), and a name
@@ -118,7 +106,7 @@ bool ZipAggregate::readDirectory(Stream* stream)
 
    U8 end[EndRecordSize];
    if (archiveSize < EndRecordSize || !stream->seek(archiveSize - EndRecordSize) ||
-       !readExact(stream, EndRecordSize, end) || getU32(end) != U32(EndRecordSignature))
+       !stream->readExactly(EndRecordSize, end) || getU32(end) != U32(EndRecordSignature))
    {
       stream->seek(startPos);
       Con::error("ZipAggregate::open - '%s' has no end record in its last 22 bytes (not an archive, "
@@ -175,7 +163,7 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
       if (headerStart + CentralHeaderSize > directoryEnd || !stream->seek(U32(headerStart)))
          return false;
       U8 h[CentralHeaderSize];
-      if (!readExact(stream, CentralHeaderSize, h) || getU32(h) != U32(CentralHeaderSignature))
+      if (!stream->readExactly(CentralHeaderSize, h) || getU32(h) != U32(CentralHeaderSignature))
          return false;
 
       U16 flags = getU16(h + 8);
@@ -193,7 +181,7 @@ bool ZipAggregate::readEntries(Stream* stream, U32 count, U32 directoryOffset, U
          return false;
 
       HeapText name(U32(nameLength) + 1);
-      if (nameLength && !readExact(stream, nameLength, name.text))
+      if (nameLength && !stream->readExactly(nameLength, name.text))
          return false;
       name.text[nameLength] = 0;
       U32 textLength = U32(strLength(name.text));   // an embedded 0 ends the name
@@ -346,7 +334,7 @@ bool ZipAggregate::readLocalHeader(Stream* stream, ZipLocalHeader* header)
 {
    U32 start = stream->tell();
    U8 h[LocalHeaderSize];
-   if (!readExact(stream, LocalHeaderSize, h) || getU32(h) != U32(LocalHeaderSignature))
+   if (!stream->readExactly(LocalHeaderSize, h) || getU32(h) != U32(LocalHeaderSignature))
    {
       stream->seek(start);
       return false;

@@ -18,14 +18,6 @@ namespace
    // Where playback reads one record. No record the program posts is longer.
    alignas(8) U8 gPlaybackBuffer[MaxEventRecordSize];
 
-   // True only when all size bytes were read: a stream at its end may report
-   // success for a short read.
-   bool readFully(FileStream& stream, U32 size, void* bytes)
-   {
-      U32 before = stream.tell();
-      return stream.readBytes(size, bytes) && stream.tell() - before == size;
-   }
-
    // The script generator's seed goes through the journal: recorded while
    // recording, taken from the journal while playing back.
    S32 journalRandomSeed(S32 seed)
@@ -101,7 +93,7 @@ void GameInterface::journalWriteU32(U32 value)
 bool GameInterface::journalReadU32(U32* value)
 {
    U32 read = 0;
-   bool ok = mJournalMode == JournalPlaying && readFully(journalStream(), sizeof(read), &read);
+   bool ok = mJournalMode == JournalPlaying && journalStream().readExactly(sizeof(read), &read);
    // A journal that has ended gives 0.
    if (value)
       *value = ok ? read : 0;
@@ -121,7 +113,7 @@ bool GameInterface::journalReadBytes(U32 length, void* bytes)
 {
    if (mJournalMode != JournalPlaying || (length && !bytes))
       return false;
-   return readFully(journalStream(), length, bytes);
+   return journalStream().readExactly(length, bytes);
 }
 
 void GameInterface::endPlayback()
@@ -141,7 +133,7 @@ void GameInterface::replayNextJournalEvent()
 
    FileStream& stream = journalStream();
    EventHeader* record = reinterpret_cast<EventHeader*>(gPlaybackBuffer);
-   if (!readFully(stream, sizeof(EventHeader), gPlaybackBuffer))
+   if (!stream.readExactly(sizeof(EventHeader), gPlaybackBuffer))
    {
       endPlayback();
       return;
@@ -155,7 +147,7 @@ void GameInterface::replayNextJournalEvent()
       endPlayback();
       return;
    }
-   if (!readFully(stream, record->size - sizeof(EventHeader), gPlaybackBuffer + sizeof(EventHeader)))
+   if (!stream.readExactly(record->size - sizeof(EventHeader), gPlaybackBuffer + sizeof(EventHeader)))
    {
       endPlayback();
       return;

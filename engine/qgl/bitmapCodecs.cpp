@@ -60,7 +60,8 @@ namespace
    void pngError(png_structp png, png_const_charp message)
    {
       PngIo* io = static_cast<PngIo*>(png_get_error_ptr(png));
-      std::snprintf(io->message, sizeof(io->message), "%s", message ? message : "");
+      std::snprintf(io->message, sizeof(io->message), "'%s': %s", io->stream->budget().name(),
+                    message ? message : "");
       png_longjmp(png, 1);
    }
 
@@ -70,9 +71,25 @@ namespace
 
    void pngRead(png_structp png, png_bytep data, png_size_t length)
    {
+      // A read the file cannot fill is an error: libpng would go on over
+      // bytes that were never written.
       PngIo* io = static_cast<PngIo*>(png_get_io_ptr(png));
-      if (!io->stream->readBytes(U32(length), data))
-         png_error(png, "read past the end of the stream");
+      if (length > 0xFFFFFFFFu || !io->stream->readExactly(U32(length), data))
+         png_error(png, "the file ends before the data it claims");
+   }
+
+   // The engine reads a picture's image and transparency, nothing else: every
+   // other chunk (texts, profiles, palettes of suggestions) is skipped
+   // unread and never inflated or kept. No chunk may claim more than the rest
+   // of the file holds (libpng allocates a chunk before it reads it), nor
+   // more than the file's budget has left.
+   void limitPngRead(png_structp png, Stream& stream)
+   {
+      png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+      png_set_user_limits(png, GBitmap::MaxReadSide, GBitmap::MaxReadSide);
+      const U64 left = std::min<U64>(bytesLeft(stream), stream.budget().bytesLeft());
+      png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<U64>(left, 1)));
+      png_set_chunk_cache_max(png, 16);
    }
 
    void pngWrite(png_structp png, png_bytep data, png_size_t length)
@@ -149,6 +166,37 @@ namespace
 
    void jpegOutputMessage(j_common_ptr)
    {
+   }
+
+   // Charges each scan of a decode to the file's budget as it begins: the
+   // decoder works over every block of the scan's components, whatever the
+   // scan holds, so a few bytes of empty scans cost as much as full ones.
+   struct JpegProgress
+   {
+      jpeg_progress_mgr manager;
+      Stream* stream;
+      JpegError* error;
+      S32 scan;
+   };
+
+   void jpegProgress(j_common_ptr common)
+   {
+      if (!common->is_decompressor)
+         return;
+      j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+      JpegProgress* progress = reinterpret_cast<JpegProgress*>(info->progress);
+      if (info->input_scan_number == progress->scan)
+         return;
+      progress->scan = info->input_scan_number;
+      U64 blocks = 0;
+      for (S32 i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; i++)
+         if (const jpeg_component_info* component = info->cur_comp_info[i])
+            blocks += U64(component->width_in_blocks) * component->height_in_blocks;
+      char what[64];
+      std::snprintf(what, sizeof(what), "scan %d of a %ux%u image", info->input_scan_number,
+                    U32(info->image_width), U32(info->image_height));
+      if (!progress->stream->budget().work(blocks * DCTSIZE2, what))
+         longjmp(progress->error->jump, 1);
    }
 
    struct JpegSource
@@ -280,6 +328,7 @@ bool GBitmap::readPngWithin(Stream& stream, U32 maxSide)
 
    png_set_read_fn(png, io, pngRead);
    png_set_sig_bytes(png, 8);
+   limitPngRead(png, stream);
    png_read_info(png, info);
    freePixels();
 
@@ -363,7 +412,14 @@ bool GBitmap::readPngWithin(Stream& stream, U32 maxSide)
       V_FREE(io);
       return false;
    }
-   allocatePixels(w, h, false, fmt);
+   // An interlaced image is delivered in seven passes over its rows.
+   const U32 passes = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? 1 : 7;
+   if (!allocateFrom(stream, w, h, fmt, passes))
+   {
+      png_destroy_read_struct(&png, &info, nullptr);
+      V_FREE(io);
+      return false;
+   }
    io->rows = static_cast<png_bytep*>(V_ALLOC(sizeof(png_bytep) * h));
    for (U32 i = 0; i < h; i++)
       io->rows[i] = getMipAddress(0) + i * rowBytes;
@@ -429,18 +485,25 @@ bool GBitmap::readJpeg(Stream& stream)
       static_cast<jpeg_decompress_struct*>(V_ALLOC(sizeof(jpeg_decompress_struct)));
    JpegError* error = static_cast<JpegError*>(V_ALLOC(sizeof(JpegError)));
    JpegSource* source = static_cast<JpegSource*>(V_ALLOC(sizeof(JpegSource)));
+   JpegProgress* progress = static_cast<JpegProgress*>(V_ALLOC(sizeof(JpegProgress)));
+   // Ends the read, whichever way it went (nothing here has a destructor a
+   // jump back would skip).
+   auto finish = [&](bool ok) {
+      jpeg_destroy_decompress(info);
+      V_FREE(progress);
+      V_FREE(source);
+      V_FREE(error);
+      V_FREE(info);
+      return ok;
+   };
    std::memset(info, 0, sizeof(*info));
    info->err = jpeg_std_error(&error->manager);
    error->manager.error_exit = jpegErrorExit;
    error->manager.output_message = jpegOutputMessage;
    if (setjmp(error->jump))
    {
-      jpeg_destroy_decompress(info);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
       freePixels();
-      return false;
+      return finish(false);
    }
    jpeg_create_decompress(info);
    source->stream = &stream;
@@ -452,10 +515,16 @@ bool GBitmap::readJpeg(Stream& stream)
    source->manager.bytes_in_buffer = 0;
    source->manager.next_input_byte = nullptr;
    info->src = &source->manager;
+   progress->manager.progress_monitor = jpegProgress;
+   progress->stream = &stream;
+   progress->error = error;
+   progress->scan = 0;
+   info->progress = &progress->manager;
    // The decoder's own buffers (whole-image coefficients of a progressive
    // file) stay within what a bitmap of the pixel budget needs; past that
    // it fails instead of growing.
-   info->mem->max_memory_to_use = long(std::min<U64>(pixelBudget() * JpegBytesPerPixel + JpegMemorySlack, LONG_MAX));
+   info->mem->max_memory_to_use = long(std::min<U64>(
+      {pixelBudget() * JpegBytesPerPixel + JpegMemorySlack, stream.budget().bytesLeft(), U64(LONG_MAX)}));
 
    jpeg_read_header(info, TRUE);
    // The size is known from the header: a file the budget refuses is not
@@ -463,11 +532,7 @@ bool GBitmap::readJpeg(Stream& stream)
    if (!acceptableSize(info->image_width, info->image_height))
    {
       Con::error("GBitmap::readJpeg - a %ux%u image is not read.", U32(info->image_width), U32(info->image_height));
-      jpeg_destroy_decompress(info);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    // A frame the rest of the file cannot code (a header of a huge image
    // over a few bytes of scan data) is not decoded: the decoder would fill
@@ -479,11 +544,7 @@ bool GBitmap::readJpeg(Stream& stream)
    {
       Con::error("GBitmap::readJpeg - a %ux%u image with %llu bytes of scan data is not read: its scans end early.",
                  U32(info->image_width), U32(info->image_height), (unsigned long long)remaining);
-      jpeg_destroy_decompress(info);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
+      return finish(false);
    }
    S32 fmt;
    if (info->out_color_space == JCS_GRAYSCALE)
@@ -491,36 +552,21 @@ bool GBitmap::readJpeg(Stream& stream)
    else if (info->out_color_space == JCS_RGB)
       fmt = RGB;
    else
-   {
-      jpeg_destroy_decompress(info);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
-   }
+      return finish(false);
    jpeg_start_decompress(info);
    if (!acceptableSize(info->output_width, info->output_height) ||
        U32(info->output_components) != bytesPerPixelOf(fmt))
-   {
-      jpeg_destroy_decompress(info);
-      V_FREE(source);
-      V_FREE(error);
-      V_FREE(info);
-      return false;
-   }
+      return finish(false);
    freePixels();
-   allocatePixels(info->output_width, info->output_height, false, fmt);
+   if (!allocateFrom(stream, info->output_width, info->output_height, fmt, 1))
+      return finish(false);
    while (info->output_scanline < info->output_height)
    {
       JSAMPROW row = getTexelAddress(0, info->output_scanline);
       jpeg_read_scanlines(info, &row, 1);
    }
    jpeg_finish_decompress(info);
-   jpeg_destroy_decompress(info);
-   V_FREE(source);
-   V_FREE(error);
-   V_FREE(info);
-   return true;
+   return finish(true);
 }
 
 bool GBitmap::saveJpeg(Stream& stream) const
@@ -670,7 +716,8 @@ bool GBitmap::readGifImage(GifFileType* gif, Stream& stream, S32 transparentInde
    // decoded into one line of indices and turned into texels in place.
    const S32 fmt = transparentIndex >= 0 ? RGBA : RGB;
    freePixels();
-   allocatePixels(bitmapW, bitmapH, false, fmt);
+   if (!allocateFrom(stream, bitmapW, bitmapH, fmt, 1))
+      return false;
    GifPixelType* line = static_cast<GifPixelType*>(V_ALLOC(w));
    static const U32 offsets[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
    const U32 passes = gif->Image.Interlace ? 4 : 1;

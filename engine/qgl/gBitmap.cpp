@@ -7,6 +7,7 @@
 #include "core/stream.h"
 #include "platform/platformMemory.h"
 
+#include <cstdio>
 #include <cstring>
 
 S32 gJpegQuality = 90;
@@ -195,8 +196,19 @@ U32 GBitmap::bytesPerPixelOf(S32 fmt)
 
 U64 GBitmap::pixelBudget()
 {
-   S32 budget = Con::readIntVariable("$pref::Bitmap::maxPixels", 0);
-   return budget > 0 ? U64(budget) : U64(DefaultPixelBudget);
+   return FileBudget::pixels();
+}
+
+bool GBitmap::allocateFrom(Stream& stream, U32 w, U32 h, S32 fmt, U32 workPerTexel)
+{
+   char what[64];
+   std::snprintf(what, sizeof(what), "a %ux%u bitmap", w, h);
+   const U64 texels = U64(w) * h;
+   if (!stream.budget().allocate(texels * bytesPerPixelOf(fmt), what) ||
+       !stream.budget().work(texels * workPerTexel, what))
+      return false;
+   allocatePixels(w, h, false, fmt);
+   return true;
 }
 
 bool GBitmap::acceptableSize(U32 w, U32 h)
@@ -410,11 +422,18 @@ bool GBitmap::readDbm(Stream& stream)
       Con::error("GBitmap::readDbm - bad header (format %u, %u texel bytes).", fmt, size);
       return false;
    }
+   if (!stream.budget().allocate(size, "its texel block"))
+      return false;
    format = S32(fmt);
    bytesPerPixel = bytesPerPixelOf(format);
    pixels = static_cast<U8*>(V_ALLOC(size));
    byteSize = size;
-   stream.read(size, pixels);
+   if (!stream.readExactly(size, pixels))
+   {
+      Con::error("GBitmap::readDbm - the file ends early.");
+      freePixels();
+      return false;
+   }
    U32 w = 0, h = 0, levels = 0;
    stream.read(&w);
    stream.read(&h);
@@ -475,12 +494,13 @@ bool GBitmap::readBm8(Stream& stream)
          return false;
       }
    }
+   if (!stream.budget().allocate(size, "its texel block"))
+      return false;
    GPalette* palette = new GPalette();
    palette->read(stream);
    pixels = static_cast<U8*>(V_ALLOC(size));
    byteSize = size;
-   stream.read(size, pixels);
-   if (stream.getStatus() != Stream::StreamOk)
+   if (!stream.readExactly(size, pixels) || stream.getStatus() != Stream::StreamOk)
    {
       delete palette;
       freePixels();
@@ -670,7 +690,11 @@ bool GBitmap::readBmp(Stream& stream)
       Con::error("GBitmap::readBmp - the file ends early.");
       return false;
    }
-   allocatePixels(U32(w), rows, false, fmt);
+   if (!allocateFrom(stream, U32(w), rows, fmt, 1))
+   {
+      delete palette;
+      return false;
+   }
    U8* line = static_cast<U8*>(V_ALLOC(padded));
    MaskedChannel channels[4] = {MaskedChannel(masks[0]), MaskedChannel(masks[1]), MaskedChannel(masks[2]),
                                 MaskedChannel(masks[3])};
@@ -728,10 +752,10 @@ void GBitmap::registerResourceTypes()
 {
    if (!gResourceManager)
       return;
-   gResourceManager->addCreateFunction(".jpg", &createBitmap<&GBitmap::readJpeg>);
-   gResourceManager->addCreateFunction(".gif", &createBitmap<&GBitmap::readGif>);
-   gResourceManager->addCreateFunction(".bmp", &createBitmap<&GBitmap::readBmp>);
-   gResourceManager->addCreateFunction(".bm8", &createBitmap<&GBitmap::readBm8>);
-   gResourceManager->addCreateFunction(".dbm", &createBitmap<&GBitmap::readDbm>);
-   gResourceManager->addCreateFunction(".png", &createBitmap<&GBitmap::readPng>);
+   gResourceManager->addCreateFunction(".jpg", &createBitmap<&GBitmap::readJpeg>, ResourceKind::Bitmap);
+   gResourceManager->addCreateFunction(".gif", &createBitmap<&GBitmap::readGif>, ResourceKind::Bitmap);
+   gResourceManager->addCreateFunction(".bmp", &createBitmap<&GBitmap::readBmp>, ResourceKind::Bitmap);
+   gResourceManager->addCreateFunction(".bm8", &createBitmap<&GBitmap::readBm8>, ResourceKind::Bitmap);
+   gResourceManager->addCreateFunction(".dbm", &createBitmap<&GBitmap::readDbm>, ResourceKind::Bitmap);
+   gResourceManager->addCreateFunction(".png", &createBitmap<&GBitmap::readPng>, ResourceKind::Bitmap);
 }

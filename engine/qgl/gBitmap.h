@@ -107,6 +107,10 @@ public:
    U32 mipLevelOffsets[MaxLevels];
 
 private:
+   // Allocates a bitmap a reader fills from stream, charging the stream's
+   // budget its texels and work units a texel (the passes that fill it):
+   // false, with nothing allocated, when the file may not cost that much.
+   bool allocateFrom(Stream& stream, U32 width, U32 height, S32 format, U32 workPerTexel);
    // The image whose descriptor giflib has just read, into the bitmap.
    bool readGifImage(GifFileType* gif, Stream& stream, S32 transparentIndex);
 

@@ -40,6 +40,38 @@ const S32 kMaxMetric = 65536;
 // rows of falling heights leave a few sheets more).
 const U64 kSheetsPerCellArea = 5;
 const U64 kSpareSheets = 8;
+// A glyph of a font of size n (its cell height) is at most this many times n
+// (and a few pixels) on a side: what the system draws larger is cut to it
+// as it is added, and a cache holding a larger glyph is refused.
+const S32 kGlyphSidesPerSize = 4;
+const S32 kGlyphSlack = 8;
+// What a sheet costs once read: its alpha bitmap, and the texture made of
+// it (up to four bytes a texel, as drivers keep it).
+const U64 kSheetBytesPerTexel = 1 + 4;
+
+// The header of a cache: what font it holds, read before anything else.
+struct CacheHeader
+{
+   char face[256];
+   S32 size = 0;
+   S32 charSet = 0;
+};
+
+bool readCacheHeader(Stream& stream, CacheHeader* header)
+{
+   U32 version = 0;
+   if (!stream.read(&version) || version != GFont::FileVersion)
+   {
+      Con::error("GFont::read - unsupported font cache version %u.", version);
+      return false;
+   }
+   stream.readPString(header->face);
+   stream.read(&header->size);
+   stream.read(&header->charSet);
+   if (header->charSet < 0 || header->charSet > 18)
+      header->charSet = 0;
+   return stream.getStatus() == Stream::StreamOk;
+}
 
 bool isMetric(S32 value)
 {
@@ -113,7 +145,7 @@ U32 GFont::nextSheetNumber()
 
 void GFont::registerResourceType()
 {
-   gResourceManager->addCreateFunction(".uft", createUft);
+   gResourceManager->addCreateFunction(".uft", createUft, ResourceKind::Font);
 }
 
 void GFont::cachePathOf(char* buffer, U32 size, const char* folder, const char* face, S32 fontSize, S32 charSet)
@@ -163,6 +195,49 @@ PlatformFont* GFont::createPlatformFont(const char* face, U32 size, S32 charSet)
    return createPlatformFont(next, size, charSet);
 }
 
+Resource<GFont> GFont::acquireCache(const char* path, const char* face, U32 size, S32 charSet)
+{
+   // The font a cache holds is read from its header first: a file of some
+   // other font under this name (a copied or damaged file, or one a mod
+   // put there) is never read further, and is built anew and replaced when
+   // the new font is written.
+   CacheHeader header;
+   bool known = false;
+   ResourceObject* obj = gResourceManager->locate(path);
+   if (obj && obj->mInstance)
+   {
+      const GFont* cached = dynamic_cast<const GFont*>(obj->mInstance);
+      known = cached != nullptr;
+      if (cached)
+      {
+         strFormat(header.face, sizeof(header.face), "%s", cached->getFace());
+         header.size = cached->getSize();
+         header.charSet = cached->getCharSet();
+      }
+   }
+   else if (obj)
+   {
+      if (Stream* stream = gResourceManager->loadStream(obj))
+      {
+         known = readCacheHeader(*stream, &header);
+         gResourceManager->disposeStream(stream);
+      }
+   }
+   if (!obj || !known)
+      return Resource<GFont>();
+   if (strCompareNoCase(header.face, face) != 0 || header.size != S32(size) || header.charSet != charSet)
+   {
+      Con::error("GFont::findOrCreate - '%s' holds the font '%s %d' (%s); the cache is built anew.", path,
+                 header.face, header.size, getCharSetName(header.charSet));
+      gResourceManager->forget(path);
+      return Resource<GFont>();
+   }
+   Resource<GFont> handle(gResourceManager->acquire(path, ResourceKind::Font));
+   if (handle && !handle.get())
+      handle.release();
+   return handle;
+}
+
 Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cacheFolder, S32 charSet)
 {
    if (size > U32(MaxSize))
@@ -173,24 +248,12 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    }
    char path[1024];
    cachePathOf(path, sizeof(path), cacheFolder, face, S32(size), charSet);
-   ResourceObject* obj = gResourceManager->acquire(path);
-   Resource<GFont> handle(obj);
-   if (handle && handle.get())
+   Resource<GFont> handle = acquireCache(path, face ? face : "", size, charSet);
+   if (handle)
    {
-      GFont* cached = handle.get();
-      if (cached->holds(face, size, charSet))
-      {
-         cached->setCachePath(path);
-         return handle;
-      }
-      // A cache of some other font under this name (a copied or damaged
-      // file) is built anew and replaced when the new font is written.
-      Con::error("GFont::findOrCreate - '%s' holds the font '%s %d' (%s); the cache is built anew.", path,
-                 cached->getFace(), cached->getSize(), getCharSetName(cached->getCharSet()));
-      handle.release();
-      gResourceManager->forget(path);
+      handle->setCachePath(path);
+      return handle;
    }
-   handle.release();
 
    gResourceManager->purgeUnlocked(".uft", MaxUnusedFonts);
    // Every face the system lacks would be drawn in the same stand-in font:
@@ -200,14 +263,9 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    if (standIn)
    {
       cachePathOf(path, sizeof(path), cacheFolder, "", S32(size), charSet);
-      Resource<GFont> shared(gResourceManager->acquire(path));
-      if (shared && shared.get() && shared->holds("", size, charSet))
-         return shared;
+      Resource<GFont> shared = acquireCache(path, "", size, charSet);
       if (shared)
-      {
-         shared.release();
-         gResourceManager->forget(path);
-      }
+         return shared;
    }
    PlatformFont* platformFont = createPlatformFont(face, size, charSet);
    if (!platformFont)
@@ -229,7 +287,12 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
       delete font;
       return Resource<GFont>();
    }
-   return Resource<GFont>(gResourceManager->acquire(path));
+   return Resource<GFont>(gResourceManager->acquire(path, ResourceKind::Font));
+}
+
+S32 GFont::maxGlyphSide() const
+{
+   return S32(std::min<S64>(S64(SheetSize), S64(kGlyphSidesPerSize) * std::max(mSize, 1) + kGlyphSlack));
 }
 
 bool GFont::holds(const char* face, U32 size, S32 charSet) const
@@ -280,12 +343,12 @@ bool GFont::addGlyph(UTF16 code)
       // A glyph larger than a sheet keeps only what fits in one: its bitmap
       // and size are cut down, so what it covers always lies in its sheet
       // (and its cache reads back).
-      const S32 limit = S32(SheetSize) - 1;
-      S32 rowHeight = mHeight > 0 ? std::min(S32(mHeight), limit) : 1;
-      if (glyph.width > limit || glyph.height > rowHeight)
+      const S32 limit = std::min(maxGlyphSide(), S32(SheetSize) - 1);
+      S32 rowHeight = mHeight > 0 ? std::min(S32(mHeight), S32(SheetSize) - 1) : 1;
+      if (glyph.width > limit || glyph.height > std::min(rowHeight, limit))
       {
          const S32 w = std::min(glyph.width, limit);
-         const S32 h = std::min(glyph.height, rowHeight);
+         const S32 h = std::min({glyph.height, rowHeight, limit});
          U8* cut = new (__FILE__, U32(__LINE__)) U8[std::size_t(w) * std::size_t(h)];
          for (S32 row = 0; row < h; ++row)
             std::memcpy(cut + std::size_t(row) * w, glyph.bitmap + std::size_t(row) * glyph.width, std::size_t(w));
@@ -543,23 +606,16 @@ bool GFont::writeToFile(const char* path, const char* faceName)
 
 bool GFont::read(Stream& stream)
 {
-   U32 version = 0;
-   if (!stream.read(&version) || version != FileVersion)
-   {
-      Con::error("GFont::read - unsupported font cache version %u.", version);
+   CacheHeader header;
+   if (!readCacheHeader(stream, &header))
       return false;
-   }
-   char face[256];
-   stream.readPString(face);
-   mFace = gStringTable->intern(face, true);
-   stream.read(&mSize);
-   stream.read(&mCharSet);
+   mFace = gStringTable->intern(header.face, true);
+   mSize = header.size;
+   mCharSet = header.charSet;
    stream.read(&mHeight);
    stream.read(&mBaseline);
    stream.read(&mAscent);
    stream.read(&mDescent);
-   if (mCharSet < 0 || mCharSet > 18)
-      mCharSet = 0;
    if (mSize <= 0 || mSize > kMaxFontSize)
    {
       Con::error("GFont::read - invalid font size %d.", mSize);
@@ -612,6 +668,10 @@ bool GFont::read(Stream& stream)
    // the glyphs lie, and how many sheets they need, is known before any
    // sheet is decoded.
    if (!sheetsFitGlyphs(sheetCount, "read"))
+      return false;
+   // The sheets and their textures are charged to the file's budget before
+   // the first is decoded (each sheet's bitmap draws on what is reserved).
+   if (!stream.budget().reserve(U64(sheetCount) * SheetSize * SheetSize * kSheetBytesPerTexel, "its sheets"))
       return false;
    for (U32 i = 0; i < sheetCount; ++i)
    {
@@ -694,7 +754,9 @@ bool GFont::read(Stream& stream)
 
 bool GFont::sheetsFitGlyphs(U32 sheetCount, const char* operation) const
 {
-   // Every glyph with a sheet lies inside it.
+   // Every glyph with a sheet lies inside it, and is no larger than the
+   // font's size allows.
+   const S32 side = maxGlyphSide();
    for (U32 i = 0; i < mGlyphs.size(); ++i)
    {
       const GlyphInfo& g = mGlyphs[i];
@@ -704,6 +766,12 @@ bool GFont::sheetsFitGlyphs(U32 sheetCount, const char* operation) const
           S64(g.x) + g.width > S64(SheetSize) || S64(g.y) + g.height > S64(SheetSize))
       {
          Con::error("GFont::%s - glyph %u lies outside its sheet.", operation, i);
+         return false;
+      }
+      if (g.width > side || g.height > side)
+      {
+         Con::error("GFont::%s - glyph %u is %dx%d, larger than a font of size %d holds (%d a side).", operation, i,
+                    g.width, g.height, mSize, side);
          return false;
       }
    }

@@ -97,6 +97,11 @@ public:
    U32 mappedCount() const;
 
 private:
+   // The cache at path when it holds the font of face, size and character
+   // set (checked from its header before it is read); else none.
+   static Resource<GFont> acquireCache(const char* path, const char* face, U32 size, S32 charSet);
+   // The largest side a glyph of this font's size may have.
+   S32 maxGlyphSide() const;
    bool addGlyph(UTF16 code);
    // Whether sheetCount sheets fit the glyphs: each glyph lies in its
    // sheet, no sheet but the last is without a glyph, and there are no more

@@ -91,7 +91,7 @@ ConsoleFunction(populateAllFontCacheString, void, 2, 2,
    Con::print("Populating font cache with string '%s' (%d fonts found)", argv[1], S32(match.numMatches()));
    for (U32 i = 0; i < match.numMatches(); ++i)
    {
-      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i]));
+      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i], ResourceKind::Font));
       if (!font || !font.get())
       {
          Con::error(" o Couldn't load font : %s", match.getMatches()[i]);
@@ -122,7 +122,7 @@ ConsoleFunction(populateAllFontCacheRange, void, 3, 3,
    Con::print("Populating font cache with range 0x%x to 0x%x (%d fonts found)", start, end, S32(match.numMatches()));
    for (U32 i = 0; i < match.numMatches(); ++i)
    {
-      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i]));
+      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i], ResourceKind::Font));
       if (!font || !font.get())
       {
          Con::error(" o Couldn't load font : %s", match.getMatches()[i]);
@@ -148,7 +148,7 @@ ConsoleFunction(dumpFontCacheStatus, void, 1, 1,
    Con::print("   Font Cache Usage Report (%d fonts found)", S32(match.numMatches()));
    for (U32 i = 0; i < match.numMatches(); ++i)
    {
-      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i]));
+      Resource<GFont> font(gResourceManager->acquire(match.getMatches()[i], ResourceKind::Font));
       if (!font || !font.get())
       {
          Con::error(" o Couldn't load font : %s", match.getMatches()[i]);
@@ -174,7 +174,7 @@ ConsoleFunction(writeFontCache, void, 1, 1, "() - force all cached fonts toseria
    for (U32 i = 0; i < match.numMatches(); ++i)
    {
       const char* path = match.getMatches()[i];
-      Resource<GFont> font(gResourceManager->acquire(path));
+      Resource<GFont> font(gResourceManager->acquire(path, ResourceKind::Font));
       if (!font || !font.get())
       {
          Con::error(" o Couldn't find font : %s", path);

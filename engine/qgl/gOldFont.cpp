@@ -44,7 +44,7 @@ GOldFont::~GOldFont()
 
 void GOldFont::registerResourceType()
 {
-   gResourceManager->addCreateFunction(".gft", createGft);
+   gResourceManager->addCreateFunction(".gft", createGft, ResourceKind::OldFont);
 }
 
 TextureRef* GOldFont::makeSheet(GBitmap* bitmap)
@@ -63,7 +63,7 @@ Resource<GOldFont> GOldFont::create(const char* face, U32 size, const char* cach
    char path[1024];
    std::snprintf(path, sizeof(path), "%s/%s_%u.gft", cacheFolder ? cacheFolder : "", face ? face : "", size);
    {
-      Resource<GOldFont> existing(gResourceManager->acquire(path));
+      Resource<GOldFont> existing(gResourceManager->acquire(path, ResourceKind::OldFont));
       if (existing && existing.get())
          return existing;
    }
@@ -84,7 +84,7 @@ Resource<GOldFont> GOldFont::create(const char* face, U32 size, const char* cach
       gResourceManager->finishSafeWriting(stream, path, ok);
    }
    gResourceManager->insertInstance(path, font);
-   return Resource<GOldFont>(gResourceManager->acquire(path));
+   return Resource<GOldFont>(gResourceManager->acquire(path, ResourceKind::OldFont));
 }
 
 void GOldFont::addGlyph(U8 code, const U8* pixels, U32 stride, U32 width, U32 height, S32 xOrigin, S32 yOrigin,
@@ -247,11 +247,39 @@ bool GOldFont::read(Stream& stream)
       Con::error("GOldFont::read - invalid sheet count.");
       return false;
    }
+   // Sheets are packed only as the glyphs need them: every sheet holds a
+   // glyph (a font without glyphs has one empty sheet), and each glyph
+   // names a sheet there is. So the sheets are known from the glyphs
+   // before any is decoded.
+   U32 needed = 1;
+   for (U32 i = 0; i < count; ++i)
+   {
+      const Glyph& g = mGlyphs[i];
+      if (g.sheet == 0xFFFF)
+         continue;
+      if (g.sheet >= sheets)
+      {
+         Con::error("GOldFont::read - glyph %u lies outside its sheet.", i);
+         return false;
+      }
+      needed = std::max<U32>(needed, U32(g.sheet) + 1);
+   }
+   if (sheets > needed)
+   {
+      Con::error("GOldFont::read - %u sheets are more than its glyphs need (%u).", sheets, needed);
+      return false;
+   }
+   // Each sheet, and the texture made of it, is charged to the file's
+   // budget before the first is decoded; a sheet is read only at the size
+   // a sheet has (SheetSize wide, at most as tall), refused from its header.
+   if (!stream.budget().reserve(U64(sheets) * SheetSize * SheetSize * SheetBytesPerTexel, "its sheets"))
+      return false;
    for (U32 i = 0; i < sheets; ++i)
    {
       GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap;
-      if (!bitmap->readPng(stream))
+      if (!bitmap->readPngWithin(stream, SheetSize) || bitmap->width != SheetSize)
       {
+         Con::error("GOldFont::read - sheet %u is not a readable sheet %u wide and at most as tall.", i, SheetSize);
          delete bitmap;
          return false;
       }

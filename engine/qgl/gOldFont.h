@@ -13,6 +13,8 @@ class GOldFont : public ResourceInstance
 public:
    static constexpr U32 FileVersion = 1;
    static constexpr U32 SheetSize = 256;
+   // What a sheet costs once read: its alpha bitmap and its texture.
+   static constexpr U64 SheetBytesPerTexel = 1 + 4;
 
    struct Glyph
    {

@@ -819,7 +819,7 @@ GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
          char path[512];
          std::snprintf(path, sizeof(path), "%s%s", buffer, extensions[i]);
          // A file of another kind under the name is made and freed again.
-         ResourceInstance* instance = gResourceManager->createInstance(path);
+         ResourceInstance* instance = gResourceManager->createInstance(path, ResourceKind::Bitmap);
          GBitmap* bitmap = dynamic_cast<GBitmap*>(instance);
          if (!bitmap)
          {
@@ -829,7 +829,7 @@ GBitmap* TextureManager::loadBitmapByName(const char* name, bool searchParents)
          if (!usePaletted && std::strcmp(extensions[i], ".jpg") == 0 && bitmap->format == GBitmap::RGB)
          {
             std::snprintf(path, sizeof(path), "%s.alpha.jpg", buffer);
-            ResourceInstance* companionInstance = gResourceManager->createInstance(path);
+            ResourceInstance* companionInstance = gResourceManager->createInstance(path, ResourceKind::Bitmap);
             GBitmap* alpha = dynamic_cast<GBitmap*>(companionInstance);
             if (alpha && alpha->width == bitmap->width && alpha->height == bitmap->height
                 && alpha->bytesPerPixel == 1)

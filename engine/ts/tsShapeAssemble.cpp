@@ -658,5 +658,5 @@ ResourceInstance* createQtsResource(Stream& stream)
 void registerShapeResourceType()
 {
    if (gResourceManager && gResourceManager->findCreateFunction(gStringTable->intern("shape.qts")) != createQtsResource)
-      gResourceManager->addCreateFunction(".qts", createQtsResource);
+      gResourceManager->addCreateFunction(".qts", createQtsResource, ResourceKind::Shape);
 }

@@ -71,7 +71,7 @@ bool TSShapeConstructor::preload(bool server, char* errorBuffer, U32 errorBuffer
    mShape.release();
    if (!gResourceManager || !mBaseShape || !*mBaseShape)
       return false;
-   mShape = gResourceManager->load(mBaseShape);
+   mShape = gResourceManager->load(mBaseShape, ResourceKind::Shape);
    TSShape* shape = getShape();
    if (!shape)
       return false;

@@ -448,6 +448,20 @@ void GuiMLTextCtrl::scanText()
    const UTF16* text = mTextBuffer.getPtr();
    const S32 length = S32(mTextBuffer.length());
    TagWindow window;
+   // Every tag ends at a '>' on its own line: where none follows within a
+   // tag's reach, a '<' is text without reading a window for it. The next
+   // '>' and line end are found once for the whole scan, so a text of
+   // many unclosed '<' costs a step a character.
+   S32 nextClose = -1, nextLineEnd = -1;
+   auto nextOf = [&](S32 from, UTF16 wanted, S32& cached) {
+      if (cached < from)
+      {
+         cached = from;
+         while (cached < length && text[cached] && text[cached] != wanted)
+            cached++;
+      }
+      return cached;
+   };
    while (mScanPos < length && text[mScanPos])
    {
       const S32 at = mScanPos;
@@ -472,7 +486,8 @@ void GuiMLTextCtrl::scanText()
          }
          continue;
       }
-      if (c == '<')
+      const S32 close = c == '<' ? nextOf(at, '>', nextClose) : 0;
+      if (c == '<' && close < length && close - at < S32(kTagUnits) && close < nextOf(at, '\n', nextLineEnd))
       {
          window.size = 0;
          window.read(text, U32(length), U32(at));

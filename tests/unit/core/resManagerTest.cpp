@@ -109,8 +109,8 @@ open('crcs.txt', 'w').write('%u %u\n' % (crc(b'echo("main");'), crc(big)))
          ASSERT_TRUE(sDir.enter());
          ASSERT_TRUE(sFixtureMade) << testutil::readFile("make_fixture.log");
          ResourceManager::create();
-         gResourceManager->addCreateFunction(".txt", createText);
-         gResourceManager->addCreateFunction("x.PNG", createText);
+         gResourceManager->addCreateFunction(".txt", createText, ResourceKind::Other);
+         gResourceManager->addCreateFunction("x.PNG", createText, ResourceKind::Other);
          TextResource::sBuilt = 0;
       }
       void TearDown() override
@@ -312,7 +312,7 @@ TEST_F(ResManagerTest, ScriptFunctions)
    EXPECT_EQ(contest::call({"getModPaths"}), "game;other");
 
    // purgeResources is the resource manager's purge: cached instances go.
-   ResourceObject* obj = gResourceManager->acquire("game/zonly.txt");
+   ResourceObject* obj = gResourceManager->acquire("game/zonly.txt", ResourceKind::Other);
    ASSERT_TRUE(obj);
    gResourceManager->releaseObject(obj);
    EXPECT_TRUE(obj->mInstance);
@@ -346,9 +346,9 @@ TEST_F(ResManagerTest, DeflatedEntryThroughTheManager)
 TEST_F(ResManagerTest, LocksCachingAndPurge)
 {
    ASSERT_TRUE(gResourceManager->setModPaths("game"));
-   ResourceObject* a = gResourceManager->acquire("game/zonly.txt");
+   ResourceObject* a = gResourceManager->acquire("game/zonly.txt", ResourceKind::Other);
    ASSERT_TRUE(a);
-   ResourceObject* b = gResourceManager->acquire("GAME/ZONLY.TXT");
+   ResourceObject* b = gResourceManager->acquire("GAME/ZONLY.TXT", ResourceKind::Other);
    EXPECT_EQ(a, b);
    EXPECT_EQ(a->lockCount, 2);
    EXPECT_EQ(TextResource::sBuilt, 1);
@@ -361,14 +361,14 @@ TEST_F(ResManagerTest, LocksCachingAndPurge)
    gResourceManager->releaseObject(a);
    EXPECT_EQ(gResourceManager->firstUnlocked(), a);
    EXPECT_TRUE(a->mInstance);   // cached
-   EXPECT_TRUE(gResourceManager->acquire("game/zonly.txt"));
+   EXPECT_TRUE(gResourceManager->acquire("game/zonly.txt", ResourceKind::Other));
    EXPECT_EQ(TextResource::sBuilt, 1);
    gResourceManager->releaseObject(a);
    gResourceManager->purge();
    EXPECT_FALSE(a->mInstance);
    EXPECT_EQ(gResourceManager->locate("game/zonly.txt"), a);
    {
-      Resource<TextResource> handle = gResourceManager->load("game/zonly.txt");
+      Resource<TextResource> handle = gResourceManager->load("game/zonly.txt", ResourceKind::Other);
       ASSERT_TRUE(handle);
       EXPECT_EQ(TextResource::sBuilt, 2);
       EXPECT_EQ(handle->text, "from game.zip");
@@ -379,10 +379,10 @@ TEST_F(ResManagerTest, LocksCachingAndPurge)
 
    // No create function, or no file: nothing is locked.
    restest::ConsoleCapture console;
-   EXPECT_FALSE(gResourceManager->acquire("game/main.cs"));
+   EXPECT_FALSE(gResourceManager->acquire("game/main.cs", ResourceKind::Other));
    EXPECT_TRUE(console.contains("ResourceObject::construct: NULL resource create function for 'main.cs'."));
    EXPECT_EQ(gResourceManager->locate("game/main.cs")->lockCount, 0);
-   EXPECT_FALSE(gResourceManager->acquire("game/none.txt"));
+   EXPECT_FALSE(gResourceManager->acquire("game/none.txt", ResourceKind::Other));
 
    // The newest create function of an extension wins, compared without case.
    EXPECT_EQ(gResourceManager->findCreateFunction(gStringTable->intern("tile.PNG")), createText);
@@ -408,11 +408,62 @@ TEST_F(ResManagerTest, LocksCachingAndPurge)
    EXPECT_EQ(keptObj->lockCount, 1);
 
    // A created instance belongs to the caller and touches no lock.
-   ResourceInstance* own = gResourceManager->createInstance("game/zonly.txt");
+   ResourceInstance* own = gResourceManager->createInstance("game/zonly.txt", ResourceKind::Other);
    ASSERT_TRUE(own);
    EXPECT_EQ(a->lockCount, 0);
    EXPECT_FALSE(a->mInstance);
    delete own;
+}
+
+// Each loader names the kinds it reads: over every registered extension and
+// every kind, a file is built only for a loader of its own kind; any other
+// loader is refused with a line naming the file, before anything of it is
+// read, and its stream carries the file's budget under its name.
+TEST_F(ResManagerTest, ALoaderReadsOnlyTheKindsItNames)
+{
+   gResourceManager->addCreateFunction(".shp", createText, ResourceKind::Shape);
+   gResourceManager->addCreateFunction(".snd", createText, ResourceKind::Sound);
+   const ResourceKind kinds[] = {ResourceKind::Bitmap, ResourceKind::Font,  ResourceKind::OldFont,
+                                 ResourceKind::Sound,  ResourceKind::Chunk, ResourceKind::Shape,
+                                 ResourceKind::Other};
+   U32 extensions = 0;
+   gResourceManager->forEachCreateFunction([&](const char* extension, ResourceKind kind) {
+      extensions++;
+      const std::string path = std::string("game/kind") + extension;
+      testutil::writeFile(path, "bytes");
+      for (ResourceKind loader : kinds)
+      {
+         SCOPED_TRACE(path + " for " + ResourceManager::kindName(loader));
+         const int built = TextResource::sBuilt;
+         restest::ConsoleCapture console;
+         ResourceObject* obj = gResourceManager->acquire(path.c_str(), loader);
+         ResourceInstance* own = gResourceManager->createInstance(path.c_str(), loader);
+         if (loader == kind)
+         {
+            ASSERT_TRUE(obj);
+            ASSERT_TRUE(own);
+            EXPECT_EQ(TextResource::sBuilt, built + 2);
+            delete own;
+            gResourceManager->releaseObject(obj);
+         }
+         else
+         {
+            EXPECT_FALSE(obj);
+            EXPECT_FALSE(own);
+            EXPECT_EQ(TextResource::sBuilt, built);
+            EXPECT_TRUE(console.contains("ResourceManager - '" + path + "' holds " +
+                                         ResourceManager::kindName(kind) + "; this loader reads none."))
+               << console.all();
+         }
+      }
+      Stream* stream = gResourceManager->openFile(path.c_str());
+      ASSERT_TRUE(stream);
+      EXPECT_EQ(std::string(stream->budget().name()), path);
+      gResourceManager->disposeStream(stream);
+      gResourceManager->forget(path.c_str());
+      std::remove(path.c_str());
+   });
+   EXPECT_EQ(extensions, 4u);
 }
 
 TEST_F(ResManagerTest, WritingCreatesFoldersAndRegistersTheFile)
@@ -459,7 +510,7 @@ TEST_F(ResManagerTest, WritingCreatesFoldersAndRegistersTheFile)
          ASSERT_TRUE(gResourceManager->openForWriting(out, "save/cached.txt"));
          out.writeTextLine(text);
       }
-      Resource<TextResource> loaded = gResourceManager->load("save/cached.txt");
+      Resource<TextResource> loaded = gResourceManager->load("save/cached.txt", ResourceKind::Other);
       ASSERT_TRUE(loaded);
       EXPECT_EQ(loaded->text, std::string(text) + "\r\n");
    }
@@ -518,7 +569,7 @@ TEST_F(ResManagerTest, FileCrcs)
    }
 
    // Locked resources and unknown files give no CRC.
-   ASSERT_TRUE(gResourceManager->acquire("game/zonly.txt"));
+   ASSERT_TRUE(gResourceManager->acquire("game/zonly.txt", ResourceKind::Other));
    EXPECT_FALSE(gResourceManager->computeFileCrc("game/zonly.txt", &crc));
    EXPECT_FALSE(gResourceManager->computeFileCrc("game/none.bin", &crc));
 }
@@ -528,7 +579,7 @@ TEST_F(ResManagerTest, DamagedEntriesAreNeverLoaded)
    restest::ConsoleCapture console;
    ASSERT_TRUE(gResourceManager->setModPaths("broken"));
    EXPECT_EQ(readThrough("broken/bad.txt"), "<error>");
-   EXPECT_FALSE(gResourceManager->acquire("broken/bad.txt"));
+   EXPECT_FALSE(gResourceManager->acquire("broken/bad.txt", ResourceKind::Other));
    EXPECT_TRUE(console.contains("'bad.txt' is damaged"));
    U32 crc;
    EXPECT_FALSE(gResourceManager->computeFileCrc("broken/bad.txt", &crc));

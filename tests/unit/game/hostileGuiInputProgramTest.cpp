@@ -69,6 +69,36 @@ namespace
       {"script-stack-stops-caller", "main.cs", "", "after exec: exec returned 1, $x = 2000", ""},
       {"zip-inflate-bomb", "main.cs", "", "PROBE DONE", "the entry 'data.txt' would inflate to 419430400 bytes"},
       {"zip-overlapping-entries", "main.cs", "", "PROBE DONE", "'mod.zip': 200 entries left out"},
+      // Each cost charged to the file it came from: chunks that claim more
+      // than the file holds, texts never inflated, sheets bound by their
+      // glyphs and glyphs by their size, every scan charged over its frame,
+      // and a loader that reads only its own kind of file.
+      {"image-png-chunk-length-2gb-alloc", "main.cs", "", "PROBE DONE", "Error reading PNG file:"},
+      {"image-png-chunk-length-2gb-alloc", "main-1024mb.cs", "", "PROBE DONE",
+       "'png-itxt-len-1024mb.png': the file ends before the data it claims"},
+      {"image-png-chunk-length-2gb-alloc/chat-fontcache", "main.cs", "", "chat line shown ms",
+       "' holds the font 'Arial 16' ("},
+      {"image-png-text-chunks-time-memory", "main.cs", "", "PROBE DONE", "datablock 1"},
+      {"image-png-text-chunks-time-memory", "main-itxt100.cs", "", "PROBE DONE", "datablock 1"},
+      {"image-png-text-chunks-time-memory", "main-ztxt100.cs", "", "PROBE DONE", "datablock 1"},
+      {"oldfont-gft-sheets-at-budget-memory-error", "main.cs", "", "PROBE DONE",
+       "ResourceManager - 'f.gft' holds an old font; this loader reads none."},
+      {"oldfont-gft-sheets-at-budget-memory-error", "main-datablock.cs", "", "played ms",
+       "ResourceManager - 'steps.gft' holds an old font; this loader reads none."},
+      {"oldfont-gft-sheets-at-budget-memory-error", "main-chunk.cs", "", "PROBE DONE",
+       "ResourceManager - 'f.gft' holds an old font; this loader reads none."},
+      {"image-jpeg-progressive-many-empty-scans-time", "main.cs", "", "PROBE DONE",
+       "FileBudget - 'jpg-prog-grey-4096x2048-10000scans.jpg' is refused: scan"},
+      {"image-jpeg-arith-progressive-empty-scans-time", "main.cs", "", "PROBE DONE",
+       "FileBudget - 'jpg-arithprog-4096x2048-10000emptyscans.jpg' is refused: scan"},
+      {"fontcache-4096-full-glyph-sheets-620mb", "main.cs", "", "PROBE DONE",
+       "GFont::read - glyph 0 is 256x256, larger than a font of size 16 holds (72 a side)."},
+      {"fontcache-4096-full-glyph-sheets-620mb", "main-min.cs", "", "first draw ms",
+       "GFont::read - glyph 0 is 256x256, larger than a font of size 16 holds (72 a side)."},
+      {"fontcache-4096-full-glyph-sheets-620mb", "chat/main.cs", "", "chat line shown ms",
+       "' holds the font 'Arial 16' ("},
+      {"markup-unclosed-tag-starts-layout-time", "main.cs", "", "PROBE DONE", ""},
+      {"markup-unclosed-tag-starts-layout-time", "main-800k.cs", "", "PROBE DONE", ""},
    };
 
    const std::string kHostileInputs = std::string(VELMIRA_TEST_SOURCE_DIR) + "/fixtures/hostileInputs/";
@@ -85,6 +115,12 @@ namespace
                                       std::filesystem::perm_options::add);
       if (*c.list)
          testutil::writeFile(to + "/list.txt", std::string(c.list) + "\n");
+      // Inputs too large to keep are made where they are replayed.
+      if (std::filesystem::exists(to + "/gen.py"))
+      {
+         const std::string command = "cd '" + to + "' && python3 gen.py > gen.log 2>&1";
+         ASSERT_EQ(std::system(command.c_str()), 0) << testutil::readFile(to + "/gen.log");
+      }
    }
 }
 

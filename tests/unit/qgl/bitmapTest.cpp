@@ -4,6 +4,7 @@
 #include "unit/console/consoleTestUtil.h"
 #include "testUtil.h"
 
+#include "core/fileBudget.h"
 #include "core/memStream.h"
 #include "qgl/gBitmap.h"
 #include "unit/qgl/imageFixtures.h"
@@ -599,6 +600,30 @@ TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
    contest::ensureConsole();
    const Bytes png2048 = encodePng(2048, 2048, 8, PNG_COLOR_TYPE_RGB_ALPHA, Bytes(size_t(2048) * 2048 * 4, 0x40));
    const Bytes gif2048 = writeFramedGif(2048, 2048, 2048, 2048);
+   // A 16 x 16 grey PNG with a text chunk that claims `claimed` bytes; the
+   // file is cut where the claim ends when it claims more than it holds.
+   const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'e', 'l', 'l', 'o'};
+   const U32 textLength = U32(text.size());
+   auto textChunkPng = [&](U32 claimed) {
+      Bytes out = pngStart(16, 16, 0);
+      const Bytes chunk = pngChunk("tEXt", text, claimed);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+      if (claimed == textLength)
+      {
+         const Bytes end = pngBlankGreyEnd(16, 16);
+         out.insert(out.end(), end.begin(), end.end());
+      }
+      return out;
+   };
+   Bytes cutIdat = pngStart(16, 16, 0);
+   {
+      const Bytes data = zlibPacked(Bytes(17 * 16, 0));
+      const Bytes idat = pngChunk("IDAT", data, U32(data.size()) + 1);
+      cutIdat.insert(cutIdat.end(), idat.begin(), idat.end());
+   }
+   // The frames of work a file may cost, less the first scan and the output.
+   const U32 scansAllowed = U32(FileBudget::WorkPerPixel) - 2;
+   ASSERT_EQ(GBitmap::pixelBudget(), U64(4096) * 2048);
    const struct
    {
       const char* what;
@@ -633,6 +658,25 @@ TEST(BitmapFormats, ImagesTheirDataCannotFillAreRefused)
        "its scans end early", 0, 0},
       {"baseline 2048 flat", "jpg", writeJpeg(2048, 2048, false), "", 2048, 2048},
       {"progressive 2048 flat", "jpg", writeJpeg(2048, 2048, true), "", 2048, 2048},
+      // A chunk is allocated only when the file holds it, and the chunks
+      // the engine does not read are skipped unread.
+      {"png text chunk claiming 1 GB", "png", textChunkPng(1u << 30), "the file ends before the data it claims", 0, 0},
+      {"png text chunk claiming a byte more than the file", "png", textChunkPng(textLength + 1),
+       "the file ends before the data it claims", 0, 0},
+      {"png text chunk as long as it claims", "png", textChunkPng(textLength), "", 16, 16},
+      {"png image data claiming a byte more than the file", "png", cutIdat, "the file ends before the data it claims",
+       0, 0},
+      // Every scan is charged over all its blocks, whatever it holds: at a
+      // frame of the whole pixel budget, the first scan, the empty ones and
+      // the output pass take the file's work in frames.
+      {"progressive, empty scans up to the budget", "jpg", emptyScansJpeg(4096, 2048, scansAllowed, false), "", 4096,
+       2048},
+      {"progressive, an empty scan past the budget", "jpg", emptyScansJpeg(4096, 2048, scansAllowed + 1, false),
+       "FileBudget - 'a stream' is refused:", 0, 0},
+      {"arithmetic, empty scans up to the budget", "jpg", emptyScansJpeg(4096, 2048, scansAllowed, true), "", 4096,
+       2048},
+      {"arithmetic, an empty scan past the budget", "jpg", emptyScansJpeg(4096, 2048, scansAllowed + 1, true),
+       "FileBudget - 'a stream' is refused:", 0, 0},
    };
    for (const auto& c : cases)
    {

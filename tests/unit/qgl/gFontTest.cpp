@@ -4,6 +4,7 @@
 #include "unit/qgl/glTestContext.h"
 #include "fixtures/fontCacheFile.h"
 #include "testUtil.h"
+#include "core/fileBudget.h"
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resManager.h"
@@ -877,7 +878,7 @@ TEST_F(GFontTest, StandInFontsOfMissingFacesWriteNoCache)
 // A cache holding sheets no glyph lies on, or more sheets than its glyphs'
 // cells can fill, is refused before any sheet is decoded, and the font is
 // built anew in its place; a blank last sheet (a new font's first) is kept.
-TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
+TEST_F(GFontTest, SheetsAndGlyphsBeyondWhatTheFontNeedsAreRefused)
 {
    const fontcache::Glyph letter{0, 0, 0, 9, 12, 1, 12, 10};
    auto dots = [](U32 sheets) {
@@ -901,8 +902,15 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
       fontcache::Spec spec;
       const char* refusal;   // null: read
    };
+   // The sheets one file may hold at a pixel budget of 1 M texels: each is
+   // its 64 K texels and a texture of up to four bytes a texel.
+   const U64 pixels = 1u << 20;
+   const U32 sheetsAllowed = U32(pixels * FileBudget::BytesPerPixel / (256 * 256 * 5));
    // A dot is one pixel wide in a 16-pixel row: nine sheets of one dot
-   // each are within the spare sheets, ten are not.
+   // each are within the spare sheets, ten are not. A glyph is no larger
+   // than its font's size allows, and a cache's sheets, with the textures
+   // they become, are charged to the file's budget before the first is
+   // decoded.
    const Case cases[] = {
       {"a blank last sheet", withSheets(2, 0), nullptr},
       {"a blank first sheet", withSheets(2, 1), "GFont::read - sheet 0 of 2 holds no glyph."},
@@ -910,7 +918,14 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
       {"a dot on each of 9 sheets", dots(9), nullptr},
       {"a dot on each of 10 sheets", dots(10), "GFont::read - 10 sheets are more than its glyphs need (9)."},
       {"a glyph on a sheet past the last", withSheets(2, 2), "GFont::read - glyph 0 lies outside its sheet."},
+      {"a 72 x 72 glyph in a font of size 16", fontcache::glyphASheet(16, 1, 72), nullptr},
+      {"a 73 x 73 glyph in a font of size 16", fontcache::glyphASheet(16, 1, 73),
+       "GFont::read - glyph 0 is 73x73, larger than a font of size 16 holds (72 a side)."},
+      {"the sheets the budget allows", fontcache::glyphASheet(1024, sheetsAllowed, 255), nullptr},
+      {"a sheet more", fontcache::glyphASheet(1024, sheetsAllowed + 1, 255),
+       "FileBudget - 'a stream' is refused: its sheets"},
    };
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", S32(pixels));
    for (const Case& c : cases)
    {
       SCOPED_TRACE(c.name);
@@ -928,6 +943,7 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
          EXPECT_EQ(font.getSheetCount(), c.spec.sheets);
       }
    }
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
 
    // Found as a game's cache, such a file is built anew.
    {
@@ -940,6 +956,29 @@ TEST_F(GFontTest, SheetsBeyondWhatTheGlyphsNeedAreRefused)
    EXPECT_TRUE(capture.contains("GFont::read - sheet 1 of 4096 holds no glyph.")) << capture.all();
    EXPECT_EQ(font->getSheetCount(), 1u);
    EXPECT_EQ(font->getGlyphCount(), 0u);
+}
+
+// The font a cache holds is read from its header before anything else: a
+// file of another font under a face's name (a mod's, reached by a chat line
+// naming the face) is built anew without a sheet of it decoded.
+TEST_F(GFontTest, ACacheOfAnotherFontIsRefusedFromItsHeader)
+{
+   fontcache::Spec spec;
+   spec.sheets = 2;
+   spec.glyphs = {{0, 0, 0, 9, 12, 1, 12, 10}, {1, 0, 0, 9, 12, 1, 12, 10}};
+   std::string bytes = fontcache::write(spec);
+   // The second sheet is damaged: reading it would say so.
+   const size_t second = bytes.find("\x89PNG", bytes.find("\x89PNG") + 1);
+   ASSERT_NE(second, std::string::npos);
+   bytes[second + 1] = 'X';
+   {
+      std::ofstream(pathOf("Evil", 12), std::ios::binary) << bytes;
+   }
+   gResourceManager->setModPaths("game");
+   restest::ConsoleCapture capture;
+   Resource<GFont> font = GFont::findOrCreate("Evil", 12, "game/cache", 0);
+   EXPECT_TRUE(capture.contains("' holds the font 'Arial 16' (")) << capture.all();
+   EXPECT_FALSE(capture.contains("GFont::read")) << capture.all();
 }
 
 // A cache whose packing cursor sends new glyphs past a blank last sheet

@@ -10,6 +10,8 @@
 #include "qgl/gBitmap.h"
 #include "qgl/gOldFont.h"
 #include "qgl/textureManager.h"
+#include "unit/console/consoleTestUtil.h"
+#include "unit/qgl/imageFixtures.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -151,4 +153,67 @@ TEST_F(GOldFontTest, HugeGlyphsAreCutToTheirSheetAndReadBack)
    GOldFont reread;
    EXPECT_TRUE(reread.read(in));
    EXPECT_EQ(reread.getGlyphCount(), font->getGlyphCount());
+}
+
+// The sheets of an old font are known from its glyphs before any is decoded:
+// no more sheets than the glyphs name, each 256 wide and at most as tall.
+// The most a file may hold (a glyph on each of 256 full sheets) reads; a
+// step past any bound is refused.
+TEST_F(GOldFontTest, SheetsAreReadOnlyAsTheGlyphsNeedThem)
+{
+   // A font of glyphs on the given sheets, and blank grey sheets of the
+   // given sizes.
+   auto gft = [](const std::vector<U16>& glyphSheets, const std::vector<std::pair<U32, U32>>& sheets) {
+      imagefix::Bytes out;
+      auto put32 = [&](U32 v) {
+         for (int i = 0; i < 4; i++)
+            out.push_back(U8(v >> (8 * i)));
+      };
+      put32(GOldFont::FileVersion);
+      put32(16);
+      put32(12);
+      put32(U32(glyphSheets.size()));
+      for (U16 sheet : glyphSheets)
+         out.insert(out.end(), {U8(sheet), U8(sheet >> 8), 0, 0, 8, 8, 0, 8, 9});
+      put32(U32(sheets.size()));
+      for (const auto& [w, h] : sheets)
+      {
+         const imagefix::Bytes start = imagefix::pngStart(w, h, 0), end = imagefix::pngBlankGreyEnd(w, h);
+         out.insert(out.end(), start.begin(), start.end());
+         out.insert(out.end(), end.begin(), end.end());
+      }
+      for (U32 i = 0; i < 256; i++)
+         out.insert(out.end(), {U8(i < glyphSheets.size() ? i : 0xFF), U8(i < glyphSheets.size() ? 0 : 0xFF)});
+      return out;
+   };
+   std::vector<U16> everySheet;
+   for (U16 i = 0; i < 256; i++)
+      everySheet.push_back(i);
+   const std::pair<U32, U32> full{256, 256};
+   const struct
+   {
+      const char* name;
+      imagefix::Bytes bytes;
+      const char* refusal;   // null: read
+   } cases[] = {
+      {"a glyph on each of 256 sheets", gft(everySheet, std::vector<std::pair<U32, U32>>(256, full)), nullptr},
+      {"two sheets for glyphs on the first", gft({0, 0}, {full, full}),
+       "GOldFont::read - 2 sheets are more than its glyphs need (1)."},
+      {"a sheet 257 wide", gft({0}, {{257, 64}}), "GOldFont::read - sheet 0 is not a readable sheet 256 wide and at most as tall."},
+      {"a sheet 257 tall", gft({0}, {{256, 257}}), "GOldFont::read - sheet 0 is not a readable sheet 256 wide and at most as tall."},
+      {"a sheet 128 wide", gft({0}, {{128, 64}}), "GOldFont::read - sheet 0 is not a readable sheet 256 wide and at most as tall."},
+      {"a glyph on a sheet past the last", gft({1}, {full}), "GOldFont::read - glyph 0 lies outside its sheet."},
+   };
+   for (const auto& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      contest::CapturedOutput out;
+      MemStream stream(U32(c.bytes.size()), const_cast<U8*>(c.bytes.data()));
+      GOldFont font;
+      EXPECT_EQ(font.read(stream), c.refusal == nullptr);
+      bool said = false;
+      for (const std::string& text : out.texts())
+         said = said || (c.refusal && text.find(c.refusal) != std::string::npos);
+      EXPECT_EQ(said, c.refusal != nullptr);
+   }
 }

@@ -8,12 +8,21 @@
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
 #include "unit/qgl/imageFixtures.h"
+#include "fixtures/fontCacheFile.h"
+#include "fixtures/vorbisTone.h"
+#include "core/bitStream.h"
+#include "core/chunkFile.h"
+#include "core/fileBudget.h"
+#include "qgl/gBitmap.h"
+#include "qgl/gFont.h"
+#include "qgl/gOldFont.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -141,15 +150,47 @@ namespace
       double scriptSeconds = -1.0;
    };
 
-   PictureRun runPicture(const std::string& folder, const std::string& picture)
+   // Runs script as the program's main.cs in folder; the time its own last
+   // line gives.
+   PictureRun runScript(const std::string& folder, const std::string& script)
    {
-      testutil::writeFile(folder + "/main.cs", pictureScript(picture));
+      testutil::writeFile(folder + "/main.cs", script);
       PictureRun run;
       run.result = proctest::run(folder, {"main.cs"}, "", 120000);
       const std::string done = proctest::lastLine(run.result.out, "PROBE DONE ms ");
       if (!done.empty())
          run.scriptSeconds = std::atof(done.c_str() + std::strlen("PROBE DONE ms ")) / 1000.0;
       return run;
+   }
+
+   PictureRun runPicture(const std::string& folder, const std::string& picture)
+   {
+      return runScript(folder, pictureScript(picture));
+   }
+
+   // The run ended by itself within the limits over the empty run, printed
+   // line (when not ""), and neither ran out of memory nor tripped a
+   // sanitizer.
+   void expectCheap(const PictureRun& run, const PictureRun& empty, const std::string& what, size_t bytes,
+                    const std::string& line)
+   {
+      const proctest::Result& r = run.result;
+      EXPECT_FALSE(r.timedOut) << what;
+      EXPECT_EQ(r.exitCode, 0) << what << "\n" << r.err;
+      if (!line.empty())
+      {
+         EXPECT_NE(r.out.find(line), std::string::npos) << what << ": no \"" << line << "\"\n" << r.out;
+      }
+      EXPECT_EQ(r.out.find("Memory Error"), std::string::npos) << what;
+      EXPECT_EQ((r.out + r.err).find("runtime error:"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << what << "\n" << r.err;
+      EXPECT_GE(run.scriptSeconds, 0.0) << what << "\n" << r.out;
+      EXPECT_LE(run.scriptSeconds - empty.scriptSeconds, kPictureSecondsAllowed) << what;
+      EXPECT_LE(r.peakKilobytes - empty.result.peakKilobytes, kPictureExtraKilobytes)
+         << what << ": " << r.peakKilobytes << " KB against " << empty.result.peakKilobytes << " KB";
+      std::printf("%s (%zu bytes): %.2f s (empty %.2f s), peak +%ld KB (bound %ld KB)\n", what.c_str(), bytes,
+                  run.scriptSeconds, empty.scriptSeconds, r.peakKilobytes - empty.result.peakKilobytes,
+                  kPictureExtraKilobytes);
    }
 }
 
@@ -207,18 +248,306 @@ TEST(HostileInputProgram, PicturesAtEachRuleAreRefusedOrCheap)
    {
       const std::string folder = dir.path() + "/case" + std::to_string(index++);
       testutil::writeFile(folder + "/" + c.file, std::string(c.bytes.begin(), c.bytes.end()));
-      const PictureRun run = runPicture(folder, c.file);
-      const proctest::Result& r = run.result;
-      EXPECT_FALSE(r.timedOut) << c.what;
-      EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
-      EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << ": no \"" << c.line << "\"\n" << r.out;
-      EXPECT_EQ(r.out.find("Memory Error"), std::string::npos) << c.what;
-      EXPECT_GE(run.scriptSeconds, 0.0) << c.what << "\n" << r.out;
-      EXPECT_LE(run.scriptSeconds - empty.scriptSeconds, kPictureSecondsAllowed) << c.what;
-      EXPECT_LE(r.peakKilobytes - empty.result.peakKilobytes, kPictureExtraKilobytes)
-         << c.what << ": " << r.peakKilobytes << " KB against " << empty.result.peakKilobytes << " KB";
-      std::printf("%s (%zu bytes): %.2f s (empty %.2f s), peak +%ld KB (bound %ld KB)\n", c.what, c.bytes.size(),
-                  run.scriptSeconds, empty.scriptSeconds, r.peakKilobytes - empty.result.peakKilobytes,
-                  kPictureExtraKilobytes);
+      expectCheap(runPicture(folder, c.file), empty, c.what, c.bytes.size(), c.line);
+   }
+}
+
+namespace
+{
+   // The program that offers one file to every loader a game's script
+   // reaches: an image map and a bitmap control (bitmaps), a chunk file, a
+   // sound datablock that preloads it and a sound source (sounds), a 3D
+   // shape, and the font of a text and a chat line (font caches, found by
+   // the face and size a cache's name gives).
+   std::string everyLoaderScript(const std::string& file)
+   {
+      std::string face = "Arial", size = "14";
+      const size_t open = file.rfind(" ("), space = file.rfind(' ', open - 1), slash = file.rfind('/');
+      if (open != std::string::npos && space != std::string::npos && slash != std::string::npos && space > slash)
+      {
+         face = file.substr(slash + 1, space - slash - 1);
+         size = file.substr(space + 1, open - space - 1);
+      }
+      std::string s = "setLogMode(2);\n"
+                      "enableWinConsole(true);\n"
+                      "if (!createCanvas(\"probe\")) { echo(\"NO CANVAS\"); quit(); }\n"
+                      "OpenALInitDriver();\n"
+                      "$GUI::fontCacheDirectory = \"fonts\";\n"
+                      "new GuiControlProfile(P) { fontType = \"Arial\"; fontSize = 14; };\n"
+                      "new GuiControlProfile(F) { fontType = \"" + face + "\"; fontSize = " + size + "; };\n"
+                      "new GuiControl(Root) { profile = P; position = \"0 0\"; extent = \"640 480\";\n"
+                      "  new GuiBitmapCtrl(B) { profile = P; position = \"0 0\"; extent = \"300 300\"; };\n"
+                      "  new k2dSceneWindow(W) { profile = P; position = \"300 0\"; extent = \"300 300\"; };\n"
+                      "  new GuiTextCtrl() { profile = F; position = \"0 300\"; extent = \"300 60\"; text = \"AB Hi\"; };\n"
+                      "  new GuiMLTextCtrl(ML) { profile = P; position = \"300 300\"; extent = \"300 100\"; };\n"
+                      "};\n"
+                      "Canvas.setContent(Root);\n"
+                      "new k2dSceneGraph(S);\n"
+                      "W.setSceneGraph(S);\n"
+                      "$f = \"" + file + "\";\n"
+                      "$t = getRealTime();\n"
+                      "datablock k2dImageMapDatablock(Img) { imageName = $f; imageMode = FULL; };\n"
+                      "if (isObject(Img)) new k2dStaticSprite() { scenegraph = S; imageMap = Img; Size = \"50 50\"; };\n"
+                      "B.setBitmap($f);\n"
+                      "echo(\"chunk \" @ loadChunkFile($f));\n"
+                      "datablock AudioDescription(AD) { volume = 1; type = 0; };\n"
+                      "datablock AudioProfile(Snd) { filename = $f; description = AD; preload = true; };\n"
+                      "%h = alxCreateSource(AD, $f);\n"
+                      "alxPlay(%h);\n"
+                      "new k2dShape3D() { scenegraph = S; shape = $f; };\n"
+                      "ML.setText(\"<font:" + face + ":" + size + ">gg wp\");\n"
+                      "Canvas.repaint();\n"
+                      "echo(\"PROBE DONE ms \" @ (getRealTime() - $t));\n"
+                      "quit();\n";
+      return s;
+   }
+
+   // A hostile file: where it lies in the game's folder, its bytes, and the
+   // console line that refuses it ("" when it loads within the limits).
+   struct ClaimingFile
+   {
+      std::string what;
+      std::string path;
+      Bytes bytes;
+      std::string refusal;
+   };
+
+   Bytes bytesOf(const std::string& text)
+   {
+      return Bytes(text.begin(), text.end());
+   }
+
+   Bytes joined(std::initializer_list<Bytes> parts)
+   {
+      Bytes out;
+      for (const Bytes& part : parts)
+         out.insert(out.end(), part.begin(), part.end());
+      return out;
+   }
+
+   // The files of each extension a loader reads: for every measure a file
+   // claims (a chunk's length, texts, scans, sheets, glyph boxes, chunks,
+   // samples), the smallest file at the bound and one a step past it.
+   std::map<std::string, std::vector<ClaimingFile>> claimingFiles()
+   {
+      std::map<std::string, std::vector<ClaimingFile>> files;
+      // The program's budget of a file (its preference is not set there).
+      const U64 byteLimit = U64(FileBudget::DefaultPixels) * FileBudget::BytesPerPixel;
+      const U32 scansAllowed = U32(FileBudget::WorkPerPixel) - 2;
+      const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+      Bytes manyTexts;
+      {
+         Bytes itxt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 0, 0};
+         const Bytes packed = imagefix::zlibPacked(Bytes(7900000, 'a'));
+         itxt.insert(itxt.end(), packed.begin(), packed.end());
+         const Bytes chunk = imagefix::pngChunk("iTXt", itxt);
+         for (int i = 0; i < 100; i++)
+            manyTexts.insert(manyTexts.end(), chunk.begin(), chunk.end());
+      }
+      files[".png"] = {
+         {"a text chunk as long as it claims", "t.png",
+          joined({imagefix::pngStart(16, 16, 0), imagefix::pngChunk("tEXt", text), imagefix::pngBlankGreyEnd(16, 16)}),
+          ""},
+         {"a text chunk claiming a byte past the file", "t1.png",
+          joined({imagefix::pngStart(16, 16, 0), imagefix::pngChunk("tEXt", text, U32(text.size()) + 1)}),
+          "the file ends before the data it claims"},
+         {"a text chunk claiming 1 GB", "g.png",
+          joined({imagefix::pngStart(16, 16, 0), imagefix::pngChunk("iTXt", text, 1u << 30)}),
+          "the file ends before the data it claims"},
+         {"100 text chunks of 8 MB inflated", "texts.png",
+          joined({imagefix::pngStart(16, 16, 0), manyTexts, imagefix::pngBlankGreyEnd(16, 16)}), ""},
+         {"interlaced at the pixel budget", "i.png",
+          joined({imagefix::pngStart(4096, 2048, 0, 1), imagefix::pngBlankGreyEnd(4096, 2048 * 2)}), ""},
+      };
+      files[".jpg"] = {
+         {"empty scans up to the file's work", "s.jpg", imagefix::emptyScansJpeg(4096, 2048, scansAllowed, false), ""},
+         {"an empty scan past the file's work", "s1.jpg", imagefix::emptyScansJpeg(4096, 2048, scansAllowed + 1, false),
+          "FileBudget - 's1.jpg' is refused:"},
+         {"arithmetic empty scans up to the file's work", "a.jpg",
+          imagefix::emptyScansJpeg(4096, 2048, scansAllowed, true), ""},
+         {"an arithmetic empty scan past the file's work", "a1.jpg",
+          imagefix::emptyScansJpeg(4096, 2048, scansAllowed + 1, true), "FileBudget - 'a1.jpg' is refused:"},
+      };
+      files[".gif"] = {
+         {"at the pixel budget", "b.gif", flatGif(4096, 2048, 4096, 2048), ""},
+         {"a row past the pixel budget", "b1.gif", flatGif(4096, 2049, 4096, 2049), "larger than the pixel budget"},
+      };
+      files[".bmp"] = {
+         {"at the pixel budget", "b.bmp", flatBmp8(4096, 2048), ""},
+         {"a row past the pixel budget", "b1.bmp", flatBmp8(4096, 2049), "larger than the pixel budget"},
+      };
+      // A texel block as large as the file holds, and one claiming a byte more.
+      const Bytes bm8 = imagefix::writeBm8(64, 64, Bytes(64 * 64, 3), 0);
+      Bytes bm8Past = bm8;
+      bm8Past[0] = U8(bm8Past[0] + 1);
+      files[".bm8"] = {
+         {"a texel block the file holds", "b.bm8", bm8, ""},
+         {"a texel block a byte past the file", "b1.bm8", bm8Past, "GBitmap::readBm8"},
+      };
+      auto dbm = [](U32 claimed) {
+         Bytes out;
+         for (U32 v : {1u, U32(GBitmap::Alpha), claimed})
+            imagefix::put32(out, v);
+         out.insert(out.end(), 64 * 64, 9);
+         for (U32 v : {64u, 64u, 1u})
+            imagefix::put32(out, v);
+         for (U32 i = 0; i < GBitmap::MaxLevels; i++)
+            imagefix::put32(out, 0);
+         return out;
+      };
+      files[".dbm"] = {
+         {"a texel block the file holds", "b.dbm", dbm(64 * 64), ""},
+         {"a texel block past the file", "b1.dbm", dbm(64 * 64 * 64), "GBitmap::readDbm"},
+      };
+      // Old fonts: a glyph on each of the most sheets, and a sheet more.
+      auto gft = [](U32 sheets) {
+         Bytes out;
+         for (U32 v : {GOldFont::FileVersion, 16u, 12u, 256u})
+            imagefix::put32(out, v);
+         for (U32 i = 0; i < 256; i++)
+            out.insert(out.end(), {U8(i), U8(i >> 8), 0, 0, 8, 8, 0, 8, 9});
+         imagefix::put32(out, sheets);
+         const Bytes sheet = joined({imagefix::pngStart(256, 256, 0), imagefix::pngBlankGreyEnd(256, 256)});
+         for (U32 i = 0; i < sheets; i++)
+            out.insert(out.end(), sheet.begin(), sheet.end());
+         for (U32 i = 0; i < 256; i++)
+            out.insert(out.end(), {U8(i), 0});
+         return out;
+      };
+      files[".gft"] = {
+         {"256 full sheets", "o.gft", gft(256), ""},
+         {"257 sheets", "o1.gft", gft(257), ""},
+      };
+      // Font caches: glyphs at the largest box their size allows on the
+      // most sheets such glyphs may fill, and a pixel past; at the largest
+      // size, glyphs a sheet each up to the file's budget, and a sheet more;
+      // and a cache of another font under the name a chat line names.
+      auto boxes = [](S32 size, U32 sheets, S32 side) {
+         return bytesOf(fontcache::write(fontcache::glyphASheet(size, sheets, side)));
+      };
+      const U32 budgetSheets = U32(byteLimit / (U64(GFont::SheetSize) * GFont::SheetSize * 5));
+      files[".uft"] = {
+         {"72 x 72 glyphs on 13 sheets", "fonts/Arial 16 (ansi).uft", boxes(16, 13, 72), ""},
+         {"73 x 73 glyphs", "fonts/Arial 16 (ansi).uft", boxes(16, 1, 73),
+          "GFont::read - glyph 0 is 73x73, larger than a font of size 16 holds (72 a side)."},
+         {"sheets up to the file's budget", "fonts/Arial 1024 (ansi).uft", boxes(1024, budgetSheets, 255), ""},
+         {"a sheet past the file's budget", "fonts/Arial 1024 (ansi).uft", boxes(1024, budgetSheets + 1, 255),
+          "FileBudget - 'fonts/Arial 1024 (ansi).uft' is refused: its sheets"},
+         {"another font under the face's name", "fonts/Evil 12 (ansi).uft", boxes(16, 1, 8),
+          "' holds the font 'Arial 16' ("},
+      };
+      // Chunk files: a root of empty chunks up to the file's budget, and
+      // one more.
+      auto chunks = [](U32 count) {
+         Bytes out;
+         imagefix::put32(out, ChunkFile::Magic);
+         imagefix::put32(out, ChunkFile::FileVersion);
+         auto header = [&](U32 children) {
+            U8 bits[64] = {};
+            BitStream s(bits, sizeof(bits));
+            ChunkFile::writeVarInt(s, 1);
+            ChunkFile::writeVarInt(s, 0);
+            s.writePString("SCHK", 4);
+            ChunkFile::writeVarInt(s, children);
+            s.writeU32(0);
+            out.push_back(U8(s.tell()));
+            out.insert(out.end(), bits, bits + s.tell());
+         };
+         header(count - 1);
+         for (U32 i = 1; i < count; i++)
+            header(0);
+         return out;
+      };
+      const U32 chunksAllowed = U32(byteLimit / ChunkFile::ChunkObjectBytes);
+      files[".chunk"] = {
+         {"empty chunks up to the file's budget", "c.chunk", chunks(chunksAllowed), ""},
+         {"an empty chunk past the file's budget", "c1.chunk", chunks(chunksAllowed + 1),
+          "FileBudget - 'c1.chunk' is refused: a chunk"},
+      };
+      // Sounds: a sound whose data claims far more than the file holds.
+      auto wav = [](U32 claimed) {
+         Bytes out = {'R', 'I', 'F', 'F'};
+         imagefix::put32(out, 36 + 2000);
+         out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+         imagefix::put32(out, 16);
+         imagefix::put16(out, 1);
+         imagefix::put16(out, 1);
+         imagefix::put32(out, 22050);
+         imagefix::put32(out, 44100);
+         imagefix::put16(out, 2);
+         imagefix::put16(out, 16);
+         out.insert(out.end(), {'d', 'a', 't', 'a'});
+         imagefix::put32(out, claimed);
+         out.insert(out.end(), 2000, 0);
+         return out;
+      };
+      files[".wav"] = {
+         {"samples the file holds", "s.wav", wav(2000), ""},
+         {"samples claiming 1 GB", "s1.wav", wav(1u << 30), ""},
+      };
+      files[".ogg"] = {
+         {"a short tone", "s.ogg", bytesOf(vorbistone::encode(1, 22050, 0.2, 0.5, 0.05, 7)), ""},
+      };
+      files[".qts"] = {
+         {"a shape of nothing", "s.qts", Bytes(64, 0xFF), ""},
+      };
+      return files;
+   }
+}
+
+// Every extension the program's resource manager reads, as the program
+// itself lists them: each gets the files that claim the most of what its
+// reader may cost, at each bound and one step past, and each file is offered
+// to every loader a game reaches. The loader of its kind reads it within
+// two seconds and 200 MB of an empty run, or refuses it with its console
+// line; every other loader refuses it by its kind and reads nothing of it.
+TEST(HostileInputProgram, EveryReaderBoundsTheFileThatClaimsTheMost)
+{
+   testutil::ScopedTempDir dir;
+   testutil::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+   testutil::writeFile(dir.path() + "/run/.keep", "");
+   testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path() + "/run");
+
+   // The registered readers, after start-up and the sound layer's.
+   testutil::writeFile(dir.path() + "/types/main.cs",
+                       "enableWinConsole(true);\n"
+                       "OpenALInitDriver();\n"
+                       "%types = getResourceTypes();\n"
+                       "for (%i = 0; %i < getFieldCount(%types); %i++)\n"
+                       "   echo(\"TYPE \" @ getField(%types, %i));\n"
+                       "quit();\n");
+   const proctest::Result types = proctest::run(dir.path() + "/types", {"main.cs"}, "", 60000);
+   std::vector<std::pair<std::string, std::string>> readers;   // extension, kind
+   for (const std::string& line : proctest::lines(types.out))
+      if (line.rfind("TYPE ", 0) == 0)
+      {
+         const size_t space = line.find(' ', 5);
+         readers.emplace_back(line.substr(5, space - 5), line.substr(space + 1));
+      }
+   const std::string listed = types.out;
+   ASSERT_GE(readers.size(), 12u) << listed;
+
+   const PictureRun empty = runScript(dir.path() + "/empty", everyLoaderScript("none.png"));
+   ASSERT_EQ(empty.result.exitCode, 0) << empty.result.out << empty.result.err;
+   ASSERT_GE(empty.scriptSeconds, 0.0) << empty.result.out;
+
+   const auto files = claimingFiles();
+   int index = 0;
+   for (const auto& [extension, kind] : readers)
+   {
+      const auto found = files.find(extension);
+      ASSERT_NE(found, files.end()) << "no hostile files for the reader of '" << extension
+                                    << "': a reader added to the resource manager brings them here";
+      for (const ClaimingFile& file : found->second)
+      {
+         const std::string what = extension + ": " + file.what;
+         const std::string folder = dir.path() + "/case" + std::to_string(index++);
+         testutil::writeFile(folder + "/" + file.path, std::string(file.bytes.begin(), file.bytes.end()));
+         const PictureRun run = runScript(folder, everyLoaderScript(file.path));
+         expectCheap(run, empty, what, file.bytes.size(), file.refusal);
+         // The loaders of other kinds refuse it by its kind.
+         EXPECT_NE(run.result.out.find("' holds " + kind + "; this loader reads none."), std::string::npos)
+            << what << "\n" << run.result.out;
+      }
    }
 }

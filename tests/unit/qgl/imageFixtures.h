@@ -1,5 +1,7 @@
 // Image files written at test time (tests and benchmarks): GIF through
-// giflib, JPEG through libjpeg, BMP and the engine's own ".bm8" by hand.
+// giflib, JPEG through libjpeg, BMP and the engine's own ".bm8" by hand, and
+// PNG and JPEG files laid out byte by byte where a test needs a file no
+// library would write (chunks that claim too much, scans that hold nothing).
 #pragma once
 
 #include "core/color.h"
@@ -12,6 +14,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace imagefix
 {
@@ -197,6 +200,137 @@ namespace imagefix
       jpeg_destroy_compress(&info);
       Bytes out(mem, mem + size);
       free(mem);
+      return out;
+   }
+
+   // --- files laid out by hand --------------------------------------------------
+
+   inline void putBig32(Bytes& b, U32 v)
+   {
+      for (int shift = 24; shift >= 0; shift -= 8)
+         b.push_back(U8(v >> shift));
+   }
+
+   // One PNG chunk; length is what its header claims (the data's size when
+   // ~0u), so a chunk may claim more than it holds.
+   inline Bytes pngChunk(const char* type, const Bytes& data, U32 length = ~0u)
+   {
+      Bytes chunk;
+      putBig32(chunk, length == ~0u ? U32(data.size()) : length);
+      Bytes body(type, type + 4);
+      body.insert(body.end(), data.begin(), data.end());
+      chunk.insert(chunk.end(), body.begin(), body.end());
+      putBig32(chunk, U32(crc32(0, body.data(), uInt(body.size()))));
+      return chunk;
+   }
+
+   inline Bytes zlibPacked(const Bytes& data)
+   {
+      uLongf size = compressBound(uLong(data.size()));
+      Bytes packed(size);
+      compress2(packed.data(), &size, data.data(), uLong(data.size()), 9);
+      packed.resize(size);
+      return packed;
+   }
+
+   // The signature and header of a PNG of 8-bit samples.
+   inline Bytes pngStart(U32 w, U32 h, U8 colorType, U8 interlace = 0)
+   {
+      Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+      Bytes header;
+      putBig32(header, w);
+      putBig32(header, h);
+      header.insert(header.end(), {8, colorType, 0, 0, interlace});
+      const Bytes chunk = pngChunk("IHDR", header);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+      return out;
+   }
+
+   // The image data and end of a w x h grey PNG, every texel 0.
+   inline Bytes pngBlankGreyEnd(U32 w, U32 h)
+   {
+      Bytes out = pngChunk("IDAT", zlibPacked(Bytes(size_t(w + 1) * h, 0)));
+      const Bytes end = pngChunk("IEND", {});
+      out.insert(out.end(), end.begin(), end.end());
+      return out;
+   }
+
+   inline void jpegSegment(Bytes& out, U8 marker, const Bytes& data)
+   {
+      out.insert(out.end(), {0xFF, marker, U8((data.size() + 2) >> 8), U8(data.size() + 2)});
+      out.insert(out.end(), data.begin(), data.end());
+   }
+
+   // A progressive grey JPEG of w x h (multiples of 8) whose first scan
+   // codes every DC value as 0 in one bit, followed by `emptyScans` AC scans
+   // that hold no coefficient (each block inside an end-of-band run): the
+   // decoder goes over every block in each of them. In the arithmetic form
+   // the scans hold no bytes at all, and a comment the size of a coded DC
+   // scan keeps the file as large as the Huffman one's first scan.
+   inline Bytes emptyScansJpeg(U32 w, U32 h, U32 emptyScans, bool arithmetic)
+   {
+      Bytes out = {0xFF, 0xD8};
+      Bytes table(65, 1);
+      table[0] = 0;
+      jpegSegment(out, 0xDB, table);
+      jpegSegment(out, arithmetic ? 0xCA : 0xC2,
+                  {8, U8(h >> 8), U8(h), U8(w >> 8), U8(w), 1, 1, 0x11, 0});
+      const U32 blocks = (w / 8) * (h / 8);
+      const Bytes dcScan = {1, 1, 0x00, 0, 0, 0}, acScan = {1, 1, 0x00, 1, 63, 0};
+      if (arithmetic)
+      {
+         jpegSegment(out, 0xDA, dcScan);
+         jpegSegment(out, 0xFE, Bytes(blocks / 8, 'x'));
+      }
+      else
+      {
+         // One 1-bit code each: DC difference 0, and an end-of-band run
+         // of 2^14 plus 14 more bits.
+         Bytes dc(17, 0), ac(17, 0);
+         dc[0] = 0x00;
+         dc[1] = 1;
+         dc.push_back(0x00);
+         ac[0] = 0x10;
+         ac[1] = 1;
+         ac.push_back(0xE0);
+         jpegSegment(out, 0xC4, dc);
+         jpegSegment(out, 0xC4, ac);
+         jpegSegment(out, 0xDA, dcScan);
+         out.insert(out.end(), blocks / 8, 0x00);
+      }
+      for (U32 i = 0; i < emptyScans; i++)
+      {
+         jpegSegment(out, 0xDA, acScan);
+         if (!arithmetic)
+         {
+            // Runs of 32,767 blocks (code 0, then 14 bits of ones) until
+            // every block is covered, padded with ones.
+            U64 bits = 0, count = 0;
+            Bytes data;
+            auto put = [&](U32 value, U32 n) {
+               for (U32 k = n; k-- > 0;)
+               {
+                  bits = (bits << 1) | ((value >> k) & 1);
+                  if (++count == 8)
+                  {
+                     data.push_back(U8(bits));
+                     if (U8(bits) == 0xFF)
+                        data.push_back(0);
+                     bits = count = 0;
+                  }
+               }
+            };
+            for (U32 covered = 0; covered < blocks; covered += 32767)
+            {
+               put(0, 1);
+               put(0x3FFF, 14);
+            }
+            while (count)
+               put(1, 1);
+            out.insert(out.end(), data.begin(), data.end());
+         }
+      }
+      out.insert(out.end(), {0xFF, 0xD9});
       return out;
    }
 }

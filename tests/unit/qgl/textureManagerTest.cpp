@@ -197,14 +197,14 @@ TEST_F(TextureManagerTest, FolderFallbacksAndAlphaCompanions)
    EXPECT_EQ(odd->format, GBitmap::RGB);   // companion of another size discarded
    delete odd;
 
-   // A file of another kind under the name is no bitmap, and what was made
-   // of it is freed again.
-   gResourceManager->addCreateFunction(".other", makeOther);
+   // A file of another kind under the name is no bitmap: nothing is made of
+   // it at all.
+   gResourceManager->addCreateFunction(".other", makeOther, ResourceKind::Other);
    testutil::writeFile("game/level.other", "not a bitmap");
    ASSERT_TRUE(gResourceManager->setModPaths("game"));
    gOthersFreed = 0;
    EXPECT_EQ(TextureManager::loadBitmapByName("game/level.other", false), nullptr);
-   EXPECT_EQ(gOthersFreed, 2);   // the bare name is tried first and last
+   EXPECT_EQ(gOthersFreed, 0);
 }
 
 TEST_F(TextureManagerTest, EnlargementAndMipReductionAsUploaded)

@@ -133,7 +133,7 @@ namespace
       {
          testutil::writeFile("game/shapes/" + file, b.bytes());
          gResourceManager->setModPaths("game");
-         shapeHandle = gResourceManager->load(("game/shapes/" + file).c_str());
+         shapeHandle = gResourceManager->load(("game/shapes/" + file).c_str(), ResourceKind::Shape);
          if (!shapeHandle.getInstance())
             return nullptr;
          instance = std::make_unique<TSShapeInstance>(shapeHandle, true);

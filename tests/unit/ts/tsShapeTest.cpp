@@ -67,7 +67,7 @@ TEST_F(TSShapeFileTest, SampleShapeLoadsThroughItsFileNameWithItsDerivedData)
    simtest::ScopedResourceManager resources;
    registerShapeResourceType();
    testutil::writeFile("shapeSampleLoad.qts", writeBuffered(sampleShape(), 24));
-   Resource<TSShape> res(gResourceManager->load("shapeSampleLoad.qts"));
+   Resource<TSShape> res(gResourceManager->load("shapeSampleLoad.qts", ResourceKind::Shape));
    ASSERT_TRUE(res.get());
    TSShape& s = *res;
 
@@ -151,7 +151,7 @@ TEST_F(TSShapeFileTest, SampleShapeLoadsThroughItsFileNameWithItsDerivedData)
    // Saved by the engine, moved, and loaded back by its new name.
    testutil::writeFile("shapeSampleSaved.qts", writeShape(s));
    ASSERT_EQ(0, std::rename("shapeSampleSaved.qts", "shapeSampleMoved.qts"));
-   Resource<TSShape> moved(gResourceManager->load("shapeSampleMoved.qts"));
+   Resource<TSShape> moved(gResourceManager->load("shapeSampleMoved.qts", ResourceKind::Shape));
    ASSERT_TRUE(moved.get());
    EXPECT_NE(res.get(), moved.get());
    EXPECT_EQ(4, moved->details[0].polyCount);
