@@ -361,6 +361,7 @@ protected:
    void makeSlotClean(GhostSlot* slot);
    void clearReceivedGhosts();
    void clearFileTransfer();
+   void closeSendStream();
    void readRateBlocks(BitStream* stream);
    // Counts a guaranteed event that arrived from a client against the
    // client's bound; false once the bound is passed.
@@ -455,8 +456,9 @@ protected:
    U32 mFileCrc = 0;
    U32 mRequestedCount = 0;
    bool mFileAnnounced = false;
-   // Server side.
-   U8* mSendBuffer = nullptr;
+   // Server side: the open stream of the file in transfer, its size and
+   // the bytes queued so far.
+   Stream* mSendStream = nullptr;
    U32 mSendFileSize = 0;
    U32 mSendFileQueued = 0;
 

@@ -308,6 +308,66 @@ void NetConnection::receiveChunk(const U8* data, U32 length)
 
 // ---------------------------------------------------------------------------
 // Server side
+//
+// A file in transfer is read from its open stream a chunk at a time, as the
+// chunks before it are delivered: what a transfer holds is its stream and
+// its chunks in flight, whatever the file's size.
+
+namespace
+{
+   // The check values of files sent lately, by the name asked for and the
+   // file's size and times: a file asked for again and again is read
+   // through once, not at every request.
+   struct CheckValue
+   {
+      char path[256];
+      U32 size;
+      U64 created;
+      U64 modified;
+      U32 crc;
+   };
+   enum { CheckValueCount = 32 };
+   CheckValue gCheckValues[CheckValueCount];
+   U32 gNextCheckValue = 0;
+
+   // The check value of the data of object (opened as stream, size bytes),
+   // in the form crc32Buffer gives from kCrc32Start; false when the data
+   // cannot be read through.
+   bool checkValueOf(ResourceObject* object, const char* path, Stream* stream, U32 size, U32* crc)
+   {
+      // A zip entry's stream checks the archive's value as it is read.
+      if (object->isZipEntry())
+      {
+         *crc = ~object->zipCrc;
+         return true;
+      }
+      U64 created = 0, modified = 0;
+      bool timed = object->readFileTimes(&created, &modified);
+      if (timed)
+         for (const CheckValue& known : gCheckValues)
+            if (known.size == size && known.created == created && known.modified == modified &&
+                strCompareNoCase(known.path, path) == 0)
+            {
+               *crc = known.crc;
+               return true;
+            }
+      bool complete = false;
+      *crc = crc32Stream(stream, kCrc32Start, &complete);
+      if (!complete)
+         return false;
+      if (timed)
+      {
+         CheckValue& slot = gCheckValues[gNextCheckValue];
+         gNextCheckValue = (gNextCheckValue + 1) % CheckValueCount;
+         std::snprintf(slot.path, sizeof(slot.path), "%s", path);
+         slot.size = size;
+         slot.created = created;
+         slot.modified = modified;
+         slot.crc = *crc;
+      }
+      return true;
+   }
+}
 
 bool NetConnection::sendFile(const char* path)
 {
@@ -318,58 +378,62 @@ bool NetConnection::sendFile(const char* path)
    }
    // Another request while a file is in transfer replaces nothing: the
    // file in transfer goes on.
-   if (mSendBuffer)
+   if (mSendStream)
       return true;
-   U8* buffer = nullptr;
-   U32 size = 0;
+   ResourceObject* object = nullptr;
    if (isTransferableFileName(path) && isBelowModPath(path) && gResourceManager)
-      if (ResourceObject* object = gResourceManager->locate(path))
-      {
-         char* bytes = gResourceManager->readWholeFile(object, &size);
-         if (bytes && size <= MaxDownloadSize)
-            buffer = reinterpret_cast<U8*>(bytes);
-         else
-            V_FREE(bytes);
-      }
-   if (!buffer)
+      object = gResourceManager->locate(path);
+   Stream* stream = object ? gResourceManager->loadStream(object) : nullptr;
+   U32 size = stream ? stream->length() : 0;
+   U32 crc = 0;
+   if (!stream || size > MaxDownloadSize || !checkValueOf(object, path, stream, size, &crc))
    {
+      ResourceManager::disposeStream(stream);
       Con::print("No such file '%s'.", path);
       queueEvent(V_NEW FileChunkEvent(nullptr, 0));
       return false;
    }
    Con::print("Sending file '%s'.", path);
-   mSendBuffer = buffer;
+   mSendStream = stream;
    mSendFileSize = size;
    mSendFileQueued = 0;
-   sendGhostMessage(FileSize, size, 0, crc32Buffer(buffer, size, kCrc32Start));
-   for (U32 i = 0; i < ChunksInFlight; i++)
+   sendGhostMessage(FileSize, size, 0, crc);
+   for (U32 i = 0; i < ChunksInFlight && mSendStream; i++)
       sendNextChunk();
    return true;
 }
 
 void NetConnection::sendNextChunk()
 {
-   if (!mSendBuffer)
+   if (!mSendStream)
       return;
-   if (mSendFileQueued >= mSendFileSize)
-   {
-      V_FREE(mSendBuffer);
-      mSendBuffer = nullptr;
-      mSendFileSize = mSendFileQueued = 0;
-      return;
-   }
    U32 length = mSendFileSize - mSendFileQueued;
    if (length > FileChunkSize)
       length = FileChunkSize;
-   queueEvent(V_NEW FileChunkEvent(mSendBuffer + mSendFileQueued, length));
+   U8 chunk[FileChunkSize];
+   if (length && (!mSendStream->readBytes(length, chunk) || mSendStream->getStatus() == Stream::StreamIOError))
+   {
+      // The file changed or proved damaged while it was sent: the client
+      // drops it, and hears that no more of its request comes.
+      Con::error("NetConnection::sendNextChunk - the file in transfer could not be read; it is not sent.");
+      closeSendStream();
+      queueEvent(V_NEW FileChunkEvent(nullptr, 0));
+      sendGhostMessage(RequestNextFile, 0, 0);
+      return;
+   }
+   if (length)
+      queueEvent(V_NEW FileChunkEvent(chunk, length));
    mSendFileQueued += length;
    // The whole file is queued: a new request may start the next one.
    if (mSendFileQueued >= mSendFileSize)
-   {
-      V_FREE(mSendBuffer);
-      mSendBuffer = nullptr;
-      mSendFileSize = mSendFileQueued = 0;
-   }
+      closeSendStream();
+}
+
+void NetConnection::closeSendStream()
+{
+   ResourceManager::disposeStream(mSendStream);
+   mSendStream = nullptr;
+   mSendFileSize = mSendFileQueued = 0;
 }
 
 void NetConnection::clearFileTransfer()
@@ -382,7 +446,5 @@ void NetConnection::clearFileTransfer()
    mFileBuffer = nullptr;
    mFileExpected = mFileReceived = 0;
    mFileAnnounced = false;
-   V_FREE(mSendBuffer);
-   mSendBuffer = nullptr;
-   mSendFileSize = mSendFileQueued = 0;
+   closeSendStream();
 }
