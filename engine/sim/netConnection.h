@@ -73,6 +73,11 @@ public:
       ChunksInFlight = 32,
       FileChunkSize = 63,
       MaxDownloadSize = 16 * 1024 * 1024,
+      // Files a server sends at once to the connections of one host
+      // (pref::Net::MaxFileTransfersPerAddress) and to all
+      // (pref::Net::MaxFileTransfers): each holds an open file.
+      DefaultMaxFileTransfersPerAddress = 4,
+      DefaultMaxFileTransfers = 128,
       // Guaranteed events a connection may hold unsent (pref::Net::
       // MaxQueuedEvents): room for a full ghost-always list several times
       // over, and for the bursts a game queues at once.
@@ -287,6 +292,10 @@ public:
    void requestNextFile();
    bool sendFile(const char* path);
    void sendNextChunk();
+   // Whether a file request of the peer may start a transfer: false (and
+   // the peer told so) when its host, or the server in all, has as many
+   // files in transfer as the bounds allow.
+   bool admitFileRequest();
    void receiveChunk(const U8* data, U32 length);
    void onFileSize(U32 size, U32 crc);
    U32 countMissingFiles() const { return mMissingFiles.size(); }

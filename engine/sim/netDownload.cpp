@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "sim/netInterface.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,8 @@ public:
    }
    void handle(NetConnection* connection) override
    {
+      if (!connection->admitFileRequest())
+         return;
       for (U32 i = 0; i < mCount; i++)
          if (connection->sendFile(mNames[i]))
             return;
@@ -311,7 +314,9 @@ void NetConnection::receiveChunk(const U8* data, U32 length)
 //
 // A file in transfer is read from its open stream a chunk at a time, as the
 // chunks before it are delivered: what a transfer holds is its stream and
-// its chunks in flight, whatever the file's size.
+// its chunks in flight, whatever the file's size. Open streams are bounded
+// per host (across all its connections) and in all; a request past either
+// bound is refused, and transfers under way go on.
 
 namespace
 {
@@ -367,6 +372,36 @@ namespace
       }
       return true;
    }
+
+   U32 boundFromPref(const char* name, U32 fallback)
+   {
+      S32 value = Con::readIntVariable(name, S32(fallback));
+      return value < 1 ? 1u : U32(value);
+   }
+}
+
+bool NetConnection::admitFileRequest()
+{
+   if (mSendStream || getLocalPeer())
+      return true;
+   U32 perHost = boundFromPref("$pref::Net::MaxFileTransfersPerAddress", DefaultMaxFileTransfersPerAddress);
+   U32 inAll = boundFromPref("$pref::Net::MaxFileTransfers", DefaultMaxFileTransfers);
+   U32 ofHost = 0, open = 0;
+   for (NetConnection* c = getConnectionList(); c; c = c->getNext())
+      if (c->mSendStream)
+      {
+         open++;
+         if (!c->getLocalPeer() && NetInterface::isSameHost(c->remoteAddress(), remoteAddress()))
+            ofHost++;
+      }
+   if (ofHost < perHost && open < inAll)
+      return true;
+   char address[Sockets::MaxAddressText];
+   Sockets::formatAddress(remoteAddress(), address, sizeof(address));
+   Con::warn("NetConnection::sendFile - %s has %u files in transfer (%u in all); its request is refused.", address,
+             ofHost, open);
+   sendGhostMessage(RequestNextFile, 0, 0);
+   return false;
 }
 
 bool NetConnection::sendFile(const char* path)

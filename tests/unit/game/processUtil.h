@@ -51,6 +51,8 @@ namespace proctest
       const std::string& err() const { return mResult.err; }
       // The running program's resident size now (0 once it ended).
       long residentKilobytes() const;
+      // The running program's process id (0 or less once it ended).
+      pid_t pid() const { return mChild; }
 
    private:
       // One poll of both outputs for up to waitMs; false once both closed.
