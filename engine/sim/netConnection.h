@@ -21,6 +21,7 @@
 
 class BitStream;
 class ConnectionStringTable;
+class FileDownloadRequestEvent;
 class NetObject;
 class Stream;
 struct GhostSlot;
@@ -292,10 +293,11 @@ public:
    void requestNextFile();
    bool sendFile(const char* path);
    void sendNextChunk();
-   // Whether a file request of the peer may start a transfer: false (and
-   // the peer told so) when its host, or the server in all, has as many
-   // files in transfer as the bounds allow.
-   bool admitFileRequest();
+   // A client's request for files: served at once while its host, and the
+   // server in all, have fewer files in transfer than the bounds allow;
+   // else it waits on the connection (a newer one in its place) until a
+   // transfer ends and there is room for it.
+   void takeFileRequest(FileDownloadRequestEvent* request);
    void receiveChunk(const U8* data, U32 length);
    void onFileSize(U32 size, U32 crc);
    U32 countMissingFiles() const { return mMissingFiles.size(); }
@@ -371,6 +373,9 @@ protected:
    void clearReceivedGhosts();
    void clearFileTransfer();
    void closeSendStream();
+   bool hasFileTransferRoom() const;
+   // Serves the waiting requests that have room now, in connection order.
+   static void serveWaitingFileRequests();
    void readRateBlocks(BitStream* stream);
    // Counts a guaranteed event that arrived from a client against the
    // client's bound; false once the bound is passed.
@@ -470,6 +475,8 @@ protected:
    Stream* mSendStream = nullptr;
    U32 mSendFileSize = 0;
    U32 mSendFileQueued = 0;
+   // The request that waits for room (one reference held), or null.
+   FileDownloadRequestEvent* mWaitingFileRequest = nullptr;
 
 private:
    bool mInList = false;

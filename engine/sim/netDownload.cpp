@@ -15,7 +15,6 @@
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
-#include "sim/netInterface.h"
 
 #include <cstdio>
 #include <cstring>
@@ -128,10 +127,10 @@ public:
       for (U32 i = 0; i < mCount && stream->isValid(); i++)
          stream->readPString(mNames[i]);
    }
-   void handle(NetConnection* connection) override
+   void handle(NetConnection* connection) override { connection->takeFileRequest(this); }
+   // Sends the first of the names the server has.
+   void serve(NetConnection* connection)
    {
-      if (!connection->admitFileRequest())
-         return;
       for (U32 i = 0; i < mCount; i++)
          if (connection->sendFile(mNames[i]))
             return;
@@ -316,7 +315,7 @@ void NetConnection::receiveChunk(const U8* data, U32 length)
 // chunks before it are delivered: what a transfer holds is its stream and
 // its chunks in flight, whatever the file's size. Open streams are bounded
 // per host (across all its connections) and in all; a request past either
-// bound is refused, and transfers under way go on.
+// bound waits on its connection until a transfer ends and leaves room.
 
 namespace
 {
@@ -373,6 +372,13 @@ namespace
       return true;
    }
 
+   // Whether two addresses are of one host, whatever their ports.
+   bool sameHost(TransportAddress a, TransportAddress b)
+   {
+      a.port = b.port = 0;
+      return Sockets::compareAddresses(a, b);
+   }
+
    U32 boundFromPref(const char* name, U32 fallback)
    {
       S32 value = Con::readIntVariable(name, S32(fallback));
@@ -380,7 +386,7 @@ namespace
    }
 }
 
-bool NetConnection::admitFileRequest()
+bool NetConnection::hasFileTransferRoom() const
 {
    if (mSendStream || getLocalPeer())
       return true;
@@ -391,17 +397,60 @@ bool NetConnection::admitFileRequest()
       if (c->mSendStream)
       {
          open++;
-         if (!c->getLocalPeer() && NetInterface::isSameHost(c->remoteAddress(), remoteAddress()))
+         if (!c->getLocalPeer() && sameHost(c->remoteAddress(), remoteAddress()))
             ofHost++;
       }
-   if (ofHost < perHost && open < inAll)
-      return true;
-   char address[Sockets::MaxAddressText];
-   Sockets::formatAddress(remoteAddress(), address, sizeof(address));
-   Con::warn("NetConnection::sendFile - %s has %u files in transfer (%u in all); its request is refused.", address,
-             ofHost, open);
-   sendGhostMessage(RequestNextFile, 0, 0);
-   return false;
+   return ofHost < perHost && open < inAll;
+}
+
+void NetConnection::takeFileRequest(FileDownloadRequestEvent* request)
+{
+   // The newest request is the one the client waits for.
+   if (hasFileTransferRoom())
+   {
+      if (mWaitingFileRequest)
+         mWaitingFileRequest->decRef();
+      mWaitingFileRequest = nullptr;
+      request->serve(this);
+      return;
+   }
+   request->incRef();
+   if (mWaitingFileRequest)
+      mWaitingFileRequest->decRef();
+   else
+   {
+      char address[Sockets::MaxAddressText];
+      Sockets::formatAddress(remoteAddress(), address, sizeof(address));
+      Con::warn("NetConnection::sendFile - %s has as many files in transfer as it may; its request waits.", address);
+   }
+   mWaitingFileRequest = request;
+}
+
+void NetConnection::serveWaitingFileRequests()
+{
+   // A request served here may end its transfer at once (a small file) and
+   // come back here: the outer call goes round again instead.
+   static bool serving = false;
+   static bool again = false;
+   if (serving)
+   {
+      again = true;
+      return;
+   }
+   serving = true;
+   do
+   {
+      again = false;
+      for (NetConnection* c = getConnectionList(); c; c = c->getNext())
+         if (c->mWaitingFileRequest && !c->isRemoved() && c->hasFileTransferRoom())
+         {
+            FileDownloadRequestEvent* request = c->mWaitingFileRequest;
+            c->mWaitingFileRequest = nullptr;
+            request->serve(c);
+            request->decRef();
+         }
+   } while (again);
+   serving = false;
 }
 
 bool NetConnection::sendFile(const char* path)
@@ -466,9 +515,12 @@ void NetConnection::sendNextChunk()
 
 void NetConnection::closeSendStream()
 {
+   if (!mSendStream)
+      return;
    ResourceManager::disposeStream(mSendStream);
    mSendStream = nullptr;
    mSendFileSize = mSendFileQueued = 0;
+   serveWaitingFileRequests();
 }
 
 void NetConnection::clearFileTransfer()
@@ -481,5 +533,10 @@ void NetConnection::clearFileTransfer()
    mFileBuffer = nullptr;
    mFileExpected = mFileReceived = 0;
    mFileAnnounced = false;
+   // A waiting request goes first: the transfer closed below makes room
+   // for others, not for this connection.
+   if (mWaitingFileRequest)
+      mWaitingFileRequest->decRef();
+   mWaitingFileRequest = nullptr;
    closeSendStream();
 }

@@ -207,11 +207,6 @@ U32 NetInterface::countConnections(const TransportAddress* host, bool waitingOnl
    return count;
 }
 
-bool NetInterface::isSameHost(const TransportAddress& a, const TransportAddress& b)
-{
-   return sameHost(a, b);
-}
-
 void NetInterface::trackPending(NetConnection* connection)
 {
    Con::print("Adding a pending connection");

@@ -108,8 +108,6 @@ public:
    // Server connections from the host of an address (any port; every host
    // when null), all or only the waiting ones, leaving out one (null: none).
    static U32 countConnections(const TransportAddress* host, bool waitingOnly, const NetConnection* except = nullptr);
-   // Two addresses of one host (the port aside).
-   static bool isSameHost(const TransportAddress& a, const TransportAddress& b);
    static U32 getMaxConnectionsPerAddress();
    static U32 getMaxWaitingPerAddress();
    static U32 getMaxWaitingConnections();

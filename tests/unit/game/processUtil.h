@@ -65,6 +65,10 @@ namespace proctest
       std::chrono::steady_clock::time_point mStart;
    };
 
+   // The read positions of the files a process (by id) holds open whose
+   // paths end in ending; empty when it holds none.
+   std::vector<long> openFilePositions(pid_t pid, const std::string& ending);
+
    // The lines of a text (without line ends; "\r\n" or "\n").
    std::vector<std::string> lines(const std::string& text);
    bool hasLine(const std::string& text, const std::string& line);

@@ -3,6 +3,7 @@
 // with a reason, and the script callbacks of each step.
 #include "unit/console/simTestUtil.h"
 #include "unit/core/resourceFixture.h"
+#include "unit/game/processUtil.h"
 #include "unit/net/ghostTestUtil.h"
 #include "unit/net/netConnectionTestUtil.h"
 #include "unit/net/netTestUtil.h"
@@ -442,18 +443,23 @@ namespace
    // -1 when it holds none open.
    long openFilePosition(pid_t pid, const std::string& name)
    {
-      std::error_code ec;
-      const std::string proc = "/proc/" + std::to_string(pid);
-      for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ec))
-      {
-         std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-         if (ec || target.size() < name.size() || target.compare(target.size() - name.size(), name.size(), name) != 0)
-            continue;
-         std::string info = readAll(proc + "/fdinfo/" + entry.path().filename().string());
-         size_t at = info.find("pos:");
-         return at == std::string::npos ? -1 : std::atol(info.c_str() + at + 4);
-      }
-      return -1;
+      std::vector<long> positions = proctest::openFilePositions(pid, name);
+      return positions.empty() ? -1 : positions[0];
+   }
+
+   // The server of the big-file tests (in its child process): a ghost-always
+   // object that needs gndata/big.dat, ghosted to every client.
+   void setUpBigFileServer(const std::string& folder)
+   {
+      if (chdir(folder.c_str()) != 0)
+         _exit(3);
+      ResourceManager::create();
+      gResourceManager->setModPaths("gndata");
+      GhostTestObject* always = new GhostTestObject;
+      always->mFile = "gndata/big.dat";
+      always->makeAlways();
+      always->addToSim();
+      Con::evalString("function GameConnection::onConnect(%this) { %this.activateGhosting(); }");
    }
 
    // Where the server keeps the file a client asks for: on disk, or in the
@@ -507,17 +513,7 @@ TEST_F(GameConnections, ABigFileIsReadAsTheClientTakesIt)
                                         "os.remove('gndata/big.dat')\n"));
       }
       ServerProcess server(
-         [&] {
-            if (chdir(serverFolder.c_str()) != 0)
-               _exit(3);
-            ResourceManager::create();
-            gResourceManager->setModPaths("gndata");
-            GhostTestObject* always = new GhostTestObject;
-            always->mFile = "gndata/big.dat";
-            always->makeAlways();
-            always->addToSim();
-            Con::evalString("function GameConnection::onConnect(%this) { %this.activateGhosting(); }");
-         },
+         [&] { setUpBigFileServer(serverFolder); },
          [] { return std::string(); });
       ASSERT_NE(0, server.port());
 
@@ -581,6 +577,69 @@ TEST_F(GameConnections, ABigFileIsReadAsTheClientTakesIt)
    std::error_code ec;
    for (const std::string& path : made)
       std::filesystem::remove_all(path, ec);
+}
+
+// Two players of one host lack the same file while the server sends that
+// host one file at a time: the second player's request waits until the
+// first transfer ends, and both get the file whole; the server never holds
+// it open twice.
+TEST_F(GameConnections, AFileRequestPastTheHostsBoundWaitsItsTurn)
+{
+   const std::string bytes = seededFileBytes(128 * 1024, 5);
+   std::string serverFolder = makeFolder(), firstFolder = makeFolder(), secondFolder = makeFolder();
+   ASSERT_FALSE(serverFolder.empty() || firstFolder.empty() || secondFolder.empty());
+   std::filesystem::create_directories(serverFolder + "/gndata");
+   testutil::writeFile(serverFolder + "/gndata/big.dat", bytes);
+   WorkingFolder folder;
+   simtest::ScopedResourceManager resources;
+   contest::CapturedOutput output;
+   ServerProcess server(
+      [&] {
+         Con::writeIntVariable("pref::Net::MaxFileTransfersPerAddress", 1);
+         setUpBigFileServer(serverFolder);
+      },
+      [] { return std::string(); });
+   ASSERT_NE(0, server.port());
+   // The first player, in a process (and so at a port) of its own.
+   ServerProcess first(
+      [&] {
+         if (chdir(firstFolder.c_str()) != 0)
+            _exit(3);
+         ResourceManager::create();
+         GameConnection* joining = new GameConnection;
+         joining->addToSim();
+         joining->connect(loopbackAddress(server.port()).c_str());
+      },
+      [] { return std::string(); });
+   ASSERT_NE(0, first.port());
+   ASSERT_TRUE(stepUntil([&] { return !proctest::openFilePositions(server.pid(), "/gndata/big.dat").empty(); }));
+
+   // The second joins while the first one's file is in transfer.
+   std::filesystem::current_path(secondFolder);
+   Con::evalString("$gnError = \"\";"
+                   "function GameConnection::onConnectionError(%this, %text) { $gnError = %text; }");
+   GameConnection* second = new GameConnection;
+   ASSERT_TRUE(second->addToSim());
+   SimObjectPtr<GameConnection> secondRef(second);
+   second->connect(loopbackAddress(server.port()).c_str());
+   size_t mostOpen = 0;
+   bool done = stepUntil([&] {
+      mostOpen = std::max(mostOpen, proctest::openFilePositions(server.pid(), "/gndata/big.dat").size());
+      return !secondRef || secondRef->resolveGhost(4095) != nullptr;
+   });
+   EXPECT_TRUE(done && secondRef) << Con::readVariable("gnError");
+   EXPECT_EQ(bytes, readAll(firstFolder + "/gndata/big.dat"));
+   EXPECT_EQ(bytes, readAll(secondFolder + "/gndata/big.dat"));
+   EXPECT_EQ(1u, mostOpen);
+   if (secondRef)
+      Con::evalFormatted("%d.delete(\"Bye\");", S32(secondRef->getId()));
+   first.finish();
+   server.finish();
+   std::filesystem::current_path(folder.previous);
+   Con::evalString("$gnError = \"\";");
+   std::error_code ec;
+   for (const std::string& made : {serverFolder, firstFolder, secondFolder})
+      std::filesystem::remove_all(made, ec);
 }
 
 // A server that is full kicks the player from onConnect: the player hears

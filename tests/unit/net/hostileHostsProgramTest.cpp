@@ -1,10 +1,9 @@
 // Hostile hosts beside honest players, each a program process of its own on
 // this machine: a hostile peer program (hostilePeer.py) floods a game server
 // with handshakes, challenge requests or stray datagrams from one or many
-// addresses on 127.0.0.x, or asks it for a big file from many connections,
-// while two players play and new players join. The server keeps its
-// connections per address and its waiting connections within their bounds,
-// holds few files open, grows little, prints few lines, and every player
+// addresses on 127.0.0.x, while two players play and new players join. The
+// server keeps its connections per address and its waiting connections
+// within their bounds, grows little, prints few lines, and every player
 // keeps its ghost updates.
 #include "unit/game/processUtil.h"
 #include "testUtil.h"
@@ -19,8 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,7 +64,6 @@ namespace floodtest
       "function GameConnection::onDrop(%client, %reason) {\n"
       "   if (%client.name !$= \"hostile\") echo(\"DROP \" @ %client.name @ \" [\" @ %reason @ \"]\");\n"
       "}\n"
-      "if ($Game::argv3 !$= \"\") setModPaths($Game::argv3);\n"
       "setNetPort($Game::argv2);\n"
       "tick();\n"
       "report();\n"
@@ -166,70 +164,6 @@ namespace floodtest
          return ::testing::AssertionFailure() << name << " did not join:\n" << player.out();
       return ::testing::AssertionSuccess();
    }
-
-   // Starts the server at port (with mod paths, when given) and two
-   // players, "one" and "two", each joined and ghosted.
-   ::testing::AssertionResult startGameOfTwo(const std::string& folder, const std::string& port,
-                                             const std::string& modPaths, proctest::Running& server,
-                                             proctest::Running& one, proctest::Running& two)
-   {
-      std::vector<std::string> args = {"server.cs", port};
-      if (!modPaths.empty())
-         args.push_back(modPaths);
-      if (!server.start(folder, args) || !server.waitFor("UDP initialized on port " + port, 20000))
-         return ::testing::AssertionFailure() << server.out();
-      // One after the other: the server's lines are read in order.
-      if (!one.start(folder, {"player.cs", port, "one"}))
-         return ::testing::AssertionFailure() << "one did not start";
-      ::testing::AssertionResult joined = joins(server, one, "one");
-      if (!joined)
-         return joined;
-      if (!two.start(folder, {"player.cs", port, "two"}))
-         return ::testing::AssertionFailure() << "two did not start";
-      return joins(server, two, "two");
-   }
-
-   // The hostile peer learns a real client's connect request first: a
-   // player named "hostile" connects to its decoy.
-   ::testing::AssertionResult teachHostile(proctest::Running& hostile, const std::string& folder)
-   {
-      if (!hostile.waitFor("DECOY ", 20000) || !hostile.waitFor("\n", 20000))
-         return ::testing::AssertionFailure() << hostile.out() << hostile.err();
-      std::string decoyPort = proctest::lastLine(hostile.out(), "DECOY ").substr(6);
-      proctest::Running decoy;
-      if (!decoy.start(folder, {"player.cs", decoyPort, "hostile"}))
-         return ::testing::AssertionFailure() << "the decoy's player did not start";
-      bool learned = hostile.waitFor("LEARNED ", 20000);
-      proctest::Result decoyed = decoy.finish(learned ? 0 : 20000);
-      if (!learned)
-         return ::testing::AssertionFailure() << "decoy port [" << decoyPort << "]\n"
-                                              << hostile.out() << hostile.err() << decoyed.out << decoyed.err;
-      return ::testing::AssertionSuccess();
-   }
-
-   // Every player played to the game's close, missing few ticks in a row,
-   // and left as it meant to.
-   void expectPlayedToTheEnd(const proctest::Result& host, const std::vector<proctest::Result>& players,
-                             const std::vector<std::string>& names, const std::string& summary)
-   {
-      const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
-      ASSERT_GT(closing, 0) << host.out;
-      for (size_t i = 0; i < players.size(); i++)
-      {
-         SCOPED_TRACE(names[i]);
-         const proctest::Result& player = players[i];
-         std::vector<long> ticks = ticksSeen(player.out);
-         ASSERT_FALSE(ticks.empty()) << player.out;
-         EXPECT_GE(ticks.back(), closing - 10) << player.out;
-         long gap = 0;
-         for (size_t t = 1; t < ticks.size(); t++)
-            gap = std::max(gap, ticks[t] - ticks[t - 1]);
-         EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
-         EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
-         EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
-         EXPECT_EQ(1u, linesWith(host.out, "DROP " + names[i] + " [Bye]")) << host.out;
-      }
-   }
 }
 
 
@@ -251,7 +185,12 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    const std::string port = std::to_string(nettest::freeUdpPort());
 
    proctest::Running server, one, two;
-   ASSERT_TRUE(floodtest::startGameOfTwo(dir.path(), port, "", server, one, two));
+   ASSERT_TRUE(server.start(dir.path(), {"server.cs", port}));
+   ASSERT_TRUE(server.waitFor("UDP initialized on port " + port, 20000)) << server.out();
+   ASSERT_TRUE(one.start(dir.path(), {"player.cs", port, "one"}));
+   ASSERT_TRUE(floodtest::joins(server, one, "one"));
+   ASSERT_TRUE(two.start(dir.path(), {"player.cs", port, "two"}));
+   ASSERT_TRUE(floodtest::joins(server, two, "two"));
    const long before = server.residentKilobytes();
    long peak = before;
 
@@ -262,7 +201,15 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    ASSERT_TRUE(hostile.start(dir.path(), args, "", "/usr/bin/env"));
    if (std::string(flood.args[1]) == "handshakes")
    {
-      ASSERT_TRUE(floodtest::teachHostile(hostile, dir.path()));
+      // The hostile peer learns a real client's connect request first.
+      ASSERT_TRUE(hostile.waitFor("DECOY ", 20000) && hostile.waitFor("\n", 20000)) << hostile.out() << hostile.err();
+      std::string decoyPort = proctest::lastLine(hostile.out(), "DECOY ").substr(6);
+      proctest::Running decoy;
+      ASSERT_TRUE(decoy.start(dir.path(), {"player.cs", decoyPort, "hostile"}));
+      bool learned = hostile.waitFor("LEARNED ", 20000);
+      proctest::Result decoyed = decoy.finish(learned ? 0 : 20000);
+      ASSERT_TRUE(learned) << "decoy port [" << decoyPort << "]\n"
+                           << hostile.out() << hostile.err() << decoyed.out << decoyed.err;
    }
 
    // Until the flood ends or the time is up: the server's size is sampled.
@@ -316,7 +263,24 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
    EXPECT_LE(floodtest::linesWith(host.out, "Got Connect challenge Request from"), 3u + size_t(host.seconds / 5)) << host.out;
 
    // Every player played to the end and left as it meant to.
-   floodtest::expectPlayedToTheEnd(host, players, {"one", "two", "during", "after"}, summary);
+   const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
+   ASSERT_GT(closing, 0) << host.out;
+   const char* names[] = {"one", "two", "during", "after"};
+   for (size_t i = 0; i < players.size(); i++)
+   {
+      SCOPED_TRACE(names[i]);
+      const proctest::Result& player = players[i];
+      std::vector<long> ticks = floodtest::ticksSeen(player.out);
+      ASSERT_FALSE(ticks.empty()) << player.out;
+      EXPECT_GE(ticks.back(), closing - 10) << player.out;
+      long gap = 0;
+      for (size_t t = 1; t < ticks.size(); t++)
+         gap = std::max(gap, ticks[t] - ticks[t - 1]);
+      EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
+      EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
+      EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
+      EXPECT_EQ(1u, floodtest::linesWith(host.out, std::string("DROP ") + names[i] + " [Bye]")) << host.out;
+   }
    EXPECT_TRUE(proctest::hasLine(host.out, "JOIN closer")) << host.out;
    (void)closed;
 }
@@ -325,8 +289,72 @@ INSTANTIATE_TEST_SUITE_P(NetworkFloods, HostileHosts, ::testing::ValuesIn(floodt
 
 namespace downloadfloodtest
 {
+   // Asks for a big file from many connections of one host, or of a few,
+   // while two players play: each file the server sends holds an open file
+   // and the chunks in flight, and a host's requests past its bound wait.
    const char* const kFile = "data/big.ogg";
    const long kFileBytes = 16L * 1024 * 1024;
+
+   // Starts the server (its mod path "data") at port and two players, "one"
+   // and "two", each joined and ghosted.
+   ::testing::AssertionResult startGameOfTwo(const std::string& folder, const std::string& port,
+                                             proctest::Running& server, proctest::Running& one,
+                                             proctest::Running& two)
+   {
+      if (!server.start(folder, {"server.cs", port}) || !server.waitFor("UDP initialized on port " + port, 20000))
+         return ::testing::AssertionFailure() << server.out();
+      // One after the other: the server's lines are read in order.
+      if (!one.start(folder, {"player.cs", port, "one"}))
+         return ::testing::AssertionFailure() << "one did not start";
+      ::testing::AssertionResult joined = floodtest::joins(server, one, "one");
+      if (!joined)
+         return joined;
+      if (!two.start(folder, {"player.cs", port, "two"}))
+         return ::testing::AssertionFailure() << "two did not start";
+      return floodtest::joins(server, two, "two");
+   }
+
+   // The hostile peer learns a real client's connect request first: a
+   // player named "hostile" connects to its decoy.
+   ::testing::AssertionResult teachHostile(proctest::Running& hostile, const std::string& folder)
+   {
+      if (!hostile.waitFor("DECOY ", 20000) || !hostile.waitFor("\n", 20000))
+         return ::testing::AssertionFailure() << hostile.out() << hostile.err();
+      std::string decoyPort = proctest::lastLine(hostile.out(), "DECOY ").substr(6);
+      proctest::Running decoy;
+      if (!decoy.start(folder, {"player.cs", decoyPort, "hostile"}))
+         return ::testing::AssertionFailure() << "the decoy's player did not start";
+      bool learned = hostile.waitFor("LEARNED ", 20000);
+      proctest::Result decoyed = decoy.finish(learned ? 0 : 20000);
+      if (!learned)
+         return ::testing::AssertionFailure() << "decoy port [" << decoyPort << "]\n"
+                                              << hostile.out() << hostile.err() << decoyed.out << decoyed.err;
+      return ::testing::AssertionSuccess();
+   }
+
+   // Every player played to the game's close, missing few ticks in a row,
+   // and left as it meant to.
+   void expectPlayedToTheEnd(const proctest::Result& host, const std::vector<proctest::Result>& players,
+                             const std::vector<std::string>& names, const std::string& summary)
+   {
+      const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
+      ASSERT_GT(closing, 0) << host.out;
+      for (size_t i = 0; i < players.size(); i++)
+      {
+         SCOPED_TRACE(names[i]);
+         const proctest::Result& player = players[i];
+         std::vector<long> ticks = floodtest::ticksSeen(player.out);
+         ASSERT_FALSE(ticks.empty()) << player.out;
+         EXPECT_GE(ticks.back(), closing - 10) << player.out;
+         long gap = 0;
+         for (size_t t = 1; t < ticks.size(); t++)
+            gap = std::max(gap, ticks[t] - ticks[t - 1]);
+         EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
+         EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
+         EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
+         EXPECT_EQ(1u, floodtest::linesWith(host.out, "DROP " + names[i] + " [Bye]")) << host.out;
+      }
+   }
 
    struct Flood
    {
@@ -339,7 +367,8 @@ namespace downloadfloodtest
 
    // 16 connections of each address, each asking once for a 16 MB file and
    // taking it as fast as the server sends it. The server sends one host 4
-   // files at once, and all hosts 128 (6 in the second form).
+   // files at once, and all hosts 128 (6 in the second form); the other
+   // requests wait.
    const Flood kFloods[] = {
       {"OneHostSixteenConnectionsEachAskingForABigFile", 1, true, "", 4},
       {"FourHostsPastTheBoundInAll", 4, true, "$pref::Net::MaxFileTransfers = 6;\n", 6},
@@ -383,20 +412,6 @@ namespace downloadfloodtest
          (*bits)++;
       return true;
    }
-
-   // The program's open files whose path ends in name.
-   long openFiles(const proctest::Running& program, const std::string& name)
-   {
-      long count = 0;
-      std::error_code ec;
-      std::filesystem::path fds = "/proc/" + std::to_string(program.pid()) + "/fd";
-      for (const auto& entry : std::filesystem::directory_iterator(fds, ec))
-      {
-         std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-         count += !ec && target.size() >= name.size() && target.compare(target.size() - name.size(), name.size(), name) == 0;
-      }
-      return count;
-   }
 }
 
 class HostileDownloads : public ::testing::TestWithParam<downloadfloodtest::Flood>
@@ -407,12 +422,13 @@ class HostileDownloads : public ::testing::TestWithParam<downloadfloodtest::Floo
 // while two players play. Each file the server sends holds an open file and
 // the chunks in flight, so the server grows by less than 64 MB (the whole
 // file read at each request took 16 MB a connection); it holds at most 4
-// such files for one host and its bound in all, and the players play on.
+// such files for one host and its bound in all (the other requests wait),
+// and the players play on.
 TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
 {
    const downloadfloodtest::Flood& flood = GetParam();
    testutil::ScopedTempDir dir;
-   testutil::writeFile("server.cs", std::string(flood.serverPrefs) + floodtest::kFloodedServer);
+   testutil::writeFile("server.cs", std::string(flood.serverPrefs) + "setModPaths(\"data\");\n" + floodtest::kFloodedServer);
    testutil::writeFile("player.cs", floodtest::kPlayer);
    // A sparse file: cheap to make, and read as zeros.
    std::filesystem::create_directories("data");
@@ -425,7 +441,7 @@ TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
    const std::string port = std::to_string(nettest::freeUdpPort());
 
    proctest::Running server, one, two;
-   ASSERT_TRUE(floodtest::startGameOfTwo(dir.path(), port, "data", server, one, two));
+   ASSERT_TRUE(downloadfloodtest::startGameOfTwo(dir.path(), port, server, one, two));
    const long before = server.residentKilobytes();
    long peak = before, mostOpen = 0;
 
@@ -436,14 +452,14 @@ TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
                               "--connections", "16", "--seconds", "12", "--file", flood.ask ? downloadfloodtest::kFile : "",
                               "--event-id", std::to_string(eventId), "--event-bits", std::to_string(eventBits)},
                              "", "/usr/bin/env"));
-   ASSERT_TRUE(floodtest::teachHostile(hostile, dir.path()));
+   ASSERT_TRUE(downloadfloodtest::teachHostile(hostile, dir.path()));
    bool done = false;
    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
    while (!done && std::chrono::steady_clock::now() < end)
    {
       done = hostile.waitFor("HOSTILE ", 20);
       peak = std::max(peak, server.residentKilobytes());
-      mostOpen = std::max(mostOpen, downloadfloodtest::openFiles(server, "/big.ogg"));
+      mostOpen = std::max(mostOpen, long(proctest::openFilePositions(server.pid(), "/big.ogg").size()));
    }
    proctest::Result flooded = hostile.finish(20000);
    ASSERT_TRUE(done) << flooded.out << flooded.err;
@@ -472,7 +488,7 @@ TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
       EXPECT_TRUE(proctest::hasLine(host.out, std::string("Sending file '") + downloadfloodtest::kFile + "'.")) << host.out;
    }
    EXPECT_LT(peak - before, 64 * 1024) << "kB grown: " << peak - before << "; " << summary;
-   floodtest::expectPlayedToTheEnd(host, players, {"one", "two"}, summary);
+   downloadfloodtest::expectPlayedToTheEnd(host, players, {"one", "two"}, summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkFloods, HostileDownloads, ::testing::ValuesIn(downloadfloodtest::kFloods),

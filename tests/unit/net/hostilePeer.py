@@ -13,12 +13,12 @@ given time in one of these ways, and prints one "HOSTILE ..." summary line:
               packet acknowledging nothing (once), or one data packet that
               acknowledges the server's first one, as a client does (ack)
   challenges  challenge requests only, from one port, as fast as it can
-  bytes       one-byte datagrams of every type byte, then every handshake
-              type and the query types at every length up to 48 bytes
   files       --connections connections from each of --hosts addresses,
               one handshake at a time per address; each asks once for
               --file (unless --file is empty), then acknowledges every
               packet the server sends, as a client that takes the file does
+  bytes       one-byte datagrams of every type byte, then every handshake
+              type and the query types at every length up to 48 bytes
 """
 import argparse
 import collections
@@ -96,32 +96,6 @@ class Attempt:
         self.state = "challenge"
 
 
-def arrivals(selector, seconds):
-    """(the key's data, the datagram) for each socket with one waiting."""
-    for key, _ in selector.select(seconds):
-        try:
-            data = key.fileobj.recv(4096)
-        except OSError:
-            continue
-        if data:
-            yield key.data, data
-
-
-def handshake_step(attempt, data, server, tail):
-    """Answers the server's challenge with the connect request; "refused"
-    or "accepted" when the server says so, else None."""
-    kind = data[0]
-    if kind == CHALLENGE_RESPONSE and attempt.state == "challenge" and len(data) >= 21:
-        attempt.state = "request"
-        # The sequence and the digest, as the challenge gave them.
-        attempt.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
-    elif kind == REFUSAL and attempt.state in ("challenge", "request"):
-        return "refused"
-    elif kind == ACCEPTANCE and attempt.state == "request":
-        return "accepted"
-    return None
-
-
 def handshakes(args, server, tail):
     selector = selectors.DefaultSelector()
     hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
@@ -161,12 +135,22 @@ def handshakes(args, server, tail):
             next_start = next_start + interval if interval else now
             if interval and next_start < now - 1.0:
                 next_start = now
-        for attempt, data in arrivals(selector, 0.002):
+        for key, _ in selector.select(0.002):
+            attempt = key.data
+            try:
+                data = attempt.sock.recv(4096)
+            except OSError:
+                continue
+            if not data:
+                continue
             kind = data[0]
-            step = handshake_step(attempt, data, server, tail)
-            if step == "refused":
+            if kind == CHALLENGE_RESPONSE and attempt.state == "challenge" and len(data) >= 21:
+                attempt.state = "request"
+                # The sequence and the digest, as the challenge gave them.
+                attempt.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+            elif kind == REFUSAL and attempt.state in ("challenge", "request"):
                 finish(attempt, "refused", False)
-            elif step == "accepted":
+            elif kind == ACCEPTANCE and attempt.state == "request":
                 if args.data == "once":
                     attempt.sock.sendto(data_packet(attempt.sequence, 1, None), server)
                 if args.data == "ack":
@@ -183,6 +167,54 @@ def handshakes(args, server, tail):
             finish(attempt, "unanswered" if attempt.state != "answer" else "accepted", True)
     say("HOSTILE handshakes %d accepted %d refused %d unanswered %d" %
         (started, counts["accepted"], counts["refused"], counts["unanswered"]))
+
+
+def challenges(args, server):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.setblocking(False)
+    sent = 0
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        for _ in range(200):
+            try:
+                sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(random.getrandbits(32)), server)
+                sent += 1
+            except OSError:
+                time.sleep(0.001)
+        try:
+            while sock.recv(4096):
+                pass
+        except OSError:
+            pass
+    say("HOSTILE challenges %d" % sent)
+
+
+def byte_sweep(args, server):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.setblocking(False)
+    rng = random.Random(7)
+    datagrams = [bytes([kind]) for kind in range(256)]
+    for kind in list(range(0, 24, 2)) + [CHALLENGE_REQUEST, CHALLENGE_RESPONSE, CONNECT_REQUEST, REFUSAL,
+                                         ACCEPTANCE, 38, 1, 3]:
+        for length in range(2, 49):
+            datagrams.append(bytes([kind]) + bytes(rng.getrandbits(8) for _ in range(length - 1)))
+    sent = 0
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        for datagram in datagrams:
+            try:
+                sock.sendto(datagram, server)
+                sent += 1
+            except OSError:
+                time.sleep(0.001)
+        try:
+            while sock.recv(4096):
+                pass
+        except OSError:
+            pass
+    say("HOSTILE datagrams %d" % sent)
 
 
 class Peer(Attempt):
@@ -236,6 +268,7 @@ def file_request(peer, args):
 
 def files(args, server, tail):
     selector = selectors.DefaultSelector()
+    rng = random.Random(11)
     hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
     waiting = {host: args.connections for host in hosts}
     peers = []
@@ -249,18 +282,29 @@ def files(args, server, tail):
                 sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
                 sock.bind((host, 0))
                 sock.setblocking(False)
-                peer = Peer(sock, random.getrandbits(31), now + 2.0)
+                peer = Peer(sock, rng.getrandbits(31), now + 2.0)
                 sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(peer.sequence), server)
                 selector.register(sock, selectors.EVENT_READ, (peer, host))
                 busy[host] = peer
-        for (peer, host), data in arrivals(selector, 0.005):
-            step = handshake_step(peer, data, server, tail)
-            if step == "refused":
+        for key, _ in selector.select(0.005):
+            peer, host = key.data
+            try:
+                data = peer.sock.recv(4096)
+            except OSError:
+                continue
+            if not data:
+                continue
+            kind = data[0]
+            if kind == CHALLENGE_RESPONSE and peer.state == "challenge" and len(data) >= 21:
+                peer.state = "request"
+                # The sequence and the digest, as the challenge gave them.
+                peer.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+            elif kind == REFUSAL and peer.state in ("challenge", "request"):
                 counts["refused"] += 1
                 peer.deadline = 0.0
-            elif step == "accepted":
+            elif kind == ACCEPTANCE and peer.state == "request":
                 peer.state = "accepted"
-            elif data[0] & 1 and peer.state in ("accepted", "asking"):
+            elif kind & 1 and peer.state in ("accepted", "asking"):
                 packet = peer.take(data)
                 if packet is None:
                     continue
@@ -292,54 +336,6 @@ def files(args, server, tail):
         (counts["accepted"], counts["asked"], counts["refused"], sum(p.received for p in peers)))
 
 
-def challenges(args, server):
-    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.2", 0))
-    sock.setblocking(False)
-    sent = 0
-    end = time.monotonic() + args.seconds
-    while time.monotonic() < end:
-        for _ in range(200):
-            try:
-                sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(random.getrandbits(32)), server)
-                sent += 1
-            except OSError:
-                time.sleep(0.001)
-        try:
-            while sock.recv(4096):
-                pass
-        except OSError:
-            pass
-    say("HOSTILE challenges %d" % sent)
-
-
-def byte_sweep(args, server):
-    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.2", 0))
-    sock.setblocking(False)
-    rng = random.Random(7)
-    datagrams = [bytes([kind]) for kind in range(256)]
-    for kind in list(range(0, 24, 2)) + [CHALLENGE_REQUEST, CHALLENGE_RESPONSE, CONNECT_REQUEST, REFUSAL,
-                                         ACCEPTANCE, 38, 1, 3]:
-        for length in range(2, 49):
-            datagrams.append(bytes([kind]) + bytes(rng.getrandbits(8) for _ in range(length - 1)))
-    sent = 0
-    end = time.monotonic() + args.seconds
-    while time.monotonic() < end:
-        for datagram in datagrams:
-            try:
-                sock.sendto(datagram, server)
-                sent += 1
-            except OSError:
-                time.sleep(0.001)
-        try:
-            while sock.recv(4096):
-                pass
-        except OSError:
-            pass
-    say("HOSTILE datagrams %d" % sent)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server-port", type=int, required=True)
@@ -356,16 +352,20 @@ def main():
     parser.add_argument("--event-bits", type=int, default=0, help="files: bits of an event class id")
     args = parser.parse_args()
     server = ("127.0.0.1", args.server_port)
-    random.seed(11)
-    if args.mode in ("handshakes", "files"):
+    if args.mode == "files":
         tail = learn(30.0)
         if tail is None:
             say("HOSTILE no client came to the decoy")
             return 1
-        if args.mode == "files":
-            files(args, server, tail)
-        else:
-            handshakes(args, server, tail)
+        files(args, server, tail)
+        return 0
+    random.seed(11)
+    if args.mode == "handshakes":
+        tail = learn(30.0)
+        if tail is None:
+            say("HOSTILE no client came to the decoy")
+            return 1
+        handshakes(args, server, tail)
     elif args.mode == "challenges":
         challenges(args, server)
     else:
