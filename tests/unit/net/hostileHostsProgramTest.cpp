@@ -420,8 +420,9 @@ class HostileDownloads : public ::testing::TestWithParam<downloadfloodtest::Floo
 
 // Connections of one host (or of a few) each ask once for a 16 MB file
 // while two players play. Each file the server sends holds an open file and
-// the chunks in flight, so the server grows by less than 64 MB (the whole
-// file read at each request took 16 MB a connection); it holds at most 4
+// the chunks in flight, so the server grows by less than 64 MB for each
+// host (the whole file read at each request took 16 MB a connection, 256 MB
+// a host); it holds at most 4
 // such files for one host and its bound in all (the other requests wait),
 // and the players play on.
 TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
@@ -487,7 +488,9 @@ TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
       EXPECT_GE(mostOpen, 1) << summary << "\n" << host.out;
       EXPECT_TRUE(proctest::hasLine(host.out, std::string("Sending file '") + downloadfloodtest::kFile + "'.")) << host.out;
    }
-   EXPECT_LT(peak - before, 64 * 1024) << "kB grown: " << peak - before << "; " << summary;
+   // Under 64 MB for each host's 16 connections (its connections alone,
+   // asking nothing, take a few MB, more under the sanitizers).
+   EXPECT_LT(peak - before, 64 * 1024 * flood.hosts) << "kB grown: " << peak - before << "; " << summary;
    downloadfloodtest::expectPlayedToTheEnd(host, players, {"one", "two"}, summary);
 }
 
