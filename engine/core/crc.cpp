@@ -37,8 +37,10 @@ U32 crc32Buffer(const void* data, U32 size, U32 crc)
    return crc;
 }
 
-U32 crc32Stream(Stream* stream, U32 crc)
+U32 crc32Stream(Stream* stream, U32 crc, bool* complete)
 {
+   if (complete)
+      *complete = false;
    if (!stream)
       return crc;
    U8 piece[4096];
@@ -52,6 +54,8 @@ U32 crc32Stream(Stream* stream, U32 crc)
       crc = crc32Buffer(piece, n, crc);
       left -= n;
    }
+   if (complete)
+      *complete = left == 0 && stream->getStatus() != Stream::StreamIOError;
    stream->seek(0);
    return crc;
 }

@@ -12,5 +12,6 @@ static const U32 kCrc32Start = 0xFFFFFFFFu;
 // Folds size bytes of data into crc.
 U32 crc32Buffer(const void* data, U32 size, U32 crc);
 // Folds the whole stream into crc, read from position 0 in 4096-byte pieces;
-// the stream is left at position 0. A failed read ends the fold there.
-U32 crc32Stream(Stream* stream, U32 crc);
+// the stream is left at position 0. A failed read ends the fold there; then
+// *complete (when given) is false.
+U32 crc32Stream(Stream* stream, U32 crc, bool* complete = nullptr);

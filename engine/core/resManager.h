@@ -218,7 +218,7 @@ public:
    // ---- streams
    Stream* openFile(const char* path);
    Stream* loadStream(ResourceObject* obj);
-   void disposeStream(Stream* stream);
+   static void disposeStream(Stream* stream);
    // The whole file of obj, followed by a 0 byte, in a V_ALLOC'd buffer the
    // caller frees; *size is its length. Null when it cannot be opened (then
    // *opened is false) or read whole.

@@ -21,6 +21,7 @@
 
 class BitStream;
 class ConnectionStringTable;
+class FileDownloadRequestEvent;
 class NetObject;
 class Stream;
 struct GhostSlot;
@@ -73,6 +74,11 @@ public:
       ChunksInFlight = 32,
       FileChunkSize = 63,
       MaxDownloadSize = 16 * 1024 * 1024,
+      // Files a server sends at once to the connections of one host
+      // (pref::Net::MaxFileTransfersPerAddress) and to all
+      // (pref::Net::MaxFileTransfers): each holds an open file.
+      DefaultMaxFileTransfersPerAddress = 4,
+      DefaultMaxFileTransfers = 128,
       // Guaranteed events a connection may hold unsent (pref::Net::
       // MaxQueuedEvents): room for a full ghost-always list several times
       // over, and for the bursts a game queues at once.
@@ -302,6 +308,11 @@ public:
    void requestNextFile();
    bool sendFile(const char* path);
    void sendNextChunk();
+   // A client's request for files: served at once while its host, and the
+   // server in all, have fewer files in transfer than the bounds allow;
+   // else it waits on the connection (a newer one in its place) until a
+   // transfer ends and there is room for it.
+   void takeFileRequest(FileDownloadRequestEvent* request);
    void receiveChunk(const U8* data, U32 length);
    void onFileSize(U32 size, U32 crc);
    U32 countMissingFiles() const { return mMissingFiles.size(); }
@@ -376,6 +387,10 @@ protected:
    void makeSlotClean(GhostSlot* slot);
    void clearReceivedGhosts();
    void clearFileTransfer();
+   void closeSendStream();
+   bool hasFileTransferRoom() const;
+   // Serves the waiting requests that have room now, in connection order.
+   static void serveWaitingFileRequests();
    void readRateBlocks(BitStream* stream);
    // Charges a guaranteed event that arrived from a client (bits long) to
    // the client's host; false once the host passed its bounds.
@@ -471,10 +486,13 @@ protected:
    U32 mFileCrc = 0;
    U32 mRequestedCount = 0;
    bool mFileAnnounced = false;
-   // Server side.
-   U8* mSendBuffer = nullptr;
+   // Server side: the open stream of the file in transfer, its size and
+   // the bytes queued so far.
+   Stream* mSendStream = nullptr;
    U32 mSendFileSize = 0;
    U32 mSendFileQueued = 0;
+   // The request that waits for room (one reference held), or null.
+   FileDownloadRequestEvent* mWaitingFileRequest = nullptr;
 
 private:
    bool mInList = false;

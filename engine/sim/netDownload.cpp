@@ -8,6 +8,7 @@
 #include "sim/netConnection.h"
 
 #include "console/console.h"
+#include "console/hostLedger.h"
 #include "core/bitStream.h"
 #include "core/crc.h"
 #include "core/fileStream.h"
@@ -127,7 +128,9 @@ public:
       for (U32 i = 0; i < mCount && stream->isValid(); i++)
          stream->readPString(mNames[i]);
    }
-   void handle(NetConnection* connection) override
+   void handle(NetConnection* connection) override { connection->takeFileRequest(this); }
+   // Sends the first of the names the server has.
+   void serve(NetConnection* connection)
    {
       for (U32 i = 0; i < mCount; i++)
          if (connection->sendFile(mNames[i]))
@@ -308,6 +311,141 @@ void NetConnection::receiveChunk(const U8* data, U32 length)
 
 // ---------------------------------------------------------------------------
 // Server side
+//
+// A file in transfer is read from its open stream a chunk at a time, as the
+// chunks before it are delivered: what a transfer holds is its stream and
+// its chunks in flight, whatever the file's size. Open streams are bounded
+// per host (across all its connections) and in all; a request past either
+// bound waits on its connection until a transfer ends and leaves room.
+
+namespace
+{
+   // The check values of files sent lately, by the name asked for and the
+   // file's size and times: a file asked for again and again is read
+   // through once, not at every request.
+   struct CheckValue
+   {
+      char path[256];
+      U32 size;
+      U64 created;
+      U64 modified;
+      U32 crc;
+   };
+   enum { CheckValueCount = 32 };
+   CheckValue gCheckValues[CheckValueCount];
+   U32 gNextCheckValue = 0;
+
+   // The check value of the data of object (opened as stream, size bytes),
+   // in the form crc32Buffer gives from kCrc32Start; false when the data
+   // cannot be read through.
+   bool checkValueOf(ResourceObject* object, const char* path, Stream* stream, U32 size, U32* crc)
+   {
+      // A zip entry's stream checks the archive's value as it is read.
+      if (object->isZipEntry())
+      {
+         *crc = ~object->zipCrc;
+         return true;
+      }
+      U64 created = 0, modified = 0;
+      bool timed = object->readFileTimes(&created, &modified);
+      if (timed)
+         for (const CheckValue& known : gCheckValues)
+            if (known.size == size && known.created == created && known.modified == modified &&
+                strCompareNoCase(known.path, path) == 0)
+            {
+               *crc = known.crc;
+               return true;
+            }
+      bool complete = false;
+      *crc = crc32Stream(stream, kCrc32Start, &complete);
+      if (!complete)
+         return false;
+      if (timed)
+      {
+         CheckValue& slot = gCheckValues[gNextCheckValue];
+         gNextCheckValue = (gNextCheckValue + 1) % CheckValueCount;
+         std::snprintf(slot.path, sizeof(slot.path), "%s", path);
+         slot.size = size;
+         slot.created = created;
+         slot.modified = modified;
+         slot.crc = *crc;
+      }
+      return true;
+   }
+
+   U32 boundFromPref(const char* name, U32 fallback)
+   {
+      S32 value = Con::readIntVariable(name, S32(fallback));
+      return value < 1 ? 1u : U32(value);
+   }
+}
+
+bool NetConnection::hasFileTransferRoom() const
+{
+   if (mSendStream || getLocalPeer())
+      return true;
+   U32 perHost = boundFromPref("$pref::Net::MaxFileTransfersPerAddress", DefaultMaxFileTransfersPerAddress);
+   U32 inAll = boundFromPref("$pref::Net::MaxFileTransfers", DefaultMaxFileTransfers);
+   U32 ofHost = 0, open = 0;
+   for (NetConnection* c = getConnectionList(); c; c = c->getNext())
+      if (c->mSendStream)
+      {
+         open++;
+         if (!c->getLocalPeer() && HostLedger::sameHost(c->remoteAddress(), remoteAddress()))
+            ofHost++;
+      }
+   return ofHost < perHost && open < inAll;
+}
+
+void NetConnection::takeFileRequest(FileDownloadRequestEvent* request)
+{
+   // The newest request is the one the client waits for.
+   if (hasFileTransferRoom())
+   {
+      if (mWaitingFileRequest)
+         mWaitingFileRequest->decRef();
+      mWaitingFileRequest = nullptr;
+      request->serve(this);
+      return;
+   }
+   request->incRef();
+   if (mWaitingFileRequest)
+      mWaitingFileRequest->decRef();
+   else
+   {
+      char address[Sockets::MaxAddressText];
+      Sockets::formatAddress(remoteAddress(), address, sizeof(address));
+      Con::warn("NetConnection::sendFile - %s has as many files in transfer as it may; its request waits.", address);
+   }
+   mWaitingFileRequest = request;
+}
+
+void NetConnection::serveWaitingFileRequests()
+{
+   // A request served here may end its transfer at once (a small file) and
+   // come back here: the outer call goes round again instead.
+   static bool serving = false;
+   static bool again = false;
+   if (serving)
+   {
+      again = true;
+      return;
+   }
+   serving = true;
+   do
+   {
+      again = false;
+      for (NetConnection* c = getConnectionList(); c; c = c->getNext())
+         if (c->mWaitingFileRequest && !c->isRemoved() && c->hasFileTransferRoom())
+         {
+            FileDownloadRequestEvent* request = c->mWaitingFileRequest;
+            c->mWaitingFileRequest = nullptr;
+            request->serve(c);
+            request->decRef();
+         }
+   } while (again);
+   serving = false;
+}
 
 bool NetConnection::sendFile(const char* path)
 {
@@ -318,58 +456,65 @@ bool NetConnection::sendFile(const char* path)
    }
    // Another request while a file is in transfer replaces nothing: the
    // file in transfer goes on.
-   if (mSendBuffer)
+   if (mSendStream)
       return true;
-   U8* buffer = nullptr;
-   U32 size = 0;
+   ResourceObject* object = nullptr;
    if (isTransferableFileName(path) && isBelowModPath(path) && gResourceManager)
-      if (ResourceObject* object = gResourceManager->locate(path))
-      {
-         char* bytes = gResourceManager->readWholeFile(object, &size);
-         if (bytes && size <= MaxDownloadSize)
-            buffer = reinterpret_cast<U8*>(bytes);
-         else
-            V_FREE(bytes);
-      }
-   if (!buffer)
+      object = gResourceManager->locate(path);
+   Stream* stream = object ? gResourceManager->loadStream(object) : nullptr;
+   U32 size = stream ? stream->length() : 0;
+   U32 crc = 0;
+   if (!stream || size > MaxDownloadSize || !checkValueOf(object, path, stream, size, &crc))
    {
+      ResourceManager::disposeStream(stream);
       Con::print("No such file '%s'.", path);
       queueEvent(V_NEW FileChunkEvent(nullptr, 0));
       return false;
    }
    Con::print("Sending file '%s'.", path);
-   mSendBuffer = buffer;
+   mSendStream = stream;
    mSendFileSize = size;
    mSendFileQueued = 0;
-   sendGhostMessage(FileSize, size, 0, crc32Buffer(buffer, size, kCrc32Start));
-   for (U32 i = 0; i < ChunksInFlight; i++)
+   sendGhostMessage(FileSize, size, 0, crc);
+   for (U32 i = 0; i < ChunksInFlight && mSendStream; i++)
       sendNextChunk();
    return true;
 }
 
 void NetConnection::sendNextChunk()
 {
-   if (!mSendBuffer)
+   if (!mSendStream)
       return;
-   if (mSendFileQueued >= mSendFileSize)
-   {
-      V_FREE(mSendBuffer);
-      mSendBuffer = nullptr;
-      mSendFileSize = mSendFileQueued = 0;
-      return;
-   }
    U32 length = mSendFileSize - mSendFileQueued;
    if (length > FileChunkSize)
       length = FileChunkSize;
-   queueEvent(V_NEW FileChunkEvent(mSendBuffer + mSendFileQueued, length));
+   U8 chunk[FileChunkSize];
+   if (length && (!mSendStream->readBytes(length, chunk) || mSendStream->getStatus() == Stream::StreamIOError))
+   {
+      // The file changed or proved damaged while it was sent: the client
+      // drops it, and hears that no more of its request comes.
+      Con::error("NetConnection::sendNextChunk - the file in transfer could not be read; it is not sent.");
+      closeSendStream();
+      queueEvent(V_NEW FileChunkEvent(nullptr, 0));
+      sendGhostMessage(RequestNextFile, 0, 0);
+      return;
+   }
+   if (length)
+      queueEvent(V_NEW FileChunkEvent(chunk, length));
    mSendFileQueued += length;
    // The whole file is queued: a new request may start the next one.
    if (mSendFileQueued >= mSendFileSize)
-   {
-      V_FREE(mSendBuffer);
-      mSendBuffer = nullptr;
-      mSendFileSize = mSendFileQueued = 0;
-   }
+      closeSendStream();
+}
+
+void NetConnection::closeSendStream()
+{
+   if (!mSendStream)
+      return;
+   ResourceManager::disposeStream(mSendStream);
+   mSendStream = nullptr;
+   mSendFileSize = mSendFileQueued = 0;
+   serveWaitingFileRequests();
 }
 
 void NetConnection::clearFileTransfer()
@@ -382,7 +527,10 @@ void NetConnection::clearFileTransfer()
    mFileBuffer = nullptr;
    mFileExpected = mFileReceived = 0;
    mFileAnnounced = false;
-   V_FREE(mSendBuffer);
-   mSendBuffer = nullptr;
-   mSendFileSize = mSendFileQueued = 0;
+   // A waiting request goes first: the transfer closed below makes room
+   // for others, not for this connection.
+   if (mWaitingFileRequest)
+      mWaitingFileRequest->decRef();
+   mWaitingFileRequest = nullptr;
+   closeSendStream();
 }

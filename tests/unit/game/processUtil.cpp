@@ -7,6 +7,7 @@
 #include <thread>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <fcntl.h>
 #include <poll.h>
@@ -127,6 +128,28 @@ namespace proctest
          if (line.rfind("VmRSS:", 0) == 0)
             return std::atol(line.c_str() + 6);
       return 0;
+   }
+
+   std::vector<long> openFilePositions(pid_t pid, const std::string& ending)
+   {
+      std::vector<long> positions;
+      std::error_code ec;
+      const std::string proc = "/proc/" + std::to_string(pid);
+      for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ec))
+      {
+         std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+         if (ec || target.size() < ending.size() ||
+             target.compare(target.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+         std::ifstream info(proc + "/fdinfo/" + entry.path().filename().string());
+         std::string line;
+         long position = 0;
+         while (std::getline(info, line))
+            if (line.rfind("pos:", 0) == 0)
+               position = std::atol(line.c_str() + 4);
+         positions.push_back(position);
+      }
+      return positions;
    }
 
    bool Running::readSome(int waitMs)

@@ -51,6 +51,8 @@ namespace proctest
       const std::string& err() const { return mResult.err; }
       // The running program's resident size now (0 once it ended).
       long residentKilobytes() const;
+      // The running program's process id (0 or less once it ended).
+      pid_t pid() const { return mChild; }
 
    private:
       // One poll of both outputs for up to waitMs; false once both closed.
@@ -62,6 +64,10 @@ namespace proctest
       Result mResult;
       std::chrono::steady_clock::time_point mStart;
    };
+
+   // The read positions of the files a process (by id) holds open whose
+   // paths end in ending; empty when it holds none.
+   std::vector<long> openFilePositions(pid_t pid, const std::string& ending);
 
    // The lines of a text (without line ends; "\r\n" or "\n").
    std::vector<std::string> lines(const std::string& text);

@@ -2,11 +2,15 @@
 // and their refusal reasons, the join password, connect arguments, drops
 // with a reason, and the script callbacks of each step.
 #include "unit/console/simTestUtil.h"
+#include "unit/core/resourceFixture.h"
+#include "unit/game/processUtil.h"
 #include "unit/net/ghostTestUtil.h"
 #include "unit/net/netConnectionTestUtil.h"
 #include "unit/net/netTestUtil.h"
 #include "unit/net/serverProcess.h"
 
+#include "core/fileStream.h"
+#include "core/zipSubStream.h"
 #include "game/gameConnection.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +435,211 @@ TEST_F(GameConnections, TwoProcessesGhostAHundredObjectsAndFetchMissingFiles)
    EXPECT_EQ("7,x|0", server.finish());
    std::error_code ec;
    for (const std::string& made : {serverFolder, clientFolder, refusingFolder})
+      std::filesystem::remove_all(made, ec);
+}
+
+namespace
+{
+   // The read position of a process's open file whose path ends in name;
+   // -1 when it holds none open.
+   long openFilePosition(pid_t pid, const std::string& name)
+   {
+      std::vector<long> positions = proctest::openFilePositions(pid, name);
+      return positions.empty() ? -1 : positions[0];
+   }
+
+   // The server of the big-file tests (in its child process): a ghost-always
+   // object that needs gndata/big.dat, ghosted to every client.
+   void setUpBigFileServer(const std::string& folder)
+   {
+      if (chdir(folder.c_str()) != 0)
+         _exit(3);
+      ResourceManager::create();
+      gResourceManager->setModPaths("gndata");
+      GhostTestObject* always = new GhostTestObject;
+      always->mFile = "gndata/big.dat";
+      always->makeAlways();
+      always->addToSim();
+      Con::evalString("function GameConnection::onConnect(%this) { %this.activateGhosting(); }");
+   }
+
+   // Where the server keeps the file a client asks for: on disk, or in the
+   // archive named after the mod path, stored or deflated.
+   struct BigFilePlace
+   {
+      const char* name;
+      const char* openFile;   // the file the server reads it from
+      const char* zipMethod;  // Python's zipfile constant; null: a plain file
+   };
+   const BigFilePlace kBigFilePlaces[] = {
+      {"plain file", "/gndata/big.dat", nullptr},
+      {"stored archive entry", "/gndata.zip", "ZIP_STORED"},
+      {"deflated archive entry", "/gndata.zip", "ZIP_DEFLATED"},
+   };
+}
+
+// A file far larger than the chunks in flight reaches a client that lacks
+// it, byte for byte, through the ghost-always object that needs it, from a
+// plain file or an archive entry. The server reads it as the client takes
+// it: its read position never runs more than the chunks in flight and its
+// read buffers ahead of what the client has, and the file is closed once it
+// is sent, when the client leaves halfway, or when it shrinks halfway.
+TEST_F(GameConnections, ABigFileIsReadAsTheClientTakesIt)
+{
+   // About two seconds each at the test's packet rate.
+   const U32 kBigFileSize = 128 * 1024;
+   const std::string bytes = seededFileBytes(kBigFileSize, 9);
+   const long kMostAhead = NetConnection::ChunksInFlight * NetConnection::FileChunkSize + FileStream::BufferSize +
+                           ZipSubRStream::InputBufferSize + 1024;
+   WorkingFolder folder;
+   simtest::ScopedResourceManager resources;
+   contest::CapturedOutput output;
+   std::vector<std::string> made;
+   for (const BigFilePlace& place : kBigFilePlaces)
+   {
+      SCOPED_TRACE(place.name);
+      std::string serverFolder = makeFolder(), clientFolder = makeFolder(), leavingFolder = makeFolder(),
+                  shrinkingFolder = makeFolder();
+      ASSERT_FALSE(serverFolder.empty() || clientFolder.empty() || leavingFolder.empty() || shrinkingFolder.empty());
+      made.insert(made.end(), {serverFolder, clientFolder, leavingFolder, shrinkingFolder});
+      std::filesystem::create_directories(serverFolder + "/gndata");
+      testutil::writeFile(serverFolder + "/gndata/big.dat", bytes);
+      if (place.zipMethod)
+      {
+         std::filesystem::current_path(serverFolder);
+         ASSERT_TRUE(restest::runPython(std::string("import os, zipfile\n"
+                                                    "with zipfile.ZipFile('gndata.zip', 'w', zipfile.") +
+                                        place.zipMethod + ") as z:\n"
+                                        "    z.write('gndata/big.dat', 'big.dat')\n"
+                                        "os.remove('gndata/big.dat')\n"));
+      }
+      ServerProcess server(
+         [&] { setUpBigFileServer(serverFolder); },
+         [] { return std::string(); });
+      ASSERT_NE(0, server.port());
+
+      // A client in a folder that lacks the file joins (one at a time: all
+      // of them use this process's port).
+      auto join = [&](const std::string& clientFolder) {
+         std::filesystem::current_path(clientFolder);
+         gResourceManager->forget("gndata/big.dat");
+         Con::evalString("$gnReceived = 0; $gnError = \"\";");
+         GameConnection* joining = new GameConnection;
+         joining->addToSim();
+         joining->connect(loopbackAddress(server.port()).c_str());
+         return SimObjectPtr<GameConnection>(joining);
+      };
+      Con::evalString("function onFileChunkReceived(%name, %received, %expected) { $gnReceived = %received; }"
+                      "function GameConnection::onConnectionError(%this, %text) { $gnError = %text; }");
+      SimObjectPtr<GameConnection> client = join(clientFolder);
+      long mostAhead = -1;
+      bool done = stepUntil([&] {
+         long received = Con::readIntVariable("gnReceived");
+         long position = openFilePosition(server.pid(), place.openFile);
+         // From the first chunk on: the check value was read before it.
+         if (received > 0 && position >= 0)
+            mostAhead = std::max(mostAhead, position - received);
+         return client && client->resolveGhost(4095) != nullptr;
+      });
+      ASSERT_TRUE(done) << "received " << Con::readIntVariable("gnReceived") << "; " << Con::readVariable("gnError");
+      EXPECT_EQ(bytes, readAll(clientFolder + "/gndata/big.dat"));
+      EXPECT_GE(mostAhead, 0) << "the server never read the file as it was sent";
+      EXPECT_LE(mostAhead, kMostAhead);
+      EXPECT_TRUE(stepUntil([&] { return openFilePosition(server.pid(), place.openFile) < 0; }));
+      std::printf("%s: the server read at most %ld bytes ahead of the client\n", place.name, mostAhead);
+
+      // A client that leaves halfway.
+      Con::evalFormatted("%d.delete(\"Bye\");", S32(client->getId()));
+      SimObjectPtr<GameConnection> leaving = join(leavingFolder);
+      ASSERT_TRUE(stepUntil([&] {
+         return Con::readIntVariable("gnReceived") > 0 && openFilePosition(server.pid(), place.openFile) >= 0;
+      }));
+      ASSERT_TRUE(leaving.get());
+      Con::evalFormatted("%d.delete(\"Bye\");", S32(leaving->getId()));
+      EXPECT_TRUE(stepUntil([&] { return openFilePosition(server.pid(), place.openFile) < 0; }));
+      EXPECT_FALSE(std::filesystem::exists(leavingFolder + "/gndata/big.dat"));
+      // A file that shrinks on the server halfway is not sent on: the
+      // client saves nothing and reports the load error, and the server
+      // closes the file.
+      if (!place.zipMethod)
+      {
+         SimObjectPtr<GameConnection> shrinking = join(shrinkingFolder);
+         ASSERT_TRUE(stepUntil([&] { return Con::readIntVariable("gnReceived") > 0; }));
+         std::filesystem::resize_file(serverFolder + "/gndata/big.dat", 4096);
+         EXPECT_TRUE(stepUntil([&] { return !std::string(Con::readVariable("gnError")).empty(); }));
+         EXPECT_EQ("Invalid packet.", std::string(Con::readVariable("gnError")));
+         EXPECT_TRUE(stepUntil([&] { return openFilePosition(server.pid(), place.openFile) < 0; }));
+         EXPECT_FALSE(std::filesystem::exists(shrinkingFolder + "/gndata/big.dat"));
+      }
+      std::filesystem::current_path(folder.previous);
+      server.finish();
+   }
+   Con::evalString("$gnReceived = \"\"; $gnError = \"\";");
+   std::error_code ec;
+   for (const std::string& path : made)
+      std::filesystem::remove_all(path, ec);
+}
+
+// Two players of one host lack the same file while the server sends that
+// host one file at a time: the second player's request waits until the
+// first transfer ends, and both get the file whole; the server never holds
+// it open twice.
+TEST_F(GameConnections, AFileRequestPastTheHostsBoundWaitsItsTurn)
+{
+   const std::string bytes = seededFileBytes(128 * 1024, 5);
+   std::string serverFolder = makeFolder(), firstFolder = makeFolder(), secondFolder = makeFolder();
+   ASSERT_FALSE(serverFolder.empty() || firstFolder.empty() || secondFolder.empty());
+   std::filesystem::create_directories(serverFolder + "/gndata");
+   testutil::writeFile(serverFolder + "/gndata/big.dat", bytes);
+   WorkingFolder folder;
+   simtest::ScopedResourceManager resources;
+   contest::CapturedOutput output;
+   ServerProcess server(
+      [&] {
+         Con::writeIntVariable("pref::Net::MaxFileTransfersPerAddress", 1);
+         setUpBigFileServer(serverFolder);
+      },
+      [] { return std::string(); });
+   ASSERT_NE(0, server.port());
+   // The first player, in a process (and so at a port) of its own.
+   ServerProcess first(
+      [&] {
+         if (chdir(firstFolder.c_str()) != 0)
+            _exit(3);
+         ResourceManager::create();
+         GameConnection* joining = new GameConnection;
+         joining->addToSim();
+         joining->connect(loopbackAddress(server.port()).c_str());
+      },
+      [] { return std::string(); });
+   ASSERT_NE(0, first.port());
+   ASSERT_TRUE(stepUntil([&] { return !proctest::openFilePositions(server.pid(), "/gndata/big.dat").empty(); }));
+
+   // The second joins while the first one's file is in transfer.
+   std::filesystem::current_path(secondFolder);
+   Con::evalString("$gnError = \"\";"
+                   "function GameConnection::onConnectionError(%this, %text) { $gnError = %text; }");
+   GameConnection* second = new GameConnection;
+   ASSERT_TRUE(second->addToSim());
+   SimObjectPtr<GameConnection> secondRef(second);
+   second->connect(loopbackAddress(server.port()).c_str());
+   size_t mostOpen = 0;
+   bool done = stepUntil([&] {
+      mostOpen = std::max(mostOpen, proctest::openFilePositions(server.pid(), "/gndata/big.dat").size());
+      return !secondRef || secondRef->resolveGhost(4095) != nullptr;
+   });
+   EXPECT_TRUE(done && secondRef) << Con::readVariable("gnError");
+   EXPECT_EQ(bytes, readAll(firstFolder + "/gndata/big.dat"));
+   EXPECT_EQ(bytes, readAll(secondFolder + "/gndata/big.dat"));
+   EXPECT_EQ(1u, mostOpen);
+   if (secondRef)
+      Con::evalFormatted("%d.delete(\"Bye\");", S32(secondRef->getId()));
+   first.finish();
+   server.finish();
+   std::filesystem::current_path(folder.previous);
+   Con::evalString("$gnError = \"\";");
+   std::error_code ec;
+   for (const std::string& made : {serverFolder, firstFolder, secondFolder})
       std::filesystem::remove_all(made, ec);
 }
 

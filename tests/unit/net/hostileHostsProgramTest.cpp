@@ -10,12 +10,17 @@
 #include "testUtil.h"
 #include "unit/net/netTestUtil.h"
 
+#include "console/consoleObject.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -302,3 +307,213 @@ TEST_P(HostileHosts, TheServerHoldsAndThePlayersPlayOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkFloods, HostileHosts, ::testing::ValuesIn(floodtest::kFloods), floodtest::floodName);
+
+namespace downloadfloodtest
+{
+   // Asks for a big file from many connections of one host, or of a few,
+   // while two players play: each file the server sends holds an open file
+   // and the chunks in flight, and a host's requests past its bound wait.
+   const char* const kFile = "data/big.ogg";
+   const long kFileBytes = 16L * 1024 * 1024;
+
+   // Starts the server (its mod path "data") at port and two players, "one"
+   // and "two", each joined and ghosted.
+   ::testing::AssertionResult startGameOfTwo(const std::string& folder, const std::string& port,
+                                             proctest::Running& server, proctest::Running& one,
+                                             proctest::Running& two)
+   {
+      if (!server.start(folder, {"server.cs", port}) || !server.waitFor("UDP initialized on port " + port, 20000))
+         return ::testing::AssertionFailure() << server.out();
+      // One after the other: the server's lines are read in order.
+      if (!one.start(folder, {"player.cs", port, "one"}))
+         return ::testing::AssertionFailure() << "one did not start";
+      ::testing::AssertionResult joined = floodtest::joins(server, one, "one");
+      if (!joined)
+         return joined;
+      if (!two.start(folder, {"player.cs", port, "two"}))
+         return ::testing::AssertionFailure() << "two did not start";
+      return floodtest::joins(server, two, "two");
+   }
+
+   // The hostile peer learns a real client's connect request first: a
+   // player named "hostile" connects to its decoy.
+   ::testing::AssertionResult teachHostile(proctest::Running& hostile, const std::string& folder)
+   {
+      if (!hostile.waitFor("DECOY ", 20000) || !hostile.waitFor("\n", 20000))
+         return ::testing::AssertionFailure() << hostile.out() << hostile.err();
+      std::string decoyPort = proctest::lastLine(hostile.out(), "DECOY ").substr(6);
+      proctest::Running decoy;
+      if (!decoy.start(folder, {"player.cs", decoyPort, "hostile"}))
+         return ::testing::AssertionFailure() << "the decoy's player did not start";
+      bool learned = hostile.waitFor("LEARNED ", 20000);
+      proctest::Result decoyed = decoy.finish(learned ? 0 : 20000);
+      if (!learned)
+         return ::testing::AssertionFailure() << "decoy port [" << decoyPort << "]\n"
+                                              << hostile.out() << hostile.err() << decoyed.out << decoyed.err;
+      return ::testing::AssertionSuccess();
+   }
+
+   // Every player played to the game's close, missing few ticks in a row,
+   // and left as it meant to.
+   void expectPlayedToTheEnd(const proctest::Result& host, const std::vector<proctest::Result>& players,
+                             const std::vector<std::string>& names, const std::string& summary)
+   {
+      const long closing = std::atol(proctest::lastLine(host.out, "CLOSING at tick ").c_str() + 16);
+      ASSERT_GT(closing, 0) << host.out;
+      for (size_t i = 0; i < players.size(); i++)
+      {
+         SCOPED_TRACE(names[i]);
+         const proctest::Result& player = players[i];
+         std::vector<long> ticks = floodtest::ticksSeen(player.out);
+         ASSERT_FALSE(ticks.empty()) << player.out;
+         EXPECT_GE(ticks.back(), closing - 10) << player.out;
+         long gap = 0;
+         for (size_t t = 1; t < ticks.size(); t++)
+            gap = std::max(gap, ticks[t] - ticks[t - 1]);
+         EXPECT_LE(gap, 30) << "ticks missed in a row; " << summary;
+         EXPECT_TRUE(proctest::hasLine(player.out, "LEAVING")) << player.out;
+         EXPECT_EQ(std::string::npos, player.out.find("DROPPED")) << player.out;
+         EXPECT_EQ(1u, floodtest::linesWith(host.out, "DROP " + names[i] + " [Bye]")) << host.out;
+      }
+   }
+
+   struct Flood
+   {
+      const char* name;
+      int hosts;                // addresses of the hostile peer
+      bool ask;                 // each connection asks for the file (false: the control form)
+      const char* serverPrefs;  // script lines the server runs first
+      long mostOpen;            // the most streams of the file the server may hold open at once
+   };
+
+   // 16 connections of each address, each asking once for a 16 MB file and
+   // taking it as fast as the server sends it. The server sends one host 4
+   // files at once, and all hosts 128 (6 in the second form); the other
+   // requests wait.
+   const Flood kFloods[] = {
+      {"OneHostSixteenConnectionsEachAskingForABigFile", 1, true, "", 4},
+      {"FourHostsPastTheBoundInAll", 4, true, "$pref::Net::MaxFileTransfers = 6;\n", 6},
+      {"ControlSixteenConnectionsAskingNothing", 1, false, "", 0},
+   };
+
+   std::string floodName(const ::testing::TestParamInfo<Flood>& info)
+   {
+      return info.param.name;
+   }
+
+   // The program's id of an event class and the bits of an event class id:
+   // the engine numbers the event classes of the game group by name. The
+   // program's classes (what dumpConsoleClasses lists) are a part of this
+   // test program's, which has test events of its own.
+   bool programEventClassId(const std::string& folder, const std::string& name, int* id, int* bits)
+   {
+      testutil::writeFile("classes.cs", "enableWinConsole(true);\ndumpConsoleClasses();\nquit();\n");
+      proctest::Result dumped = proctest::run(folder, {"classes.cs"});
+      std::set<std::string> listed;
+      for (const std::string& l : proctest::lines(dumped.out))
+         if (floodtest::startsWith(l, "class "))
+         {
+            size_t from = l.find_first_not_of(' ', 6);
+            size_t to = l.find_first_of(" {", from);
+            if (from != std::string::npos)
+               listed.insert(l.substr(from, to - from));
+         }
+      std::vector<std::string> events;
+      for (AbstractClassRep* rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+         if (rep->getClassType() == AbstractClassRep::NetClassTypeEvent &&
+             (rep->getNetGroupMask() & AbstractClassRep::NetClassGroupGameMask) && listed.count(rep->getClassName()))
+            events.push_back(rep->getClassName());
+      std::sort(events.begin(), events.end());
+      auto at = std::find(events.begin(), events.end(), name);
+      if (at == events.end())
+         return false;
+      *id = int(at - events.begin());
+      *bits = 0;
+      while ((1u << *bits) < events.size() + 1)
+         (*bits)++;
+      return true;
+   }
+}
+
+class HostileDownloads : public ::testing::TestWithParam<downloadfloodtest::Flood>
+{
+};
+
+// Connections of one host (or of a few) each ask once for a 16 MB file
+// while two players play. Each file the server sends holds an open file and
+// the chunks in flight, so the server grows by less than 64 MB for each
+// host (the whole file read at each request took 16 MB a connection, 256 MB
+// a host); it holds at most 4
+// such files for one host and its bound in all (the other requests wait),
+// and the players play on.
+TEST_P(HostileDownloads, TheServerHoldsOnlyTheChunksInFlight)
+{
+   const downloadfloodtest::Flood& flood = GetParam();
+   testutil::ScopedTempDir dir;
+   testutil::writeFile("server.cs", std::string(flood.serverPrefs) + "setModPaths(\"data\");\n" + floodtest::kFloodedServer);
+   testutil::writeFile("player.cs", floodtest::kPlayer);
+   // A sparse file: cheap to make, and read as zeros.
+   std::filesystem::create_directories("data");
+   {
+      std::ofstream big(downloadfloodtest::kFile, std::ios::binary);
+   }
+   std::filesystem::resize_file(downloadfloodtest::kFile, std::uintmax_t(downloadfloodtest::kFileBytes));
+   int eventId = 0, eventBits = 0;
+   ASSERT_TRUE(downloadfloodtest::programEventClassId(dir.path(), "FileDownloadRequestEvent", &eventId, &eventBits));
+   const std::string port = std::to_string(nettest::freeUdpPort());
+
+   proctest::Running server, one, two;
+   ASSERT_TRUE(downloadfloodtest::startGameOfTwo(dir.path(), port, server, one, two));
+   const long before = server.residentKilobytes();
+   long peak = before, mostOpen = 0;
+
+   proctest::Running hostile;
+   ASSERT_TRUE(hostile.start(dir.path(),
+                             {"python3", std::string(VELMIRA_TEST_SOURCE_DIR) + "/unit/net/hostilePeer.py",
+                              "--server-port", port, "--mode", "files", "--hosts", std::to_string(flood.hosts),
+                              "--connections", "16", "--seconds", "12", "--file", flood.ask ? downloadfloodtest::kFile : "",
+                              "--event-id", std::to_string(eventId), "--event-bits", std::to_string(eventBits)},
+                             "", "/usr/bin/env"));
+   ASSERT_TRUE(downloadfloodtest::teachHostile(hostile, dir.path()));
+   bool done = false;
+   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+   while (!done && std::chrono::steady_clock::now() < end)
+   {
+      done = hostile.waitFor("HOSTILE ", 20);
+      peak = std::max(peak, server.residentKilobytes());
+      mostOpen = std::max(mostOpen, long(proctest::openFilePositions(server.pid(), "/big.ogg").size()));
+   }
+   proctest::Result flooded = hostile.finish(20000);
+   ASSERT_TRUE(done) << flooded.out << flooded.err;
+   const std::string summary = proctest::lastLine(flooded.out, "HOSTILE ");
+
+   proctest::Running closer;
+   ASSERT_TRUE(closer.start(dir.path(), {"player.cs", port, "closer"}));
+   std::vector<proctest::Result> players;
+   for (proctest::Running* player : {&one, &two})
+      players.push_back(player->finish(30000));
+   proctest::Result host = server.finish(30000);
+   closer.finish(30000);
+   ASSERT_FALSE(host.timedOut) << host.out;
+   std::printf("%s; the server grew %ld kB and held the file open %ld times at once\n", summary.c_str(),
+               peak - before, mostOpen);
+
+   // Every connection got in and asked; the server sent the file to as
+   // many as its bounds allow, and grew little.
+   const std::string connections = "connections " + std::to_string(16 * flood.hosts) + " asked " +
+                                   std::to_string(flood.ask ? 16 * flood.hosts : 0) + " ";
+   EXPECT_NE(std::string::npos, summary.find(connections)) << summary;
+   EXPECT_LE(mostOpen, flood.mostOpen) << summary;
+   if (flood.ask)
+   {
+      EXPECT_GE(mostOpen, 1) << summary << "\n" << host.out;
+      EXPECT_TRUE(proctest::hasLine(host.out, std::string("Sending file '") + downloadfloodtest::kFile + "'.")) << host.out;
+   }
+   // Under 64 MB for each host's 16 connections (its connections alone,
+   // asking nothing, take a few MB, more under the sanitizers).
+   EXPECT_LT(peak - before, 64 * 1024 * flood.hosts) << "kB grown: " << peak - before << "; " << summary;
+   downloadfloodtest::expectPlayedToTheEnd(host, players, {"one", "two"}, summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkFloods, HostileDownloads, ::testing::ValuesIn(downloadfloodtest::kFloods),
+                         downloadfloodtest::floodName);

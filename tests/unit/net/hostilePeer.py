@@ -16,6 +16,10 @@ given time in one of these ways, and prints one "HOSTILE ..." summary line:
               127.0.0.2, each a newer attempt of its port as soon as the last
               was answered: each acceptance replaces that port's connection
   challenges  challenge requests only, from one port, as fast as it can
+  files       --connections connections from each of --hosts addresses,
+              one handshake at a time per address; each asks once for
+              --file (unless --file is empty), then acknowledges every
+              packet the server sends, as a client that takes the file does
   bytes       one-byte datagrams of every type byte, then every handshake
               type and the query types at every length up to 48 bytes
   telnet      holds --sockets connections of 127.0.0.2 to the telnet port
@@ -322,10 +326,129 @@ def byte_sweep(args, server):
     say("HOSTILE datagrams %d" % sent)
 
 
+class Peer(Attempt):
+    """One connection of the files mode: after its acceptance, the packets
+    it numbers and the server's packets it has seen."""
+
+    def __init__(self, sock, sequence, deadline):
+        super().__init__(sock, sequence, deadline)
+        self.sent = 0        # own data packets sent
+        self.highest = 0     # the server's highest packet sequence seen
+        self.mask = 0        # which of the 32 up to it arrived (bit 0: it)
+        self.received = 0    # bytes of the server's packets
+
+    def header(self, kind):
+        """The packet header, acknowledging every server packet seen."""
+        if kind == 0:
+            self.sent += 1
+        return [(1, 1), (self.sequence & 1, 1), (self.sent & 511, 9), (self.highest & 511, 9), (kind, 2),
+                (4, 3), (self.mask, 32)]
+
+    def take(self, data):
+        """A packet of the server's; the packet type, or None when stale."""
+        header = int.from_bytes(data[:4].ljust(4, b"\0"), "little")
+        if not header & 1 or (header >> 1) & 1 != self.sequence & 1:
+            return None
+        sequence = (self.highest & ~511) | ((header >> 2) & 511)
+        if sequence < self.highest:
+            sequence += 512
+        if sequence - self.highest > 31:
+            return None
+        kind = (header >> 20) & 3
+        self.mask = (self.mask << (sequence - self.highest)) & 0xFFFFFFFF
+        if kind == 0:
+            self.mask |= 1
+        self.highest = sequence
+        self.received += len(data)
+        return kind
+
+
+def file_request(peer, args):
+    """A data packet carrying one file request event: no rate change, no
+    unordered event, one ordered event (sequence 0), its class id, then the
+    count and the name (no shared prefix, not Huffman-coded)."""
+    name = args.file.encode()
+    fields = peer.header(0) + [(0, 1), (0, 1), (0, 1), (1, 1), (0, 1), (0, 7),
+                               (args.event_id, args.event_bits), (1, 5), (0, 1), (0, 1), (len(name), 8)]
+    fields += [(byte, 8) for byte in name]
+    fields += [(0, 1)]
+    return pack_bits(fields)
+
+
+def files(args, server, tail):
+    selector = selectors.DefaultSelector()
+    rng = random.Random(11)
+    hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
+    waiting = {host: args.connections for host in hosts}
+    peers = []
+    busy = {}
+    counts = collections.Counter()
+    end = time.monotonic() + args.seconds
+    while time.monotonic() < end:
+        now = time.monotonic()
+        for host in hosts:
+            if waiting[host] and host not in busy:
+                sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                sock.bind((host, 0))
+                sock.setblocking(False)
+                peer = Peer(sock, rng.getrandbits(31), now + 2.0)
+                sock.sendto(bytes([CHALLENGE_REQUEST]) + u32(peer.sequence), server)
+                selector.register(sock, selectors.EVENT_READ, (peer, host))
+                busy[host] = peer
+        for key, _ in selector.select(0.005):
+            peer, host = key.data
+            try:
+                data = peer.sock.recv(4096)
+            except OSError:
+                continue
+            if not data:
+                continue
+            kind = data[0]
+            if kind == CHALLENGE_RESPONSE and peer.state == "challenge" and len(data) >= 21:
+                peer.state = "request"
+                # The sequence and the digest, as the challenge gave them.
+                peer.sock.sendto(bytes([CONNECT_REQUEST]) + data[1:21] + tail, server)
+            elif kind == REFUSAL and peer.state in ("challenge", "request"):
+                counts["refused"] += 1
+                peer.deadline = 0.0
+            elif kind == ACCEPTANCE and peer.state == "request":
+                peer.state = "accepted"
+            elif kind & 1 and peer.state in ("accepted", "asking"):
+                packet = peer.take(data)
+                if packet is None:
+                    continue
+                if peer.state == "accepted" and packet == 0:
+                    # The first data packet of the server: answered as a
+                    # client does, with the request in it.
+                    peer.state = "asking"
+                    counts["accepted"] += 1
+                    waiting[host] -= 1
+                    del busy[host]
+                    peers.append(peer)
+                    if args.file:
+                        peer.sock.sendto(file_request(peer, args), server)
+                        counts["asked"] += 1
+                    else:
+                        peer.sock.sendto(pack_bits(peer.header(0) + [(0, 1)] * 4), server)
+                elif peer.state == "asking" and packet in (0, 1):
+                    peer.sock.sendto(pack_bits(peer.header(2)), server)
+        now = time.monotonic()
+        for host, peer in list(busy.items()):
+            if peer.deadline < now:
+                # Refused or unanswered: the next attempt after a pause.
+                selector.unregister(peer.sock)
+                peer.sock.close()
+                del busy[host]
+                counts["retried"] += 1
+                time.sleep(0.05)
+    say("HOSTILE files connections %d asked %d refused %d received %d" %
+        (counts["accepted"], counts["asked"], counts["refused"], sum(p.received for p in peers)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--server-port", type=int, required=True)
-    parser.add_argument("--mode", choices=["handshakes", "rehandshakes", "challenges", "bytes", "telnet", "quiet"],
+    parser.add_argument("--mode", choices=["handshakes", "rehandshakes", "challenges", "bytes", "telnet", "quiet", "files"],
                         required=True)
     parser.add_argument("--sockets", type=int, default=3, help="rehandshakes: its ports; telnet: its connections")
     parser.add_argument("--telnet-port", type=int, default=0)
@@ -335,8 +458,19 @@ def main():
     parser.add_argument("--parallel", type=int, default=64, help="handshakes under way at once")
     parser.add_argument("--keep", type=int, default=400, help="ports of accepted handshakes kept open")
     parser.add_argument("--data", choices=["none", "once", "ack"], default="none")
+    parser.add_argument("--connections", type=int, default=16, help="files: connections per address")
+    parser.add_argument("--file", default="", help="files: the file each connection asks for")
+    parser.add_argument("--event-id", type=int, default=0, help="files: the request event's class id")
+    parser.add_argument("--event-bits", type=int, default=0, help="files: bits of an event class id")
     args = parser.parse_args()
     server = ("127.0.0.1", args.server_port)
+    if args.mode == "files":
+        tail = learn(30.0)
+        if tail is None:
+            say("HOSTILE no client came to the decoy")
+            return 1
+        files(args, server, tail)
+        return 0
     random.seed(11)
     if args.mode in ("handshakes", "rehandshakes"):
         tail = learn(30.0)

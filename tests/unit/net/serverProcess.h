@@ -63,6 +63,8 @@ namespace nettest
       }
       ~ServerProcess() { finish(); }
       U16 port() const { return mPort; }
+      // The child's process id (0 or less once it is finished).
+      pid_t pid() const { return mChild; }
       // Ends the child and returns its report.
       std::string finish()
       {
