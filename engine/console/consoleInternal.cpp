@@ -111,13 +111,13 @@ void VariableEntry::resolvePending()
       return;
    }
    fval = strToFloat(sval);
-   ival = U32(strToInt(sval));
+   ival = U32(ScriptExec::textToInt(sval));
 }
 
 U32 VariableEntry::getIntValueSlow()
 {
    if (kind >= 0)
-      return U32(strToInt(Con::readTypedValue(kind, dataPtr, 0)));
+      return U32(ScriptExec::textToInt(Con::readTypedValue(kind, dataPtr, 0)));
    if (pending)
       resolvePending();
    return ival;
