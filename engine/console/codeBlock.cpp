@@ -220,8 +220,9 @@ bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, U32
       return true;
    Con::errorOfType(ConsoleTypeScript,
                     "%s - %s: the script holds %u bytes, more than a script may (%u, "
-                    "$pref::Script::maxSourceBytes); it is not compiled or run.",
-                    what, fileName ? fileName : "<input>", size, most);
+                    "$pref::Script::maxSourceBytes); it is not compiled or run. Set "
+                    "$pref::Script::maxSourceBytes to %u or more to run it.",
+                    what, fileName ? fileName : "<input>", size, most, size);
    return false;
 }
 

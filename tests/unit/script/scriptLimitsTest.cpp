@@ -255,6 +255,8 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
       EXPECT_EQ(c.runs ? "went on 1" : "went on 0", execFromFunction("game/sized.cs"));
       EXPECT_EQ(c.runs ? "1" : "", std::string(Con::readVariable("$size")));
       EXPECT_EQ(!c.runs, printed(out, std::string("exec - game/sized.cs: the script holds 4097 bytes, ") + refusal));
+      // The error says what to set the preference to.
+      EXPECT_EQ(!c.runs, printed(out, "Set $pref::Script::maxSourceBytes to 4097 or more to run it."));
 
       // eval.
       out.clear();
