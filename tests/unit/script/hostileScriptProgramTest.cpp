@@ -110,7 +110,7 @@ TEST(HostileScriptProgram, LevelScriptsFailTheirOwnExecAndTheGameGoesOn)
 
 // Level scripts of as many distinct names as the size bound lets a script
 // hold (4 MB): globals, functions each called right after it is declared,
-// the fields of one object, a map's cells. Each compiles and runs whole,
+// the fields of one object, a map's cells, tagged strings. Each compiles and runs whole,
 // within the time and memory bounds above: what a script costs grows with
 // what it holds.
 TEST(HostileScriptProgram, LevelScriptsOfAHundredThousandNamesRunInSeconds)
@@ -137,6 +137,8 @@ TEST(HostileScriptProgram, LevelScriptsOfAHundredThousandNamesRunInSeconds)
       {"map.cs",
        [](int i) { return "$map[" + std::to_string(i / 1000) + ", " + std::to_string(i % 1000) + "] = " + std::to_string(i) + ";\n"; },
        "", "", "$map[150, 7]", "150007"},
+      {"tags.cs", [](int i) { return "$s = 't" + std::to_string(i) + "';\n"; }, "", "",
+       "getSubStr(getTaggedString($s), 0, 2) $= \"t2\"", "1"},
    };
    for (const Level& l : levels)
    {
