@@ -196,15 +196,6 @@ void StmtNode::recordLineBreak(U32 ip)
    gBreakLineCount++;
 }
 
-StmtNode* StmtNode::append(StmtNode* list)
-{
-   StmtNode* walk = this;
-   while (walk->next)
-      walk = walk->next;
-   walk->next = list;
-   return this;
-}
-
 U32 ExprNode::size(ResultType type)
 {
    WalkLevel level;

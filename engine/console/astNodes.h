@@ -29,8 +29,6 @@ public:
    // Line-break pairs exist only inside function bodies.
    void countLineBreak();
    void recordLineBreak(U32 ip);
-   // Appends a list to this node's list; returns this.
-   StmtNode* append(StmtNode* list);
 
 protected:
    virtual U32 sizeOwnStatement(U32 loopDepth);

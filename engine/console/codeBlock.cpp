@@ -16,6 +16,7 @@
 #include "platform/platformString.h"
 
 #include <cstring>
+#include <unordered_map>
 
 CodeBlock* CodeBlock::smCodeBlockList = nullptr;
 CodeBlock* CodeBlock::smCurrentCodeBlock = nullptr;
@@ -219,8 +220,9 @@ bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, U32
       return true;
    Con::errorOfType(ConsoleTypeScript,
                     "%s - %s: the script holds %u bytes, more than a script may (%u, "
-                    "$pref::Script::maxSourceBytes); it is not compiled or run.",
-                    what, fileName ? fileName : "<input>", size, most);
+                    "$pref::Script::maxSourceBytes); it is not compiled or run. Set "
+                    "$pref::Script::maxSourceBytes to %u or more to run it.",
+                    what, fileName ? fileName : "<input>", size, most, size);
    return false;
 }
 
@@ -830,44 +832,51 @@ bool CodeBlock::prepareCode(const char* what, bool fromFile, const U32* fixups, 
 
    // Give every tagged-string slot room for any tag id: a short text moves to
    // a slot of its own at the end of its table (uses of the same text share
-   // it).
-   struct Moved
+   // it). The slots are laid out first, found by table and offset (bit 32
+   // tells the function table); each table then grows once.
+   struct Move
    {
       S32 table;   // 0 global, 1 function
       U32 from;
       U32 to;
+      U32 length;
    };
-   Vector<Moved> moved;
+   Vector<Move> moves;
+   std::unordered_map<U64, U32> slotOf;
+   U32 grownSize[2] = {globalStringsSize, functionStringsSize};
    for (U32 i = 0; i < tags.size(); i++)
    {
-      S32 table = tags[i].region == 0 ? 0 : 1;
-      char*& strings = table == 0 ? globalStrings : functionStrings;
-      U32& size = table == 0 ? globalStringsSize : functionStringsSize;
-      U32 offset = U32(code[tags[i].ip]);
+      const S32 table = tags[i].region == 0 ? 0 : 1;
+      const char* strings = table == 0 ? globalStrings : functionStrings;
+      const U32 offset = U32(code[tags[i].ip]);
       const U32 length = U32(strlen(strings + offset));
       if (length + 1 >= TagSlotSize)
          continue;
-      bool done = false;
-      for (U32 k = 0; k < moved.size(); k++)
+      const U64 key = (U64(table) << 32) | offset;
+      const auto slot = slotOf.emplace(key, grownSize[table]);
+      if (slot.second)
       {
-         if (moved[k].table == table && moved[k].from == offset)
-         {
-            code[tags[i].ip] = moved[k].to;
-            done = true;
-            break;
-         }
+         moves.push_back({table, offset, grownSize[table], length});
+         grownSize[table] += TagSlotSize;
       }
-      if (done)
+      code[tags[i].ip] = slot.first->second;
+   }
+   for (S32 table = 0; table < 2; table++)
+   {
+      char*& strings = table == 0 ? globalStrings : functionStrings;
+      U32& size = table == 0 ? globalStringsSize : functionStringsSize;
+      if (grownSize[table] == size)
          continue;
-      U32 to = size;
-      strings = static_cast<char*>(V_REALLOC(strings, size + TagSlotSize));
-      memset(strings + to, 0, TagSlotSize);
+      strings = static_cast<char*>(V_REALLOC(strings, grownSize[table]));
+      memset(strings + size, 0, grownSize[table] - size);
+      size = grownSize[table];
+   }
+   for (const Move& m : moves)
+   {
       // The last text of a table may end on the terminator kept after the
-      // table, where the new slot begins: its characters are copied alone.
-      memmove(strings + to, strings + offset, length);
-      size += TagSlotSize;
-      moved.push_back({table, offset, to});
-      code[tags[i].ip] = to;
+      // table, where the new slots begin: its characters are copied alone.
+      char* strings = m.table == 0 ? globalStrings : functionStrings;
+      memmove(strings + m.to, strings + m.from, m.length);
    }
    return true;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace Op
 {
@@ -74,18 +76,69 @@ namespace Compiler
 
    // ---------------------------------------------------------------- string table
 
+   namespace
+   {
+      // Texts of the table compared exactly or without regard to ASCII
+      // letter case (as strCompareNoCase does).
+      struct ExactTextHash
+      {
+         std::size_t operator()(std::string_view text) const
+         {
+            return std::size_t(StringTable::keyedHash(text.data(), text.size(), false));
+         }
+      };
+      struct FoldedTextHash
+      {
+         std::size_t operator()(std::string_view text) const
+         {
+            return std::size_t(StringTable::keyedHash(text.data(), text.size(), true));
+         }
+      };
+      struct FoldedTextEqual
+      {
+         bool operator()(std::string_view a, std::string_view b) const
+         {
+            return a.size() == b.size() && strCompareNNoCase(a.data(), b.data(), a.size()) == 0;
+         }
+      };
+   }
+
+   // A table's entries, tagged and plain apart: by their exact text, and by
+   // their text without case the entry added first with it (the one a walk
+   // of the entries in their order finds first). No two entries of one kind
+   // hold the same exact text: an add finds such an entry before it makes
+   // one.
+   struct CompilerStringTable::Index
+   {
+      std::unordered_map<std::string_view, Entry*, ExactTextHash> exact[2];
+      std::unordered_map<std::string_view, Entry*, FoldedTextHash, FoldedTextEqual> folded[2];
+   };
+
+   CompilerStringTable::Index& CompilerStringTable::index()
+   {
+      if (!mIndex)
+         mIndex = V_NEW Index;
+      return *mIndex;
+   }
+
    U32 CompilerStringTable::add(const char* text, bool caseSensitive, bool tag)
    {
-      for (Entry* e = mFirst; e; e = e->next)
+      Index& entries = index();
+      const std::string_view key(text);
+      if (caseSensitive)
       {
-         if (e->tag != tag)
-            continue;
-         bool same = caseSensitive ? strcmp(e->text, text) == 0 : strCompareNoCase(e->text, text) == 0;
-         if (same)
-            return e->offset;
+         const auto found = entries.exact[tag].find(key);
+         if (found != entries.exact[tag].end())
+            return found->second->offset;
+      }
+      else
+      {
+         const auto found = entries.folded[tag].find(key);
+         if (found != entries.folded[tag].end())
+            return found->second->offset;
       }
 
-      U32 textLength = U32(strlen(text));
+      U32 textLength = U32(key.size());
       U32 length = textLength + 1;
       // A tagged text is later replaced in place by its tag (byte 1, the id,
       // a terminator): the slot is at least 7 bytes.
@@ -106,6 +159,10 @@ namespace Compiler
          mFirst = e;
       mLast = e;
       totalSize += length;
+
+      const std::string_view stored(e->text, textLength);
+      entries.exact[tag].emplace(stored, e);
+      entries.folded[tag].emplace(stored, e);   // kept when a case variant came first
       return e->offset;
    }
 
@@ -125,6 +182,9 @@ namespace Compiler
    {
       mFirst = mLast = nullptr;
       totalSize = 0;
+      // The entries lie in the arena, which the compile releases whole.
+      delete mIndex;
+      mIndex = nullptr;
    }
 
    char* CompilerStringTable::build()
@@ -146,12 +206,33 @@ namespace Compiler
 
    // ---------------------------------------------------------------- float table
 
+   // The index of each value's first entry. Values equal as numbers share
+   // it (0 and -0 among them); a NaN equals nothing and always takes a new
+   // entry.
+   struct CompilerFloatTable::Index
+   {
+      std::unordered_map<U64, U32> byBits;
+   };
+
+   CompilerFloatTable::Index& CompilerFloatTable::index()
+   {
+      if (!mIndex)
+         mIndex = V_NEW Index;
+      return *mIndex;
+   }
+
    U32 CompilerFloatTable::add(F64 value)
    {
-      U32 index = 0;
-      for (Entry* e = mFirst; e; e = e->next, index++)
-         if (e->value == value)
-            return index;
+      const bool comparable = value == value;
+      U64 bits = 0;
+      if (comparable)
+      {
+         const F64 key = value == 0.0 ? 0.0 : value;
+         memcpy(&bits, &key, sizeof(bits));
+         const auto found = index().byBits.find(bits);
+         if (found != index().byBits.end())
+            return found->second;
+      }
 
       Entry* e = static_cast<Entry*>(allocate(sizeof(Entry)));
       e->value = value;
@@ -161,6 +242,8 @@ namespace Compiler
       else
          mFirst = e;
       mLast = e;
+      if (comparable)
+         index().byBits.emplace(bits, count);
       return count++;
    }
 
@@ -168,6 +251,8 @@ namespace Compiler
    {
       mFirst = mLast = nullptr;
       count = 0;
+      delete mIndex;
+      mIndex = nullptr;
    }
 
    F64* CompilerFloatTable::build()
@@ -190,6 +275,18 @@ namespace Compiler
 
    // ---------------------------------------------------------------- identifier table
 
+   struct CompilerIdentTable::ByOffset
+   {
+      std::unordered_map<U32, Ident*> idents;
+   };
+
+   CompilerIdentTable::ByOffset& CompilerIdentTable::byOffset()
+   {
+      if (!mByOffset)
+         mByOffset = V_NEW ByOffset;
+      return *mByOffset;
+   }
+
    void CompilerIdentTable::add(InternedString text, U32 ip)
    {
       U32 offset = gGlobalStrings.add(text, false, false);
@@ -198,37 +295,36 @@ namespace Compiler
       index->ip = ip;
       index->next = nullptr;
 
-      for (Ident* ident = mFirst; ident; ident = ident->next)
+      Ident*& ident = byOffset().idents[offset];
+      if (ident)
       {
-         if (ident->offset == offset)
-         {
-            // A further use goes right after the first element of the chain.
-            index->next = ident->chain->next;
-            ident->chain->next = index;
-            ident->count++;
-            return;
-         }
+         // A further use goes right after the first element of the chain.
+         index->next = ident->chain->next;
+         ident->chain->next = index;
+         ident->count++;
+         return;
       }
 
-      Ident* ident = static_cast<Ident*>(allocate(sizeof(Ident)));
+      ident = static_cast<Ident*>(allocate(sizeof(Ident)));
       ident->offset = offset;
       ident->count = 1;
       ident->chain = index;
       ident->next = mFirst;
       mFirst = ident;
+      mCount++;
    }
 
    void CompilerIdentTable::reset()
    {
       mFirst = nullptr;
+      mCount = 0;
+      delete mByOffset;
+      mByOffset = nullptr;
    }
 
    void CompilerIdentTable::write(Stream& stream)
    {
-      U32 count = 0;
-      for (Ident* ident = mFirst; ident; ident = ident->next)
-         count++;
-      stream.write(count);
+      stream.write(mCount);
       for (Ident* ident = mFirst; ident; ident = ident->next)
       {
          stream.write(ident->offset);

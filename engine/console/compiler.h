@@ -173,8 +173,13 @@ namespace Compiler
          bool tag;
          Entry* next;
       };
+      // The entries by text, so that a look-up costs the same however
+      // many the table holds (defined in compiler.cpp).
+      struct Index;
+      Index& index();
       Entry* mFirst = nullptr;
       Entry* mLast = nullptr;
+      Index* mIndex = nullptr;
       char mScratch[256];
    };
 
@@ -196,8 +201,11 @@ namespace Compiler
          F64 value;
          Entry* next;
       };
+      struct Index;
+      Index& index();
       Entry* mFirst = nullptr;
       Entry* mLast = nullptr;
+      Index* mIndex = nullptr;
    };
 
    // ---- identifier fix-ups of a compiled file
@@ -222,7 +230,12 @@ namespace Compiler
          Index* chain;
          Ident* next;
       };
+      // The identifiers by string offset.
+      struct ByOffset;
+      ByOffset& byOffset();
       Ident* mFirst = nullptr;
+      U32 mCount = 0;
+      ByOffset* mByOffset = nullptr;
    };
 
    extern CompilerStringTable gGlobalStrings;

@@ -643,6 +643,7 @@ namespace Con
       bindVariable("Con::File", TypeString, &gCurrentFile);
       bindVariable("Con::Root", TypeString, &gCurrentRoot);
       bindVariable("pref::Script::maxSourceBytes", TypeS32, &CodeBlock::smMaxSourceBytes);
+      bindVariable("pref::Script::maxTextBytes", TypeS32, &ScriptStringStack::smMaxTextBytes);
 
       ConsoleBaseType::initTable();
       AbstractClassRep::initializeAll();

@@ -3,6 +3,7 @@
 // and packages.
 #include "console/console.h"
 #include "console/consoleInternal.h"
+#include "console/stringStack.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -344,6 +345,10 @@ ConsoleFunction(strreplace, const char*, 4, 4, "(string source, string from, str
       count++;
    U32 sourceLength = U32(std::strlen(source));
    U64 total = U64(sourceLength) + U64(count) * toLength - U64(count) * fromLength;
+   // A result past what a script text may hold is refused before it is
+   // made (it can be the product of two texts' lengths).
+   if (!gStringStack.fitsText(std::size_t(total) + 1, std::size_t(total)))
+      return "";
    char* out = static_cast<char*>(V_ALLOC(total + 1));
    U32 n = 0;
    const char* p = source;

@@ -111,13 +111,13 @@ void VariableEntry::resolvePending()
       return;
    }
    fval = strToFloat(sval);
-   ival = U32(strToInt(sval));
+   ival = U32(ScriptExec::textToInt(sval));
 }
 
 U32 VariableEntry::getIntValueSlow()
 {
    if (kind >= 0)
-      return U32(strToInt(Con::readTypedValue(kind, dataPtr, 0)));
+      return U32(ScriptExec::textToInt(Con::readTypedValue(kind, dataPtr, 0)));
    if (pending)
       resolvePending();
    return ival;
@@ -811,28 +811,39 @@ U32 Namespace::smOldNumActivePackages = 0;
 
 namespace
 {
-   // Namespaces by name and package (both interned, so compared by address).
-   // A namespace is made for every object name a script gives, so a game can
-   // hold hundreds of thousands: finding one must not walk them all.
-   struct NamespaceKey
+   // Two addresses as one key: a namespace's name and package (both
+   // interned), or a namespace and the name of one of its entries.
+   struct AddressPair
    {
-      InternedString name;
-      InternedString package;
-      bool operator==(const NamespaceKey& other) const { return name == other.name && package == other.package; }
+      const void* first;
+      const void* second;
+      bool operator==(const AddressPair& other) const { return first == other.first && second == other.second; }
    };
-   struct NamespaceKeyHash
+   struct AddressPairHash
    {
-      std::size_t operator()(const NamespaceKey& key) const
+      std::size_t operator()(const AddressPair& key) const
       {
-         const std::size_t a = reinterpret_cast<std::size_t>(key.name);
-         const std::size_t b = reinterpret_cast<std::size_t>(key.package);
+         const std::size_t a = reinterpret_cast<std::size_t>(key.first);
+         const std::size_t b = reinterpret_cast<std::size_t>(key.second);
          return a ^ (b * 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
       }
    };
-   std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>& namespaceIndex()
+
+   // Namespaces by name and package. A namespace is made for every object
+   // name a script gives, so a game can hold hundreds of thousands: finding
+   // one must not walk them all.
+   std::unordered_map<AddressPair, Namespace*, AddressPairHash>& namespaceIndex()
    {
       // Namespaces live as long as the process: so does their index.
-      static auto* index = V_NEW std::unordered_map<NamespaceKey, Namespace*, NamespaceKeyHash>;
+      static auto* index = V_NEW std::unordered_map<AddressPair, Namespace*, AddressPairHash>;
+      return *index;
+   }
+
+   // Every namespace's own entries by namespace and name: a file that
+   // declares a hundred thousand functions finds each earlier one at once.
+   std::unordered_map<AddressPair, NamespaceEntry*, AddressPairHash>& ownEntryIndex()
+   {
+      static auto* index = V_NEW std::unordered_map<AddressPair, NamespaceEntry*, AddressPairHash>;
       return *index;
    }
 }
@@ -840,7 +851,7 @@ namespace
 Namespace* Namespace::find(InternedString name, InternedString package)
 {
    const auto& index = namespaceIndex();
-   const auto found = index.find(NamespaceKey{name, package});
+   const auto found = index.find(AddressPair{name, package});
    return found == index.end() ? nullptr : found->second;
 }
 
@@ -854,7 +865,7 @@ Namespace* Namespace::obtain(InternedString name, InternedString package)
    ns->mPackage = package;
    ns->mNext = smNamespaceList;
    smNamespaceList = ns;
-   namespaceIndex()[NamespaceKey{name, package}] = ns;
+   namespaceIndex()[AddressPair{name, package}] = ns;
    if (!name && !package)
       smGlobalNamespace = ns;
    return ns;
@@ -875,14 +886,30 @@ void Namespace::trashCache()
 
 NamespaceEntry* Namespace::findOwnEntry(InternedString name)
 {
-   for (NamespaceEntry* e = mEntryList; e; e = e->mNext)
-      if (e->mFunctionName == name)
+   const auto& index = ownEntryIndex();
+   const auto found = index.find(AddressPair{this, name});
+   return found == index.end() ? nullptr : found->second;
+}
+
+NamespaceEntry* Namespace::findAlongChain(InternedString name)
+{
+   for (Namespace* ns = this; ns; ns = ns->mParent)
+      if (NamespaceEntry* e = ns->findOwnEntry(name))
          return e;
    return nullptr;
 }
 
+U32 Namespace::chainEntryCount() const
+{
+   U32 total = 0;
+   for (const Namespace* ns = this; ns; ns = ns->mParent)
+      total += ns->mEntryCount;
+   return total;
+}
+
 void Namespace::rebuildHash()
 {
+   mStaleLookups = 0;
    if (!mEntryList && mParent)
    {
       if (mParent->mHashSequence != smCacheSequence)
@@ -942,7 +969,19 @@ void Namespace::rebuildHash()
 NamespaceEntry* Namespace::lookupEntry(InternedString name)
 {
    if (mHashSequence != smCacheSequence)
+   {
+      // A table costs every entry of the chain to build, and any change to
+      // any namespace makes it stale: while a script alternates changes
+      // and calls (a file that declares a function and calls it, a
+      // hundred thousand times), look-ups walk the chain instead, and the
+      // table is rebuilt only once enough of them came to pay for it.
+      if (mStaleLookups < chainEntryCount() / 8)
+      {
+         mStaleLookups++;
+         return name ? findAlongChain(name) : nullptr;
+      }
       rebuildHash();
+   }
    if (!mHashSize || !name)
       return nullptr;
    U32 slot = Con::hashInterned(name) % mHashSize;
@@ -972,6 +1011,8 @@ NamespaceEntry* Namespace::createEntry(InternedString name, bool knownNew)
       entry->mPackage = mPackage;
       entry->mNext = mEntryList;
       mEntryList = entry;
+      mEntryCount++;
+      ownEntryIndex()[AddressPair{this, name}] = entry;
    }
    trashCache();
    return entry;
@@ -1139,17 +1180,27 @@ bool Namespace::isPackageActive(InternedString name)
    return false;
 }
 
-namespace
+void Namespace::exchangeEntries(Namespace* a, Namespace* b)
 {
-   void exchangeEntries(Namespace* a, Namespace* b, NamespaceEntry*& listA, NamespaceEntry*& listB)
+   auto& index = ownEntryIndex();
+   for (NamespaceEntry* e = a->mEntryList; e; e = e->mNext)
+      index.erase(AddressPair{a, e->mFunctionName});
+   for (NamespaceEntry* e = b->mEntryList; e; e = e->mNext)
+      index.erase(AddressPair{b, e->mFunctionName});
+   std::swap(a->mEntryList, b->mEntryList);
+   std::swap(a->mEntryCount, b->mEntryCount);
+   // Oldest first, so that of two entries of one name (added knowing no
+   // other was there) the newer is found, as a walk of the list finds it.
+   for (Namespace* ns : {a, b})
    {
-      NamespaceEntry* held = listA;
-      listA = listB;
-      listB = held;
-      for (NamespaceEntry* e = listA; e; e = e->mNext)
-         e->mNamespace = a;
-      for (NamespaceEntry* e = listB; e; e = e->mNext)
-         e->mNamespace = b;
+      Vector<NamespaceEntry*> entries;
+      for (NamespaceEntry* e = ns->mEntryList; e; e = e->mNext)
+         entries.push_back(e);
+      for (U32 i = entries.size(); i-- > 0;)
+      {
+         entries[i]->mNamespace = ns;
+         index[AddressPair{ns, entries[i]->mFunctionName}] = entries[i];
+      }
    }
 }
 
@@ -1171,7 +1222,7 @@ bool Namespace::activatePackage(InternedString name)
       Namespace* base = obtain(p->mName, nullptr);
       p->mParent = base->mParent;
       base->mParent = p;
-      exchangeEntries(p, base, p->mEntryList, base->mEntryList);
+      exchangeEntries(p, base);
    }
    smActivePackages[smNumActivePackages++] = name;
    return true;
@@ -1198,7 +1249,7 @@ bool Namespace::deactivatePackage(InternedString name)
          Namespace* base = obtain(p->mName, nullptr);
          base->mParent = p->mParent;
          p->mParent = nullptr;
-         exchangeEntries(p, base, p->mEntryList, base->mEntryList);
+         exchangeEntries(p, base);
       }
    }
    smNumActivePackages = U32(position);

@@ -576,6 +576,13 @@ private:
    Namespace() = default;
    NamespaceEntry* createEntry(InternedString name, bool knownNew = false);
    void rebuildHash();
+   // The nearest entry of that name along the chain, found namespace by
+   // namespace (no table needed).
+   NamespaceEntry* findAlongChain(InternedString name);
+   // Entries of this namespace and its parents.
+   U32 chainEntryCount() const;
+   // A package's namespace and its base take each other's entries.
+   static void exchangeEntries(Namespace* a, Namespace* b);
 
    InternedString mName = nullptr;
    InternedString mPackage = nullptr;
@@ -584,9 +591,12 @@ private:
    AbstractClassRep* mClassRep = nullptr;
    U32 mRefCountToParent = 0;
    NamespaceEntry* mEntryList = nullptr;
+   U32 mEntryCount = 0;
    NamespaceEntry** mHashTable = nullptr;
    U32 mHashSize = 0;
    U32 mHashSequence = 0;
+   // Look-ups since the table was last built.
+   U32 mStaleLookups = 0;
    const char* mLastUsage = nullptr;
 
    static Namespace* smNamespaceList;

@@ -124,6 +124,16 @@ namespace ScriptExec
       return U32(std::strtol(text, nullptr, 10));
    }
 
+   // A variable's integer view of its text: the C conversion (a number with
+   // an exponent reads as its leading digits, "4.29497e+09" as 4), held at
+   // the S32 limits. (Arguments the engine reads take the number's value
+   // instead: strToInt.)
+   inline S32 textToInt(const char* text)
+   {
+      const long long v = std::strtoll(text, nullptr, 10);
+      return S32(v > 2147483647 ? 2147483647 : (v < -2147483647 - 1 ? -2147483647 - 1 : v));
+   }
+
    // Whether "%g" of the value is a plain decimal that formatFloatText
    // writes itself (an integral value under a million, or a multiple of
    // 1/64 of at most six significant digits): such a text reads back as

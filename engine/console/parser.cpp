@@ -129,13 +129,33 @@ namespace
       return maxOf(leftDepth, right->depth);
    }
 
-   StmtNode* appendTo(StmtNode* list, StmtNode* item)
+   // A list built item by item (statements, arguments, parameters, fields,
+   // child objects, a package's functions, case values): it keeps its last
+   // node, so an append costs the same however long the list is.
+   struct NodeList
    {
-      if (!list)
-         return item;
-      list->append(item);
-      return list;
-   }
+      StmtNode* first = nullptr;
+      StmtNode* last = nullptr;
+
+      // Links the items (a node and whatever follows it) at the end.
+      void add(StmtNode* items)
+      {
+         if (!items)
+            return;
+         if (last)
+            last->next = items;
+         else
+            first = items;
+         last = items;
+         while (last->next)
+            last = last->next;
+      }
+      template <class T>
+      T* firstAs() const
+      {
+         return static_cast<T*>(first);
+      }
+   };
 
    bool isExpressionStart(S32 t)
    {
@@ -269,18 +289,17 @@ namespace
       NestingGuard guard;
       if (sFailed)
          return nullptr;
-      ExprNode* first = parseExpression();
-      StmtNode* last = first;
+      NodeList list;
+      list.add(parseExpression());
       while (!sFailed && peekType() == ',')
       {
          consume();
          ExprNode* e = parseExpression();
          if (sFailed)
             return nullptr;
-         last->next = e;
-         last = e;
+         list.add(e);
       }
-      return sFailed ? nullptr : first;
+      return sFailed ? nullptr : list.firstAs<ExprNode>();
    }
 
    ExprNode* parseOptionalArguments()
@@ -406,27 +425,27 @@ namespace
       if (!accept(')'))
          return nullptr;
 
-      SlotAssignNode* fields = nullptr;
-      ObjectDeclNode* children = nullptr;
+      NodeList fieldList;
+      NodeList childList;
       if (peekType() == '{')
       {
          consume();
          for (;;)
          {
             t = peekType();
-            if ((t == TokIdentifier || t == TokDatablock) && !children)
+            if ((t == TokIdentifier || t == TokDatablock) && !childList.first)
             {
                SlotAssignNode* field = parseFieldAssignment();
                if (sFailed)
                   return nullptr;
-               fields = static_cast<SlotAssignNode*>(appendTo(fields, field));
+               fieldList.add(field);
             }
             else if (t == TokNew)
             {
                ObjectDeclNode* child = parseNew();
                if (sFailed || !accept(';'))
                   return nullptr;
-               children = static_cast<ObjectDeclNode*>(appendTo(children, child));
+               childList.add(child);
             }
             else if (t == '}')
             {
@@ -441,6 +460,8 @@ namespace
          }
       }
 
+      SlotAssignNode* fields = fieldList.firstAs<SlotAssignNode>();
+      ObjectDeclNode* children = childList.firstAs<ObjectDeclNode>();
       U32 d = maxOf(maxOf(className->depth, objectName->depth), listDepth(args));
       d = maxOf(d, maxOf(listDepth(fields), listDepth(children)));
       return finish(newNode<ObjectDeclNode>(className, objectName, parentName, args, fields, children, false), d);
@@ -777,20 +798,15 @@ namespace
       NestingGuard guard;
       if (sFailed)
          return nullptr;
-      StmtNode* first = nullptr;
-      StmtNode* last = nullptr;
+      NodeList list;
       while (!sFailed && isStatementStart(peekType()))
       {
          StmtNode* s = parseStatement();
          if (sFailed)
             return nullptr;
-         if (last)
-            last->next = s;
-         else
-            first = s;
-         last = s;
+         list.add(s);
       }
-      return first;
+      return list.first;
    }
 
    StmtNode* parseControlled()
@@ -952,7 +968,8 @@ namespace
       {
          S32 line = peek().intValue;
          consume();
-         ExprNode* values = parseExpression();
+         NodeList valueList;
+         valueList.add(parseExpression());
          if (sFailed)
             return nullptr;
          while (peekType() == TokOr)
@@ -961,8 +978,9 @@ namespace
             ExprNode* v = parseExpression();
             if (sFailed)
                return nullptr;
-            values->append(v);
+            valueList.add(v);
          }
+         ExprNode* values = valueList.firstAs<ExprNode>();
          if (!accept(':'))
             return nullptr;
          StmtNode* statements = parseStatementList();
@@ -1084,7 +1102,7 @@ namespace
       if (!accept(')') || !accept('{'))
          return nullptr;
 
-      SlotAssignNode* fields = nullptr;
+      NodeList fieldList;
       do
       {
          S32 t = peekType();
@@ -1096,8 +1114,9 @@ namespace
          SlotAssignNode* field = parseFieldAssignment();
          if (sFailed)
             return nullptr;
-         fields = static_cast<SlotAssignNode*>(appendTo(fields, field));
+         fieldList.add(field);
       } while (peekType() == TokIdentifier || peekType() == TokDatablock);
+      SlotAssignNode* fields = fieldList.firstAs<SlotAssignNode>();
 
       if (!accept('}') || !accept(';'))
          return nullptr;
@@ -1204,20 +1223,14 @@ namespace
       if (!accept('('))
          return nullptr;
 
-      VarNode* params = nullptr;
-      StmtNode* lastParam = nullptr;
+      NodeList paramList;
       if (peekType() == TokVariable)
       {
          for (;;)
          {
             InternedString var = peek().text;
             consume();
-            VarNode* v = newNode<VarNode>(var, nullptr);
-            if (lastParam)
-               lastParam->next = v;
-            else
-               params = v;
-            lastParam = v;
+            paramList.add(newNode<VarNode>(var, nullptr));
             if (peekType() != ',')
                break;
             consume();
@@ -1233,7 +1246,7 @@ namespace
       StmtNode* body = parseStatementList();
       if (sFailed || !accept('}'))
          return nullptr;
-      return finish(newNode<FunctionDeclStmtNode>(name, ns, params, body), listDepth(body));
+      return finish(newNode<FunctionDeclStmtNode>(name, ns, paramList.firstAs<VarNode>(), body), listDepth(body));
    }
 
    StmtNode* parsePackage()
@@ -1253,19 +1266,19 @@ namespace
          fail();
          return nullptr;
       }
-      StmtNode* list = nullptr;
+      NodeList list;
       while (peekType() == TokFunction)
       {
          StmtNode* f = parseFunction();
          if (sFailed)
             return nullptr;
-         list = appendTo(list, f);
+         list.add(f);
       }
       if (!accept('}') || !accept(';'))
          return nullptr;
-      for (StmtNode* f = list; f; f = f->next)
+      for (StmtNode* f = list.first; f; f = f->next)
          f->setPackage(packageName);
-      return list;
+      return list.first;
    }
 
    StmtNode* parseItem()
@@ -1292,22 +1305,15 @@ namespace ScriptParser
       sNesting = 0;
       sPendingPrimary = nullptr;
 
-      StmtNode* last = gStatementList;
-      while (last && last->next)
-         last = last->next;
-
+      NodeList items;
+      items.add(gStatementList);
       while (peekType() != TokEnd)
       {
          StmtNode* item = parseItem();
          if (sFailed || !item)
             return sResult;
-         if (last)
-            last->next = item;
-         else
-            gStatementList = item;
-         last = item;
-         while (last->next)
-            last = last->next;
+         items.add(item);
+         gStatementList = items.first;
       }
       return Accepted;
    }

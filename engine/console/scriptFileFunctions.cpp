@@ -723,12 +723,14 @@ ConsoleFunction(getDirectoryList, const char*, 2, 3, "getDirectoryList(%path, %d
    return out;
 }
 
-ConsoleFunction(fileSize, S32, 2, 2, "fileSize(fileName) returns filesize or -1 if no file")
+ConsoleFunction(fileSize, const char*, 2, 2, "fileSize(fileName) returns filesize or -1 if no file")
 {
+   // The size in full, however large the file.
    char path[kPathSize];
-   if (!expand(path, sizeof(path), argv[1]))
-      return -1;
-   return Platform::fileSizeOf(ResourceManager::gamePath(path));
+   const S64 size = expand(path, sizeof(path), argv[1]) ? Platform::fileSizeOf(ResourceManager::gamePath(path)) : -1;
+   char* out = Con::resultBuffer(24);
+   strFormat(out, 24, "%lld", static_cast<long long>(size));
+   return out;
 }
 
 ConsoleFunction(getWorkingDirectory, const char*, 1, 1, "getWorkingDirectory()")

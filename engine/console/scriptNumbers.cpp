@@ -1,6 +1,8 @@
 #include "console/scriptNumbers.h"
 
 #include "console/console.h"
+#include "platform/platformNet.h"
+#include "platform/platformString.h"
 
 #include <cfloat>
 #include <climits>
@@ -50,10 +52,11 @@ namespace
       return end != s;
    }
 
-   // An integer as strtoll reads it (digits, or 0), within lo..hi. Digits
-   // whose value as a number (exponent and all) is past the bounds are
-   // refused, and so is a text that is NaN or an infinity whole; a name
-   // that merely starts like one ("Info") reads as 0, as it always did.
+   // An integer as strToWhole reads it (the number's value toward zero, or
+   // 0 for a name), within lo..hi: the value checked is the value applied.
+   // A number past the bounds is refused, and so is a text that is NaN or
+   // an infinity whole; a name that merely starts like one ("Info") reads
+   // as 0, as it always did.
    bool readWhole(const char* text, F64 lo, F64 hi, long long& whole)
    {
       const char* s = text ? text : "";
@@ -75,7 +78,7 @@ namespace
          if (end != s && end && *end == 0 && !std::isfinite(value))
             return false;
       }
-      whole = std::strtoll(s, nullptr, 10);
+      whole = strToWhole(s);
       return F64(whole) >= lo && F64(whole) <= hi;
    }
 }
@@ -208,6 +211,34 @@ S32 ScriptNumbers::s32(const char* text)
       return 0;
    }
    return value;
+}
+
+S32 ScriptNumbers::s32Unit(const char* text, U32 index)
+{
+   char unitText[128];
+   if (!copyUnit(text, index, unitText, sizeof(unitText)))
+      return 0;
+   return s32(unitText);
+}
+
+S32 ScriptNumbers::port(const char* text, bool offAllowed)
+{
+   U16 port = 0;
+   if (Sockets::readPort(text, &port))
+      return port;
+   long long whole = 0;
+   if (offAllowed && readWhole(text, -1.0, -1.0, whole))
+      return -1;
+   if (!mRefused)
+   {
+      mRefused = true;
+      const char* shown = text ? text : "";
+      if (mWhere)
+         Con::error("%s - Invalid port (%.40s)!", mWhere, shown);
+      else
+         Con::error("%s::%s() - Invalid port (%.40s)!", mClassName ? mClassName : "", mMethod ? mMethod : "", shown);
+   }
+   return 0;
 }
 
 U32 ScriptNumbers::mask(const char* text)

@@ -42,6 +42,14 @@ public:
    F32 f32(S32 argc, const char** argv, S32 index, F32 fallback);
    // An integer; 0 when refused.
    S32 s32(const char* text);
+   // The unit (blank-separated word) at index of a text as an integer; 0
+   // when the text has no such unit, or refused.
+   S32 s32Unit(const char* text, U32 index);
+   // A network port (Sockets::readPort), refused with "<where> - Invalid
+   // port (<text>)!" when the text names none; with offAllowed, -1 (the
+   // word for "no port": stop listening) is taken as itself. 0 when
+   // refused.
+   S32 port(const char* text, bool offAllowed = false);
    // A bit mask: an integer from -2^31 (all bits as a negative int) to
    // 2^32 - 1; 0 when refused.
    U32 mask(const char* text);

@@ -13,6 +13,7 @@ class SimSet;
 class SimGroup;
 class SimDataBlockGroup;
 class SimEvent;
+class ScriptNumbers;
 
 // Object id. 0 means none; datablocks take 3 to 1026, other objects 1027 up,
 // the root group 0xFFFFFFFF.
@@ -70,6 +71,11 @@ namespace Sim
    // Returns its sequence number; 0 (and the event deleted) without a
    // destination. The queue owns the event from now on.
    U32 queueEvent(SimObject* destination, SimEvent* event, U32 time);
+   // The delay of a call a script schedules, in ms, through the number
+   // door: a number that is none (NaN, an infinity, past the float range)
+   // is refused there; a negative one is 0 (now) and a larger one than the
+   // clock holds is 2^31 - 1.
+   U32 scheduleDelay(ScriptNumbers& numbers, const char* text);
    // Unlinks and deletes the queued event with that number, if any.
    void dropEvent(U32 sequence);
    // Unlinks and deletes every queued event addressed to the object.

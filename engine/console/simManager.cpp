@@ -3,6 +3,7 @@
 // functions of the object system.
 #include "console/console.h"
 #include "console/hostLedger.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simDataBlock.h"
 #include "console/simDictionary.h"
@@ -232,19 +233,14 @@ SimGroup* Sim::chunkFileGroup() { return namedGroup(ChunkFileGroup); }
 // ---------------------------------------------------------------------------
 // Script functions
 
-namespace
+U32 Sim::scheduleDelay(ScriptNumbers& numbers, const char* text)
 {
-   // A schedule delay: the text read as a number, truncated toward zero. A
-   // negative delay runs at the current sim time.
-   U32 scheduleDelay(const char* text)
-   {
-      F32 value = strToFloat(text);
-      if (!(value > 0.0f))   // negative, zero or not a number
-         return 0;
-      if (value >= 2147483647.0f)
-         return 0x7FFFFFFFu;
-      return U32(S32(value));
-   }
+   const F32 value = numbers.f32(text);
+   if (!(value > 0.0f))   // negative, zero, or refused
+      return 0;
+   if (value >= 2147483647.0f)
+      return 0x7FFFFFFFu;
+   return U32(S32(value));
 }
 
 ConsoleFunctionGroupBegin(SimFunctions, "Functions relating to Sim.");
@@ -264,7 +260,10 @@ ConsoleFunction(isObject, bool, 2, 2, "isObject(object)")
 
 ConsoleFunction(schedule, S32, 4, 0, "schedule(time, refobject|0, command, <arg1...argN>)")
 {
-   U32 delay = scheduleDelay(argv[1]);
+   ScriptNumbers numbers("schedule()");
+   const U32 delay = Sim::scheduleDelay(numbers, argv[1]);
+   if (!numbers.ok())
+      return 0;
    SimObject* destination = Sim::lookupObject(argv[2]);
    if (!destination)
    {

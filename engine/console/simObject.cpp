@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,6 +76,7 @@ namespace
       entry->name = nullptr;
       entry->mText = nullptr;
       entry->next = nullptr;
+      entry->prev = nullptr;
       entry->number = 0.0;
       entry->numberState = DynamicFieldEntry::NoNumber;
       return entry;
@@ -1073,14 +1075,56 @@ namespace
    }
 }
 
+struct DynamicFieldTable::Index
+{
+   std::unordered_map<InternedString, DynamicFieldEntry*> byName;
+   DynamicFieldEntry* last[BucketCount] = {};
+};
+
+namespace
+{
+   // Entries a table holds before it keeps an index.
+   const U32 IndexedFieldCount = 32;
+}
+
 DynamicFieldTable::DynamicFieldTable() : mChangeCount(nextFieldChange())
 {
    for (DynamicFieldEntry*& bucket : mBuckets)
       bucket = nullptr;
 }
 
+void DynamicFieldTable::buildIndex()
+{
+   mIndex = V_NEW Index;
+   for (U32 b = 0; b < BucketCount; b++)
+      for (DynamicFieldEntry* e = mBuckets[b]; e; e = e->next)
+      {
+         mIndex->byName[e->name] = e;
+         mIndex->last[b] = e;
+      }
+}
+
+void DynamicFieldTable::unlink(DynamicFieldEntry* entry)
+{
+   const U32 b = fieldBucket(entry->name);
+   if (entry->prev)
+      entry->prev->next = entry->next;
+   else
+      mBuckets[b] = entry->next;
+   if (entry->next)
+      entry->next->prev = entry->prev;
+   if (mIndex)
+   {
+      if (mIndex->last[b] == entry)
+         mIndex->last[b] = entry->prev;
+      mIndex->byName.erase(entry->name);
+   }
+   mCount--;
+}
+
 DynamicFieldTable::~DynamicFieldTable()
 {
+   delete mIndex;
    for (DynamicFieldEntry*& bucket : mBuckets)
    {
       while (bucket)
@@ -1125,6 +1169,11 @@ DynamicFieldEntry* DynamicFieldTable::find(InternedString name) const
          return walk;
    if (!walk)
       return nullptr;
+   if (mIndex)
+   {
+      const auto found = mIndex->byName.find(name);
+      return found == mIndex->byName.end() ? nullptr : found->second;
+   }
    const bool remember = !gDynamicFieldCountWrapped;
    FieldFind* slot = remember ? &fieldFindSlot(mChangeCount, name) : nullptr;
    if (slot && slot->count == mChangeCount && slot->name == name)
@@ -1141,31 +1190,55 @@ void DynamicFieldTable::setFieldValue(InternedString name, const char* value)
 {
    if (!name)
       return;
-   DynamicFieldEntry** walk = &mBuckets[fieldBucket(name)];
-   for (; *walk; walk = &(*walk)->next)
-      if ((*walk)->name == name)
-         break;
+   const U32 b = fieldBucket(name);
+   DynamicFieldEntry* existing = nullptr;
+   DynamicFieldEntry* last = nullptr;
+   if (mIndex)
+   {
+      const auto found = mIndex->byName.find(name);
+      existing = found == mIndex->byName.end() ? nullptr : found->second;
+      last = mIndex->last[b];
+   }
+   else
+      for (DynamicFieldEntry* walk = mBuckets[b]; walk && !existing; walk = walk->next)
+      {
+         if (walk->name == name)
+            existing = walk;
+         last = walk;
+      }
 
    if (!value || !*value)
    {
-      if (*walk)
+      if (existing)
       {
-         DynamicFieldEntry* gone = *walk;
-         *walk = gone->next;
-         freeFieldEntry(gone);
+         unlink(existing);
+         freeFieldEntry(existing);
          mChangeCount = nextFieldChange();
       }
       return;
    }
-   if (*walk)
+   if (existing)
    {
-      (*walk)->setText(value);
+      existing->setText(value);
       return;
    }
+   // A new entry goes to the end of its chain.
    DynamicFieldEntry* entry = allocFieldEntry();
    entry->name = name;
    entry->setText(value);
-   *walk = entry;
+   entry->prev = last;
+   if (last)
+      last->next = entry;
+   else
+      mBuckets[b] = entry;
+   mCount++;
+   if (mIndex)
+   {
+      mIndex->byName[name] = entry;
+      mIndex->last[b] = entry;
+   }
+   else if (mCount > IndexedFieldCount)
+      buildIndex();
    mChangeCount = nextFieldChange();
 }
 
@@ -1176,15 +1249,6 @@ void DynamicFieldTable::assignFrom(const DynamicFieldTable& other)
    mChangeCount = nextFieldChange();
    for (DynamicFieldCursor cursor(&other); cursor.current(); cursor.advance())
       setFieldValue(cursor.current()->name, cursor.current()->text());
-}
-
-U32 DynamicFieldTable::count() const
-{
-   U32 total = 0;
-   for (DynamicFieldEntry* bucket : mBuckets)
-      for (DynamicFieldEntry* walk = bucket; walk; walk = walk->next)
-         total++;
-   return total;
 }
 
 void DynamicFieldEntry::setText(const char* value)

@@ -255,6 +255,7 @@ struct DynamicFieldEntry
 
    InternedString name;
    DynamicFieldEntry* next;
+   DynamicFieldEntry* prev;   // the entry before in the bucket's chain
    // The text; null while only a plain number is kept.
    char* mText;
    F64 number;
@@ -299,7 +300,7 @@ public:
    void setFieldValue(InternedString name, const char* value);
    // Assigns every entry of other, in its bucket order.
    void assignFrom(const DynamicFieldTable& other);
-   U32 count() const;
+   U32 count() const { return mCount; }
    U32 changeCount() const { return mChangeCount; }
    DynamicFieldEntry* bucket(U32 index) const { return mBuckets[index]; }
 
@@ -307,8 +308,17 @@ public:
    DynamicFieldTable& operator=(const DynamicFieldTable&) = delete;
 
 private:
+   // Past a few dozen entries (an object given a hundred thousand fields),
+   // the entries by name and the last entry of each chain, so that adding,
+   // finding and removing a field cost the same however many it holds.
+   struct Index;
+   void buildIndex();
+   void unlink(DynamicFieldEntry* entry);
+
    DynamicFieldEntry* mBuckets[BucketCount];
    U32 mChangeCount;
+   U32 mCount = 0;
+   Index* mIndex = nullptr;
 };
 
 // Walks a dynamic field table, bucket 0 to 18, each chain in order.

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simSet.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -109,10 +110,10 @@ ConsoleMethod(SimObject, delete, void, 2, 2, "obj.delete()")
 ConsoleMethod(SimObject, schedule, S32, 4, 0, "object.schedule(time, command, <arg1...argN>);")
 {
    // argv: name, id, time, command, args... -> command, id, args...
-   F32 delayValue = strToFloat(argv[2]);
-   S32 delay = 0;
-   if (delayValue > 0.0f)
-      delay = delayValue >= 2147483647.0f ? 0x7FFFFFFF : S32(delayValue);
+   ScriptNumbers numbers("SimObject", argv);
+   const S32 delay = S32(Sim::scheduleDelay(numbers, argv[2]));
+   if (!numbers.ok())
+      return 0;
    std::vector<const char*> args;
    args.push_back(argv[3]);
    args.push_back(argv[1]);

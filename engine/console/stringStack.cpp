@@ -98,12 +98,43 @@ ScriptStringStack::ScriptStringStack()
 
 ScriptStringStack::~ScriptStringStack()
 {
+   V_FREE(oversize);
    V_FREE(buffer);
    V_FREE(argBuffer);
    V_FREE(startStack);
    V_FREE(startNumbers);
    V_FREE(startUnwritten);
    V_FREE(frameOffsets);
+}
+
+S32 ScriptStringStack::smMaxTextBytes = ScriptStringStack::DefaultMaxTextBytes;
+
+U32 ScriptStringStack::maxTextBytes()
+{
+   if (smMaxTextBytes <= 0)
+      return DefaultMaxTextBytes;
+   if (U32(smMaxTextBytes) < LeastMaxTextBytes)
+      return LeastMaxTextBytes;
+   return U32(smMaxTextBytes) > MostMaxTextBytes ? U32(MostMaxTextBytes) : U32(smMaxTextBytes);
+}
+
+bool ScriptStringStack::fitsText(std::size_t size, std::size_t length)
+{
+   const U32 most = maxTextBytes();
+   if (size <= most)
+      return true;
+   Con::errorOfType(ConsoleTypeScript,
+                    "Script text - a text of %llu bytes would take the interpreter's texts past %u bytes "
+                    "($pref::Script::maxTextBytes); it is left out.",
+                    static_cast<unsigned long long>(length), most);
+   return false;
+}
+
+char* ScriptStringStack::oversizeBuffer(std::size_t size)
+{
+   V_FREE(oversize);
+   oversize = static_cast<char*>(V_ALLOC(size));
+   return oversize;
 }
 
 void ScriptStringStack::validateBufferSize(U32 size)
@@ -140,7 +171,18 @@ void ScriptStringStack::setStringValue(const char* text)
 {
    if (!text)
       text = "";
-   U32 length = U32(std::strlen(text));
+   const std::size_t fullLength = std::strlen(text);
+   U32 length = U32(fullLength);
+   if (!fitsText(std::size_t(start) + fullLength + 2, fullLength))
+   {
+      if (text == oversize)
+      {
+         V_FREE(oversize);
+         oversize = nullptr;
+      }
+      text = "";
+      length = 0;
+   }
    // The text may lie in this very buffer (a native result written in place,
    // a variable read into the result space): remember its offset across a
    // growth and move rather than copy.
@@ -160,6 +202,11 @@ void ScriptStringStack::setStringValue(const char* text)
 
 void ScriptStringStack::setStringValueN(const char* text, U32 length)
 {
+   if (!fitsText(std::size_t(start) + length + 2, length))
+   {
+      text = "";
+      length = 0;
+   }
    if (text >= buffer && text < buffer + bufferSize)
    {
       U32 offset = U32(text - buffer);
@@ -229,6 +276,10 @@ char* ScriptStringStack::resultBuffer(U32 size)
 {
    if (size > ResultSpace)
    {
+      // A result past the bound is written where the native wants it and
+      // refused when it becomes the current string.
+      if (size > maxTextBytes())
+         return oversizeBuffer(size);
       validateArgBufferSize(size);
       return argBuffer;
    }
@@ -238,6 +289,8 @@ char* ScriptStringStack::resultBuffer(U32 size)
 
 char* ScriptStringStack::scratchBuffer(U32 size)
 {
+   if (std::size_t(start) + functionOffset + size > maxTextBytes())
+      return oversizeBuffer(size);
    validateBufferSize(start + functionOffset + size);
    char* result = buffer + start + functionOffset;
    functionOffset += size;

@@ -3,9 +3,17 @@
 // place: concatenation appends to the previous string, call arguments stand
 // one after another, and a closed call frame becomes an argument vector that
 // points into the buffer.
+//
+// The buffer holds at most maxTextBytes(): a text that would take it past
+// that (a value read, a concatenation's next part, a native result) is
+// refused with an error and left out, and the script goes on. So no text a
+// script builds nears the 32-bit lengths the interpreter keeps, and a
+// runaway loop meets an error rather than the end of the machine's memory.
 #pragma once
 
 #include "platform/types.h"
+
+#include <cstddef>
 
 class ScriptStringStack
 {
@@ -21,6 +29,18 @@ public:
       MaxArgs = 20,
       InitialDepth = 1024,
    };
+   enum : U32
+   {
+      DefaultMaxTextBytes = 256u << 20,
+      // The preference is taken within these (at the most, four times a
+      // text still fits the 32-bit sizes natives compute for results).
+      LeastMaxTextBytes = 64u << 10,
+      MostMaxTextBytes = 512u << 20,
+   };
+   // "$pref::Script::maxTextBytes" (bound when the console starts; 0 or
+   // less for the default) and the bound it gives.
+   static S32 smMaxTextBytes;
+   static U32 maxTextBytes();
 
    ScriptStringStack();
    ~ScriptStringStack();
@@ -158,6 +178,9 @@ public:
    // Makes sure the buffer holds at least size bytes (contents kept; grows
    // to size + GrowthSlack).
    void validateBufferSize(U32 size);
+   // Whether the buffer may hold size bytes; a refusal (the text of length
+   // bytes left out) is reported.
+   bool fitsText(std::size_t size, std::size_t length);
    // Room for size bytes at the current position (for writing the current
    // string in place; then setCurrentLength).
    char* reserveCurrent(U32 size)
@@ -236,6 +259,10 @@ private:
    // is not written yet ("-999999" and its end take NumberTextSize).
    U8* startUnwritten = nullptr;
    enum { NumberTextSize = 8 };
+   // A native's result past the bound goes here (it is refused when it
+   // becomes the current string); freed at the next request.
+   char* oversize = nullptr;
+   char* oversizeBuffer(std::size_t size);
    U32 argsFirst = 0;
    U32 argsCount = 0;
    U32 startStackSize = 0;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/hostLedger.h"
 #include "console/remoteLineScope.h"
+#include "console/scriptNumbers.h"
 #include "platform/event.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
@@ -504,6 +505,9 @@ ConsoleFunction(telnetSetParameters, void, 4, 5,
                 "@param listenPass  Password for read access to console."
                 "@param remoteEcho  [optional] Enable echoing back to the client, off by default.")
 {
-   if (gTelnetConsole)
-      gTelnetConsole->setParameters(strToInt(argv[1]), argv[2], argv[3], argc > 4 ? strToBool(argv[4]) : false);
+   // Port 0 or -1 stops listening.
+   ScriptNumbers numbers("telnetSetParameters()");
+   const S32 port = numbers.port(argv[1], true);
+   if (gTelnetConsole && numbers.ok())
+      gTelnetConsole->setParameters(port, argv[2], argv[3], argc > 4 ? strToBool(argv[4]) : false);
 }

@@ -6,6 +6,7 @@
 
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
 #include "platform/event.h"
@@ -769,8 +770,11 @@ ConsoleFunction(dbgSetParameters, void, 3, 4,
                 "(int port, string password, bool waitForClient)Open a debug server port on the specified port, "
                 "requiring the specified password, and optionally waiting for the debug client to connect.")
 {
-   if (gTelnetDebugger)
-      gTelnetDebugger->setParameters(strToInt(argv[1]), argv[2], argc > 3 ? strToBool(argv[3]) : false);
+   // Port 0 or -1 stops listening.
+   ScriptNumbers numbers("dbgSetParameters()");
+   const S32 port = numbers.port(argv[1], true);
+   if (gTelnetDebugger && numbers.ok())
+      gTelnetDebugger->setParameters(port, argv[2], argc > 3 ? strToBool(argv[3]) : false);
 }
 
 ConsoleFunction(dbgIsConnected, bool, 1, 1,

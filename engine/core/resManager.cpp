@@ -357,12 +357,12 @@ ResourceObject* ResourceManager::locate(const char* path)
       return obj;
 
    // Not known: a plain file on disk (by any letter case) is registered now.
-   S32 size = Platform::fileSizeOf(path);
+   S64 size = Platform::fileSizeOf(path);
    if (size < 0)
    {
       File file;
       if (file.open(path, File::Read) == File::Ok)
-         size = S32(file.length());
+         size = S64(file.length());
    }
    if (size < 0)
    {
@@ -371,7 +371,7 @@ ResourceObject* ResourceManager::locate(const char* path)
    }
    obj = createObject(folder, name);
    obj->flags = ResourceObject::FlagPlainFile;
-   obj->fileSize = obj->compressedSize = U32(size);
+   obj->fileSize = obj->compressedSize = size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);
    mDictionary->pushBehind(obj, ResourceObject::FlagPlainFile);
    return obj;
 }
@@ -729,14 +729,14 @@ bool ResourceManager::setModPaths(const Vector<const char*>& paths)
          strFormat(archive, sizeof(archive), "%s.zip", path);
          const char* slash = strFindLastChar(archive, '/');
          InternedString archivePath = slash ? gStringTable->internN(archive, S32(slash - archive)) : nullptr;
-         S32 size = Platform::fileSizeOf(archive);
+         S64 size = Platform::fileSizeOf(archive);
          if (size < 0)
          {
             File file;
             if (file.open(archive, File::Read) == File::Ok)
-               size = S32(file.length());
+               size = S64(file.length());
          }
-         ResourceObject* obj = registerPlainFile(archivePath, archives[i], size < 0 ? 0 : U32(size));
+         ResourceObject* obj = registerPlainFile(archivePath, archives[i], size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size));
          obj->zipPath = archivePath;
          obj->zipName = archives[i];
          registerArchive(archivePath, archives[i]);
@@ -1000,10 +1000,10 @@ bool ResourceManager::commitTempFile(const char* tempPath, const char* path)
       obj->unlink();
       detachInstance(obj);
    }
-   S32 size = Platform::fileSizeOf(path);
+   S64 size = Platform::fileSizeOf(path);
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
-   obj->fileSize = obj->compressedSize = size < 0 ? 0 : U32(size);
+   obj->fileSize = obj->compressedSize = size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);
    obj->zipPath = obj->zipName = nullptr;
    obj->zipCrc = 0;
    mDictionary->remove(obj);

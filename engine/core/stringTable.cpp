@@ -3,6 +3,9 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
+#include <cstring>
+#include <random>
+
 StringTable* gStringTable = nullptr;
 
 namespace
@@ -46,6 +49,106 @@ U32 StringTable::hashText(const char* text, U32 length)
    return h;
 }
 
+namespace
+{
+   // SipHash-1-3 under a key drawn once per process.
+   struct HashKey
+   {
+      U64 k0;
+      U64 k1;
+   };
+
+   const HashKey& hashKey()
+   {
+      static const HashKey key = [] {
+         std::random_device source;
+         HashKey k;
+         k.k0 = (U64(source()) << 32) ^ source();
+         k.k1 = (U64(source()) << 32) ^ source();
+         return k;
+      }();
+      return key;
+   }
+
+   inline U64 rotateLeft(U64 x, int bits)
+   {
+      return (x << bits) | (x >> (64 - bits));
+   }
+
+   struct SipState
+   {
+      U64 v0, v1, v2, v3;
+
+      void round()
+      {
+         v0 += v1;
+         v1 = rotateLeft(v1, 13);
+         v1 ^= v0;
+         v0 = rotateLeft(v0, 32);
+         v2 += v3;
+         v3 = rotateLeft(v3, 16);
+         v3 ^= v2;
+         v0 += v3;
+         v3 = rotateLeft(v3, 21);
+         v3 ^= v0;
+         v2 += v1;
+         v1 = rotateLeft(v1, 17);
+         v1 ^= v2;
+         v2 = rotateLeft(v2, 32);
+      }
+
+      void absorb(U64 word)
+      {
+         v3 ^= word;
+         round();
+         v0 ^= word;
+      }
+   };
+
+   // ASCII capitals of the eight bytes to small letters; other bytes kept.
+   inline U64 foldWord(U64 w)
+   {
+      const U64 ones = 0x0101010101010101ull;
+      const U64 low = w & (0x7F * ones);
+      const U64 fromA = low + (0x80 - 'A') * ones;       // top bit where the byte is 'A' or above
+      const U64 pastZ = low + (0x80 - 'Z' - 1) * ones;   // top bit where it is above 'Z'
+      const U64 capitals = fromA & ~pastZ & ~w & (0x80 * ones);
+      return w | (capitals >> 2);
+   }
+}
+
+U64 StringTable::keyedHash(const char* text, std::size_t length, bool foldCase)
+{
+   const HashKey& key = hashKey();
+   SipState s{key.k0 ^ 0x736f6d6570736575ull, key.k1 ^ 0x646f72616e646f6dull, key.k0 ^ 0x6c7967656e657261ull,
+              key.k1 ^ 0x7465646279746573ull};
+   const U8* p = reinterpret_cast<const U8*>(text);
+   std::size_t rest = length;
+   for (; rest >= 8; rest -= 8, p += 8)
+   {
+      U64 word;
+      std::memcpy(&word, p, 8);
+      s.absorb(foldCase ? foldWord(word) : word);
+   }
+   U64 last = U64(length) << 56;
+   for (std::size_t i = 0; i < rest; i++)
+      last |= U64(p[i]) << (8 * i);
+   s.absorb(foldCase ? foldWord(last & 0x00FFFFFFFFFFFFFFull) | (last & 0xFF00000000000000ull) : last);
+   s.v2 ^= 0xFF;
+   s.round();
+   s.round();
+   s.round();
+   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+U32 StringTable::bucketOf(const char* text, std::size_t length) const
+{
+   // Case variants of a text share a bucket (and so keep their order in
+   // it); the bucket comes from the keyed hash, so that names a script or
+   // a file chooses cannot pile up in one chain.
+   return U32(keyedHash(text, length, true) % mBucketCount);
+}
+
 StringTable::StringTable() : mChunker(DataChunker::DefaultBlockSize)
 {
    mBucketCount = InitialBuckets;
@@ -77,7 +180,8 @@ InternedString StringTable::intern(const char* text, bool caseSensitive)
 {
    if (!text)
       text = "";
-   Entry** walk = &mBuckets[hashText(text) % mBucketCount];
+   const std::size_t len = strLength(text);
+   Entry** walk = &mBuckets[bucketOf(text, len)];
    for (; *walk; walk = &(*walk)->next)
    {
       const char* t = (*walk)->text;
@@ -88,7 +192,6 @@ InternedString StringTable::intern(const char* text, bool caseSensitive)
    Entry* entry = static_cast<Entry*>(mChunker.allocate(sizeof(Entry)));
    entry->next = nullptr;
    *walk = entry;
-   std::size_t len = strLength(text);
    entry->text = static_cast<char*>(mChunker.allocate(S32(len + 1)));
    memCopy(entry->text, text, len + 1);
    mEntryCount++;
@@ -129,7 +232,7 @@ InternedString StringTable::find(const char* text, bool caseSensitive)
 {
    if (!text)
       text = "";
-   for (Entry* e = mBuckets[hashText(text) % mBucketCount]; e; e = e->next)
+   for (Entry* e = mBuckets[bucketOf(text, strLength(text))]; e; e = e->next)
    {
       if (caseSensitive ? strCompare(e->text, text) == 0 : strCompareNoCase(e->text, text) == 0)
          return e->text;
@@ -143,7 +246,7 @@ InternedString StringTable::findN(const char* text, S32 length, bool caseSensiti
       text = "";
    if (length < 0)
       length = 0;
-   for (Entry* e = mBuckets[hashText(text, U32(length)) % mBucketCount]; e; e = e->next)
+   for (Entry* e = mBuckets[bucketOf(text, strnlen(text, std::size_t(length)))]; e; e = e->next)
    {
       bool same = caseSensitive ? strCompareN(e->text, text, std::size_t(length)) == 0
                                 : strCompareNNoCase(e->text, text, std::size_t(length)) == 0;
@@ -183,7 +286,7 @@ void StringTable::resize(U32 bucketCount)
    {
       Entry* e = list;
       list = e->next;
-      U32 b = hashText(e->text) % mBucketCount;
+      U32 b = bucketOf(e->text, strLength(e->text));
       e->next = mBuckets[b];
       mBuckets[b] = e;
    }

@@ -6,11 +6,18 @@
 #include "core/dataChunker.h"
 #include "platform/types.h"
 
+#include <cstddef>
+
 class StringTable
 {
 public:
    static U32 hashText(const char* text);
    static U32 hashText(const char* text, U32 length);
+   // A hash for tables that texts from outside fill (this table's buckets,
+   // the compiler's constant tables): keyed once per process, so that no
+   // text chosen in advance can make many entries share a bucket. With
+   // foldCase, texts that differ only in ASCII letter case hash alike.
+   static U64 keyedHash(const char* text, std::size_t length, bool foldCase);
 
    InternedString intern(const char* text, bool caseSensitive = false);
    // The first length characters (fewer when the text ends earlier); a
@@ -37,6 +44,8 @@ private:
       char* text;
       Entry* next;
    };
+
+   U32 bucketOf(const char* text, std::size_t length) const;
 
    Entry** mBuckets = nullptr;
    U32 mBucketCount = 0;

@@ -7,6 +7,7 @@
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/telnetConsole.h"
 #include "console/telnetDebugger.h"
@@ -237,7 +238,9 @@ ConsoleFunction(lockMouse, void, 2, 2, "(bool isLocked)Lock the mouse (or not, d
 
 ConsoleFunction(setNetPort, bool, 2, 2, "(int port)Set the network port for the game to use.")
 {
-   return Sockets::openDatagramPort(U16(strToInt(argv[1])));
+   ScriptNumbers numbers("setNetPort()");
+   const S32 port = numbers.port(argv[1]);
+   return numbers.ok() && Sockets::openDatagramPort(U16(port));
 }
 
 ConsoleFunction(saveJournal, void, 2, 2, "(string filename)Save the journal to the specified file.")

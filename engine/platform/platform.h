@@ -79,7 +79,8 @@ namespace Platform
    // Files and folders ('/' separators).
    bool isPlainFile(const char* path);
    bool isFolder(const char* path);
-   S32 fileSizeOf(const char* path);
+   // The size of a plain file, however large; -1 when there is none.
+   S64 fileSizeOf(const char* path);
    bool getFileTimes(const char* path, U64* creationTime, U64* lastWriteTime);
    S32 orderFileTimes(U64 a, U64 b);
    bool deleteFile(const char* path);

@@ -181,6 +181,11 @@ namespace
    // The manager whose lock the calling thread is creating right now.
    thread_local const void* tCreatingLockFor = nullptr;
 
+   // Memory set aside while there is plenty, given back to the system when
+   // an allocation fails, so that the report of the failure has room.
+   std::atomic<void*> gOutOfMemoryReserve(nullptr);
+   const std::size_t kOutOfMemoryReserve = std::size_t(1) << 20;
+
    const int kBucketCount = 20;
 }
 
@@ -949,6 +954,13 @@ MemoryManager::MemoryManager(U32 minChunkSize)
       Platform::exitProcess(-1);
    }
    mImpl = new (storage) Impl(this, U32(minimum));
+   if (!gOutOfMemoryReserve.load())
+   {
+      void* reserve = std::malloc(kOutOfMemoryReserve);
+      void* none = nullptr;
+      if (reserve && !gOutOfMemoryReserve.compare_exchange_strong(none, reserve))
+         std::free(reserve);
+   }
 }
 
 MemoryManager::~MemoryManager()
@@ -1168,10 +1180,13 @@ bool MemoryManager::validate()
 
 void MemoryManager::outOfMemory()
 {
+   // The heap stays as it is: the program's objects still live in it, and
+   // the process ends here without running anything that would touch them.
+   // Only the reserve goes back, for the report.
    static std::atomic<bool> sEnding(false);
    if (!sEnding.exchange(true))
    {
-      mImpl->giveBackChunks();
+      std::free(gOutOfMemoryReserve.exchange(nullptr));
       Platform::alertBox("Velmira Memory Error", "Error allocating memory. Shutting down.\n");
    }
    Platform::exitProcess(-1);

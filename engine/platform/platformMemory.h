@@ -84,7 +84,8 @@ public:
 
    // The process-wide manager (null in builds that use the system allocator).
    static MemoryManager* global();
-   // Ends the process after giving every chunk back ("Velmira Memory Error").
+   // Ends the process with the report "Velmira Memory Error", leaving the
+   // heap as it is (a reserve set aside at start goes back for the report).
    [[noreturn]] void outOfMemory();
 
 private:

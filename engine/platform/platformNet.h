@@ -95,6 +95,9 @@ namespace Sockets
    // "IPX:broadcast[:port]", "IPX:nnnnnnnn:nnnnnnnnnnnn[:port]". A host name
    // is looked up, blocking. False when the text cannot be used.
    bool parseAddress(const char* text, TransportAddress* address);
+   // The port a text names: a whole number from 0 to 65535, read as its
+   // value ("7e3" is 7000). False for anything else (nothing wraps).
+   bool readPort(const char* text, U16* port);
    // Writes at most size bytes (MaxAddressText is always enough).
    void formatAddress(const TransportAddress& address, char* out, U32 size = MaxAddressText);
    bool compareAddresses(const TransportAddress& a, const TransportAddress& b);

@@ -266,10 +266,32 @@ bool charIsSpace(S32 c)
 
 // --- Converting ---------------------------------------------------------------
 
+S64 strToWhole(const char* text)
+{
+   char* digitsEnd = nullptr;
+   const long long whole = std::strtoll(text, &digitsEnd, 10);
+   // Digits alone (the common case), a hexadecimal "0x" text (stopped at
+   // its "x": its leading 0) and a word ("Info", "nan": 0) read as strtoll
+   // reads them. A number that goes on with a fraction or an exponent
+   // reads as its value.
+   const char next = *digitsEnd;
+   if (next != '.' && next != 'e' && next != 'E')
+      return S64(whole);
+   char* end = nullptr;
+   const F64 value = std::strtod(text, &end);
+   if (end <= digitsEnd || value != value)
+      return S64(whole);
+   if (value >= 9223372036854775807.0)
+      return S64(0x7FFFFFFFFFFFFFFFll);
+   if (value <= -9223372036854775808.0)
+      return S64(-0x7FFFFFFFFFFFFFFFll - 1);
+   return S64(value);
+}
+
 S32 strToInt(const char* text)
 {
    // Out-of-range numbers saturate rather than wrap.
-   long long v = std::strtoll(text, nullptr, 10);
+   const S64 v = strToWhole(text);
    if (v > INT_MAX)
       return INT_MAX;
    if (v < INT_MIN)

@@ -40,7 +40,13 @@ bool charIsAlpha(S32 c);
 bool charIsDigit(S32 c);
 bool charIsSpace(S32 c);
 
-// Out-of-range numbers saturate at the S32 limits.
+// The integer a text holds, read as the number it writes: digits alone as
+// strtoll reads them, and a number with a fraction or an exponent as its
+// value toward zero ("1.2e+06" is 1200000, "-3.7" is -3), not as its
+// leading digits. Past the S64 limits it saturates; a text that holds no
+// number (or is NaN) reads as 0.
+S64 strToWhole(const char* text);
+// strToWhole saturated at the S32 limits.
 S32 strToInt(const char* text);
 F32 strToFloat(const char* text);
 bool strToBool(const char* text);

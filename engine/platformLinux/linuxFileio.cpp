@@ -671,12 +671,12 @@ bool Platform::isFolder(const char* path)
    return statPath(path, &st) && S_ISDIR(st.st_mode);
 }
 
-S32 Platform::fileSizeOf(const char* path)
+S64 Platform::fileSizeOf(const char* path)
 {
    struct stat st;
    if (!statPath(path, &st) || !S_ISREG(st.st_mode))
       return -1;
-   return S32(U32(U64(st.st_size) & 0xFFFFFFFFull));
+   return S64(st.st_size);
 }
 
 bool Platform::getFileTimes(const char* path, U64* creationTime, U64* lastWriteTime)

@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -223,7 +224,7 @@ namespace
    }
 
    // Splits "host[:port]" (after an optional "ip:") into host and port. False
-   // when the text is too long.
+   // when the text is too long or its port is none.
    bool splitHostPort(const char* text, char host[256], U16& port)
    {
       if (strLength(text) > 255)
@@ -233,7 +234,7 @@ namespace
       if (char* colon = strFindChar(host, ':'))
       {
          *colon = 0;
-         port = U16(strToInt(colon + 1));
+         return Sockets::readPort(colon + 1, &port);
       }
       return true;
    }
@@ -585,6 +586,27 @@ bool Sockets::isStarted()
 // ---------------------------------------------------------------------------
 // Addresses
 
+bool Sockets::readPort(const char* text, U16* port)
+{
+   if (!text)
+      return false;
+   const char* s = text;
+   while (*s == ' ' || *s == '\t')
+      s++;
+   // Decimal only: a "0x" text is no port.
+   const char* digits = *s == '+' || *s == '-' ? s + 1 : s;
+   if (!((*digits >= '0' && *digits <= '9') || *digits == '.') || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
+      return false;
+   char* end = nullptr;
+   const F64 value = strtod(s, &end);
+   while (*end == ' ' || *end == '\t')
+      end++;
+   if (*end || !(value >= 0.0 && value <= 65535.0) || value != F64(S32(value)))
+      return false;
+   *port = U16(value);
+   return true;
+}
+
 bool Sockets::parseAddress(const char* text, TransportAddress* address)
 {
    if (!text || !address)
@@ -600,15 +622,12 @@ bool Sockets::parseAddress(const char* text, TransportAddress* address)
          return true;
       }
       if (skipPrefix(text, "broadcast:"))
-      {
-         address->port = U16(strToInt(text));
-         return true;
-      }
+         return readPort(text, &address->port);
       U32 n[10];
       S32 port = 0;
       S32 converted = strScan(text, "%2x%2x%2x%2x:%2x%2x%2x%2x%2x%2x:%d", &n[0], &n[1], &n[2], &n[3], &n[4],
                               &n[5], &n[6], &n[7], &n[8], &n[9], &port);
-      if (converted < 10)
+      if (converted < 10 || (converted == 11 && (port < 0 || port > 0xFFFF)))
          return false;
       for (U32 i = 0; i < 4; i++)
          address->net[i] = U8(n[i]);

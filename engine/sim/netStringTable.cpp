@@ -42,6 +42,16 @@ void NetStringTable::destroyGlobal()
    gNetStringTable = nullptr;
 }
 
+namespace
+{
+   // A text's bucket: from the keyed hash, so that texts a script or a
+   // peer chooses cannot pile up in one chain.
+   U32 bucketOf(const char* text)
+   {
+      return U32(StringTable::keyedHash(text, std::strlen(text), false) % NetStringTable::HashTableSize);
+   }
+}
+
 U32 NetStringTable::tagString(const char* text)
 {
    return gNetStringTable ? gNetStringTable->insertString(text) : 0;
@@ -51,7 +61,7 @@ U32 NetStringTable::insertString(const char* text)
 {
    if (!text)
       text = "";
-   U32 bucket = StringTable::hashText(text) % HashTableSize;
+   U32 bucket = bucketOf(text);
    for (S32 id = S32(mBuckets[bucket]); id > 0; id = mEntries[id].link)
    {
       if (strcmp(mEntries[id].text, text) == 0)
@@ -133,7 +143,7 @@ void NetStringTable::removeTaggedString(U32 id, bool script)
       return;
 
    // Unlink from the bucket chain; the id becomes the new free head.
-   U32 bucket = StringTable::hashText(e.text) % HashTableSize;
+   U32 bucket = bucketOf(e.text);
    S32* walk = reinterpret_cast<S32*>(&mBuckets[bucket]);
    while (*walk > 0 && *walk != S32(id))
       walk = &mEntries[*walk].link;

@@ -3,6 +3,7 @@
 #include "game/net/tcpObject.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simSet.h"
 #include "core/stringTable.h"
@@ -474,7 +475,10 @@ ConsoleMethod(TCPObject, send, bool, 3, 0, "(...)Parameters are transmitted as s
 
 ConsoleMethod(TCPObject, listen, void, 3, 3, "(int port)Start listening on the specified ports for connections.")
 {
-   object->listen(U16(strToInt(argv[2])));
+   ScriptNumbers numbers("TCPObject", argv);
+   const S32 port = numbers.port(argv[2]);
+   if (numbers.ok())
+      object->listen(U16(port));
 }
 
 ConsoleMethod(TCPObject, connect, void, 3, 3, "(string addr)Connect to the given address.")

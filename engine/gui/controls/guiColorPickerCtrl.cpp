@@ -249,9 +249,14 @@ void GuiColorPickerCtrl::onRender(Point2I offset, const RectI& updateRect)
    case Dropper:
       break;
    default:   // Pallet, and any other value
-      qgl::fillRect(area, ColorI(U8(mBaseColor.red * 255.0f + 0.5f), U8(mBaseColor.green * 255.0f + 0.5f),
-                                 U8(mBaseColor.blue * 255.0f + 0.5f), U8(mBaseColor.alpha * 255.0f + 0.5f)));
+   {
+      // The base colour is a script's field: each channel held within 0..1
+      // (NaN as 0) before it becomes a byte.
+      auto byte = [](F32 v) { return U8(v > 0.0f ? (v < 1.0f ? v * 255.0f + 0.5f : 255.0f) : 0.0f); };
+      qgl::fillRect(area, ColorI(byte(mBaseColor.red), byte(mBaseColor.green), byte(mBaseColor.blue),
+                                 byte(mBaseColor.alpha)));
       break;
+   }
    }
 
    if (mPositionChanged)

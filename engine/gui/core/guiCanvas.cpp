@@ -299,8 +299,10 @@ void GuiCanvas::setCursorOn(bool on)
 
 void GuiCanvas::setCursorPos(const Point2I& point)
 {
-   mCursorPt.set(F32(point.x), F32(point.y));
-   Input::warpCursor(point.x, point.y);
+   // Within the coordinate range every control's arithmetic keeps to.
+   const Point2I at = GuiBounds::clampPoint(point);
+   mCursorPt.set(F32(at.x), F32(at.y));
+   Input::warpCursor(at.x, at.y);
 }
 
 Point2I GuiCanvas::getCursorPos()

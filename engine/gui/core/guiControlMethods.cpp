@@ -6,8 +6,6 @@
 #include "gui/core/guiControl.h"
 #include "platform/platformString.h"
 
-#include <cstdio>
-
 namespace
 {
    // A point given to a script method: each coordinate read through the
@@ -367,18 +365,12 @@ ConsoleMethod(GuiCanvas, getCursorPos, const char*, 2, 2, "Get the current posit
 ConsoleMethod(GuiCanvas, setCursorPos, void, 3, 4, "(Point2I pos)")
 {
    ScriptNumbers numbers("GuiCanvas", argv);
-   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
+   if (!numbers.floatArguments(argc, argv, 2))
       return;
-   Point2I pos;
-   if (argc == 4)
-      pos.set(strToInt(argv[2]), strToInt(argv[3]));
-   else
-   {
-      S32 x = 0, y = 0;
-      std::sscanf(argv[2], "%d %d", &x, &y);
-      pos.set(x, y);
-   }
-   theCanvas(object)->setCursorPos(pos);
+   const Point2I pos = argc == 4 ? Point2I(numbers.s32(argv[2]), numbers.s32(argv[3]))
+                                 : Point2I(numbers.s32Unit(argv[2], 0), numbers.s32Unit(argv[2], 1));
+   if (numbers.ok())
+      theCanvas(object)->setCursorPos(pos);
 }
 
 ConsoleMethod(GuiCanvas, getMouseControl, S32, 2, 2, "Gets the gui control under the mouse.")

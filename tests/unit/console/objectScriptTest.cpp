@@ -139,6 +139,39 @@ TEST_F(SimFixture, SchedulesFromScript)
    EXPECT_EQ(lines, (std::vector<std::string>{"1 0", "now@0", "b@50", "a@100", "c@100"}));
 }
 
+// A delay that is no number (NaN, an infinity, past the float range) is
+// refused as a scene's schedule refuses it: no event, an error, the call
+// never runs. A finite delay past the clock waits as long as it holds.
+TEST_F(SimFixture, SchedulesRefuseDelaysThatAreNoNumbers)
+{
+   Con::evalString("function objScrNever() { echo(\"ran\"); }\n"
+                   "function ObjScrTimer::never(%this) { echo(\"ran\"); }\n"
+                   "new ScriptObject(ObjScrDelays) { class = ObjScrTimer; };");
+   const char* const refused[][2] = {
+      {"schedule(0/0, 0, objScrNever)", "schedule() - Invalid value (infinite or NaN)!"},
+      {"schedule(\"-inf\", 0, objScrNever)", "schedule() - Invalid value (infinite or NaN)!"},
+      {"schedule(\"inf\", 0, objScrNever)", "schedule() - Invalid value (infinite or NaN)!"},
+      {"schedule(\"1e39\", 0, objScrNever)", "schedule() - Invalid value (infinite or NaN)!"},
+      {"ObjScrDelays.schedule(\"nan\", never)", "SimObject::schedule() - Invalid value (infinite or NaN)!"},
+      {"ObjScrDelays.schedule(\"1e39\", never)", "SimObject::schedule() - Invalid value (infinite or NaN)!"},
+   };
+   for (const auto& r : refused)
+   {
+      contest::CapturedOutput out;
+      EXPECT_EQ(std::string(Con::evalString((std::string("return ") + r[0] + ";").c_str())), "0") << r[0];
+      EXPECT_EQ(out.texts(), std::vector<std::string>{r[1]}) << r[0];
+   }
+   const std::string far = Con::evalString("return schedule(1e30, 0, objScrNever);");
+   EXPECT_NE(far, "0");
+   EXPECT_EQ(std::string(Con::evalString(("return getEventTimeLeft(" + far + ");").c_str())), "2147483647");
+   {
+      contest::CapturedOutput out;
+      Sim::advanceBy(10);
+      EXPECT_TRUE(out.texts().empty());
+   }
+   Con::evalString(("cancel(" + far + "); ObjScrDelays.delete();").c_str());
+}
+
 TEST_F(SimFixture, LoggerFromScript)
 {
    testutil::ScopedTempDir dir;

@@ -400,6 +400,11 @@ TEST_F(ScriptFileFunctionsTest, NamesPathsAndFolders)
    EXPECT_EQ(call({"isFile", "game/nothere.txt"}), "0");
    EXPECT_EQ(call({"fileSize", "game/readme.txt"}), "7");
    EXPECT_EQ(call({"fileSize", "game/nothere.txt"}), "-1");
+   // A file past 2 GB (sparse) has its size in full.
+   testutil::writeFile("game/past2g.bin", "");
+   std::filesystem::resize_file("game/past2g.bin", (std::uintmax_t(1) << 31) + 2);
+   EXPECT_EQ(call({"fileSize", "game/past2g.bin"}), "2147483650");
+   std::remove("game/past2g.bin");
    EXPECT_EQ(call({"isWriteableFileName", "game/readme.txt"}), "1");
    EXPECT_EQ(call({"isWriteableFileName", "game/new.txt"}), "1");
    // A leading '/' names the game's folder: the game's own etc/passwd.

@@ -226,6 +226,8 @@ namespace proctest
       rusage usage{};
       wait4(mChild, &status, 0, &usage);
       mResult.peakKilobytes = usage.ru_maxrss;
+      mResult.cpuSeconds = double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
+                           (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e6;
       mChild = -1;
       mResult.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
       if (!mResult.timedOut && WIFEXITED(status))

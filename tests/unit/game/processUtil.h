@@ -17,6 +17,7 @@ namespace proctest
       std::string err;
       double seconds = 0.0;
       long peakKilobytes = 0;   // the program's largest resident size (its own, not its children's)
+      double cpuSeconds = 0.0;  // the processor time it took (user and system), whatever else the machine ran
    };
 
    // The program's path (the build's velmira).

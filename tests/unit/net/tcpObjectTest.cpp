@@ -791,3 +791,27 @@ TEST(NetworkTCPObjectProgram, AJournalOfAConnectionReplaysInTheProgram)
    // (The quit that "closed" asks for is live in playback too, so the run may
    // end one recorded time step earlier than the recording did.)
 }
+
+// Each script function that takes a port refuses one past 16 bits (or -1
+// where it means no port) with a line, instead of listening on the port
+// it wraps round to.
+TEST_F(NetworkTCPObject, PortsThatAreNoPortsAreRefusedWithALine)
+{
+   Con::evalString("new TCPObject(PortRefusal);");
+   const char* const statements[][2] = {
+      {"PortRefusal.listen(70123);", "TCPObject::listen() - Invalid port (70123)!"},
+      {"PortRefusal.listen(-1);", "TCPObject::listen() - Invalid port (-1)!"},
+      {"PortRefusal.listen(\"1e39\");", "TCPObject::listen() - Invalid port (1e39)!"},
+      {"setNetPort(70124);", "setNetPort() - Invalid port (70124)!"},
+      {"telnetSetParameters(70125, \"a\", \"b\");", "telnetSetParameters() - Invalid port (70125)!"},
+      {"telnetSetParameters(-2, \"a\", \"b\");", "telnetSetParameters() - Invalid port (-2)!"},
+      {"dbgSetParameters(70126, \"p\");", "dbgSetParameters() - Invalid port (70126)!"},
+   };
+   for (const auto& s : statements)
+   {
+      contest::CapturedOutput out;
+      Con::evalString(s[0]);
+      EXPECT_EQ(out.texts(), std::vector<std::string>{s[1]}) << s[0];
+   }
+   Con::evalString("PortRefusal.delete();");
+}

@@ -54,18 +54,24 @@ TEST(Folder, EntryKinds)
    mkdir("folder", 0777);
    mkfifo("pipe", 0666);
    symlink("plain.txt", "link.txt");
+   // Files past 2 and 4 GB (sparse: they take no room).
+   testutil::writeFile("past2g.bin", "");
+   testutil::writeFile("past4g.bin", "");
+   ASSERT_EQ(truncate("past2g.bin", (S64(1) << 31) + 2), 0);
+   ASSERT_EQ(truncate("past4g.bin", (S64(1) << 32) + 5), 0);
 
    struct Case
    {
       const char* path;
       bool plain;
       bool folder;
-      S32 size;
+      S64 size;
    };
    const Case cases[] = {
       {"plain.txt", true, false, 5},  {".hidden", true, false, 2}, {"link.txt", true, false, 5},
       {"folder", false, true, -1},    {"pipe", false, false, -1},  {"missing", false, false, -1},
       {"", false, false, -1},         {nullptr, false, false, -1},
+      {"past2g.bin", true, false, (S64(1) << 31) + 2}, {"past4g.bin", true, false, (S64(1) << 32) + 5},
    };
    for (const Case& c : cases)
    {

@@ -801,6 +801,25 @@ TEST_F(MemoryManagerDeathTest, RequestBeyondThirtyTwoBitsEndsTheProcess)
       ::testing::ExitedWithCode(255), "Velmira Memory Error");
 }
 
+// Running out of memory ends the process with the report and code -1,
+// without walking or freeing the heap: a heap that a runaway write has
+// damaged (here the record in front of a chunk's first block) is left as
+// it is, since the process ends there anyway.
+TEST_F(MemoryManagerDeathTest, OutOfMemoryReportsAndEndsWithoutTouchingTheHeap)
+{
+   EXPECT_EXIT(
+      {
+         setenv("VELMIRA_NO_DIALOGS", "1", 1);
+         MemoryManager manager(4096);
+         U8* first = static_cast<U8*>(manager.allocate(64, false));
+         for (int i = 0; i < 50; i++)
+            manager.allocate(std::size_t(5000 + 64 * i), false);
+         std::memset(first - 16 - 32, 0xA5, 32);
+         manager.allocate(std::size_t(1) << 33, false);
+      },
+      ::testing::ExitedWithCode(255), "Velmira Memory Error: Error allocating memory. Shutting down.");
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 TEST_F(MemoryManagerDeathTest, SystemRefusingAChunkEndsTheProcess)
 {

@@ -46,6 +46,23 @@ namespace
       // Out of range saturates instead of wrapping.
       EXPECT_EQ(strToInt("99999999999"), 2147483647);
       EXPECT_EQ(strToInt("-99999999999"), -2147483647 - 1);
+      // A number with an exponent (the text a script makes of a large
+      // result) reads as its value, not as its leading digits; a
+      // hexadecimal text and a word stay as a decimal reading makes them.
+      EXPECT_EQ(strToInt("1.2e+06"), 1200000);
+      EXPECT_EQ(strToInt("-1.04858e+06"), -1048580);
+      EXPECT_EQ(strToInt("1e+06"), 1000000);
+      EXPECT_EQ(strToInt("2.5E3x"), 2500);
+      EXPECT_EQ(strToInt("-3.7"), -3);
+      EXPECT_EQ(strToInt(".5e1"), 5);
+      EXPECT_EQ(strToInt("1e39"), 2147483647);
+      EXPECT_EQ(strToInt("-1e39"), -2147483647 - 1);
+      EXPECT_EQ(strToInt("0x10"), 0);
+      EXPECT_EQ(strToInt("Info"), 0);
+      EXPECT_EQ(strToInt("nan"), 0);
+      EXPECT_EQ(strToInt("12e"), 12);
+      EXPECT_EQ(strToWhole("1e18"), S64(1000000000000000000ll));
+      EXPECT_EQ(strToWhole("1e300"), S64(0x7FFFFFFFFFFFFFFFll));
       EXPECT_TRUE(std::isinf(strToFloat("1e300")));
       EXPECT_GT(strToFloat("1e300"), 0.0f);
    }

@@ -9,6 +9,7 @@
 #include "console/compiler.h"
 #include "console/parser.h"
 #include "console/simBase.h"
+#include "console/stringStack.h"
 #include "core/resManager.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,7 @@ namespace
       void TearDown() override
       {
          Con::writeIntVariable("$pref::Script::maxSourceBytes", CodeBlock::DefaultMaxSourceBytes);
+         Con::writeIntVariable("$pref::Script::maxTextBytes", ScriptStringStack::DefaultMaxTextBytes);
          Con::writeVariable("$ScriptError", "");
          ResourceManager::destroy();
          delete mDir;
@@ -253,6 +255,8 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
       EXPECT_EQ(c.runs ? "went on 1" : "went on 0", execFromFunction("game/sized.cs"));
       EXPECT_EQ(c.runs ? "1" : "", std::string(Con::readVariable("$size")));
       EXPECT_EQ(!c.runs, printed(out, std::string("exec - game/sized.cs: the script holds 4097 bytes, ") + refusal));
+      // The error says what to set the preference to.
+      EXPECT_EQ(!c.runs, printed(out, "Set $pref::Script::maxSourceBytes to 4097 or more to run it."));
 
       // eval.
       out.clear();
@@ -299,6 +303,49 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
    out.clear();
    EXPECT_EQ("went on 0", execFromFunction("game/large.cs"));
    EXPECT_TRUE(printed(out, "exec - game/large.cs: the script holds"));
+}
+
+// The interpreter's texts stop at $pref::Script::maxTextBytes: a text that
+// would take them past it (a concatenation's next part, a native's result)
+// is left out with an error naming the preference, and the script goes on;
+// texts within it are whole. Here at the least bound the preference takes
+// (a smaller one counts as it), so that no test needs gigabytes.
+TEST_F(ScriptLimitsTest, TextsPastTheTextBoundAreLeftOutAndTheScriptGoesOn)
+{
+   Con::writeVariable("$pref::Script::maxTextBytes", "10");
+   const U32 bound = ScriptStringStack::maxTextBytes();
+   ASSERT_EQ(65536u, bound);
+   const std::string refusal =
+      "would take the interpreter's texts past 65536 bytes ($pref::Script::maxTextBytes); it is left out.";
+
+   // %s is 32,768 copies of x, %t as many tabs.
+   const char* const start = "%s = \"x\"; %t = \"\\t\"; for (%i = 0; %i < 15; %i++) { %s = %s @ %s; %t = %t @ %t; }";
+   struct Case
+   {
+      const char* name;
+      const char* script;   // sets %s
+      long length;          // of %s after it
+      bool refused;
+   };
+   const Case cases[] = {
+      {"a text within the bound", "%u = getSubStr(%s, 0, 20000); %s = %s @ %u;", 52768, false},
+      {"a concatenation past it", "for (%i = 0; %i < 5; %i++) %s = %s @ %s;", 32768, true},
+      {"a native's result past it", "%s = strreplace(%s, \"x\", \"xxx\");", 0, true},
+      {"escapes past it", "%s = expandEscape(%t);", 0, true},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      contest::CapturedOutput out;
+      Con::writeVariable("$limitsLength", "");
+      Con::evalString((std::string("function limitsText() { ") + start + c.script +
+                       " $limitsLength = strlen(%s); return \"went on\"; }")
+                         .c_str());
+      Con::evalString("$limitsAfter = limitsText();");
+      EXPECT_EQ("went on", std::string(Con::readVariable("$limitsAfter")));
+      EXPECT_EQ(std::to_string(c.length), std::string(Con::readVariable("$limitsLength")));
+      EXPECT_EQ(c.refused, printed(out, refusal)) << ::testing::PrintToString(out.texts());
+   }
 }
 
 // The code generator counts its own depth: a tree deeper than any the parser

@@ -281,6 +281,17 @@ TEST_F(GuiFieldBoundsTest, ScriptMethodsTakeNumbersAsTheFieldsDo)
       {"BoundsCtrl.setPosition(3, \"nan\");", "BoundsCtrl.getPosition()", "10 10", "GuiControl::setPosition()"},
       {"BoundsCtrl.setPosition(\"-2147483648\", 3);", "BoundsCtrl.getPosition()", "-1048576 3", nullptr},
       {"BoundsCtrl.setPosition(10, 10);", "BoundsCtrl.getPosition()", "10 10", nullptr},
+      // Numbers past a million reach methods as "1.04e+06": applied as that
+      // value, clamped where coordinates are.
+      {"BoundsCtrl.setPosition(1000 * 1040, 0);", "BoundsCtrl.getPosition()", "1040000 0", nullptr},
+      {"BoundsCtrl.setPosition(600 * 2000, 0);", "BoundsCtrl.getPosition()", "1048576 0", nullptr},
+      {"BoundsCtrl.setPosition(-1048576, 0);", "BoundsCtrl.getPosition()", "-1048576 0", nullptr},
+      {"BoundsCtrl.setPosition(10, 10);", "BoundsCtrl.getPosition()", "10 10", nullptr},
+      // The cursor is held within the coordinate range too.
+      {"Canvas.setCursorPos(2147483647, 2147483647);", "Canvas.getCursorPos()", "1048576 1048576", nullptr},
+      {"Canvas.setCursorPos(\"-2147483648 -5\");", "Canvas.getCursorPos()", "-1048576 -5", nullptr},
+      {"Canvas.setCursorPos(\"2147483648\", 3);", "Canvas.getCursorPos()", "-1048576 -5", "GuiCanvas::setCursorPos()"},
+      {"Canvas.setCursorPos(5, 5);", "Canvas.getCursorPos()", "5 5", nullptr},
       {"BoundsCtrl.setPositionGlobal(\"2147483647\", \"-2147483648\");", "BoundsCtrl.getPosition()", "1048576 -1048576",
        nullptr},
       {"BoundsCtrl.setPositionGlobal(\"-2147483649\", 0);", "BoundsCtrl.getPosition()", "1048576 -1048576",

@@ -36,6 +36,11 @@ TEST_F(TextListTest, AddRowResultsAndSorts)
    EXPECT_EQ(list->row(0).id, 6);
    EXPECT_EQ(call(list, "addRow(7, \"seven\", -4)"), "2");   // a negative index goes to the front
    EXPECT_EQ(order(list), "7,6,5");
+   // An id a script computed past a million comes as "1.00001e+06" (six
+   // digits): it is that number, not its leading digit.
+   EXPECT_EQ(call(list, "addRow(1000 * 1000 + 7, \"a\", 0)"), "3");
+   EXPECT_EQ(list->row(0).id, 1000010);
+   list->removeRowAt(0);
 
    list->clear();
    list->addRowEntry(1, "b\tzeta");
