@@ -76,14 +76,14 @@ namespace Compiler
 
    U32 CompilerStringTable::add(const char* text, bool caseSensitive, bool tag)
    {
-      for (Entry* e = mFirst; e; e = e->next)
-      {
-         if (e->tag != tag)
-            continue;
-         bool same = caseSensitive ? strcmp(e->text, text) == 0 : strCompareNoCase(e->text, text) == 0;
-         if (same)
-            return e->offset;
-      }
+      // The first entry with the text, as the entries come in order.
+      std::string exact = std::string(tag ? "1" : "0") + text;
+      std::string folded = exact;
+      strToLower(&folded[0]);
+      auto& index = caseSensitive ? mExact : mFolded;
+      auto found = index.find(caseSensitive ? exact : folded);
+      if (found != index.end())
+         return found->second;
 
       U32 textLength = U32(strlen(text));
       U32 length = textLength + 1;
@@ -105,6 +105,8 @@ namespace Compiler
       else
          mFirst = e;
       mLast = e;
+      mExact.emplace(std::move(exact), e->offset);
+      mFolded.emplace(std::move(folded), e->offset);
       totalSize += length;
       return e->offset;
    }
@@ -124,6 +126,8 @@ namespace Compiler
    void CompilerStringTable::reset()
    {
       mFirst = mLast = nullptr;
+      mExact.clear();
+      mFolded.clear();
       totalSize = 0;
    }
 

@@ -7,6 +7,9 @@
 // compile at a time, on the main thread.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/types.h"
 
 class Stream;
@@ -176,6 +179,10 @@ namespace Compiler
       Entry* mFirst = nullptr;
       Entry* mLast = nullptr;
       char mScratch[256];
+      // The offset of the first entry of each text (tag flag first), as
+      // written and folded to lower case: a text is found at once, however
+      // many the table holds.
+      std::unordered_map<std::string, U32> mExact, mFolded;
    };
 
    // ---- float tables

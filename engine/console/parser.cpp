@@ -129,13 +129,25 @@ namespace
       return maxOf(leftDepth, right->depth);
    }
 
-   StmtNode* appendTo(StmtNode* list, StmtNode* item)
+   // A list built by adding at its end, its last node kept so that adding
+   // costs the same however long it is.
+   template <class T>
+   struct NodeList
    {
-      if (!list)
-         return item;
-      list->append(item);
-      return list;
-   }
+      T* first = nullptr;
+      StmtNode* last = nullptr;
+      void add(T* item)
+      {
+         if (!item)
+            return;
+         if (last)
+            last->next = item;
+         else
+            first = item;
+         for (last = item; last->next;)
+            last = last->next;
+      }
+   };
 
    bool isExpressionStart(S32 t)
    {
@@ -406,27 +418,27 @@ namespace
       if (!accept(')'))
          return nullptr;
 
-      SlotAssignNode* fields = nullptr;
-      ObjectDeclNode* children = nullptr;
+      NodeList<SlotAssignNode> fieldList;
+      NodeList<ObjectDeclNode> childList;
       if (peekType() == '{')
       {
          consume();
          for (;;)
          {
             t = peekType();
-            if ((t == TokIdentifier || t == TokDatablock) && !children)
+            if ((t == TokIdentifier || t == TokDatablock) && !childList.first)
             {
                SlotAssignNode* field = parseFieldAssignment();
                if (sFailed)
                   return nullptr;
-               fields = static_cast<SlotAssignNode*>(appendTo(fields, field));
+               fieldList.add(field);
             }
             else if (t == TokNew)
             {
                ObjectDeclNode* child = parseNew();
                if (sFailed || !accept(';'))
                   return nullptr;
-               children = static_cast<ObjectDeclNode*>(appendTo(children, child));
+               childList.add(child);
             }
             else if (t == '}')
             {
@@ -441,6 +453,8 @@ namespace
          }
       }
 
+      SlotAssignNode* fields = fieldList.first;
+      ObjectDeclNode* children = childList.first;
       U32 d = maxOf(maxOf(className->depth, objectName->depth), listDepth(args));
       d = maxOf(d, maxOf(listDepth(fields), listDepth(children)));
       return finish(newNode<ObjectDeclNode>(className, objectName, parentName, args, fields, children, false), d);
@@ -1084,7 +1098,7 @@ namespace
       if (!accept(')') || !accept('{'))
          return nullptr;
 
-      SlotAssignNode* fields = nullptr;
+      NodeList<SlotAssignNode> fieldList;
       do
       {
          S32 t = peekType();
@@ -1096,8 +1110,9 @@ namespace
          SlotAssignNode* field = parseFieldAssignment();
          if (sFailed)
             return nullptr;
-         fields = static_cast<SlotAssignNode*>(appendTo(fields, field));
+         fieldList.add(field);
       } while (peekType() == TokIdentifier || peekType() == TokDatablock);
+      SlotAssignNode* fields = fieldList.first;
 
       if (!accept('}') || !accept(';'))
          return nullptr;
@@ -1253,14 +1268,15 @@ namespace
          fail();
          return nullptr;
       }
-      StmtNode* list = nullptr;
+      NodeList<StmtNode> functions;
       while (peekType() == TokFunction)
       {
          StmtNode* f = parseFunction();
          if (sFailed)
             return nullptr;
-         list = appendTo(list, f);
+         functions.add(f);
       }
+      StmtNode* list = functions.first;
       if (!accept('}') || !accept(';'))
          return nullptr;
       for (StmtNode* f = list; f; f = f->next)
