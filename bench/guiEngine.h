@@ -22,28 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace bench
 {
-   // Maps the font family the profiles name (Arial) to DejaVu Sans.
-   inline void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
-
    struct GuiEngine
    {
       GLWindow gl;

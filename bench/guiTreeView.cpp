@@ -44,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -54,22 +53,6 @@ namespace
    bench::GLWindow gGL;
    GuiCanvas* gBenchCanvas = nullptr;
 
-   void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
 
    // The tree's bitmap: 13 pieces of 16 x 16 with magenta separators.
    bool writeTreeBitmap(const char* path)
@@ -326,7 +309,7 @@ int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   pinFont();
+   bench::pinFont();
    Platform::createFontContext();
    FrameAllocator::init(3145728);
    StringTable::create();

@@ -45,7 +45,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -54,22 +53,6 @@ namespace
 
    bench::GLWindow gGL;
 
-   void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
 
    // The same text in both markups: ours and Pango's.
    struct Texts
@@ -180,7 +163,7 @@ int main(int argc, char** argv)
    (void)argv;
    setenv("SDL_VIDEODRIVER", "offscreen", 0);
    if (!std::getenv("VELMIRA_BENCH_SYSTEM_FONTS"))
-      pinFont();
+      bench::pinFont();
    Platform::createFontContext();
    FrameAllocator::init(3145728);
    StringTable::create();
