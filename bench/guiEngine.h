@@ -31,12 +31,14 @@ namespace bench
       GuiCanvas* canvas = nullptr;
 
       // Starts the engine with a hidden w x h window; resources come from
-      // the folder modFolder (made in the working directory). False, having
+      // the folder modFolder (made in the working directory). The machine's
+      // own font configuration stays when pinFonts is false. False, having
       // said why, when there is no GL context.
-      bool start(const char* who, const char* modFolder, int w, int h)
+      bool start(const char* who, const char* modFolder, int w, int h, bool pinFonts = true)
       {
          setenv("SDL_VIDEODRIVER", "offscreen", 0);
-         pinFont();
+         if (pinFonts)
+            pinFont();
          Platform::createFontContext();
          FrameAllocator::init(3145728);
          StringTable::create();
