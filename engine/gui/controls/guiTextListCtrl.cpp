@@ -200,12 +200,40 @@ void GuiTextListCtrl::insertRowEntry(S32 id, const char* text, S32 index)
    setGridSize(Point2I(1, rowCount()));
 }
 
+// Finding a row by index, or the index of a row, steps over the removed rows
+// before it rather than closing the list up: closing up moves the rows and
+// so indexes every id again, which a script that removes rows one by one by
+// index (removeRow(getRowNumById(id))) would pay for each row.
+U32 GuiTextListCtrl::slotOfIndex(S32 index) const
+{
+   if (mRemovedRows == 0)
+      return U32(index);
+   U32 slot = 0;
+   for (S32 live = -1;; slot++)
+   {
+      if (!mRows[slot].removed && ++live == index)
+         break;
+   }
+   mRowsWalked += slot + 1;
+   return slot;
+}
+
+S32 GuiTextListCtrl::indexOfSlot(U32 slot) const
+{
+   if (mRemovedRows == 0)
+      return S32(slot);
+   S32 index = 0;
+   for (U32 i = 0; i < slot; i++)
+      index += mRows[i].removed ? 0 : 1;
+   mRowsWalked += slot;
+   return index;
+}
+
 void GuiTextListCtrl::removeRowAt(S32 index)
 {
    if (index < 0 || index >= rowCount())
       return;
-   closeUpRows();
-   dropSlot(U32(index));
+   dropSlot(slotOfIndex(index));
    afterRowRemoved();
 }
 
@@ -220,10 +248,8 @@ void GuiTextListCtrl::removeRowById(S32 id)
 
 S32 GuiTextListCtrl::findRowById(S32 id) const
 {
-   if (slotOfId(id) < 0)
-      return -1;
-   closeUpRows();
-   return slotOfId(id);
+   const S32 slot = slotOfId(id);
+   return slot < 0 ? -1 : indexOfSlot(U32(slot));
 }
 
 const GuiTextListCtrl::TextListEntry* GuiTextListCtrl::rowById(S32 id) const

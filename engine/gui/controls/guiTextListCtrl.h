@@ -83,10 +83,11 @@ public:
 
 protected:
    // The rows: a removed row stays in the array (its text freed) until
-   // something next reads the rows by index, which takes every removed row
-   // out at once; rows by id are found through an index of the first row
-   // of each id, rebuilt after rows move. So removing or replacing rows by
-   // id costs the same per row however long the list is.
+   // something next reads the rows' texts by index, or inserts, which takes
+   // every removed row out at once (finding a row's index, or removing by
+   // index, steps over them); rows by id are found through an index of the
+   // first row of each id, rebuilt after rows move. So removing or
+   // replacing rows by id costs the same per row however long the list is.
    mutable std::vector<TextListEntry> mRows;
    mutable U32 mRemovedRows = 0;
    struct IdRows
@@ -97,6 +98,10 @@ protected:
    mutable std::unordered_map<S32, IdRows> mIds;
    mutable bool mIdsKnown = false;
    void closeUpRows() const;
+   // The array index of the row shown at index (in range), and the index
+   // shown of the row at an array index that is not removed.
+   U32 slotOfIndex(S32 index) const;
+   S32 indexOfSlot(U32 slot) const;
    // The array index of the first row with the id, -1 when none.
    S32 slotOfId(S32 id) const;
    void indexIds() const;

@@ -7,6 +7,8 @@
 #include "gui/controls/guiArrayCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 
+#include <algorithm>
+
 using namespace ctltest;
 
 namespace
@@ -226,6 +228,53 @@ TEST_F(TextListTest, WidthFollowsTheWidestRowThroughEveryChange)
    EXPECT_EQ(list->getCellExtent().x, 9);
    EXPECT_EQ(list->getExtent().y, list->getMinExtent().y);
    EXPECT_EQ(Con::readIntVariable("$resized"), 1);
+}
+
+// Rows removed by id and by index, mixed, some ids shared: while removed
+// rows still wait in the list, each index read by id and each row removed
+// by index is the one a plain list of the rows left gives.
+TEST_F(TextListTest, RowsRemovedByIdAndByIndexKeepTheirIndices)
+{
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 100, 100), "fitParentWidth = false;");
+   std::vector<S32> model;
+   for (S32 i = 0; i < 600; i++)
+   {
+      const S32 id = i % 5 == 4 ? i - 1 : i;   // every fifth row shares the id before it
+      list->addRowEntry(id, ("row " + std::to_string(i)).c_str());
+      model.push_back(id);
+   }
+   U32 seed = 7;
+   auto next = [&seed](U32 below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % below;
+   };
+   for (int step = 0; step < 400 && !model.empty(); step++)
+   {
+      const S32 id = model[next(U32(model.size()))];
+      const S32 index = S32(std::find(model.begin(), model.end(), id) - model.begin());
+      ASSERT_EQ(call(list, "getRowNumById(" + std::to_string(id) + ")"), std::to_string(index)) << "step " << step;
+      switch (next(3))
+      {
+      case 0:
+         call(list, "removeRowById(" + std::to_string(id) + ")");
+         model.erase(model.begin() + index);
+         break;
+      case 1:
+         call(list, "removeRow(" + std::to_string(list->getId()) + ".getRowNumById(" + std::to_string(id) + "))");
+         model.erase(model.begin() + index);
+         break;
+      default:
+      {
+         const S32 at = S32(next(U32(model.size())));
+         call(list, "removeRow(" + std::to_string(at) + ")");
+         model.erase(model.begin() + at);
+      }
+      }
+   }
+   std::string expected;
+   for (size_t i = 0; i < model.size(); i++)
+      expected += (i ? "," : "") + std::to_string(model[i]);
+   EXPECT_EQ(order(list), expected);
 }
 
 // Half the rows of a long list removed by id and the other half replaced by
