@@ -1,6 +1,6 @@
 // Shared by the benchmarks that draw: a hidden GL window on SDL's offscreen
 // driver with the engine's GL library loaded, and the side-by-side timing of
-// frame functions.
+// frame functions, and the fonts pinned for those that draw text.
 #pragma once
 
 #include "qgl/qgl.h"
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace bench
 {
@@ -23,6 +24,25 @@ namespace bench
       for (int i = 0; i < frames; i++)
          frame(i);
       return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+   }
+
+   // Maps the font family the profiles name (Arial) to DejaVu Sans, for the
+   // benchmarks that draw text.
+   inline void pinFont()
+   {
+      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
+      std::string conf = dir + ".conf";
+      if (FILE* file = std::fopen(conf.c_str(), "wb"))
+      {
+         std::fprintf(file,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
+                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+                      "</fontconfig>\n",
+                      dir.c_str());
+         std::fclose(file);
+         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+      }
    }
 
    // GL attributes asked for before the window is made.

@@ -7,24 +7,23 @@
 // Then filling and clearing an awake list with fitParentWidth off (its cell
 // as wide as the widest row): the cost per row of 1,000 rows beside 100,000,
 // which should stay flat as the list grows; the ratio is printed.
+//
+// Then, per operation at 10,000 rows beside 100,000 (the ratio should stay
+// near 1): half the rows removed by id and the other half replaced by id,
+// by script; a list box's range selection of all but 200 items. And the
+// frame of 200 rows of 5,000 tab-separated columns beside 200 rows of 15
+// (about what the window-wide list shows): only the columns that show are
+// drawn, so the two should cost about the same.
 #include "console/console.h"
 #include "console/simBase.h"
-#include "core/frameAllocator.h"
-#include "core/resManager.h"
-#include "core/stringTable.h"
-#include "game/demoGame.h"
 #include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiListBoxCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControl.h"
-#include "platform/platform.h"
-#include "platform/platformWindow.h"
-#include "qgl/gBitmap.h"
-#include "qgl/gFont.h"
 #include "qgl/qgl.h"
-#include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "guiEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -33,34 +32,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
    const int kWidth = 800, kHeight = 600;
 
-   bench::GLWindow gGL;
+   bench::GuiEngine gEngine;
    GuiCanvas* gBenchCanvas = nullptr;
    GuiControl* gSmall = nullptr;
    GuiControl* gLarge = nullptr;
-
-   // Maps the font family the profile names to DejaVu Sans.
-   void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
 
    GuiControl* buildList(int rows)
    {
@@ -164,35 +144,11 @@ BENCHMARK(BM_FillAndClear)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   pinFont();
-   Platform::createFontContext();
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
-   GFont::registerResourceType();
-   // The font cache lives in a mod folder of the working directory.
-   Platform::makeDirectories("benchfonts/cache/");
-   gResourceManager->setModPaths("benchfonts");
-   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
-
-   if (!gGL.open("text list bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
+   if (!gEngine.start("text list bench", "benchfonts", kWidth, kHeight))
       return 1;
-   Platform::storeWindowExtent(kWidth, kHeight);
-   gPlatformState.renderingContext = gGL.context;
-   renderingAllowed = true;
-   TextureManager::create();
-
-   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
-                   "new GuiControlProfile(BenchList) { modal = true; fontType = \"Arial\"; fontSize = 14;"
+   gBenchCanvas = gEngine.canvas;
+   Con::evalString("new GuiControlProfile(BenchList) { modal = true; fontType = \"Arial\"; fontSize = 14;"
                    " borderThickness = 1; fontColor = \"255 255 255 255\"; };");
-   gBenchCanvas = new GuiCanvas();
-   if (!gBenchCanvas->addToSim("Canvas"))
-      return 1;
-   gCanvas = gBenchCanvas;
    gSmall = buildList(1000);
    gLarge = buildList(100000);
 
@@ -227,22 +183,87 @@ int main(int argc, char** argv)
                "%.2f; clear 1,000 rows %.3f us, 100,000 rows %.3f us, ratio %.2f\n",
                fillSmall, fillLarge, fillLarge / fillSmall, clearSmall, clearLarge, clearLarge / clearSmall);
 
+   // Removed and replaced by id, microseconds an operation.
+   auto byId = [](int rows, double& removeUs, double& replaceUs) {
+      GuiTextListCtrl* list = unfittedList();
+      for (int i = 0; i < rows; i++)
+         list->addRowEntry(i, ("row " + std::to_string(i) + "\tcolumn two").c_str());
+      const std::string id = std::to_string(list->getId());
+      auto t0 = std::chrono::steady_clock::now();
+      Con::evalString(("for ($benchRow = 0; $benchRow < " + std::to_string(rows) + "; $benchRow += 2) " + id +
+                       ".removeRowById($benchRow);")
+                         .c_str());
+      auto t1 = std::chrono::steady_clock::now();
+      Con::evalString(
+         ("for ($benchRow = 1; $benchRow < " + std::to_string(rows) + "; $benchRow += 2) " + id +
+          ".setRowById($benchRow, \"odd \" @ $benchRow);")
+            .c_str());
+      auto t2 = std::chrono::steady_clock::now();
+      removeUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / (rows / 2);
+      replaceUs = std::chrono::duration<double, std::micro>(t2 - t1).count() / (rows / 2);
+      list->getParent()->dispose();
+   };
+   double removeSmall = 0, replaceSmall = 0, removeLarge = 0, replaceLarge = 0;
+   byId(10000, removeSmall, replaceSmall);
+   byId(100000, removeLarge, replaceLarge);
+   std::printf("text list by id, per operation: removeRowById 5,000 of 10,000 %.3f us, 50,000 of 100,000 %.3f us, "
+               "ratio %.2f; setRowById %.3f us, %.3f us, ratio %.2f\n",
+               removeSmall, removeLarge, removeLarge / removeSmall, replaceSmall, replaceLarge,
+               replaceLarge / replaceSmall);
+
+   // A list box's range, microseconds an item selected.
+   auto range = [](int items) {
+      GuiControl* content = new GuiControl();
+      content->addToSim();
+      GuiListBoxCtrl* box = new GuiListBoxCtrl();
+      box->setProfile(dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchList")));
+      box->addToSim();
+      content->addObject(box);
+      gBenchCanvas->setContent(content);
+      for (int i = 0; i < items; i++)
+         box->insertItem(i, ("item " + std::to_string(i)).c_str(), 0);
+      auto t0 = std::chrono::steady_clock::now();
+      Con::evalString((std::to_string(box->getId()) + ".setCurSelRange(0, " + std::to_string(items - 200) + ");").c_str());
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      content->dispose();
+      return us / (items - 199);
+   };
+   const double rangeSmall = range(10000), rangeLarge = range(100000);
+   std::printf("list box setCurSelRange(0, n - 200), per item: 10,000 items %.3f us, 100,000 items %.3f us, ratio "
+               "%.2f\n",
+               rangeSmall, rangeLarge, rangeLarge / rangeSmall);
+
+   // Rows of many columns in a list as wide as the window.
+   auto wide = [](int columns) {
+      GuiControl* content = buildList(0);
+      GuiScrollCtrl* scroll = static_cast<GuiScrollCtrl*>(content->at(0));
+      GuiTextListCtrl* list = static_cast<GuiTextListCtrl*>(scroll->at(0));
+      scroll->mExtent.set(kWidth, kHeight);
+      list->mFitParentWidth = false;
+      std::string text;
+      list->mColumnOffsets.clear();
+      for (int c = 0; c < columns; c++)
+      {
+         list->mColumnOffsets.push_back(c * 56);
+         text += (c ? "\t" : "") + std::string("col ") + std::to_string(c);
+      }
+      for (int r = 0; r < 200; r++)
+         list->addRowEntry(r, text.c_str());
+      gBenchCanvas->setContent(content);
+      scroll->updateLayout();
+      const double ms = millisecondsPerFrame(20);
+      content->dispose();
+      return ms;
+   };
+   const double narrowMs = wide(15), wideMs = wide(5000);
+   std::printf("200 rows in a %dx%d list, a frame: 15 columns %.3f ms, 5,000 columns %.3f ms, ratio %.2f\n", kWidth,
+               kHeight, narrowMs, wideMs, wideMs / narrowMs);
+
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
 
-   gBenchCanvas->dispose();
    gSmall->dispose();
    gLarge->dispose();
-   gCanvas = nullptr;
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   gPlatformState.renderingContext = nullptr;
-   gGL.close();
-   ResourceManager::destroy();
-   Sim::stopSim();
-   Con::stopConsole();
-   Platform::destroyFontContext();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

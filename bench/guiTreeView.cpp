@@ -35,7 +35,7 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "guiEngine.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -44,32 +44,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
    const int kWidth = 800, kHeight = 600;
 
-   bench::GLWindow gGL;
+   bench::GuiEngine gEngine;
    GuiCanvas* gBenchCanvas = nullptr;
 
-   void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
 
    // The tree's bitmap: 13 pieces of 16 x 16 with magenta separators.
    bool writeTreeBitmap(const char* path)
@@ -325,36 +308,13 @@ BENCHMARK(BM_InspectedRebuild)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisec
 int main(int argc, char** argv)
 {
    benchmark::Initialize(&argc, argv);
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   pinFont();
-   Platform::createFontContext();
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
-   GFont::registerResourceType();
-   Platform::makeDirectories("benchfonts/cache/");
-   gResourceManager->setModPaths("benchfonts");
-   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
+   if (!gEngine.start("tree view bench", "benchfonts", kWidth, kHeight))
+      return 1;
+   gBenchCanvas = gEngine.canvas;
    if (!writeTreeBitmap("benchfonts/tree.png"))
       return 1;
-
-   if (!gGL.open("tree view bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
-      return 1;
-   Platform::storeWindowExtent(kWidth, kHeight);
-   gPlatformState.renderingContext = gGL.context;
-   renderingAllowed = true;
-   TextureManager::create();
-
-   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
-                   "new GuiControlProfile(BenchTree) { modal = true; fontType = \"Arial\"; fontSize = 14;"
+   Con::evalString("new GuiControlProfile(BenchTree) { modal = true; fontType = \"Arial\"; fontSize = 14;"
                    " fontColor = \"255 255 255 255\"; bitmap = \"benchfonts/tree\"; };");
-   gBenchCanvas = new GuiCanvas();
-   if (!gBenchCanvas->addToSim("Canvas"))
-      return 1;
-   gCanvas = gBenchCanvas;
 
    const int frames = 200;
    double rebuild[2] = {0, 0}, frame[2] = {0, 0};
@@ -411,17 +371,6 @@ int main(int argc, char** argv)
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
 
-   gBenchCanvas->dispose();
-   gCanvas = nullptr;
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   gPlatformState.renderingContext = nullptr;
-   gGL.close();
-   ResourceManager::destroy();
-   Sim::stopSim();
-   Con::stopConsole();
-   Platform::destroyFontContext();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

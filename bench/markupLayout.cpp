@@ -35,7 +35,7 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
-#include "benchUtil.h"
+#include "guiEngine.h"
 
 #include <SDL2/SDL.h>
 #include <pango/pangoft2.h>
@@ -45,31 +45,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
    const int kWidth = 800, kHeight = 600;
    const int kLayoutWidth = 600;
 
-   bench::GLWindow gGL;
+   bench::GuiEngine gEngine;
 
-   void pinFont()
-   {
-      std::string dir = "/tmp/velmira-fc-bench-" + std::to_string(getuid());
-      std::string conf = dir + ".conf";
-      if (FILE* file = std::fopen(conf.c_str(), "wb"))
-      {
-         std::fprintf(file,
-                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                      "<dir>/usr/share/fonts/truetype/dejavu</dir>\n<cachedir>%s-cache</cachedir>\n"
-                      "<alias><family>Arial</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-                      "</fontconfig>\n",
-                      dir.c_str());
-         std::fclose(file);
-         setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-      }
-   }
 
    // The same text in both markups: ours and Pango's.
    struct Texts
@@ -178,34 +161,12 @@ int main(int argc, char** argv)
 {
    (void)argc;
    (void)argv;
-   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-   if (!std::getenv("VELMIRA_BENCH_SYSTEM_FONTS"))
-      pinFont();
-   Platform::createFontContext();
-   FrameAllocator::init(3145728);
-   StringTable::create();
-   Con::startConsole();
-   Sim::startSim();
-   ResourceManager::create();
-   GBitmap::registerResourceTypes();
-   GFont::registerResourceType();
-   Platform::makeDirectories("benchfonts/cache/");
-   gResourceManager->setModPaths("benchfonts");
-   Con::writeVariable("$GUI::fontCacheDirectory", "benchfonts/cache");
-   if (!gGL.open("markup bench", kWidth, kHeight, bench::CompatibilityProfile | bench::DoubleBuffer))
+   if (!gEngine.start("markup bench", "benchfonts", kWidth, kHeight, !std::getenv("VELMIRA_BENCH_SYSTEM_FONTS")))
       return 1;
-   Platform::storeWindowExtent(kWidth, kHeight);
-   gPlatformState.renderingContext = gGL.context;
-   renderingAllowed = true;
-   TextureManager::create();
-   Con::evalString("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
-                   "new GuiControlProfile(BenchText) { modal = true; fontType = \"DejaVu Sans\"; fontSize = 14;"
+   GuiCanvas* canvas = gEngine.canvas;
+   Con::evalString("new GuiControlProfile(BenchText) { modal = true; fontType = \"DejaVu Sans\"; fontSize = 14;"
                    " fontColor = \"255 255 255 255\"; };");
    GuiControlProfile* profile = dynamic_cast<GuiControlProfile*>(Sim::findObject("BenchText"));
-   GuiCanvas* canvas = new GuiCanvas();
-   if (!canvas->addToSim("Canvas"))
-      return 1;
-   gCanvas = canvas;
    GuiControl* content = screen();
    canvas->setContent(content);
 
@@ -355,17 +316,6 @@ int main(int argc, char** argv)
    }
 
    pango.close();
-   canvas->dispose();
-   gCanvas = nullptr;
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   gPlatformState.renderingContext = nullptr;
-   gGL.close();
-   ResourceManager::destroy();
-   Sim::stopSim();
-   Con::stopConsole();
-   Platform::destroyFontContext();
-   StringTable::destroy();
-   FrameAllocator::destroy();
+   gEngine.stop();
    return 0;
 }

@@ -343,6 +343,12 @@ new GuiControlProfile(DemoButtonProfile)
    // Takes the mouse: controls whose profile is not modal let clicks through.
    modal = true;
 };
+// The beacon's button: its caption beside the picture, which fills the
+// button's middle.
+new GuiControlProfile(DemoBeaconButtonProfile : DemoButtonProfile)
+{
+   justify = "right";
+};
 new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
 {
    fillColor = "250 220 90";
@@ -414,6 +420,7 @@ new GuiControlProfile(GuiInspectorDynamicGroupProfile : GuiInspectorGroupProfile
 new GuiControlProfile(GuiInspectorFieldProfile)
 {
    modal = true;
+   fontSize = 12;
    fillColor = "30 36 60";
    borderColor = "90 100 140";
    fontColor = "220 225 255";
@@ -427,7 +434,8 @@ new GuiControlProfile(GuiInspectorTextEditProfile)
    fontColor = "20 24 44";
    cursorColor = "20 24 44";
 };
-new GuiControlProfile(InspectorTypeEnumProfile : DemoMenuProfile) {};
+// The enumeration drop-downs show their value as the options dialog's does.
+new GuiControlProfile(InspectorTypeEnumProfile : DemoDropDownProfile) {};
 new GuiControlProfile(InspectorTypeCheckboxProfile)
 {
    modal = true;
@@ -478,23 +486,23 @@ if (createCanvas("Velmira demo"))
       {
          Profile = DemoButtonProfile;
          Position = "16 16";
-         Extent = "96 40";
+         Extent = "80 40";
          text = "Shake";
          Command = "pressDemoButton();";
       };
       new GuiButtonCtrl(DemoOptionsButton)
       {
          Profile = DemoButtonProfile;
-         Position = "128 16";
-         Extent = "96 40";
+         Position = "104 16";
+         Extent = "80 40";
          text = "Options";
          Command = "openOptions();";
       };
       new GuiButtonCtrl(DemoChatButton)
       {
          Profile = DemoButtonProfile;
-         Position = "240 16";
-         Extent = "96 40";
+         Position = "192 16";
+         Extent = "64 40";
          text = "Chat";
          Command = "openChat();";
       };
@@ -510,8 +518,8 @@ if (createCanvas("Velmira demo"))
       new GuiGraphCtrl(DemoZoneGraph)
       {
          Profile = DemoButtonProfile;
-         Position = "352 16";
-         Extent = "136 40";
+         Position = "264 16";
+         Extent = "128 40";
       };
       new GuiButtonCtrl(DemoInspectButton)
       {
@@ -521,13 +529,14 @@ if (createCanvas("Velmira demo"))
          text = "Inspect";
          Command = "toggleInspector();";
       };
-      // The beacon again, drawn live in a button of its own.
+      // The beacon again, drawn live in a button of its own: the picture
+      // in the middle, the caption at the right, clear of it.
       new guiK2DObjectCtrl(DemoBeaconButton)
       {
-         Profile = DemoButtonProfile;
-         Position = "496 16";
-         Extent = "64 40";
-         renderMargin = 2;
+         Profile = DemoBeaconButtonProfile;
+         Position = "400 16";
+         Extent = "152 40";
+         renderMargin = 4;
       };
       // A menu bar: the same actions by menu and by their accelerators. It
       // stands left of Edit and Inspect, so its menu opens inside the window.
@@ -756,11 +765,11 @@ function toggleInspector()
    %panel = new GuiScrollCtrl(DemoInspectorPanel)
    {
       Profile = DemoPanelProfile;
-      Position = "470 64";
-      Extent = "320 440";
+      Position = "370 64";
+      Extent = "420 440";
       hScrollBar = "alwaysOff";
       vScrollBar = "dynamic";
-      new GuiInspector(DemoInspector) { Position = "0 0"; Extent = "300 440"; };
+      new GuiInspector(DemoInspector) { Position = "0 0"; Extent = "400 440"; };
    };
    DemoScreen.add(%panel);
    DemoInspector.inspect(DemoButton);

@@ -10,6 +10,7 @@
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
 
+#include <cstring>
 
 namespace
 {
@@ -461,11 +462,18 @@ namespace qgl
       if (!text)
          return 0;
       PROFILE_SCOPE(DrawText_UTF8);
-      U32 length = U32(strLength(text));
-      // An even count keeps the vertex scratch that follows 4-byte aligned.
+      // Only the first n bytes are read, so a short piece of a long text
+      // costs its own length; they are drawn as the characters they hold.
+      U32 length = 0;
+      while (length < n && text[length])
+         length++;
+      // Counts rounded up keep the scratch that follows 4-byte aligned.
+      DrawScratch<UTF8> bytes((length + 4) & ~3u);
+      std::memcpy(bytes.get(), text, length);
+      bytes.get()[length] = 0;
       DrawScratch<UTF16> units((length + 2) & ~1u);
-      convertUTF8toUTF16(text, units.get(), length + 1);
-      return drawTextWide(font, point, units.get(), n, colorTable, maxColorIndex, angle);
+      const U32 count = convertUTF8toUTF16(bytes.get(), units.get(), length + 1);
+      return drawTextWide(font, point, units.get(), count, colorTable, maxColorIndex, angle);
    }
 
    S32 drawText(GFont& font, const Point2I& point, const UTF8* text, const ColorI* colorTable, U32 maxColorIndex,

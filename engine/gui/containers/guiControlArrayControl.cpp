@@ -165,16 +165,59 @@ void GuiDynamicCtrlArrayControl::afterInspectorApply()
       Parent::afterInspectorApply();
 }
 
-void GuiDynamicCtrlArrayControl::addObject(SimObject* object)
+bool GuiDynamicCtrlArrayControl::Kept::operator==(const Kept& other) const
 {
-   SimObject::HandlerGuard self(this);
-   Parent::addObject(object);
-   if (!self.gone())
-      arrangeCells();
+   return width == other.width && colSize == other.colSize && rowSize == other.rowSize &&
+          rowSpacing == other.rowSpacing && colSpacing == other.colSpacing;
 }
 
-void GuiDynamicCtrlArrayControl::noteChildResized(GuiControl*)
+GuiDynamicCtrlArrayControl::Kept GuiDynamicCtrlArrayControl::currentInputs() const
 {
+   Kept inputs;
+   inputs.width = mExtent.x;
+   inputs.colSize = mColSize;
+   inputs.rowSize = mRowSize;
+   inputs.rowSpacing = mRowSpacing;
+   inputs.colSpacing = mColSpacing;
+   return inputs;
+}
+
+void GuiDynamicCtrlArrayControl::addObject(SimObject* object)
+{
+   GuiControl* control = dynamic_cast<GuiControl*>(object);
+   const bool fresh = control && control->getGroup() != this;
+   const bool nested = mAdding != nullptr;
+   SimObject::HandlerGuard self(this);
+   SimObjectPtr<GuiControl> added = control;
+   GuiControl* outer = mAdding;
+   mAdding = fresh ? control : nullptr;
+   const U32 arrangements = mArrangements;
+   Parent::addObject(object);
+   mAdding = outer;
+   if (self.gone())
+      return;
+   GuiControl* child = added;
+   if (fresh && !nested && child && child->getGroup() == this && arrangements == mArrangements &&
+       at(size() - 1) == child && arrangeAdded(child))
+      return;
+   arrangeCells();
+}
+
+void GuiDynamicCtrlArrayControl::detachObject(SimObject* object)
+{
+   GuiControl* child = dynamic_cast<GuiControl*>(object);
+   // The cells stay where they are until the next arrangement, which counts
+   // them again.
+   if (child && child->getGroup() == this && child->isVisible())
+      mKeptValid = false;
+   Parent::detachObject(object);
+}
+
+void GuiDynamicCtrlArrayControl::noteChildResized(GuiControl* child)
+{
+   // A child sizing itself as it is added takes its cell by its addition.
+   if (child && child == mAdding)
+      return;
    arrangeCells();
 }
 
@@ -189,6 +232,57 @@ void GuiDynamicCtrlArrayControl::resize(const Point2I& newPosition, const Point2
       arrangeCells();
 }
 
+void GuiDynamicCtrlArrayControl::preRender()
+{
+   if (mFrameDue)
+      arrangeCells();
+   Parent::preRender();
+}
+
+void GuiDynamicCtrlArrayControl::onRender(Point2I offset, const RectI& updateRect)
+{
+   if (mFrameDue)
+      arrangeCells();
+   Parent::onRender(offset, updateRect);
+}
+
+GuiControl* GuiDynamicCtrlArrayControl::hitTest(const Point2I& point, S32 initialLayer)
+{
+   if (mFrameDue)
+      arrangeCells();
+   return Parent::hitTest(point, initialLayer);
+}
+
+void GuiDynamicCtrlArrayControl::setHeightForCells(S32 cells)
+{
+   // One row at least, also without cells.
+   const S32 lastRow = cells > 0 ? (cells - 1) / mCols : 0;
+   mExtent.y = GuiBounds::clampCoordinate((S64(mRowSize) + mRowSpacing) * (S64(lastRow) + 1));
+}
+
+bool GuiDynamicCtrlArrayControl::arrangeAdded(GuiControl* child)
+{
+   if (!mKeptValid || mResizing || mColSize <= 0 || !(currentInputs() == mKept))
+      return false;
+   mResizing = true;
+   SimObject::HandlerGuard self(this);
+   mCols = std::max(1, mExtent.x / mColSize);
+   if (child->isVisible())
+   {
+      const S32 n = mKeptCells;
+      child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
+                            GuiBounds::clampCoordinate(S64(n / mCols) * (S64(mRowSize) + mRowSpacing))),
+                    Point2I(mColSize, mRowSize));
+      if (self.gone())
+         return true;
+      mKeptCells++;
+   }
+   setHeightForCells(mKeptCells);
+   mResizing = false;
+   mFrameDue = true;
+   return true;
+}
+
 void GuiDynamicCtrlArrayControl::arrangeCells()
 {
    // Cells without width have no columns to count: nothing is arranged.
@@ -196,23 +290,28 @@ void GuiDynamicCtrlArrayControl::arrangeCells()
       return;
    mResizing = true;
    SimObject::HandlerGuard self(this);
+   mArrangements++;
+   mFrameDue = false;
+   mKeptValid = false;
+   const Kept inputs = currentInputs();
    mCols = std::max(1, mExtent.x / mColSize);
-   S32 lastRow = 0;
    S32 n = 0;
    for (const SimObjectPtr<GuiControl>& ref : controlChildren(this, true))
    {
       GuiControl* child = ref;
       if (!child || child->getGroup() != this)
          continue;
-      lastRow = n / mCols;
       child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
-                            GuiBounds::clampCoordinate(S64(lastRow) * (S64(mRowSize) + mRowSpacing))),
+                            GuiBounds::clampCoordinate(S64(n / mCols) * (S64(mRowSize) + mRowSpacing))),
                     Point2I(mColSize, mRowSize));
       if (self.gone())
          return;
       n++;
    }
-   mExtent.y = GuiBounds::clampCoordinate((S64(mRowSize) + mRowSpacing) * (S64(lastRow) + 1));
+   setHeightForCells(n);
+   mKept = inputs;
+   mKeptCells = n;
+   mKeptValid = true;
    mResizing = false;
 }
 

@@ -45,10 +45,16 @@ public:
 
    void afterInspectorApply() override;
    void addObject(SimObject* object) override;
+   void detachObject(SimObject* object) override;
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    void noteChildResized(GuiControl* child) override;
+   void preRender() override;
+   void onRender(Point2I offset, const RectI& updateRect) override;
+   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
 
    void arrangeCells();
+   // How many times every cell was arranged, for the tests.
+   U32 getArrangements() const { return mArrangements; }
 
    // fields
    S32 mCols;         // colCount
@@ -58,5 +64,24 @@ public:
    S32 mColSpacing;   // colSpacing
 
 protected:
+   // What the last arrangement used; while it stands, a child added last
+   // takes the next cell alone, as a whole arrangement would give it. Every
+   // cell is arranged once more before the next frame after such an
+   // addition, to take in what the array was not told.
+   struct Kept
+   {
+      S32 width = 0, colSize = 0, rowSize = 0, rowSpacing = 0, colSpacing = 0;
+      bool operator==(const Kept& other) const;
+   };
+   Kept currentInputs() const;
+   bool arrangeAdded(GuiControl* child);
+   void setHeightForCells(S32 cells);
+
    bool mResizing;
+   bool mKeptValid = false;
+   Kept mKept;
+   S32 mKeptCells = 0;             // visible children with a cell
+   bool mFrameDue = false;
+   GuiControl* mAdding = nullptr;  // the child being added
+   U32 mArrangements = 0;
 };

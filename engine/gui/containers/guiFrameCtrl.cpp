@@ -94,7 +94,10 @@ void GuiFrameSetCtrl::addObject(SimObject* object)
    GuiControl* control = dynamic_cast<GuiControl*>(object);
    const bool isNew = control && control->getGroup() != this;
    SimObject::HandlerGuard self(this);
+   GuiControl* outer = mPlacing;
+   mPlacing = isNew ? control : outer;
    Parent::addObject(object);
+   mPlacing = outer;
    if (self.gone() || !isNew || control->getGroup() != this)
       return;
    // The record list stays parallel to the child list: the new child is
@@ -102,12 +105,65 @@ void GuiFrameSetCtrl::addObject(SimObject* object)
    FrameSettings settings;
    settings.minExtent = control->getMinExtent();
    mFrames.push_back(settings);
-   if (mAwake)
+   if (!mAwake)
+      return;
+   // A child past the grid's last frame but one changes no frame's edges
+   // (those move only as the grid fills): it alone is placed.
+   const U32 C = mColumnOffsets.size(), R = mRowOffsets.size();
+   if (keptStands() && mFrames.size() != size_t(C) * R && at(size() - 1) == control)
+   {
+      mPlacing = control;
+      placeFrame(control, size() - 1);
+      if (self.gone())
+         return;
+      mPlacing = outer;
+      mFrameDue = true;
+      return;
+   }
+   arrangeFrames(false);
+}
+
+bool GuiFrameSetCtrl::keptStands() const
+{
+   auto same = [](const Vector<S32>& a, const Vector<S32>& b) {
+      if (a.size() != b.size())
+         return false;
+      for (U32 i = 0; i < a.size(); i++)
+         if (a[i] != b[i])
+            return false;
+      return true;
+   };
+   return mKeptValid && mKept.width == mExtent.x && mKept.height == mExtent.y && mKept.border == mBorderWidth &&
+          same(mKept.columns, mColumnOffsets) && same(mKept.rows, mRowOffsets);
+}
+
+void GuiFrameSetCtrl::preRender()
+{
+   if (mFrameDue)
       arrangeFrames(false);
+   Parent::preRender();
+}
+
+GuiControl* GuiFrameSetCtrl::hitTest(const Point2I& point, S32 initialLayer)
+{
+   if (mFrameDue)
+      arrangeFrames(false);
+   return Parent::hitTest(point, initialLayer);
+}
+
+void GuiFrameSetCtrl::noteChildResized(GuiControl* child)
+{
+   // The child left its frame (or took no room): the next addition arranges
+   // every child again, as before.
+   if (!child || child != mPlacing)
+      mKeptValid = false;
+   Parent::noteChildResized(child);
 }
 
 void GuiFrameSetCtrl::detachObject(SimObject* object)
 {
+   // The children after it now fill other frames at the next arrangement.
+   mKeptValid = false;
    for (U32 i = 0; i < size(); i++)
    {
       if (at(i) == object)
@@ -171,6 +227,9 @@ void GuiFrameSetCtrl::arrangeFrames(bool balance)
 
    // Children fill the grid row by row; the rest go out of view.
    SimObject::HandlerGuard self(this);
+   mArrangements++;
+   mFrameDue = false;
+   mKeptValid = false;
    std::vector<SimObjectPtr<GuiControl>> children;
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
@@ -179,19 +238,32 @@ void GuiFrameSetCtrl::arrangeFrames(bool balance)
       GuiControl* child = children[k];
       if (!child || child->getGroup() != this)
          continue;
-      const S32 c = C > 0 ? S32(k) % C : 0, r = C > 0 ? S32(k) / C : 0;
-      if (C > 0 && r < R)
-      {
-         const S32 x = mColumnOffsets[U32(c)], y = mRowOffsets[U32(r)];
-         const S32 right = c + 1 < C ? mColumnOffsets[U32(c + 1)] - b : W;
-         const S32 bottom = r + 1 < R ? mRowOffsets[U32(r + 1)] - b : H;
-         child->resize(Point2I(x, y), Point2I(right - x, bottom - y));
-      }
-      else
-         child->resize(Point2I(W, H), Point2I(64, 64));
+      placeFrame(child, k);
       if (self.gone())
          return;
    }
+   mKept.columns = mColumnOffsets;
+   mKept.rows = mRowOffsets;
+   mKept.width = W;
+   mKept.height = H;
+   mKept.border = b;
+   mKeptValid = true;
+}
+
+void GuiFrameSetCtrl::placeFrame(GuiControl* child, U32 k)
+{
+   const S32 C = S32(mColumnOffsets.size()), R = S32(mRowOffsets.size());
+   const S32 W = mExtent.x, H = mExtent.y, b = mBorderWidth;
+   const S32 c = C > 0 ? S32(k) % C : 0, r = C > 0 ? S32(k) / C : 0;
+   if (C > 0 && r < R)
+   {
+      const S32 x = mColumnOffsets[U32(c)], y = mRowOffsets[U32(r)];
+      const S32 right = c + 1 < C ? mColumnOffsets[U32(c + 1)] - b : W;
+      const S32 bottom = r + 1 < R ? mRowOffsets[U32(r + 1)] - b : H;
+      child->resize(Point2I(x, y), Point2I(right - x, bottom - y));
+   }
+   else
+      child->resize(Point2I(W, H), Point2I(64, 64));
 }
 
 void GuiFrameSetCtrl::scaleOffsets(const Point2I& newExtent)
@@ -464,6 +536,8 @@ void GuiFrameSetCtrl::chooseCursor(GuiCursor*& cursor, bool& show, const Control
 
 void GuiFrameSetCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
+   if (mFrameDue)
+      arrangeFrames(false);
    const RectI r(offset, mExtent);
    if (mProfile->mOpaque)
       qgl::fillRect(r, mProfile->mFillColor);

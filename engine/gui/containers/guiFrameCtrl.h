@@ -49,6 +49,9 @@ public:
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    void onRender(Point2I offset, const RectI& updateRect) override;
    bool onWake() override;
+   void preRender() override;
+   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
+   void noteChildResized(GuiControl* child) override;
    void onMouseUp(const ControlEvent& event) override;
    void onMouseDown(const ControlEvent& event) override;
    void onMouseDragged(const ControlEvent& event) override;
@@ -56,6 +59,8 @@ public:
    void onMouseLeave(const ControlEvent& event) override;
 
    void arrangeFrames(bool balance);
+   // How many times every child was arranged, for the tests.
+   U32 getArrangements() const { return mArrangements; }
    // The divider under a control-local point; records the hit.
    S32 dividerAt(const Point2I& point);
    S32 checkDividerMovable();
@@ -80,6 +85,25 @@ protected:
    S32 findHit(const Point2I& point, S32& column, S32& row, Point2I& offset) const;
    bool findCursors();
    void endDrag();
+
+   // Places child number k in its frame (or out of view past the grid).
+   void placeFrame(GuiControl* child, U32 k);
+   // What the last arrangement placed the frames with; while it stands, a
+   // child added past the grid's last frame but one is placed alone, as an
+   // arrangement would place it. Every child is arranged once more before
+   // the next frame after such an addition, to take in what the set was
+   // not told.
+   struct Kept
+   {
+      Vector<S32> columns, rows;
+      S32 width = 0, height = 0, border = 0;
+   };
+   bool keptStands() const;
+   bool mKeptValid = false;
+   Kept mKept;
+   GuiControl* mPlacing = nullptr;   // the child being added or placed alone
+   bool mFrameDue = false;
+   U32 mArrangements = 0;
 
    std::vector<FrameSettings> mFrames;
    SimObjectPtr<GuiCursor> mMoveCursor, mUpDownCursor, mLeftRightCursor, mDefaultCursor;

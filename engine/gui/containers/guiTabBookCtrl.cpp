@@ -120,14 +120,22 @@ void GuiTabBookCtrl::onChildAdded(GuiControl* child)
 {
    if (GuiTabPageCtrl* page = dynamic_cast<GuiTabPageCtrl*>(child))
    {
+      settleTabs();
       TabEntry entry;
       entry.page = page;
       mPages.push_back(entry);
-      layoutTabs();
+      // The new tab comes last: placed alone while the others stand.
+      if (mTabsCurrent && !mTabsDue && !mStrayPossible && mTabHeight > 0 && currentTabInputs() == mTabInputs)
+      {
+         placeTab(U32(mPages.size() - 1));
+         placeStrip();
+      }
+      else
+         layoutTabs();
       SimObject::HandlerGuard guard(page);
       page->resize(mPageRect.point, mPageRect.extent);
       if (!guard.gone())
-         showPage(page);
+         showAddedPage(page);
       return;
    }
    Con::warn("GuiTabBookCtrl::onChildAdded - attempting to add NON GuiTabPageCtrl as child page");
@@ -143,19 +151,32 @@ void GuiTabBookCtrl::onChildAdded(GuiControl* child)
       parent->addObject(child);
 }
 
+void GuiTabBookCtrl::detachObject(SimObject* object)
+{
+   // A page that leaves without being deleted keeps its entry until the
+   // next layout drops it.
+   if (object && object->getGroup() == this && !object->isRemoved() && dynamic_cast<GuiTabPageCtrl*>(object))
+      mStrayPossible = true;
+   Parent::detachObject(object);
+}
+
 void GuiTabBookCtrl::onChildRemoved(GuiControl* child)
 {
-   for (U32 i = 0; i < mPages.size(); i++)
+   for (size_t i = 0; i < mPages.size(); i++)
    {
       if (mPages[i].page == child)
       {
          if (mActivePage == child)
             mActivePage = nullptr;
-         mPages.erase(i);
+         mPages.erase(mPages.begin() + std::ptrdiff_t(i));
+         // The tabs after it keep their places until the next layout, which
+         // the next page added makes whole.
+         mTabsCurrent = false;
+         if (mRelabelledFrom != size_t(-1) && mRelabelledFrom >= i)
+            mRelabelledFrom = mRelabelledFrom > i ? mRelabelledFrom - 1 : i;
          break;
       }
    }
-   dropStrayEntries();
    if (mPages.empty())
       mActivePage = nullptr;
    else if (!mActivePage)
@@ -164,22 +185,51 @@ void GuiTabBookCtrl::onChildRemoved(GuiControl* child)
 
 void GuiTabBookCtrl::dropStrayEntries()
 {
-   for (U32 i = mPages.size(); i-- > 0;)
+   mStrayPossible = false;
+   for (size_t i = mPages.size(); i-- > 0;)
    {
       GuiTabPageCtrl* page = mPages[i].page;
       if (!page || page->isRemoved() || page->getGroup() != this)
       {
          if (mActivePage == page)
             mActivePage = nullptr;
-         mPages.erase(i);
+         mPages.erase(mPages.begin() + std::ptrdiff_t(i));
       }
    }
+}
+
+void GuiTabBookCtrl::showAddedPage(GuiTabPageCtrl* page)
+{
+   // onTabSelected may run script that deletes the book or its pages.
+   SimObject::HandlerGuard self(this);
+   std::vector<SimObjectPtr<GuiTabPageCtrl>> shown;
+   shown.swap(mMaybeShown);
+   shown.push_back(mActivePage);
+   for (const SimObjectPtr<GuiTabPageCtrl>& ref : shown)
+   {
+      GuiTabPageCtrl* other = ref;
+      if (other && other != page && other->getGroup() == this && other->isVisible())
+         other->setVisible(false);
+      if (self.gone())
+         return;
+   }
+   mActivePage = page;
+   page->setVisible(true);
+   // Every page takes the page area once before it is next drawn or read.
+   mPagesDue = true;
+   char text[512];
+   copyUtf8Prefix(text, sizeof(text), page->getText());
+   Con::executeArgs(this, 2, "onTabSelected", text);
 }
 
 void GuiTabBookCtrl::showPage(GuiTabPageCtrl* page)
 {
    // onTabSelected may run script that deletes the book or its pages.
    SimObject::HandlerGuard self(this);
+   // Every page is shown or hidden below, and so sized to the page area.
+   settleTabs();
+   mMaybeShown.clear();
+   mPagesDue = false;
    std::vector<SimObjectPtr<GuiTabPageCtrl>> pages;
    for (const TabEntry& entry : mPages)
       pages.push_back(entry.page);
@@ -221,19 +271,59 @@ S32 GuiTabBookCtrl::measureTab(GuiTabPageCtrl* page)
    return mTabWidth;
 }
 
-void GuiTabBookCtrl::stretchTabs(S32 row, S32 used, U32 before)
+bool GuiTabBookCtrl::TabInputs::operator==(const TabInputs& other) const
 {
+   return width == other.width && height == other.height && tabHeight == other.tabHeight &&
+          margin == other.margin && minWidth == other.minWidth && position == other.position && base == other.base &&
+          font == other.font;
+}
+
+GuiTabBookCtrl::TabInputs GuiTabBookCtrl::currentTabInputs() const
+{
+   TabInputs inputs;
+   inputs.width = mExtent.x;
+   inputs.height = mExtent.y;
+   inputs.tabHeight = mTabHeight;
+   inputs.margin = mTabMargin;
+   inputs.minWidth = mMinTabWidth;
+   inputs.position = mTabPosition;
+   inputs.base = mTabWidth;
+   inputs.font = mProfile ? mProfile->getFont() : nullptr;
+   return inputs;
+}
+
+S32 GuiTabBookCtrl::tabLength(TabEntry& entry)
+{
+   GuiTabPageCtrl* page = entry.page;
+   const char* text = page && page->getText() ? page->getText() : "";
+   GFont* font = mProfile ? mProfile->getFont() : nullptr;
+   if (!entry.measured || entry.measuredFont != font || entry.measuredBase != mTabWidth || entry.measuredText != text)
+   {
+      entry.measure = measureTab(page);
+      entry.measured = true;
+      entry.measuredFont = font;
+      entry.measuredBase = mTabWidth;
+      entry.measuredText = text;
+      mMeasures++;
+   }
+   return std::max(entry.measure + 2 * mTabMargin, mMinTabWidth);
+}
+
+void GuiTabBookCtrl::stretchTabs(S32 row, S32 used, U32 first, U32 before)
+{
+   // The tabs of a row were placed one after another: entries first to
+   // before - 1.
    const bool across = mTabPosition == AlignTop || mTabPosition == AlignBottom;
    const S32 length = across ? mExtent.x : mExtent.y;
    S32 count = 0;
-   for (U32 i = 0; i < before; i++)
+   for (U32 i = first; i < before; i++)
       if (mPages[i].row == row)
          count++;
    if (count == 0)
       return;
    const S32 share = (length - used) / count;
    S32 k = 0;
-   for (U32 i = 0; i < before; i++)
+   for (U32 i = first; i < before; i++)
    {
       TabEntry& entry = mPages[i];
       if (entry.row != row)
@@ -252,45 +342,44 @@ void GuiTabBookCtrl::stretchTabs(S32 row, S32 used, U32 before)
    }
 }
 
-void GuiTabBookCtrl::layoutTabs()
+void GuiTabBookCtrl::placeTab(U32 i, bool mayWrap)
 {
-   dropStrayEntries();
-   if (mPages.empty() || mTabHeight <= 0)
-      return;
    const S32 W = mExtent.x, H = mExtent.y, h = mTabHeight;
    const bool across = mTabPosition == AlignTop || mTabPosition == AlignBottom;
-   S32 run = 0, row = 0;
    // Where the tab row r starts: many rows of tall tabs pass an int.
    auto rows = [h](S32 r) { return GuiBounds::clampCoordinate(S64(r) * h); };
-   for (U32 i = 0; i < mPages.size(); i++)
+   TabEntry& entry = mPages[i];
+   const S32 L = tabLength(entry);
+   if (mayWrap && mRun + L > (across ? W : H))
    {
-      TabEntry& entry = mPages[i];
-      const S32 L = std::max(measureTab(entry.page) + 2 * mTabMargin, mMinTabWidth);
-      if (run + L > (across ? W : H))
-      {
-         stretchTabs(row, run, i);
-         row++;
-         run = 0;
-      }
-      entry.row = row;
-      switch (mTabPosition)
-      {
-      case AlignBottom:
-         entry.rect.set(run, H - rows(row + 1), L, h);
-         break;
-      case AlignLeft:
-         entry.rect.set(rows(row), run, h, L);
-         break;
-      case AlignRight:
-         entry.rect.set(W - rows(row + 1), run, h, L);
-         break;
-      default:
-         entry.rect.set(run, rows(row), L, h);
-         break;
-      }
-      run += L;
+      stretchTabs(mRow, mRun, mRowStart, i);
+      mRow++;
+      mRun = 0;
+      mRowStart = i;
    }
-   const S32 c = rows(row + 1);
+   entry.row = mRow;
+   switch (mTabPosition)
+   {
+   case AlignBottom:
+      entry.rect.set(mRun, H - rows(mRow + 1), L, h);
+      break;
+   case AlignLeft:
+      entry.rect.set(rows(mRow), mRun, h, L);
+      break;
+   case AlignRight:
+      entry.rect.set(W - rows(mRow + 1), mRun, h, L);
+      break;
+   default:
+      entry.rect.set(mRun, rows(mRow), L, h);
+      break;
+   }
+   mRun += L;
+}
+
+void GuiTabBookCtrl::placeStrip()
+{
+   const S32 W = mExtent.x, H = mExtent.y;
+   const S32 c = GuiBounds::clampCoordinate(S64(mRow + 1) * mTabHeight);
    switch (mTabPosition)
    {
    case AlignBottom:
@@ -312,13 +401,83 @@ void GuiTabBookCtrl::layoutTabs()
    }
 }
 
-void GuiTabBookCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
+void GuiTabBookCtrl::noteRelabelled(GuiTabPageCtrl* page)
 {
-   SimObject::HandlerGuard self(this);
-   Parent::resize(newPosition, newExtent);
-   if (self.gone())
+   Parent::requestRedraw();
+   size_t at = mPages.size();
+   if (!mPages.empty() && mPages.back().page == page)
+      at = mPages.size() - 1;
+   else
+      for (size_t i = 0; i < mPages.size() && at == mPages.size(); i++)
+         if (mPages[i].page == page)
+            at = i;
+   if (at < mPages.size())
+      mRelabelledFrom = std::min(mRelabelledFrom, at);
+}
+
+void GuiTabBookCtrl::layoutTabsFrom(size_t first)
+{
+   mRelabelledFrom = size_t(-1);
+   if (!mTabsCurrent || mStrayPossible || first >= mPages.size() || !(currentTabInputs() == mTabInputs))
+   {
+      layoutTabs();
       return;
-   layoutTabs();
+   }
+   // The rows before that entry's stand; its row is placed again from its
+   // first tab, with the natural lengths, and every tab after it.
+   const S32 row = mPages[first].row;
+   size_t start = first;
+   while (start > 0 && mPages[start - 1].row == row)
+      start--;
+   if (start == 0)
+   {
+      layoutTabs();
+      return;
+   }
+   // The row's first tab came into it by wrapping: it starts the row
+   // whatever its length.
+   mRow = row;
+   mRun = 0;
+   mRowStart = U32(start);
+   placeTab(U32(start), false);
+   for (size_t i = start + 1; i < mPages.size(); i++)
+      placeTab(U32(i));
+   placeStrip();
+}
+
+void GuiTabBookCtrl::layoutTabs()
+{
+   mTabLayouts++;
+   mTabsDue = false;
+   mRelabelledFrom = size_t(-1);
+   mTabsCurrent = false;
+   if (mStrayPossible)
+      dropStrayEntries();
+   if (mPages.empty() || mTabHeight <= 0)
+      return;
+   mRun = mRow = 0;
+   mRowStart = 0;
+   for (U32 i = 0; i < mPages.size(); i++)
+      placeTab(i);
+   placeStrip();
+   mTabInputs = currentTabInputs();
+   mTabsCurrent = true;
+}
+
+void GuiTabBookCtrl::settleTabs()
+{
+   if (mTabsDue)
+      layoutTabs();
+   else if (mRelabelledFrom != size_t(-1))
+      layoutTabsFrom(mRelabelledFrom);
+}
+
+void GuiTabBookCtrl::settlePages()
+{
+   if (!mPagesDue)
+      return;
+   mPagesDue = false;
+   SimObject::HandlerGuard self(this);
    std::vector<SimObjectPtr<GuiControl>> children;
    for (SimObject* child : *this)
       children.push_back(static_cast<GuiControl*>(child));
@@ -332,20 +491,57 @@ void GuiTabBookCtrl::resize(const Point2I& newPosition, const Point2I& newExtent
    }
 }
 
+void GuiTabBookCtrl::settleLayout()
+{
+   SimObject::HandlerGuard self(this);
+   settleTabs();
+   if (!self.gone())
+      settlePages();
+}
+
+GuiControl* GuiTabBookCtrl::hitTest(const Point2I& point, S32 initialLayer)
+{
+   settleLayout();
+   return Parent::hitTest(point, initialLayer);
+}
+
+void GuiTabBookCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
+{
+   SimObject::HandlerGuard self(this);
+   Parent::resize(newPosition, newExtent);
+   if (self.gone())
+      return;
+   layoutTabs();
+   mPagesDue = true;
+   settlePages();
+}
+
 void GuiTabBookCtrl::noteChildResized(GuiControl* child)
 {
-   if (child && child->getGroup() == this)
-      child->resize(mPageRect.point, mPageRect.extent);
+   if (!child || child->getGroup() != this)
+      return;
+   settleTabs();
+   // A page a script shows beside the active one is hidden by the next
+   // page added.
+   GuiTabPageCtrl* page = dynamic_cast<GuiTabPageCtrl*>(child);
+   if (page && page != mActivePage && page->isVisible() &&
+       std::find(mMaybeShown.begin(), mMaybeShown.end(), page) == mMaybeShown.end())
+      mMaybeShown.push_back(page);
+   child->resize(mPageRect.point, mPageRect.extent);
 }
 
 void GuiTabBookCtrl::requestRedraw()
 {
    Parent::requestRedraw();
-   layoutTabs();
+   mTabsDue = true;
 }
 
 void GuiTabBookCtrl::preRender()
 {
+   SimObject::HandlerGuard self(this);
+   settleLayout();
+   if (self.gone())
+      return;
    if (mTabPosition == mLastTabPosition && mTabHeight == mLastTabHeight && mTabWidth == mLastTabWidth)
       return;
    mLastTabPosition = mTabPosition;
@@ -370,6 +566,7 @@ GuiTabPageCtrl* GuiTabBookCtrl::tabAtPoint(const Point2I& point)
 
 void GuiTabBookCtrl::onMouseDown(const ControlEvent& event)
 {
+   settleTabs();
    const Point2I local = screenToLocal(event.mousePoint);
    if (!rectHas(mTabRect, local))
       return;
@@ -379,6 +576,7 @@ void GuiTabBookCtrl::onMouseDown(const ControlEvent& event)
 
 void GuiTabBookCtrl::onMouseMove(const ControlEvent& event)
 {
+   settleTabs();
    const Point2I local = screenToLocal(event.mousePoint);
    if (rectHas(mTabRect, local))
       mHoverPage = tabAtPoint(local);
@@ -393,6 +591,7 @@ void GuiTabBookCtrl::onMouseLeave(const ControlEvent&)
 bool GuiTabBookCtrl::onEditorMouseDown(const ControlEvent& event, Point2I)
 {
    SimObject::HandlerGuard self(this);
+   settleTabs();
    const Point2I local = screenToLocal(event.mousePoint);
    GuiTabPageCtrl* hit = rectHas(mTabRect, local) ? tabAtPoint(local) : nullptr;
    if (hit)
@@ -409,6 +608,10 @@ bool GuiTabBookCtrl::onEditorMouseDown(const ControlEvent& event, Point2I)
 
 void GuiTabBookCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
+   SimObject::HandlerGuard self(this);
+   settleLayout();
+   if (self.gone())
+      return;
    const ColorI saved = qgl::getModulationColor();
    if (mPiecesProfile.get() != mProfile.get())
    {
@@ -431,6 +634,10 @@ void GuiTabBookCtrl::onRender(Point2I offset, const RectI& updateRect)
       if (!page)
          continue;
       const RectI r(entry.rect.point + offset, entry.rect.extent);
+      // Only the tabs that meet the area drawn.
+      RectI shown = r;
+      if (!shown.clipTo(updateRect))
+         continue;
       const bool active = page == mActivePage, hovered = !active && page == mHoverPage;
       if (pieces >= 9)
       {
@@ -531,7 +738,10 @@ void GuiTabPageCtrl::setText(const char* text)
    Parent::setText(text);
    if (self.gone())
       return;
-   if (GuiControl* parent = getParent())
+   // A book lays its tabs out again from this page's row on.
+   if (GuiTabBookCtrl* book = dynamic_cast<GuiTabBookCtrl*>(getParent()))
+      book->noteRelabelled(this);
+   else if (GuiControl* parent = getParent())
       parent->requestRedraw();
 }
 

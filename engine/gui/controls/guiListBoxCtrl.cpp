@@ -146,7 +146,7 @@ void GuiListBoxCtrl::deleteItem(S32 index)
    }
    if (item->isSelected)
    {
-      auto it = std::find(mSelectedItems.begin(), mSelectedItems.end(), item);
+      auto it = findSelected(item);
       if (it != mSelectedItems.end())
       {
          *it = mSelectedItems.back();
@@ -178,7 +178,7 @@ void GuiListBoxCtrl::addSelection(LBItem* item, S32 index)
 {
    if (mMultipleSelections)
    {
-      if (std::find(mSelectedItems.begin(), mSelectedItems.end(), item) != mSelectedItems.end())
+      if (item->isSelected)
          return;
    }
    else if (!mSelectedItems.empty())
@@ -188,22 +188,45 @@ void GuiListBoxCtrl::addSelection(LBItem* item, S32 index)
       clearSelection();
    }
    item->isSelected = true;
-   mSelectedItems.insert(mSelectedItems.begin(), item);
+   mSelectedItems.push_front(item);
+   mSelectionSteps++;
    raiseItem("onSelect", index, item);
 }
 
 void GuiListBoxCtrl::removeSelection(LBItem* item, S32 index)
 {
-   auto it = std::find(mSelectedItems.begin(), mSelectedItems.end(), item);
+   if (!item->isSelected)
+      return;
+   auto it = findSelected(item);
    if (it == mSelectedItems.end())
       return;
+   mSelectionSteps += U64(std::min(it - mSelectedItems.begin(), mSelectedItems.end() - it));
    mSelectedItems.erase(it);
    item->isSelected = false;
    raiseItem("onUnSelect", index, item);
 }
 
+std::deque<GuiListBoxCtrl::LBItem*>::iterator GuiListBoxCtrl::findSelected(const LBItem* item)
+{
+   // Both ends at once: the item selected last or first is found at once.
+   auto front = mSelectedItems.begin();
+   auto back = mSelectedItems.end();
+   while (front != back)
+   {
+      mSelectionSteps++;
+      if (*front == item)
+         return front;
+      --back;
+      if (*back == item)
+         return back;
+      ++front;
+   }
+   return mSelectedItems.end();
+}
+
 void GuiListBoxCtrl::clearSelection()
 {
+   mSelectionSteps += mSelectedItems.size();
    for (LBItem* item : mSelectedItems)
       item->isSelected = false;
    mSelectedItems.clear();
@@ -357,7 +380,10 @@ void GuiListBoxCtrl::onRender(Point2I offset, const RectI& updateRect)
    if (!mProfile || mRowExtent.y <= 0)
       return;
    const S32 top = updateRect.point.y, bottom = updateRect.point.y + updateRect.extent.y;
-   for (S32 i = 0; i < getItemCount(); i++)
+   // From the first row that ends below the top of the area drawn.
+   const S64 above = S64(top) - offset.y;
+   const S32 first = above > 0 ? S32(std::min<S64>(above / mRowExtent.y, getItemCount())) : 0;
+   for (S32 i = first; i < getItemCount(); i++)
    {
       S32 y = offset.y + i * mRowExtent.y;
       if (y + mRowExtent.y <= top)

@@ -8,6 +8,7 @@
 
 class GFont;
 
+#include <deque>
 #include <vector>
 
 class GuiListBoxCtrl : public GuiControl
@@ -54,13 +55,18 @@ public:
    void updateSize();
 
    S32 getItemCount() const { return S32(mItems.size()); }
+   // How many entries of the selected items were looked at or moved while
+   // keeping that list, for the tests.
+   U64 getSelectionSteps() const { return mSelectionSteps; }
    S32 getSelCount() const { return S32(mSelectedItems.size()); }
    LBItem* itemAt(S32 index) const { return mItems[size_t(index)]; }
    S32 indexOf(const LBItem* item) const;
    const Point2I& getRowExtent() const { return mRowExtent; }
 
    std::vector<LBItem*> mItems;
-   std::vector<LBItem*> mSelectedItems;
+   // The selected items, most recent first; an item is in it exactly while
+   // it is marked isSelected.
+   std::deque<LBItem*> mSelectedItems;
    bool mMultipleSelections;   // AllowMultipleSelections
    Point2I mRowExtent;
    bool mFitParentWidth;       // FitParentWidth
@@ -76,4 +82,7 @@ protected:
    // item, so filling a list costs the same per item however long it is.
    S32 mWidestItem = -1;
    GFont* mWidestFont = nullptr;
+   U64 mSelectionSteps = 0;
+   // The place of an item in the selected items (found from either end).
+   std::deque<LBItem*>::iterator findSelected(const LBItem* item);
 };

@@ -146,14 +146,14 @@ void GuiPopupTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected,
 {
    if (cell.y < 0 || cell.y >= rowCount())
       return;
-   const TextListEntry& row = mList[size_t(cell.y)];
+   const TextListEntry& entryRow = row(cell.y);
    if (mouseOver)
       qgl::fillRect(RectI(offset, mCellExtent), ColorI(0, 0, 0, 255));
    else if (selected)
       qgl::fillRect(RectI(offset, mCellExtent), ColorI(128, 128, 128, 255));
 
    S32 x = offset.x + mProfile->mTextOffset.x;
-   const GuiPopUpMenuBase::PopUpEntry* entry = mMenu ? mMenu->entryById(row.id) : nullptr;
+   const GuiPopUpMenuBase::PopUpEntry* entry = mMenu ? mMenu->entryById(entryRow.id) : nullptr;
    if (entry && entry->hasColorBox)
    {
       RectI box(x, offset.y + 2, 15, 10);
@@ -161,10 +161,10 @@ void GuiPopupTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected,
       qgl::strokeRect(box, ColorI(0, 0, 0, 255));
       x += mProfile->mTextOffset.x + 15;
    }
-   qgl::setModulationColor(mMenu ? mMenu->rowTextColor(row.id, selected, mouseOver)
+   qgl::setModulationColor(mMenu ? mMenu->rowTextColor(entryRow.id, selected, mouseOver)
                                  : mProfile->mFontColors[GuiControlProfile::FontColor]);
    GFont* font = mFont.get();
-   const char* text = row.text.c_str();
+   const char* text = entryRow.text.c_str();
    if (unitCount(text) >= 2)
    {
       std::string right = unit(text, 1);

@@ -76,7 +76,7 @@ bool GuiTextListCtrl::onWake()
 {
    if (!Parent::onWake())
       return false;
-   forgetWidest();   // a new font measures anew
+   forgetWidths();   // a new font measures anew
    setGridSize(mGridDims);
    return true;
 }
@@ -84,65 +84,203 @@ bool GuiTextListCtrl::onWake()
 // ---------------------------------------------------------------------------
 // Rows
 
+void GuiTextListCtrl::closeUpRows() const
+{
+   if (mRemovedRows == 0)
+      return;
+   mRowsWalked += mRows.size();
+   mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [](const TextListEntry& e) { return e.removed; }),
+               mRows.end());
+   mRemovedRows = 0;
+   mIdsKnown = false;   // the rows moved
+}
+
+void GuiTextListCtrl::indexIds() const
+{
+   if (mIdsKnown)
+      return;
+   mIds.clear();
+   mRowsWalked += mRows.size();
+   for (size_t i = 0; i < mRows.size(); i++)
+   {
+      if (mRows[i].removed)
+         continue;
+      auto at = mIds.find(mRows[i].id);
+      if (at == mIds.end())
+         mIds.emplace(mRows[i].id, IdRows{U32(i), 1});
+      else
+         at->second.count++;
+   }
+   mIdsKnown = true;
+}
+
+S32 GuiTextListCtrl::slotOfId(S32 id) const
+{
+   indexIds();
+   auto at = mIds.find(id);
+   return at == mIds.end() ? -1 : S32(at->second.first);
+}
+
+void GuiTextListCtrl::noteRowAppended(U32 slot)
+{
+   countWidth(mRows[slot]);
+   if (!mIdsKnown)
+      return;
+   auto at = mIds.find(mRows[slot].id);
+   if (at == mIds.end())
+      mIds.emplace(mRows[slot].id, IdRows{slot, 1});
+   else
+      at->second.count++;
+}
+
+void GuiTextListCtrl::dropSlot(U32 slot)
+{
+   TextListEntry& entry = mRows[slot];
+   uncountWidth(entry);
+   if (mIdsKnown)
+   {
+      auto at = mIds.find(entry.id);
+      if (at != mIds.end() && --at->second.count == 0)
+         mIds.erase(at);
+      else if (at != mIds.end() && at->second.first == slot)
+      {
+         // The next row with the same id becomes the first.
+         U32 next = slot + 1;
+         while (next < mRows.size() && (mRows[next].removed || mRows[next].id != entry.id))
+            next++;
+         mRowsWalked += next - slot;
+         at->second.first = next;
+      }
+   }
+   std::string().swap(entry.text);   // the text is freed now
+   entry.removed = true;
+   mRemovedRows++;
+   // A list mostly of removed rows is closed up, so its array stays within
+   // twice its rows.
+   if (mRemovedRows > 64 && mRemovedRows > mRows.size() / 2)
+      closeUpRows();
+}
+
+void GuiTextListCtrl::afterRowRemoved()
+{
+   setGridSize(Point2I(1, rowCount()));
+   selectCell(-1, -1);
+}
+
 void GuiTextListCtrl::addRowEntry(S32 id, const char* text)
 {
-   mList.push_back({text ? text : "", id, true});
-   noteRowAdded(mList.back().text);
+   TextListEntry entry;
+   entry.text = text ? text : "";
+   entry.id = id;
+   mRows.push_back(std::move(entry));
+   noteRowAppended(U32(mRows.size() - 1));
    setGridSize(Point2I(1, rowCount()));
 }
 
 void GuiTextListCtrl::insertRowEntry(S32 id, const char* text, S32 index)
 {
    // A negative index inserts at the front.
-   S32 at = 0;
-   if (mList.empty())
-      mList.push_back({text ? text : "", id, true});
+   closeUpRows();
+   TextListEntry entry;
+   entry.text = text ? text : "";
+   entry.id = id;
+   const S32 at = mRows.empty() ? 0 : std::max(std::min(index, rowCount()), 0);
+   if (at == rowCount())
+   {
+      mRows.push_back(std::move(entry));
+      noteRowAppended(U32(at));
+   }
    else
    {
-      at = std::max(std::min(index, rowCount()), 0);
-      mList.insert(mList.begin() + at, {text ? text : "", id, true});
+      mRowsWalked += mRows.size() - size_t(at);
+      mRows.insert(mRows.begin() + at, std::move(entry));
+      countWidth(mRows[size_t(at)]);
+      mIdsKnown = false;   // the rows after it moved
    }
-   noteRowAdded(mList[size_t(at)].text);
    setGridSize(Point2I(1, rowCount()));
+}
+
+// Finding a row by index, or the index of a row, steps over the removed rows
+// before it rather than closing the list up: closing up moves the rows and
+// so indexes every id again, which a script that removes rows one by one by
+// index (removeRow(getRowNumById(id))) would pay for each row.
+U32 GuiTextListCtrl::slotOfIndex(S32 index) const
+{
+   if (mRemovedRows == 0)
+      return U32(index);
+   U32 slot = 0;
+   for (S32 live = -1;; slot++)
+   {
+      if (!mRows[slot].removed && ++live == index)
+         break;
+   }
+   mRowsWalked += slot + 1;
+   return slot;
+}
+
+S32 GuiTextListCtrl::indexOfSlot(U32 slot) const
+{
+   if (mRemovedRows == 0)
+      return S32(slot);
+   S32 index = 0;
+   for (U32 i = 0; i < slot; i++)
+      index += mRows[i].removed ? 0 : 1;
+   mRowsWalked += slot;
+   return index;
 }
 
 void GuiTextListCtrl::removeRowAt(S32 index)
 {
    if (index < 0 || index >= rowCount())
       return;
-   // Only the removal of a widest row can narrow the list.
-   if (widestKnown() && rowWidth(mList[size_t(index)].text) >= mWidestRow)
-      forgetWidest();
-   mList.erase(mList.begin() + index);
-   setGridSize(Point2I(1, rowCount()));
-   selectCell(-1, -1);
+   dropSlot(slotOfIndex(index));
+   afterRowRemoved();
+}
+
+void GuiTextListCtrl::removeRowById(S32 id)
+{
+   const S32 slot = slotOfId(id);
+   if (slot < 0)
+      return;
+   dropSlot(U32(slot));
+   afterRowRemoved();
 }
 
 S32 GuiTextListCtrl::findRowById(S32 id) const
 {
-   for (size_t i = 0; i < mList.size(); i++)
-      if (mList[i].id == id)
-         return S32(i);
-   return -1;
+   const S32 slot = slotOfId(id);
+   return slot < 0 ? -1 : indexOfSlot(U32(slot));
+}
+
+const GuiTextListCtrl::TextListEntry* GuiTextListCtrl::rowById(S32 id) const
+{
+   const S32 slot = slotOfId(id);
+   return slot < 0 ? nullptr : &mRows[size_t(slot)];
 }
 
 S32 GuiTextListCtrl::findRowByText(const char* text) const
 {
-   for (size_t i = 0; i < mList.size(); i++)
-      if (strcasecmp(mList[i].text.c_str(), text ? text : "") == 0)
+   closeUpRows();
+   for (size_t i = 0; i < mRows.size(); i++)
+   {
+      mRowsWalked++;
+      if (strcasecmp(mRows[i].text.c_str(), text ? text : "") == 0)
          return S32(i);
+   }
    return -1;
 }
 
 void GuiTextListCtrl::setRowById(S32 id, const char* text)
 {
-   S32 index = findRowById(id);
-   if (index < 0)
+   const S32 slot = slotOfId(id);
+   if (slot < 0)
       addRowEntry(id, text);
    else
    {
-      mList[size_t(index)].text = text ? text : "";
-      forgetWidest();
+      TextListEntry& entry = mRows[size_t(slot)];
+      uncountWidth(entry);
+      entry.text = text ? text : "";
+      countWidth(entry);
       setGridSize(Point2I(1, rowCount()));
    }
    requestRedraw();
@@ -150,30 +288,33 @@ void GuiTextListCtrl::setRowById(S32 id, const char* text)
 
 void GuiTextListCtrl::setRowActive(S32 id, bool active)
 {
-   S32 index = findRowById(id);
-   if (index < 0)
+   const S32 slot = slotOfId(id);
+   if (slot < 0)
       return;
-   TextListEntry& entry = mList[size_t(index)];
+   TextListEntry& entry = mRows[size_t(slot)];
    if (entry.active == active)
       return;
    entry.active = active;
-   if (!active && mChosenCell.y == index)
+   if (!active && mChosenCell.y >= 0 && mChosenCell.y == findRowById(id))
       selectCell(-1, -1);
    requestRedraw();
 }
 
 bool GuiTextListCtrl::isRowActive(S32 id) const
 {
-   S32 index = findRowById(id);
-   return index >= 0 && mList[size_t(index)].active;
+   const TextListEntry* entry = rowById(id);
+   return entry && entry->active;
 }
 
 void GuiTextListCtrl::clear()
 {
    // All rows go at once and the list is sized once: the same end as
    // removing them one by one.
-   mList.clear();
-   forgetWidest();
+   mRows.clear();
+   mRemovedRows = 0;
+   mIds.clear();
+   mIdsKnown = true;
+   mWidths.clear();
    setGridSize(Point2I(1, 0));
    mHoverCell.set(-1, -1);
    selectCell(-1, -1);
@@ -183,27 +324,31 @@ S32 GuiTextListCtrl::getSelectedId() const
 {
    if (mChosenCell.y < 0 || mChosenCell.y >= rowCount())
       return -1;
-   return mList[size_t(mChosenCell.y)].id;
+   return row(mChosenCell.y).id;
 }
 
 void GuiTextListCtrl::sortRows(S32 column, bool increasing)
 {
-   if (mList.size() < 2)
+   if (rowCount() < 2)
       return;
-   std::sort(mList.begin(), mList.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+   closeUpRows();
+   std::sort(mRows.begin(), mRows.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
       int c = strcasecmp(columnKey(a.text, column), columnKey(b.text, column));
       return increasing ? c < 0 : c > 0;
    });
+   mIdsKnown = false;
 }
 
 void GuiTextListCtrl::sortRowsNumeric(S32 column, bool increasing)
 {
-   if (mList.size() < 2)
+   if (rowCount() < 2)
       return;
-   std::sort(mList.begin(), mList.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+   closeUpRows();
+   std::sort(mRows.begin(), mRows.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
       F32 d = F32(std::strtod(columnKey(a.text, column), nullptr)) - F32(std::strtod(columnKey(b.text, column), nullptr));
       return increasing ? d < 0.0f : d > 0.0f;
    });
+   mIdsKnown = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +358,7 @@ const char* GuiTextListCtrl::getValue()
 {
    if (mChosenCell.y < 0 || mChosenCell.y >= rowCount())
       return "";
-   return returnText(mList[size_t(mChosenCell.y)].text);
+   return returnText(row(mChosenCell.y).text);
 }
 
 void GuiTextListCtrl::setValue(const char* value)
@@ -230,8 +375,8 @@ void GuiTextListCtrl::cellChosen(Point2I cell)
    if (cell.y < 0 || cell.y >= rowCount())
       return;
    char id[16];
-   std::snprintf(id, sizeof(id), "%d", mList[size_t(cell.y)].id);
-   std::string text = mList[size_t(cell.y)].text;
+   std::snprintf(id, sizeof(id), "%d", row(cell.y).id);
+   std::string text = row(cell.y).text;
    HandlerGuard guard(this);
    Con::executeArgs(this, 3, "onSelect", id, text.c_str());
    if (!guard.gone() && mCommand && *mCommand)
@@ -283,7 +428,7 @@ bool GuiTextListCtrl::onKeyDown(const ControlEvent& event)
       if (s >= 0 && s < n)
       {
          char id[16];
-         std::snprintf(id, sizeof(id), "%d", mList[size_t(s)].id);
+         std::snprintf(id, sizeof(id), "%d", row(s).id);
          Con::executeArgs(this, 2, "onDeleteKey", id);
       }
       break;
@@ -318,21 +463,48 @@ S32 GuiTextListCtrl::rowWidth(const std::string& text) const
    return width;
 }
 
-bool GuiTextListCtrl::widestKnown() const
+bool GuiTextListCtrl::widthsCounted() const
 {
-   if (mWidestRow < 0 || !mWidestFont || mWidestFont != mFont.get() ||
-       mWidestColumns.size() != mColumnOffsets.size())
+   if (!mWidthsFont || mWidthsFont != mFont.get() || mWidthsColumns.size() != mColumnOffsets.size())
       return false;
    for (U32 i = 0; i < mColumnOffsets.size(); i++)
-      if (mWidestColumns[i] != mColumnOffsets[i])
+      if (mWidthsColumns[i] != mColumnOffsets[i])
          return false;
    return true;
 }
 
-void GuiTextListCtrl::noteRowAdded(const std::string& text)
+void GuiTextListCtrl::countWidth(TextListEntry& entry)
 {
-   if (widestKnown())
-      mWidestRow = std::max(mWidestRow, rowWidth(text));
+   if (!widthsCounted())
+      return;
+   entry.width = rowWidth(entry.text);
+   mMeasures++;
+   mWidths[entry.width]++;
+}
+
+void GuiTextListCtrl::uncountWidth(const TextListEntry& entry)
+{
+   if (!widthsCounted())
+      return;
+   auto at = mWidths.find(entry.width);
+   if (at != mWidths.end() && --at->second <= 0)
+      mWidths.erase(at);
+}
+
+S32 GuiTextListCtrl::widestRow()
+{
+   if (!widthsCounted())
+   {
+      mWidths.clear();
+      mWidthsFont = mFont.get();
+      mWidthsColumns = mColumnOffsets;
+      mRowsWalked += mRows.size();
+      for (TextListEntry& entry : mRows)
+         if (!entry.removed)
+            countWidth(entry);
+   }
+   // 1 for an empty list, as for a row without text.
+   return mWidths.empty() ? 1 : std::max(1, mWidths.rbegin()->first);
 }
 
 void GuiTextListCtrl::setGridSize(const Point2I& size)
@@ -347,18 +519,7 @@ void GuiTextListCtrl::setGridSize(const Point2I& size)
             mCellExtent.x = scroll->getContentExtent().x;
       }
       else
-      {
-         if (!widestKnown())
-         {
-            S32 widest = 1;
-            for (const TextListEntry& entry : mList)
-               widest = std::max(widest, rowWidth(entry.text));
-            mWidestRow = widest;
-            mWidestFont = font;
-            mWidestColumns = mColumnOffsets;
-         }
-         mCellExtent.x = mWidestRow + 8;
-      }
+         mCellExtent.x = widestRow() + 8;
       mCellExtent.y = font->getHeight() + 2;
    }
    resize(mPosition, Point2I(size.x * mCellExtent.x + mHeaderExtent.x, size.y * mCellExtent.y + mHeaderExtent.y));
@@ -382,6 +543,22 @@ void GuiTextListCtrl::setListColor(const TextListEntry& entry, bool selected, bo
       qgl::setModulationColor(p->mFontColors[GuiControlProfile::FontColor]);
 }
 
+void GuiTextListCtrl::onRender(Point2I offset, const RectI& updateRect)
+{
+   closeUpRows();
+   // The columns after the last one whose left edge lies left of the area
+   // drawn cannot show: the rows' texts are walked no further.
+   const S64 cellX = S64(offset.x) + mHeaderExtent.x;
+   const S64 right = S64(updateRect.point.x) + updateRect.extent.x;
+   S32 last = -1;
+   for (U32 i = 0; i < mColumnOffsets.size(); i++)
+      if (mColumnOffsets[i] >= 0 && cellX + mColumnOffsets[i] + 4 < right)
+         last = S32(i);
+   mColumnsToWalk = last + 1;
+   Parent::onRender(offset, updateRect);
+   mColumnsToWalk = -1;
+}
+
 void GuiTextListCtrl::drawColumns(Point2I offset, const char* text)
 {
    GFont* font = mFont.get();
@@ -389,15 +566,23 @@ void GuiTextListCtrl::drawColumns(Point2I offset, const char* text)
       return;
    const char* p = text;
    const U32 count = mColumnOffsets.size();
-   for (U32 i = 0; i < count; i++)
+   const U32 walk = mColumnsToWalk >= 0 ? std::min(count, U32(mColumnsToWalk)) : count;
+   const RectI clip = qgl::getClipRect();
+   const S64 clipLeft = clip.point.x, clipRight = S64(clip.point.x) + clip.extent.x;
+   for (U32 i = 0; i < walk; i++)
    {
       const char* tab = std::strchr(p, '\t');
       U32 len = tab ? U32(tab - p) : U32(std::strlen(p));
       S32 c = mColumnOffsets[i];
-      if (c >= 0)
+      const S64 x = S64(offset.x) + c + 4;
+      // Only a column that reaches into the clip is drawn: one starting
+      // right of it never does, one starting left of it when its text does.
+      const bool shows = c >= 0 && x < clipRight &&
+                         (x >= clipLeft || x + S64(font->measureN(reinterpret_cast<const UTF8*>(p), len)) > clipLeft);
+      if (shows)
       {
-         Point2I at(offset.x + c + 4, offset.y);
-         RectI saved = qgl::getClipRect();
+         Point2I at(S32(x), offset.y);
+         RectI saved = clip;
          bool clipped = false;
          if (mClipColumnText && i + 1 < count)
          {
@@ -422,7 +607,7 @@ void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
 {
    if (cell.y < 0 || cell.y >= rowCount())
       return;
-   const TextListEntry& entry = mList[size_t(cell.y)];
+   const TextListEntry& entry = row(cell.y);
    setListColor(entry, selected, mouseOver, RectI(offset.x, offset.y - 1, mCellExtent.x, mCellExtent.y + 2));
    drawColumns(offset, entry.text.c_str());
 }
@@ -525,8 +710,8 @@ ConsoleMethod(GuiTextListCtrl, getRowTextById, const char*, 3, 3, "(int id)Get t
    ScriptNumbers numbers("GuiTextListCtrl", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return "";
-   S32 index = object->findRowById(strToInt(argv[2]));
-   return index < 0 ? "" : returnText(object->row(index).text);
+   const GuiTextListCtrl::TextListEntry* entry = object->rowById(strToInt(argv[2]));
+   return entry ? returnText(entry->text) : "";
 }
 
 ConsoleMethod(GuiTextListCtrl, getRowNumById, S32, 3, 3, "(int id)Get the row number for a specified id.")
@@ -554,7 +739,7 @@ ConsoleMethod(GuiTextListCtrl, removeRowById, void, 3, 3, "(int id)Remove row wi
    ScriptNumbers numbers("GuiTextListCtrl", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return;
-   object->removeRowAt(object->findRowById(strToInt(argv[2])));
+   object->removeRowById(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTextListCtrl, removeRow, void, 3, 3, "(int index)Remove a row from the table, based on its index.")

@@ -108,11 +108,19 @@ void GuiControl::registerFields()
    declareProtectedField(
       "Position", TypePoint2I, Offset(mPosition, GuiControl),
       [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mPosition, t, "GuiControl::Position"); },
-      &defaultProtectedGetFn);
+      [](ConsoleObject* o, const char*) {
+         GuiControl* control = static_cast<GuiControl*>(o);
+         control->settleAncestors();
+         return Con::readTypedValue(TypePoint2I, &control->mPosition, 0, nullptr, 0);
+      });
    declareProtectedField(
       "Extent", TypePoint2I, Offset(mExtent, GuiControl),
       [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mExtent, t, "GuiControl::Extent"); },
-      &defaultProtectedGetFn);
+      [](ConsoleObject* o, const char*) {
+         GuiControl* control = static_cast<GuiControl*>(o);
+         control->settleAncestors();
+         return Con::readTypedValue(TypePoint2I, &control->mExtent, 0, nullptr, 0);
+      });
    declareProtectedField(
       "MinExtent", TypePoint2I, Offset(mMinExtent, GuiControl),
       [](ConsoleObject* o, const char* t) { return GuiBounds::setPoint(static_cast<GuiControl*>(o)->mMinExtent, t, "GuiControl::MinExtent"); },
@@ -201,6 +209,9 @@ void GuiControl::emitScript(Stream& stream, U32 level, U32 flags)
    for (GuiControl* walk = this; walk; walk = walk->getParent())
       if (!walk->mCanSave)
          return;
+   // The places written are those the children are drawn at.
+   settleAncestors();
+   settleLayout();
    Parent::emitScript(stream, level, flags);
 }
 
@@ -326,6 +337,16 @@ void GuiControl::preRenderAll()
          return;
    }
    preRender();
+}
+
+void GuiControl::settleAncestors()
+{
+   std::vector<SimObjectPtr<GuiControl>> chain;
+   for (GuiControl* walk = getParent(); walk; walk = walk->getParent())
+      chain.push_back(walk);
+   for (size_t i = chain.size(); i-- > 0;)
+      if (GuiControl* ancestor = chain[i])
+         ancestor->settleLayout();
 }
 
 bool GuiControl::onWake()

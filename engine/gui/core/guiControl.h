@@ -174,6 +174,13 @@ public:
    bool hasAwakeChild() const;
    // preRender on every awake control, children before parents.
    void preRenderAll();
+   // A container may place its children later than the change that moves
+   // them, but before they are next drawn, hit or read: settleLayout places
+   // now what waits (nothing by default), and settleAncestors runs it on
+   // every ancestor, the topmost first, before the control's place is read
+   // or written.
+   virtual void settleLayout() {}
+   void settleAncestors();
    S32 getLayer() const { return mLayer; }
    void setLayer(S32 layer) { mLayer = layer; }
    GuiControl* getFirstResponder() const { return mFirstResponder; }

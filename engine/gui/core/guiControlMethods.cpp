@@ -43,6 +43,7 @@ ConsoleMethod(GuiControl, setCanSave, void, 3, 3, "Sets whether this control can
 
 ConsoleMethod(GuiControl, pointInControl, bool, 4, 4, "returns true if the point is in the control, point is in parent coords")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return false;
@@ -119,6 +120,7 @@ ConsoleMethod(GuiControl, makeFirstResponder, void, 3, 3, "(bool isFirst)")
 
 ConsoleMethod(GuiControl, isVisible, bool, 2, 2, "")
 {
+   object->settleAncestors();
    return object->isVisible();
 }
 
@@ -138,6 +140,7 @@ ConsoleMethod(GuiControl, setProfile, void, 3, 3, "(GuiControlProfile p)")
 
 ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
@@ -149,16 +152,19 @@ ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
 
 ConsoleMethod(GuiControl, getPosition, const char*, 2, 2, "")
 {
+   object->settleAncestors();
    return pointResult(object->mPosition.x, object->mPosition.y);
 }
 
 ConsoleMethod(GuiControl, getCenter, const char*, 2, 2, " returns center of control, as space seperated ints")
 {
+   object->settleAncestors();
    return pointResult(object->mPosition.x + object->mExtent.x / 2, object->mPosition.y + object->mExtent.y / 2);
 }
 
 ConsoleMethod(GuiControl, setCenter, void, 4, 4, " sets control position, by center - coords are local not global")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
@@ -169,18 +175,21 @@ ConsoleMethod(GuiControl, setCenter, void, 4, 4, " sets control position, by cen
 
 ConsoleMethod(GuiControl, getGlobalCenter, const char*, 2, 2, " returns center of control, as space seperated ints")
 {
+   object->settleAncestors();
    Point2I corner = object->localToScreen(Point2I(0, 0));
    return pointResult(corner.x + object->mExtent.x / 2, corner.y + object->mExtent.y / 2);
 }
 
 ConsoleMethod(GuiControl, getGlobalPosition, const char*, 2, 2, "")
 {
+   object->settleAncestors();
    Point2I corner = object->localToScreen(Point2I(0, 0));
    return pointResult(corner.x, corner.y);
 }
 
 ConsoleMethod(GuiControl, setPositionGlobal, void, 4, 4, "int x,y in global screen space")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
@@ -193,6 +202,7 @@ ConsoleMethod(GuiControl, setPositionGlobal, void, 4, 4, "int x,y in global scre
 
 ConsoleMethod(GuiControl, setPosition, void, 4, 4, "int x,y in local space")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
@@ -203,11 +213,13 @@ ConsoleMethod(GuiControl, setPosition, void, 4, 4, "int x,y in local space")
 
 ConsoleMethod(GuiControl, getExtent, const char*, 2, 2, "Get the width and height of the control.")
 {
+   object->settleAncestors();
    return pointResult(object->mExtent.x, object->mExtent.y);
 }
 
 ConsoleMethod(GuiControl, setExtent, void, 4, 4, " sets the width & height of the control.")
 {
+   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;

@@ -68,11 +68,14 @@ bool GuiInspectorDynamicGroup::inspectGroup()
    HandlerGuard self(this);
    SimObjectPtr<SimObject> targetRef = target;
 
-   // Every row is built again.
+   mTrashCanImage = -1;
+   // Every row is built again. The rows go newest first: each is then the
+   // last of the stack, and its editors the first found under their shared
+   // names, so taking a row away costs the same however many there are.
    std::vector<SimObjectPtr<GuiInspectorField>> old;
    old.swap(mFields);
-   for (const SimObjectPtr<GuiInspectorField>& ref : old)
-      if (GuiInspectorField* row = ref)
+   for (auto ref = old.rbegin(); ref != old.rend(); ++ref)
+      if (GuiInspectorField* row = *ref)
          if (row->isProperlyAdded() && !row->isRemoved())
             row->dispose();
    if (self.gone() || !targetRef)
@@ -98,6 +101,13 @@ bool GuiInspectorDynamicGroup::inspectGroup()
       return false;
    requestRedraw();
    return true;
+}
+
+bool GuiInspectorDynamicGroup::hasTrashCanImage()
+{
+   if (mTrashCanImage < 0)
+      mTrashCanImage = TextureRef(TextureManager::findOrLoad(kTrashCan, BitmapTexture, true, false, true)) ? 1 : 0;
+   return mTrashCanImage == 1;
 }
 
 S32 GuiInspectorDynamicGroup::addFieldInset() const
@@ -228,8 +238,10 @@ bool GuiInspectorDynamicField::onAdd()
       return false;
    // The engine's trash-can image, when the game ships one (asked for
    // quietly: without it the button shows its "X").
+   GuiInspectorDynamicGroup* group = dynamic_cast<GuiInspectorDynamicGroup*>(mGroup.get());
    if (GuiBitmapButtonCtrl* bitmap = dynamic_cast<GuiBitmapButtonCtrl*>(button))
-      if (TextureRef(TextureManager::findOrLoad(kTrashCan, BitmapTexture, true, false, true)))
+      if (group ? group->hasTrashCanImage()
+                : bool(TextureRef(TextureManager::findOrLoad(kTrashCan, BitmapTexture, true, false, true))))
          bitmap->setBitmap(kTrashCan);
    mDeleteButton = button;
    addObject(button);

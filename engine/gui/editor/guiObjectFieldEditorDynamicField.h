@@ -43,7 +43,12 @@ public:
    // Gives the object the field NewDynamicField ("Default Value") and a row.
    void addDynamicField();
 
+   // Whether the game ships the delete buttons' trash-can image: looked for
+   // once per inspection, not once per row.
+   bool hasTrashCanImage();
+
 private:
+   S8 mTrashCanImage = -1;   // -1: not looked for in this inspection
    // floor((indent - font height) / 2): the left edge of the "Add Field" line.
    S32 addFieldInset() const;
 };

@@ -583,3 +583,178 @@ TEST(XInputGame, DemoMenuKeyTextsAndTheVolumeAsTheyAre)
    for (const char* said : {"EAX", "TestMap", "Could not locate texture"})
       EXPECT_EQ(r.out.find(said), std::string::npos) << said << " in:\n" << r.out;
 }
+
+namespace
+{
+   // The demo with the inspector on the Shake button (F8: a shot of it and
+   // the top bar, and where the beacon's button and each inspector row are
+   // drawn), then the options dialog (F9: a shot, and where the volume's
+   // label and slider are); then the game quits.
+   const char* const kDemoReadableProbeMain =
+      "exec(\"demoMain.cs\");\n"
+      "function readableInspector(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   toggleInspector();\n"
+      "   schedule(600, 0, readableInspectorShot);\n"
+      "}\n"
+      "function readableInspectorShot()\n"
+      "{\n"
+      "   screenShot(\"inspector.png\", \"PNG\");\n"
+      "   echo(\"beacon at \" @ DemoBeaconButton.getGlobalPosition() SPC DemoBeaconButton.getExtent() SPC\n"
+      "        DemoBeaconButton.renderMargin @ \" end\");\n"
+      "   echo(\"panel at \" @ DemoInspectorPanel.getGlobalPosition() SPC DemoInspectorPanel.getExtent() @ \" end\");\n"
+      "   for (%g = 0; %g < DemoInspector.getCount(); %g++)\n"
+      "   {\n"
+      "      %stack = DemoInspector.getObject(%g).getObject(0);\n"
+      "      for (%r = 0; %r < %stack.getCount(); %r++)\n"
+      "      {\n"
+      "         %row = %stack.getObject(%r);\n"
+      "         echo(\"row \" @ %row.getGlobalPosition() SPC %row.getExtent() SPC %row.getClassName() @ \" end\");\n"
+      "      }\n"
+      "   }\n"
+      "   echo(\"rows listed\");\n"
+      "}\n"
+      "function readableOptions(%down)\n"
+      "{\n"
+      "   if (!%down) return;\n"
+      "   toggleInspector();\n"
+      "   openOptions();\n"
+      "   schedule(600, 0, readableOptionsShot);\n"
+      "}\n"
+      "function readableOptionsShot()\n"
+      "{\n"
+      "   screenShot(\"options.png\", \"PNG\");\n"
+      "   echo(\"label at \" @ DemoVolumeLabel.getGlobalPosition() SPC DemoVolumeLabel.getExtent() @ \" end\");\n"
+      "   echo(\"slider at \" @ DemoVolumeSlider.getGlobalPosition() SPC DemoVolumeSlider.getExtent() @ \" end\");\n"
+      "   schedule(300, 0, quit);\n"
+      "}\n"
+      "GlobalActionMap.bind(keyboard, \"f8\", readableInspector);\n"
+      "GlobalActionMap.bind(keyboard, \"f9\", readableOptions);\n"
+      "echo(\"probe ready\");\n";
+
+   struct ShotBox
+   {
+      int x = 0, y = 0, w = 0, h = 0;
+   };
+   bool boxAfter(const std::string& line, const std::string& prefix, ShotBox& box)
+   {
+      return line.size() > prefix.size() &&
+             std::sscanf(line.c_str() + prefix.size(), "%d %d %d %d", &box.x, &box.y, &box.w, &box.h) == 4;
+   }
+   bool bright(const ColorI& c, int least) { return c.red > least && c.green > least && c.blue > least; }
+}
+
+// What a new user reads: the beacon button's caption stands beside the
+// beacon's ring, never under it; every field name the inspector shows ends
+// inside its name cell, and the chosen values of its drop-downs are drawn
+// bright on their dark fill; the volume slider has a label of its own.
+TEST(XInputGame, DemoBeaconCaptionInspectorNamesAndVolumeLabelAreReadable)
+{
+   if (const char* why = demoCannotRun())
+      GTEST_SKIP() << why;
+   testutil::ScopedTempDir dir;
+   copyDemoWithProbe(dir, kDemoReadableProbeMain);
+
+   proctest::Running game;
+   ASSERT_TRUE(proctest::startOnDisplay(game, dir.path()));
+   const int kWait = 60000;
+   ASSERT_TRUE(game.waitFor("probe ready", kWait)) << game.out() << game.err();
+   const std::string window = xgame::focusWindow("Velmira demo");
+   ASSERT_FALSE(window.empty());
+   const std::string at = "xdotool mousemove --window " + window + " ";
+
+   // The pointer rests in the bottom left corner, over nothing it names.
+   ASSERT_TRUE(proctest::shell(at + "4 596 sleep 0.2 key F8"));
+   ASSERT_TRUE(game.waitFor("rows listed", kWait)) << game.out();
+   {
+      xgame::Shot shot((std::filesystem::path(dir.path()) / "inspector.png").string());
+      ASSERT_TRUE(shot.loaded);
+      ShotBox beacon;
+      int margin = 0;
+      const std::string beaconLine = proctest::lastLine(game.out(), "beacon at ");
+      ASSERT_EQ(std::sscanf(beaconLine.c_str() + std::strlen("beacon at "), "%d %d %d %d %d", &beacon.x, &beacon.y,
+                            &beacon.w, &beacon.h, &margin),
+                5)
+         << beaconLine;
+      // The beacon (square) is drawn in the middle of the button, as high
+      // as the button within its margin; the caption's white lies beside
+      // it, not over it.
+      const int side = beacon.h - 2 * margin;
+      const int ringLeft = beacon.x + beacon.w / 2 - side / 2, ringRight = ringLeft + side;
+      const ColorI fill(60, 170, 90, 255);
+      int drawn = 0, captionLeft = -1, captionRight = -1;
+      for (int x = beacon.x + 1; x < beacon.x + beacon.w - 1; x++)
+         for (int y = beacon.y + 1; y < beacon.y + beacon.h - 1; y++)
+         {
+            const ColorI c = shot.at(U32(x), U32(y));
+            if (x >= ringLeft && x < ringRight &&
+                std::abs(c.red - fill.red) + std::abs(c.green - fill.green) + std::abs(c.blue - fill.blue) > 60)
+               drawn++;
+            if (bright(c, 225))
+            {
+               captionLeft = captionLeft < 0 ? x : captionLeft;
+               captionRight = x;
+            }
+         }
+      EXPECT_GT(drawn, 20) << "no beacon in its button";
+      ASSERT_GE(captionLeft, 0) << "no caption on the beacon's button";
+      EXPECT_GT(captionRight - captionLeft, 25) << "the caption is not drawn whole";
+      EXPECT_GE(captionLeft, ringRight) << "the caption lies over the beacon (x " << ringLeft << " to " << ringRight
+                                        << ")";
+
+      // Every row shown whole in the panel: its name ends inside its name
+      // cell (35% of the row, framed), with blank columns before the frame.
+      ShotBox panel;
+      ASSERT_TRUE(boxAfter(proctest::lastLine(game.out(), "panel at "), "panel at ", panel));
+      int rows = 0, dropDowns = 0;
+      std::string out = game.out();
+      for (size_t p = out.find("row "); p != std::string::npos; p = out.find("row ", p + 4))
+      {
+         const std::string line = out.substr(p, out.find('\n', p) - p);
+         ShotBox row;
+         char kind[64] = {};
+         if (std::sscanf(line.c_str() + 4, "%d %d %d %d %63s", &row.x, &row.y, &row.w, &row.h, kind) != 5)
+            continue;
+         if (row.y < panel.y || row.y + row.h > panel.y + panel.h)
+            continue;
+         const int cell = row.w * 35 / 100;
+         int inkRight = -1;
+         for (int x = row.x + 1; x < row.x + cell - 1; x++)
+            for (int y = row.y + 1; y < row.y + row.h - 1; y++)
+               if (bright(shot.at(U32(x), U32(y)), 150))
+                  inkRight = x;
+         ASSERT_GE(inkRight, 0) << "no name in the row at " << row.y;
+         EXPECT_LT(inkRight, row.x + cell - 3) << "the name of the row at " << row.y << " is cut at its cell";
+         rows++;
+         // A drop-down's value: bright text on the dark fill.
+         if (std::string(kind) == "GuiInspectorTypeEnum")
+         {
+            int brightText = 0;
+            for (int x = row.x + cell + 2; x < row.x + row.w - 24; x++)
+               for (int y = row.y + 2; y < row.y + row.h - 2; y++)
+                  brightText += bright(shot.at(U32(x), U32(y)), 180);
+            EXPECT_GT(brightText, 15) << "the value of the drop-down at " << row.y << " is not bright";
+            dropDowns++;
+         }
+      }
+      EXPECT_GT(rows, 8);
+      EXPECT_GE(dropDowns, 2);
+   }
+
+   ASSERT_TRUE(proctest::shell("xdotool key F9"));
+   ASSERT_TRUE(game.waitFor("slider at ", kWait)) << game.out();
+   ASSERT_TRUE(game.waitFor(" end", kWait)) << game.out();
+   {
+      xgame::Shot shot((std::filesystem::path(dir.path()) / "options.png").string());
+      ASSERT_TRUE(shot.loaded);
+      ShotBox label, slider;
+      ASSERT_TRUE(boxAfter(proctest::lastLine(game.out(), "label at "), "label at ", label)) << game.out();
+      ASSERT_TRUE(boxAfter(proctest::lastLine(game.out(), "slider at "), "slider at ", slider)) << game.out();
+      EXPECT_LE(label.x + label.w, slider.x) << "the label stands on the slider";
+      EXPECT_GT(shot.count(label.x, label.y, label.w, label.h, nullptr), 30) << "the slider's label is not drawn";
+   }
+   proctest::Result r = game.finish(kWait);
+   ASSERT_FALSE(r.timedOut) << r.out;
+   EXPECT_EQ(r.exitCode, 0);
+}

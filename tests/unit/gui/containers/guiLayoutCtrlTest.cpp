@@ -240,3 +240,138 @@ TEST_F(LayoutCtrlTest, ClassFieldsSetByNameFromText)
    EXPECT_EQ(call(s, "ctNoSuchField"), "");
    s->dispose();
 }
+
+namespace
+{
+   // A child that counts the times it is placed.
+   class LayoutCountingChild : public GuiControl
+   {
+   public:
+      void resize(const Point2I& position, const Point2I& extent) override
+      {
+         placed++;
+         GuiControl::resize(position, extent);
+      }
+      U32 placed = 0;
+   };
+}
+
+// Children added one at a time leave each stack, cell array and frame set as
+// a whole layout of the same children leaves its twin, for each way they
+// stack or arrange, also after children grew, hid or were taken out (which
+// the twin follows as it always did, a stack by a whole restack); where
+// additions are placed alone, each addition places one child, however many
+// are there.
+TEST_F(LayoutCtrlTest, ChildrenAddedOneByOneLandWhereAWholeLayoutPutsThem)
+{
+   struct Case
+   {
+      const char* className;
+      const char* fields;
+      bool alone;   // an added child is placed alone
+   };
+   const Case cases[] = {
+      {"GuiStackControl", "", true},
+      {"GuiStackControl", "Padding = 3;", true},
+      {"GuiStackControl", "StackingType = Horizontal; Padding = 2;", true},
+      {"GuiStackControl", "StackingType = Dynamic;", false},
+      {"GuiStackControl", "VertStacking = \"Bottom to Top\"; Padding = 1;", false},
+      {"GuiStackControl", "HorizStacking = \"Right to Left\"; StackingType = Horizontal;", false},
+      {"GuiStackControl", "MinExtent = \"24 300\";", true},
+      {"GuiDynamicCtrlArrayControl", "colSize = 30; rowSize = 20; colSpacing = 2; rowSpacing = 3;", true},
+      {"GuiFrameSetCtrl", "columns = \"0 50\"; rows = \"0 40\";", true},
+   };
+   for (const Case& c : cases)
+   {
+      SCOPED_TRACE(std::string(c.className) + " " + c.fields);
+      auto make = [&](S32 x) {
+         const std::string id = eval(std::string("return new ") + c.className + "() { Position = \"" +
+                                     std::to_string(x) + " 5\"; Extent = \"120 80\"; " + c.fields + " };");
+         GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(id.c_str()));
+         content->addObject(control);
+         return control;
+      };
+      GuiControl* stepwise = make(5);
+      GuiControl* whole = make(200);
+      ASSERT_TRUE(stepwise && whole);
+      auto layOutWhole = [&] {
+         if (GuiStackControl* s = dynamic_cast<GuiStackControl*>(whole))
+            s->restack();
+         else if (GuiDynamicCtrlArrayControl* a = dynamic_cast<GuiDynamicCtrlArrayControl*>(whole))
+            a->arrangeCells();
+         else if (GuiFrameSetCtrl* f = dynamic_cast<GuiFrameSetCtrl*>(whole))
+            f->arrangeFrames(false);
+      };
+      std::vector<LayoutCountingChild*> mine, twins;
+      auto same = [&](const char* after) {
+         stepwise->settleLayout();
+         EXPECT_EQ(stepwise->getExtent(), whole->getExtent()) << after;
+         ASSERT_EQ(stepwise->size(), whole->size()) << after;
+         for (U32 i = 0; i < stepwise->size(); i++)
+            EXPECT_EQ(static_cast<GuiControl*>(stepwise->at(i))->getBounds(),
+                      static_cast<GuiControl*>(whole->at(i))->getBounds())
+               << after << ", child " << i;
+      };
+      U32 added = 0;
+      for (int i = 0; i < 40; i++)
+      {
+         for (GuiControl* parent : {stepwise, whole})
+         {
+            LayoutCountingChild* child = new LayoutCountingChild;
+            child->mExtent.set(10 + (i % 7) * 3, 5 + (i % 5) * 4);
+            child->mVisible = i % 6 != 5;
+            ASSERT_TRUE(child->addToSim());
+            parent->addObject(child);
+            (parent == stepwise ? mine : twins).push_back(child);
+         }
+         added++;
+         layOutWhole();
+         same("an addition");
+      }
+      if (c.alone)
+      {
+         U32 placed = 0;
+         for (LayoutCountingChild* child : mine)
+            placed += child->placed;
+         EXPECT_LE(placed, 2 * added) << "children placed for " << added << " additions";
+      }
+      // Grown, hidden, shown, taken out in the middle and at the end.
+      auto addOne = [&](const char* after) {
+         LayoutCountingChild* a = new LayoutCountingChild;
+         LayoutCountingChild* b = new LayoutCountingChild;
+         a->mExtent = b->mExtent = Point2I(12, 9);
+         ASSERT_TRUE(a->addToSim() && b->addToSim());
+         stepwise->addObject(a);
+         whole->addObject(b);
+         mine.push_back(a);
+         twins.push_back(b);
+         layOutWhole();
+         same(after);
+      };
+      for (int k : {3, 17})
+      {
+         mine[size_t(k)]->setExtent(Point2I(30, 33));
+         twins[size_t(k)]->setExtent(Point2I(30, 33));
+         same("a child grew");
+         addOne("a child added after one grew");
+         mine[size_t(k + 1)]->setVisible(!mine[size_t(k + 1)]->isVisible());
+         twins[size_t(k + 1)]->setVisible(!twins[size_t(k + 1)]->isVisible());
+         same("a child shown or hidden");
+         addOne("a child added after one was shown or hidden");
+      }
+      const bool restacks = dynamic_cast<GuiStackControl*>(whole) != nullptr;
+      for (size_t k : {size_t(20), mine.size() - 1, size_t(0), size_t(7)})
+      {
+         mine[k]->dispose();
+         twins[k]->dispose();
+         mine.erase(mine.begin() + std::ptrdiff_t(k));
+         twins.erase(twins.begin() + std::ptrdiff_t(k));
+         if (restacks)
+            layOutWhole();
+         same("a child taken out");
+         addOne("a child added after one was taken out");
+      }
+      stepwise->dispose();
+      whole->dispose();
+   }
+}

@@ -187,3 +187,87 @@ TEST_F(TabBookCtrlTest, StrayChildrenGoToTheActivePageOrTheParent)
    EXPECT_EQ(b->getActivePage(), nullptr);
    frame();
 }
+
+namespace
+{
+   // A page that counts the times it is shown, hidden or sized.
+   class CountingTabPage : public GuiTabPageCtrl
+   {
+   public:
+      void setVisible(bool value) override
+      {
+         work++;
+         GuiTabPageCtrl::setVisible(value);
+      }
+      void resize(const Point2I& position, const Point2I& extent) override
+      {
+         work++;
+         GuiTabPageCtrl::resize(position, extent);
+      }
+      U32 work = 0;
+   };
+}
+
+// Pages added one by one to an awake book, two of them relabelled: each
+// label is measured once, the tabs laid out whole a few times (not once per
+// page), each page shown, hidden and sized a few times; the tabs stand
+// where a whole layout puts them, only the newest page shows, every page fills the page area;
+// a frame draws only the tabs that meet the book, as many for 2,000 pages
+// as for 200.
+TEST_F(TabBookCtrlTest, PagesAddedOneByOneAreLaidOutOnceEach)
+{
+   contest::call({"GLEnableMetrics", "1"});
+   S32 primitives[2] = {0, 0};
+   const U32 counts[2] = {200, 2000};
+   for (int k = 0; k < 2; k++)
+   {
+      GuiTabBookCtrl* b = book(RectI(10, 10, 380, 280), "TabHeight = 20;");
+      std::vector<CountingTabPage*> pages;
+      const U32 layoutsBefore = b->getTabLayouts();
+      for (U32 i = 0; i < counts[k]; i++)
+      {
+         CountingTabPage* p = new CountingTabPage;
+         p->setText(("page " + std::to_string(i)).c_str());
+         ASSERT_TRUE(p->addToSim());
+         b->addObject(p);
+         pages.push_back(p);
+      }
+      // Relabelled: the last page and one in the middle.
+      pages.back()->setText("the last page, relabelled longer");
+      pages[pages.size() / 2]->setText("x");
+      frame();
+      EXPECT_LE(b->getMeasures(), counts[k] + 4);
+      EXPECT_LE(b->getTabLayouts() - layoutsBefore, 3u);
+      U32 work = 0;
+      for (CountingTabPage* p : pages)
+         work += p->work;
+      EXPECT_LE(work, 10 * counts[k]);
+
+      std::vector<RectI> tabs;
+      for (const GuiTabBookCtrl::TabEntry& e : b->getEntries())
+         tabs.push_back(e.rect);
+      b->layoutTabs();
+      ASSERT_EQ(b->getEntries().size(), tabs.size());
+      for (size_t i = 0; i < tabs.size(); i++)
+         EXPECT_EQ(b->getEntries()[i].rect, tabs[i]) << "tab " << i;
+      // Sized as a resize to the page area sizes them (no smaller than
+      // their MinExtent, where rows of tabs leave the area none).
+      const RectI area = b->getPageRect();
+      for (CountingTabPage* p : pages)
+      {
+         EXPECT_EQ(p->isVisible(), p == pages.back());
+         const Point2I least = p->getMinExtent();
+         EXPECT_EQ(p->getBounds(), RectI(area.point, Point2I(std::max(area.extent.x, least.x),
+                                                              std::max(area.extent.y, least.y))));
+      }
+
+      for (S32 i = 0; i < 4; i++)
+         gGLPrimitiveCount[i] = 0;
+      frame();
+      primitives[k] = gGLPrimitiveCount[0];
+      b->dispose();
+   }
+   contest::call({"GLEnableMetrics", "0"});
+   EXPECT_GT(primitives[0], 0);
+   EXPECT_LE(primitives[1], primitives[0] + 10) << "draw calls of a frame at 200 and 2,000 pages";
+}

@@ -117,3 +117,26 @@ TEST_F(ListBoxTest, WidthFollowsTheWidestItem)
    call(b, "addItem(\"d\")");
    EXPECT_EQ(b->getRowExtent().x, width("d"));
 }
+
+// A selection range over thousands of items selects each once: the list of
+// selected items is kept in one step an item, not one walk of it; the
+// range reads back whole.
+TEST_F(ListBoxTest, ARangeOfThousandsOfItemsSelectsEachInOneStep)
+{
+   GuiListBoxCtrl* b = add<GuiListBoxCtrl>(RectI(0, 0, 100, 100));
+   const S32 n = 20000;
+   for (S32 i = 0; i < n; i++)
+      b->insertItem(i, ("item " + std::to_string(i)).c_str(), 0);
+   const U64 before = b->getSelectionSteps();
+   call(b, "setCurSelRange(0, " + std::to_string(n - 200) + ")");
+   EXPECT_LE(b->getSelectionSteps() - before, U64(2 * n));
+   EXPECT_EQ(call(b, "getSelCount()"), std::to_string(n - 199));
+   EXPECT_EQ(call(b, "getSelectedItem()"), "0");
+   // Taken out again one by one from the far end, then the first.
+   call(b, "setSelected(" + std::to_string(n - 200) + ", false)");
+   call(b, "setSelected(0, false)");
+   EXPECT_EQ(call(b, "getSelCount()"), std::to_string(n - 201));
+   EXPECT_EQ(call(b, "getSelectedItem()"), "1");
+   EXPECT_LE(b->getSelectionSteps() - before, U64(2 * n + 10));
+   frame();
+}

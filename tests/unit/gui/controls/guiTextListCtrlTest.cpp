@@ -7,6 +7,8 @@
 #include "gui/controls/guiArrayCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 
+#include <algorithm>
+
 using namespace ctltest;
 
 namespace
@@ -231,4 +233,137 @@ TEST_F(TextListTest, WidthFollowsTheWidestRowThroughEveryChange)
    EXPECT_EQ(list->getCellExtent().x, 9);
    EXPECT_EQ(list->getExtent().y, list->getMinExtent().y);
    EXPECT_EQ(Con::readIntVariable("$resized"), 1);
+}
+
+// Rows removed by id and by index, mixed, some ids shared: while removed
+// rows still wait in the list, each index read by id and each row removed
+// by index is the one a plain list of the rows left gives.
+TEST_F(TextListTest, RowsRemovedByIdAndByIndexKeepTheirIndices)
+{
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 100, 100), "fitParentWidth = false;");
+   std::vector<S32> model;
+   for (S32 i = 0; i < 600; i++)
+   {
+      const S32 id = i % 5 == 4 ? i - 1 : i;   // every fifth row shares the id before it
+      list->addRowEntry(id, ("row " + std::to_string(i)).c_str());
+      model.push_back(id);
+   }
+   U32 seed = 7;
+   auto next = [&seed](U32 below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % below;
+   };
+   for (int step = 0; step < 400 && !model.empty(); step++)
+   {
+      const S32 id = model[next(U32(model.size()))];
+      const S32 index = S32(std::find(model.begin(), model.end(), id) - model.begin());
+      ASSERT_EQ(call(list, "getRowNumById(" + std::to_string(id) + ")"), std::to_string(index)) << "step " << step;
+      switch (next(3))
+      {
+      case 0:
+         call(list, "removeRowById(" + std::to_string(id) + ")");
+         model.erase(model.begin() + index);
+         break;
+      case 1:
+         call(list, "removeRow(" + std::to_string(list->getId()) + ".getRowNumById(" + std::to_string(id) + "))");
+         model.erase(model.begin() + index);
+         break;
+      default:
+      {
+         const S32 at = S32(next(U32(model.size())));
+         call(list, "removeRow(" + std::to_string(at) + ")");
+         model.erase(model.begin() + at);
+      }
+      }
+   }
+   std::string expected;
+   for (size_t i = 0; i < model.size(); i++)
+      expected += (i ? "," : "") + std::to_string(model[i]);
+   EXPECT_EQ(order(list), expected);
+}
+
+// Half the rows of a long list removed by id and the other half replaced by
+// id, then a frame: the list is walked a few times in all, not once per
+// row, and each replaced row alone is measured; the rows left are the odd
+// ones, in order, found by id and index. Rows sharing an id go first first.
+TEST_F(TextListTest, RowsRemovedAndReplacedByIdWalkTheListOnce)
+{
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 100, 100), "fitParentWidth = false;");
+   for (S32 n : {2000, 20000})
+   {
+      list->clear();
+      for (S32 i = 0; i < n; i++)
+         list->addRowEntry(i, ("row " + std::to_string(i)).c_str());
+      const U64 walked = list->getRowsWalked();
+      const U32 measures = list->getMeasures();
+      const std::string l = std::to_string(list->getId());
+      std::string script = "for ($tlRow = 0; $tlRow < " + std::to_string(n) + "; $tlRow += 2) " + l + ".removeRowById($tlRow);";
+      script += "for ($tlRow = 1; $tlRow < " + std::to_string(n) + "; $tlRow += 2) " + l +
+                ".setRowById($tlRow, \"odd row \" @ $tlRow); $tlRow = \"\";";
+      Con::evalString(script.c_str());
+      frame();
+      EXPECT_LE(list->getRowsWalked() - walked, U64(4 * n)) << n << " rows";
+      EXPECT_LE(list->getMeasures() - measures, U32(n / 2 + 2)) << n << " rows";
+      ASSERT_EQ(list->rowCount(), n / 2);
+      EXPECT_EQ(call(list, "getRowNumById(" + std::to_string(n - 1) + ")"), std::to_string(n / 2 - 1));
+      EXPECT_EQ(call(list, "getRowTextById(7)"), "odd row 7");
+      EXPECT_EQ(call(list, "getRowText(3)"), "odd row 7");
+      EXPECT_EQ(call(list, "getRowId(0)"), "1");
+      EXPECT_EQ(call(list, "getRowTextById(6)"), "");
+   }
+   list->clear();
+   for (S32 i = 0; i < 3; i++)
+      list->addRowEntry(5, ("five " + std::to_string(i)).c_str());
+   call(list, "setRowById(5, \"first five\")");
+   EXPECT_EQ(list->row(0).text, "first five");
+   call(list, "removeRowById(5)");
+   EXPECT_EQ(call(list, "getRowTextById(5)"), "five 1");
+   call(list, "removeRowById(5)");
+   EXPECT_EQ(call(list, "getRowNumById(5)"), "0");
+   EXPECT_EQ(list->rowCount(), 1);
+}
+
+// A row of thousands of tab-separated columns draws only the columns that
+// meet the list's clip: a frame makes as many draw calls for 500 columns as
+// for 50, scrolled to the left or to the middle, and what shows is drawn.
+TEST_F(TextListTest, AWideRowDrawsOnlyTheColumnsThatShow)
+{
+   GuiScrollCtrl* s = add<GuiScrollCtrl>(RectI(0, 0, 200, 100), "hScrollBar = dynamic; vScrollBar = alwaysOn;");
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 10, 10), "fitParentWidth = false;", s);
+   contest::call({"GLEnableMetrics", "1"});
+   S32 drawn[2][2] = {};
+   const S32 columns[2] = {50, 500};
+   for (int k = 0; k < 2; k++)
+   {
+      std::string offsets, text;
+      for (S32 c = 0; c < columns[k]; c++)
+      {
+         offsets += (c ? " " : "") + std::to_string(c * 40);
+         text += (c ? "\t" : "") + std::string("W") + std::to_string(c % 10);
+      }
+      Con::evalString((std::to_string(list->getId()) + ".columns = \"" + offsets + "\";").c_str());
+      list->clear();
+      for (S32 r = 0; r < 5; r++)
+         list->addRowEntry(r, text.c_str());
+      s->updateLayout();
+      for (int at = 0; at < 2; at++)
+      {
+         s->scrollToPosition(at ? 40 * 20 : 0, 0);
+         frame();
+         for (S32 i = 0; i < 4; i++)
+            gGLPrimitiveCount[i] = 0;
+         frame();
+         drawn[k][at] = gGLPrimitiveCount[0];
+         // Text shows in the list's cells.
+         S32 inked = 0;
+         for (S32 x = 4; x < 180; x++)
+            for (S32 y = 2; y < 60; y++)
+               inked += pixelAt(x, y).red > 128 ? 1 : 0;
+         EXPECT_GT(inked, 50) << columns[k] << " columns, scrolled " << at;
+      }
+   }
+   contest::call({"GLEnableMetrics", "0"});
+   EXPECT_GT(drawn[0][0], 0);
+   EXPECT_LE(drawn[1][0], drawn[0][0] + 5) << "draw calls at 50 and 500 columns";
+   EXPECT_LE(drawn[1][1], drawn[0][1] + 5) << "draw calls at 50 and 500 columns, scrolled";
 }

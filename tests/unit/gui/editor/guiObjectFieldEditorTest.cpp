@@ -621,3 +621,37 @@ TEST_F(InspectorTest, ObjectsAndDialogsDeletedWhileShown)
    EXPECT_TRUE(victim->isAwake());
    frame();
 }
+
+// An object of thousands of dynamic fields, inspected, drawn and inspected
+// again: each row is stacked once as it comes (the group's stack lays all
+// its rows out a few times in all, not once per row), the rows stand one
+// under the other, and the group fits them.
+TEST_F(InspectorTest, ThousandsOfDynamicFieldsAreStackedOnceEach)
+{
+   InspectorProbe* p = probe("InspProbeMany");
+   const S32 n = 2000;
+   eval("for ($inspSlotI = 0; $inspSlotI < " + std::to_string(n) +
+        "; $inspSlotI++) InspProbeMany.inspSlot[$inspSlotI] = \"value \" @ $inspSlotI; $inspSlotI = \"\";");
+   U32 restacks = 0;
+   for (int pass = 0; pass < 2; pass++)
+   {
+      inspector->inspect(p);
+      frame();
+      GuiInspectorDynamicGroup* dynamic = dynamic_cast<GuiInspectorDynamicGroup*>(inspector->getGroups().back());
+      ASSERT_TRUE(dynamic);
+      GuiStackControl* stack = dynamic->getStack();
+      ASSERT_TRUE(stack);
+      EXPECT_LE(stack->getRestacks() - restacks, 12u) << "pass " << pass;
+      restacks = stack->getRestacks();
+      ASSERT_EQ(S32(stack->size()), n);
+      S32 top = 0;
+      for (U32 i = 0; i < stack->size(); i++)
+      {
+         GuiControl* row = static_cast<GuiControl*>(stack->at(i));
+         ASSERT_EQ(row->getPosition().y, top) << "row " << i;
+         top += row->getHeight() + 1;
+      }
+      EXPECT_EQ(stack->getHeight(), top);
+      EXPECT_EQ(dynamic->getHeight(), stack->getHeight() + 18 + 1);
+   }
+}

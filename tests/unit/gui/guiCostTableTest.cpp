@@ -1,0 +1,101 @@
+// Screens built from thousands of children or rows, for every GUI control
+// class the engine registers (see guiCostTable.h): at 1,000 and 10,000 the
+// layout work of each step grows at most fifteenfold, and so, within a
+// generous margin for a loaded machine, does its CPU time. The table of
+// times and work is printed. Split by family so the runs go side by side.
+#include "unit/gui/controls/controlsFixture.h"
+#include "unit/gui/guiCostTable.h"
+#include "unit/numberWalk.h"
+
+namespace
+{
+   class GuiCostTable : public ctltest::ControlsTest
+   {
+   protected:
+      GuiCostTable() : ctltest::ControlsTest(1920, 1080) {}
+
+      void walk(const std::function<bool(const std::string&)>& keep)
+      {
+         ASSERT_TRUE(costtable::writePieces("game/costpieces.png"));
+         Con::evalString("new GuiControlProfile(CostPiecesProfile : GuiDefaultProfile) { bitmap = \"game/costpieces\"; };");
+         content->resize(Point2I(0, 0), Point2I(1920, 1080));
+         const std::vector<AbstractClassRep*> reps = costtable::walkedClasses(
+            [&](const std::string& name) { return !numberwalk::definedByTests(name.c_str()) && keep(name); });
+         ASSERT_FALSE(reps.empty());
+         const S32 small = 1000, large = 10000;
+         for (AbstractClassRep* rep : reps)
+         {
+            const std::string name = rep->getClassName();
+            // A list class fills itself by rows, or says why it has none.
+            if (costtable::isListClass(rep) && !costtable::rowFamily(rep))
+            {
+               EXPECT_NE(costtable::rowsLeftOut(name), nullptr) << name << " shows rows no script here adds";
+            }
+            costtable::Costs costs[2];
+            const S32 sizes[2] = {small, large};
+            for (int k = 0; k < 2; k++)
+            {
+               costs[k] = costtable::measure(rep, sizes[k], content, [this] { frame(); }, "CostPiecesProfile",
+                                             "game/cost.gui");
+               std::printf("%s\n", costtable::tableLine(name, sizes[k], costs[k]).c_str());
+               EXPECT_TRUE(costs[k].failure.empty()) << costs[k].failure;
+            }
+            for (int s = 0; s < costtable::StepCount; s++)
+            {
+               if (!costs[0].measured[s] || !costs[1].measured[s])
+                  continue;
+               EXPECT_LE(costs[1].work[s], 15 * costs[0].work[s] + 15)
+                  << name << " " << costtable::stepName(s) << ": " << costs[0].work[s] << " layout calls at "
+                  << small << ", " << costs[1].work[s] << " at " << large;
+               // Time on a busy machine varies: a step growing as the
+               // square would still stand out.
+               EXPECT_LE(costs[1].ms[s], 40 * costs[0].ms[s] + 60)
+                  << name << " " << costtable::stepName(s) << ": " << costs[0].ms[s] << " ms at " << small << ", "
+                  << costs[1].ms[s] << " ms at " << large;
+            }
+         }
+      }
+   };
+
+   // Each family its own suite: ctest runs each suite in its own process.
+   class GuiCostTableContainers : public GuiCostTable
+   {
+   };
+   class GuiCostTableLists : public GuiCostTable
+   {
+   };
+   class GuiCostTableOthers : public GuiCostTable
+   {
+   };
+
+   bool costTableContainer(const std::string& name)
+   {
+      AbstractClassRep* rep = AbstractClassRep::findClassRep(name.c_str());
+      return rep && !costtable::isListClass(rep) &&
+             (name.find("Stack") != std::string::npos || name.find("Array") != std::string::npos ||
+              name.find("Tab") != std::string::npos || name.find("Frame") != std::string::npos ||
+              name.find("Scroll") != std::string::npos || name.find("Inspector") != std::string::npos ||
+              name.find("Window") != std::string::npos || name.find("Pane") != std::string::npos ||
+              name.find("Rollout") != std::string::npos || name.find("Form") != std::string::npos);
+   }
+   bool costTableList(const std::string& name)
+   {
+      AbstractClassRep* rep = AbstractClassRep::findClassRep(name.c_str());
+      return rep && costtable::isListClass(rep);
+   }
+}
+
+TEST_F(GuiCostTableContainers, ThousandsOfChildrenCostLinearly)
+{
+   walk(costTableContainer);
+}
+
+TEST_F(GuiCostTableLists, ThousandsOfRowsCostLinearly)
+{
+   walk(costTableList);
+}
+
+TEST_F(GuiCostTableOthers, ThousandsOfChildrenCostLinearly)
+{
+   walk([](const std::string& name) { return !costTableContainer(name) && !costTableList(name); });
+}
