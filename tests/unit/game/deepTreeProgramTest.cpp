@@ -194,6 +194,8 @@ TEST(DeepTreeProgram, ChainsOfEveryContainerAreBuiltDrawnSavedLoadedAndDeleted)
             << what;
       }
       if (std::string(c.kind) != "mount")   // (clearScene leaves one object listed: see the scene's own tests)
+      {
          EXPECT_TRUE(proctest::hasLine(r.out, "deleted 0")) << what;
+      }
    }
 }
