@@ -44,7 +44,18 @@ namespace
       "   echo(\"CLOSING at tick \" @ $tick);\n"
       "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
       "      commandToClient(ClientGroup.getObject(%i), 'Leave');\n"
-      "   schedule(3000, 0, \"quit\");\n"
+      "   $closeChecks = 120;\n"
+      "   quitWhenPlayersLeft();\n"
+      "}\n"
+      // The players hear 'Leave' after the events queued before it (a
+      // loaded machine drains them slowly): the game ends once every named
+      // player has said goodbye, or after 30 s.
+      "function quitWhenPlayersLeft() {\n"
+      "   %named = 0;\n"
+      "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
+      "      %named += ClientGroup.getObject(%i).name !$= \"\";\n"
+      "   if (%named == 0 || $closeChecks-- <= 0) { schedule(500, 0, \"quit\"); return; }\n"
+      "   schedule(250, 0, \"quitWhenPlayersLeft\");\n"
       "}\n"
       "function GameConnection::onDrop(%client, %reason) {\n"
       "   if (%client.name $= \"\") return;\n"
