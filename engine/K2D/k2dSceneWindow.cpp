@@ -462,7 +462,8 @@ void k2dSceneWindow::setMousePosition(const Point2F& worldPoint)
       return;
    }
    const Point2F windowPoint = worldToWindowPoint(worldPoint);
-   canvas->setCursorPos(localToScreen(Point2I(S32(windowPoint.x), S32(windowPoint.y))));
+   canvas->setCursorPos(localToScreen(
+      Point2I(GuiBounds::clampCoordinateOf(windowPoint.x), GuiBounds::clampCoordinateOf(windowPoint.y))));
 }
 
 Point2F k2dSceneWindow::getMousePosition()

@@ -652,8 +652,8 @@ ConsoleMethod(k2dSceneWindow, getCanvasPoint, const char*, 3, 4,
    }
    if (!numbers.ok())
       return "";
-   const auto pixel = [](F32 v) { return GuiBounds::clampCoordinate(S64(mClampF(v, -2.0e9f, 2.0e9f))); };
-   const Point2I canvasPoint = object->getCanvasPoint(Point2I(pixel(p.x), pixel(p.y)));
+   const Point2I canvasPoint =
+      object->getCanvasPoint(Point2I(GuiBounds::clampCoordinateOf(p.x), GuiBounds::clampCoordinateOf(p.y)));
    char* out = Con::resultBuffer(32);
    strFormat(out, 32, "%d %d", canvasPoint.x, canvasPoint.y);
    return out;

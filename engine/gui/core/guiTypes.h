@@ -32,6 +32,12 @@ namespace GuiBounds
       return S32(v < -MaxCoordinate ? -MaxCoordinate : v > MaxCoordinate ? MaxCoordinate : v);
    }
    inline Point2I clampPoint(const Point2I& p) { return Point2I(clampCoordinate(p.x), clampCoordinate(p.y)); }
+   // A computed coordinate (a scaled or projected value) as a whole number
+   // of pixels, cut toward zero and clamped as above; NaN is 0.
+   inline S32 clampCoordinateOf(F64 v)
+   {
+      return !(v == v) ? 0 : v < -MaxCoordinate ? -MaxCoordinate : v > MaxCoordinate ? MaxCoordinate : S32(v);
+   }
 
    // Stores text read as an integer into field, clamped to lo..hi; false
    // (the console stores nothing more), for use as a field's set callback.

@@ -233,8 +233,11 @@ Point2I GuiParticleGraphCtrl::valueToScreen(const GraphPlot& plot, const Point2F
    const F32 m = plot.margin, h = m + 1.0f;
    const Point2F range(plot.graphMax.x - plot.graphMin.x, plot.graphMax.y - plot.graphMin.y);
    const F32 xs = W / (h * range.x), ys = H / (h * range.y);
-   const S32 x = S32(F32(S32((value.x - plot.graphMin.x) * (xs / h))) + W * m);
-   const S32 y = S32((H - F32(S32((value.y - plot.graphMin.y) * ys))) / h);
+   // Values far outside the graph land at the coordinate bound.
+   const S32 x = GuiBounds::clampCoordinateOf(
+      F32(GuiBounds::clampCoordinateOf((value.x - plot.graphMin.x) * (xs / h))) + W * m);
+   const S32 y = GuiBounds::clampCoordinateOf(
+      (H - F32(GuiBounds::clampCoordinateOf((value.y - plot.graphMin.y) * ys))) / h);
    return localToScreen(Point2I(x, y));
 }
 
