@@ -351,8 +351,13 @@ namespace Con
       if (echo)
          Con::print("%s%s", readVariable("$Con::Prompt"), text);
       InternedString name = fileName ? gStringTable->intern(fileName) : nullptr;
+      // A fault of the evaluated text (a value stack overrun, calls nested
+      // past the limit) stops that text alone, as exec stops a file: the
+      // script that evaluated it goes on, with an empty result.
+      CodeBlock::StopScope scope;
       CodeBlock* block = V_NEW CodeBlock();
-      return block->runSource(name, text, false, name ? -1 : 0);
+      const char* result = block->runSource(name, text, false, name ? -1 : 0);
+      return scope.stopped() ? "" : result;
    }
 
    const char* evalFormatted(const char* format, ...)

@@ -291,8 +291,9 @@ TEST_F(ScriptFileFunctionsTest, ExecRunsInTheCallersFrameAndHonoursNoCalls)
 // A file whose code cannot run (a value stack overrun, calls nested past
 // the limit, compiled code that takes values never pushed) fails its own
 // exec with the error that stopped it, and the script that ran it goes on,
-// from top-level code and from a function body alike. A long chain of
-// additions needs no deep stack and runs.
+// from top-level code and from a function body alike; eval of such a text
+// stops that text alone in the same way. A long chain of additions needs no
+// deep stack and runs.
 TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
 {
    auto repeat = [](const std::string& part, int times) {
@@ -308,7 +309,8 @@ TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
    testutil::writeFile("game/under.cs.dso",
                        testutil::readFile(std::string(VELMIRA_TEST_SOURCE_DIR) + "/fuzz/regressions/compiled_run/add-underflow.dso"));
    gResourceManager->setModPaths("game");
-   Con::evalString("function runLevel(%file) { %ok = exec(%file); return \"went on \" @ %ok; }");
+   Con::evalString("function runLevel(%file) { %ok = exec(%file); return \"went on \" @ %ok; }"
+                   "function runText(%text) { eval(%text); return \"went on\"; }");
 
    struct Case
    {
@@ -325,26 +327,40 @@ TEST_F(ScriptFileFunctionsTest, AFileThatCannotRunFailsOnlyItsOwnExec)
       {"game/under.cs", "0", "", "script value stack underflow; script stopped."},
    };
    for (const Case& c : cases)
-      for (int pass = 0; pass < 3; pass++)
+      for (int pass = 0; pass < 6; pass++)
       {
-         // Twice from a function (the second call may run its body
-         // directly), once from top-level code.
+         // exec, then eval of the file's text: twice from a function (the
+         // second call may run its body directly), once from top-level code.
          SCOPED_TRACE(std::string(c.file) + " pass " + std::to_string(pass));
+         const bool evaluated = pass >= 3;
+         const std::string text = testutil::readFile(c.file);
+         if (evaluated && text.empty())
+            continue;   // (only a compiled file)
          Con::writeVariable("chain", "");
          Con::writeVariable("after", "");
+         Con::writeVariable("text", text.c_str());
          contest::CapturedOutput out;
-         if (pass < 2)
+         if (!evaluated && pass < 2)
             Con::evalString((std::string("$after = runLevel(\"") + c.file + "\");").c_str());
-         else
+         else if (!evaluated)
             Con::evalString((std::string("$ok = exec(\"") + c.file + "\"); $after = \"went on \" @ $ok;").c_str());
+         else if (pass < 5)
+            Con::evalString("$after = runText($text) @ \" \" @ ($chain $= \"\" ? 0 : 1);");
+         else
+            Con::evalString("eval($text); $after = \"went on \" @ ($chain $= \"\" ? 0 : 1);");
+         Con::writeVariable("text", "");
          EXPECT_EQ(var("after"), std::string("went on ") + c.result);
          EXPECT_EQ(var("chain"), c.chain);
          if (c.error)
          {
+            // An evaluated text has no file name: the error's part after it.
+            std::string error = c.error;
+            if (evaluated && error.find("): ") != std::string::npos)
+               error = error.substr(error.find("): ") + 3);
             bool seen = false;
             for (const std::string& line : out.texts())
-               seen = seen || line.find(c.error) != std::string::npos;
-            EXPECT_TRUE(seen) << c.error;
+               seen = seen || line.find(error) != std::string::npos;
+            EXPECT_TRUE(seen) << error;
          }
       }
 }

@@ -1,11 +1,15 @@
 // Screens built from thousands of children or rows, for every GUI control
-// class the engine registers (see guiCostTable.h): at 1,000 and 10,000 the
-// layout work of each step grows at most fifteenfold, and so, within a
-// generous margin for a loaded machine, does its CPU time. The table of
+// class the engine registers (see guiCostTable.h): from 1,000 to 10,000
+// (with VELMIRA_GUI_COST=large from 10,000 to 100,000) the layout work of
+// each step grows at most fifteenfold, and so, within a generous margin for
+// a loaded machine, does its CPU time. The table of
 // times and work is printed. Split by family so the runs go side by side.
 #include "unit/gui/controls/controlsFixture.h"
 #include "unit/gui/guiCostTable.h"
 #include "unit/numberWalk.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -22,7 +26,14 @@ namespace
          const std::vector<AbstractClassRep*> reps = costtable::walkedClasses(
             [&](const std::string& name) { return !numberwalk::definedByTests(name.c_str()) && keep(name); });
          ASSERT_FALSE(reps.empty());
-         const S32 small = 1000, large = 10000;
+         // VELMIRA_GUI_COST=large walks 10,000 and 100,000 (minutes).
+         const char* scale = std::getenv("VELMIRA_GUI_COST");
+         const bool largeWalk = scale && std::strcmp(scale, "large") == 0;
+         const S32 small = largeWalk ? 10000 : 1000, large = largeWalk ? 100000 : 10000;
+         // A saved screen of 100,000 rows is larger than a script may be by
+         // default.
+         if (largeWalk)
+            Con::writeVariable("$pref::Script::maxSourceBytes", "100000000");
          for (AbstractClassRep* rep : reps)
          {
             const std::string name = rep->getClassName();

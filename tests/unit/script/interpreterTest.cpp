@@ -156,11 +156,14 @@ TEST(ScriptInterpreter, RunawayRecursionStopsTheScript)
    EXPECT_EQ(std::vector<std::string>{"2"}, printed);
    balance.check();
 
-   // Recursion through a native call (eval) is stopped the same way.
+   // Recursion through eval stops at the same limit; the text refused
+   // there stops alone (as a file's exec would), so the evaluating
+   // functions return and the script goes on.
    printed = interpreted("function interpEval(%n) { eval(\"interpEval(\" @ %n + 1 @ \");\"); }\n"
-                         "interpEval(0); echo(\"not reached\");");
-   ASSERT_EQ(1u, printed.size());
+                         "interpEval(0); echo(\"went on\");");
+   ASSERT_EQ(2u, printed.size());
    EXPECT_NE(std::string::npos, printed[0].find("nested script calls"));
+   EXPECT_EQ("went on", printed[1]);
    balance.check();
 }
 
@@ -184,8 +187,11 @@ TEST(ScriptInterpreter, CodeRefusedAtTheCallLimitIsFreed)
                       "}\n"
                       "interpRunDown(0);\n")
                         .c_str());
-      ASSERT_EQ(1u, printed.size()) << kind;
-      EXPECT_NE(std::string::npos, printed[0].find("nested script calls")) << printed[0];
+      // Evaluated text refused at the limit stops alone: the function goes
+      // on to its next call, which is refused in turn and stops the script.
+      ASSERT_EQ(kind == "text" ? 2u : 1u, printed.size()) << kind;
+      for (const std::string& line : printed)
+         EXPECT_NE(std::string::npos, line.find("nested script calls")) << line;
       // Each level below the limit ran its block (the script is level 1).
       EXPECT_STREQ("998", Con::readVariable("$interpBelowLimit")) << kind;
       EXPECT_EQ(nullptr, CodeBlock::find(contest::intern(name.c_str()))) << kind;
