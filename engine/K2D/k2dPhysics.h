@@ -251,17 +251,24 @@ public:
    // on surface's polygon. A body sliding along such a surface meets these
    // edges at every seam, though no body can reach them from outside.
    static bool isSeamContact(const k2dCollisionStatus& contact, const k2dCollisionStatus& surface);
+   // How far apart pieces of one surface may meet about a world point: the
+   // rounding of where scripts and tile layers place them.
+   static F32 seamTolerance(const k2dVector& p);
    // Reads a contact again against the pieces beside its destination: the
    // records of the other objects and tiles the source was tested against in
-   // the same search. A face of the destination's polygon that lies flush
-   // against a face of a neighbour (a floor, wall or slab pieced from tiles
-   // or abutting sprites) is no surface: nothing reaches it from outside. A
-   // contact met only on such faces is dropped (false). One met where such a
-   // face ends at a corner whose other face is the only surface there is
-   // the contact with that face, and is measured again against its line (the
-   // surface the pieces continue): normal, time, overlap and contact points,
-   // as against one piece; dropped when the source neither touches nor
-   // reaches that line in the span. Anything else is left as it is.
+   // the same search, and of the tiles touching the area searched. A face of
+   // the destination's polygon that lies flush against a face of a neighbour
+   // (a floor, wall or slab pieced from tiles or abutting sprites) is no
+   // surface: nothing reaches it from outside; nor is one that lies under a
+   // face of the destination's that a neighbour's face carries on along its
+   // line past their common corner (a ramp of triangle tiles touching at
+   // corners), at that corner. A contact met only on such faces is dropped
+   // (false). One met where such a face ends at a corner whose other face is
+   // the only surface there is the contact with that face, and is measured
+   // again against its line (the surface the pieces continue): normal, time,
+   // overlap and contact points, as against one piece, touching within the
+   // rounding of where the line lies; dropped when the source neither touches
+   // nor reaches that line in the span. Anything else is left as it is.
    static bool meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* neighbours, U32 count);
    // Unites into contact another contact of the same source, at the same
    // moment, with another standing piece of the same flat surface (the same

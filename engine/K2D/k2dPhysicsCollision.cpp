@@ -153,8 +153,10 @@ namespace
    // the source lies. A piece that stands still keeps such a gap from one
    // step to the next; bodies that move change it in their own steps, and
    // their contacts are left as measured, as are contacts already within the
-   // time epsilon of now.
-   void settleTouching(k2dCollisionStatus& status, const k2dPhysics& source, const k2dPhysics& destination)
+   // time epsilon of now. A caller that knows the piece lies less exactly
+   // (within) widens the rounding.
+   void settleTouching(k2dCollisionStatus& status, const k2dPhysics& source, const k2dPhysics& destination,
+                       F32 within = 0.0f)
    {
       if (!status.collided || status.overlapped || !destination.isStatic() || !(status.collisionTime >= K2D::Epsilon))
          return;
@@ -163,7 +165,8 @@ namespace
          return;
       const k2dVector velocity = source.getLinearVelocity();
       const F32 closing = -velocity.dot(normal);
-      if (!(closing > 0.0f) || !(closing * status.collisionTime <= touchTolerance(source, destination)))
+      const F32 tolerance = within > touchTolerance(source, destination) ? within : touchTolerance(source, destination);
+      if (!(closing > 0.0f) || !(closing * status.collisionTime <= tolerance))
          return;
       const k2dVector advance = velocity * status.collisionTime;
       for (U32 i = 0; i < status.contactCount && i < 2; i++)
@@ -706,24 +709,24 @@ namespace
       return true;
    }
 
-   // Pieces of one surface meet to within the rounding of their placing: a
-   // thousandth of a unit, and more far from the origin, in proportion to
-   // each coordinate. Scripts place pieces through the text of a number, six
-   // significant digits, each coordinate within 5e-6 of its size of where it
-   // was meant (a hundredth of a unit at x 1,000, a tenth at 10,000), so two
-   // neighbours may part or overlap by twice that; a tile's place is worked
-   // out from the area searched, within the rounding of a float.
-   F32 seamTolerance(const k2dVector& p)
-   {
-      const F32 most = K2D::absF(p.x) > K2D::absF(p.y) ? K2D::absF(p.x) : K2D::absF(p.y);
-      return 0.001f + 1.5e-5f * most;
-   }
-
    // When a contact happens within the span: overlaps and touching now at 0.
    F32 contactMoment(const k2dCollisionStatus& status)
    {
       return status.overlapped || status.collisionTime < 0.0f ? 0.0f : status.collisionTime;
    }
+}
+
+// Pieces of one surface meet to within the rounding of their placing: a
+// thousandth of a unit, and more far from the origin, in proportion to each
+// coordinate. Scripts place pieces through the text of a number, six
+// significant digits, each coordinate within 5e-6 of its size of where it was
+// meant (a hundredth of a unit at x 1,000, a tenth at 10,000), so two
+// neighbours may part or overlap by twice that; a tile's place is worked out
+// from the area searched, within the rounding of a float.
+F32 k2dPhysics::seamTolerance(const k2dVector& p)
+{
+   const F32 most = K2D::absF(p.x) > K2D::absF(p.y) ? K2D::absF(p.x) : K2D::absF(p.y);
+   return 0.001f + 1.5e-5f * most;
 }
 
 bool k2dPhysics::isSeamContact(const k2dCollisionStatus& contact, const k2dCollisionStatus& surface)
@@ -853,6 +856,65 @@ namespace
       }
       return false;
    }
+
+   // Whether the piece's face j (from p[j - 1] to p[j]) lies behind a surface
+   // that goes on past the piece's corner at q: q is an end of the face, and
+   // a neighbour's face on the line of the piece's other face at that corner,
+   // turned the same way, reaches the corner from beyond it (ramps of
+   // triangle tiles, each touching the next at a corner: the line of their
+   // slopes runs on over the corner, and the faces under it there are met
+   // only from under the ramp).
+   bool continuedAt(const k2dVector* p, U32 n, U32 j, const k2dVector& centre, const k2dVector& q, F32 tolerance,
+                    const k2dPhysics* piece, k2dPhysics* const* neighbours, U32 count)
+   {
+      // The corner, and the piece's other face there from it to far.
+      const U32 before = (j + n - 1) % n;
+      U32 corner, far;
+      if ((p[j] - q).lenSquared() <= tolerance * tolerance)
+         corner = j, far = (j + 1) % n;
+      else if ((p[before] - q).lenSquared() <= tolerance * tolerance)
+         corner = before, far = (before + n - 1) % n;
+      else
+         return false;
+      const k2dVector& v = p[corner];
+      const k2dVector o = outwardNormal(v, p[far], centre);
+      k2dVector along = p[far] - v;
+      if (!(along.normalise() > 0.0f) || !(o.lenSquared() > 0.0f))
+         return false;
+      for (U32 k = 0; k < count; k++)
+      {
+         const k2dPhysics* other = neighbours[k];
+         if (!other || other == piece || !other->isStatic())
+            continue;
+         // Only a neighbour reaching the corner can go on from it.
+         const Vector<k2dVector>& poly = other->getCollisionPolygon();
+         F32 reach2 = 0.0f;
+         for (U32 i = 0; i < poly.size(); i++)
+            reach2 = poly[i].lenSquared() > reach2 ? poly[i].lenSquared() : reach2;
+         const F32 reachOut = std::sqrt(reach2) + tolerance;
+         if ((other->getPosition() - v).lenSquared() > reachOut * reachOut)
+            continue;
+         const U32 m = worldPolygon(*other, gNeighbourPiece);
+         if (m < 3)
+            continue;
+         const k2dVector middle = centreOf(gNeighbourPiece, m);
+         for (U32 i = 0; i < m; i++)
+         {
+            const k2dVector& c = gNeighbourPiece[(i + m - 1) % m];
+            const k2dVector& d = gNeighbourPiece[i];
+            if (!(outwardNormal(c, d, middle).dot(o) > 0.999f))
+               continue;
+            if (K2D::absF((c - v).dot(o)) > tolerance || K2D::absF((d - v).dot(o)) > tolerance)
+               continue;
+            // From the corner (its near end) away from the piece.
+            const F32 sc = (c - v).dot(along), sd = (d - v).dot(along);
+            const F32 low = sc < sd ? sc : sd, high = sc < sd ? sd : sc;
+            if (K2D::absF(high) <= tolerance && low < -2.0f * tolerance)
+               return true;
+         }
+      }
+      return false;
+   }
 }
 
 bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* neighbours, U32 count)
@@ -890,7 +952,8 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
    }
 
    // The faces of the piece at each contact point, and which of them are
-   // surface (not flush against a neighbour). A point where a surface face
+   // surface (not flush against a neighbour, nor under a surface that a
+   // neighbour carries on past the corner). A point where a surface face
    // meets one that is not is a seam: the surface goes on there over the
    // neighbour.
    bool anySurface = false, oneFace = true, seam = false;
@@ -929,7 +992,8 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
          const k2dVector& a = gSeamSurface[(j + n - 1) % n];
          const k2dVector& b = gSeamSurface[j];
          faces++;
-         if (coveredAt(a, b, o, q, tolerance, piece, neighbours, count))
+         if (coveredAt(a, b, o, q, tolerance, piece, neighbours, count) ||
+             continuedAt(gSeamSurface, n, j, centre, q, tolerance, piece, neighbours, count))
             continue;
          surfaces++;
          if (!anySurface)
@@ -974,6 +1038,10 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
    if (m == 2 && (points[1] - faceStart).dot(face) < gap)
       gap = (points[1] - faceStart).dot(face);
    const F32 rate = velocity.dot(face);
+   // Within the rounding of where the line lies, the source touches it: it
+   // is no overlap to push it out of.
+   if (gap < 0.0f && -gap <= 4.0f * roundingAt(faceStart))
+      gap = 0.0f;
    // Adding zero turns a negative zero into zero: the normal reads (and is
    // written to scripts) as the one met on a single piece.
    face.x += 0.0f;
@@ -1004,7 +1072,10 @@ bool k2dPhysics::meetSurface(k2dCollisionStatus& contact, k2dPhysics* const* nei
       contact.sourceContacts[k] = points[k] + advance;
       contact.destinationContacts[k] = contact.sourceContacts[k];
    }
-   settleTouching(contact, *source, *piece);
+   // The line is the piece's, met at a seam with the next: a face worked out
+   // from a piece placed far from the origin lies within a few roundings of
+   // where its neighbour's does.
+   settleTouching(contact, *source, *piece, 4.0f * roundingAt(contact.destinationContacts[0]));
    return true;
 }
 

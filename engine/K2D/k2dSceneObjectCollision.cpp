@@ -66,10 +66,22 @@ bool k2dSceneObject::searchCandidateContacts(F32 elapsed, const RectF& swept, k2
       if (!candidate || candidate->mCollisionSuppress || !candidate->mCollisionActiveReceive ||
           candidate->mSafeDeletePending)
          continue;
-      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
+      // The neighbours include the pieces that only touch the area searched
+      // (the tile beside the one whose corner lies on its edge), grown by the
+      // rounding of where pieces lie there; the records tested are those in
+      // it. A tile layer gives both in one list: the neighbours are copied
+      // first.
       if (neighbours && !candidate->mIsTrigger)
-         for (U32 r = 0; r < records.size(); r++)
-            neighbours->push_back(records[r]);
+      {
+         const F32 margin = std::max(k2dPhysics::seamTolerance(k2dVector(swept.point)),
+                                     k2dPhysics::seamTolerance(k2dVector(swept.point + swept.extent)));
+         const RectF around(swept.point.x - margin, swept.point.y - margin, swept.extent.x + 2.0f * margin,
+                            swept.extent.y + 2.0f * margin);
+         Vector<k2dPhysics*>& touching = candidate->getCollisionPhysicsList(around);
+         for (U32 r = 0; r < touching.size(); r++)
+            neighbours->push_back(touching[r]);
+      }
+      Vector<k2dPhysics*>& records = candidate->getCollisionPhysicsList(swept);
       for (U32 r = 0; r < records.size(); r++)
       {
          status.sourceObject = this;

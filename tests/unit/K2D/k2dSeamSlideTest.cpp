@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,10 @@ namespace
          "  for (%i = 0; %i < 334; %i++) seamSolidTile(%layer, %i, 0); return %layer; }"
          // A 45 degree ramp of 30 tiles, each a triangle touching the next at
          // a corner: its surface is the line y = x from 0 to 300.
-         "function seamRamp() { %layer = seamTileLayer(30, 30, 0, 0);"
-         "  for (%i = 0; %i < 30; %i++) { seamSolidTile(%layer, %i, %i);"
+         "function seamRamp() { seamRampOf(30, 10, 0, 0); }"
+         // The same of %count tiles %tile wide from (%x, %y) on.
+         "function seamRampOf(%count, %tile, %x, %y) { %layer = seamTileLayerOf(%count, %count, %x, %y, %tile);"
+         "  for (%i = 0; %i < %count; %i++) { seamSolidTile(%layer, %i, %i);"
          "    %layer.setTileCollisionPolyCustom(%i, %i, 3, \"-1 -1 1 1 -1 1\"); } }"
          "function seamSprite(%x, %y, %w, %h) {"
          "  return new k2dStaticSprite() { scenegraph = SeamScene; imageMap = SeamTiles;"
@@ -195,6 +198,89 @@ TEST_F(SeamSlideTest, K2DBoxAndBallSlideAndRollOverTileSeamsWithoutBouncingOrSto
       EXPECT_GE(body->getPosition().x, end) << "stopped after " << steps << " steps";
       scene->dispose();
    }
+}
+
+// Down ramps of triangle tiles of every size, each touching the next only at
+// a corner, a clamped box slides and a rigid ball rolls in frames of 8 to
+// 50 ms, near the origin and away from it: each goes at least 90% as far as
+// down the same ramp made of one triangle, which has no corner along it, and
+// keeps to its surface as closely. The tiles' faces under the ramp, and the
+// corners where they meet, are never met from the ramp's side.
+TEST_F(SeamSlideTest, K2DBoxesAndBallsGoAsFarDownRampsOfSmallTilesAtLongFrames)
+{
+   struct Body
+   {
+      const char* name;
+      const char* detection;
+      const char* response;
+      F32 rest;   // how far above the ramp's surface the centre stands, along y
+   };
+   const Body bodies[] = {{"box", "POLYGON", "CLAMP", 8.0f}, {"ball", "CIRCLE", "RIGID", 4.0f * std::sqrt(2.0f)}};
+   struct Place
+   {
+      F32 x, y;
+   };
+   const Place places[] = {{0.0f, 0.0f}, {5390.0f, 10000.0f}};
+   const F32 tiles[] = {1.37f, 2.37f, 4.1f, 10.0f};
+   const F32 length = 160.0f;   // of the ramp along x
+   const F32 runTime = 1.8f;
+   struct Run
+   {
+      F32 went = 0.0f;      // down the ramp along x
+      F32 highest = 0.0f;   // most it rose off the surface once settled
+      F32 deepest = 0.0f;   // most it sank into it
+   };
+   // The body starts 20 units along x from the ramp's top end.
+   auto slide = [&](const Body& body, const Place& place, F32 tile, int ms) {
+      Run run;
+      char text[160];
+      std::snprintf(text, sizeof(text), "seamScene(); seamRampOf(%d, %.9g, %.9g, %.9g);", S32(std::ceil(length / tile)),
+                    tile, place.x, place.y);
+      Con::evalString(text);
+      const F32 x = place.x + 20.0f;
+      k2dSceneObject* object = seamBody(x, place.y + 20.0f - body.rest - 0.1f, 0.0f, body.detection, body.response);
+      k2dSceneGraph* scene = dynamic_cast<k2dSceneGraph*>(Sim::findObject("SeamScene"));
+      if (!object || !scene)
+         return run;
+      // How far the centre stands above its resting place, across the ramp.
+      auto gap = [&]() {
+         const k2dVector p = object->getPosition();
+         return ((p.x - place.x) - (p.y - place.y) - body.rest) / std::sqrt(2.0f);
+      };
+      const F32 frame = F32(ms) / 1000.0f;
+      for (U32 f = 0; f < U32(runTime / frame + 0.5f); f++)
+      {
+         scene->processFrame(frame);
+         if (F32(f + 1) * frame >= 0.25f)
+         {
+            run.highest = std::max(run.highest, gap());
+            run.deepest = std::max(run.deepest, -gap());
+         }
+      }
+      run.went = object->getPosition().x - x;
+      scene->dispose();
+      return run;
+   };
+   for (const Place& place : places)
+      for (const Body& body : bodies)
+         for (int ms : {8, 16, 33, 50})
+         {
+            const Run reference = slide(body, place, length, ms);
+            for (F32 tile : tiles)
+            {
+               const Run run = slide(body, place, tile, ms);
+               std::ostringstream what;
+               what << body.name << " on tiles of " << tile << " from (" << place.x << ", " << place.y
+                    << ") in frames of " << ms << " ms";
+               EXPECT_GE(run.went, 0.9f * reference.went)
+                  << what.str() << ": went " << run.went << " against " << reference.went << " ("
+                  << 100.0f * run.went / reference.went << "%)";
+               EXPECT_LE(run.highest, reference.highest + 0.5f)
+                  << what.str() << ": rose " << run.highest << " off the ramp against " << reference.highest;
+               EXPECT_LE(run.deepest, reference.deepest + 0.05f)
+                  << what.str() << ": sank " << run.deepest << " into the ramp against " << reference.deepest;
+            }
+         }
 }
 
 // A clamped box pushed right by its own force into a wall, a column of tiles
