@@ -58,7 +58,8 @@ namespace SimTree
       std::vector<std::pair<Node*, U32>> pending{{child, 1}};
       while (!pending.empty())
       {
-         auto [node, level] = pending.back();
+         Node* const node = pending.back().first;
+         const U32 level = pending.back().second;
          pending.pop_back();
          if (level > room)
             return Join::TooDeep;
