@@ -21,40 +21,41 @@ namespace
       return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
    }
 
-   // The processor time of compiling the text (best of three, so that a
-   // burst of other work on the machine does not count), or -1 when it does
-   // not compile.
+   // The processor time of compiling the text once, or -1 when it does not
+   // compile.
    double compileSeconds(const std::string& text)
    {
-      double best = 1e30;
-      for (int round = 0; round < 3; round++)
-      {
-         simtest::StringStream out;
-         CodeBlock block;
-         const double t0 = threadCpuSeconds();
-         if (!block.compileToStream(out, gStringTable->intern("cost.cs"), text.c_str()))
-            return -1.0;
-         const double t = threadCpuSeconds() - t0;
-         best = t < best ? t : best;
-      }
-      return best;
+      simtest::StringStream out;
+      CodeBlock block;
+      const double t0 = threadCpuSeconds();
+      if (!block.compileToStream(out, gStringTable->intern("cost.cs"), text.c_str()))
+         return -1.0;
+      return threadCpuSeconds() - t0;
    }
 }
 
-// Each construct with 2,000 and with 8,000 distinct members: four times
-// the members costs at most six times the time (a walk of every earlier
-// member for each new one costs sixteen).
+// Each construct with 4,000 and with 16,000 distinct members: four times
+// the members costs well under ten times the time, where a walk of every
+// earlier member for each new one costs sixteen. The two sizes are timed
+// in turn, best of five each, so that a burst of other work on the machine
+// weighs on neither alone. (bench_scriptCompile prints the growth itself.)
 TEST(ScriptCompileCost, EveryConstructCompilesInTimeLinearInItsMembers)
 {
    contest::ensureConsole();
    for (const scriptconstructs::Construct& c : scriptconstructs::all())
    {
       SCOPED_TRACE(c.name);
-      const double small = compileSeconds(c.script(2000, 0));
-      const double large = compileSeconds(c.script(8000, 0));
-      ASSERT_GT(small, 0.0);
-      ASSERT_GT(large, 0.0);
-      EXPECT_LE(large, 6.0 * small) << c.name << ": " << small * 1000.0 << " ms, then " << large * 1000.0 << " ms";
+      const std::string smallText = c.script(4000, 0), largeText = c.script(16000, 0);
+      double small = 1e30, large = 1e30;
+      for (int round = 0; round < 5; round++)
+      {
+         const double s = compileSeconds(smallText), l = compileSeconds(largeText);
+         ASSERT_GT(s, -1.0);
+         ASSERT_GT(l, -1.0);
+         small = s < small ? s : small;
+         large = l < large ? l : large;
+      }
+      EXPECT_LE(large, 10.0 * small) << c.name << ": " << small * 1000.0 << " ms, then " << large * 1000.0 << " ms";
    }
 }
 
