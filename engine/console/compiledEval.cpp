@@ -566,15 +566,16 @@ const char* CodeBlock::interpret(U32 ip, InternedString functionName, Namespace*
             SimObject* parent = Sim::findObject(SimId(U32(gIntStack[intTop - 1])));
             if (SimGroup* group = dynamic_cast<SimGroup*>(parent))
                group->addObject(object);
-            else
-            {
-               if (SimSet* set = dynamic_cast<SimSet*>(parent))
-                  set->addObject(object);
-               if (Sim::getRootGroup())
-                  Sim::getRootGroup()->addObject(object);
-            }
+            else if (SimSet* set = dynamic_cast<SimSet*>(parent))
+               set->addObject(object);
             V_PUSH_INT(S64(id));
          }
+         // An object its group did not take (a control takes only controls,
+         // a group nested to the bound takes nothing more), or whose parent
+         // holds no group, belongs to the root group, as every registered
+         // object belongs to one.
+         if (Sim::findObject(id) == object && !object->getGroup() && Sim::getRootGroup())
+            Sim::getRootGroup()->addObject(object);
          // Registering ran script code (onAdd), which may have deleted the
          // selected object.
          curObject = nullptr;

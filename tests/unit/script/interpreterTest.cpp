@@ -936,6 +936,27 @@ TEST_F(ScriptObjects, ChildrenGoIntoTheirGroupAndRootObjectsIntoInstantGroup)
    EXPECT_EQ((std::vector<std::string>{"1", "1", "1 1"}), printed);
 }
 
+// A group that does not take an object declared in it or given as the
+// instant group (a control takes only controls; a group nested to the bound
+// takes nothing more) leaves it in the root group, where the tree's walks
+// and the end of the run find it.
+TEST_F(ScriptObjects, ObjectsTheirGroupRefusesGoIntoTheRootGroup)
+{
+   std::vector<std::string> printed =
+      interpreted("new GuiControl(InterpPanel) { new ScriptObject(InterpNotAControl); };\n"
+                  "echo(RootGroup.isMember(InterpNotAControl) SPC InterpPanel.getCount());\n"
+                  "%g = new SimGroup(InterpDeepRoot);\n"
+                  "for (%i = 0; %i < 600; %i++) { %n = new SimGroup(); %g.add(%n); if (%n.getGroup() != %g.getId()) break; %g = %n; }\n"
+                  "$instantGroup = %g;\n"
+                  "new SimGroup(InterpTooDeep);\n"
+                  "$instantGroup = \"\";\n"
+                  "echo(RootGroup.isMember(InterpTooDeep) SPC %g.getCount());\n"
+                  "InterpDeepRoot.delete(); InterpPanel.delete(); InterpNotAControl.delete(); InterpTooDeep.delete();\n");
+   ASSERT_GE(printed.size(), 2u);
+   EXPECT_EQ("1 0", printed[0]);
+   EXPECT_EQ("1 0", printed.back());
+}
+
 // Script code that deletes an object the interpreter still holds (the object
 // whose method runs, a datablock being declared again) leaves it unused
 // afterwards instead of reaching freed memory; a native method called with

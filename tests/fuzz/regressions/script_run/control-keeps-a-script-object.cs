@@ -1,0 +1,1 @@
+new GuiControl(){new ScriptObject();};
