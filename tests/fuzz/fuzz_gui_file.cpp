@@ -1,9 +1,9 @@
 // A GUI file executed into an awake canvas, the way a game reads its
-// dialogs: the input is script text run (under the step budget) inside a
-// fresh object system whose canvas shows the 640 x 480 control "Root"; the
-// canvas then arranges and draws two frames on a hidden offscreen GL
-// window, so every control the file made wakes, lays out its children and
-// draws them.
+// dialogs: the input is script text run (under the step budget; a text with
+// a loop the budget cannot count is not run) inside a fresh object system
+// whose canvas shows the 640 x 480 control "Root"; the canvas then arranges
+// and draws two frames on a hidden offscreen GL window, so every control the
+// file made wakes, lays out its children and draws them.
 #include "fuzzHarness.h"
 
 #include "unit/platform/fontTestUtil.h"
@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
    fuzz::StepBudget::reset();
    std::string text = fuzz::asText(data, size);
-   Con::evalString(text.c_str(), false, "fuzz.gui");
+   // A loop at top level is run by no breakpoint the budget counts: such a
+   // file is the game's own endless loop, not run here (as the script
+   // target does).
+   if (!fuzz::uncountedLoop(text.c_str()))
+      Con::evalString(text.c_str(), false, "fuzz.gui");
    SimObjectPtr<GuiCanvas> alive = canvas;
    for (int pass = 0; pass < 2 && alive; pass++)
    {
