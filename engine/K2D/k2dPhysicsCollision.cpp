@@ -809,6 +809,28 @@ namespace
       return o;
    }
 
+   // The world polygon of a standing neighbour that reaches the point (in
+   // gNeighbourPiece, its centre in middle): its vertex count, or 0 for the
+   // piece itself, a moving neighbour or one too far to touch the point.
+   U32 neighbourReaching(const k2dPhysics* other, const k2dPhysics* piece, const k2dVector& point, F32 tolerance,
+                         k2dVector& middle)
+   {
+      if (!other || other == piece || !other->isStatic())
+         return 0;
+      const Vector<k2dVector>& poly = other->getCollisionPolygon();
+      F32 reach2 = 0.0f;
+      for (U32 i = 0; i < poly.size(); i++)
+         reach2 = poly[i].lenSquared() > reach2 ? poly[i].lenSquared() : reach2;
+      const F32 reachOut = std::sqrt(reach2) + tolerance;
+      if ((other->getPosition() - point).lenSquared() > reachOut * reachOut)
+         return 0;
+      const U32 n = worldPolygon(*other, gNeighbourPiece);
+      if (n < 3)
+         return 0;
+      middle = centreOf(gNeighbourPiece, n);
+      return n;
+   }
+
    // Whether a face of a neighbour lies flush against the piece's edge from
    // a to b (outward normal o) about the point q of it: on the same line,
    // facing it, and over the edge on both sides of q (as far as the edge
@@ -825,21 +847,9 @@ namespace
       const F32 to = at + 2.0f * tolerance < length ? at + 2.0f * tolerance : length;
       for (U32 k = 0; k < count; k++)
       {
-         const k2dPhysics* other = neighbours[k];
-         if (!other || other == piece || !other->isStatic())
-            continue;
          // Only a neighbour reaching q can lie against the edge there.
-         const Vector<k2dVector>& poly = other->getCollisionPolygon();
-         F32 reach2 = 0.0f;
-         for (U32 i = 0; i < poly.size(); i++)
-            reach2 = poly[i].lenSquared() > reach2 ? poly[i].lenSquared() : reach2;
-         const F32 reachOut = std::sqrt(reach2) + tolerance;
-         if ((other->getPosition() - q).lenSquared() > reachOut * reachOut)
-            continue;
-         const U32 n = worldPolygon(*other, gNeighbourPiece);
-         if (n < 3)
-            continue;
-         const k2dVector centre = centreOf(gNeighbourPiece, n);
+         k2dVector centre;
+         const U32 n = neighbourReaching(neighbours[k], piece, q, tolerance, centre);
          for (U32 i = 0; i < n; i++)
          {
             const k2dVector& c = gNeighbourPiece[(i + n - 1) % n];
@@ -883,21 +893,9 @@ namespace
          return false;
       for (U32 k = 0; k < count; k++)
       {
-         const k2dPhysics* other = neighbours[k];
-         if (!other || other == piece || !other->isStatic())
-            continue;
          // Only a neighbour reaching the corner can go on from it.
-         const Vector<k2dVector>& poly = other->getCollisionPolygon();
-         F32 reach2 = 0.0f;
-         for (U32 i = 0; i < poly.size(); i++)
-            reach2 = poly[i].lenSquared() > reach2 ? poly[i].lenSquared() : reach2;
-         const F32 reachOut = std::sqrt(reach2) + tolerance;
-         if ((other->getPosition() - v).lenSquared() > reachOut * reachOut)
-            continue;
-         const U32 m = worldPolygon(*other, gNeighbourPiece);
-         if (m < 3)
-            continue;
-         const k2dVector middle = centreOf(gNeighbourPiece, m);
+         k2dVector middle;
+         const U32 m = neighbourReaching(neighbours[k], piece, v, tolerance, middle);
          for (U32 i = 0; i < m; i++)
          {
             const k2dVector& c = gNeighbourPiece[(i + m - 1) % m];
