@@ -106,10 +106,10 @@ ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear
    ScriptNumbers numbers("k2dSceneGraph", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
+   // A cleared scene holds no object: its global tile map went with the
+   // rest (getGlobalTileMap answers 0 until the scene is initialised anew).
    const bool deleteObjects = argc > 2 ? strToBool(argv[2]) : true;
    object->clearScene(deleteObjects);
-   if (deleteObjects)
-      object->restoreGlobalTileMap();
 }
 
 ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [gravitic?]) - Apply a continuous force.")

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <ctime>
 #include <string>
 
 namespace
@@ -140,3 +143,47 @@ TEST_F(NetStrings, TaggedStringRefsCountEngineReferences)
    }
    EXPECT_EQ(nullptr, table->stringForId(id));
 }
+
+namespace
+{
+   double threadCpuSeconds()
+   {
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+   }
+}
+
+// Four times the distinct texts costs well under ten times the time to
+// tag (a table of fixed buckets walks chains four times as long for each
+// text, sixteen times the time); timed in turn, best of three, and every
+// text still found under its own id.
+TEST_F(NetStrings, TaggingCostsTheSameForEachTextAtAnyCount)
+{
+   auto tagAll = [](U32 n) {
+      NetStringTable::destroyGlobal();
+      NetStringTable::createGlobal();
+      const double t0 = threadCpuSeconds();
+      for (U32 i = 0; i < n; i++)
+         gNetStringTable->insertString(("tag " + std::to_string(i)).c_str());
+      return threadCpuSeconds() - t0;
+   };
+   const U32 small = 40000, large = 4 * small;
+   double best[2] = {1e30, 1e30};
+   for (int round = 0; round < 3; round++)
+   {
+      best[0] = std::min(best[0], tagAll(small));
+      best[1] = std::min(best[1], tagAll(large));
+   }
+   EXPECT_LE(best[1], 10.0 * best[0]) << best[0] * 1000.0 << " ms for " << small << ", " << best[1] * 1000.0
+                                      << " ms for " << large;
+   for (U32 i = 0; i < large; i += 997)
+   {
+      const std::string text = "tag " + std::to_string(i);
+      const U32 id = gNetStringTable->insertString(text.c_str());
+      EXPECT_EQ(id, i + 1);
+      EXPECT_EQ(text, gNetStringTable->stringForId(id));
+   }
+   table = gNetStringTable;
+}
+
