@@ -11,6 +11,7 @@
 #include "console/consoleObject.h"
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 
 #include <gtest/gtest.h>
 
