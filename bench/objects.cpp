@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <algorithm>
 #include <list>
@@ -274,9 +275,17 @@ namespace
 
 namespace
 {
-   double msSince(std::chrono::steady_clock::time_point t0)
+   // Processor time of this thread, so that other work on the machine
+   // weighs on neither side of a comparison.
+   double cpuMs()
    {
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+   }
+   double msSince(double t0)
+   {
+      return cpuMs() - t0;
    }
 
    std::vector<SimObject*> makeMembers(U32 n)
@@ -315,7 +324,7 @@ namespace
       std::vector<SimObject*> members = makeMembers(n);
       SimSet* set = V_NEW SimSet;
       set->addToSim();
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = cpuMs();
       for (SimObject* member : members)
          set->addObject(member);
       for (SimObject* member : ordered(members, order))
@@ -330,7 +339,7 @@ namespace
    double listMs(U32 n, Order order)
    {
       std::vector<SimObject*> members = makeMembers(n);
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = cpuMs();
       std::list<SimObject*> list;
       std::unordered_map<const SimObject*, std::list<SimObject*>::iterator> places;
       for (SimObject* member : members)
@@ -358,7 +367,7 @@ namespace
          group->addObject(member);
          set->addObject(member);
       }
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = cpuMs();
       group->dispose();
       const double ms = msSince(t0);
       set->dispose();
@@ -381,7 +390,7 @@ namespace
          child->addToSim();
          children.push_back(child);
       }
-      auto t0 = std::chrono::steady_clock::now();
+      const double t0 = cpuMs();
       for (U32 i = 0; i < n; i++)
       {
          graph->addToScene(children[i]);

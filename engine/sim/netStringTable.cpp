@@ -79,6 +79,7 @@ U32 NetStringTable::insertString(const char* text)
    U32 bucket = bucketOf(text);
    for (S32 id = S32(mBuckets[bucket]); id > 0; id = mEntries[id].link)
    {
+      mComparisons++;
       if (strcmp(mEntries[id].text, text) == 0)
       {
          mEntries[id].engineRefs++;

@@ -48,6 +48,8 @@ public:
 
    U32 capacity() const { return mCapacity; }
    U32 bucketCount() const { return mBucketCount; }
+   // Texts compared while looking texts up, since the table was made.
+   U64 comparisons() const { return mComparisons; }
    const Entry* entry(U32 id) const { return id < mCapacity ? &mEntries[id] : nullptr; }
 
    NetStringTable(const NetStringTable&) = delete;
@@ -70,6 +72,7 @@ private:
    U32 mBucketCount = 0;
    // Texts in use.
    U32 mTextCount = 0;
+   U64 mComparisons = 0;
    DataChunker mStorage;
 };
 

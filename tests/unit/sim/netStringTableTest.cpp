@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
-#include <ctime>
 #include <string>
 
 namespace
@@ -144,46 +142,32 @@ TEST_F(NetStrings, TaggedStringRefsCountEngineReferences)
    EXPECT_EQ(nullptr, table->stringForId(id));
 }
 
-namespace
+// Tagging a new text compares it with a few texts of its bucket at any
+// count: 160,000 distinct texts cost no more comparisons each than 10,000
+// (a table of fixed buckets compares each new text with a chain that grows
+// with the count: 75 texts each at 160,000). Every text is still found
+// under its own id.
+TEST_F(NetStrings, TaggingATextComparesAFewTextsAtAnyCount)
 {
-   double threadCpuSeconds()
+   const U32 count = 160000;
+   U64 before = table->comparisons();
+   for (U32 i = 0; i < count; i++)
    {
-      timespec t;
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-      return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+      table->insertString(("tag " + std::to_string(i)).c_str());
+      if (i + 1 == 10000 || i + 1 == count)
+      {
+         const double perText = double(table->comparisons() - before) / double(i + 1);
+         EXPECT_LT(perText, 2.0) << i + 1 << " texts";
+      }
    }
-}
-
-// Four times the distinct texts costs well under ten times the time to
-// tag (a table of fixed buckets walks chains four times as long for each
-// text, sixteen times the time); timed in turn, best of three, and every
-// text still found under its own id.
-TEST_F(NetStrings, TaggingCostsTheSameForEachTextAtAnyCount)
-{
-   auto tagAll = [](U32 n) {
-      NetStringTable::destroyGlobal();
-      NetStringTable::createGlobal();
-      const double t0 = threadCpuSeconds();
-      for (U32 i = 0; i < n; i++)
-         gNetStringTable->insertString(("tag " + std::to_string(i)).c_str());
-      return threadCpuSeconds() - t0;
-   };
-   const U32 small = 40000, large = 4 * small;
-   double best[2] = {1e30, 1e30};
-   for (int round = 0; round < 3; round++)
-   {
-      best[0] = std::min(best[0], tagAll(small));
-      best[1] = std::min(best[1], tagAll(large));
-   }
-   EXPECT_LE(best[1], 10.0 * best[0]) << best[0] * 1000.0 << " ms for " << small << ", " << best[1] * 1000.0
-                                      << " ms for " << large;
-   for (U32 i = 0; i < large; i += 997)
+   EXPECT_GE(table->bucketCount(), count / 2);
+   before = table->comparisons();
+   for (U32 i = 0; i < count; i += 997)
    {
       const std::string text = "tag " + std::to_string(i);
-      const U32 id = gNetStringTable->insertString(text.c_str());
+      const U32 id = table->insertString(text.c_str());
       EXPECT_EQ(id, i + 1);
-      EXPECT_EQ(text, gNetStringTable->stringForId(id));
+      EXPECT_EQ(text, table->stringForId(id));
    }
-   table = gNetStringTable;
+   EXPECT_LT(table->comparisons() - before, 4u * (count / 997 + 1));
 }
-
