@@ -473,6 +473,10 @@ public:
    struct LinkPointIndex;
    LinkPointIndex* mLinkPointIndex = nullptr;
    LinkPointIndex& linkPointIndex();
+   // Gives the link point of that id the free id newId (an undone removal
+   // takes its old id back); false when there is no such link point or
+   // newId is taken.
+   bool renumberLinkPoint(S32 id, S32 newId);
    SimObjectPtr<SimObject> mAttachedPath;
    bool mIsTrigger;
    // Set by the classes whose completeIntegration does work (the trigger's

@@ -110,6 +110,18 @@ struct k2dSceneObject::LinkPointIndex
             return;
          }
    }
+   // Takes that id, free or fresh.
+   void claimId(S32 id)
+   {
+      if (id < nextFreshId)
+      {
+         freeIds.erase(id);
+         return;
+      }
+      while (nextFreshId < id)
+         freeIds.insert(nextFreshId++);
+      nextFreshId = id + 1;
+   }
    S32 takeId()
    {
       if (!freeIds.empty())
@@ -218,6 +230,21 @@ bool k2dSceneObject::setLinkPoint(S32 id, const k2dVector& offset)
    const k2dVector& half = mPhysics.getHalfSize();
    node->worldPosition =
       k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
+   return true;
+}
+
+bool k2dSceneObject::renumberLinkPoint(S32 id, S32 newId)
+{
+   k2dMountNode* node = findMountNode(id);
+   if (!node || newId < 1 || newId > S32(mMountNodes.size()) + 1024 || findMountNode(newId))
+      return false;
+   LinkPointIndex& index = *mLinkPointIndex;
+   const U32 place = U32(node - mMountNodes.address());
+   index.byId.erase(id);
+   index.releaseId(id);
+   index.claimId(newId);
+   index.byId[newId] = place;
+   node->id = newId;
    return true;
 }
 

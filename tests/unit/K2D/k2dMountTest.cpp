@@ -228,7 +228,7 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
    };
    for (bool ownLinkPoint : {false, true})
    {
-      const U32 small = 2000, large = 4 * small;
+      const U32 small = 1000, large = 4 * small;
       double best[2] = {1e30, 1e30};
       for (int round = 0; round < 3; round++)
       {

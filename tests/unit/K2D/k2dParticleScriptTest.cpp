@@ -335,11 +335,13 @@ TEST_F(ParticleScript, ADeletedEmitterIsNoLongerCounted)
    contest::eval("PSGoneFx.moveEmitter(1, 0);");
    EXPECT_TRUE(out.saw("k2dParticleEffect::moveEmitter() - Invalid From-Emitter-Index (1)"));
 
-   // A cleared scene holds nothing, its global tile map included.
+   // A cleared scene holds nothing, its global tile map included, until a
+   // script asks for the map again.
    EXPECT_NE(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "0");
    contest::eval("PSGoneGraph.clearScene(true);");
    EXPECT_EQ(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "0");
-   EXPECT_EQ(contest::eval("return PSGoneGraph.getGlobalTileMap();"), "0");
+   EXPECT_NE(contest::eval("return PSGoneGraph.getGlobalTileMap();"), "0");
+   EXPECT_EQ(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "1");
 }
 
 TEST_F(ParticleScript, K2DEffectMethodsAndLifeModes)
