@@ -231,6 +231,17 @@ TEST_F(HolderCost, EveryHolderLetsItsMembersGoInTimeLinearInThem)
    const bool everyControl = walk && std::strcmp(walk, "all") == 0;
    contest::eval("function holderCostRun(%s) { eval(%s); }");
    const U32 small = 1000, large = 4 * small;
+#if defined(__SANITIZE_ADDRESS__)
+   // Under the address sanitizer a freed object waits in its quarantine and
+   // the time of letting many go tells of that, not of the holder: the walk
+   // runs once for what the sanitizers see, and the plain build holds the
+   // costs.
+   const int rounds = 1;
+   const bool timed = false;
+#else
+   const int rounds = 3;
+   const bool timed = true;
+#endif
    U32 walked = 0;
    for (const Holder& holder : holders(everyControl))
       for (S32 step = 0; step < StepCount; step++)
@@ -241,7 +252,7 @@ TEST_F(HolderCost, EveryHolderLetsItsMembersGoInTimeLinearInThem)
             continue;
          SCOPED_TRACE(holder.name + ": " + kStepNames[step]);
          double best[2] = {1e30, 1e30};
-         for (int round = 0; round < 3; round++)
+         for (int round = 0; round < rounds; round++)
             for (int k = 0; k < 2; k++)
             {
                const double t = measure(holder, Step(step), k == 0 ? small : large);
@@ -253,7 +264,7 @@ TEST_F(HolderCost, EveryHolderLetsItsMembersGoInTimeLinearInThem)
             std::fprintf(stderr, "%s, %s: %.2f ms, %.2f ms\n", holder.name.c_str(), kStepNames[step], best[0] * 1000.0,
                          best[1] * 1000.0);
          // Steps too quick to time (under 2 ms at 4n) are linear enough.
-         if (best[1] < 0.002)
+         if (!timed || best[1] < 0.002)
             continue;
          EXPECT_LE(best[1], 10.0 * best[0]) << holder.name << ", " << kStepNames[step] << ": " << best[0] * 1000.0
                                             << " ms with " << small << ", then " << best[1] * 1000.0 << " ms with "

@@ -235,7 +235,14 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
          best[0] = std::min(best[0], mountAll(small, ownLinkPoint));
          best[1] = std::min(best[1], mountAll(large, ownLinkPoint));
       }
-      EXPECT_LE(best[1], 10.0 * best[0]) << (ownLinkPoint ? "a link point each: " : "one link point: ")
+#if defined(__SANITIZE_ADDRESS__)
+      // The address sanitizer's bookkeeping of what is allocated and freed
+      // weighs on these times; the plain build holds the cost.
+      const double factor = 16.0;
+#else
+      const double factor = 10.0;
+#endif
+      EXPECT_LE(best[1], factor * best[0]) << (ownLinkPoint ? "a link point each: " : "one link point: ")
                                          << best[0] * 1000.0 << " ms for " << small << ", " << best[1] * 1000.0
                                          << " ms for " << large;
    }
