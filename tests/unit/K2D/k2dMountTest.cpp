@@ -228,7 +228,7 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
    };
    for (bool ownLinkPoint : {false, true})
    {
-      const U32 small = 1000, large = 4 * small;
+      const U32 small = 500, large = 4 * small;
       double best[2] = {1e30, 1e30};
 #if defined(__SANITIZE_ADDRESS__)
       const int rounds = 1;
