@@ -4,7 +4,15 @@
 // keyed by time, which keeps the same time-then-posting order), and weak
 // references: 10,000 holders of one object (sprites sharing an image map,
 // controls sharing a profile) taking and dropping their references in random
-// order, and the object deleted under them (against std::weak_ptr).
+// order, and the object deleted under them (against std::weak_ptr). Then
+// what holding costs at 10,000 and 100,000 members: a set filled and its
+// members let go front-first, back-first and in a shuffled order (against
+// a std::list with a std::unordered_map of each member's place, the
+// textbook ordered list with removal in constant time), the group that owns
+// them deleted, and as many objects mounted on one parent (against adding
+// the same objects to the scene unmounted).
+#include "K2D/k2dSceneGraph.h"
+#include "K2D/k2dSceneObject.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simEvents.h"
@@ -15,10 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <random>
 #include <string>
 #include <vector>
@@ -262,6 +273,159 @@ namespace
    }
 }
 
+namespace
+{
+   // Processor time of this thread, so that other work on the machine
+   // weighs on neither side of a comparison.
+   double cpuMs()
+   {
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+   }
+   double msSince(double t0)
+   {
+      return cpuMs() - t0;
+   }
+
+   std::vector<SimObject*> makeMembers(U32 n)
+   {
+      std::vector<SimObject*> members;
+      for (U32 i = 0; i < n; i++)
+      {
+         SimObject* object = V_NEW SimObject;
+         object->addToSim();
+         members.push_back(object);
+      }
+      return members;
+   }
+
+   enum Order
+   {
+      FrontFirst,
+      BackFirst,
+      Shuffled
+   };
+   const char* const kOrderNames[] = {"front-first", "back-first", "shuffled"};
+
+   std::vector<SimObject*> ordered(std::vector<SimObject*> members, Order order)
+   {
+      if (order == BackFirst)
+         std::reverse(members.begin(), members.end());
+      else if (order == Shuffled)
+         std::shuffle(members.begin(), members.end(), std::mt19937(11));
+      return members;
+   }
+
+   // The set filled with the members, then each member deleted in the
+   // order (the set lets it go as it goes).
+   double setMs(U32 n, Order order)
+   {
+      std::vector<SimObject*> members = makeMembers(n);
+      SimSet* set = V_NEW SimSet;
+      set->addToSim();
+      const double t0 = cpuMs();
+      for (SimObject* member : members)
+         set->addObject(member);
+      for (SimObject* member : ordered(members, order))
+         member->dispose();
+      const double ms = msSince(t0);
+      set->dispose();
+      return ms;
+   }
+
+   // The same bookkeeping in a list with a map of places: each member
+   // appended, then found and erased in the order.
+   double listMs(U32 n, Order order)
+   {
+      std::vector<SimObject*> members = makeMembers(n);
+      const double t0 = cpuMs();
+      std::list<SimObject*> list;
+      std::unordered_map<const SimObject*, std::list<SimObject*>::iterator> places;
+      for (SimObject* member : members)
+         places.emplace(member, list.insert(list.end(), member));
+      for (SimObject* member : ordered(members, order))
+      {
+         auto found = places.find(member);
+         list.erase(found->second);
+         places.erase(found);
+         member->dispose();
+      }
+      return msSince(t0);
+   }
+
+   // A group owning the members and a set holding them too, the group
+   // deleted (its members go, highest id first).
+   double groupDeleteMs(U32 n)
+   {
+      SimGroup* group = V_NEW SimGroup;
+      group->addToSim();
+      SimSet* set = V_NEW SimSet;
+      set->addToSim();
+      for (SimObject* member : makeMembers(n))
+      {
+         group->addObject(member);
+         set->addObject(member);
+      }
+      const double t0 = cpuMs();
+      group->dispose();
+      const double ms = msSince(t0);
+      set->dispose();
+      return ms;
+   }
+
+   // n objects added to a scene and mounted on one parent (each on a link
+   // point of its own with ownLinkPoints), or only added.
+   double sceneMs(U32 n, bool mount, bool ownLinkPoints)
+   {
+      k2dSceneGraph* graph = V_NEW k2dSceneGraph;
+      graph->addToSim();
+      k2dSceneObject* parent = V_NEW k2dSceneObject;
+      parent->addToSim();
+      graph->addToScene(parent);
+      std::vector<k2dSceneObject*> children;
+      for (U32 i = 0; i < n; i++)
+      {
+         k2dSceneObject* child = V_NEW k2dSceneObject;
+         child->addToSim();
+         children.push_back(child);
+      }
+      const double t0 = cpuMs();
+      for (U32 i = 0; i < n; i++)
+      {
+         graph->addToScene(children[i]);
+         if (mount)
+            children[i]->mount(parent, k2dVector(ownLinkPoints ? F32(i) * 0.001f : 0.5f, 0.0f), 0.0f, true, false,
+                               false, false);
+      }
+      const double ms = msSince(t0);
+      graph->dispose();
+      return ms;
+   }
+
+   void printHoldingCosts()
+   {
+      for (U32 n : {10000u, 100000u})
+      {
+         for (Order order : {FrontFirst, BackFirst, Shuffled})
+         {
+            const double set = setMs(n, order), list = listMs(n, order);
+            std::printf("%u members added to a set and deleted %s: SimSet %.1f ms, std::list with a map of places "
+                        "%.1f ms, ratio %.2f\n",
+                        n, kOrderNames[order], set, list, set / list);
+         }
+         std::printf("%u members of a group also held by a set, the group deleted: %.1f ms (%.2f us a member)\n", n,
+                     groupDeleteMs(n), groupDeleteMs(n) * 1000.0 / n);
+         for (bool own : {false, true})
+         {
+            const double mounted = sceneMs(n, true, own), added = sceneMs(n, false, false);
+            std::printf("%u objects mounted on one parent (%s): %.1f ms, added unmounted %.1f ms, ratio %.2f\n", n,
+                        own ? "a link point each" : "one link point", mounted, added, mounted / added);
+         }
+      }
+   }
+}
+
 IMPLEMENT_CONOBJECT(BenchThing);
 
 BENCHMARK(BM_LookupByName);
@@ -296,6 +460,7 @@ int main(int argc, char** argv)
    std::printf("%d weak references of one object taken, dropped in random order, taken again, object deleted: "
                "SimObjectPtr %.2f ms, std::weak_ptr %.2f ms, ratio %.2f\n",
                RefHolders, refs, weak, refs / weak);
+   printHoldingCosts();
 
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -59,7 +60,7 @@ bool k2dAnimationDatablock::calculateAnimation()
    {
       for (U32 i = 0; i < units; i++)
       {
-         const U32 frame = U32(std::strtoul(K2D::getStringUnit(mAnimationFrames, i), nullptr, 10));
+         const U32 frame = U32(strToWhole(K2D::getStringUnit(mAnimationFrames, i)));
          if (frame < available)
             mFrames.push_back(frame);
          else

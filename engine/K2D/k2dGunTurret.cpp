@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/scriptNumbers.h"
 #include "qgl/qgl.h"
+#include "platform/platformString.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -158,7 +159,7 @@ ConsoleMethod(k2dGunTurret, setImageMap, bool, 3, 4, "(imageMapName$, [int frame
    ScriptNumbers numbers("k2dGunTurret", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
       return false;
-   const U32 frame = argc > 3 ? U32(std::atoi(argv[3])) : 0;
+   const U32 frame = argc > 3 ? U32(strToInt(argv[3])) : 0;
    return object->setImageMap(argv[2], frame);
 }
 
@@ -167,7 +168,7 @@ ConsoleMethod(k2dGunTurret, setFrame, bool, 3, 3, "(frame) - Sets imageMap frame
    ScriptNumbers numbers("k2dGunTurret", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return false;
-   return object->setFrame(U32(std::atoi(argv[2])));
+   return object->setFrame(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dGunTurret, setTrackObject, bool, 3, 3, "(k2dSceneObject) - Sets Object to Track.")

@@ -14,6 +14,7 @@
 #include "qgl/gBitmap.h"
 #include "qgl/qgl.h"
 #include "qgl/textureManager.h"
+#include "platform/platformString.h"
 
 #include <cctype>
 #include <cstdio>
@@ -735,7 +736,7 @@ ConsoleMethod(k2dImageMapDatablock, getFrameSize, const char*, 3, 3, "(int frame
    ScriptNumbers numbers("k2dImageMapDatablock", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return "";
-   S32 frame = std::atoi(argv[2]);
+   S32 frame = strToInt(argv[2]);
    if (frame < 0 || U32(frame) >= object->getFrameCount())
    {
       Con::warn("k2dImageMapDatablock::getImageMapFrameSize() - Invalid Frame; Allowed range is 0 to %d",
@@ -754,7 +755,7 @@ ConsoleMethod(k2dImageMapDatablock, getFrameTexturePage, S32, 3, 3,
    ScriptNumbers numbers("k2dImageMapDatablock", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return 0;
-   S32 frame = std::atoi(argv[2]);
+   S32 frame = strToInt(argv[2]);
    if (frame < 0 || U32(frame) >= object->getFrameCount())
    {
       Con::warn("k2dImageMapDatablock::getFrameTexturePage() - Invalid Frame; Allowed range is 0 to %d",
@@ -775,7 +776,7 @@ ConsoleMethod(k2dImageMapDatablock, getTexturePageSize, const char*, 3, 3,
    ScriptNumbers numbers("k2dImageMapDatablock", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return "";
-   S32 page = std::atoi(argv[2]);
+   S32 page = strToInt(argv[2]);
    if (page < 0 || U32(page) >= object->getPageCount())
    {
       Con::warn("k2dImageMapDatablock::getImageMapTextureSize() - Invalid Texture Page; Allowed range is 0 to %d",
@@ -794,7 +795,7 @@ ConsoleMethod(k2dImageMapDatablock, getTexturePageFrameCount, S32, 3, 3,
    ScriptNumbers numbers("k2dImageMapDatablock", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return 0;
-   S32 page = std::atoi(argv[2]);
+   S32 page = strToInt(argv[2]);
    if (page < 0 || U32(page) >= object->getPageCount())
    {
       Con::warn("k2dImageMapDatablock::getTexturePageFrameCount() - Invalid Texture Page; Allowed range is 0 to %d",

@@ -521,8 +521,25 @@ void k2dParticleEffect::clearEmitters()
          emitter->dispose();
 }
 
+void k2dParticleEffect::dropDeletedEmitters() const
+{
+   Vector<EmitterEntry>& entries = const_cast<k2dParticleEffect*>(this)->mEmitters;
+   U32 kept = 0;
+   for (U32 i = 0; i < entries.size(); i++)
+      if (liveEmitter(entries[i]))
+         entries[kept++] = entries[i];
+   entries.decrement(entries.size() - kept);
+}
+
+U32 k2dParticleEffect::getEmitterCount() const
+{
+   dropDeletedEmitters();
+   return mEmitters.size();
+}
+
 void k2dParticleEffect::moveEmitter(S32 from, S32 to)
 {
+   dropDeletedEmitters();
    const S32 count = S32(mEmitters.size());
    if (from < 0 || from >= count)
    {
@@ -541,6 +558,7 @@ void k2dParticleEffect::moveEmitter(S32 from, S32 to)
 
 SimId k2dParticleEffect::getEmitterId(S32 index) const
 {
+   dropDeletedEmitters();
    if (index < 0 || index >= S32(mEmitters.size()))
    {
       Con::warn("k2dParticleEffect::getEmitterId() - Invalid Emitter Index (%d)", index);
@@ -551,6 +569,7 @@ SimId k2dParticleEffect::getEmitterId(S32 index) const
 
 k2dParticleEmitter* k2dParticleEffect::getEmitter(U32 index) const
 {
+   dropDeletedEmitters();
    return index < mEmitters.size() ? liveEmitter(mEmitters[index]) : nullptr;
 }
 

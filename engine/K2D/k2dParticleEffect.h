@@ -120,7 +120,9 @@ public:
    void removeEmitter(SimId id, bool deleteEmitter);
    void clearEmitters();
    void moveEmitter(S32 from, S32 to);
-   U32 getEmitterCount() const { return mEmitters.size(); }
+   // The emitters counted and placed by index are those that still exist:
+   // an emitter a script deleted leaves the list before any index is read.
+   U32 getEmitterCount() const;
    SimId getEmitterId(S32 index) const;
    // The emitter at the index while it still exists, else null.
    k2dParticleEmitter* getEmitter(U32 index) const;
@@ -162,6 +164,9 @@ private:
    // scene existed: the file is loaded when the effect joins one.
    bool mEffectFilePending = false;
    Vector<EmitterEntry> mEmitters;
+   // Drops the entries of emitters deleted elsewhere (not while the list is
+   // walked: only where an index is read).
+   void dropDeletedEmitters() const;
    bool mEffectPlaying;
    F32 mEffectAge;
    F32 mEffectTime;

@@ -98,6 +98,7 @@ k2dPath::~k2dPath()
       delete record;
    mObjects.clear();
    mNodes.clear();
+   forgetRecordPlaces();
 }
 
 void k2dPath::registerFields()

@@ -208,6 +208,15 @@ private:
    bool mFinishedNoticeGiven;
    F32 mNodeMarkerSize;
    Vector<k2dPathAttachment*> mObjects;
+   // The place in mObjects of each attached object's record, by the
+   // object's id, so that an object leaving (or found) costs the same at
+   // any count of attached objects.
+   struct RecordPlaces;
+   RecordPlaces* mRecordPlaces = nullptr;
+   void placeRecord(U32 index);
+   S32 recordIndexOf(SimId id) const;
+   void replaceRecords();
+   void forgetRecordPlaces();
    Vector<k2dPathNode> mNodes;
    U32 mNextSerial;
    S32 mSavedNodeRows;

@@ -12,6 +12,7 @@
 #include "console/console.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 namespace
@@ -186,28 +187,75 @@ void k2dPath::attachObject(k2dSceneObject* object, F32 speed, S32 direction, boo
    record->followMode = followMode;
    record->rotationOffset = 0.0f;
    mObjects.push_back(record);
+   placeRecord(mObjects.size() - 1);
+}
+
+struct k2dPath::RecordPlaces
+{
+   std::unordered_map<SimId, U32> places;
+};
+
+void k2dPath::placeRecord(U32 index)
+{
+   if (!mRecordPlaces)
+      mRecordPlaces = V_NEW RecordPlaces;
+   mRecordPlaces->places[mObjects[index]->objectId] = index;
+}
+
+S32 k2dPath::recordIndexOf(SimId id) const
+{
+   if (!mRecordPlaces)
+      return -1;
+   auto found = mRecordPlaces->places.find(id);
+   if (found == mRecordPlaces->places.end() || found->second >= mObjects.size() ||
+       mObjects[found->second]->objectId != id)
+      return -1;
+   return S32(found->second);
+}
+
+void k2dPath::forgetRecordPlaces()
+{
+   delete mRecordPlaces;
+   mRecordPlaces = nullptr;
+}
+
+void k2dPath::replaceRecords()
+{
+   if (mRecordPlaces)
+      mRecordPlaces->places.clear();
+   for (U32 i = 0; i < mObjects.size(); i++)
+      placeRecord(i);
 }
 
 void k2dPath::removeRecord(U32 index)
 {
+   // The last record takes the place of the one removed.
+   if (mRecordPlaces)
+      mRecordPlaces->places.erase(mObjects[index]->objectId);
    delete mObjects[index];
    mObjects.erase_fast(index);
+   if (index < mObjects.size())
+      placeRecord(index);
 }
 
 void k2dPath::detachObject(k2dSceneObject* object)
 {
    if (!object)
       return;
-   for (U32 i = 0; i < mObjects.size(); i++)
+   S32 place = recordIndexOf(object->getId());
+   if (place < 0 || mObjects[U32(place)]->object != object)
    {
-      if (mObjects[i]->object != object)
-         continue;
-      object->getPhysics().setLinearVelocity(k2dVector(0.0f, 0.0f));
-      object->mAttachedPath = nullptr;
-      cancelDeleteNotice(object);
-      removeRecord(i);
-      return;
+      place = -1;
+      for (U32 i = 0; i < mObjects.size() && place < 0; i++)
+         if (mObjects[i]->object == object)
+            place = S32(i);
    }
+   if (place < 0)
+      return;
+   object->getPhysics().setLinearVelocity(k2dVector(0.0f, 0.0f));
+   object->mAttachedPath = nullptr;
+   cancelDeleteNotice(object);
+   removeRecord(U32(place));
 }
 
 void k2dPath::detachAll()
@@ -225,6 +273,9 @@ k2dPathAttachment* k2dPath::findAttachedObject(k2dSceneObject* object)
 {
    if (!object)
       return nullptr;
+   const S32 place = recordIndexOf(object->getId());
+   if (place >= 0 && mObjects[U32(place)]->object == object)
+      return mObjects[U32(place)];
    for (k2dPathAttachment* record : mObjects)
       if (record->object == object)
          return record;
@@ -249,6 +300,12 @@ void k2dPath::onDeleteNotice(SimObject* object)
 {
    Parent::onDeleteNotice(object);
    const SimId id = object ? object->getId() : 0;
+   const S32 place = recordIndexOf(id);
+   if (place >= 0)
+   {
+      removeRecord(U32(place));
+      return;
+   }
    for (U32 i = 0; i < mObjects.size(); i++)
       if (mObjects[i]->objectId == id)
       {
@@ -380,8 +437,11 @@ void k2dPath::integrateForces(F32 sceneTime, F32 dt, k2dDebugStats* stats)
       k2dPathAttachment* record = mObjects[i];
       if (!record->object)
       {
+         if (mRecordPlaces)
+            mRecordPlaces->places.erase(record->objectId);
          delete record;
          mObjects.erase(i);
+         replaceRecords();
          continue;
       }
       const U32 serial = record->serial;

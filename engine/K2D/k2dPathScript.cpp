@@ -53,7 +53,7 @@ namespace
             numeric = std::isdigit(U8(*c)) != 0;
          if (!numeric)
             continue;
-         const S32 index = std::atoi(digits);
+         const S32 index = strToInt(digits);
          if (index < count && index + 1 > rows)
             rows = index + 1;
       }
@@ -120,8 +120,8 @@ void k2dPath::resolveMountToID()
    Parent::resolveMountToID();
    if (self.gone() || !mSceneGraph)
       return;
-   const S32 nodeCount = std::atoi(getField(this, "nodeCount"));
-   const S32 objectCount = std::atoi(getField(this, "objectCount"));
+   const S32 nodeCount = strToInt(getField(this, "nodeCount"));
+   const S32 objectCount = strToInt(getField(this, "objectCount"));
    setField(this, "nodeCount", "");
    setField(this, "objectCount", "");
    char name[48];
@@ -207,11 +207,11 @@ ConsoleMethod(k2dPath, attachObject, void, 4, 10,
       return;
    }
    const F32 speed = F32(std::atof(argv[3]));
-   const S32 direction = argc > 4 ? (std::atoi(argv[4]) > 0 ? 1 : -1) : 1;
-   const S32 start = argc > 5 ? std::atoi(argv[5]) : 0;
-   const S32 end = argc > 6 ? std::atoi(argv[6]) : 0;
+   const S32 direction = argc > 4 ? (strToInt(argv[4]) > 0 ? 1 : -1) : 1;
+   const S32 start = argc > 5 ? strToInt(argv[5]) : 0;
+   const S32 end = argc > 6 ? strToInt(argv[6]) : 0;
    const S32 mode = argc > 7 ? k2dPath::followModeFromName(argv[7]) : k2dPath::WRAP;
-   const S32 loops = argc > 8 ? std::atoi(argv[8]) : 0;
+   const S32 loops = argc > 8 ? strToInt(argv[8]) : 0;
    const bool sendToStart = argc > 9 ? strToBool(argv[9]) : false;
    object->attachObject(target, speed, direction, true, start, end, mode, loops, sendToStart);
 }
@@ -238,7 +238,7 @@ ConsoleMethod(k2dPath, addNode, S32, 3, 6, "%path.addNode(%position, %location, 
    Point2F position(0.0f, 0.0f);
    if (K2D::countStringUnits(argv[2]) >= 2)
       position = K2D::unitsToVector2(numbers, argv[2], 0);
-   const S32 index = argc > 3 ? std::atoi(argv[3]) : -1;
+   const S32 index = argc > 3 ? strToInt(argv[3]) : -1;
    const F32 weight = argc > 4 ? F32(std::atof(argv[4])) : 10.0f;
    const F32 rotation = argc > 5 ? F32(std::atof(argv[5])) : 0.0f;
    return object->addNode(position.x, position.y, rotation, weight, index);
@@ -249,7 +249,7 @@ ConsoleMethod(k2dPath, removeNode, S32, 3, 3, "%path.removeNode(%index);")
    ScriptNumbers numbers("k2dPath", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return 0;
-   return object->removeNode(std::atoi(argv[2]));
+   return object->removeNode(strToInt(argv[2]));
 }
 
 ConsoleMethod(k2dPath, clear, void, 2, 2, "%path.clear();")
@@ -262,7 +262,7 @@ ConsoleMethod(k2dPath, setStartNode, void, 4, 4, "(object, node)")
    ScriptNumbers numbers("k2dPath", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
       return;
-   object->setStartNode(findSceneObject(argv[2]), std::atoi(argv[3]));
+   object->setStartNode(findSceneObject(argv[2]), strToInt(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setEndNode, void, 4, 4, "(object, node)")
@@ -270,7 +270,7 @@ ConsoleMethod(k2dPath, setEndNode, void, 4, 4, "(object, node)")
    ScriptNumbers numbers("k2dPath", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
       return;
-   object->setEndNode(findSceneObject(argv[2]), std::atoi(argv[3]));
+   object->setEndNode(findSceneObject(argv[2]), strToInt(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setSpeed, void, 4, 4, "(object, speed)")
@@ -310,7 +310,7 @@ ConsoleMethod(k2dPath, setLoops, void, 4, 4, "(object, loops)")
    ScriptNumbers numbers("k2dPath", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
       return;
-   object->setLoops(findSceneObject(argv[2]), std::atoi(argv[3]));
+   object->setLoops(findSceneObject(argv[2]), strToInt(argv[3]));
 }
 
 ConsoleMethod(k2dPath, setFollowMode, void, 4, 4, "(object, pathMode)")

@@ -223,5 +223,6 @@ void k2dPath::resolveStreamReferences(const Vector<k2dSceneObject*>& loaded)
       record->followMode = r.followMode;
       record->rotationOffset = r.rotationOffset;
       mObjects.push_back(record);
+      placeRecord(mObjects.size() - 1);
    }
 }

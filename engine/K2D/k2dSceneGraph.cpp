@@ -311,6 +311,57 @@ void k2dSceneGraph::renumberObjectList()
    mCursorObject = nullptr;
 }
 
+bool k2dSceneGraph::spreadListKeys(k2dSceneObject* object)
+{
+   // The aligned stretch of 2^level keys around the key of the object
+   // before it grows a level at a time until it holds its objects (the new
+   // one among them) at fewer than one in 1.2^level of its keys; their keys
+   // are then spread evenly across it. A stretch is spread only once it has
+   // filled again, so each object put in costs a few keys on the average.
+   k2dSceneObject* before = object->mScenePrev;
+   const U64 key = before == mListHead ? 0 : before->mSceneListKey;
+   k2dSceneObject* first = object;
+   k2dSceneObject* last = object;
+   U64 count = 1;
+   F64 room = 1.0;
+   for (U32 level = 1; level <= 32; level++)
+   {
+      room *= 2.0 / 1.2;
+      const U64 size = U64(1) << level;
+      const U64 base = key & ~(size - 1);
+      while (first->mScenePrev != mListHead && first->mScenePrev->mSceneListKey >= base &&
+             first->mScenePrev->mSceneListKey <= key)
+      {
+         first = first->mScenePrev;
+         count++;
+      }
+      while (last->mSceneNext != mListHead && last->mSceneNext->mSceneListKey >= base &&
+             last->mSceneNext->mSceneListKey < base + size && last->mSceneNext->mSceneListKey > key)
+      {
+         last = last->mSceneNext;
+         count++;
+      }
+      // The key of the last object of the list stays below the next key
+      // appended.
+      const bool reachesEnd = last->mSceneNext == mListHead;
+      if (F64(count) >= room || (reachesEnd && base + size > 0xFFFFFFFFull))
+         continue;
+      const U64 step = size / (count + 1);
+      U64 next = base + step;
+      for (k2dSceneObject* o = first;; o = o->mSceneNext)
+      {
+         o->mSceneListKey = U32(next);
+         next += step;
+         if (o == last)
+            break;
+      }
+      if (reachesEnd)
+         mNextListKey = last->mSceneListKey + 1;
+      return true;
+   }
+   return false;
+}
+
 k2dSceneObject* k2dSceneGraph::firstObject() const
 {
    return mObjectCount ? mListHead->mSceneNext : nullptr;
@@ -461,7 +512,7 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
       }
       else if (next->mSceneListKey - below > 1)
          object->mSceneListKey = below + (next->mSceneListKey - below) / 2;
-      else
+      else if (!spreadListKeys(object))
          mListKeysOrdered = false;
    }
    mCursorObject = nullptr;

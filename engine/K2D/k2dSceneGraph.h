@@ -295,6 +295,13 @@ private:
    void closeActiveGap();
    bool groupContainsObject(SimObject* object) const;
    void renumberObjectList();
+   // Gives object, just put after another object of the list between two
+   // keys that leave no room, a key in order by spreading the keys of the
+   // smallest stretch of key space around it that holds its objects thinly
+   // enough; false when none does (the keys are then renumbered when next
+   // needed). Objects put one after another at one place (every child
+   // mounted on one parent goes directly after it) cost a few keys each.
+   bool spreadListKeys(k2dSceneObject* object);
 
    bool mInitialised;
    U32 mObjectCount;

@@ -71,6 +71,7 @@ namespace
 
 ConsoleMethod(k2dSceneGraph, getGlobalTileMap, S32, 2, 2, "getGlobalTileMap")
 {
+   object->restoreGlobalTileMap();
    k2dTileMap* map = object->getGlobalTileMap();
    return map ? S32(map->getId()) : 0;
 }
@@ -106,10 +107,10 @@ ConsoleMethod(k2dSceneGraph, clearScene, void, 2, 3, "([deleteObjects?]) - Clear
    ScriptNumbers numbers("k2dSceneGraph", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
+   // A cleared scene holds no object: its global tile map went with the
+   // rest, and is made anew when a script asks for it (getGlobalTileMap).
    const bool deleteObjects = argc > 2 ? strToBool(argv[2]) : true;
    object->clearScene(deleteObjects);
-   if (deleteObjects)
-      object->restoreGlobalTileMap();
 }
 
 ConsoleMethod(k2dSceneGraph, setConstantForce, void, 3, 4, "(forceX / forceY, [gravitic?]) - Apply a continuous force.")

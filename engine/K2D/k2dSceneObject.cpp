@@ -55,6 +55,8 @@ k2dSceneObject::~k2dSceneObject()
       mSceneGraph->removeFromScene(this);
    if (mCameraWindow)
       mCameraWindow->dismountMe(this);
+   forgetMountedChildren();
+   forgetLinkPointIndex();
 }
 
 void k2dSceneObject::registerFields()
@@ -121,6 +123,9 @@ void k2dSceneObject::removeFromScene()
 }
 
 U64 k2dSceneObject::sQueryChanges = 0;
+U64 k2dSceneObject::sWorldRectChanges = 0;
+const k2dSceneObject* k2dSceneObject::sLastRectChanger = nullptr;
+U64 k2dSceneObject::sLastChangerRun = 0;
 
 void k2dSceneObject::setLayer(S32 layer)
 {
@@ -262,39 +267,6 @@ void k2dSceneObject::safeDelete()
       return;
    }
    mSceneGraph->queueSafeDelete(this);
-}
-
-void k2dSceneObject::addMountedChild(k2dSceneObject* child)
-{
-   for (U32 i = 0; i < mMountedChildren.size(); i++)
-      if (mMountedChildren[i].child == child)
-      {
-         mMountedChildren[i].uses++;
-         return;
-      }
-   mMountedChildren.push_back(MountedChild{child, 1});
-}
-
-void k2dSceneObject::releaseMountedChild(k2dSceneObject* child)
-{
-   for (U32 i = 0; i < mMountedChildren.size(); i++)
-      if (mMountedChildren[i].child == child)
-      {
-         if (mMountedChildren[i].uses > 0)
-            mMountedChildren[i].uses--;
-         return;
-      }
-}
-
-void k2dSceneObject::notifyMountedChildren()
-{
-   while (!mMountedChildren.empty())
-   {
-      MountedChild entry = mMountedChildren[0];
-      mMountedChildren.erase(U32(0));
-      if (entry.uses > 0)
-         entry.child->onMountParentRemoved(this);
-   }
 }
 
 k2dSceneObject* k2dSceneObject::findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list)
@@ -479,7 +451,17 @@ void k2dSceneObject::updateSpatialConfig(bool recalculateLinkPoints)
       if (c.y > mWorldMaxY)
          mWorldMaxY = c.y;
    }
-   mWorldBoundingRect.set(mWorldMinX, mWorldMinY, mWorldMaxX - mWorldMinX, mWorldMaxY - mWorldMinY);
+   const RectF worldRect(mWorldMinX, mWorldMinY, mWorldMaxX - mWorldMinX, mWorldMaxY - mWorldMinY);
+   if (worldRect != mWorldBoundingRect)
+   {
+      mWorldBoundingRect = worldRect;
+      if (sLastRectChanger != this)
+      {
+         sLastRectChanger = this;
+         sLastChangerRun = sWorldRectChanges;
+      }
+      sWorldRectChanges++;
+   }
    const RectF oldBinBounds = mBinBounds;
    mBinBounds = mWorldBoundingRect;
    S32 mode = mPhysics.getCollisionDetection();

@@ -244,6 +244,8 @@ public:
    void addMountedChild(k2dSceneObject* child);
    void releaseMountedChild(k2dSceneObject* child);
    void notifyMountedChildren();
+   void forgetMountedChildren();
+   void forgetLinkPointIndex();
    static k2dSceneObject* findByReferenceNumber(U32 number, const Vector<k2dSceneObject*>& list);
    void removeAllLinkPoints();
    void calculateMountNodes();
@@ -409,6 +411,16 @@ public:
    // answer holds for as long as the count stays where it was.
    static U64 queryChangeCount() { return sQueryChanges; }
    static void noteQueryChange() { sQueryChanges++; }
+   // A count that rises whenever any object's world bounding rectangle
+   // changes: what was computed from rectangles holds while it stays.
+   static U64 worldRectChangeCount() { return sWorldRectChanges; }
+   // The changes counted since that count that were all this object's own
+   // (a new object placing itself before it joins a set): true when no
+   // other object's rectangle changed since.
+   bool onlyOwnRectChangesSince(U64 count) const
+   {
+      return sWorldRectChanges == count || (sLastRectChanger == this && sLastChangerRun <= count);
+   }
 
    // ---- members (the scene graph, bins, collision and mounting code read
    // and write these directly)
@@ -455,6 +467,16 @@ public:
    bool mMountOwned;
    bool mMountInheritAttributes;
    Vector<k2dMountNode> mMountNodes;
+   // The place of each link point by id and by offset, and the ids free
+   // below the highest, so that adding, finding and removing a link point
+   // costs the same at any count (see k2dSceneObjectMount.cpp).
+   struct LinkPointIndex;
+   LinkPointIndex* mLinkPointIndex = nullptr;
+   LinkPointIndex& linkPointIndex();
+   // Gives the link point of that id the free id newId (an undone removal
+   // takes its old id back); false when there is no such link point or
+   // newId is taken.
+   bool renumberLinkPoint(S32 id, S32 newId);
    SimObjectPtr<SimObject> mAttachedPath;
    bool mIsTrigger;
    // Set by the classes whose completeIntegration does work (the trigger's
@@ -465,6 +487,11 @@ public:
    // scene's steps.
    bool mStepsWhenStill = false;
    static U64 sQueryChanges;
+   static U64 sWorldRectChanges;
+   // The object whose rectangle changed last, and the count before its run
+   // of changes began.
+   static const k2dSceneObject* sLastRectChanger;
+   static U64 sLastChangerRun;
    F32 mMountRotation;
    bool mFlipX;
    bool mFlipY;
@@ -513,7 +540,12 @@ public:
       k2dSceneObject* child;
       U32 uses;
    };
+   // The objects mounted on this one in the order they first mounted, and
+   // the place of each child's entry, so that a mount or dismount costs the
+   // same at any count of children (see k2dSceneObjectMount.cpp).
+   struct MountedChildPlaces;
    Vector<MountedChild> mMountedChildren;
+   MountedChildPlaces* mMountedPlaces = nullptr;
    // The group (k2dSceneObjectGroup) that holds the object, if any.
    SimObjectPtr<SimObject> mSceneObjectGroup;
    U32 mSerialiseId;

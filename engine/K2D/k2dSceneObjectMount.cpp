@@ -7,19 +7,166 @@
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
+#include "platform/platformMemory.h"
 #include "platform/platformString.h"
 #include "platform/profiler.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <set>
+#include <unordered_map>
 #include <vector>
+
+// The place of each child's entry in mMountedChildren.
+struct k2dSceneObject::MountedChildPlaces
+{
+   std::unordered_map<const k2dSceneObject*, U32> places;
+};
+
+void k2dSceneObject::addMountedChild(k2dSceneObject* child)
+{
+   if (!mMountedPlaces)
+      mMountedPlaces = V_NEW MountedChildPlaces;
+   auto found = mMountedPlaces->places.find(child);
+   if (found != mMountedPlaces->places.end())
+   {
+      mMountedChildren[found->second].uses++;
+      return;
+   }
+   mMountedPlaces->places.emplace(child, mMountedChildren.size());
+   mMountedChildren.push_back(MountedChild{child, 1});
+}
+
+void k2dSceneObject::releaseMountedChild(k2dSceneObject* child)
+{
+   if (!mMountedPlaces)
+      return;
+   auto found = mMountedPlaces->places.find(child);
+   if (found != mMountedPlaces->places.end() && mMountedChildren[found->second].uses > 0)
+      mMountedChildren[found->second].uses--;
+}
+
+void k2dSceneObject::notifyMountedChildren()
+{
+   // Each entry leaves the list before its child hears of it (a child that
+   // dismounts meanwhile finds none); children that mount during the walk
+   // are told in their turn.
+   for (U32 i = 0; i < mMountedChildren.size(); i++)
+   {
+      MountedChild entry = mMountedChildren[i];
+      mMountedChildren[i].uses = 0;
+      if (mMountedPlaces)
+         mMountedPlaces->places.erase(entry.child);
+      if (entry.uses > 0)
+         entry.child->onMountParentRemoved(this);
+   }
+   forgetMountedChildren();
+}
+
+void k2dSceneObject::forgetMountedChildren()
+{
+   mMountedChildren.clear();
+   delete mMountedPlaces;
+   mMountedPlaces = nullptr;
+}
+
+// Where each link point of mMountNodes is: by id, and by the cell of the
+// offset grid (cells as wide as the tolerance of a matching offset) its
+// offset lies in; and the ids free below the next fresh one.
+struct k2dSceneObject::LinkPointIndex
+{
+   std::unordered_map<S32, U32> byId;
+   std::unordered_multimap<U64, U32> byCell;
+   std::set<S32> freeIds;
+   S32 nextFreshId = 1;
+
+   static S64 cellOf(F32 v)
+   {
+      const F64 c = std::floor(F64(v) / F64(K2D::Epsilon));
+      const F64 bound = 4.0e18;
+      return S64(c < -bound ? -bound : c > bound ? bound : c);
+   }
+   static U64 key(S64 cx, S64 cy) { return U64(cx) * 0x9E3779B97F4A7C15ull ^ U64(cy); }
+   static U64 keyOf(const k2dVector& offset) { return key(cellOf(offset.x), cellOf(offset.y)); }
+
+   void eraseCell(const k2dVector& offset, U32 place)
+   {
+      auto range = byCell.equal_range(keyOf(offset));
+      for (auto it = range.first; it != range.second; ++it)
+         if (it->second == place)
+         {
+            byCell.erase(it);
+            return;
+         }
+   }
+   void moveCell(const k2dVector& offset, U32 from, U32 to)
+   {
+      auto range = byCell.equal_range(keyOf(offset));
+      for (auto it = range.first; it != range.second; ++it)
+         if (it->second == from)
+         {
+            it->second = to;
+            return;
+         }
+   }
+   // Takes that id, free or fresh.
+   void claimId(S32 id)
+   {
+      if (id < nextFreshId)
+      {
+         freeIds.erase(id);
+         return;
+      }
+      while (nextFreshId < id)
+         freeIds.insert(nextFreshId++);
+      nextFreshId = id + 1;
+   }
+   S32 takeId()
+   {
+      if (!freeIds.empty())
+      {
+         const S32 id = *freeIds.begin();
+         freeIds.erase(freeIds.begin());
+         return id;
+      }
+      return nextFreshId++;
+   }
+   void releaseId(S32 id)
+   {
+      if (id + 1 == nextFreshId)
+      {
+         nextFreshId--;
+         while (!freeIds.empty() && *freeIds.rbegin() + 1 == nextFreshId)
+         {
+            freeIds.erase(std::prev(freeIds.end()));
+            nextFreshId--;
+         }
+      }
+      else
+         freeIds.insert(id);
+   }
+};
+
+k2dSceneObject::LinkPointIndex& k2dSceneObject::linkPointIndex()
+{
+   if (!mLinkPointIndex)
+      mLinkPointIndex = V_NEW LinkPointIndex;
+   return *mLinkPointIndex;
+}
+
+void k2dSceneObject::forgetLinkPointIndex()
+{
+   delete mLinkPointIndex;
+   mLinkPointIndex = nullptr;
+}
 
 k2dMountNode* k2dSceneObject::findMountNode(S32 id)
 {
-   for (U32 i = 0; i < mMountNodes.size(); i++)
-      if (mMountNodes[i].id == id)
-         return &mMountNodes[i];
-   return nullptr;
+   if (!mLinkPointIndex)
+      return nullptr;
+   auto found = mLinkPointIndex->byId.find(id);
+   return found == mLinkPointIndex->byId.end() ? nullptr : &mMountNodes[found->second];
 }
 
 void k2dSceneObject::buildMountRotationMatrix()
@@ -32,18 +179,29 @@ S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
 {
    if (!K2D::finiteValues("k2dSceneObject::addLinkPoint()", {offset.x, offset.y}))
       return -1;
-   for (U32 i = 0; i < mMountNodes.size(); i++)
-   {
-      const k2dVector& o = mMountNodes[i].localOffset;
-      if (K2D::absF(o.x - offset.x) < K2D::Epsilon && K2D::absF(o.y - offset.y) < K2D::Epsilon)
+   LinkPointIndex& index = linkPointIndex();
+   // The first link point of the list at this offset (within the tolerance
+   // on both axes): one lies in the offset's cell or a neighbouring one.
+   const S64 cx = LinkPointIndex::cellOf(offset.x), cy = LinkPointIndex::cellOf(offset.y);
+   U32 best = mMountNodes.size();
+   for (S64 dx = -1; dx <= 1; dx++)
+      for (S64 dy = -1; dy <= 1; dy++)
       {
-         mMountNodes[i].useCount++;
-         return mMountNodes[i].id;
+         auto range = index.byCell.equal_range(LinkPointIndex::key(cx + dx, cy + dy));
+         for (auto it = range.first; it != range.second; ++it)
+         {
+            const k2dVector& o = mMountNodes[it->second].localOffset;
+            if (it->second < best && K2D::absF(o.x - offset.x) < K2D::Epsilon &&
+                K2D::absF(o.y - offset.y) < K2D::Epsilon)
+               best = it->second;
+         }
       }
+   if (best < mMountNodes.size())
+   {
+      mMountNodes[best].useCount++;
+      return mMountNodes[best].id;
    }
-   S32 id = 1;
-   while (findMountNode(id))
-      id++;
+   const S32 id = index.takeId();
    k2dMountNode node;
    node.id = id;
    node.useCount = 1;
@@ -51,6 +209,8 @@ S32 k2dSceneObject::addLinkPoint(const k2dVector& offset)
    const k2dVector& half = mPhysics.getHalfSize();
    node.worldPosition =
       k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
+   index.byId[id] = mMountNodes.size();
+   index.byCell.emplace(LinkPointIndex::keyOf(offset), mMountNodes.size());
    mMountNodes.push_back(node);
    noteStepWork();
    return id;
@@ -63,26 +223,57 @@ bool k2dSceneObject::setLinkPoint(S32 id, const k2dVector& offset)
    k2dMountNode* node = findMountNode(id);
    if (!node)
       return false;
+   const U32 place = U32(node - mMountNodes.address());
+   mLinkPointIndex->eraseCell(node->localOffset, place);
    node->localOffset = offset;
+   mLinkPointIndex->byCell.emplace(LinkPointIndex::keyOf(offset), place);
    const k2dVector& half = mPhysics.getHalfSize();
    node->worldPosition =
       k2dVector(offset.x * half.x, offset.y * half.y).transformedBy(mMountRotationMatrix) + mPhysics.getPosition();
    return true;
 }
 
+bool k2dSceneObject::renumberLinkPoint(S32 id, S32 newId)
+{
+   k2dMountNode* node = findMountNode(id);
+   if (!node || newId < 1 || newId > S32(mMountNodes.size()) + 1024 || findMountNode(newId))
+      return false;
+   LinkPointIndex& index = *mLinkPointIndex;
+   const U32 place = U32(node - mMountNodes.address());
+   index.byId.erase(id);
+   index.releaseId(id);
+   index.claimId(newId);
+   index.byId[newId] = place;
+   node->id = newId;
+   return true;
+}
+
 void k2dSceneObject::removeMountNode(S32 id)
 {
-   for (U32 i = 0; i < mMountNodes.size(); i++)
+   k2dMountNode* node = findMountNode(id);
+   if (!node)
    {
-      if (mMountNodes[i].id != id)
-         continue;
-      if (mMountNodes[i].useCount > 0)
-         mMountNodes[i].useCount--;
-      if (mMountNodes[i].useCount == 0)
-         mMountNodes.erase_fast(i);
+      Con::warn("k2dSceneObject::removeMountNode() - Couldn't find mount-ID (%d)", id);
       return;
    }
-   Con::warn("k2dSceneObject::removeMountNode() - Couldn't find mount-ID (%d)", id);
+   if (node->useCount > 0)
+      node->useCount--;
+   if (node->useCount > 0)
+      return;
+   // The last link point of the list takes the place of the one removed.
+   LinkPointIndex& index = *mLinkPointIndex;
+   const U32 place = U32(node - mMountNodes.address());
+   const U32 lastPlace = mMountNodes.size() - 1;
+   index.eraseCell(node->localOffset, place);
+   index.byId.erase(id);
+   index.releaseId(id);
+   if (place != lastPlace)
+   {
+      const k2dMountNode& last = mMountNodes[lastPlace];
+      index.moveCell(last.localOffset, lastPlace, place);
+      index.byId[last.id] = place;
+   }
+   mMountNodes.erase_fast(place);
 }
 
 void k2dSceneObject::removeAllLinkPoints()
@@ -328,10 +519,10 @@ void k2dSceneObject::resolveMountToID()
    if (!mSceneGraph || !getFieldDictionary())
       return;
    const char* text = getFieldText(gStringTable->intern("mountToID"), nullptr);
-   if (!text[0] || std::atoi(text) == 0)
+   if (!text[0] || strToInt(text) == 0)
       return;
    Vector<k2dSceneObject*> partners;
-   mSceneGraph->objectsWithMountId(std::atoi(text), partners);
+   mSceneGraph->objectsWithMountId(strToInt(text), partners);
    Vector<SimId> partnerIds;
    for (k2dSceneObject* o : partners)
       partnerIds.push_back(o->getId());

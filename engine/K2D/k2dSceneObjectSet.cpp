@@ -8,10 +8,13 @@
 #include "console/scriptNumbers.h"
 #include "console/simTree.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -59,23 +62,134 @@ namespace
 //-----------------------------------------------------------------------------
 // k2dSceneObjectSet
 
+// What calculateBounds last computed, for a set whose members are all scene
+// objects: the rectangle changes counted then and the members counted, and
+// (taken when a member first leaves) every edge of the members' rectangles,
+// left and top as they are, right and bottom as x + width and y + height as
+// calculateBounds sums them. While no rectangle changed and every change of
+// members went through the set, a member joining widens the bounds by its
+// rectangle and a member leaving takes its four edges out: the smallest and
+// largest of each give the bounds calculateBounds would compute.
+struct k2dSceneObjectSet::EdgeTable
+{
+   U64 changes = 0;
+   U32 count = 0;
+   // The extremes the bounds were made of (right and bottom as summed).
+   F32 minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+   bool taken = false;
+   std::multiset<F32> left, top, right, bottom;
+
+   void add(const RectF& r)
+   {
+      left.insert(r.point.x);
+      top.insert(r.point.y);
+      right.insert(r.point.x + r.extent.x);
+      bottom.insert(r.point.y + r.extent.y);
+   }
+   static bool take(std::multiset<F32>& edges, F32 value)
+   {
+      auto found = edges.find(value);
+      if (found == edges.end())
+         return false;
+      edges.erase(found);
+      return true;
+   }
+   bool remove(const RectF& r)
+   {
+      return take(left, r.point.x) && take(top, r.point.y) && take(right, r.point.x + r.extent.x) &&
+             take(bottom, r.point.y + r.extent.y);
+   }
+   void drop()
+   {
+      left.clear();
+      top.clear();
+      right.clear();
+      bottom.clear();
+      taken = false;
+   }
+};
+
 k2dSceneObjectSet::k2dSceneObjectSet()
    : mBounds(0.0f, 0.0f, 0.0f, 0.0f), mRotation(0.0f), mFlipX(false), mFlipY(false), mGraphGroup(0), mLayer(0)
 {
 }
 
+k2dSceneObjectSet::~k2dSceneObjectSet()
+{
+   delete mEdges;
+}
+
 void k2dSceneObjectSet::addObject(SimObject* object)
 {
+   const U32 before = size();
    Parent::addObject(object);
    mRotation = 0.0f;
-   calculateBounds();
+   if (size() != before + 1 || !updateEdges(object, true))
+      calculateBounds();
 }
 
 void k2dSceneObjectSet::detachObject(SimObject* object)
 {
+   const U32 before = size();
    Parent::detachObject(object);
    mRotation = 0.0f;
-   calculateBounds();
+   if (size() + 1 != before || !updateEdges(object, false))
+      calculateBounds();
+}
+
+bool k2dSceneObjectSet::updateEdges(SimObject* object, bool joined)
+{
+   k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(object);
+   if (!mEdges || !sceneObject || mEdges->count + (joined ? 1 : 0) != size() + (joined ? 0 : 1))
+      return false;
+   // A member joins as it is now, while no other rectangle changed; one
+   // leaves as it was when no rectangle has changed.
+   if (joined ? !sceneObject->onlyOwnRectChangesSince(mEdges->changes)
+              : mEdges->changes != k2dSceneObject::worldRectChangeCount())
+      return false;
+   const RectF& r = sceneObject->getWorldBoundingRect();
+   if (joined)
+   {
+      mEdges->changes = k2dSceneObject::worldRectChangeCount();
+      if (mEdges->taken)
+         mEdges->add(r);
+      EdgeTable& e = *mEdges;
+      const bool first = e.count == 0;
+      if (first || r.point.x < e.minX)
+         e.minX = r.point.x;
+      if (first || r.point.y < e.minY)
+         e.minY = r.point.y;
+      if (first || r.point.x + r.extent.x > e.maxX)
+         e.maxX = r.point.x + r.extent.x;
+      if (first || r.point.y + r.extent.y > e.maxY)
+         e.maxY = r.point.y + r.extent.y;
+      mBounds.set(e.minX, e.minY, e.maxX - e.minX, e.maxY - e.minY);
+      e.count++;
+      return true;
+   }
+   if (!mEdges->taken)
+   {
+      // The members' edges (the one leaving is no member now).
+      for (SimObject* member : *this)
+         mEdges->add(static_cast<k2dSceneObject*>(member)->getWorldBoundingRect());
+      mEdges->add(r);
+      mEdges->taken = true;
+   }
+   if (!mEdges->remove(r))
+      return false;
+   mEdges->count--;
+   EdgeTable& e = *mEdges;
+   if (e.count == 0)
+      mBounds.set(0.0f, 0.0f, 0.0f, 0.0f);
+   else
+   {
+      e.minX = *e.left.begin();
+      e.minY = *e.top.begin();
+      e.maxX = *e.right.rbegin();
+      e.maxY = *e.bottom.rbegin();
+      mBounds.set(e.minX, e.minY, e.maxX - e.minX, e.maxY - e.minY);
+   }
+   return true;
 }
 
 void k2dSceneObjectSet::collectSceneObjects(Vector<k2dSceneObject*>& list)
@@ -115,6 +229,29 @@ void k2dSceneObjectSet::calculateBounds()
 {
    Vector<k2dSceneObject*> objects;
    collectSceneObjects(objects);
+   // A set of scene objects alone notes what it computed from, for the
+   // changes of members that follow (see EdgeTable).
+   bool onlySceneObjects = objects.size() == size();
+   for (SimObject* member : *this)
+      if (!dynamic_cast<k2dSceneObject*>(member))
+      {
+         onlySceneObjects = false;
+         break;
+      }
+   if (onlySceneObjects)
+   {
+      if (!mEdges)
+         mEdges = V_NEW EdgeTable;
+      if (mEdges->taken)
+         mEdges->drop();
+      mEdges->count = objects.size();
+      mEdges->changes = k2dSceneObject::worldRectChangeCount();
+   }
+   else if (mEdges)
+   {
+      delete mEdges;
+      mEdges = nullptr;
+   }
    if (objects.empty())
    {
       mBounds.set(0.0f, 0.0f, 0.0f, 0.0f);
@@ -134,6 +271,13 @@ void k2dSceneObjectSet::calculateBounds()
          maxY = r.point.y + r.extent.y;
    }
    mBounds.set(minX, minY, maxX - minX, maxY - minY);
+   if (mEdges)
+   {
+      mEdges->minX = minX;
+      mEdges->minY = minY;
+      mEdges->maxX = maxX;
+      mEdges->maxY = maxY;
+   }
 }
 
 Point2F k2dSceneObjectSet::getPosition() const
@@ -401,17 +545,29 @@ ConsoleMethod(k2dSceneObjectSet, setFlipY, void, 3, 3, "(flipY)")
 ConsoleMethod(k2dSceneObjectSet, setGraphGroup, void, 3, 3, "(graph group)")
 {
    ScriptNumbers numbers("k2dSceneObjectSet", argv);
-   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+   const S32 group = numbers.s32(argv[2]);
+   if (!numbers.ok())
       return;
-   object->setGraphGroup(std::atoi(argv[2]));
+   if (group < 0 || group > 31)
+   {
+      Con::warn("%s::setGraphGroup() - Invalid Group '%d' (0-31).", object->getClassName(), group);
+      return;
+   }
+   object->setGraphGroup(group);
 }
 
 ConsoleMethod(k2dSceneObjectSet, setLayer, void, 3, 3, "(layer)")
 {
    ScriptNumbers numbers("k2dSceneObjectSet", argv);
-   if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
+   const S32 layer = numbers.s32(argv[2]);
+   if (!numbers.ok())
       return;
-   object->setLayer(std::atoi(argv[2]));
+   if (layer < 0 || layer > 31)
+   {
+      Con::warn("%s::setLayer() - Invalid Layer '%d' (0-31).", object->getClassName(), layer);
+      return;
+   }
+   object->setLayer(layer);
 }
 
 ConsoleMethod(k2dSceneObjectSet, getPositionX, F32, 2, 2, "() - Returns x position.")

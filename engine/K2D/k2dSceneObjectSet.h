@@ -22,6 +22,7 @@ class k2dSceneObjectSet : public SimSet
 
 public:
    k2dSceneObjectSet();
+   ~k2dSceneObjectSet() override;
    DECLARE_CONOBJECT(k2dSceneObjectSet);
 
    void addObject(SimObject* object) override;
@@ -53,6 +54,17 @@ protected:
    bool mFlipY;
    S32 mGraphGroup;
    S32 mLayer;
+
+private:
+   // The edges of the members' rectangles as last computed, kept for a
+   // large set of scene objects alone, so that a member joining or leaving
+   // while no rectangle changed updates the bounds in place rather than
+   // collecting every member again (see calculateBounds).
+   struct EdgeTable;
+   EdgeTable* mEdges = nullptr;
+   // The bounds after object joined (or left), from the edges; false when
+   // they do not stand for the members as they are now.
+   bool updateEdges(SimObject* object, bool joined);
 };
 
 class k2dSceneObjectGroup : public k2dSceneObjectSet

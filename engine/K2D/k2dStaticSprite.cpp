@@ -9,6 +9,7 @@
 #include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 
 #include <cstdlib>
 
@@ -39,7 +40,7 @@ namespace
    }
    bool setFrameField(ConsoleObject* object, const char* text)
    {
-      self(object)->setFrame(U32(std::atoi(text ? text : "0")));
+      self(object)->setFrame(U32(strToInt(text ? text : "0")));
       return false;
    }
    const char* getFrameField(ConsoleObject* object, const char*)
@@ -207,7 +208,7 @@ ConsoleMethod(k2dStaticSprite, setImageMap, bool, 3, 4, "(imageMapName$, [int fr
    ScriptNumbers numbers("k2dStaticSprite", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {3}))
       return false;
-   U32 frame = argc > 3 ? U32(std::atoi(argv[3])) : 0;
+   U32 frame = argc > 3 ? U32(strToInt(argv[3])) : 0;
    return object->setImageMap(argv[2], frame);
 }
 
@@ -216,7 +217,7 @@ ConsoleMethod(k2dStaticSprite, setFrame, bool, 3, 3, "(frame) - Sets imageMap fr
    ScriptNumbers numbers("k2dStaticSprite", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return false;
-   return object->setFrame(U32(std::atoi(argv[2])));
+   return object->setFrame(U32(strToInt(argv[2])));
 }
 
 ConsoleMethod(k2dStaticSprite, getImageMap, const char*, 2, 2, "Gets current imageMap name.")

@@ -408,30 +408,65 @@ ConsoleFunction(getK2DMaxTextureSize, S32, 1, 1, "Returns the maximum texture si
    return size;
 }
 
+namespace
+{
+   // A bit position as the number door reads it ("3e1" is 30). A position
+   // outside 0-31 is taken modulo 32, as the helpers always did, and the
+   // console says so; a number no position can be is refused.
+   bool readBitPosition(const char* where, const char* text, U32& bit)
+   {
+      ScriptNumbers numbers(where);
+      const S32 position = numbers.s32(text);
+      if (!numbers.ok())
+         return false;
+      bit = U32(position) % 32;
+      if (position < 0 || position > 31)
+         Con::warn("%s - bit position %d lies outside 0-31; bit %u is used.", where, position, bit);
+      return true;
+   }
+
+   const char* unsignedText(U32 value)
+   {
+      char* out = Con::resultBuffer(16);
+      std::snprintf(out, 16, "%u", value);
+      return out;
+   }
+}
+
 ConsoleFunction(bit, const char*, 2, 2, "Converts a bit-position into a value.")
 {
-   char* out = Con::resultBuffer(16);
-   std::snprintf(out, 16, "%u", 1u << (U32(std::atoi(argv[1])) % 32));
-   return out;
+   U32 position = 0;
+   if (!readBitPosition("bit()", argv[1], position))
+      return "0";
+   return unsignedText(1u << position);
 }
 
 ConsoleFunction(bitInverse, const char*, 2, 2, "Returns the ones complement of a bit.")
 {
-   char* out = Con::resultBuffer(16);
-   std::snprintf(out, 16, "%u", ~(1u << (U32(std::atoi(argv[1])) % 32)));
-   return out;
+   U32 position = 0;
+   if (!readBitPosition("bitInverse()", argv[1], position))
+      return "0";
+   return unsignedText(~(1u << position));
 }
 
 ConsoleFunction(addBitToMask, S32, 3, 3, "( mask, bit ) - Returns the mask with a bit added to it")
 {
-   U32 mask = U32(std::strtoul(argv[1], nullptr, 10));
-   return S32(mask | (1u << (U32(std::atoi(argv[2])) % 32)));
+   ScriptNumbers numbers("addBitToMask()");
+   const U32 mask = numbers.mask(argv[1]);
+   U32 position = 0;
+   if (!numbers.ok() || !readBitPosition("addBitToMask()", argv[2], position))
+      return S32(mask);
+   return S32(mask | (1u << position));
 }
 
 ConsoleFunction(removeBitFromMask, S32, 3, 3, "( mask, bit ) - Returns the mask with a bit removed from it")
 {
-   U32 mask = U32(std::strtoul(argv[1], nullptr, 10));
-   return S32(mask & ~(1u << (U32(std::atoi(argv[2])) % 32)));
+   ScriptNumbers numbers("removeBitFromMask()");
+   const U32 mask = numbers.mask(argv[1]);
+   U32 position = 0;
+   if (!numbers.ok() || !readBitPosition("removeBitFromMask()", argv[2], position))
+      return S32(mask);
+   return S32(mask & ~(1u << position));
 }
 
 ConsoleFunction(bits, const char*, 2, 2, "Converts a list of bit-positions into a value.")
@@ -444,10 +479,13 @@ ConsoleFunction(bits, const char*, 2, 2, "Converts a list of bit-positions into 
    }
    U32 mask = 0;
    for (U32 i = 0; i < count; i++)
-      mask |= 1u << (U32(std::atoi(K2D::getStringUnit(argv[1], i))) % 32);
-   char* out = Con::resultBuffer(16);
-   std::snprintf(out, 16, "%u", mask);
-   return out;
+   {
+      U32 position = 0;
+      if (!readBitPosition("bits()", K2D::getStringUnit(argv[1], i), position))
+         return "0";
+      mask |= 1u << position;
+   }
+   return unsignedText(mask);
 }
 
 ConsoleFunction(k2dGetMin, F32, 3, 3, "(a, b) - Returns the Minimum of two values.")

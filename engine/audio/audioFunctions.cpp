@@ -68,7 +68,7 @@ namespace
       return -1;
    }
 
-   AUDIOHANDLE handleArg(const char* text) { return AUDIOHANDLE(std::strtoul(text ? text : "0", nullptr, 10)); }
+   AUDIOHANDLE handleArg(const char* text) { return AUDIOHANDLE(strToWhole(text ? text : "0")); }
 
    F32 floatArg(const char* text) { return F32(std::atof(text ? text : "0")); }
 
@@ -239,7 +239,7 @@ ConsoleFunction(alxSourcei, void, 4, 4, "(handle, ALenum, value)")
       Con::error("cAudio_alxSourcei: invalid enum name '%s'", argv[2]);
       return;
    }
-   alxSourcei(handleArg(argv[1]), e, S32(std::strtol(argv[3], nullptr, 10)));
+   alxSourcei(handleArg(argv[1]), e, strToInt(argv[3]));
 }
 
 ConsoleFunction(alxGetSourcef, F32, 3, 3, "(handle, ALenum)")
@@ -419,7 +419,7 @@ ConsoleFunction(alGetListeneri, S32, 2, 2, "(ALenum)")
 
 ConsoleFunction(alxGetChannelVolume, F32, 2, 2, "(int channel_id)")
 {
-   S32 channel = S32(std::strtol(argv[1], nullptr, 10));
+   S32 channel = strToInt(argv[1]);
    if (channel < 0 || channel >= Audio::NumAudioTypes)
    {
       Con::error("alxGetChannelVolume: invalid channel '%d'", channel);
@@ -430,7 +430,7 @@ ConsoleFunction(alxGetChannelVolume, F32, 2, 2, "(int channel_id)")
 
 ConsoleFunction(alxSetChannelVolume, bool, 3, 3, "(int channel_id, float volume)")
 {
-   S32 channel = S32(std::strtol(argv[1], nullptr, 10));
+   S32 channel = strToInt(argv[1]);
    F32 volume;
    if (!finiteArg(argv[2], &volume, "alxSetChannelVolume: invalid volume '%s'"))
       return false;

@@ -183,7 +183,7 @@ ConsoleFunction(redbookClose, bool, 1, 1, "Close the current Redbook device.")
 
 ConsoleFunction(redbookPlay, bool, 2, 2, "(int track) Play the selected track.")
 {
-   return RedBook::play(U32(std::strtoul(argv[1], nullptr, 10)));
+   return RedBook::play(U32(strToWhole(argv[1])));
 }
 
 ConsoleFunction(redbookStop, bool, 1, 1, "Stop playing.")
@@ -219,7 +219,7 @@ ConsoleFunction(redbookGetDeviceCount, S32, 1, 1, "get the number of redbook dev
 
 ConsoleFunction(redbookGetDeviceName, const char*, 2, 2, "(int index) Get name of specified Redbook device.")
 {
-   return RedBook::getDeviceName(U32(std::strtoul(argv[1], nullptr, 10)));
+   return RedBook::getDeviceName(U32(strToWhole(argv[1])));
 }
 
 ConsoleFunction(redbookGetLastError, const char*, 1, 1, "Get a string explaining the last redbook error.")

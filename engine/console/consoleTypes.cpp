@@ -276,9 +276,16 @@ namespace
       }
    }
 
+   // The number at p (after blanks) as the door reads it: the value of
+   // "1.2e+06", not its leading digit.
    bool readIntAt(const char* p, S32& out)
    {
-      return std::sscanf(p, "%d", &out) == 1;
+      char* end = nullptr;
+      std::strtod(p, &end);
+      if (end == p)
+         return false;
+      out = strToInt(p);
+      return true;
    }
 
    bool readFloatAt(const char* p, F32& out)
@@ -472,7 +479,7 @@ ConsoleSetType(ColorI)
    if (argc == 1)
    {
       S32 v[4] = {0, 0, 0, 255};
-      std::sscanf(argv[0], "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+      ScriptNumbers::scanInts("TypeColorI", argv[0], v, 4);
       c.set(lowByte(v[0]), lowByte(v[1]), lowByte(v[2]), lowByte(v[3]));
    }
    else if (argc == 3)

@@ -420,11 +420,13 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
       return false;
    }
    Con::print("Compiling %s...", scriptPath);
+   // A text that does not compile (the compiler reported why) or a compiled
+   // file that could not be written answers false, as exec does.
    CodeBlock* block = V_NEW CodeBlock;
-   block->compile(compiledName, scriptPath, text);
+   const bool written = block->compile(compiledName, scriptPath, text);
    delete block;
    V_FREE(text);
-   return true;
+   return written;
 }
 
 ConsoleFunction(eval, const char*, 2, 2, "eval(consoleString)")

@@ -306,3 +306,33 @@ bool ScriptNumbers::floatArguments(S32 argc, const char** argv, S32 first)
          return false;
    return true;
 }
+
+U32 ScriptNumbers::scanInts(const char* where, const char* text, S32* out, U32 most)
+{
+   const char* p = text ? text : "";
+   U32 count = 0;
+   while (count < most)
+   {
+      while (isBlank(*p))
+         p++;
+      if (!*p)
+         break;
+      char* end = nullptr;
+      std::strtod(p, &end);
+      if (end == p)
+      {
+         Con::error("%s - \"%.40s\" is no number; %u of the numbers in \"%.80s\" are read", where, p, count,
+                    text ? text : "");
+         break;
+      }
+      out[count++] = strToInt(p);
+      p = end;
+      if (*p && !isBlank(*p))
+      {
+         Con::error("%s - \"%.40s\" is no number; %u of the numbers in \"%.80s\" are read", where, p, count,
+                    text ? text : "");
+         break;
+      }
+   }
+   return count;
+}

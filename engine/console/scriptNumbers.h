@@ -86,6 +86,16 @@ public:
    // True while no number was refused.
    bool ok() const { return !mRefused; }
 
+   // ---- a field type's reading of its numbers
+   // Reads up to most integers from a text, unit after unit (units apart by
+   // blanks), each as the number it writes, the value the door checked
+   // (strToInt: "1.2e+06" is 1200000, not its leading digit). Reading ends
+   // at the end of the text, or at a unit that is no number ("abc", or the
+   // rest of "12abc"): what was read stands, and the console says where
+   // the reading stopped, naming where ("TypePoint2I"). Returns how many
+   // were read.
+   static U32 scanInts(const char* where, const char* text, S32* out, U32 most);
+
    // ---- the checks themselves
    // A text read as a finite float within the float range.
    static bool readFloat(const char* text, F32& out);

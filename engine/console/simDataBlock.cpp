@@ -88,16 +88,14 @@ void SimDataBlockGroup::sort()
    if (mLastModifiedKey == SimDataBlock::modificationCounter())
       return;
    lock();
-   std::stable_sort(mObjectList.begin(), mObjectList.end(),
-                    [](const SimObject* a, const SimObject* b)
-                    {
-                       // Scripts may put other objects here: they sort first.
-                       const SimDataBlock* da = dynamic_cast<const SimDataBlock*>(a);
-                       const SimDataBlock* db = dynamic_cast<const SimDataBlock*>(b);
-                       U32 ka = da ? da->getModifiedKey() : 0;
-                       U32 kb = db ? db->getModifiedKey() : 0;
-                       return ka < kb;
-                    });
+   sortMembers([](const SimObject* a, const SimObject* b) {
+      // Scripts may put other objects here: they sort first.
+      const SimDataBlock* da = dynamic_cast<const SimDataBlock*>(a);
+      const SimDataBlock* db = dynamic_cast<const SimDataBlock*>(b);
+      U32 ka = da ? da->getModifiedKey() : 0;
+      U32 kb = db ? db->getModifiedKey() : 0;
+      return ka < kb;
+   });
    mLastModifiedKey = SimDataBlock::modificationCounter();
    unlock();
 }

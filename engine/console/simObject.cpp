@@ -679,27 +679,23 @@ void SimObject::cancelDeleteNotice(SimObject* other)
    if (!other)
       return;
    // This object's Watching node of other, or other's WatchedBy node of
-   // this one, whichever the walk meets first.
+   // this one, whichever the walk meets first. A watch has a node in both
+   // lists, so the walk ends with the shorter list: a set cancelling the
+   // watch of a member whose notice already went reads one short list, not
+   // its own list of every member.
    DeleteNotice* mine = mNoticeList;
    DeleteNotice* theirs = other->mNoticeList;
-   while (mine || theirs)
+   DeleteNotice* found = nullptr;
+   while (mine && theirs && !found)
    {
-      if (mine)
-      {
-         if (mine->kind == DeleteNotice::Watching && mine->target == other)
-            break;
-         mine = mine->next;
-      }
-      if (theirs)
-      {
-         if (theirs->kind == DeleteNotice::WatchedBy && theirs->target == this)
-         {
-            mine = theirs->partner;
-            break;
-         }
-         theirs = theirs->next;
-      }
+      if (mine->kind == DeleteNotice::Watching && mine->target == other)
+         found = mine;
+      else if (theirs->kind == DeleteNotice::WatchedBy && theirs->target == this)
+         found = theirs->partner;
+      mine = mine->next;
+      theirs = theirs->next;
    }
+   mine = found;
    if (!mine)
       return;
    DeleteNotice* partner = mine->partner;

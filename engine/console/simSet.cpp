@@ -16,13 +16,13 @@ IMPLEMENT_CONOBJECT(SimGroup);
 // ---------------------------------------------------------------------------
 // SimSet
 
-SimSet::SimSet() : mMutex(Mutex::create()), mEmitting(false), mMemberTable(nullptr)
+SimSet::SimSet() : mMutex(Mutex::create()), mEmitting(false), mHoles(0), mLead(0), mPlaces(nullptr)
 {
 }
 
 SimSet::~SimSet()
 {
-   delete mMemberTable;
+   delete mPlaces;
    Mutex::destroy(mMutex);
 }
 
@@ -41,10 +41,31 @@ void SimSet::unlock()
    Mutex::unlock(mMutex);
 }
 
+SimObject* SimSet::at(U32 index) const
+{
+   if (mHoles != mLead)
+      const_cast<SimSet*>(this)->compactMembers();
+   index += mLead;
+   return index < mObjectList.size() ? mObjectList[index] : nullptr;
+}
+
+SimSet::iterator SimSet::begin() const
+{
+   return iterator(mObjectList.address() + mLead, mObjectList.address() + mObjectList.size());
+}
+
+SimSet::iterator SimSet::end() const
+{
+   SimObject* const* stop = mObjectList.address() + mObjectList.size();
+   return iterator(stop, stop);
+}
+
 bool SimSet::isMember(const SimObject* object) const
 {
-   if (mMemberTable)
-      return mMemberTable->count(object) != 0;
+   if (!object)
+      return false;
+   if (mPlaces)
+      return mPlaces->count(object) != 0;
    for (SimObject* member : mObjectList)
       if (member == object)
          return true;
@@ -54,30 +75,95 @@ bool SimSet::isMember(const SimObject* object) const
 void SimSet::appendMember(SimObject* object)
 {
    mObjectList.push_back(object);
-   if (mMemberTable)
-      mMemberTable->insert(object);
+   if (mPlaces)
+      (*mPlaces)[object] = mObjectList.size() - 1;
    else if (mObjectList.size() >= 32)
-      mMemberTable = V_NEW std::unordered_set<const SimObject*>(mObjectList.begin(), mObjectList.end());
+   {
+      mPlaces = V_NEW std::unordered_map<const SimObject*, U32>();
+      renumberPlaces();
+   }
 }
 
-void SimSet::eraseMember(U32 index)
+void SimSet::eraseMember(U32 slot)
 {
-   if (mMemberTable)
-      mMemberTable->erase(mObjectList[index]);
-   mObjectList.erase(index);
+   if (slot >= mObjectList.size() || !mObjectList[slot])
+      return;
+   if (!mPlaces)
+   {
+      // A small set: no empty places, the list is short.
+      mObjectList.erase(slot);
+      return;
+   }
+   mPlaces->erase(mObjectList[slot]);
+   mObjectList[slot] = nullptr;
+   mHoles++;
+   // Empty places at the back are dropped, those at the front are read
+   // past; the list never ends in one.
+   while (!mObjectList.empty() && !mObjectList.last())
+   {
+      mObjectList.decrement(1);
+      mHoles--;
+   }
+   if (mLead > mHoles)
+      mLead = mHoles;
+   while (mLead < mObjectList.size() && !mObjectList[mLead])
+      mLead++;
+   // Closing the places once they outnumber the members costs each member
+   // that left a constant share.
+   if (mHoles > 16 && mHoles > mObjectList.size() / 2)
+      compactMembers();
+}
+
+void SimSet::compactMembers()
+{
+   if (mHoles == 0)
+      return;
+   const U32 count = mObjectList.size();
+   U32 kept = 0;
+   for (U32 i = 0; i < count; i++)
+      if (SimObject* member = mObjectList[i])
+      {
+         mObjectList[kept] = member;
+         if (mPlaces)
+            (*mPlaces)[member] = kept;
+         kept++;
+      }
+   // The storage stays: a walk begun before reads the tail as empty places.
+   for (U32 i = kept; i < count; i++)
+      mObjectList[i] = nullptr;
+   mObjectList.decrement(count - kept);
+   mHoles = 0;
+   mLead = 0;
+}
+
+void SimSet::renumberPlaces()
+{
+   if (!mPlaces)
+      return;
+   mPlaces->clear();
+   for (U32 i = 0; i < mObjectList.size(); i++)
+      if (mObjectList[i])
+         (*mPlaces)[mObjectList[i]] = i;
 }
 
 void SimSet::clearMembers()
 {
    mObjectList.clear();
-   if (mMemberTable)
-      mMemberTable->clear();
+   mHoles = 0;
+   mLead = 0;
+   if (mPlaces)
+      mPlaces->clear();
 }
 
 S32 SimSet::memberIndex(const SimObject* object) const
 {
-   if (mMemberTable && !mMemberTable->count(object))
+   if (!object)
       return -1;
+   if (mPlaces)
+   {
+      auto found = mPlaces->find(object);
+      return found == mPlaces->end() ? -1 : S32(found->second);
+   }
    for (U32 i = mObjectList.size(); i-- > 0;)
       if (mObjectList[i] == object)
          return S32(i);
@@ -88,16 +174,22 @@ SimObject* SimSet::findMemberByName(InternedString name) const
 {
    if (!name)
       return nullptr;
-   for (SimObject* member : mObjectList)
+   for (SimObject* member : *this)
       if (member->getName() == name)
          return member;
    return nullptr;
 }
 
+void SimSet::sortMembers(bool (*less)(const SimObject* a, const SimObject* b))
+{
+   compactMembers();
+   std::stable_sort(mObjectList.begin(), mObjectList.end(), less);
+   renumberPlaces();
+}
+
 void SimSet::sortById()
 {
-   std::stable_sort(mObjectList.begin(), mObjectList.end(),
-                    [](const SimObject* a, const SimObject* b) { return a->getId() < b->getId(); });
+   sortMembers([](const SimObject* a, const SimObject* b) { return a->getId() < b->getId(); });
 }
 
 void SimSet::addObject(SimObject* object)
@@ -131,8 +223,8 @@ void SimSet::moveToEnd(SimObject* object)
    if (index >= 0)
    {
       // Already watched: only the position changes.
-      mObjectList.erase(U32(index));
-      mObjectList.push_back(object);
+      eraseMember(U32(index));
+      appendMember(object);
       return;
    }
    appendMember(object);
@@ -152,25 +244,27 @@ void SimSet::removeLast()
 bool SimSet::reorderChild(SimObject* object, SimObject* target)
 {
    MutexLocker locker(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = memberIndex(object);
    if (index < 0)
       return false;
-   if (target && mObjectList.indexOf(target) < 0)
+   if (target && memberIndex(target) < 0)
       return false;
    if (!target)
    {
       if (U32(index) + 1 != mObjectList.size())
       {
-         mObjectList.erase(U32(index));
-         mObjectList.push_back(object);
+         eraseMember(U32(index));
+         appendMember(object);
       }
       return true;
    }
    if (target == object)
       return true;
-   mObjectList.erase(U32(index));
+   compactMembers();
+   mObjectList.erase(U32(memberIndex(object)));
    S32 targetIndex = mObjectList.indexOf(target);
    mObjectList.insert(U32(targetIndex), object);
+   renumberPlaces();
    return true;
 }
 
@@ -214,6 +308,7 @@ void SimSet::emitScript(Stream& stream, U32 level, U32 flags)
       return;
    }
    mEmitting = true;
+   compactMembers();
    if (!(flags & SelectedOnly) || isSelected())
    {
       writeBlockHeader(stream, level);
@@ -249,9 +344,9 @@ SimGroup::~SimGroup()
    Vector<SimObject*> members;
    {
       MutexLocker locker(mMutex);
+      sortById();
       for (SimObject* member : mObjectList)
          mNameTable.remove(member);
-      sortById();
       members = mObjectList;
       clearMembers();
    }
@@ -349,9 +444,8 @@ SimObject* SimGroup::findPathMember(InternedString name)
 SimObject* SimGroup::findByInternalName(InternedString name, bool searchChildren)
 {
    MutexLocker locker(mMutex);
-   for (U32 i = 0; i < mObjectList.size(); i++)
+   for (SimObject* member : *this)
    {
-      SimObject* member = mObjectList[i];
       if (member->internalName() == name)
          return member;
       if (searchChildren)

@@ -11,6 +11,9 @@
 #include "console/simDictionary.h"
 #include "console/simObject.h"
 
+#include <cstddef>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 class SimSet : public SimObject
@@ -19,7 +22,46 @@ class SimSet : public SimObject
 
 public:
    typedef Vector<SimObject*> ObjectList;
-   typedef SimObject* const* iterator;
+
+   // Walks the members in order, passing over the places members left (see
+   // mObjectList). A walk that outlives a change of the set reads nothing
+   // freed: places emptied or compacted away read as empty and are passed.
+   class iterator
+   {
+   public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = SimObject*;
+      using difference_type = std::ptrdiff_t;
+      using pointer = SimObject* const*;
+      using reference = SimObject* const&;
+
+      iterator() = default;
+      iterator(SimObject* const* at, SimObject* const* end) : mAt(at), mEnd(end) { skipEmpty(); }
+      reference operator*() const { return *mAt; }
+      iterator& operator++()
+      {
+         ++mAt;
+         skipEmpty();
+         return *this;
+      }
+      iterator operator++(int)
+      {
+         iterator old = *this;
+         ++*this;
+         return old;
+      }
+      bool operator==(const iterator& other) const { return mAt == other.mAt; }
+      bool operator!=(const iterator& other) const { return mAt != other.mAt; }
+
+   private:
+      void skipEmpty()
+      {
+         while (mAt != mEnd && !*mAt)
+            ++mAt;
+      }
+      SimObject* const* mAt = nullptr;
+      SimObject* const* mEnd = nullptr;
+   };
 
    SimSet();
    ~SimSet() override;
@@ -44,13 +86,16 @@ public:
    virtual void removeLast();
 
    // ---- the member list (hold lock() while walking it from other threads)
-   U32 size() const { return mObjectList.size(); }
-   bool empty() const { return mObjectList.empty(); }
-   SimObject* at(U32 index) const { return index < mObjectList.size() ? mObjectList[index] : nullptr; }
+   U32 size() const { return mObjectList.size() - mHoles; }
+   bool empty() const { return size() == 0; }
+   // The member at that place in order, or null. Members leaving from the
+   // front or the back leave nothing to compact; a read after members left
+   // from the middle compacts the list first.
+   SimObject* at(U32 index) const;
    SimObject* first() const { return at(0); }
    SimObject* last() const { return empty() ? nullptr : mObjectList.last(); }
-   iterator begin() const { return mObjectList.address(); }
-   iterator end() const { return mObjectList.address() + mObjectList.size(); }
+   iterator begin() const;
+   iterator end() const;
    bool isMember(const SimObject* object) const;
    // The first member of that interned name, or null (a scan of the list).
    SimObject* findMemberByName(InternedString name) const;
@@ -60,15 +105,27 @@ public:
 protected:
    // Sorts the members by ascending id.
    void sortById();
-   // The member list is changed only through these (and reordered in
-   // place), so the membership table stays in step with it.
+   // Sorts the members (stable) by less.
+   void sortMembers(bool (*less)(const SimObject* a, const SimObject* b));
+   // The member list is changed only through these (and through the
+   // reorderings above and in reorderChild), so the place table stays in
+   // step with it.
    void appendMember(SimObject* object);
-   void eraseMember(U32 index);
+   // Lets the member at that slot of mObjectList go.
+   void eraseMember(U32 slot);
    void clearMembers();
-   // The place of a member, searched from the end (the newest members are
-   // the first to leave, as scenes and groups empty), or -1.
+   // The slot of a member in mObjectList, or -1: read from the place table
+   // in a large set, searched from the end in a small one.
    S32 memberIndex(const SimObject* object) const;
+   // Closes the empty places members left, keeping the order.
+   void compactMembers();
 
+   // The members in order. In a large set a member that leaves empties its
+   // place (null) rather than moving every member after it, so members go
+   // in time independent of the set's size, in any order; the empty places
+   // are closed when they outnumber the members or before the list is
+   // reordered or read by place. Read it through begin()/end()/at(), or
+   // compactMembers() first.
    ObjectList mObjectList;
    void* mMutex;
 
@@ -76,10 +133,17 @@ private:
    // Set while the set writes itself: sets may hold themselves or each
    // other, and such a member is not written a second time.
    bool mEmitting;
-   // The members of a large set, so that a membership test (each add) does
-   // not scan the list: a scene or group of many objects fills in linear
-   // time. Made when the set first grows large.
-   std::unordered_set<const SimObject*>* mMemberTable;
+   // Empty places in mObjectList, and how many of them lead it (members
+   // that left from the front: the list is read past them).
+   U32 mHoles;
+   U32 mLead;
+   // The slot of every member of a large set, so that a membership test
+   // (each add) and a member's leaving do not scan the list: a scene or
+   // group of many objects fills and empties in linear time. Made when the
+   // set first grows large.
+   std::unordered_map<const SimObject*, U32>* mPlaces;
+   // Slots are renumbered after the list was reordered in place.
+   void renumberPlaces();
 };
 
 class SimGroup : public SimSet

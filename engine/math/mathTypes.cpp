@@ -81,7 +81,11 @@ ConsoleSetType(Point2I)
 {
    Point2I* p = static_cast<Point2I*>(data);
    if (argc == 1)
-      std::sscanf(argv[0], "%d %d", &p->x, &p->y);
+   {
+      S32 v[2] = {p->x, p->y};
+      ScriptNumbers::scanInts("TypePoint2I", argv[0], v, 2);
+      p->set(v[0], v[1]);
+   }
    else if (argc == 2)
       p->set(strToInt(argv[0]), strToInt(argv[1]));
    else
@@ -165,7 +169,11 @@ ConsoleSetType(RectI)
 {
    RectI* r = static_cast<RectI*>(data);
    if (argc == 1)
-      std::sscanf(argv[0], "%d %d %d %d", &r->point.x, &r->point.y, &r->extent.x, &r->extent.y);
+   {
+      S32 v[4] = {r->point.x, r->point.y, r->extent.x, r->extent.y};
+      ScriptNumbers::scanInts("TypeRectI", argv[0], v, 4);
+      r->set(v[0], v[1], v[2], v[3]);
+   }
    else if (argc == 4)
       r->set(strToInt(argv[0]), strToInt(argv[1]), strToInt(argv[2]), strToInt(argv[3]));
    else

@@ -18,7 +18,7 @@ const char* cacheFolder()
 
 Resource<GFont> fontOf(const char* face, const char* size)
 {
-   return GFont::findOrCreate(face, U32(std::atoi(size)), cacheFolder(), 0);
+   return GFont::findOrCreate(face, U32(strToInt(size)), cacheFolder(), 0);
 }
 
 // Makes the glyphs of codes start up to end - 1; warns about the others.
@@ -46,13 +46,13 @@ ConsoleFunction(populateFontCacheString, void, 4, 4,
    Resource<GFont> font = fontOf(argv[1], argv[2]);
    if (!font)
    {
-      Con::error("populateFontCacheString - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      Con::error("populateFontCacheString - could not load font '%s %d'!", argv[1], strToInt(argv[2]));
       return;
    }
    if (!font->hasPlatformFont())
    {
       Con::error("populateFontCacheString - font '%s %d' has no platform font! Cannot generate more characters.",
-                 argv[1], std::atoi(argv[2]));
+                 argv[1], strToInt(argv[2]));
       return;
    }
    font->measureExact(argv[3]);
@@ -66,7 +66,7 @@ ConsoleFunction(populateFontCacheRange, void, 5, 5,
    U32 end = U32(std::strtoul(argv[4], nullptr, 0));
    if (!font)
    {
-      Con::error("populateFontCacheRange - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      Con::error("populateFontCacheRange - could not load font '%s %d'!", argv[1], strToInt(argv[2]));
       return;
    }
    if (end < start)
@@ -77,7 +77,7 @@ ConsoleFunction(populateFontCacheRange, void, 5, 5,
    if (!font->hasPlatformFont())
    {
       Con::error("populateFontCacheRange - font '%s %d' has no platform font! Cannot generate more characters.",
-                 argv[1], std::atoi(argv[2]));
+                 argv[1], strToInt(argv[2]));
       return;
    }
    populateRange(*font, start, end, "populateFontCacheRange - skipping invalid char 0x%x");
@@ -190,7 +190,7 @@ ConsoleFunction(duplicateCachedFont, void, 4, 4,
                 "(oldFontName, oldFontSize, newFontName) -Copy the specified old font to a new name. The new copy will not have a platform font backing it, and so will never have characters added to it. But this is useful for making copies of fonts to add postprocessing effects to via exportCachedFont.")
 {
    char path[1024];
-   GFont::cachePathOf(path, sizeof(path), cacheFolder(), argv[3], std::atoi(argv[2]), 0);
+   GFont::cachePathOf(path, sizeof(path), cacheFolder(), argv[3], strToInt(argv[2]), 0);
    Resource<GFont> font = fontOf(argv[1], argv[2]);
    if (!font)
    {
@@ -209,10 +209,10 @@ ConsoleFunction(exportCachedFont, void, 6, 6,
    Resource<GFont> font = fontOf(argv[1], argv[2]);
    if (!font)
    {
-      Con::error("exportCachedFont - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      Con::error("exportCachedFont - could not load font '%s %d'!", argv[1], strToInt(argv[2]));
       return;
    }
-   font->exportStrip(argv[3], U32(std::max(0, std::atoi(argv[4]))), U32(std::max(0, std::atoi(argv[5]))));
+   font->exportStrip(argv[3], U32(std::max(0, strToInt(argv[4]))), U32(std::max(0, strToInt(argv[5]))));
 }
 
 ConsoleFunction(importCachedFont, void, 6, 6,
@@ -221,8 +221,8 @@ ConsoleFunction(importCachedFont, void, 6, 6,
    Resource<GFont> font = fontOf(argv[1], argv[2]);
    if (!font)
    {
-      Con::error("importCachedFont - could not load font '%s %d'!", argv[1], std::atoi(argv[2]));
+      Con::error("importCachedFont - could not load font '%s %d'!", argv[1], strToInt(argv[2]));
       return;
    }
-   font->importStrip(argv[3], U32(std::max(0, std::atoi(argv[4]))), U32(std::max(0, std::atoi(argv[5]))));
+   font->importStrip(argv[3], U32(std::max(0, strToInt(argv[4]))), U32(std::max(0, strToInt(argv[5]))));
 }

@@ -863,7 +863,7 @@ ConsoleMethod(NetConnection, getAddress, const char*, 2, 2, "Returns the address
 
 ConsoleMethod(NetConnection, setSimulatedNetParams, void, 4, 4, "(float packetLoss, int delay)")
 {
-   object->setSimulatedNetParams(F32(std::atof(argv[2])), std::atoi(argv[3]));
+   object->setSimulatedNetParams(F32(std::atof(argv[2])), strToInt(argv[3]));
 }
 
 ConsoleMethod(NetConnection, getPing, S32, 2, 2, "conn.getPing()")

@@ -13,6 +13,7 @@
 #include "core/resManager.h"
 #include "platform/platformMemory.h"
 #include "sim/netObject.h"
+#include "platform/platformString.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1013,7 +1014,7 @@ void NetConnection::onGhostControlMessage(U32 message, U32 sequence, U32 count, 
 
 ConsoleMethod(NetConnection, resolveGhostID, S32, 3, 3, "( S32 ghostID ) Convert a ghost id from this connection to a real id.")
 {
-   S32 index = std::atoi(argv[2]);
+   S32 index = strToInt(argv[2]);
    if (index < 0 || index >= NetConnection::MaxGhostCount)
       return 0;
    NetObject* ghost = object->resolveGhost(U32(index));
@@ -1023,7 +1024,7 @@ ConsoleMethod(NetConnection, resolveGhostID, S32, 3, 3, "( S32 ghostID ) Convert
 ConsoleMethod(NetConnection, resolveObjectFromGhostIndex, S32, 3, 3,
               "( S32 ghostIdx) Convert a ghost index from this connection to a real id.")
 {
-   S32 index = std::atoi(argv[2]);
+   S32 index = strToInt(argv[2]);
    if (index < 0 || index >= NetConnection::MaxGhostCount)
       return 0;
    NetObject* sent = object->objectAtGhostIndex(U32(index));

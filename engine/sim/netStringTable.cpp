@@ -22,11 +22,14 @@ NetStringTable::NetStringTable() : mStorage(StringStorageBlockSize)
    }
    // Id 0 means "no string" and is never handed out.
    mFreeHead = 1;
-   memset(mBuckets, 0, sizeof(mBuckets));
+   mBucketCount = HashTableSize;
+   mBuckets = static_cast<U32*>(V_ALLOC(sizeof(U32) * mBucketCount));
+   memset(mBuckets, 0, sizeof(U32) * mBucketCount);
 }
 
 NetStringTable::~NetStringTable()
 {
+   V_FREE(mBuckets);
    V_FREE(mEntries);
 }
 
@@ -42,14 +45,26 @@ void NetStringTable::destroyGlobal()
    gNetStringTable = nullptr;
 }
 
-namespace
+// A text's bucket: from the keyed hash, so that texts a script or a peer
+// chooses cannot pile up in one chain.
+U32 NetStringTable::bucketOf(const char* text) const
 {
-   // A text's bucket: from the keyed hash, so that texts a script or a
-   // peer chooses cannot pile up in one chain.
-   U32 bucketOf(const char* text)
-   {
-      return U32(StringTable::keyedHash(text, std::strlen(text), false) % NetStringTable::HashTableSize);
-   }
+   return U32(StringTable::keyedHash(text, std::strlen(text), false) % mBucketCount);
+}
+
+void NetStringTable::growBuckets()
+{
+   V_FREE(mBuckets);
+   mBucketCount *= 2;
+   mBuckets = static_cast<U32*>(V_ALLOC(sizeof(U32) * mBucketCount));
+   memset(mBuckets, 0, sizeof(U32) * mBucketCount);
+   for (U32 id = 1; id < mCapacity; id++)
+      if (inUse(id))
+      {
+         const U32 bucket = bucketOf(mEntries[id].text);
+         mEntries[id].link = S32(mBuckets[bucket]);
+         mBuckets[bucket] = id;
+      }
 }
 
 U32 NetStringTable::tagString(const char* text)
@@ -64,6 +79,7 @@ U32 NetStringTable::insertString(const char* text)
    U32 bucket = bucketOf(text);
    for (S32 id = S32(mBuckets[bucket]); id > 0; id = mEntries[id].link)
    {
+      mComparisons++;
       if (strcmp(mEntries[id].text, text) == 0)
       {
          mEntries[id].engineRefs++;
@@ -97,6 +113,8 @@ U32 NetStringTable::insertString(const char* text)
    e.scriptRefs = 0;
    e.link = S32(mBuckets[bucket]);
    mBuckets[bucket] = id;
+   if (++mTextCount > 2 * mBucketCount)
+      growBuckets();
    return id;
 }
 
@@ -152,6 +170,7 @@ void NetStringTable::removeTaggedString(U32 id, bool script)
    e.text = nullptr;
    e.link = mFreeHead;
    mFreeHead = S32(id);
+   mTextCount--;
 }
 
 void expandTaggedString(U32 id, char* buffer, U32 bufferSize, S32 argc, const char** argv)

@@ -14,6 +14,9 @@ public:
    enum
    {
       InitialSize = 16,
+      // The buckets a table starts with; they double whenever the texts
+      // outnumber them twice, so a text is found in a short chain at any
+      // count.
       HashTableSize = 2128,
       StringStorageBlockSize = 65536,
    };
@@ -44,6 +47,9 @@ public:
    void removeTaggedString(U32 id, bool script);
 
    U32 capacity() const { return mCapacity; }
+   U32 bucketCount() const { return mBucketCount; }
+   // Texts compared while looking texts up, since the table was made.
+   U64 comparisons() const { return mComparisons; }
    const Entry* entry(U32 id) const { return id < mCapacity ? &mEntries[id] : nullptr; }
 
    NetStringTable(const NetStringTable&) = delete;
@@ -55,10 +61,18 @@ private:
       return id > 0 && id < mCapacity && (mEntries[id].engineRefs != 0 || mEntries[id].scriptRefs != 0);
    }
 
+   U32 bucketOf(const char* text) const;
+   // Doubles the buckets and links every text in use into its new chain.
+   void growBuckets();
+
    U32 mCapacity = 0;
    S32 mFreeHead = 0;
    Entry* mEntries = nullptr;
-   U32 mBuckets[HashTableSize];
+   U32* mBuckets = nullptr;
+   U32 mBucketCount = 0;
+   // Texts in use.
+   U32 mTextCount = 0;
+   U64 mComparisons = 0;
    DataChunker mStorage;
 };
 

@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/simSet.h"
 #include "core/stringTable.h"
+#include "platform/platformString.h"
 
 #include <cstdlib>
 
@@ -373,12 +374,12 @@ ConsoleMethod(UndoManager, getRedoCount, S32, 2, 2, "")
 
 ConsoleMethod(UndoManager, getUndoName, const char*, 3, 3, "(index)")
 {
-   return object->getUndoName(S32(std::strtol(argv[2], nullptr, 10)));
+   return object->getUndoName(strToInt(argv[2]));
 }
 
 ConsoleMethod(UndoManager, getRedoName, const char*, 3, 3, "(index)")
 {
-   return object->getRedoName(S32(std::strtol(argv[2], nullptr, 10)));
+   return object->getRedoName(strToInt(argv[2]));
 }
 
 ConsoleMethod(UndoManager, getNextUndoName, const char*, 2, 2, "UndoManager.getNextUndoName();")

@@ -72,10 +72,7 @@ void UndoLinkPointBaseAction::addLink()
       // point holds that id now; a link point that already stood at the
       // offset keeps its own (mounts refer to it). The step then follows
       // the link point under the id it has.
-      k2dMountNode* node = object->findMountNode(id);
-      if (node && object->mMountNodes.size() > before && !object->findMountNode(mLinkId))
-         node->id = mLinkId;
-      else
+      if (!(object->mMountNodes.size() > before && object->renumberLinkPoint(id, mLinkId)))
          mLinkId = id;
    }
    objectChanged(mSceneEdit, object);

@@ -19,6 +19,7 @@
 #include "console/simBase.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
+#include "platform/platformString.h"
 
 #include <cstdlib>
 
@@ -471,7 +472,7 @@ ConsoleMethod(LevelBuilderStaticSpriteTool, setImageMap, void, 3, 4, "Sets the i
    ScriptNumbers numbers("LevelBuilderStaticSpriteTool", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
-   object->setImageMap(argv[2], argc > 3 ? S32(std::strtol(argv[3], nullptr, 10)) : 0);
+   object->setImageMap(argv[2], argc > 3 ? strToInt(argv[3]) : 0);
 }
 
 ConsoleMethod(LevelBuilderTileMapTool, setTileLayerFile, void, 3, 3, "Sets the tile layer file for the created tile layers.")

@@ -17,6 +17,7 @@
 #include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "qgl/qglDraw.h"
+#include "platform/platformString.h"
 
 #include <cmath>
 #include <cstdio>
@@ -713,7 +714,7 @@ ConsoleMethod(LevelBuilderPolyTool, setPolyPrimitive, void, 3, 3, "setPolyPrimit
    ScriptNumbers numbers("LevelBuilderPolyTool", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return;
-   object->setPolyPrimitive(std::atoi(argv[2]));
+   object->setPolyPrimitive(strToInt(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderPolyTool, getLocalMousePosition, const char*, 2, 2, "")

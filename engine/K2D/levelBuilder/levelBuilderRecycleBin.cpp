@@ -9,6 +9,7 @@
 #include "K2D/levelBuilder/levelBuilderSceneWindow.h"
 #include "console/console.h"
 #include "console/scriptNumbers.h"
+#include "platform/platformString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -708,7 +709,7 @@ ConsoleMethod(LevelBuilderSceneEdit, getRecycledObject, S32, 3, 3,
    ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return 0;
-   SimObject* recycled = object->getRecycledObject(std::atoi(argv[2]));
+   SimObject* recycled = object->getRecycledObject(strToInt(argv[2]));
    return recycled ? S32(recycled->getId()) : 0;
 }
 

@@ -622,7 +622,7 @@ ConsoleMethod(LevelBuilderSceneEdit, acquireObject, void, 3, 3, "Acquires an obj
    ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
-   SimObject* target = Sim::objectById(SimId(std::strtoul(argv[2], nullptr, 10)));
+   SimObject* target = Sim::objectById(SimId(strToWhole(argv[2])));
    if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(target))
       object->acquireObject(sceneObject);
    else if (k2dSceneObjectGroup* group = dynamic_cast<k2dSceneObjectGroup*>(target))
@@ -639,7 +639,7 @@ ConsoleMethod(LevelBuilderSceneEdit, clearAcquisition, void, 2, 3, "Relinquishes
       object->clearAcquisition(nullptr);
       return;
    }
-   k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::objectById(SimId(std::strtoul(argv[2], nullptr, 10))));
+   k2dSceneObject* target = dynamic_cast<k2dSceneObject*>(Sim::objectById(SimId(strToWhole(argv[2]))));
    if (!target)
    {
       Con::warn("LevelBuilderSceneEdit::clearAcquisition - Invalid object specified.");

@@ -26,7 +26,7 @@ namespace
    // each count.
    ColorF colorFromArgs(S32 argc, const char** argv)
    {
-      auto channel = [](const char* text) { return F32(U8(std::atoi(text))) / 255.0f; };
+      auto channel = [](const char* text) { return F32(U8(strToInt(text))) / 255.0f; };
       return ColorF(channel(argv[2]), channel(argv[3]), channel(argv[4]), argc > 5 ? channel(argv[5]) : 1.0f);
    }
 
@@ -137,7 +137,7 @@ ConsoleMethod(LevelBuilderSceneEdit, setDesignResolution, void, 4, 4, "Set the d
    ScriptNumbers numbers("LevelBuilderSceneEdit", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2, 3}))
       return;
-   object->setDesignResolution(Point2I(std::atoi(argv[2]), std::atoi(argv[3])));
+   object->setDesignResolution(Point2I(strToInt(argv[2]), strToInt(argv[3])));
 }
 
 ConsoleMethod(LevelBuilderSceneEdit, getDesignResolution, const char*, 2, 2, "Returns the design resolution.")

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/scriptNumbers.h"
 #include "qgl/qglDraw.h"
+#include "platform/platformString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -487,7 +488,7 @@ ConsoleMethod(LevelBuilderSceneWindow, setLayerMask, void, 3, 3, "() - Sets the 
    ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
-   object->setLayerMask(U32(std::strtoul(argv[2], nullptr, 10)));
+   object->setLayerMask(U32(strToWhole(argv[2])));
 }
 
 ConsoleMethod(LevelBuilderSceneWindow, setGroupMask, void, 3, 3, "() - Sets the group mask for picking")
@@ -495,7 +496,7 @@ ConsoleMethod(LevelBuilderSceneWindow, setGroupMask, void, 3, 3, "() - Sets the 
    ScriptNumbers numbers("LevelBuilderSceneWindow", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
-   object->setGroupMask(U32(std::strtoul(argv[2], nullptr, 10)));
+   object->setGroupMask(U32(strToWhole(argv[2])));
 }
 
 ConsoleMethod(LevelBuilderSceneWindow, getLayerMask, S32, 2, 2, "() - Gets the layer mask for picking")

@@ -278,7 +278,7 @@ namespace
    // with the text read as a boolean.
    void readFlag(const char* text, bool& apply, bool& value)
    {
-      if (std::atoi(text) < 0)
+      if (strToInt(text) < 0)
          apply = false;
       else
       {
@@ -913,7 +913,7 @@ ConsoleMethod(LevelBuilderTileMapEditTool, setFrame, void, 3, 3, "")
    ScriptNumbers numbers("LevelBuilderTileMapEditTool", argv);
    if (!numbers.floatArguments(argc, argv, 2) || !numbers.intArguments(argc, argv, {2}))
       return;
-   object->setFrame(std::atoi(argv[2]));
+   object->setFrame(strToInt(argv[2]));
 }
 
 ConsoleMethod(LevelBuilderTileMapEditTool, setTileScript, void, 3, 3, "")

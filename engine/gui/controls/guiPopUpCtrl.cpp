@@ -73,7 +73,7 @@ namespace
       {
          while (*p == ' ')
             p++;
-         v[i] = std::atoi(p);
+         v[i] = strToInt(p);
          while (*p && *p != ' ')
             p++;
       }
@@ -290,7 +290,7 @@ void GuiPopUpMenuBase::addEntry(const char* text, S32 id, U32 scheme)
       const char* p = bar;
       for (S32 i = 0; i < 3 && p; i++)
       {
-         c[i] = std::atoi(p + 1);
+         c[i] = strToInt(p + 1);
          p = std::strchr(p + 1, '|');
       }
       e.hasColorBox = true;
@@ -905,7 +905,7 @@ void GuiPopUpMenuBase::onRender(Point2I offset, const RectI&)
    }                                                                                                               \
    ConsoleMethod(cls, replaceText, void, 3, 3, "(bool doReplaceText)")                                             \
    {                                                                                                               \
-      object->replaceText(std::atoi(argv[2]) != 0);   /* "true" reads as 0 */                                                                 \
+      object->replaceText(strToInt(argv[2]) != 0);   /* "true" reads as 0 */                                                                 \
    }
 
 POPUP_METHODS(GuiPopUpMenuCtrl)

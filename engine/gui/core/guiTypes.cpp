@@ -4,6 +4,7 @@
 #include "audio/audioDataBlock.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simObjectRefType.h"
 #include "console/simSet.h"
@@ -391,17 +392,9 @@ void GuiCursor::render(const Point2I& pos)
 // ---------------------------------------------------------------------------
 // Field bounds
 
-namespace
-{
-   S32 saturatedInt(long long v)
-   {
-      return S32(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
-   }
-}
-
 bool GuiBounds::setS32(S32& field, const char* text, S32 lo, S32 hi, const char* name)
 {
-   const S32 value = saturatedInt(std::strtoll(text ? text : "", nullptr, 10));
+   const S32 value = strToInt(text ? text : "");
    field = value < lo ? lo : value > hi ? hi : value;
    if (field != value)
       Con::error("%s: %d is out of range (%d to %d); %d is used.", name, value, lo, hi, field);
@@ -431,17 +424,8 @@ bool GuiBounds::setCoordinateList(Vector<S32>& field, const char* text, const ch
 
 bool GuiBounds::setPoint(Point2I& field, const char* text, const char* name)
 {
-   const char* at = text ? text : "";
    S32 read[2] = {field.x, field.y};
-   for (S32& v : read)
-   {
-      char* end = nullptr;
-      const long long n = std::strtoll(at, &end, 10);
-      if (end == at)
-         break;
-      v = saturatedInt(n);
-      at = end;
-   }
+   ScriptNumbers::scanInts(name, text, read, 2);
    const Point2I wanted(read[0], read[1]);
    field = clampPoint(wanted);
    if (field != wanted)

@@ -4,6 +4,8 @@
 #include "K2D/k2dPhysics.h"
 #include "console/simBase.h"
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 
 using k2dtest::SceneFixture;
@@ -182,6 +184,73 @@ TEST_F(SceneFixture, K2DMounting)
    EXPECT_TRUE(captured.saw("k2dSceneObject::mount() - Invalid number of parameters!"));
    EXPECT_EQ(simtest::callMethod(guest, "mount", {"NoSuchHost"}), "-1");
    (void)host;
+}
+
+namespace
+{
+   double threadCpuSeconds()
+   {
+      timespec t;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+   }
+}
+
+// Many objects mounted on one parent, on one link point and on a link point
+// each, then dismounted and mounted again in a shuffled order: four times
+// the children costs well under ten times the time (a parent that searches
+// its children or link points, or a scene that renumbers its whole list,
+// for each mount costs sixteen). Timed in turn, best of three each.
+TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
+{
+   auto mountAll = [this](U32 n, bool ownLinkPoint) {
+      k2dSceneGraph* graph = makeBareGraph();
+      k2dSceneObject* parent = makeObject(graph, 0, 0);
+      std::vector<k2dSceneObject*> children;
+      for (U32 i = 0; i < n; i++)
+         children.push_back(makeObject(graph, 0, 0));
+      const double t0 = threadCpuSeconds();
+      for (U32 i = 0; i < n; i++)
+         children[i]->mount(parent, k2dVector(ownLinkPoint ? F32(i) * 0.001f : 0.5f, 0.0f), 0.0f, true, false,
+                            false, false);
+      for (U32 i = 0; i < n; i += 2)
+         children[i]->dismount();
+      for (U32 i = n; i-- > 0;)
+         if (i % 2 == 0)
+            children[i]->mount(parent, k2dVector(ownLinkPoint ? F32(i) * 0.001f : 0.5f, 0.0f), 0.0f, true, false,
+                               false, false);
+      const double spent = threadCpuSeconds() - t0;
+      EXPECT_EQ(simtest::callMethod(parent, "getLinkCount"), std::to_string(ownLinkPoint ? n : 1u));
+      for (U32 i = 0; i < n; i += n / 7 + 1)
+         EXPECT_EQ(children[i]->getMountParent(), parent);
+      graph->dispose();
+      return spent;
+   };
+   for (bool ownLinkPoint : {false, true})
+   {
+      const U32 small = 500, large = 4 * small;
+      double best[2] = {1e30, 1e30};
+#if defined(__SANITIZE_ADDRESS__)
+      const int rounds = 1;
+#else
+      const int rounds = 3;
+#endif
+      for (int round = 0; round < rounds; round++)
+      {
+         best[0] = std::min(best[0], mountAll(small, ownLinkPoint));
+         best[1] = std::min(best[1], mountAll(large, ownLinkPoint));
+      }
+#if defined(__SANITIZE_ADDRESS__)
+      // The address sanitizer checks every byte the scene's list of active
+      // objects moves when a child goes in after its parent (one pointer per
+      // active object after it), which outweighs the mount here: the walk
+      // runs for what the sanitizers see, and the plain build holds the cost.
+      continue;
+#endif
+      EXPECT_LE(best[1], 10.0 * best[0]) << (ownLinkPoint ? "a link point each: " : "one link point: ")
+                                         << best[0] * 1000.0 << " ms for " << small << ", " << best[1] * 1000.0
+                                         << " ms for " << large;
+   }
 }
 
 TEST_F(SceneFixture, K2DMountIdsAfterALevelScript)

@@ -461,12 +461,15 @@ TEST_F(ParticleScene, K2DEmitterListAndOwnership)
    effect->removeEmitter(a, false);
    EXPECT_TRUE(out.saw("k2dParticleEffect::removeEmitter() - Invalid Emitter Id! (" + std::to_string(a) + ")"));
 
-   // An emitter deleted by other code is skipped; deleting the effect
-   // deletes the emitters it lists.
+   // An emitter deleted by other code leaves the list (the next takes its
+   // index); deleting the effect deletes the emitters it lists.
    Sim::findObject(std::to_string(b).c_str())->dispose();
    ASSERT_TRUE(effect->playEffect(true));
    run(0.5f);
-   EXPECT_GT(emitterOf(effect, 1)->getActiveParticleCount(), 0u);
+   EXPECT_EQ(effect->getEmitterCount(), 1u);
+   ASSERT_NE(emitterOf(effect, 0), nullptr);
+   EXPECT_EQ(emitterOf(effect, 0)->getId(), c);
+   EXPECT_GT(emitterOf(effect, 0)->getActiveParticleCount(), 0u);
    other->dispose();
    EXPECT_EQ(Sim::findObject(std::to_string(a).c_str()), nullptr);
 

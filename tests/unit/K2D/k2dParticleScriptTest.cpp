@@ -317,6 +317,33 @@ TEST_F(ParticleScript, K2DEmitterMethodsThroughScript)
    EXPECT_TRUE(out.saw("k2dParticleEmitter::getDataKeyTime() - No Graph Selected!"));
 }
 
+// An emitter a script deletes leaves its effect's list at once for every
+// method that counts or places emitters by index; the scene's own clear
+// leaves it empty too.
+TEST_F(ParticleScript, ADeletedEmitterIsNoLongerCounted)
+{
+   Con::evalString("new k2dSceneGraph(PSGoneGraph);"
+                   "new k2dParticleEffect(PSGoneFx) { scenegraph = PSGoneGraph; };"
+                   "$psFirst = PSGoneFx.addEmitter(); $psFirst.setEmitterName(\"first\");"
+                   "$psSecond = PSGoneFx.addEmitter(); $psSecond.setEmitterName(\"second\");");
+   EXPECT_EQ(contest::eval("return PSGoneFx.getEmitterCount();"), "2");
+   contest::eval("$psFirst.delete();");
+   EXPECT_EQ(contest::eval("return PSGoneFx.getEmitterCount();"), "1");
+   EXPECT_EQ(contest::eval("return PSGoneFx.findEmitterObject(\"second\");"), contest::eval("return $psSecond;"));
+   EXPECT_EQ(contest::eval("return PSGoneFx.getEmitterObject(0);"), contest::eval("return $psSecond;"));
+   contest::CapturedOutput out;
+   contest::eval("PSGoneFx.moveEmitter(1, 0);");
+   EXPECT_TRUE(out.saw("k2dParticleEffect::moveEmitter() - Invalid From-Emitter-Index (1)"));
+
+   // A cleared scene holds nothing, its global tile map included, until a
+   // script asks for the map again.
+   EXPECT_NE(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "0");
+   contest::eval("PSGoneGraph.clearScene(true);");
+   EXPECT_EQ(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "0");
+   EXPECT_NE(contest::eval("return PSGoneGraph.getGlobalTileMap();"), "0");
+   EXPECT_EQ(contest::eval("return PSGoneGraph.getSceneObjectCount();"), "1");
+}
+
 TEST_F(ParticleScript, K2DEffectMethodsAndLifeModes)
 {
    Con::evalString("new k2dSceneGraph(PSFxGraph);"

@@ -223,6 +223,71 @@ TEST_F(SceneFixture, K2DUtilityScriptFunctions)
    EXPECT_EQ(contest::call({"k2dVectorLength", "7"}), "0");
 }
 
+// The bit helpers and the layers and graph groups of scene sets read their
+// numbers through the number door: an exponent form is the number it
+// writes, a position past 31 is said on the console (and taken modulo 32 as
+// the helpers always did), a layer or group outside 0-31 is refused with a
+// line, and a number nothing can be is refused.
+TEST_F(SceneFixture, BitHelpersAndSetLayersReadTheNumberTheDoorChecked)
+{
+   struct Case
+   {
+      std::vector<std::string> call;
+      std::string result;
+      const char* line;   // a console line the call prints, or null
+   } cases[] = {
+      {{"bit", "3e1"}, "1073741824", nullptr},
+      {{"bit", "30"}, "1073741824", nullptr},
+      {{"bit", "33"}, "2", "bit() - bit position 33 lies outside 0-31; bit 1 is used."},
+      {{"bit", "-1"}, "2147483648", "bit() - bit position -1 lies outside 0-31; bit 31 is used."},
+      {{"bit", "1e10"}, "0", "bit() - Invalid value (out of range)!"},
+      {{"bit", "nan"}, "0", "bit() - Invalid value (infinite or NaN)!"},
+      {{"bitInverse", "3.1e1"}, "2147483647", nullptr},
+      {{"bits", "0 1e0 4"}, "19", nullptr},
+      {{"bits", "0 2.5e1"}, "33554433", nullptr},
+      {{"addBitToMask", "1", "3e0"}, "9", nullptr},
+      {{"addBitToMask", "1.6e1", "0"}, "17", nullptr},
+      {{"removeBitFromMask", "9", "3e0"}, "1", nullptr},
+   };
+   for (const Case& c : cases)
+   {
+      contest::CapturedOutput captured;
+      EXPECT_EQ(contest::call(c.call), c.result) << c.call[0] << "(" << c.call[1] << ")";
+      if (c.line)
+      {
+         EXPECT_TRUE(captured.saw(c.line)) << c.call[0] << "(" << c.call[1] << ")";
+      }
+   }
+
+   makeGraph("BitScene");
+   contest::eval("new k2dSceneObjectSet(BitSet); $bitMember = new k2dSceneObject(); BitScene.addToScene($bitMember);"
+                 "BitSet.add($bitMember);");
+   struct SetCase
+   {
+      const char* method;
+      const char* getter;
+      const char* value;
+      const char* expected;
+      const char* line;
+   } setCases[] = {
+      {"setLayer", "getLayer", "1.5e1", "15", nullptr},
+      {"setLayer", "getLayer", "1.5e3", "15", "k2dSceneObjectSet::setLayer() - Invalid Layer '1500' (0-31)."},
+      {"setGraphGroup", "getGraphGroup", "2e1", "20", nullptr},
+      {"setGraphGroup", "getGraphGroup", "32", "20", "k2dSceneObjectSet::setGraphGroup() - Invalid Group '32' (0-31)."},
+   };
+   for (const SetCase& c : setCases)
+   {
+      contest::CapturedOutput captured;
+      contest::eval(std::string("BitSet.") + c.method + "(\"" + c.value + "\");");
+      EXPECT_EQ(contest::eval(std::string("return $bitMember.") + c.getter + "();"), c.expected)
+         << c.method << "(" << c.value << ")";
+      if (c.line)
+      {
+         EXPECT_TRUE(captured.saw(c.line)) << c.method << "(" << c.value << ")";
+      }
+   }
+}
+
 TEST_F(SceneFixture, K2DBeginSceneSetsTheDefaultGraph)
 {
    k2dSceneGraph* graph = makeGraph("K2DDefaultScene");

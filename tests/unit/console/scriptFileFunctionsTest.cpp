@@ -229,6 +229,16 @@ TEST_F(ScriptFileFunctionsTest, OldDamagedAndMissingFiles)
    EXPECT_EQ(var("cRan"), "");
    EXPECT_EQ(call({"compile", "game/nothere.cs"}), "0");
    EXPECT_TRUE(out.saw("compile: invalid script file game/nothere.cs."));
+
+   // A text that does not compile answers 0, as exec does, after the
+   // compiler said why; no compiled file is left for it.
+   testutil::writeFile("game/broken.cs", "function broken( { $cRan = 1;\n");
+   gResourceManager->setModPaths("game");
+   out.clear();
+   EXPECT_EQ(call({"compile", "game/broken.cs"}), "0");
+   EXPECT_TRUE(out.saw("Compiling game/broken.cs..."));
+   EXPECT_FALSE(fs::exists("game/broken.cs.dso"));
+   EXPECT_EQ(call({"exec", "game/broken.cs"}), "0");
 }
 
 TEST_F(ScriptFileFunctionsTest, CompiledFilesAreWrittenOnlyUnderTheirOwnNameInsideTheGame)

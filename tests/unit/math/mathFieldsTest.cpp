@@ -68,11 +68,12 @@ TEST_F(SimFixture, MathFieldsThroughScripts)
       "echo(MathFieldsA.box @ \"|\" @ MathFieldsA.position @ \"|\" @ getBoxCenter(MathFieldsA.box));\n"
       "MathFieldsA.point3f = \"7 8\";\n"
       "echo(MathFieldsA.point3f);\n"
-      // "%d %d" stops at the '.', so y keeps its value.
+      // Each number is the value it writes, toward zero: 5.9 is 5, and the
+      // reading goes on to y.
       "MathFieldsA.point2i = \"5.9 -2\";\n"
       "echo(MathFieldsA.point2i);\n");
    EXPECT_EQ(lines, (std::vector<std::string>{"3 4|1.000 2.500|1 2 3", "1 2 3 4|10 20 30 40|0.5 1 2 3",
-                                              "0 0 0 2 4 6|1 2 3|1 2 3", "7 8 3", "5 4"}));
+                                              "0 0 0 2 4 6|1 2 3|1 2 3", "7 8 3", "5 -2"}));
 
    MathFieldsObject* object = dynamic_cast<MathFieldsObject*>(Sim::findObject("MathFieldsA"));
    ASSERT_NE(object, nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <string>
 
 namespace
@@ -139,4 +140,34 @@ TEST_F(NetStrings, TaggedStringRefsCountEngineReferences)
       EXPECT_STREQ("ref text", c.getText());
    }
    EXPECT_EQ(nullptr, table->stringForId(id));
+}
+
+// Tagging a new text compares it with a few texts of its bucket at any
+// count: 160,000 distinct texts cost no more comparisons each than 10,000
+// (a table of fixed buckets compares each new text with a chain that grows
+// with the count: 75 texts each at 160,000). Every text is still found
+// under its own id.
+TEST_F(NetStrings, TaggingATextComparesAFewTextsAtAnyCount)
+{
+   const U32 count = 160000;
+   U64 before = table->comparisons();
+   for (U32 i = 0; i < count; i++)
+   {
+      table->insertString(("tag " + std::to_string(i)).c_str());
+      if (i + 1 == 10000 || i + 1 == count)
+      {
+         const double perText = double(table->comparisons() - before) / double(i + 1);
+         EXPECT_LT(perText, 2.0) << i + 1 << " texts";
+      }
+   }
+   EXPECT_GE(table->bucketCount(), count / 2);
+   before = table->comparisons();
+   for (U32 i = 0; i < count; i += 997)
+   {
+      const std::string text = "tag " + std::to_string(i);
+      const U32 id = table->insertString(text.c_str());
+      EXPECT_EQ(id, i + 1);
+      EXPECT_EQ(text, table->stringForId(id));
+   }
+   EXPECT_LT(table->comparisons() - before, 4u * (count / 997 + 1));
 }
