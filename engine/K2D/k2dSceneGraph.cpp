@@ -388,6 +388,7 @@ void k2dSceneGraph::restoreGlobalTileMap()
    if (k2dSceneObject* sceneObject = dynamic_cast<k2dSceneObject*>(map))
       addToScene(sceneObject);
    mGlobalTileMap = map;
+   mGlobalTileMapCleared = false;
 }
 
 void k2dSceneGraph::resetLayerLists()
@@ -801,7 +802,11 @@ void k2dSceneGraph::clearScene(bool deleteObjects)
       k2dSceneObject* object = mListHead->mScenePrev;
       removeFromScene(object);
       if (deleteObjects)
+      {
+         if (object == mGlobalTileMap.get())
+            mGlobalTileMapCleared = true;
          object->safeDelete();
+      }
    }
 }
 

@@ -239,6 +239,10 @@ public:
    // (by a clear: a level restart). A loaded scene file's map becomes the
    // global one; a file without one leaves the scene without one.
    void restoreGlobalTileMap();
+   // Set when clearScene(true) took the global tile map with the rest: a
+   // script that asks for the map after a restart gets a new one. A map a
+   // script deleted itself is not made anew (getGlobalTileMap answers 0).
+   bool globalTileMapCleared() const { return mGlobalTileMapCleared; }
 
    // The scene object of the newest and oldest ends of the object list
    // (null when empty).
@@ -339,6 +343,7 @@ private:
    U32 mStepCounter;
    U32 mLiveParticles = 0;
    SimObjectPtr<SimObject> mGlobalTileMap;
+   bool mGlobalTileMapCleared = false;
    S32 mDrawOrderCounter;
    bool mUseLayerSorting;
    bool mLastInFrontSorting;

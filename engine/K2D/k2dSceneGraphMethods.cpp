@@ -71,7 +71,8 @@ namespace
 
 ConsoleMethod(k2dSceneGraph, getGlobalTileMap, S32, 2, 2, "getGlobalTileMap")
 {
-   object->restoreGlobalTileMap();
+   if (object->globalTileMapCleared())
+      object->restoreGlobalTileMap();
    k2dTileMap* map = object->getGlobalTileMap();
    return map ? S32(map->getId()) : 0;
 }

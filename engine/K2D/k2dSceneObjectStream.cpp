@@ -979,6 +979,8 @@ bool k2dSceneGraph::loadScene(const char* fileName)
       processSafeDeletes(true);
       return false;
    }
+   // The file's map (or its lack of one) is the scene's now.
+   mGlobalTileMapCleared = false;
    return true;
 }
 
