@@ -9,6 +9,7 @@
 #include "unit/console/simTestUtil.h"
 #include "core/fileStream.h"
 #include "platform/platform.h"
+#include "platform/platformString.h"
 #include "sim/netStringTable.h"
 
 #include <gtest/gtest.h>
@@ -696,7 +697,9 @@ namespace
       {
          EXPECT_TRUE(gLiveBlock->setBreakpoint(4));
       }
-      return S32(strtol(argv[1], nullptr, 10)) + 1;
+      // Stays registered for later tests: reads its number as every
+      // engine function does.
+      return strToInt(argv[1]) + 1;
    }
 }
 
