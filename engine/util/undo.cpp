@@ -269,16 +269,18 @@ bool UndoManager::holds(const UndoAction* action) const
 
 bool UndoManager::eraseEntries(const SimObject* object)
 {
-   bool held = false;
+   // An action stands in one place of one stack at most (pushing it again
+   // moves it; undo and redo move it across): the search ends there, and
+   // begins at the newest end, where an editing session lets actions go.
    Vector<UndoAction*>* stacks[2] = {&mUndoStack, &mRedoStack};
    for (Vector<UndoAction*>* stack : stacks)
       for (U32 i = stack->size(); i-- > 0;)
          if (static_cast<const SimObject*>((*stack)[i]) == object)
          {
             stack->erase(i);
-            held = true;
+            return true;
          }
-   return held;
+   return false;
 }
 
 void UndoManager::forget(UndoAction* action)

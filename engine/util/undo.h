@@ -124,8 +124,8 @@ private:
    // Removes the oldest entry of a stack grown past numLevels (one at most).
    void trim(Vector<UndoAction*>& stack);
    void emptyStack(Vector<UndoAction*>& stack);
-   // Takes every entry of the object out of both stacks; true when there
-   // was one.
+   // Takes the entry of the object out of the stack that holds it; true
+   // when there was one.
    bool eraseEntries(const SimObject* object);
    void callback(const char* name);
 
