@@ -16,7 +16,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <set>
 
 IMPLEMENT_CONOBJECT(k2dSceneGraph);
 
@@ -26,15 +27,27 @@ namespace
    // Only the last fixed step's counters reach a frame's statistics.
    k2dDebugStats gScratchStats;
 
+   // Orders the active objects by their list keys, counting its work.
+   struct ListOrder
+   {
+      U64* work;
+      bool operator()(const k2dSceneObject* a, const k2dSceneObject* b) const
+      {
+         ++*work;
+         return a->mSceneListKey < b->mSceneListKey;
+      }
+   };
+   using ActiveSet = std::set<k2dSceneObject*, ListOrder>;
+
    // The pass in progress: next is the first object of the list it has not
-   // passed yet (objects unlinked meanwhile move it on), at the first of the
-   // active objects at or after it; a graph removed meanwhile clears graph,
-   // which ends the walk.
+   // passed yet (objects unlinked meanwhile move it on), nextActive the
+   // first of the active objects at or after it. A graph removed meanwhile
+   // clears graph, which ends the walk.
    struct PassWalk
    {
       k2dSceneGraph* graph = nullptr;
       k2dSceneObject* next = nullptr;
-      U32 at = 0;
+      ActiveSet::iterator nextActive;
    };
    Vector<PassWalk*>& activeWalks()
    {
@@ -42,6 +55,12 @@ namespace
       return *walks;
    }
 }
+
+struct k2dSceneGraph::ActiveObjects
+{
+   explicit ActiveObjects(U64* work) : set(ListOrder{work}) {}
+   ActiveSet set;
+};
 
 bool k2dSceneGraph::isStepping() const
 {
@@ -77,6 +96,7 @@ k2dSceneGraph::k2dSceneGraph()
 {
    // The list head is a sentinel: never registered, never in a scene.
    mListHead = V_NEW k2dSceneObject;
+   mActive = V_NEW ActiveObjects(&mListOrderWork);
 }
 
 k2dSceneGraph::~k2dSceneGraph()
@@ -85,6 +105,13 @@ k2dSceneGraph::~k2dSceneGraph()
       removeFromScene(mListHead->mScenePrev);
    delete mListHead;
    mListHead = nullptr;
+   delete mActive;
+   mActive = nullptr;
+}
+
+U32 k2dSceneGraph::getActiveObjectCount() const
+{
+   return U32(mActive->set.size());
 }
 
 void k2dSceneGraph::registerFields()
@@ -154,7 +181,6 @@ namespace
 void k2dSceneGraph::onRemove()
 {
    // A step under way (this removal comes from one of its scripts) ends.
-   closeActiveGap();
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
       if (walks[i]->graph == this)
@@ -307,6 +333,7 @@ void k2dSceneGraph::renumberObjectList()
    mNextListKey = 0;
    for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
       o->mSceneListKey = mNextListKey++;
+   mListOrderWork += mObjectCount;
    mListKeysOrdered = true;
    mCursorObject = nullptr;
 }
@@ -348,6 +375,7 @@ bool k2dSceneGraph::spreadListKeys(k2dSceneObject* object)
          continue;
       const U64 step = size / (count + 1);
       U64 next = base + step;
+      mListOrderWork += count;
       for (k2dSceneObject* o = first;; o = o->mSceneNext)
       {
          o->mSceneListKey = U32(next);
@@ -521,65 +549,26 @@ void k2dSceneGraph::moveObjectAfter(k2dSceneObject* object, k2dSceneObject* afte
       activateObject(object);
 }
 
-void k2dSceneGraph::closeActiveGap()
-{
-   const U32 start = mActiveGapStart, end = mActiveGapEnd;
-   if (start == end)
-      return;
-   mActiveGapStart = mActiveGapEnd = 0;
-   const U32 count = mActiveObjects.size();
-   k2dSceneObject** slots = mActiveObjects.address();
-   if (end < count)
-      std::memmove(static_cast<void*>(slots + start), slots + end, sizeof(k2dSceneObject*) * (count - end));
-   mActiveObjects.decrement(end - start);
-   Vector<PassWalk*>& walks = activeWalks();
-   for (U32 i = 0; i < walks.size(); i++)
-   {
-      PassWalk* walk = walks[i];
-      if (walk->graph != this)
-         continue;
-      if (walk->at >= end)
-         walk->at -= end - start;
-      else if (walk->at > start)
-         walk->at = start;
-   }
-}
-
-U32 k2dSceneGraph::activeIndexOf(const k2dSceneObject* object)
-{
-   closeActiveGap();
-   if (!mListKeysOrdered)
-      renumberObjectList();
-   U32 lo = 0, hi = mActiveObjects.size();
-   const U32 key = object->mSceneListKey;
-   while (lo < hi)
-   {
-      const U32 mid = lo + (hi - lo) / 2;
-      if (mActiveObjects[mid]->mSceneListKey < key)
-         lo = mid + 1;
-      else
-         hi = mid;
-   }
-   return lo;
-}
-
 void k2dSceneGraph::activateObject(k2dSceneObject* object)
 {
    if (object->getPhysics().isStepActive() || object->mSceneGraph != this || object->mSceneNext == object)
       return;
-   const U32 at = activeIndexOf(object);
-   mActiveObjects.insert(at, object);
+   if (!mListKeysOrdered)
+      renumberObjectList();
+   ActiveSet& active = mActive->set;
+   // (Objects joining the list go in at the end: the hint spares the search.)
+   const ActiveSet::iterator at = active.insert(active.end(), object);
    object->getPhysics().setStepActive(true);
-   // A pass under way visits it when it comes after the pass's place.
+   // A pass under way visits it when it comes at or after the pass's place
+   // in the list, as a walk over the whole list would.
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
    {
       PassWalk* walk = walks[i];
-      if (walk->graph != this)
+      if (walk->graph != this || walk->next == mListHead || object->mSceneListKey < walk->next->mSceneListKey)
          continue;
-      if (at < walk->at ||
-          (at == walk->at && (walk->next == mListHead || object->mSceneListKey < walk->next->mSceneListKey)))
-         walk->at++;
+      if (walk->nextActive == active.end() || object->mSceneListKey < (*walk->nextActive)->mSceneListKey)
+         walk->nextActive = at;
    }
 }
 
@@ -587,37 +576,56 @@ void k2dSceneGraph::deactivateObject(k2dSceneObject* object)
 {
    if (!object->getPhysics().isStepActive())
       return;
-   const U32 at = activeIndexOf(object);
-   if (at >= mActiveObjects.size() || mActiveObjects[at] != object)
-      return;
-   mActiveObjects.erase(at);
-   object->getPhysics().setStepActive(false);
-   Vector<PassWalk*>& walks = activeWalks();
-   for (U32 i = 0; i < walks.size(); i++)
-      if (walks[i]->graph == this && at < walks[i]->at)
-         walks[i]->at--;
-}
-
-void k2dSceneGraph::activateAllObjects()
-{
-   closeActiveGap();
-   if (mActiveObjects.size() == mObjectCount)
-      return;
    if (!mListKeysOrdered)
       renumberObjectList();
-   mActiveObjects.clear();
-   for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
-   {
-      mActiveObjects.push_back(o);
-      o->getPhysics().setStepActive(true);
-   }
-   // A pass under way goes on from its place in the list.
+   ActiveSet& active = mActive->set;
+   const ActiveSet::iterator at = active.find(object);
+   if (at == active.end() || *at != object)
+      return;
+   object->getPhysics().setStepActive(false);
+   // A pass about to visit it moves on to the one after it.
    Vector<PassWalk*>& walks = activeWalks();
    for (U32 i = 0; i < walks.size(); i++)
    {
       PassWalk* walk = walks[i];
-      if (walk->graph == this)
-         walk->at = walk->next == mListHead ? mActiveObjects.size() : activeIndexOf(walk->next);
+      if (walk->graph != this)
+         continue;
+      if (walk->nextActive == at)
+         ++walk->nextActive;
+   }
+   active.erase(at);
+}
+
+void k2dSceneGraph::activateAllObjects()
+{
+   ActiveSet& active = mActive->set;
+   if (active.size() == mObjectCount)
+      return;
+   if (!mListKeysOrdered)
+      renumberObjectList();
+   // The list and the active objects are walked side by side: each object
+   // that joins goes in at the place reached, for no search.
+   ActiveSet::iterator place = active.begin();
+   for (k2dSceneObject* o = mListHead->mSceneNext; o != mListHead; o = o->mSceneNext)
+   {
+      if (o->getPhysics().isStepActive())
+      {
+         if (place != active.end() && *place == o)
+            ++place;
+         continue;
+      }
+      const ActiveSet::iterator at = active.insert(place, o);
+      o->getPhysics().setStepActive(true);
+      // A pass under way visits it when it comes at or after its place.
+      Vector<PassWalk*>& walks = activeWalks();
+      for (U32 i = 0; i < walks.size(); i++)
+      {
+         PassWalk* walk = walks[i];
+         if (walk->graph != this || walk->next == mListHead || o->mSceneListKey < walk->next->mSceneListKey)
+            continue;
+         if (walk->nextActive == active.end() || o->mSceneListKey < (*walk->nextActive)->mSceneListKey)
+            walk->nextActive = at;
+      }
    }
 }
 
@@ -1015,13 +1023,11 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
       return true;
    };
 
-   // (A step run by a script of a step of this scene under way: the outer
-   // pass's leavers are taken out first.)
-   closeActiveGap();
    PassWalk walk;
    walk.graph = this;
    activeWalks().push_back(&walk);
    const F32 time = mSceneTime;
+   ActiveSet& active = mActive->set;
    for (U32 pass = 0; pass < 3; pass++)
    {
       if (pass != 1 && mSuspensionCount > 0)
@@ -1035,10 +1041,10 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
       // come after the pass's place in the list, as a walk over the whole
       // list would.
       walk.next = mListHead->mSceneNext;
-      walk.at = 0;
-      while (walk.at < mActiveObjects.size())
+      walk.nextActive = active.begin();
+      while (walk.nextActive != active.end())
       {
-         k2dSceneObject* object = mActiveObjects[walk.at++];
+         k2dSceneObject* object = *walk.nextActive++;
          walk.next = object->mSceneNext;
          if (eligible(object))
          {
@@ -1052,30 +1058,12 @@ bool k2dSceneGraph::integrateStep(F32 step, k2dDebugStats* stats)
                break;
          }
          // An object its own step left still leaves the active objects
-         // (unless the step took it out of the list or the scene). Its slot
-         // joins the run of leavers' slots just behind the pass's place; an
-         // object that stays moves down to the run's start. Anything that
-         // reads or changes the active objects meanwhile closes the run
-         // first.
-         if (pass == 1 && walk.at > 0 && mActiveObjects[walk.at - 1] == object)
-         {
-            const bool gapOpen = mActiveGapEnd != mActiveGapStart;
-            if (object->isStill())
-            {
-               object->getPhysics().setStepActive(false);
-               if (!gapOpen)
-                  mActiveGapStart = walk.at - 1;
-               mActiveGapEnd = walk.at;
-            }
-            else if (gapOpen)
-            {
-               mActiveObjects[mActiveGapStart++] = object;
-               mActiveGapEnd = walk.at;
-            }
-         }
+         // (unless its step took it out of them or put it elsewhere in
+         // them: it is then no longer just behind the pass's place).
+         if (pass == 1 && walk.nextActive != active.begin() && *std::prev(walk.nextActive) == object &&
+             object->isStill())
+            deactivateObject(object);
       }
-      if (walk.graph)
-         closeActiveGap();
       if (!walk.graph)
          break;
    }

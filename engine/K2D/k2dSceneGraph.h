@@ -108,7 +108,12 @@ public:
    // as anything gives it work; the objects left out would have done
    // nothing in the step.
    void activateObject(k2dSceneObject* object);
-   U32 getActiveObjectCount() const { return mActiveObjects.size() - (mActiveGapEnd - mActiveGapStart); }
+   U32 getActiveObjectCount() const;
+   // The work the scene has done to keep its objects in list order: list
+   // keys given by spreading or renumbering, and the comparisons that place
+   // objects among the active ones (it rises by a few for each object that
+   // moves in the list or joins the steps, at any count).
+   U64 getListOrderWork() const { return mListOrderWork; }
 
    void setConstantForce(const k2dVector& force, bool gravitic);
    const k2dVector& getConstantForce() const { return mConstantForce; }
@@ -292,11 +297,6 @@ private:
    void deactivateObject(k2dSceneObject* object);
    // Every object of the list steps (a scene-wide force reaches them all).
    void activateAllObjects();
-   // Where an object of the list is or would go among the active objects.
-   U32 activeIndexOf(const k2dSceneObject* object);
-   // Takes the objects that left during the pass under way out of the
-   // active objects in one move.
-   void closeActiveGap();
    bool groupContainsObject(SimObject* object) const;
    void renumberObjectList();
    // Gives object, just put after another object of the list between two
@@ -332,14 +332,13 @@ private:
    U32 mPeakRelocations;
    U32 mPeakCollisionBins;
    k2dSceneObject* mListHead;
-   // The objects with work in a step, in the order of the object list.
-   Vector<k2dSceneObject*> mActiveObjects;
-   // The slots of the objects that left them during the pass under way: one
-   // run just behind the pass's place, closed before anything else reads
-   // or changes the active objects, and when the pass ends. (Many objects
-   // coming to rest in one step cost one move, not one each.)
-   U32 mActiveGapStart = 0;
-   U32 mActiveGapEnd = 0;
+   // The objects with work in a step, ordered by their list keys: an object
+   // joins or leaves them at any place for a few comparisons, so objects
+   // put in the middle of the list (children going in after their parent)
+   // cost the same at any count.
+   struct ActiveObjects;
+   ActiveObjects* mActive = nullptr;
+   U64 mListOrderWork = 0;
    U32 mStepCounter;
    U32 mLiveParticles = 0;
    SimObjectPtr<SimObject> mGlobalTileMap;

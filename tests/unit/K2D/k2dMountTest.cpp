@@ -200,15 +200,23 @@ namespace
 // each, then dismounted and mounted again in a shuffled order: four times
 // the children costs well under ten times the time (a parent that searches
 // its children or link points, or a scene that renumbers its whole list,
-// for each mount costs sixteen). Timed in turn, best of three each.
+// for each mount costs sixteen). Timed in turn, best of three each; the
+// scene's work keeping its objects in list order (each child goes in just
+// after its parent) is counted, and grows with the children alone.
 TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
 {
+   struct Spent
+   {
+      double seconds;
+      U64 orderWork;
+   };
    auto mountAll = [this](U32 n, bool ownLinkPoint) {
       k2dSceneGraph* graph = makeBareGraph();
       k2dSceneObject* parent = makeObject(graph, 0, 0);
       std::vector<k2dSceneObject*> children;
       for (U32 i = 0; i < n; i++)
          children.push_back(makeObject(graph, 0, 0));
+      const U64 work0 = graph->getListOrderWork();
       const double t0 = threadCpuSeconds();
       for (U32 i = 0; i < n; i++)
          children[i]->mount(parent, k2dVector(ownLinkPoint ? F32(i) * 0.001f : 0.5f, 0.0f), 0.0f, true, false,
@@ -219,7 +227,7 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
          if (i % 2 == 0)
             children[i]->mount(parent, k2dVector(ownLinkPoint ? F32(i) * 0.001f : 0.5f, 0.0f), 0.0f, true, false,
                                false, false);
-      const double spent = threadCpuSeconds() - t0;
+      const Spent spent{threadCpuSeconds() - t0, graph->getListOrderWork() - work0};
       EXPECT_EQ(simtest::callMethod(parent, "getLinkCount"), std::to_string(ownLinkPoint ? n : 1u));
       for (U32 i = 0; i < n; i += n / 7 + 1)
          EXPECT_EQ(children[i]->getMountParent(), parent);
@@ -230,6 +238,7 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
    {
       const U32 small = 500, large = 4 * small;
       double best[2] = {1e30, 1e30};
+      U64 work[2] = {0, 0};
 #if defined(__SANITIZE_ADDRESS__)
       const int rounds = 1;
 #else
@@ -237,19 +246,25 @@ TEST_F(SceneFixture, K2DMountingManyChildrenOnOneParentCostsTheSameForEach)
 #endif
       for (int round = 0; round < rounds; round++)
       {
-         best[0] = std::min(best[0], mountAll(small, ownLinkPoint));
-         best[1] = std::min(best[1], mountAll(large, ownLinkPoint));
+         const Spent a = mountAll(small, ownLinkPoint);
+         const Spent b = mountAll(large, ownLinkPoint);
+         best[0] = std::min(best[0], a.seconds);
+         best[1] = std::min(best[1], b.seconds);
+         work[0] = a.orderWork;
+         work[1] = b.orderWork;
       }
+      const char* what = ownLinkPoint ? "a link point each: " : "one link point: ";
+      // A few comparisons a mount, growing with the log of the count: about
+      // five times the work; a scan or move per mount would be sixteen.
+      EXPECT_LE(work[1], 8 * work[0]) << what << work[0] << " steps for " << small << ", " << work[1] << " for "
+                                      << large;
 #if defined(__SANITIZE_ADDRESS__)
-      // The address sanitizer checks every byte the scene's list of active
-      // objects moves when a child goes in after its parent (one pointer per
-      // active object after it), which outweighs the mount here: the walk
-      // runs for what the sanitizers see, and the plain build holds the cost.
+      // One timing under the sanitizers is too noisy to hold; the counted
+      // work above holds in both builds.
       continue;
 #endif
-      EXPECT_LE(best[1], 10.0 * best[0]) << (ownLinkPoint ? "a link point each: " : "one link point: ")
-                                         << best[0] * 1000.0 << " ms for " << small << ", " << best[1] * 1000.0
-                                         << " ms for " << large;
+      EXPECT_LE(best[1], 10.0 * best[0]) << what << best[0] * 1000.0 << " ms for " << small << ", "
+                                         << best[1] * 1000.0 << " ms for " << large;
    }
 }
 
