@@ -433,11 +433,16 @@ K2D::ObjectSequence::Next K2D::ObjectSequence::moveTo(U32 at, const ObjectSequen
    return owner == this ? NextItem : SequenceEnds;
 }
 
-K2D::ObjectSequence::Ending K2D::ObjectSequence::endItem(U32 start)
+K2D::ObjectSequence::Ending K2D::ObjectSequence::endItem(U32 start, bool last)
 {
    Ending ending;
    if (!mStream.supports(Stream::StreamPosition))
       return ending;
+   if (last && !mOuter)
+   {
+      ending.next = NothingFollows;
+      return ending;
+   }
    // The stream's end, or the next item's header (loosely: one damaged
    // field of it still marks where the item before it ends).
    const U32 at = mStream.tell();
@@ -678,8 +683,7 @@ bool k2dSceneObject::saveCopy(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Like every writer of the engine: relative paths without "..", only.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -705,8 +709,7 @@ bool k2dSceneObject::loadCopy(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Stream* stream = gResourceManager->openFile(path);
    if (!stream)
    {
@@ -1012,8 +1015,7 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
 bool k2dSceneGraph::saveScene(const char* fileName)
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
    {
@@ -1041,8 +1043,7 @@ bool k2dSceneGraph::loadScene(const char* fileName)
       ~LoadingFlag() { graph->setLoading(false); }
    } loading(this);
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Stream* stream = gResourceManager->openFile(path);
    if (!stream)
    {

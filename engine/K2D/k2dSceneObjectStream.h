@@ -114,8 +114,10 @@ namespace K2D
       ObjectSequence& operator=(const ObjectSequence&) = delete;
 
       // After an item that began at start was read: whether it was read
-      // whole, and the stream moved to the next item.
-      Ending endItem(U32 start);
+      // whole, and the stream moved to the next item. After the last item
+      // a sequence expects (last), nothing says where the stream goes on
+      // unless an enclosing sequence does: the item is whole.
+      Ending endItem(U32 start, bool last = false);
       // Leaves out the item that began at start (its read failed) and moves
       // the stream to what follows it.
       Next leaveOut(U32 start);

@@ -725,8 +725,7 @@ bool k2dTileLayer::saveTileLayer(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Written to a temporary file renamed over the old one once whole.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -777,8 +776,7 @@ bool k2dTileLayer::loadTileLayer(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    const S32 checked = readFile(path, true);
    if (checked <= 0)
    {

@@ -469,7 +469,7 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
          return false;
       K2D::ObjectSequence::Ending ending;
       if (read)
-         ending = sequence.endItem(start);
+         ending = sequence.endItem(start, countHeld && held == count);
       if (!read || !ending.whole || badValues.count() > 0)
       {
          if (read && ending.whole)
@@ -528,8 +528,7 @@ bool k2dTileMap::saveTileMap(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Written to a temporary file renamed over the old one once whole.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -577,8 +576,7 @@ bool k2dTileMap::loadTileMap(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Watch self(this);
    const S32 checked = readFile(path, true);
    if (checked < 0)

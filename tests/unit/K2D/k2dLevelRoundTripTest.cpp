@@ -742,6 +742,143 @@ TEST_F(LevelRoundTrip, K2DEveryWriterTakesAPathOfTheGame)
    EXPECT_FALSE(std::filesystem::exists("../outside.scn"));
 }
 
+// Every writer of a file a script names, and each one's loader, take every
+// form of path a script gives to the same file of the game, as isFile and
+// findFirstFile do: relative, a leading '/', the game folder's full path,
+// "./" and "~/" from a script at the game's root, and names as long as the
+// platform takes; a path that climbs out of the game ("..") is refused by
+// all of them and nothing is written outside. Run from a script file at the
+// game's root, as a game's main script runs.
+TEST_F(LevelRoundTrip, K2DEveryWriterAndItsLoaderTakeEveryPathToOneFile)
+{
+   k2dSceneGraph* graph = makeGraph("K2DPtLevel");
+   makeGraph("K2DPtOther");
+   makeObject(graph, 3, 4, "K2DPtBody");
+   Con::evalFormatted("%u.setName(\"K2DPtLayer\");", graph->getGlobalTileMap()->createTileLayer(2, 2, 8, 8));
+   Con::evalString("K2DPtLayer.setActiveTile(1, 1, k2dTestTile);"
+                   "K2DPtLevel.addToScene(new k2dParticleEffect(K2DPtEffect));"
+                   "K2DPtEffect.addEmitter();"
+                   "new ActionMap(K2DPtMap);"
+                   "K2DPtMap.bind(keyboard, \"f5\", ptPressed);"
+                   "new MessageVector(K2DPtMessages);"
+                   "K2DPtMessages.pushBackLine(\"a line\", 3);"
+                   "function ptRead(%path) { %f = new FileObject(); %ok = %f.openForRead(%path); "
+                   "if (%ok && %f.readLine() $= \"\") %ok = false; %f.delete(); return %ok; }"
+                   "function ptWriteText(%path) { %f = new FileObject(); %ok = %f.openForWrite(%path); "
+                   "if (%ok) %f.writeLine(\"text\"); %f.delete(); return %ok; }"
+                   "function ptSaveObject(%path) { %o = new ScriptObject(K2DPtSaved) { mark = 7; }; "
+                   "%ok = %o.save(%path); %o.delete(); return %ok; }"
+                   "function ptExecObject(%path) { %ok = exec(%path); if (isObject(K2DPtSaved)) "
+                   "{ %ok = %ok && K2DPtSaved.mark == 7; K2DPtSaved.delete(); } else %ok = false; return %ok; }"
+                   "function ptLog(%path) { %l = new ConsoleLogger(K2DPtLog, %path); echo(\"logged\"); "
+                   "%l.delete(); return ptRead(%path); }"
+                   "function ptCopy(%path) { return ptWriteText(\"src/copied.txt\") && createPath(%path) && "
+                   "pathCopy(\"src/copied.txt\", %path, false); }");
+   const std::string full = std::filesystem::current_path().string();
+   const struct
+   {
+      const char* writer;
+      const char* extension;
+      const char* write;   // %p: the path; "$ptWrote = " before it when it answers
+      const char* load;
+   } writers[] = {
+      {"scene", ".scn", "$ptWrote = K2DPtLevel.saveScene(%p)", "K2DPtOther.loadScene(%p)"},
+      {"layer", ".lyr", "$ptWrote = K2DPtLevel.getGlobalTileMap().getTileLayer(0).saveTileLayer(%p)",
+       "K2DPtLevel.getGlobalTileMap().getTileLayer(0).loadTileLayer(%p)"},
+      {"map", ".map", "$ptWrote = K2DPtLevel.getGlobalTileMap().saveTileMap(%p)",
+       "K2DPtLevel.getGlobalTileMap().loadTileMap(%p)"},
+      {"effect", ".eff", "$ptWrote = K2DPtEffect.saveEffect(%p)", "K2DPtEffect.loadEffect(%p)"},
+      {"emitter", ".emt", "$ptWrote = K2DPtEffect.getEmitterObject(0).saveEmitter(%p)",
+       "K2DPtEffect.getEmitterObject(0).loadEmitter(%p)"},
+      {"copy", ".obj", "$ptWrote = K2DPtBody.saveCopy(%p)", "K2DPtBody.loadCopy(%p)"},
+      {"text", ".txt", "$ptWrote = ptWriteText(%p)", "ptRead(%p)"},
+      {"object", ".cs", "$ptWrote = ptSaveObject(%p)", "ptExecObject(%p)"},
+      {"input map", ".bind.cs", "K2DPtMap.save(%p)", "exec(%p)"},
+      {"messages", ".msg", "K2DPtMessages.dump(%p)", "ptRead(%p)"},
+      {"path copy", ".cpy", "$ptWrote = ptCopy(%p)", "ptRead(%p)"},
+      {"log", ".log", "$ptWrote = ptLog(%p)", "ptRead(%p)"},
+   };
+   // The forms of one file's path; the last ones climb out of the game.
+   auto forms = [&](const std::string& file) {
+      return std::vector<std::pair<std::string, bool>>{
+         {file, true},          {"/" + file, true},        {full + "/" + file, true}, {"./" + file, true},
+         {"~/" + file, true},   {"//./" + file, true},     {"lvl/./" + file.substr(4), true},
+         {"../" + file.substr(4), false}, {"lvl/../../" + file.substr(4), false}, {"/../" + file.substr(4), false},
+      };
+   };
+   auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+   auto statement = [&](const char* pattern, const std::string& path) {
+      std::string text = pattern;
+      text.replace(text.find("%p"), 2, quoted(path));
+      return text;
+   };
+   contest::CapturedOutput out;
+   for (const auto& w : writers)
+      for (const size_t leaf : {size_t(8), size_t(252), size_t(254)})
+      {
+         // Names as long as the platform takes (extension included).
+         const std::string extension = w.extension;
+         const std::string name = std::string(leaf - extension.size(), 'n') + extension;
+         const std::string file = "lvl/" + name;
+         for (const auto& [path, inside] : forms(file))
+         {
+            std::filesystem::remove_all("lvl");
+            std::filesystem::remove("../" + name);
+            gResourceManager->forget(file.c_str());
+            // As a game's main script: from a script file at the game's root.
+            testutil::writeFile("table.cs", statement(w.write, path) + ";\n$ptIsFile = isFile(" +
+                                               quoted(path) + ");\n$ptFound = findFirstFile(" + quoted(path) +
+                                               ");\n$ptLoaded = " + statement(w.load, path) + ";\n");
+            std::filesystem::remove("table.cs.dso");
+            gResourceManager->forget("table.cs");
+            gResourceManager->forget("table.cs.dso");
+            Con::writeVariable("$ptWrote", "");
+            Con::evalString("exec(\"table.cs\");");
+            const std::string where = std::string(w.writer) + " to '" + path + "'" + [&] {
+               std::string all;
+               for (const std::string& text : out.texts())
+                  all += "\n" + text;
+               return all;
+            }();
+            const bool answers = std::string(w.write).rfind("$ptWrote", 0) == 0;
+            if (inside)
+            {
+               if (answers)
+               {
+                  EXPECT_EQ(Con::readVariable("$ptWrote"), std::string("1")) << where;
+               }
+               EXPECT_TRUE(std::filesystem::exists(file)) << where;
+               EXPECT_EQ(Con::readVariable("$ptIsFile"), std::string("1")) << where;
+               EXPECT_EQ(Con::readVariable("$ptFound"), file) << where;
+               EXPECT_EQ(Con::readVariable("$ptLoaded"), std::string("1")) << where;
+               // Nothing but the file (and the copy's source) is written.
+               for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+                  if (entry.is_regular_file())
+                  {
+                     const std::string made = entry.path().lexically_relative(".").string();
+                     // (A script's loader compiles it beside it.)
+                     EXPECT_TRUE(made == file || made == file + ".dso" || made.rfind("table.cs", 0) == 0 ||
+                                 made.rfind("src/", 0) == 0)
+                        << where << ": " << made << " written";
+                  }
+            }
+            else
+            {
+               EXPECT_NE(Con::readVariable("$ptWrote"), std::string("1")) << where;
+               EXPECT_FALSE(std::filesystem::exists("lvl")) << where;
+               EXPECT_EQ(Con::readVariable("$ptIsFile"), std::string("0")) << where;
+               EXPECT_EQ(Con::readVariable("$ptFound"), std::string("")) << where;
+               EXPECT_NE(Con::readVariable("$ptLoaded"), std::string("1")) << where;
+               EXPECT_FALSE(std::filesystem::exists("../" + name)) << where;
+            }
+            std::filesystem::remove_all("src");
+            out.clear();
+            if (HasFailure())
+               return;
+         }
+      }
+}
+
 namespace
 {
    // A stream that keeps what is written and where each write began: every
