@@ -32,8 +32,7 @@ namespace
 
    void expandPath(char (&path)[1024], const char* fileName)
    {
-      if (!Con::expandScriptPath(path, sizeof(path), fileName ? fileName : ""))
-         std::snprintf(path, sizeof(path), "%s", fileName ? fileName : "");
+      Con::expandGamePath(path, sizeof(path), fileName);
    }
 }
 

@@ -357,8 +357,7 @@ bool k2dParticleEmitter::saveEmitter(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName ? fileName : ""))
-      std::snprintf(path, sizeof(path), "%s", fileName ? fileName : "");
+   Con::expandGamePath(path, sizeof(path), fileName ? fileName : "");
    FileStream stream;
    // Written beside the old file and renamed over it once whole.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -389,8 +388,7 @@ bool k2dParticleEmitter::loadEmitter(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName ? fileName : ""))
-      std::snprintf(path, sizeof(path), "%s", fileName ? fileName : "");
+   Con::expandGamePath(path, sizeof(path), fileName ? fileName : "");
    Stream* stream = gResourceManager->openFile(path);
    if (!stream)
    {

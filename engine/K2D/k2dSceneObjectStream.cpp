@@ -316,7 +316,9 @@ namespace
    // The bytes an item's header takes at most: a class name of 255
    // characters, its length, a reference number, tag and version.
    constexpr U32 MaxHeaderBytes = 1 + 255 + 4 + 4 + 4;
-   // The bytes a search for the next item reads at a time.
+   // The bytes a search for the next item reads at a time: a small window
+   // first (the next item is most often near), doubled up to the largest.
+   constexpr U32 FirstSearchWindow = 1u << 9;
    constexpr U32 SearchWindow = 1u << 16;
 
    U32 wordAt(const U8* bytes)
@@ -396,63 +398,138 @@ bool K2D::ObjectSequence::beginsAt(const U8* bytes, U32 size, U32 at, bool stric
    return false;
 }
 
-bool K2D::ObjectSequence::endsWhole(bool last)
+bool K2D::ObjectSequence::atItem()
 {
    if (!mStream.supports(Stream::StreamPosition))
-      return true;
-   // The stream's end, like the next item, ends one; after the last item
-   // nothing says where the stream goes on unless an enclosing sequence
-   // does.
+      return false;
+   std::vector<U8> bytes;
+   peekBytes(mStream, mStream.tell(), MaxHeaderBytes, bytes);
+   return beginsAt(bytes.data(), U32(bytes.size()), 0, true);
+}
+
+bool K2D::ObjectSequence::atEnd()
+{
+   if (!mStream.supports(Stream::StreamPosition))
+      return false;
    const U32 at = mStream.tell();
-   if (at >= mStream.length() || (last && !mOuter))
+   if (at >= mStream.length())
       return true;
    std::vector<U8> bytes;
    peekBytes(mStream, at, MaxHeaderBytes, bytes);
-   for (const ObjectSequence* s = last ? mOuter : this; s; s = s->mOuter)
+   if (beginsAt(bytes.data(), U32(bytes.size()), 0, false))
+      return false;
+   for (const ObjectSequence* s = mOuter; s; s = s->mOuter)
       if (s->beginsAt(bytes.data(), U32(bytes.size()), 0, false))
          return true;
    return false;
 }
 
+K2D::ObjectSequence::Next K2D::ObjectSequence::moveTo(U32 at, const ObjectSequence* owner)
+{
+   mStream.seek(at);
+   mStream.setStatus(Stream::StreamOk);
+   if (!owner)
+      return NothingFollows;
+   return owner == this ? NextItem : SequenceEnds;
+}
+
+K2D::ObjectSequence::Ending K2D::ObjectSequence::endItem(U32 start, bool last)
+{
+   Ending ending;
+   if (!mStream.supports(Stream::StreamPosition))
+      return ending;
+   if (last && !mOuter)
+   {
+      ending.next = NothingFollows;
+      return ending;
+   }
+   // The stream's end, or the next item's header (loosely: one damaged
+   // field of it still marks where the item before it ends).
+   const U32 at = mStream.tell();
+   const U32 length = mStream.length();
+   if (at >= length)
+   {
+      ending.next = NothingFollows;
+      return ending;
+   }
+   std::vector<U8> bytes;
+   peekBytes(mStream, at, MaxHeaderBytes, bytes);
+   U32 found = 0;
+   const ObjectSequence* owner = nullptr;
+   for (const ObjectSequence* s = this; s; s = s->mOuter)
+      if (s->beginsAt(bytes.data(), U32(bytes.size()), 0, false))
+      {
+         // Where an enclosing sequence goes on, an item of this one that
+         // ran over the items after it (of either) would end too: it is
+         // whole when none of them begins inside it.
+         if (s != this && findNext(start, found, owner) && found < at)
+         {
+            ending.whole = false;
+            ending.next = moveTo(found, owner);
+            return ending;
+         }
+         ending.next = s == this ? NextItem : SequenceEnds;
+         return ending;
+      }
+   // Something else follows. An item whose bytes hold a later item's header
+   // read past its own end; otherwise what follows up to the next header is
+   // a damaged item, and the item read is whole.
+   if (!findNext(start, found, owner))
+   {
+      ending.leftOutBytes = length - at;
+      ending.next = moveTo(length, nullptr);
+      return ending;
+   }
+   if (found < at)
+      ending.whole = false;
+   else
+      ending.leftOutBytes = found - at;
+   ending.next = moveTo(found, owner);
+   return ending;
+}
+
 K2D::ObjectSequence::Next K2D::ObjectSequence::leaveOut(U32 start)
 {
-   ObjectSequence* outermost = this;
-   while (outermost->mOuter)
-      outermost = outermost->mOuter;
-   if (outermost->mLookedFor >= MaxLeftOut)
-      return TooManyLeftOut;
-   outermost->mLookedFor++;
    if (!mStream.supports(Stream::StreamPosition))
       return NothingFollows;
+   U32 found = 0;
+   const ObjectSequence* owner = nullptr;
+   if (!findNext(start, found, owner))
+      return moveTo(mStream.length(), nullptr);
+   return moveTo(found, owner);
+}
+
+bool K2D::ObjectSequence::findNext(U32 start, U32& found, const ObjectSequence*& owner)
+{
    // Every item's header holds the scene-object tag: the search goes from
    // tag to tag, a window of the stream at a time (with the bytes a header
    // takes before its tag), and looks back for the header around each. An
-   // item of this sequence is looked for after the one left out; an
-   // enclosing one may begin where it began (a layer count larger than the
-   // map's layers).
+   // item of this sequence is looked for after start; an enclosing one may
+   // begin where it began (a layer count larger than the map's layers).
    const U64 length = mStream.length();
    std::vector<U8> bytes;
-   for (U64 from = start; from < length; from += SearchWindow)
+   U32 window = FirstSearchWindow;
+   for (U64 from = start; from < length; from += window, window = std::min(window * 2, SearchWindow))
    {
       const U32 first = U32(from - std::min<U64>(from - start, MaxHeaderBytes));
-      peekBytes(mStream, first, U32(from - first) + SearchWindow + 8, bytes);
+      peekBytes(mStream, first, U32(from - first) + window + 8, bytes);
       const U32 size = U32(bytes.size());
-      const U32 end = std::min(size, U32(from - first) + SearchWindow);
+      const U32 end = std::min(size, U32(from - first) + window);
       for (U32 tag = U32(from - first); tag < end && tag + 4 <= size; tag++)
       {
          if (bytes[tag] != '2' || wordAt(bytes.data() + tag) != SceneObjectTag)
             continue;
-         U32 found = ~0u;
-         const ObjectSequence* owner = nullptr;
+         U32 best = ~0u;
+         owner = nullptr;
          for (const ObjectSequence* s = this; s; s = s->mOuter)
          {
             const U64 lowest = s == this ? U64(start) + 1 : start;
             auto consider = [&](U32 headerBytes) {
-               if (tag < headerBytes || first + U64(tag - headerBytes) < lowest || tag - headerBytes >= found)
+               if (tag < headerBytes || first + U64(tag - headerBytes) < lowest || tag - headerBytes >= best)
                   return;
                if (s->beginsAt(bytes.data(), size, tag - headerBytes, true))
                {
-                  found = tag - headerBytes;
+                  best = tag - headerBytes;
                   owner = s;
                }
             };
@@ -464,15 +541,12 @@ K2D::ObjectSequence::Next K2D::ObjectSequence::leaveOut(U32 start)
          }
          if (owner)
          {
-            mStream.seek(first + found);
-            mStream.setStatus(Stream::StreamOk);
-            return owner == this ? NextItem : SequenceEnds;
+            found = first + best;
+            return true;
          }
       }
    }
-   mStream.seek(U32(length));
-   mStream.setStatus(Stream::StreamOk);
-   return NothingFollows;
+   return false;
 }
 
 //-----------------------------------------------------------------------------
@@ -609,8 +683,7 @@ bool k2dSceneObject::saveCopy(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Like every writer of the engine: relative paths without "..", only.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -636,8 +709,7 @@ bool k2dSceneObject::loadCopy(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Stream* stream = gResourceManager->openFile(path);
    if (!stream)
    {
@@ -822,92 +894,104 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
       setPhysicsTargetFPS(targetFPS);
    if (iterationsOk)
       setPhysicsMaxIterations(maxIterations);
-   // Every object takes some bytes: the objects read are those the file
-   // holds.
-   const bool countTooLarge = U64(count) * MinObjectBytes > in.remaining();
-   if (countTooLarge)
-      Con::warn("k2dSceneGraph::loadScene() - Object count %u is more than the Scene-File holds!", count);
-
    // Each object is read whole and then checked: one that does not read, or
-   // holds a value its class refuses, is left out alone. Only a file cut
-   // short, or one past the bound of objects left out, ends the load early:
-   // the objects read before stay.
+   // holds a value its class refuses, is left out alone, and so are bytes
+   // between objects that begin no object (a damaged class name). The file
+   // is read to its end: the count only says how many objects it should
+   // hold, and a count that disagrees is reported. Only a file cut short
+   // ends the load early: the objects read before stay.
    K2D::ObjectSequence sequence(stream, K2D::ObjectSequence::SceneObjects);
-   bool leftOutAny = false;
+   const bool positioned = stream.supports(Stream::StreamPosition);
    FileOrderScope fileOrder(this);
-   for (U32 i = 0; i < count; i++)
+   U32 held = 0;   // objects met in the file, read or left out
+   for (;;)
    {
       const U32 start = stream.tell();
+      if (positioned ? start >= stream.length() : held >= count)
+         break;
+      const U32 number = ++held;
       char className[256];
       K2D::StreamReader name(stream);
       name.text(className);
       if (!name.ok())
       {
-         // A count larger than the objects the file holds ends here.
-         if (!(leftOutAny || countTooLarge) || start < stream.length())
-            Con::warn("k2dSceneGraph::loadScene() - The Scene-File ends inside object #%u; the objects before it "
-                      "are loaded.",
-                      i + 1);
+         Con::warn("k2dSceneGraph::loadScene() - The Scene-File ends inside object #%u; the objects before it are "
+                   "loaded.",
+                   number);
          break;
       }
       // Only scene-object classes are made: a file names no other class.
       k2dSceneObject* object =
          isSceneObjectClass(className) ? dynamic_cast<k2dSceneObject*>(AbstractClassRep::instantiate(className))
                                        : nullptr;
-      bool whole = false, inStep = false;
+      bool read = false;
+      U32 badValueCount = 0;
       if (!object)
          Con::warn("k2dSceneGraph::loadScene() - Could not create Classname '%s' for Scene-Load.", className);
       else if (!object->addToSim())
       {
          Con::warn("k2dSceneGraph::loadScene() - Could not register object-class '%s' for Scene Load.", className);
          object->dispose();
+         object = nullptr;
       }
       else
       {
          addToScene(object);
          references.push_back(object);
          K2D::BadValueWatch objectBadValues;
-         const bool read = object->loadStream(stream, this, references, false);
-         inStep = read && stream.getStatus() != Stream::StreamEOS && sequence.endsWhole(i + 1 == count);
-         whole = inStep && objectBadValues.count() == 0;
-         if (!whole)
-         {
-            if (inStep)
-               Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' holds an invalid value (infinite, "
-                         "NaN or out of range); it is left out of the Scene-Load.",
-                         i + 1, className);
-            else
-               Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' could not be read whole (a value "
-                         "out of range, or the file cut short); it is left out of the Scene-Load.",
-                         i + 1, className);
-            for (U32 r = 0; r < references.size(); r++)
-               if (references[r] == object)
-                  references.erase(r--);
-            if (object->getSceneGraph() == this)
-               removeFromScene(object);
-            object->safeDelete();
-         }
+         read = object->loadStream(stream, this, references, false) && stream.getStatus() != Stream::StreamEOS;
+         badValueCount = objectBadValues.count();
       }
-      if (whole)
+      // Read without a failure: whole unless it ran over a later object.
+      K2D::ObjectSequence::Ending ending;
+      if (read)
+         ending = sequence.endItem(start);
+      const bool whole = read && ending.whole && badValueCount == 0;
+      if (object && !whole)
+      {
+         if (badValueCount > 0)
+            Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' holds an invalid value (infinite, "
+                      "NaN or out of range); it is left out of the Scene-Load.",
+                      number, className);
+         else
+            Con::warn("k2dSceneGraph::loadScene() - Object #%u of class '%s' could not be read whole (a value "
+                      "out of range, or the file cut short); it is left out of the Scene-Load.",
+                      number, className);
+         for (U32 r = 0; r < references.size(); r++)
+            if (references[r] == object)
+               references.erase(r--);
+         if (object->getSceneGraph() == this)
+            removeFromScene(object);
+         object->safeDelete();
+      }
+      if (read && ending.leftOutBytes > 0)
+      {
+         // What follows the object up to the next one begins no object: a
+         // damaged class name (or object) of its own.
+         Con::warn("k2dSceneGraph::loadScene() - Object #%u of the Scene-File names no class the Scene-Load can "
+                   "make (a damaged class name); it is left out of the Scene-Load.",
+                   ++held);
+      }
+      if (read)
          continue;
-      leftOutAny = true;
-      // Read whole (a value refused after its bytes were read): the next
-      // object follows.
-      if (inStep)
+      if (sequence.leaveOut(start) != K2D::ObjectSequence::NothingFollows)
          continue;
-      const K2D::ObjectSequence::Next next = sequence.leaveOut(start);
-      if (next == K2D::ObjectSequence::NextItem)
-         continue;
-      if (next == K2D::ObjectSequence::NothingFollows && i + 1 < count && !countTooLarge)
+      // Nothing after the object left out begins another.
+      if (held < count)
+      {
          Con::warn("k2dSceneGraph::loadScene() - No object after #%u of the Scene-File can be read; the objects "
                    "before it are loaded.",
-                   i + 1);
-      else if (next == K2D::ObjectSequence::TooManyLeftOut)
-         Con::warn("k2dSceneGraph::loadScene() - More than %u objects of the Scene-File could not be read; the rest "
-                   "of it is left out.",
-                   K2D::ObjectSequence::MaxLeftOut);
+                   number);
+         held = count;
+      }
       break;
    }
+   if (held < count)
+      Con::warn("k2dSceneGraph::loadScene() - Object count %u is more than the Scene-File holds!", count);
+   else if (held > count)
+      Con::warn("k2dSceneGraph::loadScene() - Object count %u is less than the Scene-File holds (%u objects); "
+                "every object is read.",
+                count, held);
    // Objects that name others by reference number (paths their riders) find
    // them now that every object is read: those of the list still in the
    // scene (the list itself may hold objects that script deleted meanwhile).
@@ -931,8 +1015,7 @@ bool k2dSceneGraph::readStreamBody(Stream& stream, Vector<k2dSceneObject*>& refe
 bool k2dSceneGraph::saveScene(const char* fileName)
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
    {
@@ -960,8 +1043,7 @@ bool k2dSceneGraph::loadScene(const char* fileName)
       ~LoadingFlag() { graph->setLoading(false); }
    } loading(this);
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Stream* stream = gResourceManager->openFile(path);
    if (!stream)
    {

@@ -69,16 +69,21 @@ namespace K2D
 
    // The objects of a scene and the layers of a tile map follow one another
    // with no length before them: an item ends where the next begins. Such a
-   // sequence is read item by item through one of these. An item is kept
-   // when its read succeeds, holds no bad value and ends where an item of
-   // this sequence or of an enclosing one begins; any other item is left
-   // out alone, and the stream is moved to where the next item begins, found
-   // by the header every item starts with (a scene object's class name, or
-   // the map's reference number, then "2DSO" and a version the scene-object
-   // part reads). Sequences nest: a map's layers end where the scene's next
-   // object begins. At most MaxLeftOut items of one outermost sequence are
-   // looked for again (each look reads the rest of the stream once), so a
-   // file's cost stays a small multiple of reading it.
+   // sequence is read item by item through one of these. Every item starts
+   // with a header (a scene object's class name, or the map's reference
+   // number, then "2DSO" and a version the scene-object part reads), which
+   // is how the stream finds its place again after damage:
+   // - an item whose read fails (or that holds a value its class refuses and
+   //   could not be read on past) is left out alone, and the stream moves to
+   //   the next header after the item's start;
+   // - an item read whole is kept, whatever follows it: when no header
+   //   follows it, the bytes up to the next header (a damaged header, or a
+   //   damaged item) are left out instead. Only an item that ran over the
+   //   header of a later item was not read whole, and is left out.
+   // Sequences nest: a map's layers end where the scene's next object begins.
+   // Every search moves forward from the item it starts at, so damage
+   // anywhere in a file costs a bounded multiple of reading the file, and
+   // the sequence is read to its end however much of it is damaged.
    class ObjectSequence
    {
    public:
@@ -87,15 +92,20 @@ namespace K2D
          SceneObjects,
          MapLayers,
       };
-      // What follows an item that is left out.
+      // Where the stream goes on after an item.
       enum Next
       {
-         NextItem,       // the stream stands where this sequence's next item begins
+         NextItem,       // where this sequence's next item begins
          SequenceEnds,   // no more items of this sequence: an enclosing one goes on
          NothingFollows, // no item of any sequence: the stream stands at its end
-         TooManyLeftOut, // the outermost sequence left out MaxLeftOut items already
       };
-      static constexpr U32 MaxLeftOut = 64;
+      // What an item read without a failure comes to.
+      struct Ending
+      {
+         bool whole = true;      // false: the item ran over a later item's header
+         U32 leftOutBytes = 0;   // bytes after the item that are no item (a damaged one)
+         Next next = NextItem;
+      };
 
       // mapReference: the reference number of the map whose layers are read.
       ObjectSequence(Stream& stream, Kind kind, U32 mapReference = 0);
@@ -103,28 +113,38 @@ namespace K2D
       ObjectSequence(const ObjectSequence&) = delete;
       ObjectSequence& operator=(const ObjectSequence&) = delete;
 
-      // After an item's read: whether the stream stands where an item of
-      // this sequence or an enclosing one begins, or at its end (last: no
-      // item of this one is expected; an item with nothing to check after it
-      // counts as whole).
-      bool endsWhole(bool last);
-      // Leaves out the item that began at start and moves the stream to
-      // what follows it.
+      // After an item that began at start was read: whether it was read
+      // whole, and the stream moved to the next item. After the last item
+      // a sequence expects (last), nothing says where the stream goes on
+      // unless an enclosing sequence does: the item is whole.
+      Ending endItem(U32 start, bool last = false);
+      // Leaves out the item that began at start (its read failed) and moves
+      // the stream to what follows it.
       Next leaveOut(U32 start);
+      // Whether an item of this sequence begins where the stream stands (as
+      // a search finds one).
+      bool atItem();
+      // Whether the stream stands at its end, or where an item of an
+      // enclosing sequence begins and none of this one.
+      bool atEnd();
       // Whether the sequence lies inside another (a map's layers in a scene).
       bool enclosed() const { return mOuter != nullptr; }
 
    private:
       // Whether an item of this sequence begins at bytes[at]: strict as a
-      // search finds one, loose as an item's end is checked (one damaged
-      // field of the next header keeps the item before it).
+      // search finds one, loose as an item's end is checked.
       bool beginsAt(const U8* bytes, U32 size, U32 at, bool strict) const;
+      // The first header after start of an item of this sequence, or at or
+      // after start of an enclosing one.
+      bool findNext(U32 start, U32& found, const ObjectSequence*& owner);
+      // Moves the stream to the end (a found header's place) and answers
+      // whose it is.
+      Next moveTo(U32 at, const ObjectSequence* owner);
 
       Stream& mStream;
       Kind mKind;
       U32 mMapReference;
       ObjectSequence* mOuter;
-      U32 mLookedFor = 0;
    };
 
    inline bool warnDeprecatedFiles()
@@ -212,8 +232,7 @@ namespace K2D
    public:
       explicit StreamReader(Stream& stream) : mStream(stream) {}
 
-      // A file stream reads past its end as zeros and reports the end
-      // through its status: such a read is short and fails too.
+      // A read that meets the end of the stream fails (StreamEOS).
       template <class V>
       V get()
       {

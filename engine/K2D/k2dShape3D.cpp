@@ -196,7 +196,7 @@ bool k2dShape3D::setShape(const char* fileName)
    }
    releaseShape();
    char expanded[256];
-   Con::expandScriptPath(expanded, sizeof(expanded), fileName);
+   Con::expandGamePath(expanded, sizeof(expanded), fileName);
    ResourceHandle handle(gResourceManager ? gResourceManager->acquire(expanded, ResourceKind::Shape) : nullptr);
    TSShape* shape = dynamic_cast<TSShape*>(handle.getInstance());
    if (!shape)

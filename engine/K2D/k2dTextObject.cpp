@@ -214,8 +214,16 @@ bool k2dTextObject::readBody1(k2dTextObject* object, Stream& stream, k2dSceneGra
    char font[256];
    in.text(font);
    const U32 length = in.u32();
-   if (!in.ok() || length > kMaxStreamText)
+   if (!in.ok())
       return false;
+   // No writer makes a longer text: the length is a bad value of this
+   // object (a level leaves the object out and reads on from the next one).
+   if (length > kMaxStreamText)
+   {
+      if (!K2D::noteBadValue())
+         Con::warn("k2dTextObject::loadStream() - Invalid Text Length %u!", length);
+      return false;
+   }
    std::string text(length, '\0');
    if (length && !stream.read(length, text.data()))
       return false;

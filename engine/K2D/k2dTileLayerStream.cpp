@@ -13,11 +13,13 @@
 #include "core/stringTable.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -36,6 +38,346 @@ namespace
    {
       return gStringTable->intern(text, true);
    }
+
+   constexpr U32 kCollisionTag = K2D::streamTag("2DPM");
+   constexpr U32 kActiveTileTag = K2D::streamTag("2DAT");
+   // The bytes a window of the stream holds when a damaged tile record is
+   // measured (a record with its tail and the head of the next tile take
+   // far fewer).
+   constexpr U32 kTileWindow = 1u << 16;
+
+   // The places of a collision record's flags (bytes 0 or 1) from its tag,
+   // by version: a measure of a damaged record keeps them in place.
+   const std::vector<U32>& collisionFlagPlaces(U32 version)
+   {
+      static const std::vector<U32> places[4] = {
+         {32, 33},
+         {32, 33, 58},
+         {40, 41, 66, 75, 76, 77, 82, 87, 88, 89, 94, 159},
+         {36, 37, 62, 71, 72, 73, 78, 83, 84, 85, 90, 91, 152},
+      };
+      return places[version >= 2 && version <= 5 ? version - 2 : 0];
+   }
+
+   // The fixed bytes of a collision record's body after its point count,
+   // before its points and name, by version.
+   U32 collisionBodyBytes(U32 version)
+   {
+      switch (version)
+      {
+      case 5:
+         return 141;
+      case 4:
+         return 148;
+      case 3:
+         return 103;
+      case 2:
+         return 90;
+      default:
+         return 0;
+      }
+   }
+
+   // The tile records of a layer stream have no length: every present tile
+   // is its head (present byte, type, the type's fields), its collision
+   // record ("2DPM", a version, a point count, the body of that version,
+   // the points and a name) and a tail (custom data, script, four flags).
+   // When a record does not read, these find where it ends: a head that
+   // does not read ends where the next collision record begins, and a
+   // collision record that does not read is measured as the body of its
+   // version (or of any version the layer reads) with a point count (or a
+   // name length) that makes the tail end where the next tile begins (after
+   // the absent tiles before it) or where the layer's cells run out.
+   class TileRecords
+   {
+   public:
+      TileRecords(Stream& stream, bool withCustomData) : mStream(stream), mWithCustomData(withCustomData) {}
+
+      // Moves the stream to the next collision record from where it stands.
+      bool toCollision()
+      {
+         const U32 length = mStream.length();
+         U32 window = 512;
+         for (U32 from = mStream.tell(); from < length; from += window, window = std::min(window * 2, kTileWindow))
+         {
+            peek(from, window + 8);
+            for (U32 i = 0; i + 8 <= mBytes.size() && i < window; i++)
+               if (isCollisionAt(i))
+               {
+                  seekTo(from + i);
+                  return true;
+               }
+         }
+         return false;
+      }
+
+      bool readTail(char data[256], char script[256], U8 flags[4])
+      {
+         K2D::StreamReader in(mStream);
+         data[0] = '\0';
+         if (mWithCustomData)
+            in.text(data);
+         in.text(script);
+         for (U32 i = 0; i < 4; i++)
+            flags[i] = in.u8();
+         return in.ok();
+      }
+
+      // Whether, with cellsAfter cells of the layer still to come, the
+      // stream position at begins the next tile (absent tiles first), or
+      // the layer's end (the stream's end or an item's header follows).
+      bool tileEndsAt(U32 at, U64 cellsAfter)
+      {
+         // A tile's head is short: a larger window only when it runs past.
+         peek(at, 64);
+         bool cut = false;
+         const bool fits = nextTileAt(0, cellsAfter, true, 1, &cut);
+         if (!cut)
+            return fits;
+         peek(at, 1024);
+         return nextTileAt(0, cellsAfter, true, 1);
+      }
+
+      // Whether, at, after a tile that read whole, begins a damaged tile
+      // while the tile after it is in place: its head's type damaged
+      // (headOnly: the head's texts place its collision record, as one of
+      // each type would), or its collision record's tag or version (the
+      // record as its head places it, of the version written).
+      bool nextTileDamaged(U32 at, U64 cellsAfter, bool headOnly)
+      {
+         peek(at, 4096);
+         U64 i = 0;
+         U64 absent = 0;
+         while (absent < cellsAfter && i < mBytes.size() && mBytes[i] == 0)
+         {
+            i++;
+            absent++;
+         }
+         if (absent == cellsAfter)
+            return false;
+         const U64 cellsLeft = cellsAfter - absent - 1;
+         if (headOnly)
+         {
+            auto fromRecord = [&](U64 record) {
+               const U64 end = record + 12 <= mBytes.size() && isCollisionAt(record) ? recordEnd(record) : 0;
+               return end != 0 && nextTileAt(end, cellsLeft, true, 2);
+            };
+            if (i + 6 > mBytes.size())
+               return false;
+            const U64 afterName = i + 6 + mBytes[i + 5];
+            if (fromRecord(afterName + 4) || fromRecord(afterName + 1))
+               return true;
+            // An active tile's: its own stream after its second text, then
+            // the next collision record.
+            if (afterName >= mBytes.size() || word(afterName + 1 + mBytes[afterName]) != kActiveTileTag)
+               return false;
+            for (U64 record = afterName + 1 + mBytes[afterName] + 4; record + 12 <= mBytes.size(); record++)
+               if (isCollisionAt(record))
+                  return fromRecord(record);
+            return false;
+         }
+         if (i + 6 > mBytes.size() || mBytes[i] != 1)
+            return false;
+         const U32 kind = word(i + 1);
+         if (kind != k2dTileMap::NodeStatic && kind != k2dTileMap::NodeAnimated)
+            return false;
+         const U64 record = i + 5 + 1 + mBytes[i + 5] + (kind == k2dTileMap::NodeStatic ? 4 : 1);
+         const U64 end = recordEnd(record, 5);
+         return end != 0 && nextTileAt(end, cellsLeft, true, 2);
+      }
+
+      // Measures the damaged collision record at start and moves the stream
+      // to its tail: the record as written, then with each other point count
+      // (of every version when its version is damaged too), then with each
+      // name length. layerEnds: the measure may end the layer (where the
+      // stream ends or an item's header begins), else it puts a tile after
+      // it in place. False when no measure fits.
+      bool measureCounts(U32 start, U64 cellsAfter, bool layerEnds)
+      {
+         peek(start, kTileWindow);
+         const U32 declaredVersion = word(4);
+         if (fits(start, declaredVersion, word(8), -1, cellsAfter, layerEnds))
+            return true;
+         const bool knownVersion = collisionBodyBytes(declaredVersion) != 0;
+         for (U32 version = 5; version >= 2; version--)
+            for (U32 count = 1; count <= K2D::MaxPolygonVertices; count++)
+               if ((!knownVersion || version == declaredVersion) &&
+                   fits(start, version, count, -1, cellsAfter, layerEnds))
+                  return true;
+         return false;
+      }
+      bool measureNames(U32 start, U64 cellsAfter)
+      {
+         peek(start, kTileWindow);
+         for (bool layerEnds : {false, true})
+            for (S32 nameLength = 0; nameLength <= 255; nameLength++)
+               if (fits(start, word(4), word(8), nameLength, cellsAfter, layerEnds))
+                  return true;
+         return false;
+      }
+
+   private:
+      // Whether the record at start (the window's first byte) measured as
+      // version, count and nameLength (-1: as written) has its flags in
+      // place and puts what follows it in place; if so the stream moves to
+      // its tail.
+      bool fits(U32 start, U32 version, U32 count, S32 nameLength, U64 cellsAfter, bool layerEnds)
+      {
+         if (collisionBodyBytes(version) == 0 || count < 1 || count > K2D::MaxPolygonVertices)
+            return false;
+         U64 at = 12 + U64(collisionBodyBytes(version)) + 8ull * count;
+         if (at >= mBytes.size())
+            return false;
+         for (U32 flag : collisionFlagPlaces(version))
+            if (mBytes[flag] > 1)
+               return false;
+         at += 1 + (nameLength < 0 ? mBytes[at] : U32(nameLength));   // the name
+         const U64 tail = at;
+         for (int text = mWithCustomData ? 0 : 1; text < 2; text++)
+         {
+            if (at >= mBytes.size())
+               return false;
+            at += 1 + mBytes[at];   // custom data, script
+         }
+         at += 4;   // the flags
+         if (at > mBytes.size() || !nextTileAt(at, cellsAfter, true, 2, nullptr, layerEnds))
+            return false;
+         seekTo(start + U32(tail));
+         return true;
+      }
+
+      void peek(U32 from, U32 count)
+      {
+         mBytes.clear();
+         mWindowStart = from;
+         const U32 length = mStream.length();
+         if (from >= length)
+            return;
+         const U32 at = mStream.tell();
+         mBytes.resize(std::min(count, length - from));
+         if (!mStream.seek(from) || !mStream.read(U32(mBytes.size()), mBytes.data()))
+            mBytes.clear();
+         mStream.seek(at);
+         mStream.setStatus(Stream::StreamOk);
+      }
+      void seekTo(U32 at)
+      {
+         mStream.seek(at);
+         mStream.setStatus(Stream::StreamOk);
+      }
+      U32 word(U64 i) const
+      {
+         if (i + 4 > mBytes.size())
+            return ~0u;
+         return U32(mBytes[i]) | (U32(mBytes[i + 1]) << 8) | (U32(mBytes[i + 2]) << 16) | (U32(mBytes[i + 3]) << 24);
+      }
+      bool isCollisionAt(U64 i) const
+      {
+         const U32 version = word(i + 4);
+         return word(i) == kCollisionTag && version >= 2 && version <= 5;
+      }
+      // Where the tail of the collision record at i ends, as the record
+      // says (of the given version when its own is none the layer reads; 0
+      // when it says nothing readable).
+      U64 recordEnd(U64 i, U32 version = 0) const
+      {
+         if (version == 0 || collisionBodyBytes(word(i + 4)) != 0)
+            version = word(i + 4);
+         const U32 count = word(i + 8);
+         if (collisionBodyBytes(version) == 0 || count < 1 || count > K2D::MaxPolygonVertices)
+            return 0;
+         U64 at = i + 12 + collisionBodyBytes(version) + 8ull * count;
+         for (int text = mWithCustomData ? 0 : 1; text < 3; text++)
+         {
+            if (at >= mBytes.size())
+               return 0;
+            at += 1 + mBytes[at];   // name, custom data, script
+         }
+         return at + 4;   // the flags
+      }
+
+      // Whether the window's bytes from i begin the next tile: absent tiles,
+      // then a present one whose head reads up to its collision record (an
+      // active tile's up to its own stream), or the layer's last cells
+      // (endSeen: followed by the stream's end or an item's header). With
+      // depth 2, a static or animated tile's record must end where the tile
+      // after it begins too. What lies past the window counts as fitting
+      // (pastWindow tells); the stream's end does not, while cells remain.
+      bool nextTileAt(U64 i, U64 cellsAfter, bool endSeen, U32 depth, bool* pastWindow = nullptr,
+                      bool layerEnds = true)
+      {
+         const bool windowCut = mWindowStart + U64(mBytes.size()) < mStream.length();
+         auto unknown = [&] {
+            if (pastWindow)
+               *pastWindow = windowCut;
+            return windowCut;
+         };
+         U64 at = i;
+         U64 absent = 0;
+         while (absent < cellsAfter && at < mBytes.size() && mBytes[at] == 0)
+         {
+            at++;
+            absent++;
+         }
+         if (absent == cellsAfter)
+         {
+            if (!layerEnds)
+               return false;
+            if (!endSeen || mWindowStart + at == mStream.length())
+               return true;
+            if (at + 8 > mBytes.size())
+               return unknown();
+            // A layer's header (its map's number, then the scene-object
+            // tag), or a scene object's (its class name first).
+            const U32 objectTag = K2D::streamTag("2DSO");
+            return word(at + 4) == objectTag || word(at + 1 + mBytes[at] + 4) == objectTag;
+         }
+         auto past = [&](U64 need) { return need > mBytes.size(); };
+         if (past(at + 5))
+            return unknown();
+         if (mBytes[at] != 1)
+            return false;
+         const U32 kind = word(at + 1);
+         U64 head = at + 5;
+         switch (kind)
+         {
+         case k2dTileMap::NodeStatic:
+         case k2dTileMap::NodeAnimated:
+         {
+            if (past(head + 1))
+               return unknown();
+            head += 1 + mBytes[head] + (kind == k2dTileMap::NodeStatic ? 4 : 1);
+            if (past(head + 12))
+               return unknown();
+            if (!isCollisionAt(head))
+               return false;
+            if (depth < 2)
+               return true;
+            const U64 end = recordEnd(head);
+            if (end == 0)
+               return unknown();
+            return nextTileAt(end, cellsAfter - absent - 1, endSeen, depth - 1, pastWindow);
+         }
+         case k2dTileMap::NodeActive:
+            for (int text = 0; text < 2; text++)
+            {
+               if (past(head + 1))
+                  return unknown();
+               head += 1 + mBytes[head];
+            }
+            if (past(head + 4))
+               return unknown();
+            return word(head) == kActiveTileTag;
+         default:
+            return false;
+         }
+      }
+
+      Stream& mStream;
+      bool mWithCustomData;
+      std::vector<U8> mBytes;
+      U32 mWindowStart = 0;
+   };
 }
 
 bool k2dTileLayer::saveStream(Stream& stream, U32 serialiseId, U32 referenceNumber)
@@ -187,7 +529,12 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
    // A tile is read whole before it is placed. One on a frame its image
    // map no longer has (a sheet cut to fewer cells) is placed and draws the
    // image map's last frame, as a frame past the end is drawn; one whose
-   // image map or animation is gone is left out. A line each for the layer.
+   // image map or animation is gone is left out. A tile whose record is
+   // damaged (a tile type or active-tile class no layer knows, an active
+   // tile or collision record that does not read, a value its record
+   // refuses) is left out alone: its record is measured by the collision
+   // record every tile ends with (TileRecords), and the tiles after it are
+   // read on. A line each for the layer.
    struct Noted
    {
       U32 count = 0, x = 0, y = 0, frame = 0;
@@ -201,12 +548,16 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          frame = which;
          std::snprintf(name, sizeof(name), "%s", what);
       }
-   } pastSheet, leftOut;
+   } pastSheet, leftOut, damaged;
    k2dTileMap* map = getNodeMap();
+   TileRecords records(stream, withCustomData);
    char name[256], second[256];
+   const U64 cellCount = U64(countX) * countY;
+   U64 cellIndex = 0;
    for (U32 x = 0; x < countX; x++)
       for (U32 y = 0; y < countY; y++)
       {
+         const U64 cellsAfter = cellCount - ++cellIndex;
          const bool present = in.flag();
          if (!in.ok() || stream.getStatus() == Stream::StreamEOS)
             return false;
@@ -215,6 +566,9 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          const U32 kind = in.u32();
          if (!in.ok())
             return false;
+         // Values this tile's records refuse cost the tile.
+         K2D::BadValueWatch tileBadValues;
+         bool bodyRead = true;
          switch (kind)
          {
          case k2dTileMap::NodeStatic:
@@ -258,47 +612,88 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
          {
             in.text(name);
             in.text(second);
-            if (!in.ok() || setActiveTile(x, y, name, second) == 0)
+            if (!in.ok())
                return false;
+            bodyRead = setActiveTile(x, y, name, second) != 0;
+            if (!bodyRead)
+               break;
             k2dTileCell* cell = mGrid[x + y * mTileCountX];
             k2dActiveTile* tile = static_cast<k2dTileMap::cActiveTileNode*>(cell->node)->tile;
-            if (!tile || !tile->loadStream(stream, graph, references, copy))
-               return false;
+            bodyRead = tile && tile->loadStream(stream, graph, references, copy) &&
+                       stream.getStatus() != Stream::StreamEOS;
+            if (!bodyRead)
+               std::snprintf(name, sizeof(name), "%s", tile ? tile->getClassName() : "");
             break;
          }
          default:
             Con::warn("k2dTileLayer::loadStream() - Invalid Tile Type %u!", kind);
-            return false;
+            std::snprintf(name, sizeof(name), "tile type %u", kind);
+            bodyRead = false;
+            break;
          }
+         // A body that did not read ends where the tile's collision record
+         // begins.
+         if (!bodyRead && !records.toCollision())
+            return false;
          // A tile left out still has its record read, into a record of its
          // own, so the tiles after it are read in step.
-         k2dTileCell* cell = mGrid[x + y * mTileCountX];
-         std::optional<k2dPhysics> leftOutCollision;
-         k2dPhysics* collision = cell ? cell->collision : &leftOutCollision.emplace();
-         if (!collision->loadStream(stream, graph, references, copy))
-            return false;
+         k2dTileCell* cell = bodyRead ? mGrid[x + y * mTileCountX] : nullptr;
+         std::optional<k2dPhysics> scratchCollision;
+         k2dPhysics* collision = cell ? cell->collision : &scratchCollision.emplace();
+         const U32 collisionStart = stream.tell();
+         bool recordRead = collision->loadStream(stream, graph, references, copy) &&
+                           stream.getStatus() != Stream::StreamEOS;
          // The text stays data: a tile's script reaches onTileScript as its
          // third argument and is never evaluated by the engine.
          char data[256] = "";
-         if (withCustomData)
-            in.text(data);
-         char script[256];
-         in.text(script);
-         const bool actioned = in.flag();
-         const bool collisionActive = in.flag();
-         const bool flipX = in.flag();
-         const bool flipY = in.flag();
-         // A file stream reads past its end as zeros: such a record is cut.
-         if (!in.ok() || stream.getStatus() == Stream::StreamEOS)
-            return false;
+         char script[256] = "";
+         U8 flags[4] = {};
+         if (recordRead)
+            recordRead = records.readTail(data, script, flags);
+         const U32 tailEnd = stream.tell();
+         if (!recordRead || !records.tileEndsAt(tailEnd, cellsAfter))
+         {
+            // The record, or the next tile, is damaged: the first of these
+            // that puts the tiles after it in place says which. The next
+            // tile's record header or head damaged; this record's point
+            // count (a tile following it, or the layer's end), or its name
+            // length. Without any, a record that read is whole.
+            const bool nextDamaged = recordRead && (records.nextTileDamaged(tailEnd, cellsAfter, false) ||
+                                                    records.nextTileDamaged(tailEnd, cellsAfter, true));
+            const bool measured = !nextDamaged && (records.measureCounts(collisionStart, cellsAfter, false) ||
+                                                   records.measureCounts(collisionStart, cellsAfter, true) ||
+                                                   records.measureNames(collisionStart, cellsAfter));
+            if (measured)
+            {
+               if (!records.readTail(data, script, flags))
+                  return false;
+               bodyRead = false;
+               std::snprintf(name, sizeof(name), "its collision record");
+            }
+            else if (!recordRead)
+               return false;
+            else
+            {
+               stream.seek(tailEnd);
+               stream.setStatus(Stream::StreamOk);
+            }
+         }
+         if (!bodyRead || tileBadValues.count() > 0)
+         {
+            if (bodyRead)
+               std::snprintf(name, sizeof(name), "a value out of range");
+            damaged.note(x, y, name, kind);
+            clearTile(x, y);
+            continue;
+         }
          if (!cell)
             continue;
          cell->customData = interned(data);
          cell->script = interned(script);
-         cell->scriptActioned = actioned;
-         cell->collisionActive = collisionActive;
-         cell->flipX = flipX;
-         cell->flipY = flipY;
+         cell->scriptActioned = flags[0] != 0;
+         cell->collisionActive = flags[1] != 0;
+         cell->flipX = flags[2] != 0;
+         cell->flipY = flags[3] != 0;
       }
    if (pastSheet.count > 0)
       Con::warn("k2dTileLayer::loadStream() - %u tile(s) name a frame their k2dImageMapDatablock Datablock does not "
@@ -308,6 +703,10 @@ bool k2dTileLayer::readBody(Stream& stream, k2dSceneGraph* graph, Vector<k2dScen
       Con::warn("k2dTileLayer::loadStream() - %u tile(s) name no valid k2dImageMapDatablock or "
                 "k2dAnimationDatablock Datablock (first: '%s' at %u, %u); they are left out.",
                 leftOut.count, leftOut.name, leftOut.x, leftOut.y);
+   if (damaged.count > 0)
+      Con::warn("k2dTileLayer::loadStream() - %u tile(s) could not be read whole (first: %s at %u, %u); they are "
+                "left out.",
+                damaged.count, damaged.name, damaged.x, damaged.y);
    return true;
 }
 
@@ -326,8 +725,7 @@ bool k2dTileLayer::saveTileLayer(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Written to a temporary file renamed over the old one once whole.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -378,8 +776,7 @@ bool k2dTileLayer::loadTileLayer(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    const S32 checked = readFile(path, true);
    if (checked <= 0)
    {

@@ -409,22 +409,37 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
    if (!in.ok())
       return false;
    // Every layer takes more than 64 bytes: a count the stream cannot hold,
-   // or beyond any map's use, is refused before anything is made.
-   if (count > MaxFileLayers || U64(count) * 64 > in.remaining())
-   {
+   // or beyond any map's use, says nothing of the layers; those that follow
+   // are read all the same (up to the bound of a map's layers).
+   const bool countHeld = count <= MaxFileLayers && U64(count) * 64 <= in.remaining();
+   if (!countHeld)
       Con::warn("k2dTileMap::loadStream() - Invalid Layer Count %u!", count);
-      return false;
-   }
    Watch self(map);
    // Each layer is read whole and then checked: one that does not read, or
    // holds a value the layer refuses, is left out alone and the layers after
    // it are read on (a scratch map checking a file keeps its layers
-   // unregistered).
+   // unregistered). The layers go on while one follows: past the count
+   // only where a layer of this map stands, short of it not past the
+   // scene's next object.
    K2D::ObjectSequence sequence(stream, K2D::ObjectSequence::MapLayers, map->mReferenceNumber);
    const bool scratch = !map->isProperlyAdded();
-   for (U32 i = 0; i < count; i++)
+   U32 held = 0;
+   // The layers end: a count that disagrees with them is a line, and a map
+   // file (no scene around it) holding fewer layers than its count is cut
+   // short and refused.
+   auto layersEnd = [&](bool ok) {
+      if (countHeld && held != count)
+         Con::warn("k2dTileMap::loadStream() - The Layer Count %u differs from the %u Layers the Tile Map holds; "
+                   "they are read.",
+                   count, held);
+      return ok && (sequence.enclosed() || held >= count);
+   };
+   while (held < MaxFileLayers)
    {
+      if (countHeld && held < count ? sequence.atEnd() : !sequence.atItem())
+         break;
       const U32 start = stream.tell();
+      const U32 number = ++held;
       k2dTileLayer* layer = new (__FILE__, __LINE__) k2dTileLayer(map);
       layer->mIsChild = true;
       SimId id = 0;
@@ -449,39 +464,55 @@ bool k2dTileMap::readBody2(k2dTileMap* map, Stream& stream, k2dSceneGraph* graph
          map->layers.push_back(layer);
       }
       K2D::BadValueWatch badValues;
-      const bool read = layer->loadStream(stream, graph, references, copy);
-      const bool inStep = read && stream.getStatus() != Stream::StreamEOS && sequence.endsWhole(i + 1 == count);
+      const bool read = layer->loadStream(stream, graph, references, copy) && stream.getStatus() != Stream::StreamEOS;
       if (!scratch && !(self.alive() && Sim::objectById(id) == layer))
          return false;
-      if (inStep && badValues.count() == 0)
-         continue;
-      Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite, NaN or out of range); it is "
-                "left out.",
-                i + 1);
-      if (scratch)
+      K2D::ObjectSequence::Ending ending;
+      if (read)
+         ending = sequence.endItem(start, countHeld && held == count);
+      if (!read || !ending.whole || badValues.count() > 0)
       {
-         map->layers.decrement();
-         layer->dispose();
+         if (read && ending.whole)
+            Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite, NaN or out of range); "
+                      "it is left out.",
+                      number);
+         else if (read)
+            Con::warn("k2dTileMap::loadStream() - Layer #%u could not be read whole; it is left out.", number);
+         else
+            Con::warn("k2dTileMap::loadStream() - Layer #%u holds an invalid value (infinite, NaN or out of range); "
+                      "it is left out.",
+                      number);
+         if (scratch)
+         {
+            map->layers.decrement();
+            layer->dispose();
+         }
+         else
+         {
+            map->removeTileLayer(layer);
+            if (k2dSceneGraph* layerGraph = layer->getSceneGraph())
+               layerGraph->removeFromScene(layer);
+            layer->safeDelete();
+         }
       }
-      else
+      if (read)
       {
-         map->removeTileLayer(layer);
-         if (k2dSceneGraph* layerGraph = layer->getSceneGraph())
-            layerGraph->removeFromScene(layer);
-         layer->safeDelete();
+         if (ending.leftOutBytes > 0)
+            Con::warn("k2dTileMap::loadStream() - Layer #%u could not be read whole; it is left out.", ++held);
+         if (ending.next == K2D::ObjectSequence::NextItem)
+            continue;
+         return layersEnd(true);
       }
-      if (inStep)
-         continue;
       const K2D::ObjectSequence::Next next = sequence.leaveOut(start);
       if (next == K2D::ObjectSequence::NextItem)
          continue;
       // The map ends with the layers read where the scene's next object (or
       // the file's end) follows; a map file whose last layer cannot be read
       // is refused, as a file cut short is.
-      return next == K2D::ObjectSequence::SequenceEnds ||
-             (next == K2D::ObjectSequence::NothingFollows && sequence.enclosed());
+      return layersEnd(next == K2D::ObjectSequence::SequenceEnds ||
+                       (next == K2D::ObjectSequence::NothingFollows && sequence.enclosed()));
    }
-   return stream.getStatus() != Stream::StreamEOS;
+   return layersEnd(stream.getStatus() != Stream::StreamEOS);
 }
 
 bool k2dTileMap::saveTileMap(const char* fileName)
@@ -497,8 +528,7 @@ bool k2dTileMap::saveTileMap(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    FileStream stream;
    // Written to a temporary file renamed over the old one once whole.
    if (!Platform::isSafeWritePath(path) || !gResourceManager->openForSafeWriting(stream, path))
@@ -546,8 +576,7 @@ bool k2dTileMap::loadTileMap(const char* fileName)
       return false;
    }
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName))
-      std::snprintf(path, sizeof(path), "%s", fileName);
+   Con::expandGamePath(path, sizeof(path), fileName);
    Watch self(this);
    const S32 checked = readFile(path, true);
    if (checked < 0)

@@ -27,9 +27,8 @@ namespace
          U32 before = stream->tell();
          bool met = stream->readBytes(piece, out + delivered);
          U32 after = stream->tell();
-         // The position tells how much arrived: a file stream answers true
-         // at its end even when it delivered less than asked, and the rest
-         // of the block is whatever the buffer held before.
+         // The position tells how much arrived: a read that meets the end
+         // delivers the bytes there and fails with StreamEOS.
          U32 got = after > before ? after - before : 0;
          if (got > piece)
             got = piece;

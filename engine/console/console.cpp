@@ -486,7 +486,7 @@ namespace Con
    bool expandScriptPath(char* out, U32 outSize, const char* fileName)
    {
       auto gamePath = [out] {
-         const char* game = ResourceManager::gamePath(out);
+         const char* game = ResourceManager::gamePath(out, false);
          if (game != out)
             memMove(out, game, U32(std::strlen(game)) + 1);
          return true;
@@ -537,6 +537,26 @@ namespace Con
       memMove(out, running, prefixLength);
       memCopy(out + prefixLength, rest, restLength + 1);
       return gamePath();
+   }
+
+   bool expandGamePath(char* out, U32 outSize, const char* fileName)
+   {
+      if (!out || outSize == 0)
+         return false;
+      // A path no script folder applies to ("~/" and "./" from a script at
+      // the game's root, or with none running) is the path as given.
+      const char* given = fileName ? fileName : "";
+      if (expandScriptPath(out, outSize, given))
+         given = out;
+      const char* game = ResourceManager::gamePath(given);
+      const U32 length = U32(std::strlen(game));
+      if (length + 1 > outSize)
+      {
+         out[0] = 0;
+         return false;
+      }
+      memMove(out, game, length + 1);
+      return true;
    }
 
    U32 completeInput(char* buffer, U32 cursor, U32 maxLength, bool forward)

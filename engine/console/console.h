@@ -77,6 +77,11 @@ namespace Con
    const char* withDollarPrefix(const char* name);
    const char* withPercentPrefix(const char* name);
    bool expandScriptPath(char* out, U32 outSize, const char* fileName);
+   // The file of the game a path from a script names, as every reader,
+   // writer and finder of files takes it: expanded from the running script
+   // where it can be (expandScriptPath), else as given, then resolved by
+   // ResourceManager::gamePath. False (out "") only when it does not fit.
+   bool expandGamePath(char* out, U32 outSize, const char* fileName);
    U32 completeInput(char* buffer, U32 cursor, U32 maxLength, bool forward);
 
    // Escape writer and reader of script string literals.

@@ -687,7 +687,7 @@ ConsoleFunction(export, void, 2, 4, "export(searchString [, fileName [,append]])
 {
    char path[1024];
    const char* fileName = nullptr;
-   if (argc > 2 && Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (argc > 2 && Con::expandGamePath(path, sizeof(path), argv[2]))
       fileName = path;
    bool append = argc > 3 && strToBool(argv[3]);
    gEvalState.globalVars.exportMatching(argv[1], fileName, append);

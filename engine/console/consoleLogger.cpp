@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/fileStream.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
 #include "platform/platform.h"
 #include "platform/platformMutex.h"
@@ -82,6 +83,9 @@ void ConsoleLogger::registerFields()
 
 void ConsoleLogger::setFileName(const char* fileName)
 {
+   char path[1024];
+   if (fileName && *fileName && Con::expandGamePath(path, sizeof(path), fileName))
+      fileName = path;
    mFileName = (fileName && *fileName) ? gStringTable->intern(fileName) : nullptr;
 }
 
@@ -115,7 +119,10 @@ bool ConsoleLogger::attach()
       return false;
    }
 
+   Platform::makeDirectories(mFileName);
    bool opened = mStream->openPath(mFileName, mAppend ? File::WriteAppend : File::Write);
+   if (opened && gResourceManager)
+      gResourceManager->registerWrittenFile(mFileName);
    if (opened && mAppend)
       opened = mStream->seek(mStream->length());
    if (!opened)

@@ -192,10 +192,10 @@ namespace
       return out;
    }
 
-   // The script's name expanded into buffer, or null.
+   // The file of the game the script's name names, in buffer, or null.
    const char* expand(char* buffer, U32 size, const char* name)
    {
-      return Con::expandScriptPath(buffer, size, name) ? buffer : nullptr;
+      return Con::expandGamePath(buffer, size, name) ? buffer : nullptr;
    }
 
    bool looksLikeHost(const char* text)
@@ -233,7 +233,7 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
    bool noCalls = argc >= 3 && strToInt(argv[2]) != 0;
 
    char name[kPathSize];
-   if (!Con::expandScriptPath(name, sizeof(name), argv[1]))
+   if (!Con::expandGamePath(name, sizeof(name), argv[1]))
       return false;
    const char* ext = strFindLastChar(name, '.');
    if (!ext)
@@ -393,7 +393,7 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
    if (!gResourceManager)
       return false;
    char name[kPathSize];
-   if (!Con::expandScriptPath(name, sizeof(name), argv[1]))
+   if (!Con::expandGamePath(name, sizeof(name), argv[1]))
       return false;
    InternedString scriptPath = gStringTable->intern(name);
    ResourceObject* script = gResourceManager->locate(name);
@@ -687,7 +687,12 @@ ConsoleFunction(pathCopy, bool, 3, 4, "pathCopy(fromFile, toFile [, nooverwrite 
       return false;
    }
    bool noOverwrite = argc > 3 ? strToBool(argv[3]) : true;
-   return Platform::copyPath(from, to, noOverwrite);
+   if (!Platform::copyPath(from, to, noOverwrite))
+      return false;
+   // A file copied is known to every reader and finder at once.
+   if (gResourceManager && Platform::isPlainFile(to))
+      gResourceManager->registerWrittenFile(to);
+   return true;
 }
 
 ConsoleFunction(getDirectoryList, const char*, 2, 3, "getDirectoryList(%path, %depth)")
@@ -729,7 +734,9 @@ ConsoleFunction(fileSize, const char*, 2, 2, "fileSize(fileName) returns filesiz
 {
    // The size in full, however large the file.
    char path[kPathSize];
-   const S64 size = expand(path, sizeof(path), argv[1]) ? Platform::fileSizeOf(ResourceManager::gamePath(path)) : -1;
+   const S64 size = expand(path, sizeof(path), argv[1]) && Platform::isSafeWritePath(path)
+                       ? Platform::fileSizeOf(path)
+                       : -1;
    char* out = Con::resultBuffer(24);
    strFormat(out, 24, "%lld", static_cast<long long>(size));
    return out;

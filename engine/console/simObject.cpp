@@ -966,12 +966,16 @@ bool SimObject::save(const char* fileName, bool selectedOnly)
    static const char* const BeginMarker = "//--- OBJECT WRITE BEGIN ---";
    static const char* const EndMarker = "//--- OBJECT WRITE END ---";
 
+   const char* given = fileName;
+   fileName = ResourceManager::gamePath(fileName);
    if (!fileName || !*fileName || !Platform::isSafeWritePath(fileName))
    {
-      Con::error("SimObject::save - refusing to write '%s': not a safe relative path",
-                 fileName ? fileName : "");
+      Con::error("SimObject::save - refusing to write '%s': not a safe relative path", given ? given : "");
       return false;
    }
+   // (gamePath may answer from a buffer of its own that a later call reuses.)
+   const std::string resolved = fileName;
+   fileName = resolved.c_str();
    const std::string unwritable = unwritableReason(this, selectedOnly);
    if (!unwritable.empty())
    {

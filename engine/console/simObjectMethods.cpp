@@ -39,7 +39,13 @@ namespace
 ConsoleMethod(SimObject, save, bool, 3, 4, "obj.save(fileName, <selectedOnly>)")
 {
    bool selectedOnly = argc > 3 ? strToBool(argv[3]) : false;
-   return object->save(argv[2], selectedOnly);
+   char path[1024];
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
+   {
+      Con::error("SimObject::save - refusing to write '%s': not a safe relative path", argv[2]);
+      return false;
+   }
+   return object->save(path, selectedOnly);
 }
 
 ConsoleMethod(SimObject, setName, void, 3, 3, "obj.setName(newName)")

@@ -192,6 +192,15 @@ bool BitStream::seek(U32 position)
 
 bool BitStream::readBytes(U32 size, void* buffer)
 {
+   // A read the buffer cannot fill moves nothing, sets the error flag and
+   // fails, as a short read does on every stream.
+   if (size == 0)
+      return true;
+   if (mBitPosition < 0 || S64(mBitPosition) + S64(size) * 8 > S64(mReadLimit))
+   {
+      mError = true;
+      return false;
+   }
    unpackBits(S32(size << 3), buffer);
    return true;
 }

@@ -4,7 +4,8 @@
 //
 // Bit p of the stream is bit (p % 8) of byte p / 8; multi-bit values go least
 // significant bit first. Transfers past a limit set the error flag and move
-// nothing; callers test isValid() after reading a packet.
+// nothing; callers test isValid() after reading a packet (readBytes also
+// fails then, as every stream's short read does).
 #pragma once
 
 #include "core/stream.h"

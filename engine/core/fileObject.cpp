@@ -109,7 +109,7 @@ void FileObject::writeObject(SimObject* object, const char* prepend)
 ConsoleMethod(FileObject, openForRead, bool, 3, 3, "(string filename)")
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
       return false;
    return object->readMemory(path);
 }
@@ -117,7 +117,7 @@ ConsoleMethod(FileObject, openForRead, bool, 3, 3, "(string filename)")
 ConsoleMethod(FileObject, openForWrite, bool, 3, 3, "(string filename)")
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
       return false;
    return object->openForWrite(path);
 }
@@ -125,7 +125,7 @@ ConsoleMethod(FileObject, openForWrite, bool, 3, 3, "(string filename)")
 ConsoleMethod(FileObject, openForAppend, bool, 3, 3, "(string filename)")
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
       return false;
    return object->openForWrite(path, true);
 }

@@ -143,6 +143,10 @@ bool FileStream::fillBuffer(U32 position)
    return true;
 }
 
+// A read delivers every byte it asks for or fails: one that meets the end of
+// the file copies the bytes there, moves the position past them and reports
+// StreamEOS with false, whether it was served from the buffer or straight
+// from the file, so no caller takes the bytes it did not get for data.
 bool FileStream::readBytes(U32 size, void* buffer)
 {
    if (!(mCapabilities & StreamRead))
@@ -181,7 +185,7 @@ bool FileStream::readBytes(U32 size, void* buffer)
    if (mEndOfData)
    {
       mStatus = StreamEOS;
-      return true;
+      return false;
    }
 
    if (!flush())
@@ -196,22 +200,33 @@ bool FileStream::readBytes(U32 size, void* buffer)
       takeFileStatus();
       if (!isOkOrEnd(mStatus))
          return false;
-      if (got > 0 && mStatus == StreamEOS)
+      if (got < rest)
       {
-         mStatus = StreamOk;
+         mStatus = StreamEOS;
          mEndOfData = true;
+         return false;
       }
+      mStatus = StreamOk;
       return true;
    }
 
    if (!fillBuffer(p))
       return false;
    if (!hasBuffer())
-      return true;
+   {
+      mStatus = StreamEOS;
+      mEndOfData = true;
+      return false;
+   }
    U32 available = mBufferEnd + 1 - mPosition;
    U32 n = rest < available ? rest : available;
    std::memcpy(dst, mBuffer + mPosition % kBlock, n);
    mPosition += n;
+   if (n < rest)
+   {
+      mStatus = StreamEOS;
+      return false;
+   }
    return true;
 }
 

@@ -2,6 +2,8 @@
 // block. The buffer mirrors part of one block of the file (the block starting
 // at a multiple of 8192): the byte at file offset x sits at index x % 8192.
 // Transfers that do not fit the rest of their block go straight to the file.
+// A read that cannot get every byte it asks for fails with StreamEOS (after
+// copying the bytes the file holds), as it does on every stream.
 #pragma once
 
 #include "core/fileio.h"

@@ -332,23 +332,54 @@ void ResourceManager::destroyObject(ResourceObject* obj)
    delete obj;
 }
 
-const char* ResourceManager::gamePath(const char* path)
+const char* ResourceManager::gamePath(const char* path, bool scriptForms)
 {
-   if (!path || path[0] != '/')
+   if (!path)
       return path;
+   // The forms that name the game's own folder: a leading '/' (as the
+   // folder listings read it), the game folder's full path, "./" (the
+   // folder of a script at the game's root) and "~/" (its mod folder),
+   // however they are repeated.
    const char* root = getWorkingDirectory();
    const std::size_t rootLength = root ? strLength(root) : 0;
-   if (rootLength > 1 && strCompareN(path, root, rootLength) == 0 && path[rootLength] == '/')
-      path += rootLength;
-   while (*path == '/')
-      path++;
-   return path;
+   for (;;)
+   {
+      if (rootLength > 1 && strCompareN(path, root, rootLength) == 0 && path[rootLength] == '/')
+         path += rootLength + 1;
+      else if (path[0] == '/')
+         path++;
+      else if (scriptForms && (path[0] == '.' || path[0] == '~') && path[1] == '/')
+         path += 2;
+      else
+         break;
+   }
+   // "." segments inside the path name the folder they stand in.
+   if (!scriptForms)
+      return path;
+   const char* inner = path;
+   while ((inner = std::strstr(inner, "/.")) && inner[2] != '/' && inner[2] != '\0')
+      inner += 2;
+   if (!inner)
+      return path;
+   thread_local std::string normal;
+   normal.clear();
+   for (const char* p = path; *p;)
+   {
+      if (p[0] == '/' && p[1] == '.' && (p[2] == '/' || p[2] == '\0'))
+      {
+         p += 2;
+         continue;
+      }
+      normal.push_back(*p++);
+   }
+   return normal.c_str();
 }
 
 ResourceObject* ResourceManager::locate(const char* path)
 {
    path = ResourceManager::gamePath(path);
-   if (!path || !*path)
+   // Nothing outside the game's folder is read, as nothing there is written.
+   if (!path || !*path || !Platform::isSafeWritePath(path))
       return nullptr;
    InternedString folder, name;
    splitPath(path, &folder, &name);
@@ -912,12 +943,21 @@ void ResourceManager::disposeStream(Stream* stream)
 
 bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 mode)
 {
+   path = gamePath(path);
    if (!path || !strFindChar(path, '/'))
       return false;
    Platform::makeDirectories(path);
    if (!stream.openPath(path, mode))
       return false;
+   registerWrittenFile(path);
+   return true;
+}
 
+void ResourceManager::registerWrittenFile(const char* path)
+{
+   path = gamePath(path);
+   if (!path || !*path)
+      return;
    InternedString folder, name;
    splitPath(path, &folder, &name);
    ResourceObject* obj = findPlainFileSlot(folder, name);
@@ -927,20 +967,36 @@ bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 m
       obj->unlink();
       detachInstance(obj);
    }
+   const S64 size = Platform::fileSizeOf(path);
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
-   obj->fileSize = obj->compressedSize = 0;
+   obj->fileSize = obj->compressedSize = size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);
    obj->zipPath = obj->zipName = nullptr;
    obj->zipCrc = 0;
    // A file just written wins over everything of its name.
    mDictionary->remove(obj);
    mDictionary->insert(obj, folder, name);
-   return true;
 }
 
 void ResourceManager::tempPathFor(const char* path, char* buffer, U32 size)
 {
-   strFormat(buffer, size, "%s.tmp", path ? path : "");
+   // Beside the file, its name and ".tmp"; a name too long for that (the
+   // platform's names end at 255 bytes) keeps its start and a checksum of
+   // the whole, so the temporary file is the same one for the writer and
+   // for the rename, and any name a writer takes can be written safely.
+   constexpr std::size_t MaxNameBytes = 255;
+   path = path ? path : "";
+   const char* slash = strFindLastChar(path, '/');
+   const char* name = slash ? slash + 1 : path;
+   const std::size_t nameLength = strLength(name);
+   if (nameLength + 4 <= MaxNameBytes)
+   {
+      strFormat(buffer, size, "%s.tmp", path);
+      return;
+   }
+   const U32 crc = crc32Buffer(name, U32(nameLength), 0xFFFFFFFFu);
+   const int kept = int(MaxNameBytes - 4 - 9);
+   strFormat(buffer, size, "%.*s%.*s~%08x.tmp", int(name - path), path, kept, name, crc);
 }
 
 bool ResourceManager::joinPath(char* buffer, U32 size, const char* folder, const char* name)
@@ -961,6 +1017,7 @@ bool ResourceManager::openForSafeWriting(FileStream& stream, const char* path)
    char temp[FullPathBufferSize];
    if (strLength(path) + 5 > sizeof(temp))
       return false;
+   path = gamePath(path);
    tempPathFor(path, temp, sizeof(temp));
    Platform::makeDirectories(path);
    return stream.openPath(temp, File::Write);
@@ -969,6 +1026,7 @@ bool ResourceManager::openForSafeWriting(FileStream& stream, const char* path)
 bool ResourceManager::finishSafeWriting(FileStream& stream, const char* path, bool keep)
 {
    char temp[FullPathBufferSize];
+   path = gamePath(path);
    tempPathFor(path, temp, sizeof(temp));
    bool ok = keep && stream.getStatus() == Stream::StreamOk;
    ok = stream.flush() && ok;
@@ -990,24 +1048,7 @@ bool ResourceManager::commitTempFile(const char* tempPath, const char* path)
       return false;
    }
    forget(tempPath);
-
-   InternedString folder, name;
-   splitPath(path, &folder, &name);
-   ResourceObject* obj = findPlainFileSlot(folder, name);
-   if (obj->lockCount == 0 && obj->mInstance)
-   {
-      // The cached instance was built from the old contents.
-      obj->unlink();
-      detachInstance(obj);
-   }
-   S64 size = Platform::fileSizeOf(path);
-   obj->flags = ResourceObject::FlagPlainFile;
-   obj->fileOffset = 0;
-   obj->fileSize = obj->compressedSize = size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);
-   obj->zipPath = obj->zipName = nullptr;
-   obj->zipCrc = 0;
-   mDictionary->remove(obj);
-   mDictionary->insert(obj, folder, name);
+   registerWrittenFile(path);
    return true;
 }
 

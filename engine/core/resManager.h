@@ -176,9 +176,12 @@ public:
    // ---- objects
    // A resource path is a path of the game: a leading '/' names the game's
    // own folder (as the folder listings read it), never the file-system
-   // root, and a full path inside the game's folder is that same file.
-   // Returns path past what it drops.
-   static const char* gamePath(const char* path);
+   // root, and a full path inside the game's folder is that same file; so
+   // do "./" and "~/" (scriptForms: the forms a script's path takes when no
+   // script folder applies), and "." segments name their own folder. Every
+   // reader, writer and finder of files resolves a path here. Returns path
+   // past what it drops (or a normalised copy, valid until the next call).
+   static const char* gamePath(const char* path, bool scriptForms = true);
    ResourceObject* locate(const char* path);
    // The loaders: each names the kinds of file it reads. A file of another
    // kind (by its extension) is refused with a console error naming it, and
@@ -231,7 +234,13 @@ public:
    bool finishSafeWriting(FileStream& stream, const char* path, bool keep);
    // Renames a complete temporary file over path and registers path.
    bool commitTempFile(const char* tempPath, const char* path);
-   // The temporary name used for path ("<path>.tmp").
+   // Registers a plain file a writer of the engine opened or wrote at path
+   // (a path of the game), so every reader and finder knows it at once: it
+   // wins over everything of its name, and an instance built from its old
+   // contents is dropped.
+   void registerWrittenFile(const char* path);
+   // The temporary name used for path ("<path>.tmp", shortened when the
+   // name would pass the platform's bound).
    static void tempPathFor(const char* path, char* buffer, U32 size);
    // A name in a folder, "folder/name"; the name alone when the folder is
    // none or empty (a file in the game's top folder has no folder), so

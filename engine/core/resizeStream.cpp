@@ -95,7 +95,10 @@ bool ResizeFilterStream::readBytes(U32 size, void* buffer)
       mStatus = StreamEOS;
       return false;
    }
-   if (size > left)
+   // A read past the window's end delivers the bytes the window holds and
+   // fails, as every stream's short read does.
+   const bool cut = size > left;
+   if (cut)
       size = left;
 
    // Read at the window's place, then put the attached stream back where its
@@ -107,6 +110,11 @@ bool ResizeFilterStream::readBytes(U32 size, void* buffer)
    mPosition += size;
    mStatus = mStream->getStatus();
    mStream->seek(saved);
+   if (ok && cut)
+   {
+      mStatus = StreamEOS;
+      return false;
+   }
    return ok;
 }
 

@@ -149,7 +149,7 @@ bool ZipSubRStream::readBytes(U32 size, void* buffer)
    if (mEndOfData)
    {
       mStatus = StreamEOS;
-      return true;
+      return false;
    }
 
    U8* out = static_cast<U8*>(buffer);
@@ -184,8 +184,10 @@ bool ZipSubRStream::readBytes(U32 size, void* buffer)
       return fail();
    if (ended)
       mEndOfData = true;
-   mStatus = StreamOk;
-   return true;
+   // The entry's end before every byte asked for: those that exist are
+   // delivered (see tell()) and the read fails.
+   mStatus = produced < size ? StreamEOS : StreamOk;
+   return produced == size;
 }
 
 bool ZipSubRStream::writeBytes(U32, const void*)

@@ -35,8 +35,8 @@ public:
    // The CRC-32 (standard form, as stored in the archive) the data must have.
    void setExpectedCrc(U32 crc);
 
-   // Delivers up to size bytes. Reaching the end of the entry gives true with
-   // fewer bytes (see tell()); the read after that sets StreamEOS.
+   // Delivers size bytes. A read that meets the end of the entry delivers
+   // the bytes there (see tell()), sets StreamEOS and fails.
    bool readBytes(U32 size, void* buffer) override;
    bool writeBytes(U32 size, const void* buffer) override;
    bool supports(U32 capabilities) const override;

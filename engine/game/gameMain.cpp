@@ -245,16 +245,19 @@ ConsoleFunction(setNetPort, bool, 2, 2, "(int port)Set the network port for the 
 
 ConsoleFunction(saveJournal, void, 2, 2, "(string filename)Save the journal to the specified file.")
 {
+   char path[1024];
    if (gGame)
-      gGame->recordJournal(argv[1]);
+      gGame->recordJournal(Con::expandGamePath(path, sizeof(path), argv[1]) ? path : argv[1]);
 }
 
 ConsoleFunction(playJournal, void, 2, 3,
                 "(string filename, bool break=false)Begin playback of a journal from a specified field, optionally "
                 "breaking at the start.")
 {
+   char path[1024];
    if (gGame)
-      gGame->replayJournal(argv[1], argc > 2 && strToBool(argv[2]));
+      gGame->replayJournal(Con::expandGamePath(path, sizeof(path), argv[1]) ? path : argv[1],
+                           argc > 2 && strToBool(argv[2]));
 }
 
 ConsoleFunction(getSimTime, S32, 1, 1,
@@ -282,8 +285,10 @@ ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a scre
       Con::error("screenShot - no canvas exists; nothing to capture.");
       return;
    }
+   char path[1024];
    FileStream file;
-   if (!Platform::isSafeWritePath(argv[1]) || !file.openPath(argv[1], File::Write))
+   if (!Con::expandGamePath(path, sizeof(path), argv[1]) || !Platform::isSafeWritePath(path) ||
+       !Platform::makeDirectories(path) || !file.openPath(path, File::Write))
    {
       Con::print("Failed to open file '%s'.", argv[1]);
       return;
@@ -302,6 +307,8 @@ ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a scre
       bitmap->savePng(file);
    file.closeFile();
    delete bitmap;
+   if (gResourceManager)
+      gResourceManager->registerWrittenFile(path);
 }
 
 ConsoleFunctionGroupEnd(GameFunctions);

@@ -9,6 +9,7 @@
 // posted (EventHeader, then size - 4 bytes), U32 side values and byte blocks.
 #include "console/console.h"
 #include "core/fileStream.h"
+#include "core/resManager.h"
 #include "game/gameInterface.h"
 #include "math/mRandom.h"
 #include "platform/platform.h"
@@ -51,7 +52,7 @@ void GameInterface::recordJournal(const char* fileName)
    setRandomSeedJournalHook(journalRandomSeed);
 
    // Scripts write only inside the game's folders.
-   if (!fileName || !*fileName || !Platform::isSafeWritePath(fileName) ||
+   if (!fileName || !*fileName || !Platform::isSafeWritePath(fileName) || !Platform::makeDirectories(fileName) ||
        !stream.openPath(fileName, File::Write))
    {
       mJournalWriteFailed = true;
@@ -59,6 +60,8 @@ void GameInterface::recordJournal(const char* fileName)
                  "recorded.",
                  fileName ? fileName : "");
    }
+   else if (gResourceManager)
+      gResourceManager->registerWrittenFile(fileName);
 }
 
 void GameInterface::replayJournal(const char* fileName, bool breakFlag)
@@ -71,7 +74,7 @@ void GameInterface::replayJournal(const char* fileName, bool breakFlag)
    setRandomSeedJournalHook(journalRandomSeed);
    // A journal that does not open plays as an empty one: playback ends at
    // the next pass.
-   if (fileName && *fileName)
+   if (fileName && *fileName && Platform::isSafeWritePath(fileName))
       stream.openPath(fileName, File::Read);
 }
 

@@ -253,7 +253,7 @@ LangTable* findLangTableForMod(const char* modName)
 ConsoleMethod(LangTable, addLanguage, S32, 3, 4, "(string filename, [string languageName])")
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
       return -1;
    return object->addLanguage(path, argc > 3 ? argv[3] : nullptr);
 }

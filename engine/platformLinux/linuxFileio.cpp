@@ -399,7 +399,12 @@ namespace
       }
       else
       {
+         // Beside the destination; for a name too long to take the suffix
+         // within the platform's 255 bytes, under a name of the suffix alone.
          std::string temp = std::string(to) + ".copyXXXXXX";
+         const char* slash = std::strrchr(to, '/');
+         if (std::strlen(slash ? slash + 1 : to) + 11 > 255)
+            temp = std::string(to, slash ? size_t(slash + 1 - to) : 0) + ".copyXXXXXX";
          int dst = ::mkstemp(temp.data());
          if (dst >= 0)
          {

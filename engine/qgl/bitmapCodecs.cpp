@@ -25,8 +25,9 @@ namespace
    // stream), 0 on another failure.
    U32 readSome(Stream& stream, U32 n, void* buffer)
    {
-      // A read that reaches the end succeeds with fewer bytes: the count is
-      // what the position moved, never what was asked.
+      // A read that meets the end delivers the bytes there and fails with
+      // StreamEOS: the count is what the position moved, never what was
+      // asked.
       U32 before = stream.tell();
       if (!stream.readBytes(n, buffer) && stream.getStatus() != Stream::StreamEOS)
          return 0;

@@ -701,7 +701,7 @@ void ActionMap::dumpActionMap(const char* fileName, bool append)
    }
 
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName) || !gResourceManager ||
+   if (!Con::expandGamePath(path, sizeof(path), fileName) || !gResourceManager ||
        !Platform::isSafeWritePath(path))
    {
       Con::error("Unable to open file '%s' for writing.", fileName);

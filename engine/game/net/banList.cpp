@@ -122,7 +122,7 @@ bool BanList::isBanned(S32 uniqueId, const char* transportAddress)
 bool BanList::exportToFile(const char* fileName)
 {
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), fileName) || !gResourceManager ||
+   if (!Con::expandGamePath(path, sizeof(path), fileName) || !gResourceManager ||
        !Platform::isSafeWritePath(path))
       return false;
 

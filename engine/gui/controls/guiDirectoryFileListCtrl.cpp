@@ -20,7 +20,7 @@ bool GuiDirectoryFileListCtrl::setCurrentPath(const char* path, const char* filt
    if (!path)
       return false;
    char expanded[512];
-   if (!Con::expandScriptPath(expanded, sizeof(expanded), path))
+   if (!Con::expandGamePath(expanded, sizeof(expanded), path))
       return false;
    std::string folder = getWorkingDirectory();
    if (expanded[0] != '/')

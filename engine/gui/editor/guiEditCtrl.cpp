@@ -630,7 +630,7 @@ void GuiEditCtrl::saveSelection(const char* fileName)
    if (sel.empty() || !gResourceManager)
       return;
    char path[1024];
-   if (!fileName || !Con::expandScriptPath(path, sizeof(path), fileName) || !Platform::isSafeWritePath(path))
+   if (!fileName || !Con::expandGamePath(path, sizeof(path), fileName) || !Platform::isSafeWritePath(path))
    {
       Con::error("GuiEditCtrl::saveSelection - refusing to write '%s': not a safe relative path",
                  fileName ? fileName : "");
@@ -672,7 +672,7 @@ void GuiEditCtrl::saveSelection(const char* fileName)
 void GuiEditCtrl::loadSelection(const char* fileName)
 {
    char path[1024];
-   if (!fileName || !Con::expandScriptPath(path, sizeof(path), fileName))
+   if (!fileName || !Con::expandGamePath(path, sizeof(path), fileName))
       return;
    // The file is run as script: only text of the clipboard's own shape is.
    std::string now;

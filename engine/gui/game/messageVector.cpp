@@ -213,7 +213,7 @@ ConsoleMethod(MessageVector, dump, void, 3, 4,
    if (!numbers.floatArguments(argc, argv, 2))
       return;
    char path[1024];
-   if (!Con::expandScriptPath(path, sizeof(path), argv[2]))
+   if (!Con::expandGamePath(path, sizeof(path), argv[2]))
    {
       Con::print("Dumping message vector %s to %s...", object->getName() ? object->getName() : "", argv[2]);
       return;

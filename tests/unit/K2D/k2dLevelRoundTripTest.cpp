@@ -742,6 +742,143 @@ TEST_F(LevelRoundTrip, K2DEveryWriterTakesAPathOfTheGame)
    EXPECT_FALSE(std::filesystem::exists("../outside.scn"));
 }
 
+// Every writer of a file a script names, and each one's loader, take every
+// form of path a script gives to the same file of the game, as isFile and
+// findFirstFile do: relative, a leading '/', the game folder's full path,
+// "./" and "~/" from a script at the game's root, and names as long as the
+// platform takes; a path that climbs out of the game ("..") is refused by
+// all of them and nothing is written outside. Run from a script file at the
+// game's root, as a game's main script runs.
+TEST_F(LevelRoundTrip, K2DEveryWriterAndItsLoaderTakeEveryPathToOneFile)
+{
+   k2dSceneGraph* graph = makeGraph("K2DPtLevel");
+   makeGraph("K2DPtOther");
+   makeObject(graph, 3, 4, "K2DPtBody");
+   Con::evalFormatted("%u.setName(\"K2DPtLayer\");", graph->getGlobalTileMap()->createTileLayer(2, 2, 8, 8));
+   Con::evalString("K2DPtLayer.setActiveTile(1, 1, k2dTestTile);"
+                   "K2DPtLevel.addToScene(new k2dParticleEffect(K2DPtEffect));"
+                   "K2DPtEffect.addEmitter();"
+                   "new ActionMap(K2DPtMap);"
+                   "K2DPtMap.bind(keyboard, \"f5\", ptPressed);"
+                   "new MessageVector(K2DPtMessages);"
+                   "K2DPtMessages.pushBackLine(\"a line\", 3);"
+                   "function ptRead(%path) { %f = new FileObject(); %ok = %f.openForRead(%path); "
+                   "if (%ok && %f.readLine() $= \"\") %ok = false; %f.delete(); return %ok; }"
+                   "function ptWriteText(%path) { %f = new FileObject(); %ok = %f.openForWrite(%path); "
+                   "if (%ok) %f.writeLine(\"text\"); %f.delete(); return %ok; }"
+                   "function ptSaveObject(%path) { %o = new ScriptObject(K2DPtSaved) { mark = 7; }; "
+                   "%ok = %o.save(%path); %o.delete(); return %ok; }"
+                   "function ptExecObject(%path) { %ok = exec(%path); if (isObject(K2DPtSaved)) "
+                   "{ %ok = %ok && K2DPtSaved.mark == 7; K2DPtSaved.delete(); } else %ok = false; return %ok; }"
+                   "function ptLog(%path) { %l = new ConsoleLogger(K2DPtLog, %path); echo(\"logged\"); "
+                   "%l.delete(); return ptRead(%path); }"
+                   "function ptCopy(%path) { return ptWriteText(\"src/copied.txt\") && createPath(%path) && "
+                   "pathCopy(\"src/copied.txt\", %path, false); }");
+   const std::string full = std::filesystem::current_path().string();
+   const struct
+   {
+      const char* writer;
+      const char* extension;
+      const char* write;   // %p: the path; "$ptWrote = " before it when it answers
+      const char* load;
+   } writers[] = {
+      {"scene", ".scn", "$ptWrote = K2DPtLevel.saveScene(%p)", "K2DPtOther.loadScene(%p)"},
+      {"layer", ".lyr", "$ptWrote = K2DPtLevel.getGlobalTileMap().getTileLayer(0).saveTileLayer(%p)",
+       "K2DPtLevel.getGlobalTileMap().getTileLayer(0).loadTileLayer(%p)"},
+      {"map", ".map", "$ptWrote = K2DPtLevel.getGlobalTileMap().saveTileMap(%p)",
+       "K2DPtLevel.getGlobalTileMap().loadTileMap(%p)"},
+      {"effect", ".eff", "$ptWrote = K2DPtEffect.saveEffect(%p)", "K2DPtEffect.loadEffect(%p)"},
+      {"emitter", ".emt", "$ptWrote = K2DPtEffect.getEmitterObject(0).saveEmitter(%p)",
+       "K2DPtEffect.getEmitterObject(0).loadEmitter(%p)"},
+      {"copy", ".obj", "$ptWrote = K2DPtBody.saveCopy(%p)", "K2DPtBody.loadCopy(%p)"},
+      {"text", ".txt", "$ptWrote = ptWriteText(%p)", "ptRead(%p)"},
+      {"object", ".cs", "$ptWrote = ptSaveObject(%p)", "ptExecObject(%p)"},
+      {"input map", ".bind.cs", "K2DPtMap.save(%p)", "exec(%p)"},
+      {"messages", ".msg", "K2DPtMessages.dump(%p)", "ptRead(%p)"},
+      {"path copy", ".cpy", "$ptWrote = ptCopy(%p)", "ptRead(%p)"},
+      {"log", ".log", "$ptWrote = ptLog(%p)", "ptRead(%p)"},
+   };
+   // The forms of one file's path; the last ones climb out of the game.
+   auto forms = [&](const std::string& file) {
+      return std::vector<std::pair<std::string, bool>>{
+         {file, true},          {"/" + file, true},        {full + "/" + file, true}, {"./" + file, true},
+         {"~/" + file, true},   {"//./" + file, true},     {"lvl/./" + file.substr(4), true},
+         {"../" + file.substr(4), false}, {"lvl/../../" + file.substr(4), false}, {"/../" + file.substr(4), false},
+      };
+   };
+   auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+   auto statement = [&](const char* pattern, const std::string& path) {
+      std::string text = pattern;
+      text.replace(text.find("%p"), 2, quoted(path));
+      return text;
+   };
+   contest::CapturedOutput out;
+   for (const auto& w : writers)
+      for (const size_t leaf : {size_t(8), size_t(252), size_t(254)})
+      {
+         // Names as long as the platform takes (extension included).
+         const std::string extension = w.extension;
+         const std::string name = std::string(leaf - extension.size(), 'n') + extension;
+         const std::string file = "lvl/" + name;
+         for (const auto& [path, inside] : forms(file))
+         {
+            std::filesystem::remove_all("lvl");
+            std::filesystem::remove("../" + name);
+            gResourceManager->forget(file.c_str());
+            // As a game's main script: from a script file at the game's root.
+            testutil::writeFile("table.cs", statement(w.write, path) + ";\n$ptIsFile = isFile(" +
+                                               quoted(path) + ");\n$ptFound = findFirstFile(" + quoted(path) +
+                                               ");\n$ptLoaded = " + statement(w.load, path) + ";\n");
+            std::filesystem::remove("table.cs.dso");
+            gResourceManager->forget("table.cs");
+            gResourceManager->forget("table.cs.dso");
+            Con::writeVariable("$ptWrote", "");
+            Con::evalString("exec(\"table.cs\");");
+            const std::string where = std::string(w.writer) + " to '" + path + "'" + [&] {
+               std::string all;
+               for (const std::string& text : out.texts())
+                  all += "\n" + text;
+               return all;
+            }();
+            const bool answers = std::string(w.write).rfind("$ptWrote", 0) == 0;
+            if (inside)
+            {
+               if (answers)
+               {
+                  EXPECT_EQ(Con::readVariable("$ptWrote"), std::string("1")) << where;
+               }
+               EXPECT_TRUE(std::filesystem::exists(file)) << where;
+               EXPECT_EQ(Con::readVariable("$ptIsFile"), std::string("1")) << where;
+               EXPECT_EQ(Con::readVariable("$ptFound"), file) << where;
+               EXPECT_EQ(Con::readVariable("$ptLoaded"), std::string("1")) << where;
+               // Nothing but the file (and the copy's source) is written.
+               for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+                  if (entry.is_regular_file())
+                  {
+                     const std::string made = entry.path().lexically_relative(".").string();
+                     // (A script's loader compiles it beside it.)
+                     EXPECT_TRUE(made == file || made == file + ".dso" || made.rfind("table.cs", 0) == 0 ||
+                                 made.rfind("src/", 0) == 0)
+                        << where << ": " << made << " written";
+                  }
+            }
+            else
+            {
+               EXPECT_NE(Con::readVariable("$ptWrote"), std::string("1")) << where;
+               EXPECT_FALSE(std::filesystem::exists("lvl")) << where;
+               EXPECT_EQ(Con::readVariable("$ptIsFile"), std::string("0")) << where;
+               EXPECT_EQ(Con::readVariable("$ptFound"), std::string("")) << where;
+               EXPECT_NE(Con::readVariable("$ptLoaded"), std::string("1")) << where;
+               EXPECT_FALSE(std::filesystem::exists("../" + name)) << where;
+            }
+            std::filesystem::remove_all("src");
+            out.clear();
+            if (HasFailure())
+               return;
+         }
+      }
+}
+
 namespace
 {
    // A stream that keeps what is written and where each write began: every
@@ -871,8 +1008,10 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
       }
       else if (auto* text = dynamic_cast<k2dTextObject*>(object))
       {
+         // A text long enough that the level is larger than a file
+         // stream's buffer, so reads past the end meet both of its paths.
          ASSERT_TRUE(text->setFont("K2DVwFont"));
-         text->setText("Level", 0.0f);
+         text->setText(("Level " + std::string(12000, 'w')).c_str(), 0.0f);
       }
       else if (auto* vector = dynamic_cast<k2dShapeVector*>(object))
          ASSERT_TRUE(vector->setPolyCustom(3, "-1 -1 1 -1 0 1"));
@@ -939,13 +1078,26 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
    const std::vector<K2DWrittenValues::Write>& w = written.writes;
    size_t object = 0;
    S32 holder = -1;
+   // Where each object's class name lies (its length byte), where each of
+   // the map's layers begins (its reference number before its scene-object
+   // tag), where the active tile's class name and each tile's type lie.
+   std::vector<U32> classNames, layerStarts, tileTypes;
+   U32 activeClass = 0, tilesBegin = ~0u;
+   S32 mapHolder = -1;
    for (size_t i = 0; i < w.size(); i++)
    {
       const char* b = written.bytes.data() + w[i].at;
       const bool text = w[i].size == 1 && i + 1 < w.size() && w[i + 1].size == U32(U8(b[0])) && U8(b[0]) > 0 &&
                         w[i + 1].size != 1 && w[i + 1].size != 2 && w[i + 1].size != 4;
       if (object < listed.size() && text && std::string(b + 1, w[i + 1].size) == listed[object]->getClassName())
+      {
+         classNames.push_back(w[i].at);
+         if (listed[object] == map)
+            mapHolder = S32(object);
          holder = S32(object++);
+      }
+      if (text && holder == mapHolder && std::string(b + 1, w[i + 1].size) == "k2dTestTile")
+         activeClass = w[i].at;
       if (text)
       {
          i++;
@@ -953,13 +1105,41 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
       }
       if (w[i].size == 4 && isWalkTag(b))
       {
+         // A layer's tiles follow its tag, version and ten fields.
+         if (std::memcmp(b, "2DTL", 4) == 0)
+            tilesBegin = w[i].at + 8 + 34;
+         if (holder == mapHolder && i > 0 && std::memcmp(b, "2DSO", 4) == 0 && w[i - 1].size == 4 &&
+             classNames.back() + 1 + std::strlen("k2dTileMap") != w[i - 1].at)
+         {
+            layerStarts.push_back(w[i - 1].at);
+            tilesBegin = ~0u;
+         }
          i++;   // and its version
          continue;
       }
+      // A tile's type: a present byte of 1, then 0, 1 or 2, then a text.
+      if (holder == mapHolder && w[i].at >= tilesBegin && w[i].size == 4 && i > 0 && i + 1 < w.size() &&
+          w[i - 1].size == 1 && written.bytes[w[i - 1].at] == 1 && w[i + 1].size == 1 && U8(b[0]) <= 2 &&
+          b[1] == 0 && b[2] == 0 && b[3] == 0)
+         tileTypes.push_back(w[i].at);
       if ((w[i].size == 1 || w[i].size == 2 || w[i].size == 4) && w[i].at != 8 + 40)
          values.push_back({w[i].at, w[i].size, holder});
    }
    ASSERT_EQ(object, listed.size());
+   ASSERT_GE(mapHolder, 0);
+   ASSERT_EQ(layerStarts.size(), 2u);
+   ASSERT_NE(activeClass, 0u);
+   ASSERT_GE(tileTypes.size(), 6u);
+   // The layers are known by their widths.
+   const std::multiset<U32> layerWidths = {4, 2};
+   // The layer of the map whose bytes hold at, or -1.
+   auto layerHolding = [&](U32 at) {
+      const U32 mapEnd = U32(mapHolder) + 1 < classNames.size() ? classNames[mapHolder + 1] : U32(written.bytes.size());
+      for (size_t l = layerStarts.size(); l-- > 0;)
+         if (at >= layerStarts[l] && at < mapEnd)
+            return S32(l);
+      return -1;
+   };
 
    // The level as it loads untouched: the objects by their marks.
    k2dSceneGraph* loaded = makeGraph("K2DVwLoaded");
@@ -979,43 +1159,140 @@ TEST_F(LevelValueWalk, K2DEveryValueOfALevelCostsAtMostItsObject)
    const char* walk = std::getenv("VELMIRA_LEVEL_WALK");
    const bool everyPatch = walk && std::strcmp(walk, "all") == 0;
    const auto began = std::chrono::steady_clock::now();
+   // Loads the edited level: it returns, every object but the one that
+   // holds the edit comes back, and so does every layer of the map but the
+   // one holding it; whatever is left out has its line, and the level plays a
+   // step.
+   auto loadEdited = [&](const std::string& bytes, const std::string& where, S32 holding, S32 layer) {
+      testutil::writeFile("walk/edit.scn", bytes);
+      gResourceManager->forget("walk/edit.scn");
+      out.clear();
+      loads++;
+      if (!loaded->loadScene("walk/edit.scn"))
+      {
+         ADD_FAILURE() << where << ": the load failed";
+         return;
+      }
+      const Marks back = loadedMarks();
+      U32 missing = 0;
+      for (size_t o = 0; o < marks.size(); o++)
+      {
+         const bool there = back.count(marks[o]) > 0;
+         missing += !there;
+         EXPECT_TRUE(there || S32(o) == holding) << where << ": " << marks[o].first << " lost";
+      }
+      if (back.count(marks[mapHolder]) > 0)
+         if (k2dTileMap* backMap = dynamic_cast<k2dTileMap*>(loaded->getGlobalTileMap()))
+         {
+            std::multiset<U32> widths;
+            for (U32 l = 0; l < backMap->getTileLayerCount(); l++)
+               widths.insert(backMap->getTileLayerObject(l)->getTileCountX());
+            for (U32 width : layerWidths)
+               if (!widths.count(width))
+               {
+                  missing++;
+                  EXPECT_TRUE(layer >= 0 && width == (layer == 0 ? 4u : 2u))
+                     << where << ": the layer " << width << " wide lost: "
+                     << [&] {
+                           std::string all;
+                           for (const std::string& text : out.texts())
+                              if (text.find("k2dTile") != std::string::npos)
+                                 all += text + "\n";
+                           return all;
+                        }();
+               }
+         }
+      if (missing > 0)
+      {
+         EXPECT_FALSE(out.messages().empty()) << where << ": left out without a word";
+      }
+      loaded->integrateStep(1.0f / 60.0f, &stats);
+      loaded->processSafeDeletes(true);
+   };
    for (size_t v = 0; v < values.size(); v++)
    {
       const K2DLevelValue& value = values[v];
-      const std::vector<std::string> patches = walkPatches(value.size);
-      for (size_t p = 0; p < patches.size(); p++)
+      std::vector<std::string> patches = walkPatches(value.size);
+      // A whole number below 2^20 may be a count or a length: it also
+      // claims more than the file holds after it.
+      U32 number = 0;
+      if (value.size == 4)
+         std::memcpy(&number, written.bytes.data() + value.at, 4);
+      const bool countLike = value.size == 4 && number < (1u << 20);
+      const U32 past = U32(written.bytes.size() - value.at);
+      for (size_t p = 0; p < patches.size() + countLike; p++)
       {
-         if (!everyPatch && v % 7 != 0 && p != v % patches.size() && p != (v + 3) % patches.size())
+         if (p < patches.size() && !everyPatch && v % 7 != 0 && p != v % patches.size() &&
+             p != (v + 3) % patches.size())
             continue;
+         const std::string patch =
+            p < patches.size() ? patches[p] : std::string(reinterpret_cast<const char*>(&past), 4);
          std::string bytes = written.bytes;
-         if (bytes.compare(value.at, value.size, patches[p]) == 0)
+         if (bytes.compare(value.at, value.size, patch) == 0)
             continue;
-         bytes.replace(value.at, value.size, patches[p]);
-         testutil::writeFile("walk/edit.scn", bytes);
-         gResourceManager->forget("walk/edit.scn");
-         out.clear();
-         loads++;
-         const std::string where = "value at byte " + std::to_string(value.at) + " (object " +
-                                   std::to_string(value.holder) + "), patch " + std::to_string(p);
-         ASSERT_TRUE(loaded->loadScene("walk/edit.scn")) << where;
-         const Marks back = loadedMarks();
-         U32 missing = 0;
-         for (size_t o = 0; o < marks.size(); o++)
-         {
-            const bool there = back.count(marks[o]) > 0;
-            missing += !there;
-            EXPECT_TRUE(there || S32(o) == value.holder) << where << ": " << marks[o].first << " lost";
-         }
-         if (missing > 0)
-         {
-            EXPECT_FALSE(out.messages().empty()) << where << ": left out without a word";
-         }
-         // The level plays a step as loaded.
-         loaded->integrateStep(1.0f / 60.0f, &stats);
-         loaded->processSafeDeletes(true);
+         bytes.replace(value.at, value.size, patch);
+         loadEdited(bytes,
+                    "value at byte " + std::to_string(value.at) + " (object " + std::to_string(value.holder) +
+                       "), patch " + std::to_string(p),
+                    value.holder, layerHolding(value.at));
          if (HasFailure())
             return;
       }
+   }
+
+   // Class names unknown or damaged at every object, and at the active
+   // tile; each layer's header; tile types no layer knows.
+   struct Edit
+   {
+      U32 at;
+      std::string bytes;   // replaces as many bytes
+      S32 holding, layer;
+      const char* what;
+   };
+   std::vector<Edit> edits;
+   for (size_t o = 0; o < classNames.size(); o++)
+   {
+      const U32 at = classNames[o];
+      const U8 length = U8(written.bytes[at]);
+      const std::string name = written.bytes.substr(at + 1, length);
+      std::string unknown = name;
+      unknown[length / 2] = '~';
+      edits.push_back({at + 1, unknown, S32(o), -1, "class name damaged"});
+      edits.push_back({at + 1, std::string(length, 'Q'), S32(o), -1, "class unknown"});
+      for (U8 patched : {U8(0), U8(length - 1), U8(length + 1), U8(255)})
+         edits.push_back({at, std::string(1, char(patched)), S32(o), -1, "class name's length"});
+   }
+   for (size_t l = 0; l < layerStarts.size(); l++)
+   {
+      edits.push_back({layerStarts[l] + 4, "2DSX", mapHolder, S32(l), "layer tag"});
+      edits.push_back({layerStarts[l] + 7, "\xFF", mapHolder, S32(l), "layer tag byte"});
+      edits.push_back({layerStarts[l] + 8, std::string("\x63\0\0\0", 4), mapHolder, S32(l), "layer version"});
+   }
+   edits.push_back({activeClass + 1, "k2dNoneTile", -1, -1, "active-tile class unknown"});
+   for (U32 at : tileTypes)
+      for (U32 type : {3u, 99u, 0xFFFFFFFFu})
+         edits.push_back({at, std::string(reinterpret_cast<const char*>(&type), 4), -1, -1, "tile type"});
+   for (const Edit& edit : edits)
+   {
+      std::string bytes = written.bytes;
+      bytes.replace(edit.at, edit.bytes.size(), edit.bytes);
+      loadEdited(bytes, std::string(edit.what) + " at byte " + std::to_string(edit.at), edit.holding, edit.layer);
+      if (HasFailure())
+         return;
+   }
+   // The object count: every object of the file is read whatever it says,
+   // with a line when it disagrees.
+   for (U32 count : {0u, 1u, U32(listed.size() - 1), U32(listed.size() + 1), 0x7FFFFFFFu})
+   {
+      std::string bytes = written.bytes;
+      std::memcpy(&bytes[8 + 40], &count, 4);
+      loadEdited(bytes, "object count " + std::to_string(count), -1, -1);
+      bool said = false;
+      for (const std::string& text : out.texts())
+         said = said || text.rfind("k2dSceneGraph::loadScene() - Object count " + std::to_string(count), 0) == 0;
+      EXPECT_TRUE(said) << count;
+      if (HasFailure())
+         return;
    }
    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
    std::printf("walked %zu values of %zu objects (%zu kinds): %u loads in %.1f s\n", values.size(), listed.size(),

@@ -341,7 +341,7 @@ TEST_F(ParticleFiles, K2DEmitterFilesHoldOneEmitterWithoutParticles)
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadEmitter() - Could not Open File 'fx/none.emt' for Emitter Load."));
    EXPECT_FALSE(target->saveEmitter("../outside.emt"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::saveEmitter() - Could not open File '../outside.emt' for Emitter Save."));
-   testutil::writeFile("fx/effect-not-emitter.emt", "2DPF\x02\0\0\0");
+   testutil::writeFile("fx/effect-not-emitter.emt", std::string("2DPF\x02\0\0\0", 8));
    EXPECT_FALSE(target->loadEmitter("fx/effect-not-emitter.emt"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadStream() - Invalid Stream Header ID!"));
    EXPECT_TRUE(out.saw("k2dParticleEmitter::loadEmitter() - Error Loading Emitter!"));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -370,10 +371,32 @@ TEST_F(SceneFixture, K2DObjectStreamVersions9And10)
 
 namespace
 {
+   // A level of count plain objects at x = 0, 1, 2 ... (no tile map), its
+   // bytes, and where each object begins (its class name's length byte).
+   struct PlainLevel
+   {
+      std::string bytes;
+      std::vector<size_t> starts;
+   };
    struct SceneFiles : SceneFixture
    {
       testutil::ScopedTempDir dir;
       simtest::ScopedResourceManager resources;
+
+      PlainLevel plainLevel(U32 count, const char* file)
+      {
+         k2dSceneGraph* graph = makeBareGraph();
+         for (U32 i = 0; i < count; i++)
+            makeObject(graph, F32(i), 0);
+         PlainLevel level;
+         if (!graph->saveScene(file))
+            return level;
+         level.bytes = testutil::readFile(file);
+         const std::string header = "\x0ek2dSceneObject";
+         for (size_t at = level.bytes.find(header); at != std::string::npos; at = level.bytes.find(header, at + 1))
+            level.starts.push_back(at);
+         return level;
+      }
    };
 
    std::vector<k2dSceneObject*> listOf(k2dSceneGraph* graph)
@@ -536,34 +559,143 @@ TEST_F(SceneFiles, K2DSceneFileMakesOnlySceneObjectsAndBoundsCounts)
    }
 }
 
-// A file of objects that all fail to read is looked through for the next
-// object at most 64 times: then the rest of it is left out with a line, so
-// its cost stays a small multiple of one read.
-TEST_F(SceneFiles, K2DSceneFileLooksForTheNextObjectABoundedNumberOfTimes)
+namespace
 {
-   k2dSceneGraph* graph = makeBareGraph();
-   for (int i = 0; i < 70; i++)
-      makeObject(graph, F32(i), 0);
-   ASSERT_TRUE(graph->saveScene("many.scn"));
-   std::string bytes = testutil::readFile("many.scn");
-   // Every object's collision polygon of no points.
-   U32 patched = 0;
-   for (size_t at = bytes.find("2DPM"); at != std::string::npos; at = bytes.find("2DPM", at + 4), patched++)
-      std::memset(&bytes[at + 8], 0, 4);
-   ASSERT_EQ(patched, 70u);
-   testutil::writeFile("many.scn", bytes);
-   gResourceManager->forget("many.scn");
-   k2dSceneGraph* target = makeBareGraph();
-   contest::CapturedOutput out;
-   EXPECT_TRUE(target->loadScene("many.scn"));
-   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - Object #64 of class 'k2dSceneObject' could not be read whole (a "
-                       "value out of range, or the file cut short); it is left out of the Scene-Load."));
-   EXPECT_FALSE(out.saw("k2dSceneGraph::loadScene() - Object #66 of class 'k2dSceneObject' could not be read whole (a "
-                        "value out of range, or the file cut short); it is left out of the Scene-Load."));
-   EXPECT_TRUE(out.saw("k2dSceneGraph::loadScene() - More than 64 objects of the Scene-File could not be read; the "
-                       "rest of it is left out."));
-   target->processSafeDeletes(true);
-   EXPECT_EQ(target->getChildCount(), 0u);
+   // Bytes in memory read through a stream that counts what it delivers.
+   class CountedBytes : public Stream
+   {
+   public:
+      explicit CountedBytes(std::string bytes) : mBytes(std::move(bytes)) { mStatus = StreamOk; }
+      U64 bytesRead = 0;
+
+      bool readBytes(U32 size, void* buffer) override
+      {
+         const U32 left = U32(mBytes.size()) - mAt;
+         const U32 n = std::min(size, left);
+         std::memcpy(buffer, mBytes.data() + mAt, n);
+         mAt += n;
+         bytesRead += n;
+         mStatus = n < size ? StreamEOS : StreamOk;
+         return n == size;
+      }
+      bool writeBytes(U32, const void*) override { return false; }
+      bool supports(U32 capabilities) const override { return (capabilities & (StreamRead | StreamPosition)) != 0; }
+      U32 tell() override { return mAt; }
+      bool seek(U32 position) override
+      {
+         if (position > mBytes.size())
+            return false;
+         mAt = position;
+         mStatus = StreamOk;
+         return true;
+      }
+      U32 length() override { return U32(mBytes.size()); }
+
+   private:
+      std::string mBytes;
+      U32 mAt = 0;
+   };
+
+   // The x of every object of a graph, in order.
+   std::vector<S32> placesOf(k2dSceneGraph* graph)
+   {
+      std::vector<S32> places;
+      for (k2dSceneObject* o = graph->firstObject(); o && o != graph->getListHead(); o = o->mSceneNext)
+         places.push_back(S32(std::lround(o->getPosition().x)));
+      return places;
+   }
+}
+
+// However many objects of a level are damaged, and however, each costs only
+// itself: the file is read to its end, every object read whole comes back
+// (the one before a damaged class name too), and each one left out has its
+// line. A 1,000-object level, with every tenth and every second object
+// damaged in each way an object header or body can be.
+TEST_F(SceneFiles, K2DEveryDamagedObjectCostsOnlyItselfToTheEndOfTheFile)
+{
+   const PlainLevel level = plainLevel(1000, "thousand.scn");
+   ASSERT_EQ(level.starts.size(), 1000u);
+   const size_t classLength = 15, tagAt = classLength + 4;   // from an object's start
+   struct Damage
+   {
+      const char* label;
+      std::function<void(std::string&, size_t)> apply;
+   };
+   const Damage damages[] = {
+      {"unknown class", [](std::string& b, size_t at) { b.replace(at + 1, 14, "k2dNoSuchThing"); }},
+      {"class name byte", [](std::string& b, size_t at) { b[at + 5] = '\x01'; }},
+      {"class length 0", [](std::string& b, size_t at) { b[at] = 0; }},
+      {"class length 13", [](std::string& b, size_t at) { b[at] = 13; }},
+      {"class length 255", [](std::string& b, size_t at) { b[at] = char(255); }},
+      {"class renamed longer",
+       [](std::string& b, size_t at) { b.replace(at, classLength, "\x0fk2dSceneObjectX"); }},
+      {"broken tag", [&](std::string& b, size_t at) { b[at + tagAt + 3] = 'X'; }},
+      {"unknown version", [&](std::string& b, size_t at) { b[at + tagAt + 4] = 99; }},
+      {"no collision points",
+       [](std::string& b, size_t at) { std::memset(&b[b.find("2DPM", at) + 8], 0, 4); }},
+   };
+   for (const Damage& damage : damages)
+      for (U32 every : {10u, 2u})
+      {
+         const std::string where = std::string(damage.label) + ", every " + std::to_string(every);
+         std::string bytes = level.bytes;
+         std::vector<S32> kept;
+         U32 damaged = 0;
+         // From the last object back, so a damage that changes a length
+         // leaves the starts before it in place.
+         for (size_t i = level.starts.size(); i-- > 0;)
+            if (i % every == every - 1)
+            {
+               damage.apply(bytes, level.starts[i]);
+               damaged++;
+            }
+         for (size_t i = 0; i < level.starts.size(); i++)
+            if (i % every != every - 1)
+               kept.push_back(S32(i));
+         testutil::writeFile("damaged.scn", bytes);
+         gResourceManager->forget("damaged.scn");
+         k2dSceneGraph* target = makeBareGraph();
+         contest::CapturedOutput out;
+         ASSERT_TRUE(target->loadScene("damaged.scn")) << where;
+         target->processSafeDeletes(true);
+         EXPECT_EQ(placesOf(target), kept) << where;
+         U32 lines = 0;
+         for (const std::string& text : out.texts())
+            lines += text.find("it is left out of the Scene-Load.") != std::string::npos ||
+                     text.find("Could not create Classname") != std::string::npos;
+         EXPECT_EQ(lines, damaged) << where << ": " << (out.texts().empty() ? "" : out.texts()[0]);
+         if (HasFailure())
+            return;
+      }
+}
+
+// Each search for the next object after damage moves forward from where the
+// damaged object began: a file whose every object is damaged, and one of
+// forged object tags, are read at a small multiple of their bytes.
+TEST_F(SceneFiles, K2DDamageCostsAtMostAFewReadsOfTheFile)
+{
+   const PlainLevel level = plainLevel(2000, "all.scn");
+   ASSERT_EQ(level.starts.size(), 2000u);
+   std::string allDamaged = level.bytes;
+   for (size_t at : level.starts)
+      allDamaged[at + 15 + 4 + 3] = 'X';   // every object's tag
+   // One object, then 4 MB of what looks like object tags everywhere.
+   std::string forged = level.bytes.substr(0, level.starts[1]);
+   forged[level.starts[0] + 15 + 4 + 3] = 'X';
+   for (U32 i = 0; i < (1u << 20); i++)
+      forged += i % 3 ? "2DSO" : "\x0ek2d";
+   for (const std::string* bytes : {&level.bytes, static_cast<const std::string*>(&allDamaged),
+                                    static_cast<const std::string*>(&forged)})
+   {
+      CountedBytes stream(*bytes);
+      k2dSceneGraph* target = makeBareGraph();
+      Vector<k2dSceneObject*> references;
+      contest::CapturedOutput out;
+      ASSERT_TRUE(target->loadStream(stream, target, references, false));
+      EXPECT_LE(stream.bytesRead, 8 * U64(bytes->size())) << bytes->size();
+      target->processSafeDeletes(true);
+      EXPECT_EQ(target->getChildCount(), bytes == &level.bytes ? 2000u : 0u);
+   }
 }
 
 TEST_F(SceneFiles, K2DObjectsMovedBetweenGraphsAreSavedWhole)

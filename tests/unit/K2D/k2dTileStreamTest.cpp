@@ -17,8 +17,10 @@
 #include "console/simBase.h"
 #include "core/memStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -399,7 +401,8 @@ TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
       unchanged("cut layer");
    }
 
-   // A class name that is no active tile is refused before anything is made.
+   // A class name that is no active tile costs its tile: nothing of it is
+   // made, and the layer loads without it, with a line.
    std::string wrongClass = layerFile;
    const size_t at = wrongClass.find("k2dTestTile");
    ASSERT_NE(at, std::string::npos);
@@ -407,9 +410,14 @@ TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
    testutil::writeFile("bad/class.tlay", wrongClass);
    const U32 objects = graph->getChildCount();
    contest::CapturedOutput out;
-   EXPECT_FALSE(l->loadTileLayer("bad/class.tlay"));
+   EXPECT_TRUE(l->loadTileLayer("bad/class.tlay"));
    EXPECT_TRUE(out.saw("k2dTileMap::createActiveTileNode() - Couldn't create k2dActiveTile class (k2dScroller)"));
+   EXPECT_TRUE(out.saw("k2dTileLayer::loadStream() - 1 tile(s) could not be read whole (first: k2dScroller at 1, "
+                       "1); they are left out."));
    EXPECT_EQ(graph->getChildCount(), objects);
+   EXPECT_STREQ(l->getTileTypeText(0, 0), "static TfStrip 1");
+   EXPECT_STREQ(l->getTileTypeText(1, 1), "");
+   ASSERT_TRUE(l->loadTileLayer("bad/layer.tlay"));
    unchanged("class");
 
    // Counts beyond the bytes, and tiles of no size.
@@ -446,6 +454,128 @@ TEST_F(TileFileTest, K2DBadTileFilesChangeNothing)
 
 //-----------------------------------------------------------------------------
 // Active tiles.
+
+// A damaged tile record costs that tile alone: a tile type or active-tile
+// class no layer knows, and a collision record whose tag, version, point
+// count, name length or values are damaged, leave out their tile with a
+// line; every other tile, the other layer and the objects after the map
+// come back. Each damage in turn at every tile it fits, in a level.
+TEST_F(TileFileTest, K2DDamagedTileCostsOnlyItself)
+{
+   k2dTileLayer* l = layer(map, 3, 3);
+   k2dTileLayer* other = layer(map, 2, 2);
+   ASSERT_TRUE(l->setStaticTile(0, 0, "TfStrip", 1));
+   ASSERT_TRUE(l->setAnimatedTile(0, 1, "TfAnim", false));
+   ASSERT_NE(l->setActiveTile(0, 2, "k2dTestTile", ""), 0);
+   ASSERT_TRUE(l->setStaticTile(1, 1, "TfStrip", 2));
+   const k2dVector ramp[3] = {k2dVector(-1, 1), k2dVector(1, 1), k2dVector(1, -1)};
+   ASSERT_TRUE(l->setTileCollisionPolyCustom(1, 1, 3, ramp));
+   ASSERT_TRUE(l->setTileScript(1, 1, "TfRamp"));
+   ASSERT_NE(l->setActiveTile(2, 0, "k2dTestTile", ""), 0);
+   ASSERT_TRUE(l->setAnimatedTile(2, 1, "TfAnim", true));
+   ASSERT_TRUE(l->setStaticTile(2, 2, "TfStrip", 3));
+   ASSERT_TRUE(other->setStaticTile(1, 1, "TfStrip", 0));
+   k2dSceneObject* after = simtest::make<k2dSceneObject>();
+   graph->addToScene(after);
+   after->setPosition(Point2F(7, 7));
+   ASSERT_TRUE(graph->saveScene("tiles/damage.scn"));
+   const std::string saved = testutil::readFile("tiles/damage.scn");
+   std::vector<std::string> types;
+   for (U32 x = 0; x < 3; x++)
+      for (U32 y = 0; y < 3; y++)
+         types.push_back(l->getTileTypeText(x, y));
+
+   // The present tiles in file order (x outer, y inner): where each head
+   // (its type) and each collision record lies.
+   const U32 present[][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {2, 0}, {2, 1}, {2, 2}};
+   const size_t tiles = saved.find("2DTL");
+   ASSERT_NE(tiles, std::string::npos);
+   std::vector<size_t> heads, records;
+   for (size_t at = saved.find("2DPM", tiles); records.size() < 7; at = saved.find("2DPM", at + 4))
+   {
+      ASSERT_NE(at, std::string::npos);
+      records.push_back(at);
+   }
+   for (const std::string& head : {std::string("\x01\x00\x00\x00\x00\x07TfStrip", 13),
+                                   std::string("\x01\x01\x00\x00\x00\x06TfAnim", 12),
+                                   std::string("\x01\x02\x00\x00\x00\x0bk2dTestTile", 17)})
+      for (size_t at = saved.find(head, tiles); at != std::string::npos && at < records.back();
+           at = saved.find(head, at + 1))
+         heads.push_back(at);
+   std::sort(heads.begin(), heads.end());
+   ASSERT_EQ(heads.size(), 7u);
+
+   struct Damage
+   {
+      const char* label;
+      bool onHead;   // at the head, or at the collision record
+      U32 offset;
+      std::string bytes;
+      bool activeOnly = false;
+   };
+   auto word = [](U32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+   const F32 nan = std::numeric_limits<F32>::quiet_NaN();
+   const Damage damages[] = {
+      {"tile type 3", true, 1, word(3)},
+      {"tile type 99", true, 1, word(99)},
+      {"tile type -1", true, 1, word(0xFFFFFFFFu)},
+      {"active-tile class unknown", true, 6, "k2dNoneTile", true},
+      {"collision tag", false, 3, "X"},
+      {"collision version", false, 4, word(99)},
+      {"collision point count 0", false, 8, word(0)},
+      {"collision point count 1", false, 8, word(1)},
+      {"collision point count 64", false, 8, word(64)},
+      {"collision point count huge", false, 8, word(0x7FFFFFFFu)},
+      {"collision position NaN", false, 38, std::string(reinterpret_cast<const char*>(&nan), 4)},
+   };
+   for (const Damage& damage : damages)
+      for (size_t t = 0; t < 7; t++)
+      {
+         const U32 x = present[t][0], y = present[t][1];
+         if (damage.activeOnly && types[x * 3 + y] != "active k2dTestTile")
+            continue;
+         const std::string where = std::string(damage.label) + " at tile " + std::to_string(x) + ", " +
+                                   std::to_string(y);
+         std::string bytes = saved;
+         bytes.replace((damage.onHead ? heads[t] : records[t]) + damage.offset, damage.bytes.size(), damage.bytes);
+         testutil::writeFile("tiles/damaged.scn", bytes);
+         gResourceManager->forget("tiles/damaged.scn");
+         k2dSceneGraph* second = simtest::make<k2dSceneGraph>();
+         contest::CapturedOutput out;
+         ASSERT_TRUE(second->loadScene("tiles/damaged.scn")) << where;
+         second->processSafeDeletes(true);
+         k2dTileMap* back = second->getGlobalTileMap();
+         ASSERT_NE(back, nullptr) << where;
+         ASSERT_EQ(back->getTileLayerCount(), 2u) << where << ": " << [&] {
+            std::string all;
+            for (const std::string& text : out.texts())
+               all += text + "\n";
+            return all;
+         }();
+         k2dTileLayer* loaded = back->getTileLayerObject(0);
+         EXPECT_STREQ(back->getTileLayerObject(1)->getTileTypeText(1, 1), "static TfStrip 0") << where;
+         for (U32 cx = 0; cx < 3; cx++)
+            for (U32 cy = 0; cy < 3; cy++)
+               EXPECT_EQ(std::string(loaded->getTileTypeText(cx, cy)),
+                         cx == x && cy == y ? std::string() : types[cx * 3 + cy])
+                  << where << ": tile " << cx << ", " << cy;
+         if (!(x == 1 && y == 1))
+         {
+            EXPECT_STREQ(loaded->getTileScript(1, 1), "TfRamp") << where;
+         }
+         bool said = false;
+         for (const std::string& text : out.texts())
+            said = said || text.find("tile(s) could not be read whole") != std::string::npos;
+         EXPECT_TRUE(said) << where;
+         bool found = false;
+         for (k2dSceneObject* o = second->firstObject(); o && o != second->getListHead(); o = o->mSceneNext)
+            found = found || o->getPosition() == Point2F(7, 7);
+         EXPECT_TRUE(found) << where;
+         Con::evalFormatted("%u.delete();", second->getId());
+         if (HasFailure())
+            return;
+      }
+}
 
 TEST_F(TileFileTest, K2DActiveTileStreamFrameAndDatablock)
 {

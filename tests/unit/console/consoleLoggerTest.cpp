@@ -73,10 +73,17 @@ TEST_F(SimFixture, LoggerFailures)
    EXPECT_EQ(newLogger({}), nullptr);
 
    contest::CapturedOutput captured;
-   ConsoleLogger* unopened = newLogger({"no/such/folder/x.log"});
+   // A folder is made as every writer makes it; a file in its place is not.
+   testutil::writeFile("taken", "a file");
+   ConsoleLogger* unopened = newLogger({"taken/x.log"});
    ASSERT_NE(unopened, nullptr);
    EXPECT_FALSE(unopened->isAttached());
-   EXPECT_TRUE(captured.saw("ConsoleLogger failed to attach: could not open 'no/such/folder/x.log'."));
+   EXPECT_TRUE(captured.saw("ConsoleLogger failed to attach: could not open 'taken/x.log'."));
+   ConsoleLogger* folders = newLogger({"/new/folder/x.log"});
+   ASSERT_NE(folders, nullptr);
+   EXPECT_TRUE(folders->isAttached());
+   EXPECT_TRUE(std::filesystem::exists("new/folder/x.log"));
+   folders->detach();
 
    ConsoleLogger* unsafe = newLogger({"../outside.log"});
    ASSERT_NE(unsafe, nullptr);

@@ -193,3 +193,35 @@ TEST_F(ExecJournalTest, DamagedRecordsFailAndRunNothing)
    EXPECT_EQ(call({"exec", "game/x.cs", "0", "1"}), "1");
    EXPECT_EQ(var("ran"), "journal");
 }
+
+// A journal's path takes every form a script gives, as every writer's does:
+// a leading '/', the game folder's full path and "./" name the one file,
+// which the finders know at once and which plays back; a path out of the
+// game records nothing and writes nothing.
+TEST_F(ExecJournalTest, JournalPathsNameTheGamesFile)
+{
+   testutil::writeFile("game/x.cs", "$ran = \"recorded\";");
+   scan();
+   const std::string full = fs::current_path().string();
+   for (const std::string& path : {std::string("/sub/run.jrn"), full + "/sub/run.jrn", std::string("./sub/run.jrn")})
+   {
+      fs::remove_all("sub");
+      call({"saveJournal", path});
+      ASSERT_TRUE(mGame.isJournalRecording()) << path;
+      EXPECT_EQ(call({"exec", "game/x.cs", "0", "1"}), "1") << path;
+      mGame.closeJournal();
+      EXPECT_TRUE(fs::exists("sub/run.jrn")) << path;
+      EXPECT_EQ(call({"isFile", path}), "1") << path;
+      EXPECT_EQ(call({"findFirstFile", path}), "sub/run.jrn") << path;
+      Con::writeVariable("ran", "");
+      call({"playJournal", path});
+      EXPECT_EQ(call({"exec", "game/x.cs", "0", "1"}), "1") << path;
+      EXPECT_EQ(var("ran"), "recorded") << path;
+      mGame.closeJournal();
+   }
+   contest::CapturedOutput out;
+   call({"saveJournal", "/../outside.jrn"});
+   EXPECT_FALSE(fs::exists("../outside.jrn"));
+   EXPECT_TRUE(sawError(out, "GameInterface::recordJournal - unable to open journal file '../outside.jrn' for "
+                             "writing; nothing is recorded."));
+}

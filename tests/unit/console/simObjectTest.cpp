@@ -564,8 +564,10 @@ TEST_F(SimFixture, SaveRefusesUnsafePathsAndUnreadableFieldNames)
    SimObject* object = simtest::make<SimObject>();
    contest::CapturedOutput captured;
    EXPECT_FALSE(object->save("../escape.cs"));
-   EXPECT_FALSE(object->save("/tmp/absolute.cs"));
    EXPECT_FALSE(std::filesystem::exists("../escape.cs"));
+   // A leading '/' names the game's own folder, as for every writer.
+   EXPECT_TRUE(object->save("/inside/absolute.cs"));
+   EXPECT_TRUE(std::filesystem::exists("inside/absolute.cs"));
 
    testutil::writeFile("kept.cs", "original\r\n");
    object->setFieldText(contest::intern("bad name"), nullptr, "1");
@@ -577,7 +579,7 @@ TEST_F(SimFixture, SaveRefusesUnsafePathsAndUnreadableFieldNames)
    object->setFieldText(contest::intern("while"), nullptr, "");
    object->setFieldText(contest::intern("datablock"), nullptr, "1");
    EXPECT_TRUE(object->save("kept.cs"));
-   EXPECT_EQ(captured.messages().size(), 4u);
+   EXPECT_EQ(captured.messages().size(), 3u);
 }
 
 TEST_F(SimFixture, AFailedSaveLeavesTheOldFileWhole)

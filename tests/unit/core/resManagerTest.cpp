@@ -331,15 +331,16 @@ TEST_F(ResManagerTest, DeflatedEntryThroughTheManager)
    Stream* s = gResourceManager->openFile("game/data/big.bin");
    ASSERT_TRUE(s);
    std::string buf(4096, '\0');
+   // The last read meets the end: it delivers the bytes there and fails.
    U32 sizes[] = {4096, 4096, 1808};
    for (U32 want : sizes)
    {
       U32 before = s->tell();
-      EXPECT_TRUE(s->readBytes(4096, buf.data()));
+      EXPECT_EQ(s->readBytes(4096, buf.data()), want == 4096);
       EXPECT_EQ(s->tell() - before, want);
    }
-   EXPECT_TRUE(s->readBytes(4096, buf.data()));
    EXPECT_EQ(s->getStatus(), Stream::StreamEOS);
+   EXPECT_FALSE(s->readBytes(4096, buf.data()));
    gResourceManager->disposeStream(s);
 }
 

@@ -223,37 +223,35 @@ TEST(FileStream, BufferSequenceOnTenThousandBytes)
    EXPECT_EQ(s.tell(), 8250u);
 
    // Crossing the end of the file (the last block not buffered yet): the
-   // bytes there, status still ok.
+   // bytes there are delivered, and the read fails with the end.
    ASSERT_TRUE(s.seek(0));
    ASSERT_TRUE(s.seek(9998));
    std::memset(buf, 0, 4);
-   EXPECT_TRUE(s.readBytes(4, buf));
+   EXPECT_FALSE(s.readBytes(4, buf));
    EXPECT_EQ(std::string(buf, 2), data.substr(9998, 2));
-   EXPECT_EQ(s.getStatus(), Stream::StreamOk);
-   // The next read copies nothing and reports the end; later reads fail.
-   buf[0] = 'Q';
-   EXPECT_TRUE(s.readBytes(1, buf));
-   EXPECT_EQ(buf[0], 'Q');
    EXPECT_EQ(s.getStatus(), Stream::StreamEOS);
+   EXPECT_EQ(s.tell(), 10000u);
+   // Later reads fail and copy nothing.
+   buf[0] = 'Q';
    EXPECT_FALSE(s.readBytes(1, buf));
+   EXPECT_EQ(buf[0], 'Q');
 
    // A read larger than the rest of its block also crosses the end directly.
    ASSERT_TRUE(s.seek(8000));
    EXPECT_EQ(s.getStatus(), Stream::StreamOk);
-   EXPECT_TRUE(s.readBytes(3000, buf));
+   EXPECT_FALSE(s.readBytes(3000, buf));
    EXPECT_EQ(std::string(buf, 2000), data.substr(8000, 2000));
-   EXPECT_EQ(s.getStatus(), Stream::StreamOk);
-   EXPECT_TRUE(s.readBytes(1, buf));
    EXPECT_EQ(s.getStatus(), Stream::StreamEOS);
    EXPECT_FALSE(s.readBytes(1, buf));
 
-   // A read that begins exactly at the end.
+   // A read that ends exactly at the end succeeds; one that begins there
+   // fails.
    ASSERT_TRUE(s.seek(0));
    std::string all(10000, '\0');
    ASSERT_TRUE(s.readBytes(10000, all.data()));
    EXPECT_EQ(all, data);
    EXPECT_EQ(s.getStatus(), Stream::StreamOk);
-   EXPECT_TRUE(s.readBytes(1, buf));
+   EXPECT_FALSE(s.readBytes(1, buf));
    EXPECT_EQ(s.getStatus(), Stream::StreamEOS);
 
    // Writing to a stream opened for reading.
@@ -452,7 +450,8 @@ TEST(ResizeFilterStream, Windows)
    ASSERT_TRUE(f.setWindow(90, 10));
    EXPECT_EQ(f.getStatus(), Stream::StreamOk);
    U8 buf[20] = {};
-   EXPECT_TRUE(f.readBytes(20, buf));
+   EXPECT_FALSE(f.readBytes(20, buf));   // the window holds 10: they come, and the read fails
+   EXPECT_EQ(f.getStatus(), Stream::StreamEOS);
    EXPECT_EQ(buf[0], 90);
    EXPECT_EQ(buf[9], 99);
    EXPECT_EQ(buf[10], 0);
@@ -495,8 +494,9 @@ TEST(ResizeFilterStream, OverAFileStream)
    while (f.tell() < f.length())
    {
       U32 before = f.tell();
-      ASSERT_TRUE(f.readBytes(sizeof(buf), buf));
+      const bool filled = f.readBytes(sizeof(buf), buf);
       got.append(buf, f.tell() - before);
+      ASSERT_TRUE(filled || f.tell() == f.length());
    }
    EXPECT_EQ(got, data.substr(8000, 10000));
 }

@@ -1,4 +1,7 @@
+#include "core/bitStream.h"
 #include "core/fileStream.h"
+#include "core/memStream.h"
+#include "core/resizeStream.h"
 #include "core/stringTable.h"
 #include "core/zipAggregate.h"
 #include "core/zipSubStream.h"
@@ -7,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -140,6 +146,14 @@ directory += b''.join(extra)
 end = bytearray(raw[len(raw) - 22:])
 struct.pack_into('<HHI', end, 8, count + len(extra), count + len(extra), len(directory))
 save('overlap.zip', raw[:start] + directory + end)
+
+# One content, stored and deflated, for the streams' short reads (short.raw
+# holds it).
+short = bytes((i * 13 + (i >> 7)) % 256 for i in range(20000))
+open('short.raw', 'wb').write(short)
+with zipfile.ZipFile('short.zip', 'w') as z:
+    z.writestr(info('stored.bin'), short)
+    z.writestr(info('deflated.bin', zipfile.ZIP_DEFLATED), short)
 )PY";
 
    class ZipTest : public ::testing::Test
@@ -180,11 +194,14 @@ save('overlap.zip', raw[:start] + directory + end)
          std::string buf(piece, '\0');
          for (int guard = 0; guard < 100000; guard++)
          {
+            // A read that meets the end delivers the bytes there and fails
+            // with StreamEOS.
             U32 before = s->tell();
-            if (!s->readBytes(piece, buf.data()))
-               return false;
+            const bool filled = s->readBytes(piece, buf.data());
             out.append(buf.data(), s->tell() - before);
-            if (s->getStatus() == Stream::StreamEOS || s->tell() == s->length())
+            if (!filled)
+               return s->getStatus() == Stream::StreamEOS;
+            if (s->tell() == s->length())
                return true;
          }
          return false;
@@ -264,17 +281,18 @@ TEST_F(ZipTest, DeflatedEntryReadsInBlocksThenReportsTheEnd)
    std::string expected = testutil::readFile("big.raw");
    std::string got;
    std::string buf(4096, '\0');
+   // The last read meets the end: it delivers the bytes there and fails.
    U32 sizes[] = {4096, 4096, 1808};
    for (U32 want : sizes)
    {
       U32 before = s->tell();
-      EXPECT_TRUE(s->readBytes(4096, buf.data()));
+      EXPECT_EQ(s->readBytes(4096, buf.data()), want == 4096);
       EXPECT_EQ(s->tell() - before, want);
-      EXPECT_EQ(s->getStatus(), Stream::StreamOk);
+      EXPECT_EQ(s->getStatus(), want == 4096 ? Stream::StreamOk : Stream::StreamEOS);
       got.append(buf.data(), want);
    }
    EXPECT_EQ(got, expected);
-   EXPECT_TRUE(s->readBytes(4096, buf.data()));
+   EXPECT_FALSE(s->readBytes(4096, buf.data()));
    EXPECT_EQ(s->getStatus(), Stream::StreamEOS);
    EXPECT_EQ(s->tell(), 10000u);
    EXPECT_FALSE(s->readBytes(1, buf.data()));
@@ -509,4 +527,105 @@ TEST_F(ZipTest, DeflatingWriterRoundTrips)
    std::string back(data.size(), '\0');
    EXPECT_TRUE(r.readBytes(U32(back.size()), back.data()));
    EXPECT_EQ(back, data);
+}
+
+// A read that cannot get every byte it asks for fails, whatever the stream:
+// a file read through its buffer or straight from the disk (a file smaller
+// and one larger than the buffer), stored and deflated archive entries, a
+// window onto another stream, and memory. Each is read from a sweep of
+// places with a sweep of sizes, right after a seek and right after a read
+// that filled a buffer; every read that fits delivers its bytes, and every
+// one that crosses the end fails and leaves a status other than StreamOk.
+TEST_F(ZipTest, EveryStreamFailsAReadItCannotFill)
+{
+   const std::string content = testutil::readFile("short.raw");
+   ASSERT_EQ(content.size(), 20000u);
+   testutil::writeFile("small.bin", content.substr(0, 100));
+   testutil::writeFile("large.bin", content);
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("short.zip"));
+   std::string memory = content;
+   std::string window = "0123456789" + content + "9876543210";
+
+   struct Kind
+   {
+      const char* label;
+      U32 length;
+      std::function<Stream*()> make;
+      std::function<void(Stream*)> close;
+   };
+   auto closeEntry = [](Stream* s) { ZipAggregate::closeEntryStream(s); };
+   auto deleteStream = [](Stream* s) { delete s; };
+   MemStream windowed(U32(window.size()), window.data());
+   const Kind kinds[] = {
+      {"file smaller than the buffer", 100,
+       [] {
+          auto* f = new FileStream;
+          f->openPath("small.bin", File::Read);
+          return static_cast<Stream*>(f);
+       },
+       deleteStream},
+      {"file larger than the buffer", 20000,
+       [] {
+          auto* f = new FileStream;
+          f->openPath("large.bin", File::Read);
+          return static_cast<Stream*>(f);
+       },
+       deleteStream},
+      {"stored entry", 20000, [&] { return open("short.zip", *find(zip, "short", "stored.bin")); }, closeEntry},
+      {"deflated entry", 20000, [&] { return open("short.zip", *find(zip, "short", "deflated.bin")); }, closeEntry},
+      {"memory", 20000, [&] { return static_cast<Stream*>(new MemStream(20000, memory.data())); }, deleteStream},
+      {"window", 20000,
+       [&] {
+          auto* f = new ResizeFilterStream;
+          f->attach(&windowed);
+          f->setWindow(10, 20000);
+          return static_cast<Stream*>(f);
+       },
+       deleteStream},
+      {"bit stream", 20000, [&] { return static_cast<Stream*>(new BitStream(memory.data(), 20000)); },
+       deleteStream},
+   };
+   std::vector<char> buffer(40000);
+   for (const Kind& kind : kinds)
+   {
+      const U32 length = kind.length;
+      const std::string data = content.substr(0, length);
+      const U32 places[] = {0, length / 2, length > 8200 ? length - 8200 : 1, length - 100 < length ? length - 100 : 0,
+                            length - 4, length - 1, length};
+      const U32 sizes[] = {1, 3, 4, 5, 100, 101, 4096, 8191, 8192, 8193, length - 1, length, length + 1, 20001};
+      for (U32 place : places)
+         for (U32 size : sizes)
+            for (bool afterFill : {false, true})
+            {
+               if (size == 0 || (afterFill && place == 0))
+                  continue;
+               const std::string where = std::string(kind.label) + ": " + std::to_string(size) + " bytes at " +
+                                         std::to_string(place) + (afterFill ? " after a one-byte read" : "");
+               Stream* s = kind.make();
+               ASSERT_NE(s, nullptr) << where;
+               ASSERT_EQ(s->length(), length) << where;
+               if (afterFill)
+               {
+                  char one = 0;
+                  ASSERT_TRUE(s->seek(place - 1)) << where;
+                  ASSERT_TRUE(s->readBytes(1, &one)) << where;
+                  ASSERT_EQ(one, data[place - 1]) << where;
+               }
+               else
+                  ASSERT_TRUE(s->seek(place) || place == length) << where;
+               const bool fits = U64(place) + size <= length;
+               const bool filled = s->readBytes(size, buffer.data());
+               EXPECT_EQ(filled, fits) << where;
+               if (filled)
+                  EXPECT_EQ(std::memcmp(buffer.data(), data.data() + place, size), 0) << where;
+               else if (BitStream* bits = dynamic_cast<BitStream*>(s))
+                  EXPECT_FALSE(bits->isValid()) << where;   // a bit stream reports through its error flag
+               else
+                  EXPECT_NE(s->getStatus(), Stream::StreamOk) << where;
+               kind.close(s);
+               if (HasFailure())
+                  return;
+            }
+   }
 }

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,12 @@ TEST_P(CanvasReadBackTest, ScreenBuiltBeforeTheWindowDrawsItsBitmapAndText)
          mismatched += c.red != e.red || c.green != e.green || c.blue != e.blue;
       }
    EXPECT_EQ(mismatched, 0u);
+   // Into a folder named as the game's own ('/' first): the same file for
+   // the writer and the finders.
+   Con::evalString("screenShot(\"/shots/shot.png\", \"PNG\");");
+   EXPECT_TRUE(std::filesystem::exists("shots/shot.png"));
+   EXPECT_EQ(std::string(Con::evalString("return isFile(\"/shots/shot.png\");")), "1");
+   EXPECT_EQ(std::string(Con::evalString("return findFirstFile(\"/shots/*.png\");")), "shots/shot.png");
    Con::evalString("LateScreenMenu.forceClose();");
 }
 
