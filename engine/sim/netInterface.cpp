@@ -186,14 +186,17 @@ namespace
    }
 }
 
-bool NetInterface::chargeJoin(const TransportAddress& host)
+const char* NetInterface::takeJoinShare(HostLedger::Share& share, const TransportAddress& host,
+                                        NetConnection* existing)
 {
-   return HostLedger::charge(host, HostLedger::Joins, joinAllowance());
+   if (existing && existing->share().held())
+      return share.takeOver(existing->share(), joinAllowance());
+   return share.take(host, HostLedger::GamePort, joinAllowance());
 }
 
 F64 NetInterface::joinsSpent(const TransportAddress& host)
 {
-   return HostLedger::spent(host, HostLedger::Joins, joinAllowance());
+   return HostLedger::spent(host, HostLedger::GamePort, HostLedger::Opens, joinAllowance());
 }
 
 namespace
@@ -274,7 +277,7 @@ void NetInterface::processPacket(const PacketEventData* event)
          connection->receiveRawPacket(&stream);
          return;
       }
-      Con::RemoteLineScope scope(&sender, true);
+      Con::RemoteLineScope scope(&sender, connection->share().serial());
       connection->receiveRawPacket(&stream);
       return;
    }
@@ -554,22 +557,20 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
    // A newer request from the address of a connection takes its place.
    // Either way the game hears of a join (and of a drop): every one is
-   // charged to the host, and one past its allowance, or from a host that
-   // is barred, is refused and replaces nothing.
-   if (const char* barred = HostLedger::barredReason(sender))
-   {
-      refuseConnection(sender, sequence, barred);
-      return;
-   }
+   // charged to a share of the host (hostLedger.h), the replaced
+   // connection's own when there is one, else the host's free share with
+   // most credit (a new one for a new player); a request past the share's
+   // allowance, or whose share is barred, is refused and replaces nothing.
    F64 asked = joinsSpent(sender);
-   if (!chargeJoin(sender))
-   {
-      refuseConnection(sender, sequence, HostLedger::reasonFor(HostLedger::Joins));
-      return;
-   }
    NetConnection* victim = nullptr;
    if (!admitConnection(sender, sequence, asked, existing, &victim))
       return;
+   HostLedger::Share share;
+   if (const char* refused = takeJoinShare(share, sender, existing))
+   {
+      refuseConnection(sender, sequence, refused);
+      return;
+   }
 
    // The named class must be a connection class that may be created
    // remotely; nothing is constructed before that is known.
@@ -604,6 +605,7 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
    }
    connection->setRemoteAddress(sender);
+   connection->share().moveFrom(share);
    connection->setConnectionFlag(NetConnection::IsNetworked);
    connection->mConnectSequence = sequence;
    connection->mAcceptTime = Platform::getFrameClockMs();
@@ -628,6 +630,9 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->enterConnectionList();
    connection->setHeaderSequence(sequence);
    emitAcceptance(connection);
+   // What the game sends while it hears of the join is the joining
+   // client's doing (its share's, hostLedger.h).
+   Con::RemoteLineScope joined(&sender, connection->share().serial());
    connection->onEstablished(false);
 }
 
@@ -783,6 +788,7 @@ void NetInterface::checkConnectionTimers()
       NetConnection* connection = c.get();
       if (!connection || !connection->isInConnectionList())
          continue;
+      connection->checkFileTransferProgress(now);
       // A client that never answered is let go after MaxWaitingTime, not
       // after the keep-alive's full time-out. What the time-out of a
       // client's connection prints is the client's doing.
@@ -792,7 +798,7 @@ void NetInterface::checkConnectionTimers()
          TransportAddress peer = connection->remoteAddress();
          std::optional<Con::RemoteLineScope> scope;
          if (isServerConnection(connection))
-            scope.emplace(&peer, true);
+            scope.emplace(&peer, connection->share().serial());
          connection->onTimedOut();
          if (c)
             connection->dispose();

@@ -31,6 +31,10 @@
 class BitStream;
 class NetConnection;
 struct PacketEventData;
+namespace HostLedger
+{
+   class Share;
+}
 
 class NetInterface
 {
@@ -70,9 +74,10 @@ public:
       // (ms); a client answers within a few packets.
       MaxWaitingTime = 5000,
       // The connect requests (joins: each runs the game's callbacks, and
-      // one from a connection's own address replaces it) a host may make
-      // each second (pref::Net::MaxJoinsPerSecond), and the seconds of them
-      // at once: a household joining together, a player coming back.
+      // one from a connection's own address replaces it) each share of a
+      // host may make each second (pref::Net::MaxJoinsPerSecond), and the
+      // seconds of them at once: a player coming back. A household joining
+      // together takes a share for each player.
       DefaultMaxJoinsPerSecond = 1,
       JoinBurstSeconds = 8,
    };
@@ -144,11 +149,12 @@ protected:
    void refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason);
 
    // The joins of a host with a proven address (the digest matched), in
-   // its ledger (console/hostLedger.h): chargeJoin counts one, false when
-   // the host is past its allowance or barred; joinsSpent tells how much of
-   // its burst it used lately (a flood keeps it full, a player's join
-   // hardly shows).
-   static bool chargeJoin(const TransportAddress& host);
+   // its ledger (console/hostLedger.h): takeJoinShare takes the share a new
+   // connection holds (existing's, when it replaces one) and charges the
+   // join to it; null when taken, else the reason it is refused. joinsSpent
+   // tells how much of their bursts the host's shares used lately (a flood
+   // keeps them full, a player's join hardly shows).
+   static const char* takeJoinShare(HostLedger::Share& share, const TransportAddress& host, NetConnection* existing);
    static F64 joinsSpent(const TransportAddress& host);
    // A fresh connect sequence: unpredictable, and rising within one run.
    U32 nextConnectSequence();
