@@ -30,6 +30,9 @@ namespace
    struct HostEntry
    {
       std::vector<Slot> doors[HostLedger::DoorCount];
+      // The connections the host opened at each door: the host's, not a
+      // share's (a connection costs its opening before it is a player).
+      CostState opens[HostLedger::DoorCount];
       U32 held = 0;
    };
 
@@ -37,13 +40,14 @@ namespace
    {
       const char* name;
       const char* opensReason;
+      bool events;   // its connections send events (and their bytes)
    };
 
    const DoorRule kDoors[HostLedger::DoorCount] = {
-      {"game port", "Too many connection attempts from this address"},
-      {"telnet console", "Too many telnet connections; try again later."},
-      {"debugger", "Too many telnet connections; try again later."},
-      {"script listener", "Too many connections from this address lately"},
+      {"game port", "Too many connection attempts from this address", true},
+      {"telnet console", "Too many telnet connections; try again later.", false},
+      {"debugger", "Too many telnet connections; try again later.", false},
+      {"script listener", "Too many connections from this address lately", false},
    };
 
    struct CostRule
@@ -115,14 +119,22 @@ namespace
       return S32(now - then);
    }
 
+   bool costWhole(const CostState& cost, U32 now)
+   {
+      return !cost.used || (since(now, cost.wholeAt) >= 0 && !(cost.barred && since(now, cost.barredUntil) < 0));
+   }
+
    bool isWhole(const HostEntry& entry, U32 now)
    {
       if (entry.held)
          return false;
+      for (const CostState& cost : entry.opens)
+         if (!costWhole(cost, now))
+            return false;
       for (const std::vector<Slot>& slots : entry.doors)
          for (const Slot& slot : slots)
             for (const CostState& cost : slot.costs)
-               if (cost.used && (since(now, cost.wholeAt) < 0 || (cost.barred && since(now, cost.barredUntil) < 0)))
+               if (!costWhole(cost, now))
                   return false;
       return true;
    }
@@ -131,11 +143,26 @@ namespace
    S32 distanceFromWhole(const HostEntry& entry, U32 now)
    {
       S32 farthest = 0;
+      auto reach = [&](const CostState& cost) {
+         if (cost.used && since(cost.wholeAt, now) > farthest)
+            farthest = since(cost.wholeAt, now);
+      };
+      for (const CostState& cost : entry.opens)
+         reach(cost);
       for (const std::vector<Slot>& slots : entry.doors)
          for (const Slot& slot : slots)
             for (const CostState& cost : slot.costs)
-               if (cost.used && since(cost.wholeAt, now) > farthest)
-                  farthest = since(cost.wholeAt, now);
+               reach(cost);
+      return farthest;
+   }
+
+   // How far from whole a share is: the latest time one of its costs is.
+   S32 shareDistance(const Slot& slot, U32 now)
+   {
+      S32 farthest = 0;
+      for (const CostState& cost : slot.costs)
+         if (cost.used && since(cost.wholeAt, now) > farthest)
+            farthest = since(cost.wholeAt, now);
       return farthest;
    }
 
@@ -257,6 +284,17 @@ namespace
       return granted;
    }
 
+   // Takes one opening from a host's credit at a door (openings never bar).
+   bool chargeOpening(CostState& state, const HostLedger::Allowance& allowance, U32 now)
+   {
+      refill(state, allowance, now);
+      bool granted = state.credit >= 1.0;
+      if (granted)
+         state.credit -= 1.0;
+      state.wholeAt = timeToWhole(state, allowance, now);
+      return granted;
+   }
+
    void barSlot(Slot& slot, HostLedger::Cost cost, const HostLedger::Allowance& allowance, U32 now)
    {
       CostState& state = slot.costs[cost];
@@ -324,7 +362,17 @@ namespace HostLedger
       return &slots[index];
    }
 
-   const char* Share::take(const TransportAddress& host, Door door, const Allowance& opens)
+   const char* open(const TransportAddress& host, Door door, const Allowance& opens)
+   {
+      if (!validDoor(door))
+         return kNoRoomReason;
+      U32 now = Platform::getFrameClockMs();
+      if (!chargeOpening(entryOf(keyOf(host), now).opens[door], opens, now))
+         return kDoors[door].opensReason;
+      return nullptr;
+   }
+
+   const char* Share::take(const TransportAddress& host, Door door)
    {
       release();
       if (!validDoor(door))
@@ -334,35 +382,34 @@ namespace HostLedger
       HostEntry& entry = entryOf(key, now);
       std::vector<Slot>& slots = entry.doors[door];
 
-      // The free share with the most credit to open with; a barred one only
-      // when every free one is.
+      // The free share nearest to as good as new; a barred one only when
+      // every free one is.
       S32 best = -1;
       bool bestBarred = false;
+      S32 bestDistance = 0;
       for (U32 i = 0; i < slots.size(); i++)
       {
          Slot& slot = slots[i];
          if (slot.serial)
             continue;
          bool barred = settleBars(slot, now);
-         refill(slot.costs[Opens], opens, now);
-         if (best < 0 || (bestBarred && !barred) ||
-             (barred == bestBarred && slot.costs[Opens].credit > slots[U32(best)].costs[Opens].credit))
+         S32 distance = shareDistance(slot, now);
+         if (best < 0 || (bestBarred && !barred) || (barred == bestBarred && distance < bestDistance))
          {
             best = S32(i);
             bestBarred = barred;
+            bestDistance = distance;
          }
       }
       if (best >= 0 && bestBarred)
          return barReason(slots[U32(best)], now);
+      if (best < 0 && slots.size() >= MaxSharesPerDoor)
+         return kNoRoomReason;
       if (best < 0)
       {
-         if (slots.size() >= MaxSharesPerDoor)
-            return kNoRoomReason;
          best = S32(slots.size());
          slots.emplace_back();
       }
-      if (!chargeSlot(slots[U32(best)], Opens, opens, 1.0, now))
-         return kDoors[door].opensReason;
       mHost = host;
       mDoor = door;
       mIndex = U32(best);
@@ -371,7 +418,7 @@ namespace HostLedger
       return nullptr;
    }
 
-   const char* Share::takeOver(Share& other, const Allowance& opens)
+   const char* Share::takeOver(Share& other)
    {
       if (&other == this)
          return nullptr;
@@ -381,8 +428,6 @@ namespace HostLedger
       Slot* slot = slotOf(other.mHost, other.mDoor, other.mIndex, other.mSerial, now);
       if (const char* barred = barReason(*slot, now))
          return barred;
-      if (!chargeSlot(*slot, Opens, opens, 1.0, now))
-         return kDoors[other.mDoor].opensReason;
       moveFrom(other);
       return nullptr;
    }
@@ -420,7 +465,7 @@ namespace HostLedger
 
    bool Share::charge(Cost cost, const Allowance& allowance, F64 amount)
    {
-      if (!validCost(cost) || !mSerial)
+      if (!validCost(cost) || cost == Opens || !mSerial)
          return true;
       U32 now = Platform::getFrameClockMs();
       Slot* slot = slotOf(mHost, mDoor, mIndex, mSerial, now);
@@ -467,7 +512,7 @@ namespace HostLedger
    {
       Ledger& l = ledger();
       auto where = l.held.find(serial);
-      if (!serial || where == l.held.end() || !validCost(cost))
+      if (!serial || where == l.held.end() || !validCost(cost) || cost == Opens)
          return true;
       U32 now = Platform::getFrameClockMs();
       return chargeSlot(l.hosts[where->second.key].doors[where->second.door][where->second.index], cost, allowance,
@@ -498,6 +543,15 @@ namespace HostLedger
          return 0.0;
       U32 now = Platform::getFrameClockMs();
       F64 total = 0.0;
+      if (cost == Opens)
+      {
+         CostState state = found->second.opens[door];
+         if (!state.used)
+            return 0.0;
+         refill(state, allowance, now);
+         total = capacityOf(allowance) - state.credit;
+         return total > 0.0 ? total : 0.0;
+      }
       for (const Slot& slot : found->second.doors[door])
       {
          CostState state = slot.costs[cost];
@@ -522,6 +576,13 @@ namespace HostLedger
       for (const Slot& slot : found->second.doors[door])
          count += slot.serial != 0;
       return count;
+   }
+
+   bool doorCharges(Door door, Cost cost)
+   {
+      if (!validDoor(door) || !validCost(cost))
+         return false;
+      return (cost != Events && cost != EventBytes) || kDoors[door].events;
    }
 
    const char* reasonFor(Cost cost, Door door)

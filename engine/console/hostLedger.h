@@ -13,7 +13,10 @@
 // developer running several clients) each keep a whole allowance, and a
 // share that goes past one is dropped alone, not the players beside it.
 // What a host gains by more connections stays bounded by the connections a
-// door lets it hold.
+// door lets it hold. Openings are the host's own, at each door: a
+// connection costs its opening before it is a player (a silent handshake
+// gains nothing), and the burst a door allows lets a household open its
+// connections together.
 //
 // Each cost has an allowance: a rate, and a few seconds of it that may be
 // spent at once. A share's credit refills at the rate up to that burst; a
@@ -24,12 +27,12 @@
 //
 // A share outlives its connection: a connection that ends leaves its share
 // free with what it spent, and a new connection of the host takes the free
-// share with the most credit left (a new one only when every share is
+// share nearest to as good as new (a new one only when every share is
 // held). So leaving and coming back, or handshaking anew, gains nothing: it
-// starts with what the host had spent. A host whose free share with the
-// most credit is barred gets no new connection until the bar is over. A
-// host's record is forgotten only once none of its shares is held and all
-// are as good as new.
+// starts with what the host had spent. A host whose free shares are all
+// barred gets no new connection until a bar is over. A host's record is
+// forgotten only once none of its shares is held and all its credit is
+// whole.
 //
 // Only costs whose host is proven are charged (a handshake that got its
 // challenge, a stream connection, a connection's packets): a stranger's
@@ -43,7 +46,7 @@ namespace HostLedger
 {
    enum Cost
    {
-      Opens,        // connections opened (a game join, a telnet or debugger or script connection)
+      Opens,        // connections opened (a game join, a telnet or debugger or script connection): the host's
       Events,       // events a game connection sends (remote commands among them)
       EventBytes,   // their bytes, as they arrive
       Lines,        // console lines a connection's packets or input cause
@@ -87,14 +90,15 @@ namespace HostLedger
       Share(const Share&) = delete;
       Share& operator=(const Share&) = delete;
 
-      // Takes a share of host at door for a new connection and charges its
-      // opening. Null when taken; else the reason it is refused, and
+      // Takes a share of host at door for a new connection (its opening is
+      // charged by open, below). Null when taken; else the reason it is
+      // refused (every free share is barred, or there is no room), and
       // nothing is held.
-      const char* take(const TransportAddress& host, Door door, const Allowance& opens);
+      const char* take(const TransportAddress& host, Door door);
       // Takes the share other holds (a connection replacing another of the
-      // same address and port), charging the opening to it. Null when
-      // taken; else the reason, and other keeps it.
-      const char* takeOver(Share& other, const Allowance& opens);
+      // same address and port). Null when taken; else the reason (it is
+      // barred), and other keeps it.
+      const char* takeOver(Share& other);
       // Takes what other holds as it is, charging nothing (other holds
       // nothing then).
       void moveFrom(Share& other);
@@ -102,9 +106,9 @@ namespace HostLedger
       void release();
       bool held() const { return mSerial != 0; }
 
-      // Charges amount of a cost. True while the share keeps within the
-      // allowance; false when it has not that much credit left or is barred
-      // (a cost that bars bars it now).
+      // Charges amount of a cost (not openings). True while the share keeps
+      // within the allowance; false when it has not that much credit left or
+      // is barred (a cost that bars bars it now).
       bool charge(Cost cost, const Allowance& allowance, F64 amount = 1.0);
       // Spends the share's whole credit of a cost that bars and bars it (a
       // share that made others' queues overflow).
@@ -129,15 +133,23 @@ namespace HostLedger
    // Charges the held share with that serial as Share::charge does (true
    // when no share has it).
    bool chargeShare(U32 serial, Cost cost, const Allowance& allowance, F64 amount = 1.0);
+   // Charges one opening of a connection to the host at a door (before
+   // anything else is done for it: a connection refused later for another
+   // bound has cost its opening too). Null when within the allowance;
+   // else the reason it is refused.
+   const char* open(const TransportAddress& host, Door door, const Allowance& opens);
    // The held share with that serial: barred as Share::bar does. False when
    // no share has it or it is barred already.
    bool barShare(U32 serial, Cost cost, const Allowance& allowance);
    // What the host's shares at a door have spent of a cost lately, all
-   // together (0 for a host not seen lately).
+   // together, or the host's openings there (0 for a host not seen lately).
    F64 spent(const TransportAddress& host, Door door, Cost cost, const Allowance& allowance);
    // The shares the host holds at a door.
    U32 heldShares(const TransportAddress& host, Door door);
 
+   // Whether the connections of a door are charged a cost (the game's port
+   // all of them; the stream doors their openings and lines).
+   bool doorCharges(Door door, Cost cost);
    // The reason a share past a cost hears (at a door, for openings).
    const char* reasonFor(Cost cost, Door door = GamePort);
    bool costBars(Cost cost);

@@ -81,6 +81,12 @@ void TelnetDoor::refuse(S32 socket, const TransportAddress& peer, const char* wh
 const char* TelnetDoor::admit(const TransportAddress& peer, S32 socket, HostLedger::Share& share, Guest** victim)
 {
    *victim = nullptr;
+   // Every connection is charged to its host first: a host that opens them
+   // faster than it may is refused, whatever else it holds.
+   if (const char* refused = HostLedger::open(peer, mDoor,
+                                              HostLedger::Allowance{F64(ConnectionsPerSecond), F64(ConnectionBurstSeconds)}))
+      return refused == HostLedger::reasonFor(HostLedger::Opens, mDoor) ? "too many connections from that address lately"
+                                                                          : refused;
    // Descriptors are kept for the game's files and sockets.
    if (Sockets::nearDescriptorLimit(socket, DescriptorReserve))
       return "too few descriptors left";
@@ -101,12 +107,9 @@ const char* TelnetDoor::admit(const TransportAddress& peer, S32 socket, HostLedg
       return "too many connections";
    if (hostClients >= mBounds.clientsPerAddress || hostWaiting >= mBounds.waitingPerAddress)
       return "too many connections from that address";
-   // Within the bounds, each connection is one of the host's shares: a
-   // host that opens them faster than its shares allow is refused.
-   if (const char* refused = share.take(peer, mDoor,
-                                        HostLedger::Allowance{F64(ConnectionsPerSecond), F64(ConnectionBurstSeconds)}))
-      return refused == HostLedger::reasonFor(HostLedger::Opens, mDoor) ? "too many connections from that address lately"
-                                                                           : refused;
+   // Within the bounds, each connection is one of the host's shares.
+   if (const char* refused = share.take(peer, mDoor))
+      return refused;
    if (waiting < mBounds.waiting)
       return nullptr;
    // The door is full of connections that never gave a password: the host

@@ -146,19 +146,20 @@ bool NetConnection::blameOverflow()
    // Far past the bound, whoever caused it: the queue's memory is bounded.
    if (mUnsentGuaranteed >= 2 * bound)
       return false;
-   // Every client whose packets queued more than half its even part of
-   // the events waiting here (a relay's flood of lines) is barred and goes
-   // at its next send step; this connection keeps what it was sent. The
-   // events the program queued of its own accord are this connection's to
-   // take: when they fill half the bound, the connection is too slow.
+   // Every other client whose packets queued more than half its even part
+   // of the events waiting here (a relay's flood of lines) is barred and
+   // goes at its next send step; this connection keeps what it was sent.
+   // The events the program queued of its own accord, and those this
+   // connection's own packets caused, are its to take: when they fill half
+   // the bound, the connection is too slow for what it asks.
    const U32 mark = std::max(1u, bound / U32(2 * std::max<size_t>(mUnsentCauses.size(), 1)));
    const HostLedger::Allowance events{F64(getMaxClientEventsPerSecond()), F64(ClientEventBurstSeconds)};
    U32 own = 0;
    for (const CauseCount& entry : mUnsentCauses)
    {
-      if (!entry.cause)
+      if (!entry.cause || entry.cause == mShare.serial())
       {
-         own = entry.count;
+         own += entry.count;
          continue;
       }
       if (entry.count >= mark && HostLedger::barShare(entry.cause, HostLedger::Events, events))

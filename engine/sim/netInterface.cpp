@@ -180,9 +180,14 @@ U32 NetInterface::getMaxJoinsPerSecond()
 
 namespace
 {
+   // A host's joins: the rate, and a burst that lets as many players as
+   // one address may hold join together.
    HostLedger::Allowance joinAllowance()
    {
-      return HostLedger::Allowance{F64(NetInterface::getMaxJoinsPerSecond()), F64(NetInterface::JoinBurstSeconds)};
+      const F64 rate = F64(NetInterface::getMaxJoinsPerSecond());
+      const F64 household = F64(NetInterface::getMaxConnectionsPerAddress()) / rate;
+      const F64 burst = F64(NetInterface::JoinBurstSeconds);
+      return HostLedger::Allowance{rate, household > burst ? household : burst};
    }
 }
 
@@ -190,8 +195,8 @@ const char* NetInterface::takeJoinShare(HostLedger::Share& share, const Transpor
                                         NetConnection* existing)
 {
    if (existing && existing->share().held())
-      return share.takeOver(existing->share(), joinAllowance());
-   return share.take(host, HostLedger::GamePort, joinAllowance());
+      return share.takeOver(existing->share());
+   return share.take(host, HostLedger::GamePort);
 }
 
 F64 NetInterface::joinsSpent(const TransportAddress& host)
@@ -557,11 +562,17 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
    // A newer request from the address of a connection takes its place.
    // Either way the game hears of a join (and of a drop): every one is
-   // charged to a share of the host (hostLedger.h), the replaced
-   // connection's own when there is one, else the host's free share with
-   // most credit (a new one for a new player); a request past the share's
-   // allowance, or whose share is barred, is refused and replaces nothing.
+   // charged to the host (hostLedger.h), and one past its allowance is
+   // refused and replaces nothing. The new connection is a share of the
+   // host: the replaced connection's own when there is one, else the
+   // host's free share nearest to whole (a new one for a new player); a
+   // request whose share is barred is refused too.
    F64 asked = joinsSpent(sender);
+   if (const char* refused = HostLedger::open(sender, HostLedger::GamePort, joinAllowance()))
+   {
+      refuseConnection(sender, sequence, refused);
+      return;
+   }
    NetConnection* victim = nullptr;
    if (!admitConnection(sender, sequence, asked, existing, &victim))
       return;

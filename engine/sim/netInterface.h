@@ -74,10 +74,10 @@ public:
       // (ms); a client answers within a few packets.
       MaxWaitingTime = 5000,
       // The connect requests (joins: each runs the game's callbacks, and
-      // one from a connection's own address replaces it) each share of a
-      // host may make each second (pref::Net::MaxJoinsPerSecond), and the
-      // seconds of them at once: a player coming back. A household joining
-      // together takes a share for each player.
+      // one from a connection's own address replaces it) a host may make
+      // each second (pref::Net::MaxJoinsPerSecond), and the seconds of them
+      // at once: a player coming back; at once, too, as many as the host may
+      // hold connections (a household joining together).
       DefaultMaxJoinsPerSecond = 1,
       JoinBurstSeconds = 8,
    };
@@ -150,8 +150,8 @@ protected:
 
    // The joins of a host with a proven address (the digest matched), in
    // its ledger (console/hostLedger.h): takeJoinShare takes the share a new
-   // connection holds (existing's, when it replaces one) and charges the
-   // join to it; null when taken, else the reason it is refused. joinsSpent
+   // connection holds (existing's, when it replaces one); null when taken,
+   // else the reason it is refused. joinsSpent
    // tells how much of their bursts the host's shares used lately (a flood
    // keeps them full, a player's join hardly shows).
    static const char* takeJoinShare(HostLedger::Share& share, const TransportAddress& host, NetConnection* existing);

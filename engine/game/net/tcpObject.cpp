@@ -44,11 +44,13 @@ namespace
    // share taken); else why not.
    const char* admitOffer(const TransportAddress& peer, HostLedger::Share& share)
    {
+      if (const char* refused = HostLedger::open(peer, HostLedger::ScriptListener,
+                                                 HostLedger::Allowance{F64(TCPObject::ListenOpensPerSecond),
+                                                                       F64(TCPObject::ListenOpenBurstSeconds)}))
+         return refused;
       if (HostLedger::heldShares(peer, HostLedger::ScriptListener) >= NetInterface::getMaxConnectionsPerAddress())
          return "too many connections from that address";
-      return share.take(peer, HostLedger::ScriptListener,
-                        HostLedger::Allowance{F64(TCPObject::ListenOpensPerSecond),
-                                              F64(TCPObject::ListenOpenBurstSeconds)});
+      return share.take(peer, HostLedger::ScriptListener);
    }
 
    // A creation argument that is exactly a decimal integer.

@@ -5,8 +5,8 @@
 // behind one address) and other hosts are never touched. A share a
 // connection leaves keeps what it spent: the host's next connection takes
 // it, so coming back gains nothing, while a new player beside the others
-// gets a share of its own. A host's record outlives what it did until it is
-// as good as new.
+// gets a share of its own. Openings are the host's. A host's record
+// outlives what it did until it is as good as new.
 #include "consoleTestUtil.h"
 
 #include "console/hostLedger.h"
@@ -36,15 +36,16 @@ TEST(ConsoleHostLedger, EveryCostHoldsEachShareToItsAllowanceAndNoOtherShare)
       for (int c = 0; c < HostLedger::CostCount; c++)
       {
          const HostLedger::Cost cost = HostLedger::Cost(c);
+         if (cost == HostLedger::Opens)
+            continue;   // the host's (below)
          SCOPED_TRACE(where(door, c));
          HostLedger::clear();
          // Two players of one host and one of another, each with its own
-         // share (opened within the openings' allowance).
-         const HostLedger::Allowance opens = {100.0, 1.0};
+         // share.
          HostLedger::Share first, second, stranger;
-         ASSERT_EQ(nullptr, first.take(host, HostLedger::Door(door), opens));
-         ASSERT_EQ(nullptr, second.take(samePort, HostLedger::Door(door), opens));
-         ASSERT_EQ(nullptr, stranger.take(other, HostLedger::Door(door), opens));
+         ASSERT_EQ(nullptr, first.take(host, HostLedger::Door(door)));
+         ASSERT_EQ(nullptr, second.take(samePort, HostLedger::Door(door)));
+         ASSERT_EQ(nullptr, stranger.take(other, HostLedger::Door(door)));
          ASSERT_NE(first.serial(), second.serial());
          EXPECT_EQ(2u, HostLedger::heldShares(host, HostLedger::Door(door)));
 
@@ -66,7 +67,8 @@ TEST(ConsoleHostLedger, EveryCostHoldsEachShareToItsAllowanceAndNoOtherShare)
             EXPECT_STREQ(HostLedger::reasonFor(cost), first.barredReason());
             Platform::advanceFrameClock(1000);
             EXPECT_FALSE(first.charge(cost, kFourASecond));
-            EXPECT_FALSE(first.charge(HostLedger::Cost((c + 1) % HostLedger::CostCount), kFourASecond));
+            // (another of the share's costs: openings are the host's)
+            EXPECT_FALSE(first.charge(HostLedger::Cost(c % (HostLedger::CostCount - 1) + 1), kFourASecond));
             EXPECT_TRUE(second.charge(cost, kFourASecond));
             Platform::advanceFrameClock(1001);
             EXPECT_EQ(nullptr, first.barredReason());
@@ -91,9 +93,8 @@ TEST(ConsoleHostLedger, AShareOutlivesItsConnection)
 {
    HostLedger::clear();
    const TransportAddress host = contest::loopbackHost(2, 1000), other = contest::loopbackHost(2, 1001);
-   const HostLedger::Allowance opens = {100.0, 1.0};
    HostLedger::Share a;
-   ASSERT_EQ(nullptr, a.take(host, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, a.take(host, HostLedger::GamePort));
    for (int i = 0; i < 6; i++)
       ASSERT_TRUE(a.charge(HostLedger::Events, kFourASecond));
    a.release();
@@ -102,11 +103,11 @@ TEST(ConsoleHostLedger, AShareOutlivesItsConnection)
 
    // Coming back, from another port: two events left, not eight.
    HostLedger::Share back;
-   ASSERT_EQ(nullptr, back.take(other, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, back.take(other, HostLedger::GamePort));
    EXPECT_DOUBLE_EQ(6.0, back.spent(HostLedger::Events, kFourASecond));
    // A second player beside it has a share of its own.
    HostLedger::Share beside;
-   ASSERT_EQ(nullptr, beside.take(host, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, beside.take(host, HostLedger::GamePort));
    EXPECT_DOUBLE_EQ(0.0, beside.spent(HostLedger::Events, kFourASecond));
 
    // The first one floods and is barred; it leaves and comes back: while
@@ -115,15 +116,15 @@ TEST(ConsoleHostLedger, AShareOutlivesItsConnection)
    EXPECT_FALSE(back.charge(HostLedger::Events, kFourASecond));
    back.release();
    HostLedger::Share again;
-   EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Events), again.take(host, HostLedger::GamePort, opens));
+   EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Events), again.take(host, HostLedger::GamePort));
    EXPECT_FALSE(again.held());
    // Once the other player left too, its share (not barred) is taken.
    beside.release();
-   ASSERT_EQ(nullptr, again.take(host, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, again.take(host, HostLedger::GamePort));
    EXPECT_EQ(nullptr, again.barredReason());
    // A replacing connection takes its predecessor's share as it is.
    HostLedger::Share successor;
-   ASSERT_EQ(nullptr, successor.takeOver(again, opens));
+   ASSERT_EQ(nullptr, successor.takeOver(again));
    EXPECT_FALSE(again.held());
    EXPECT_EQ(1u, HostLedger::heldShares(host, HostLedger::GamePort));
    successor.release();
@@ -131,50 +132,51 @@ TEST(ConsoleHostLedger, AShareOutlivesItsConnection)
    // Once the bar is over (2 s), the barred share is free to take again.
    Platform::advanceFrameClock(2001);
    HostLedger::Share later, later2;
-   EXPECT_EQ(nullptr, later.take(host, HostLedger::GamePort, opens));
-   EXPECT_EQ(nullptr, later2.take(host, HostLedger::GamePort, opens));
+   EXPECT_EQ(nullptr, later.take(host, HostLedger::GamePort));
+   EXPECT_EQ(nullptr, later2.take(host, HostLedger::GamePort));
    EXPECT_EQ(nullptr, later.barredReason());
    EXPECT_EQ(nullptr, later2.barredReason());
    HostLedger::clear();
 }
 
-// Openings: a household opening ten connections at once gets them all, each
-// a share of its own; one connection opened again and again, each time in
-// the share the last one left, is refused once its share's burst is spent.
-// However many a host opens, it has at most MaxSharesPerDoor shares.
-TEST(ConsoleHostLedger, OpeningsAreChargedToTheShareTheyTake)
+// Openings are the host's at each door: a household opening ten connections
+// at once within a burst that covers it gets them all, each a share of its
+// own; one connection opened again and again, each time in the share the
+// last one left, is refused once the host's burst is spent, at that door
+// only. However many a host opens, it has at most MaxSharesPerDoor shares.
+TEST(ConsoleHostLedger, OpeningsAreTheHostsAtEachDoor)
 {
    HostLedger::clear();
    const TransportAddress host = contest::loopbackHost(2, 1000);
+   const HostLedger::Allowance household = {1.0, 16.0};
    {
-      std::vector<std::unique_ptr<HostLedger::Share>> household;
+      std::vector<std::unique_ptr<HostLedger::Share>> members;
       for (int i = 0; i < 10; i++)
       {
-         household.emplace_back(new HostLedger::Share);
-         EXPECT_EQ(nullptr, household.back()->take(host, HostLedger::GamePort, kFourASecond)) << i;
+         members.emplace_back(new HostLedger::Share);
+         EXPECT_EQ(nullptr, HostLedger::open(host, HostLedger::GamePort, household)) << i;
+         EXPECT_EQ(nullptr, members.back()->take(host, HostLedger::GamePort)) << i;
       }
+      EXPECT_EQ(10u, HostLedger::heldShares(host, HostLedger::GamePort));
+      EXPECT_DOUBLE_EQ(10.0, HostLedger::spent(host, HostLedger::GamePort, HostLedger::Opens, household));
    }
    HostLedger::clear();
-   HostLedger::Share churner;
    int opened = 0;
-   while (opened < 100 && !churner.take(host, HostLedger::GamePort, kFourASecond))
-   {
+   while (opened < 100 && !HostLedger::open(host, HostLedger::GamePort, kFourASecond))
       opened++;
-      churner.release();
-   }
    EXPECT_EQ(8, opened);
    EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Opens, HostLedger::GamePort),
-                churner.take(host, HostLedger::GamePort, kFourASecond));
+                HostLedger::open(host, HostLedger::GamePort, kFourASecond));
+   // Another door of the host is not touched.
+   EXPECT_EQ(nullptr, HostLedger::open(host, HostLedger::TelnetConsole, kFourASecond));
    Platform::advanceFrameClock(250);
-   EXPECT_EQ(nullptr, churner.take(host, HostLedger::GamePort, kFourASecond));
-   churner.release();
+   EXPECT_EQ(nullptr, HostLedger::open(host, HostLedger::GamePort, kFourASecond));
 
    std::vector<std::unique_ptr<HostLedger::Share>> many;
-   const HostLedger::Allowance plenty = {1000.0, 10.0};
    for (U32 i = 0; i < HostLedger::MaxSharesPerDoor + 5; i++)
    {
       many.emplace_back(new HostLedger::Share);
-      many.back()->take(host, HostLedger::TelnetConsole, plenty);
+      many.back()->take(host, HostLedger::TelnetConsole);
    }
    EXPECT_EQ(U32(HostLedger::MaxSharesPerDoor), HostLedger::heldShares(host, HostLedger::TelnetConsole));
    many.clear();
@@ -188,15 +190,14 @@ TEST(ConsoleHostLedger, AHostIsKeptUntilItsCreditIsWhole)
 {
    HostLedger::clear();
    const TransportAddress host = contest::loopbackHost(2, 1000);
-   const HostLedger::Allowance opens = {100.0, 1.0};
    HostLedger::Share share;
-   ASSERT_EQ(nullptr, share.take(host, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, share.take(host, HostLedger::GamePort));
    for (int i = 0; i < 8; i++)
       ASSERT_TRUE(share.charge(HostLedger::Events, kFourASecond));
    share.release();
    HostLedger::Share holder;
    const TransportAddress holding = contest::loopbackHost(3, 1000);
-   ASSERT_EQ(nullptr, holder.take(holding, HostLedger::Debugger, opens));
+   ASSERT_EQ(nullptr, holder.take(holding, HostLedger::Debugger));
    for (U32 i = 0; i < HostLedger::TrackedHosts + 100; i++)
    {
       TransportAddress stranger = contest::loopbackHost(0, 0);
@@ -205,12 +206,12 @@ TEST(ConsoleHostLedger, AHostIsKeptUntilItsCreditIsWhole)
       stranger.net[2] = U8(i >> 8);
       stranger.net[3] = U8(i);
       HostLedger::Share visit;
-      visit.take(stranger, HostLedger::GamePort, opens);
+      visit.take(stranger, HostLedger::GamePort);
    }
    EXPECT_LE(HostLedger::trackedCount(), U32(HostLedger::TrackedHosts) + 1);
    EXPECT_DOUBLE_EQ(8.0, HostLedger::spent(host, HostLedger::GamePort, HostLedger::Events, kFourASecond));
    EXPECT_EQ(1u, HostLedger::heldShares(holding, HostLedger::Debugger));
-   ASSERT_EQ(nullptr, share.take(host, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, share.take(host, HostLedger::GamePort));
    EXPECT_FALSE(share.charge(HostLedger::Events, kFourASecond));
    share.release();
 
@@ -224,7 +225,7 @@ TEST(ConsoleHostLedger, AHostIsKeptUntilItsCreditIsWhole)
       stranger.net[2] = U8(i >> 8);
       stranger.net[3] = U8(i);
       HostLedger::Share visit;
-      visit.take(stranger, HostLedger::GamePort, opens);
+      visit.take(stranger, HostLedger::GamePort);
    }
    EXPECT_LE(HostLedger::trackedCount(), U32(HostLedger::TrackedHosts) + 1);
    EXPECT_DOUBLE_EQ(0.0, HostLedger::spent(host, HostLedger::GamePort, HostLedger::Events, kFourASecond));

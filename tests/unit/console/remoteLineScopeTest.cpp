@@ -137,10 +137,9 @@ TEST(ConsoleRemoteLines, TheCountNamesTheHostThatCausedMostOfIt)
                                        "host 2 port 5000"}));
 
    // Proven: a connection's lines are charged to its share.
-   const HostLedger::Allowance opens = {10.0, 1.0};
    HostLedger::Share share, housemate;
-   ASSERT_EQ(nullptr, share.take(third, HostLedger::GamePort, opens));
-   ASSERT_EQ(nullptr, housemate.take(third, HostLedger::GamePort, opens));
+   ASSERT_EQ(nullptr, share.take(third, HostLedger::GamePort));
+   ASSERT_EQ(nullptr, housemate.take(third, HostLedger::GamePort));
    const U32 allowed = Con::RemoteLinesPerSecond * Con::RemoteLineBurstSeconds;
    linesFrom(third, allowed, &share);
    EXPECT_EQ(nullptr, share.barredReason());
