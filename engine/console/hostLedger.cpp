@@ -472,14 +472,6 @@ namespace HostLedger
       return chargeSlot(*slot, cost, allowance, amount, now);
    }
 
-   void Share::bar(Cost cost, const Allowance& allowance)
-   {
-      if (!validCost(cost) || !kRules[cost].bars || !mSerial)
-         return;
-      U32 now = Platform::getFrameClockMs();
-      barSlot(*slotOf(mHost, mDoor, mIndex, mSerial, now), cost, allowance, now);
-   }
-
    const char* Share::barredReason() const
    {
       if (!mSerial)

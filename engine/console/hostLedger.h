@@ -110,9 +110,6 @@ namespace HostLedger
       // within the allowance; false when it has not that much credit left or
       // is barred (a cost that bars bars it now).
       bool charge(Cost cost, const Allowance& allowance, F64 amount = 1.0);
-      // Spends the share's whole credit of a cost that bars and bars it (a
-      // share that made others' queues overflow).
-      void bar(Cost cost, const Allowance& allowance);
       // The reason the share is barred for (its first barred cost's), else null.
       const char* barredReason() const;
       // How much of its burst the share has spent lately.
@@ -138,8 +135,9 @@ namespace HostLedger
    // bound has cost its opening too). Null when within the allowance;
    // else the reason it is refused.
    const char* open(const TransportAddress& host, Door door, const Allowance& opens);
-   // The held share with that serial: barred as Share::bar does. False when
-   // no share has it or it is barred already.
+   // Spends the whole credit of a cost that bars of the held share with
+   // that serial, and bars it (a share that made others' queues overflow).
+   // False when no share has it or it is barred already.
    bool barShare(U32 serial, Cost cost, const Allowance& allowance);
    // What the host's shares at a door have spent of a cost lately, all
    // together, or the host's openings there (0 for a host not seen lately).
