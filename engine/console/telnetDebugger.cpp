@@ -229,7 +229,7 @@ TelnetDoor::Guest* TelnetDebugger::welcome(S32 socket, const TransportAddress& p
       return nullptr;
    }
    Con::print("Debugger connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
-   Visitor* visitor = new Visitor;
+   Visitor* visitor = V_NEW Visitor;
    visitor->socket = socket;
    visitor->peer = peer;
    visitor->share.moveFrom(share);

@@ -164,6 +164,7 @@ NetConnection::~NetConnection()
    mForgottenGhostClass = nullptr;
    delete mStringTable;
    mStringTable = nullptr;
+   forgetUnsentCauses();
 }
 
 void NetConnection::consoleSetup()

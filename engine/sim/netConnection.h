@@ -20,7 +20,6 @@
 #include "sim/connectionProtocol.h"
 #include "sim/netEvent.h"
 
-#include <vector>
 
 class BitStream;
 class ConnectionStringTable;
@@ -421,6 +420,7 @@ protected:
    // The queue passed its bound: bars the clients that caused most of it;
    // false when the connection itself is to go.
    bool blameOverflow();
+   void forgetUnsentCauses();
 
    U32 mConnectionFlags = 0;
    bool mHeardFromPeer = false;
@@ -455,13 +455,10 @@ protected:
    S32 mNextReceiveSequence = 0;
    S32 mLastReportedSequence = -1;
    U32 mUnsentGuaranteed = 0;
-   // The guaranteed events waiting to be sent, by cause (NetEventNote).
-   struct CauseCount
-   {
-      U32 cause;
-      U32 count;
-   };
-   std::vector<CauseCount> mUnsentCauses;
+   // The guaranteed events waiting to be sent, by cause (NetEventNote);
+   // made with the first one.
+   struct UnsentCauses;
+   UnsentCauses* mUnsentCauses = nullptr;
    bool mEventOverflow = false;
    // Set once the host passed its bound of events: nothing more it sends
    // on this connection is handled, and it goes at the next send step.

@@ -9,6 +9,12 @@
 #include "sim/netConnection.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+struct NetConnection::UnsentCauses
+{
+   std::unordered_map<U32, U32> counts;
+};
 
 // ---------------------------------------------------------------------------
 // The note pool: blocks of 16376 bytes carved into notes, a free list, and a
@@ -125,19 +131,18 @@ void NetConnection::countUnsent(const NetEventNote* note, S32 delta)
    if (note->event->mGuarantee == NetEvent::GuaranteeNone)
       return;
    mUnsentGuaranteed = U32(S32(mUnsentGuaranteed) + delta);
-   for (size_t i = 0; i < mUnsentCauses.size(); i++)
-      if (mUnsentCauses[i].cause == note->cause)
-      {
-         mUnsentCauses[i].count = U32(S32(mUnsentCauses[i].count) + delta);
-         if (!mUnsentCauses[i].count)
-         {
-            mUnsentCauses[i] = mUnsentCauses.back();
-            mUnsentCauses.pop_back();
-         }
-         return;
-      }
-   if (delta > 0)
-      mUnsentCauses.push_back(CauseCount{note->cause, U32(delta)});
+   if (!mUnsentCauses)
+      mUnsentCauses = V_NEW UnsentCauses;
+   U32& count = mUnsentCauses->counts[note->cause];
+   count = U32(S32(count) + delta);
+   if (!count)
+      mUnsentCauses->counts.erase(note->cause);
+}
+
+void NetConnection::forgetUnsentCauses()
+{
+   delete mUnsentCauses;
+   mUnsentCauses = nullptr;
 }
 
 bool NetConnection::blameOverflow()
@@ -152,20 +157,23 @@ bool NetConnection::blameOverflow()
    // The events the program queued of its own accord, and those this
    // connection's own packets caused, are its to take: when they fill half
    // the bound, the connection is too slow for what it asks.
-   const U32 mark = std::max(1u, bound / U32(2 * std::max<size_t>(mUnsentCauses.size(), 1)));
+   const size_t causes = mUnsentCauses ? mUnsentCauses->counts.size() : 0;
+   const U32 mark = std::max(1u, bound / U32(2 * std::max<size_t>(causes, 1)));
    const HostLedger::Allowance events{F64(getMaxClientEventsPerSecond()), F64(ClientEventBurstSeconds)};
    U32 own = 0;
-   for (const CauseCount& entry : mUnsentCauses)
+   if (!mUnsentCauses)
+      return false;
+   for (const auto& [cause, count] : mUnsentCauses->counts)
    {
-      if (!entry.cause || entry.cause == mShare.serial())
+      if (!cause || cause == mShare.serial())
       {
-         own += entry.count;
+         own += count;
          continue;
       }
-      if (entry.count >= mark && HostLedger::barShare(entry.cause, HostLedger::Events, events))
+      if (count >= mark && HostLedger::barShare(cause, HostLedger::Events, events))
          Con::warn("NetConnection - connection %d has %u events waiting to be sent, %u of them queued for the "
                    "packets of share %u; dropping that client.",
-                   S32(getId()), mUnsentGuaranteed, entry.count, entry.cause);
+                   S32(getId()), mUnsentGuaranteed, count, cause);
    }
    return own < bound / 2;
 }
@@ -526,7 +534,7 @@ void NetConnection::clearEvents()
    mSendUnorderedTail = nullptr;
    mSendOrderedTail = nullptr;
    mUnsentGuaranteed = 0;
-   mUnsentCauses.clear();
+   forgetUnsentCauses();
 }
 
 U32 NetConnection::countQueuedEvents() const
