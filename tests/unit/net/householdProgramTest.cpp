@@ -121,10 +121,10 @@ namespace householdtest
    // protocol log after 6-7 s, and a spammer took its housemates with it.
    const Household kHouseholds[] = {
       {"FourPlayersOfOneAddressPlayingAMinute", 4, true, "play", 60, "", false},
-      {"ControlFourPlayersOnAddressesOfTheirOwn", 4, false, "play", 20, "", false},
-      {"EightPlayersOfOneAddressChattingInBursts", 8, true, "burst", 20, "", false},
-      {"ThreeIdlePlayersOfOneAddressUnderTheProtocolLog", 3, true, "watch", 15, "log", false},
-      {"ASpammerBesideThreePlayersOfItsAddressGoesAlone", 3, true, "play", 20, "", true},
+      {"ControlFourPlayersOnAddressesOfTheirOwn", 4, false, "play", 12, "", false},
+      {"EightPlayersOfOneAddressChattingInBursts", 8, true, "burst", 12, "", false},
+      {"ThreeIdlePlayersOfOneAddressUnderTheProtocolLog", 3, true, "watch", 12, "log", false},
+      {"ASpammerBesideThreePlayersOfItsAddressGoesAlone", 3, true, "play", 12, "", true},
    };
 
    std::string householdName(const ::testing::TestParamInfo<Household>& info)

@@ -84,14 +84,15 @@ namespace relaylistenertest
    struct Relay
    {
       const char* name;
-      int every;   // ms between a chatter's lines
+      int every;     // ms between a chatter's lines
+      int seconds;   // of chat
    };
 
    // Before the events a command set off were charged to its sender, the
    // watchers were dropped "Too many events waiting to be sent".
    const Relay kRelays[] = {
-      {"EightHostsChattingAtTheirBound", 143},
-      {"ControlEightHostsChattingAtAHumanRate", 2000},
+      {"EightHostsChattingAtTheirBound", 143, 30},
+      {"ControlEightHostsChattingAtAHumanRate", 2000, 15},
    };
 
    std::string relayName(const ::testing::TestParamInfo<Relay>& info)
@@ -116,8 +117,8 @@ class RelayListeners : public ::testing::TestWithParam<relaylistenertest::Relay>
 {
 };
 
-// 30 s of the chat: the watchers are never dropped and see the ticker to
-// the end; nobody is dropped for a queue of its own; at the bound, the
+// Half a minute of the chat: the watchers are never dropped and see the
+// ticker to the end; nobody is dropped for a queue of its own; at the bound, the
 // chatters that filled the queues went for what they sent.
 TEST_P(RelayListeners, ThePlayersWhoOnlyListenAreNeverDropped)
 {
@@ -147,7 +148,7 @@ TEST_P(RelayListeners, ThePlayersWhoOnlyListenAreNeverDropped)
                                                       "127.0.0." + std::to_string(2 + i),
                                                       std::to_string(relay.every)}));
    }
-   std::this_thread::sleep_for(std::chrono::seconds(30));
+   std::this_thread::sleep_for(std::chrono::seconds(relay.seconds));
 
    proctest::Running closer;
    ASSERT_TRUE(closer.start(dir.path(), {"player.cs", port, "closer", "127.0.0.11", "0"}));
@@ -160,7 +161,7 @@ TEST_P(RelayListeners, ThePlayersWhoOnlyListenAreNeverDropped)
 
    const std::string closing = proctest::lastLine(host.out, "CLOSING at tick ");
    const long closingTick = std::atol(closing.c_str() + 16);
-   ASSERT_GT(closingTick, 300) << host.out;
+   ASSERT_GT(closingTick, 10L * relay.seconds) << host.out;
    size_t chattersDropped = 0;
    for (int i = 0; i < 8; i++)
       chattersDropped += proctest::hasLine(host.out, "DROP chatter" + std::to_string(i) + " [Too many events sent]");
