@@ -253,6 +253,7 @@ def telnet_hold(args):
     opened = closed = 0
     retry_at = [0.0] * args.sockets
     now_mode = args.reopen == "now"
+    holding = False
     end = time.monotonic() + args.seconds
     while time.monotonic() < end:
         now = time.monotonic()
@@ -276,6 +277,10 @@ def telnet_hold(args):
                     sock.setblocking(False)
                 held[slot] = (sock, now)
                 opened += 1
+        if not holding and len(held) == args.sockets:
+            # The test starts its logins once the door is held.
+            holding = True
+            say("HOSTILE holding %d" % args.sockets)
         for slot, (sock, since) in list(held.items()):
             try:
                 data = sock.recv(4096)

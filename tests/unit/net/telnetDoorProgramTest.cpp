@@ -81,7 +81,7 @@ class TelnetDoors : public ::testing::TestWithParam<telnetdoortest::Door>
 };
 
 // Ten logins, most of a second apart, while the other host holds its
-// connections (for 10 s, longer than the logins take): every one gets in,
+// connections (for 12 s, longer than the logins take): every one gets in,
 // none waiting for the listen queue.
 TEST_P(TelnetDoors, TheAdministratorLogsIn)
 {
@@ -101,10 +101,14 @@ TEST_P(TelnetDoors, TheAdministratorLogsIn)
       << game.out();
 
    std::vector<std::string> args = {"python3", std::string(VELMIRA_TEST_SOURCE_DIR) + "/unit/net/hostilePeer.py",
-                                    "--server-port", "0", "--telnet-port", std::to_string(port), "--seconds", "10"};
+                                    "--server-port", "0", "--telnet-port", std::to_string(port), "--seconds", "12"};
    args.insert(args.end(), door.args.begin(), door.args.end());
    proctest::Running hostile;
    ASSERT_TRUE(hostile.start(dir.path(), args, "", "/usr/bin/env"));
+   // The logins begin once the other host holds its connections (a loaded
+   // machine may take seconds to start it).
+   if (door.args[1] != "quiet")
+      ASSERT_TRUE(hostile.waitFor("HOSTILE holding", 20000)) << hostile.out() << hostile.err();
    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
    int in = 0;
