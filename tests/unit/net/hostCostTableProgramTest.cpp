@@ -289,7 +289,10 @@ namespace costtable
    }
 
    // Two connections of one host cause lines: three quarters of a burst
-   // leave the first in, more than a burst closes the second.
+   // leave the first in, three bursts at once close the second. (A door
+   // reads a bounded number of bytes a pass: on a slow machine the lines
+   // arrive at a few hundred a second, and only a flood well past the
+   // burst outruns the allowance's refill.)
    void streamLines(HostLedger::Door door, const char* from)
    {
       Server server;
@@ -299,7 +302,7 @@ namespace costtable
       std::string household, attack;
       for (int i = 0; i < burst * 3 / 4; i++)
          household += costlyLine(door);
-      for (int i = 0; i < burst * 6 / 5; i++)
+      for (int i = 0; i < burst * 3; i++)
          attack += costlyLine(door);
       Stream housemate;
       ASSERT_TRUE(logIn(housemate, door, port, from)) << server.program.out();
@@ -318,7 +321,8 @@ namespace costtable
          in = logIn(*attacker, door, port, from);
       }
       ASSERT_TRUE(in) << server.program.out();
-      ASSERT_TRUE(attacker->socket.sendText(attack));
+      // The door may close the connection before it took the whole flood.
+      attacker->socket.sendText(attack);
       EXPECT_TRUE(attacker->closedWithin(20000)) << server.program.out();
       if (door != HostLedger::Debugger)
       {
