@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -18,24 +19,51 @@ namespace
       bool used = false;
    };
 
-   struct HostEntry
+   // One share of a host at a door: held by a connection (serial not 0) or
+   // free, with what it spent.
+   struct Slot
    {
       CostState costs[HostLedger::CostCount];
+      U32 serial = 0;
+   };
+
+   struct HostEntry
+   {
+      std::vector<Slot> doors[HostLedger::DoorCount];
+      // The connections the host opened at each door: the host's, not a
+      // share's (a connection costs its opening before it is a player).
+      CostState opens[HostLedger::DoorCount];
+      U32 held = 0;
+   };
+
+   struct DoorRule
+   {
+      const char* name;
+      const char* opensReason;
+      bool events;   // its connections send events (and their bytes)
+   };
+
+   const DoorRule kDoors[HostLedger::DoorCount] = {
+      {"game port", "Too many connection attempts from this address", true},
+      {"telnet console", "Too many telnet connections; try again later.", false},
+      {"debugger", "Too many telnet connections; try again later.", false},
+      {"script listener", "Too many connections from this address lately", false},
    };
 
    struct CostRule
    {
-      const char* reason;
+      const char* reason;   // null: the door's reason
       bool bars;
    };
 
    const CostRule kRules[HostLedger::CostCount] = {
+      {nullptr, false},
       {"Too many events sent", true},
       {"Too many events sent", true},
-      {"Too many connection attempts from this address", false},
-      {"Too many telnet connections; try again later.", false},
       {"Too many console lines caused", true},
    };
+
+   const char* const kNoRoomReason = "Too many connections from this address";
 
    // Kind, network address and (IPX) node: what makes a host.
    struct HostKey
@@ -64,10 +92,25 @@ namespace
 
    typedef std::unordered_map<HostKey, HostEntry, HostKeyHash> HostTable;
 
-   HostTable& table()
+   // Where a held share is.
+   struct Where
    {
-      static auto* hosts = new HostTable;
-      return *hosts;
+      HostKey key;
+      HostLedger::Door door;
+      U32 index;
+   };
+
+   struct Ledger
+   {
+      HostTable hosts;
+      std::unordered_map<U32, Where> held;   // by serial
+      U32 lastSerial = 0;
+   };
+
+   Ledger& ledger()
+   {
+      static auto* theLedger = new Ledger;
+      return *theLedger;
    }
 
    // Signed distance between two frame clock readings.
@@ -76,11 +119,23 @@ namespace
       return S32(now - then);
    }
 
+   bool costWhole(const CostState& cost, U32 now)
+   {
+      return !cost.used || (since(now, cost.wholeAt) >= 0 && !(cost.barred && since(now, cost.barredUntil) < 0));
+   }
+
    bool isWhole(const HostEntry& entry, U32 now)
    {
-      for (const CostState& cost : entry.costs)
-         if (cost.used && (since(now, cost.wholeAt) < 0 || (cost.barred && since(now, cost.barredUntil) < 0)))
+      if (entry.held)
+         return false;
+      for (const CostState& cost : entry.opens)
+         if (!costWhole(cost, now))
             return false;
+      for (const std::vector<Slot>& slots : entry.doors)
+         for (const Slot& slot : slots)
+            for (const CostState& cost : slot.costs)
+               if (!costWhole(cost, now))
+                  return false;
       return true;
    }
 
@@ -88,14 +143,32 @@ namespace
    S32 distanceFromWhole(const HostEntry& entry, U32 now)
    {
       S32 farthest = 0;
-      for (const CostState& cost : entry.costs)
+      auto reach = [&](const CostState& cost) {
+         if (cost.used && since(cost.wholeAt, now) > farthest)
+            farthest = since(cost.wholeAt, now);
+      };
+      for (const CostState& cost : entry.opens)
+         reach(cost);
+      for (const std::vector<Slot>& slots : entry.doors)
+         for (const Slot& slot : slots)
+            for (const CostState& cost : slot.costs)
+               reach(cost);
+      return farthest;
+   }
+
+   // How far from whole a share is: the latest time one of its costs is.
+   S32 shareDistance(const Slot& slot, U32 now)
+   {
+      S32 farthest = 0;
+      for (const CostState& cost : slot.costs)
          if (cost.used && since(cost.wholeAt, now) > farthest)
             farthest = since(cost.wholeAt, now);
       return farthest;
    }
 
    // Makes room for one more host: the hosts that are as good as new go;
-   // when none is, the one nearest to it.
+   // when none is, the one nearest to it that holds no share. Hosts holding
+   // shares stay (each holds connections, which cost far more than this).
    void makeRoom(HostTable& hosts, U32 now)
    {
       for (auto i = hosts.begin(); i != hosts.end();)
@@ -107,18 +180,32 @@ namespace
       }
       if (hosts.size() < HostLedger::TrackedHosts)
          return;
-      auto nearest = hosts.begin();
-      S32 nearestDistance = distanceFromWhole(nearest->second, now);
+      auto nearest = hosts.end();
+      S32 nearestDistance = 0;
       for (auto i = hosts.begin(); i != hosts.end(); ++i)
       {
+         if (i->second.held)
+            continue;
          S32 distance = distanceFromWhole(i->second, now);
-         if (distance < nearestDistance)
+         if (nearest == hosts.end() || distance < nearestDistance)
          {
             nearest = i;
             nearestDistance = distance;
          }
       }
-      hosts.erase(nearest);
+      if (nearest != hosts.end())
+         hosts.erase(nearest);
+   }
+
+   HostEntry& entryOf(const HostKey& key, U32 now)
+   {
+      HostTable& hosts = ledger().hosts;
+      auto found = hosts.find(key);
+      if (found != hosts.end())
+         return found->second;
+      if (hosts.size() >= HostLedger::TrackedHosts)
+         makeRoom(hosts, now);
+      return hosts.emplace(key, HostEntry()).first->second;
    }
 
    F64 capacityOf(const HostLedger::Allowance& allowance)
@@ -153,33 +240,38 @@ namespace
          ms = 3600000.0;
       return now + U32(ms) + 1;
    }
-}
 
-namespace HostLedger
-{
-   bool charge(const TransportAddress& host, Cost cost, const Allowance& allowance, F64 amount)
+   // Ends the bars that are over; true while one still holds.
+   bool settleBars(Slot& slot, U32 now)
    {
-      if (cost < 0 || cost >= CostCount)
-         return true;
-      U32 now = Platform::getFrameClockMs();
-      HostTable& hosts = table();
-      HostKey key = keyOf(host);
-      auto found = hosts.find(key);
-      if (found == hosts.end())
-      {
-         if (hosts.size() >= TrackedHosts)
-            makeRoom(hosts, now);
-         found = hosts.emplace(key, HostEntry()).first;
-      }
-      HostEntry& entry = found->second;
-      for (CostState& other : entry.costs)
-         if (other.barred && since(now, other.barredUntil) >= 0)
-            other.barred = false;
-      CostState& state = entry.costs[cost];
-      refill(state, allowance, now);
       bool barred = false;
-      for (const CostState& other : entry.costs)
-         barred = barred || other.barred;
+      for (CostState& cost : slot.costs)
+      {
+         if (cost.barred && since(now, cost.barredUntil) >= 0)
+            cost.barred = false;
+         barred = barred || cost.barred;
+      }
+      return barred;
+   }
+
+   const char* barReason(const Slot& slot, U32 now)
+   {
+      for (U32 i = 0; i < HostLedger::CostCount; i++)
+      {
+         const CostState& state = slot.costs[i];
+         if (state.barred && since(now, state.barredUntil) < 0)
+            return kRules[i].reason;
+      }
+      return nullptr;
+   }
+
+   // Takes amount from a slot's credit of a cost; past it, a cost that
+   // bars bars the slot.
+   bool chargeSlot(Slot& slot, HostLedger::Cost cost, const HostLedger::Allowance& allowance, F64 amount, U32 now)
+   {
+      bool barred = settleBars(slot, now);
+      CostState& state = slot.costs[cost];
+      refill(state, allowance, now);
       bool granted = !barred && state.credit >= amount;
       if (granted)
          state.credit -= amount;
@@ -192,46 +284,316 @@ namespace HostLedger
       return granted;
    }
 
-   F64 spent(const TransportAddress& host, Cost cost, const Allowance& allowance)
+   // Takes one opening from a host's credit at a door (openings never bar).
+   bool chargeOpening(CostState& state, const HostLedger::Allowance& allowance, U32 now)
    {
-      if (cost < 0 || cost >= CostCount)
+      refill(state, allowance, now);
+      bool granted = state.credit >= 1.0;
+      if (granted)
+         state.credit -= 1.0;
+      state.wholeAt = timeToWhole(state, allowance, now);
+      return granted;
+   }
+
+   void barSlot(Slot& slot, HostLedger::Cost cost, const HostLedger::Allowance& allowance, U32 now)
+   {
+      CostState& state = slot.costs[cost];
+      refill(state, allowance, now);
+      state.credit = 0.0;
+      state.barred = true;
+      state.barredUntil = timeToWhole(state, allowance, now);
+      state.wholeAt = state.barredUntil;
+   }
+
+   bool validCost(HostLedger::Cost cost)
+   {
+      return cost >= 0 && cost < HostLedger::CostCount;
+   }
+
+   bool validDoor(HostLedger::Door door)
+   {
+      return door >= 0 && door < HostLedger::DoorCount;
+   }
+
+   U32 newSerial()
+   {
+      Ledger& l = ledger();
+      if (++l.lastSerial == 0)
+         ++l.lastSerial;
+      while (l.held.count(l.lastSerial))
+         if (++l.lastSerial == 0)
+            ++l.lastSerial;
+      return l.lastSerial;
+   }
+
+   // Marks a slot held by serial.
+   void hold(HostEntry& entry, const HostKey& key, HostLedger::Door door, U32 index, U32 serial)
+   {
+      entry.doors[door][index].serial = serial;
+      entry.held++;
+      ledger().held[serial] = Where{key, door, index};
+   }
+}
+
+namespace HostLedger
+{
+   // The slot a held share stands for. After the ledger was cleared the
+   // share is entered anew (a fresh slot).
+   static Slot* slotOf(const TransportAddress& host, Door door, U32& index, U32 serial, U32 now)
+   {
+      if (!serial)
+         return nullptr;
+      Ledger& l = ledger();
+      auto where = l.held.find(serial);
+      if (where != l.held.end())
+      {
+         HostEntry& entry = l.hosts[where->second.key];
+         return &entry.doors[where->second.door][where->second.index];
+      }
+      HostKey key = keyOf(host);
+      HostEntry& entry = entryOf(key, now);
+      std::vector<Slot>& slots = entry.doors[door];
+      if (index >= slots.size() || slots[index].serial)
+      {
+         index = U32(slots.size());
+         slots.emplace_back();
+      }
+      hold(entry, key, door, index, serial);
+      return &slots[index];
+   }
+
+   const char* open(const TransportAddress& host, Door door, const Allowance& opens)
+   {
+      if (!validDoor(door))
+         return kNoRoomReason;
+      U32 now = Platform::getFrameClockMs();
+      if (!chargeOpening(entryOf(keyOf(host), now).opens[door], opens, now))
+         return kDoors[door].opensReason;
+      return nullptr;
+   }
+
+   const char* Share::take(const TransportAddress& host, Door door)
+   {
+      release();
+      if (!validDoor(door))
+         return kNoRoomReason;
+      U32 now = Platform::getFrameClockMs();
+      HostKey key = keyOf(host);
+      HostEntry& entry = entryOf(key, now);
+      std::vector<Slot>& slots = entry.doors[door];
+
+      // The free share nearest to as good as new; a barred one only when
+      // every free one is.
+      S32 best = -1;
+      bool bestBarred = false;
+      S32 bestDistance = 0;
+      for (U32 i = 0; i < slots.size(); i++)
+      {
+         Slot& slot = slots[i];
+         if (slot.serial)
+            continue;
+         bool barred = settleBars(slot, now);
+         S32 distance = shareDistance(slot, now);
+         if (best < 0 || (bestBarred && !barred) || (barred == bestBarred && distance < bestDistance))
+         {
+            best = S32(i);
+            bestBarred = barred;
+            bestDistance = distance;
+         }
+      }
+      if (best >= 0 && bestBarred)
+         return barReason(slots[U32(best)], now);
+      if (best < 0 && slots.size() >= MaxSharesPerDoor)
+         return kNoRoomReason;
+      if (best < 0)
+      {
+         best = S32(slots.size());
+         slots.emplace_back();
+      }
+      mHost = host;
+      mDoor = door;
+      mIndex = U32(best);
+      mSerial = newSerial();
+      hold(entry, key, door, mIndex, mSerial);
+      return nullptr;
+   }
+
+   const char* Share::takeOver(Share& other)
+   {
+      if (&other == this)
+         return nullptr;
+      if (!other.held())
+         return kNoRoomReason;
+      U32 now = Platform::getFrameClockMs();
+      Slot* slot = slotOf(other.mHost, other.mDoor, other.mIndex, other.mSerial, now);
+      if (const char* barred = barReason(*slot, now))
+         return barred;
+      moveFrom(other);
+      return nullptr;
+   }
+
+   void Share::moveFrom(Share& other)
+   {
+      if (&other == this)
+         return;
+      release();
+      mHost = other.mHost;
+      mDoor = other.mDoor;
+      mIndex = other.mIndex;
+      mSerial = other.mSerial;
+      other.mSerial = 0;
+   }
+
+   void Share::release()
+   {
+      if (!mSerial)
+         return;
+      Ledger& l = ledger();
+      auto where = l.held.find(mSerial);
+      if (where != l.held.end())
+      {
+         auto host = l.hosts.find(where->second.key);
+         if (host != l.hosts.end())
+         {
+            host->second.doors[where->second.door][where->second.index].serial = 0;
+            host->second.held--;
+         }
+         l.held.erase(where);
+      }
+      mSerial = 0;
+   }
+
+   bool Share::charge(Cost cost, const Allowance& allowance, F64 amount)
+   {
+      if (!validCost(cost) || cost == Opens || !mSerial)
+         return true;
+      U32 now = Platform::getFrameClockMs();
+      Slot* slot = slotOf(mHost, mDoor, mIndex, mSerial, now);
+      return chargeSlot(*slot, cost, allowance, amount, now);
+   }
+
+   const char* Share::barredReason() const
+   {
+      if (!mSerial)
+         return nullptr;
+      Ledger& l = ledger();
+      auto where = l.held.find(mSerial);
+      if (where == l.held.end())
+         return nullptr;
+      const HostEntry& entry = l.hosts[where->second.key];
+      return barReason(entry.doors[where->second.door][where->second.index], Platform::getFrameClockMs());
+   }
+
+   F64 Share::spent(Cost cost, const Allowance& allowance) const
+   {
+      if (!validCost(cost) || !mSerial)
          return 0.0;
-      HostTable& hosts = table();
-      auto found = hosts.find(keyOf(host));
-      if (found == hosts.end() || !found->second.costs[cost].used)
+      Ledger& l = ledger();
+      auto where = l.held.find(mSerial);
+      if (where == l.held.end())
          return 0.0;
-      CostState state = found->second.costs[cost];
+      CostState state = l.hosts[where->second.key].doors[where->second.door][where->second.index].costs[cost];
+      if (!state.used)
+         return 0.0;
       refill(state, allowance, Platform::getFrameClockMs());
       F64 used = capacityOf(allowance) - state.credit;
       return used > 0.0 ? used : 0.0;
    }
 
-   const char* barredReason(const TransportAddress& host)
+   bool chargeShare(U32 serial, Cost cost, const Allowance& allowance, F64 amount)
    {
-      HostTable& hosts = table();
-      if (hosts.empty())
-         return nullptr;
-      auto found = hosts.find(keyOf(host));
-      if (found == hosts.end())
-         return nullptr;
+      Ledger& l = ledger();
+      auto where = l.held.find(serial);
+      if (!serial || where == l.held.end() || !validCost(cost) || cost == Opens)
+         return true;
       U32 now = Platform::getFrameClockMs();
-      for (U32 i = 0; i < CostCount; i++)
-      {
-         const CostState& state = found->second.costs[i];
-         if (state.barred && since(now, state.barredUntil) < 0)
-            return kRules[i].reason;
-      }
-      return nullptr;
+      return chargeSlot(l.hosts[where->second.key].doors[where->second.door][where->second.index], cost, allowance,
+                        amount, now);
    }
 
-   const char* reasonFor(Cost cost)
+   bool barShare(U32 serial, Cost cost, const Allowance& allowance)
    {
-      return cost >= 0 && cost < CostCount ? kRules[cost].reason : "";
+      Ledger& l = ledger();
+      auto where = l.held.find(serial);
+      if (!serial || where == l.held.end() || !validCost(cost) || !kRules[cost].bars)
+         return false;
+      U32 now = Platform::getFrameClockMs();
+      Slot& slot = l.hosts[where->second.key].doors[where->second.door][where->second.index];
+      if (settleBars(slot, now))
+         return false;
+      barSlot(slot, cost, allowance, now);
+      return true;
+   }
+
+   F64 spent(const TransportAddress& host, Door door, Cost cost, const Allowance& allowance)
+   {
+      if (!validCost(cost) || !validDoor(door))
+         return 0.0;
+      HostTable& hosts = ledger().hosts;
+      auto found = hosts.find(keyOf(host));
+      if (found == hosts.end())
+         return 0.0;
+      U32 now = Platform::getFrameClockMs();
+      F64 total = 0.0;
+      if (cost == Opens)
+      {
+         CostState state = found->second.opens[door];
+         if (!state.used)
+            return 0.0;
+         refill(state, allowance, now);
+         total = capacityOf(allowance) - state.credit;
+         return total > 0.0 ? total : 0.0;
+      }
+      for (const Slot& slot : found->second.doors[door])
+      {
+         CostState state = slot.costs[cost];
+         if (!state.used)
+            continue;
+         refill(state, allowance, now);
+         F64 used = capacityOf(allowance) - state.credit;
+         total += used > 0.0 ? used : 0.0;
+      }
+      return total;
+   }
+
+   U32 heldShares(const TransportAddress& host, Door door)
+   {
+      if (!validDoor(door))
+         return 0;
+      HostTable& hosts = ledger().hosts;
+      auto found = hosts.find(keyOf(host));
+      if (found == hosts.end())
+         return 0;
+      U32 count = 0;
+      for (const Slot& slot : found->second.doors[door])
+         count += slot.serial != 0;
+      return count;
+   }
+
+   bool doorCharges(Door door, Cost cost)
+   {
+      if (!validDoor(door) || !validCost(cost))
+         return false;
+      return (cost != Events && cost != EventBytes) || kDoors[door].events;
+   }
+
+   const char* reasonFor(Cost cost, Door door)
+   {
+      if (!validCost(cost))
+         return "";
+      if (kRules[cost].reason)
+         return kRules[cost].reason;
+      return validDoor(door) ? kDoors[door].opensReason : "";
    }
 
    bool costBars(Cost cost)
    {
-      return cost >= 0 && cost < CostCount && kRules[cost].bars;
+      return validCost(cost) && kRules[cost].bars;
+   }
+
+   const char* doorName(Door door)
+   {
+      return validDoor(door) ? kDoors[door].name : "";
    }
 
    bool sameHost(const TransportAddress& a, const TransportAddress& b)
@@ -256,11 +618,12 @@ namespace HostLedger
 
    U32 trackedCount()
    {
-      return U32(table().size());
+      return U32(ledger().hosts.size());
    }
 
    void clear()
    {
-      table().clear();
+      ledger().hosts.clear();
+      ledger().held.clear();
    }
 }

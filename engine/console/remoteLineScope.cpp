@@ -43,7 +43,8 @@ namespace
    thread_local U32 tScopeDepth = 0;
    thread_local bool tReporting = false;
    thread_local const TransportAddress* tHost = nullptr;
-   thread_local bool tHostProven = false;
+   thread_local U32 tShare = 0;
+   thread_local U32 tOwnLines = 0;
 
    void printAt(S32 level, S32 type, const char* format, ...) __attribute__((format(printf, 3, 4)));
    void printAt(S32 level, S32 type, const char* format, ...)
@@ -144,14 +145,14 @@ namespace
 
 namespace Con
 {
-   RemoteLineScope::RemoteLineScope(const TransportAddress* host, bool proven)
-      : mOuterHost(tHost), mOuterProven(tHostProven)
+   RemoteLineScope::RemoteLineScope(const TransportAddress* host, U32 share)
+      : mOuterHost(tHost), mOuterShare(tShare)
    {
       tScopeDepth++;
       if (host)
       {
          tHost = host;
-         tHostProven = proven;
+         tShare = share;
       }
    }
 
@@ -159,7 +160,22 @@ namespace Con
    {
       tScopeDepth--;
       tHost = mOuterHost;
-      tHostProven = mOuterProven;
+      tShare = mOuterShare;
+   }
+
+   U32 RemoteLineScope::currentShare()
+   {
+      return tScopeDepth ? tShare : 0;
+   }
+
+   OwnLines::OwnLines()
+   {
+      tOwnLines++;
+   }
+
+   OwnLines::~OwnLines()
+   {
+      tOwnLines--;
    }
 
    void reportRemoteLines(bool force)
@@ -179,9 +195,9 @@ namespace Con
       // A script's own echo, warn and error.
       if (!format || std::strcmp(format, "%s") == 0)
          return true;
-      if (tHost && tHostProven)
-         HostLedger::charge(*tHost, HostLedger::Lines,
-                            HostLedger::Allowance{F64(RemoteLinesPerSecond), F64(RemoteLineBurstSeconds)});
+      if (tShare && !tOwnLines)
+         HostLedger::chargeShare(tShare, HostLedger::Lines,
+                                 HostLedger::Allowance{F64(RemoteLinesPerSecond), F64(RemoteLineBurstSeconds)});
       U32 now = Platform::getFrameClockMs();
       LineKind& kind = kindOf(format, level, type, now);
       kind.lastSeen = now;

@@ -17,9 +17,14 @@
 // line names the host that caused most of the lines it counts, with one of
 // that host's lines ("12 more like this in the last 5 s, 11 from
 // IP:127.0.0.2: <its line>"), not the host whose line happened to come
-// first. When the host is proven (a connection's packets, a stream socket),
-// its lines are charged to it as well (hostLedger.h): a host that causes
-// lines without end is barred like one that sends events without end.
+// first. When the scope names the share of a proven connection (a game
+// connection's packets, a telnet or debugger client's input), the lines are
+// charged to that share as well (hostLedger.h): a connection that causes
+// lines without end is dropped like one that sends events without end, and
+// the share is also what the events a server queues meanwhile are charged
+// to (a relay's lines, netEvent.h). Lines the engine prints of its own
+// accord (a protocol log a developer turned on, its own reports) are inside
+// an OwnLines scope: limited like the others, charged to nobody.
 // Nothing else is kept per host: at most MaxRemoteLineKinds kinds, each with
 // the text of its first line and its few likeliest hosts.
 #pragma once
@@ -50,16 +55,33 @@ namespace Con
    class RemoteLineScope
    {
    public:
-      // host: the host whose doing the lines are (null: unknown); proven:
-      // the host is known to hold that address.
-      explicit RemoteLineScope(const TransportAddress* host = nullptr, bool proven = false);
+      // host: the host whose doing the lines are (null: unknown); share:
+      // the serial of the share of the proven connection whose doing they
+      // are (0: none or not proven), which pays for them. The share is
+      // named by its serial: a handler may end the connection that holds it.
+      explicit RemoteLineScope(const TransportAddress* host = nullptr, U32 share = 0);
       ~RemoteLineScope();
       RemoteLineScope(const RemoteLineScope&) = delete;
       RemoteLineScope& operator=(const RemoteLineScope&) = delete;
 
+      // The serial of the share of the innermost scope that names a host
+      // (0: none).
+      static U32 currentShare();
+
    private:
       const TransportAddress* mOuterHost;
-      bool mOuterProven;
+      U32 mOuterShare;
+   };
+
+   // Lines the engine prints of its own accord while a scope is open: not
+   // charged to the scope's share.
+   class OwnLines
+   {
+   public:
+      OwnLines();
+      ~OwnLines();
+      OwnLines(const OwnLines&) = delete;
+      OwnLines& operator=(const OwnLines&) = delete;
    };
 
    // Prints the counts that are due (all counts when force is set). The net

@@ -4,7 +4,6 @@
 #include "console/telnetConsole.h"
 
 #include "console/console.h"
-#include "console/hostLedger.h"
 #include "console/remoteLineScope.h"
 #include "console/scriptNumbers.h"
 #include "platform/event.h"
@@ -18,16 +17,14 @@
 
 TelnetConsole* gTelnetConsole = nullptr;
 
-struct TelnetConsole::Client
+// The door's record of a connection (socket, peer, share, accept time),
+// then the console's.
+struct TelnetConsole::Client : TelnetDoor::Guest
 {
-   S32 socket = -1;                      // -1 once closed
    char line[LineBufferSize] = {};
    U32 lineLength = 0;
    bool lineOverflow = false;            // characters of this line were dropped
    U32 state = PasswordTry1;
-   U32 connectTime = 0;                  // real milliseconds at the accept
-   U32 serial = 0;                       // accepts before this one
-   TransportAddress peer = {};
    // Output the socket did not take yet, from queueStart on.
    std::string queue;
    size_t queueStart = 0;
@@ -37,7 +34,7 @@ struct TelnetConsole::Client
    U32 closingSince = 0;
    Client* next = nullptr;
 
-   bool waitingForPassword() const { return state <= PasswordTry3; }
+   bool waitingForPassword() const override { return state <= PasswordTry3; }
    size_t queued() const { return queue.size() - queueStart; }
 };
 
@@ -73,13 +70,14 @@ namespace
 // ---------------------------------------------------------------------------
 
 TelnetConsole::TelnetConsole()
+   : TelnetDoor(HostLedger::TelnetConsole, "Telnet", "Too many telnet connections; try again later.\r\n",
+                Bounds{MaxWaitingClients, MaxClients, MaxWaitingPerAddress, MaxClientsPerAddress})
 {
 }
 
 TelnetConsole::~TelnetConsole()
 {
-   if (mListenSocket != -1)
-      Sockets::closeHandle(mListenSocket);
+   closeDoor();
    while (mClients)
    {
       Client* next = mClients->next;
@@ -119,21 +117,12 @@ void TelnetConsole::setParameters(S32 port, const char* consolePassword, const c
    // The same port again keeps the listener as it is, unless the port could
    // not be listened on last time: then it is tried anew.
    bool shouldListen = port != 0 && port != -1;
-   if (port == mPort && (mListenSocket != -1 || !shouldListen))
+   if (port == mPort && (isDoorOpen() || !shouldListen))
       return;
-   if (mListenSocket != -1)
-   {
-      Sockets::closeHandle(mListenSocket);
-      mListenSocket = -1;
-   }
+   closeDoor();
    mPort = port;
    if (shouldListen)
-   {
-      // A port another program holds gives no listener.
-      mListenSocket = Sockets::openListener(U16(port), 4);
-      if (mListenSocket == -1)
-         Con::error("TelnetConsole::setParameters - unable to listen on port %d.", port);
-   }
+      openDoor(U16(port), "TelnetConsole::setParameters");
 }
 
 U32 TelnetConsole::getClientCount() const
@@ -230,116 +219,63 @@ void TelnetConsole::flush(Client* client)
    }
 }
 
-void TelnetConsole::acceptClient()
+void TelnetConsole::forEachGuest(const std::function<void(Guest*)>& visit)
 {
-   TransportAddress peer;
-   S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
-   if (socket == -1)
-      return;
-   // What a host's connections print is its doing, limited per kind, and
-   // they are charged to it.
-   Con::RemoteLineScope scope(&peer, true);
-   Client* victim = nullptr;
-   if (const char* refused = admitClient(peer, socket, &victim))
-   {
-      static const char refusal[] = "Too many telnet connections; try again later.\r\n";
-      Sockets::sendStream(socket, reinterpret_cast<const U8*>(refusal), sizeof(refusal) - 1);
-      Sockets::closeHandle(socket);
-      Con::warn("Telnet connection from %i.%i.%i.%i refused: %s.", peer.net[0], peer.net[1], peer.net[2],
-                peer.net[3], refused);
-      return;
-   }
-   if (victim)
-   {
-      sendText(victim, "\r\nToo many telnet connections are waiting for a password... cya.");
-      flush(victim);
-      closeClient(victim);
-   }
+   for (Client* walk = mClients; walk; walk = walk->next)
+      visit(walk);
+}
+
+TelnetDoor::Guest* TelnetConsole::welcome(S32 socket, const TransportAddress& peer, HostLedger::Share& share,
+                                          const char** why)
+{
+   (void)why;
    Con::print("Telnet connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
    Client* client = V_NEW Client;
    client->socket = socket;
    client->peer = peer;
-   client->connectTime = Platform::getRealMilliseconds();
-   client->serial = mAccepted++;
+   client->share.moveFrom(share);
    Sockets::setBlockingMode(socket, false);
    client->next = mClients;
    mClients = client;
    sendText(client, gBanner, true);
+   return client;
 }
 
-const char* TelnetConsole::admitClient(const TransportAddress& peer, S32 socket, Client** victim)
+void TelnetConsole::letGo(Guest* guest)
 {
-   *victim = nullptr;
-   if (const char* barred = HostLedger::barredReason(peer))
-      return barred;
-   if (!HostLedger::charge(peer, HostLedger::TelnetSockets,
-                           HostLedger::Allowance{F64(ConnectionsPerSecond), F64(ConnectionBurstSeconds)}))
-      return "too many connections from that address lately";
-   // Descriptors are kept for the game's files and sockets.
-   if (Sockets::nearDescriptorLimit(socket, DescriptorReserve))
-      return "too few descriptors left";
-   U32 clients = 0, waiting = 0, hostClients = 0, hostWaiting = 0;
-   for (Client* walk = mClients; walk; walk = walk->next)
-   {
-      if (walk->socket == -1)
-         continue;
-      bool sameHost = HostLedger::sameHost(walk->peer, peer);
-      clients++;
-      hostClients += sameHost;
-      if (walk->waitingForPassword())
-      {
-         waiting++;
-         hostWaiting += sameHost;
-      }
-   }
-   if (clients >= MaxClients)
-      return "too many connections";
-   if (hostClients >= MaxClientsPerAddress || hostWaiting >= MaxWaitingPerAddress)
-      return "too many connections from that address";
-   if (waiting < MaxWaitingClients)
-      return nullptr;
-   // The door is full of connections that never gave a password: the host
-   // holding most of them lets its oldest go, when it holds more than this
-   // one does.
-   U32 most = 0;
-   for (Client* walk = mClients; walk; walk = walk->next)
-   {
-      if (walk->socket == -1 || !walk->waitingForPassword())
-         continue;
-      U32 held = 0;
-      for (Client* other = mClients; other; other = other->next)
-         held += other->socket != -1 && other->waitingForPassword() && HostLedger::sameHost(other->peer, walk->peer);
-      if (held > most || (held == most && *victim && walk->serial < (*victim)->serial))
-      {
-         most = held;
-         *victim = walk;
-      }
-   }
-   if (*victim && most > hostWaiting)
-      return nullptr;
-   *victim = nullptr;
-   return "too many connections waiting for a password";
+   Client* victim = static_cast<Client*>(guest);
+   sendText(victim, "\r\nToo many telnet connections are waiting for a password... cya.");
+   flush(victim);
+   closeClient(victim);
 }
 
 void TelnetConsole::poll()
 {
-   if (mListenSocket != -1)
-      acceptClient();
+   acceptWaiting();
 
    U32 now = Platform::getRealMilliseconds();
    for (Client* walk = mClients; walk; walk = walk->next)
    {
       flush(walk);
-      if (walk->socket != -1 && walk->waitingForPassword() && now - walk->connectTime > mPasswordTimeout)
+      if (passwordOverdue(walk, now))
       {
          sendText(walk, "\r\nNo password given in time... cya.");
          flush(walk);
          closeClient(walk);
       }
       if (walk->socket != -1 && walk->closing &&
-          (!walk->queued() || now - walk->closingSince > mPasswordTimeout))
+          (!walk->queued() || now - walk->closingSince > getPasswordTimeout()))
          closeClient(walk);
       processClient(walk);
+      // A connection past its share's bounds (the lines it caused) goes.
+      if (walk->socket != -1)
+         if (const char* barred = walk->share.barredReason())
+         {
+            sendText(walk, "\r\n");
+            sendText(walk, barred);
+            flush(walk);
+            closeClient(walk);
+         }
    }
 
    for (Client** link = &mClients; *link;)
@@ -382,6 +318,9 @@ void TelnetConsole::processClient(Client* client)
 {
    if (client->socket == -1)
       return;
+   // What a client's input prints is its doing: limited per kind, and
+   // charged to its share.
+   Con::RemoteLineScope scope(&client->peer, client->share.serial());
 
    U8 received[ReceiveSize];
    S32 count = 0;

@@ -3,17 +3,16 @@
 // One instance for the whole program; it listens once a script has called
 // telnetSetParameters with a port.
 //
-// What other hosts may hold is bounded per host: connections waiting for a
-// password and connections in all, the connections a host opens a second
-// (charged to the host, console/hostLedger.h), and the lines its
-// connections print (console/remoteLineScope.h).
+// What other hosts may hold is bounded at its door (console/telnetDoor.h):
+// connections waiting for a password and connections in all, of each host
+// and of all, the connections a host opens a second, and the lines its
+// connections print.
 #pragma once
 
+#include "console/telnetDoor.h"
 #include "platform/types.h"
 
-struct TransportAddress;
-
-class TelnetConsole
+class TelnetConsole : private TelnetDoor
 {
 public:
    enum
@@ -29,12 +28,6 @@ public:
       // holds fewer.
       MaxWaitingPerAddress = 2,
       MaxClientsPerAddress = 4,
-      // Connections a host may open each second (console/hostLedger.h), and
-      // the seconds of them at once.
-      ConnectionsPerSecond = 1,
-      ConnectionBurstSeconds = 8,
-      DescriptorReserve = 64,  // descriptors always left to the game
-      PasswordTimeout = 20000, // milliseconds a connection may take to give it
       MaxQueuedOutput = 1 << 20, // bytes of output waiting for one client
    };
 
@@ -59,7 +52,7 @@ public:
    // 32 characters) and the echo flag are applied on every call; clients
    // already connected stay connected.
    void setParameters(S32 port, const char* consolePassword, const char* listenPassword, bool remoteEcho);
-   // Accepts a new connection and handles the clients' input; once per
+   // Accepts the new connections and handles the clients' input; once per
    // main-loop pass.
    void poll();
 
@@ -67,12 +60,12 @@ public:
    // (the console output consumer calls it).
    void onConsoleOutput(const char* text);
 
-   bool isListening() const { return mListenSocket != -1; }
+   bool isListening() const { return isDoorOpen(); }
    S32 getPort() const { return mPort; }
    U32 getClientCount() const;
-   // Milliseconds a new connection has to give a password (PasswordTimeout
-   // unless set otherwise).
-   void setPasswordTimeout(U32 milliseconds) { mPasswordTimeout = milliseconds; }
+   // Milliseconds a new connection has to give a password (the door's
+   // PasswordTimeout unless set otherwise).
+   using TelnetDoor::setPasswordTimeout;
 
    TelnetConsole(const TelnetConsole&) = delete;
    TelnetConsole& operator=(const TelnetConsole&) = delete;
@@ -83,10 +76,11 @@ private:
    TelnetConsole();
    ~TelnetConsole();
 
-   void acceptClient();
-   // Null when a new connection from peer may come in (*victim: a waiting
-   // connection to let go first, or null); else why it may not.
-   const char* admitClient(const TransportAddress& peer, S32 socket, Client** victim);
+   // ---- the door's
+   void forEachGuest(const std::function<void(Guest*)>& visit) override;
+   Guest* welcome(S32 socket, const TransportAddress& peer, HostLedger::Share& share, const char** why) override;
+   void letGo(Guest* guest) override;
+
    void processClient(Client* client);
    void handleLine(Client* client, char* echo, U32& echoLength);
    void postLine(const char* line, U32 length);
@@ -99,14 +93,11 @@ private:
    void flush(Client* client);
    void closeClient(Client* client);
 
-   S32 mListenSocket = -1;
    S32 mPort = -1;
    bool mRemoteEcho = false;
    char mConsolePassword[PasswordLength + 1] = {};
    char mListenPassword[PasswordLength + 1] = {};
    Client* mClients = nullptr;
-   U32 mAccepted = 0;
-   U32 mPasswordTimeout = PasswordTimeout;
 };
 
 // The one telnet console between startUp and shutDown, else null.

@@ -6,6 +6,7 @@
 
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/remoteLineScope.h"
 #include "console/scriptNumbers.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
@@ -31,6 +32,16 @@ struct TelnetDebugger::Breakpoint
    char* testExpression = nullptr;   // heap copy of the condition
    bool clearOnHit = false;
    Breakpoint* next = nullptr;
+};
+
+// A connection at the door: its socket, peer and share, and what it sent
+// while it waits for the password.
+struct TelnetDebugger::Visitor : TelnetDoor::Guest
+{
+   bool waiting = true;
+   char buffer[TelnetDebugger::ReceiveBufferSize];
+   U32 length = 0;
+   bool waitingForPassword() const override { return waiting; }
 };
 
 namespace
@@ -95,6 +106,8 @@ namespace
 // Life
 
 TelnetDebugger::TelnetDebugger()
+   : TelnetDoor(HostLedger::Debugger, "Debugger", "",
+                Bounds{MaxWaitingClients, MaxWaitingClients + 1, MaxWaitingPerAddress, MaxClientsPerAddress})
 {
    mLineBuffer[0] = 0;
 }
@@ -104,10 +117,14 @@ TelnetDebugger::~TelnetDebugger()
    removeAllBreakpoints();
    if (mBreakOnNextStatement)
       setBreakOnAll(false);
-   if (mListenSocket != -1)
-      Sockets::closeHandle(mListenSocket);
-   if (mClientSocket != -1)
-      Sockets::closeHandle(mClientSocket);
+   closeDoor();
+   for (Visitor* visitor : mVisitors)
+   {
+      if (visitor->socket != -1)
+         Sockets::closeHandle(visitor->socket);
+      delete visitor;
+   }
+   mVisitors.clear();
 }
 
 void TelnetDebugger::startUp()
@@ -138,20 +155,12 @@ void TelnetDebugger::shutDown()
 
 void TelnetDebugger::setParameters(S32 port, const char* password, bool waitForClient)
 {
-   if (mListenSocket != -1)
-   {
-      Sockets::closeHandle(mListenSocket);
-      mListenSocket = -1;
-   }
+   closeDoor();
    mPort = port;
+   // A port another program holds gives no listener, and so no client to
+   // wait for.
    if (port != 0 && port != -1)
-   {
-      // A port another program holds gives no listener, and so no client
-      // to wait for.
-      mListenSocket = Sockets::openListener(U16(port), 4);
-      if (mListenSocket == -1)
-         Con::error("TelnetDebugger::setParameters - unable to listen on port %d.", port);
-   }
+      openDoor(U16(port), "TelnetDebugger::setParameters");
    strCopyN(mPassword, password ? password : "", PasswordLength);
    mPassword[PasswordLength] = 0;
    mWaitForClient = waitForClient;
@@ -159,7 +168,7 @@ void TelnetDebugger::setParameters(S32 port, const char* password, bool waitForC
    if (!mWaitForClient)
       return;
    // Waiting without a port to listen on would never end.
-   if (mListenSocket == -1)
+   if (!isDoorOpen())
    {
       Con::error("TelnetDebugger::setParameters - not listening on port %d; not waiting for a client.", port);
       return;
@@ -173,32 +182,166 @@ void TelnetDebugger::setParameters(S32 port, const char* password, bool waitForC
 
 void TelnetDebugger::poll()
 {
-   if (mListenSocket != -1)
+   acceptWaiting();
+   U32 now = Platform::getRealMilliseconds();
+   for (size_t i = 0; i < mVisitors.size(); i++)
    {
-      TransportAddress peer;
-      S32 socket = Sockets::acceptConnection(mListenSocket, &peer);
-      if (socket != -1)
-      {
-         if (mState == NotConnected)
-         {
-            mClientSocket = socket;
-            mCurPos = 0;
-            Con::print("Debugger connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
-            mState = PasswordWait;
-            CodeBlock::smDebugHooks.pushStackFrame = hookPushStackFrame;
-            CodeBlock::smDebugHooks.popStackFrame = hookPopStackFrame;
-            Sockets::setBlockingMode(socket, false);
-         }
-         else
-            Sockets::closeHandle(socket);
-      }
+      Visitor* visitor = mVisitors[i];
+      if (passwordOverdue(visitor, now))
+         closeVisitor(visitor);
+      else if (visitor->socket != -1 && visitor->waiting)
+         readPassword(visitor);
+      // A connection past its share's bounds (the lines it caused) goes.
+      if (visitor->socket != -1 && visitor->share.barredReason())
+         closeVisitor(visitor);
    }
+   sweepVisitors();
 
-   if (mState != NotConnected)
+   if (hasClient())
    {
-      processInput();
-      if (mState == NotConnected)
+      {
+         // What the client's input prints is its doing, and its share's.
+         TransportAddress peer = mClient->peer;
+         Con::RemoteLineScope scope(&peer, mClient->share.serial());
+         processInput();
+      }
+      if (hasClient() && mClient->share.barredReason())
+         closeClient();
+      if (!hasClient())
          removeAllBreakpoints();
+   }
+}
+
+void TelnetDebugger::forEachGuest(const std::function<void(Guest*)>& visit)
+{
+   for (Visitor* visitor : mVisitors)
+      visit(visitor);
+}
+
+TelnetDoor::Guest* TelnetDebugger::welcome(S32 socket, const TransportAddress& peer, HostLedger::Share& share,
+                                           const char** why)
+{
+   // One client at a time: while one is there, a new connection is not
+   // taken.
+   if (hasClient())
+   {
+      *why = "a client is connected";
+      return nullptr;
+   }
+   Con::print("Debugger connection from %i.%i.%i.%i", peer.net[0], peer.net[1], peer.net[2], peer.net[3]);
+   Visitor* visitor = V_NEW Visitor;
+   visitor->socket = socket;
+   visitor->peer = peer;
+   visitor->share.moveFrom(share);
+   Sockets::setBlockingMode(socket, false);
+   mVisitors.push_back(visitor);
+   mState = PasswordWait;
+   return visitor;
+}
+
+void TelnetDebugger::letGo(Guest* guest)
+{
+   closeVisitor(static_cast<Visitor*>(guest));
+}
+
+void TelnetDebugger::closeVisitor(Visitor* visitor)
+{
+   if (visitor == mClient)
+   {
+      closeClient();
+      return;
+   }
+   if (visitor->socket != -1)
+      Sockets::closeHandle(visitor->socket);
+   visitor->socket = -1;
+}
+
+void TelnetDebugger::sweepVisitors()
+{
+   for (size_t i = 0; i < mVisitors.size();)
+   {
+      Visitor* visitor = mVisitors[i];
+      if (visitor->socket != -1)
+      {
+         i++;
+         continue;
+      }
+      mVisitors.erase(mVisitors.begin() + std::ptrdiff_t(i));
+      delete visitor;
+   }
+   if (!hasClient())
+      mState = mVisitors.empty() ? NotConnected : PasswordWait;
+}
+
+void TelnetDebugger::readPassword(Visitor* visitor)
+{
+   Con::RemoteLineScope scope(&visitor->peer, visitor->share.serial());
+   for (U32 receives = 0; receives < MaxReceivesPerCall && visitor->socket != -1; receives++)
+   {
+      // The first complete line is the password: leading line ends and
+      // zeros are skipped, zeros inside the line stand for '_'.
+      U32 start = 0;
+      while (start < visitor->length &&
+             (visitor->buffer[start] == 0 || visitor->buffer[start] == '\n' || visitor->buffer[start] == '\r'))
+         start++;
+      U32 end = start;
+      while (end < visitor->length && visitor->buffer[end] != '\n' && visitor->buffer[end] != '\r')
+      {
+         if (visitor->buffer[end] == 0)
+            visitor->buffer[end] = '_';
+         end++;
+      }
+      if (end < visitor->length)
+      {
+         char line[LineTextSize];
+         U32 lineLength = end - start;
+         memcpy(line, visitor->buffer + start, lineLength);
+         line[lineLength] = 0;
+         bool right = line[0] && mPassword[0] && strCompareN(line, mPassword, PasswordLength) == 0;
+         memset(line, 0, lineLength);
+         if (!right)
+         {
+            Sockets::sendStream(visitor->socket, reinterpret_cast<const U8*>("PASS WrongPassword.\r\n"), 21);
+            memset(visitor->buffer, 0, visitor->length);
+            closeVisitor(visitor);
+            return;
+         }
+         // The client: what it sent after the password is its first input.
+         mClient = visitor;
+         visitor->waiting = false;
+         mClientSocket = visitor->socket;
+         mCurPos = visitor->length - (end + 1);
+         memcpy(mLineBuffer, visitor->buffer + end + 1, mCurPos);
+         memset(visitor->buffer, 0, visitor->length);
+         visitor->length = 0;
+         mState = mWaitForClient ? Initialize : Connected;
+         CodeBlock::smDebugHooks.pushStackFrame = hookPushStackFrame;
+         CodeBlock::smDebugHooks.popStackFrame = hookPopStackFrame;
+         send("PASS Connected.\r\n");
+         // The others waiting came second: they are closed.
+         for (Visitor* other : mVisitors)
+            if (other != visitor)
+               closeVisitor(other);
+         return;
+      }
+      if (visitor->length >= ReceiveBufferSize)
+      {
+         Con::error("TelnetDebugger - a line longer than %d bytes arrived; the connection is closed.",
+                    S32(ReceiveBufferSize - 1));
+         closeVisitor(visitor);
+         return;
+      }
+      S32 count = 0;
+      SocketStatus status = Sockets::receiveStream(visitor->socket, reinterpret_cast<U8*>(visitor->buffer + visitor->length),
+                                                   ReceiveBufferSize - visitor->length, &count);
+      if (status == SocketStatus::WouldBlock)
+         return;
+      if (status != SocketStatus::Ok || count <= 0 || U32(count) > ReceiveBufferSize - visitor->length)
+      {
+         closeVisitor(visitor);
+         return;
+      }
+      visitor->length += U32(count);
    }
 }
 
@@ -207,7 +350,10 @@ void TelnetDebugger::disconnect()
    if (mState == NotConnected)
       return;
    removeAllBreakpoints();
+   for (Visitor* visitor : mVisitors)
+      closeVisitor(visitor);
    closeClient();
+   sweepVisitors();
    mProgramPaused = false;
 }
 
@@ -216,7 +362,13 @@ void TelnetDebugger::closeClient()
    if (mClientSocket != -1)
       Sockets::closeHandle(mClientSocket);
    mClientSocket = -1;
-   mState = NotConnected;
+   if (mClient)
+      mClient->socket = -1;
+   mClient = nullptr;
+   bool waiting = false;
+   for (Visitor* visitor : mVisitors)
+      waiting = waiting || (visitor->socket != -1 && visitor->waiting);
+   mState = waiting ? PasswordWait : NotConnected;
    CodeBlock::smDebugHooks.pushStackFrame = nullptr;
    CodeBlock::smDebugHooks.popStackFrame = nullptr;
    mCurPos = 0;
@@ -295,7 +447,7 @@ void TelnetDebugger::processInput()
          mCurPos -= length;
 
          processLine(line, length);
-         if (mState == NotConnected)
+         if (!hasClient())
             return;
       }
 
@@ -324,25 +476,8 @@ void TelnetDebugger::processInput()
 
 void TelnetDebugger::processLine(char* line, U32 length)
 {
-   if (mState == PasswordWait)
-   {
-      // The line without its end.
-      line[length - 1] = 0;
-      bool right = line[0] && mPassword[0] && strCompareN(line, mPassword, PasswordLength) == 0;
-      memset(line, 0, length);
-      if (right)
-      {
-         send("PASS Connected.\r\n");
-         mState = mWaitForClient ? Initialize : Connected;
-      }
-      else
-      {
-         send("PASS WrongPassword.\r\n");
-         closeClient();
-      }
-      return;
-   }
-   if (mState != Initialize && mState != Connected)
+   (void)length;
+   if (!hasClient())
       return;
 
    // Conversions of one line cannot be longer than the line.
@@ -444,7 +579,7 @@ void TelnetDebugger::stepOut()
 
 void TelnetDebugger::pushStackFrame()
 {
-   if (mState == NotConnected)
+   if (!hasClient())
       return;
    if (mBreakOnNextStatement && mStackPopBreakIndex >= 0 && mStackPopBreakIndex < frameDepth())
       setBreakOnAll(false);
@@ -452,7 +587,7 @@ void TelnetDebugger::pushStackFrame()
 
 void TelnetDebugger::popStackFrame()
 {
-   if (mState == NotConnected)
+   if (!hasClient())
       return;
    if (mStackPopBreakIndex >= 0 && mStackPopBreakIndex >= frameDepth() - 1)
       setBreakOnAll(true);
@@ -501,7 +636,7 @@ void TelnetDebugger::breakProcess()
    mProgramPaused = true;
    while (mProgramPaused)
    {
-      if (mState == NotConnected)
+      if (!hasClient())
       {
          // The client went away: forget its breakpoints and run on.
          removeAllBreakpoints();
@@ -511,6 +646,8 @@ void TelnetDebugger::breakProcess()
          break;
       }
       Platform::sleep(10);
+      TransportAddress peer = mClient->peer;
+      Con::RemoteLineScope scope(&peer, mClient->share.serial());
       processInput();
    }
 }
@@ -729,7 +866,7 @@ void TelnetDebugger::setBreakOnAll(bool on)
 
 void TelnetDebugger::addCodeBlock(CodeBlock* block)
 {
-   if (mState == NotConnected || !block || !block->name)
+   if (!hasClient() || !block || !block->name)
       return;
 
    for (Breakpoint* bp = mBreakpoints; bp;)

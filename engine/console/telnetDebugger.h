@@ -4,13 +4,23 @@
 // TCP connection with a line-based text protocol. One instance for the whole
 // program; it serves one client at a time. While the interpreter is stopped
 // the main thread stays inside the debugger, polling the client every 10 ms.
+//
+// Its door is the telnet console's (console/telnetDoor.h): connections that
+// have not given the password yet wait side by side, bounded per host and
+// in all, each for the door's password time-out, and what their input
+// prints is limited and charged to their host's share. The first to give
+// the password becomes the client; while a client is there, a new
+// connection is closed at once.
 #pragma once
 
+#include "console/telnetDoor.h"
 #include "platform/types.h"
+
+#include <vector>
 
 class CodeBlock;
 
-class TelnetDebugger
+class TelnetDebugger : private TelnetDoor
 {
 public:
    enum
@@ -18,12 +28,17 @@ public:
       PasswordLength = 32,
       ReceiveBufferSize = 2048,
       ProtocolVersion = 2,       // published to scripts as $dbgVersion
+      // The door's bounds: connections waiting for the password, of all
+      // hosts and of one, and in all (the client among them).
+      MaxWaitingClients = 8,
+      MaxWaitingPerAddress = 2,
+      MaxClientsPerAddress = 4,
    };
 
    enum State
    {
       NotConnected = 0,
-      PasswordWait = 1,          // client accepted, password awaited
+      PasswordWait = 1,          // connections accepted, the password awaited
       Initialize = 2,            // password right, waiting for CONTINUE or STEPIN
       Connected = 3,             // connected and running
    };
@@ -38,9 +53,9 @@ public:
    // With waitForClient, returns only once a client has connected, given the
    // password and sent CONTINUE or STEPIN.
    void setParameters(S32 port, const char* password, bool waitForClient);
-   // Accepts a client and handles its input; once per main-loop pass.
+   // Accepts connections and handles their input; once per main-loop pass.
    void poll();
-   // Drops the client (and every breakpoint) when one is connected.
+   // Drops the client (and every breakpoint) and the connections waiting.
    void disconnect();
 
    // ---- calls from the interpreter
@@ -53,17 +68,31 @@ public:
    void onConsoleOutput(const char* text);
 
    State getState() const { return mState; }
-   bool isListening() const { return mListenSocket != -1; }
+   bool isListening() const { return isDoorOpen(); }
    bool isInBreak() const { return mProgramPaused; }
+   using TelnetDoor::setPasswordTimeout;
 
    TelnetDebugger(const TelnetDebugger&) = delete;
    TelnetDebugger& operator=(const TelnetDebugger&) = delete;
 
 private:
    struct Breakpoint;
+   struct Visitor;
 
    TelnetDebugger();
    virtual ~TelnetDebugger();
+
+   // ---- the door's
+   void forEachGuest(const std::function<void(Guest*)>& visit) override;
+   Guest* welcome(S32 socket, const TransportAddress& peer, HostLedger::Share& share, const char** why) override;
+   void letGo(Guest* guest) override;
+   // Reads what a connection waiting for the password sent; at its first
+   // line, it becomes the client or is closed.
+   void readPassword(Visitor* visitor);
+   void closeVisitor(Visitor* visitor);
+   // Frees the closed visitors and sets the state from who is left.
+   void sweepVisitors();
+   bool hasClient() const { return mState == Initialize || mState == Connected; }
 
    // Reads and handles the client's complete lines until nothing more is
    // waiting; closes the connection on failure, end or an overlong line.
@@ -90,8 +119,11 @@ private:
    void stepOut();
 
    S32 mPort = -1;
-   S32 mListenSocket = -1;
    S32 mClientSocket = -1;
+   // The connections at the door: those waiting for the password, and the
+   // client (its socket is mClientSocket).
+   std::vector<Visitor*> mVisitors;
+   Visitor* mClient = nullptr;
    char mPassword[PasswordLength + 1] = {};
    State mState = NotConnected;
    char mLineBuffer[ReceiveBufferSize];

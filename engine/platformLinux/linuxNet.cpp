@@ -39,8 +39,13 @@ namespace
       // keep the main loop from the rest of its pass.
       MaxDatagramsPerPass = 4096,
       MaxReceivesPerPass = 64,
-      MaxAcceptsPerPass = 16,
-      ListenBacklog = 4,
+      // A listening script socket takes every connection waiting, and the
+      // system keeps a slow pass's worth: a host that reopens its
+      // connections as fast as it can must not fill the queue before
+      // another host's connection is seen (the listening object's door
+      // refuses what is past its bounds, game/net/tcpObject.h).
+      MaxAcceptsPerPass = 64,
+      ListenBacklog = MaxAcceptsPerPass,
       // The datagram socket's queue (the system caps it at its own most,
       // often 208 kB, which it doubles). The main loop sleeps a millisecond
       // between its passes; a flood of small datagrams from one host (a

@@ -1,12 +1,29 @@
 #include "sim/connectionProtocol.h"
 
 #include "console/console.h"
+#include "console/remoteLineScope.h"
 #include "core/bitStream.h"
 #include "core/stream.h"
 
+#include <cstdarg>
 #include <cstring>
 
 bool ConnectionProtocol::smLogging = false;
+
+namespace
+{
+   // A line of the protocol log: printed because a developer turned the log
+   // on, not because of what the peer did, so no peer is charged for it.
+   void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+   void logLine(const char* format, ...)
+   {
+      Con::OwnLines own;
+      va_list args;
+      va_start(args, format);
+      Con::emitMessage(format, args, ConsoleLevelNormal, ConsoleTypeGeneral);
+      va_end(args);
+   }
+}
 
 ConnectionProtocol::ConnectionProtocol()
 {
@@ -76,7 +93,7 @@ void ConnectionProtocol::writeHeader(BitStream* stream, U32 packetType)
       stream->packUInt(ackBytes == 4 ? mReceiveMask : mReceiveMask & ((1u << (ackBytes * 8)) - 1), S32(ackBytes * 8));
 
    if (smLogging)
-      Con::print("build hdr %u %u", mLastSent, packetType);
+      logLine("build hdr %u %u", mLastSent, packetType);
 
    if (packetType == DataPacket)
       mRecvSeqAtSend[mLastSent % AckHistoryWords] = mHighestReceived;
@@ -88,7 +105,7 @@ void ConnectionProtocol::sendPing()
    BitStream stream(buffer, sizeof(buffer));
    writeHeader(&stream, PingPacket);
    if (smLogging)
-      Con::print("send ping %u", mLastSent);
+      logLine("send ping %u", mLastSent);
    transmitPacket(&stream);
 }
 
@@ -98,7 +115,7 @@ void ConnectionProtocol::sendAck()
    BitStream stream(buffer, sizeof(buffer));
    writeHeader(&stream, AckPacket);
    if (smLogging)
-      Con::print("send ack %u", mLastSent);
+      logLine("send ack %u", mLastSent);
    transmitPacket(&stream);
 }
 
@@ -137,8 +154,8 @@ void ConnectionProtocol::receiveRawPacket(BitStream* stream)
    if (smLogging)
    {
       for (U32 s = mHighestReceived + 1; s < sequence; s++)
-         Con::print("Not recv %u", s);
-      Con::print("Recv %u %s", sequence, packetTypeName(packetType));
+         logLine("Not recv %u", s);
+      logLine("Recv %u %s", sequence, packetTypeName(packetType));
    }
 
    // Shifts of 32 or more are undefined; the gap is at most 31 here.
@@ -152,7 +169,7 @@ void ConnectionProtocol::receiveRawPacket(BitStream* stream)
       bool delivered = back < 32 && ((ackMask >> back) & 1) != 0;
       onAckResult(delivered);
       if (smLogging)
-         Con::print("Ack %u %u", s, delivered ? 1u : 0u);
+         logLine("Ack %u %u", s, delivered ? 1u : 0u);
       if (delivered)
       {
          mPeerKnowsUpTo = mRecvSeqAtSend[s % AckHistoryWords];

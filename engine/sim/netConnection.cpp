@@ -164,6 +164,7 @@ NetConnection::~NetConnection()
    mForgottenGhostClass = nullptr;
    delete mStringTable;
    mStringTable = nullptr;
+   forgetUnsentCauses();
 }
 
 void NetConnection::consoleSetup()
@@ -227,6 +228,8 @@ void NetConnection::onRemove()
    clearGhosting();
    clearEvents();
    clearFileTransfer();
+   // The share stays with its host, free, with what it spent.
+   mShare.release();
    Parent::onRemove();
 }
 
@@ -569,6 +572,9 @@ void NetConnection::writePacketBody(BitStream* stream, SentPacketRecord* record)
 
 void NetConnection::onPacketDelivered(SentPacketRecord* record)
 {
+   // A file in transfer moves on while the client acknowledges packets.
+   if (mSendStream)
+      mSendProgressTime = Platform::getFrameClockMs();
    eventsDelivered(record);
    ghostsDelivered(record);
 }
@@ -616,11 +622,8 @@ const char* NetConnection::pendingDropReason() const
       return mEventFloodReason;
    if (mEventOverflow)
       return EventOverflowReason;
-   // A client whose host is barred goes with the host's reason, whichever
-   // of its connections passed the bound.
-   if ((mConnectionFlags & IsNetworked) && !(mConnectionFlags & IsToServer))
-      return HostLedger::barredReason(mRemoteAddress);
-   return nullptr;
+   // A share barred for another cost (its lines) goes with that reason.
+   return mShare.barredReason();
 }
 
 void NetConnection::dropWithReason(const char* reason)

@@ -13,11 +13,13 @@
 // every connection send a packet when one is due.
 #pragma once
 
+#include "console/hostLedger.h"
 #include "console/simSet.h"
 #include "core/tVector.h"
 #include "platform/platformNet.h"
 #include "sim/connectionProtocol.h"
 #include "sim/netEvent.h"
+
 
 class BitStream;
 class ConnectionStringTable;
@@ -79,15 +81,21 @@ public:
       // (pref::Net::MaxFileTransfers): each holds an open file.
       DefaultMaxFileTransfersPerAddress = 4,
       DefaultMaxFileTransfers = 128,
+      // A file in transfer whose client acknowledged none of this side's
+      // packets for this long (ms) ends, and leaves its room to others
+      // (the connection stays): a client that reads acknowledges every
+      // packet within its round trip.
+      FileTransferStallTime = 15000,
       // Guaranteed events a connection may hold unsent (pref::Net::
       // MaxQueuedEvents): room for a full ghost-always list several times
       // over, and for the bursts a game queues at once.
       DefaultMaxQueuedEvents = 4 * MaxGhostCount,
-      // Guaranteed events a host's clients may send each second, all its
-      // connections and reconnects together (pref::Net::
-      // MaxClientEventsPerSecond; console/hostLedger.h), and the seconds of
-      // them it may send at once (enough to cover a server's stall of a few
-      // seconds, after which what a client sent meanwhile arrives at once).
+      // Guaranteed events a client may send each second (pref::Net::
+      // MaxClientEventsPerSecond), charged to its share of its host
+      // (console/hostLedger.h), which a reconnect of the host takes over
+      // with what it spent; and the seconds of them it may send at once
+      // (enough to cover a server's stall of a few seconds, after which what
+      // a client sent meanwhile arrives at once).
       // At the default rates a server's packets to one client carry about a
       // hundred chat lines of 25 characters a second, and about forty while
       // ghost updates wait beside them: four players each chatting at the
@@ -95,12 +103,12 @@ public:
       DefaultMaxClientEventsPerSecond = 8,
       ClientEventBurstSeconds = 4,
       MaxClientEventsPerSecondLimit = 1000000,
-      // The bytes of those events a host may send each second
+      // The bytes of those events a client may send each second
       // (pref::Net::MaxClientBytesPerSecond), and the seconds of them at
       // once: a relay passes them on to every player, whose packets carry
       // about a thousand bytes of events a second while ghost updates wait
       // beside them. One line of 255 characters a second from each of two
-      // hosts leaves room for everyone else's; the burst takes a request
+      // players leaves room for everyone else's; the burst takes a request
       // for many missing files.
       DefaultMaxClientBytesPerSecond = 256,
       ClientByteBurstSeconds = 8,
@@ -229,25 +237,33 @@ public:
    U32 countWaitingEvents() const;
    // Guaranteed events queued and not yet sent (or lost and queued again).
    U32 countUnsentGuaranteed() const { return mUnsentGuaranteed; }
-   // The bound of that count; a connection that passes it is dropped with
-   // EventOverflowReason at its next send step.
+   // The bound of that count. Past it, the clients whose packets queued
+   // many of the events waiting (a relay passing on their lines) are barred
+   // and dropped at their next send step, never a player that only
+   // listens; a connection whose queue is filled by what the program
+   // queued of its own accord, or that holds twice the bound, is dropped
+   // with EventOverflowReason at its next send step.
    static U32 getMaxQueuedEvents();
    bool hasEventOverflow() const { return mEventOverflow; }
    static constexpr const char* EventOverflowReason = "Too many events waiting to be sent";
-   // The bounds of guaranteed events, and of their bytes, that a host's
-   // clients send each second. They are charged to the host
-   // (console/hostLedger.h) across its connections and reconnects; a host
-   // that passes one is barred for a while: the connection that passed it
-   // handles nothing more, and every connection of the host is dropped with
-   // EventRateReason at its next send step. Connections to a server and the
-   // halves of an in-process pair are not bounded.
+   // The bounds of guaranteed events, and of their bytes, that a client
+   // sends each second. They are charged to the connection's share of its
+   // host (console/hostLedger.h), which outlives the connection: a client
+   // that passes one is barred for a while, handles nothing more and is
+   // dropped with EventRateReason at its next send step (the players beside
+   // it on its address play on), and its host's next connection starts
+   // with what it spent. Connections to a server and the halves of an
+   // in-process pair are not bounded.
    static U32 getMaxClientEventsPerSecond();
    static U32 getMaxClientBytesPerSecond();
    bool hasEventFlood() const { return mEventFlood; }
    static constexpr const char* EventRateReason = "Too many events sent";
    // The reason the connection is dropped for at its next send step (its
-   // own, or its host's bar), or null.
+   // own, or its share's bar), or null.
    const char* pendingDropReason() const;
+   // A server connection's share of its client's host: what it is charged
+   // (held from the accepted connect request to its removal).
+   HostLedger::Share& share() { return mShare; }
 
    // ---- string translation (connectionStringTable.h)
    void enableStringTranslation(bool on);
@@ -313,6 +329,9 @@ public:
    // else it waits on the connection (a newer one in its place) until a
    // transfer ends and there is room for it.
    void takeFileRequest(FileDownloadRequestEvent* request);
+   // Ends the file in transfer when its client has made no progress for
+   // FileTransferStallTime (the net interface's timer pass calls it).
+   void checkFileTransferProgress(U32 now);
    void receiveChunk(const U8* data, U32 length);
    void onFileSize(U32 size, U32 crc);
    U32 countMissingFiles() const { return mMissingFiles.size(); }
@@ -393,11 +412,19 @@ protected:
    static void serveWaitingFileRequests();
    void readRateBlocks(BitStream* stream);
    // Charges a guaranteed event that arrived from a client (bits long) to
-   // the client's host; false once the host passed its bounds.
+   // the client's share of its host; false once the share passed its bounds.
    bool chargeReceivedEvent(NetEvent* event, U32 bits);
+   // Counts a note into (delta 1) or out of (-1) the guaranteed events
+   // waiting to be sent, with its cause.
+   void countUnsent(const NetEventNote* note, S32 delta);
+   // The queue passed its bound: bars the clients that caused most of it;
+   // false when the connection itself is to go.
+   bool blameOverflow();
+   void forgetUnsentCauses();
 
    U32 mConnectionFlags = 0;
    bool mHeardFromPeer = false;
+   HostLedger::Share mShare;
    U32 mNetClassGroup = 0;
    TransportAddress mRemoteAddress;
    SimObjectPtr<NetConnection> mLocalPeer;
@@ -428,6 +455,10 @@ protected:
    S32 mNextReceiveSequence = 0;
    S32 mLastReportedSequence = -1;
    U32 mUnsentGuaranteed = 0;
+   // The guaranteed events waiting to be sent, by cause (NetEventNote);
+   // made with the first one.
+   struct UnsentCauses;
+   UnsentCauses* mUnsentCauses = nullptr;
    bool mEventOverflow = false;
    // Set once the host passed its bound of events: nothing more it sends
    // on this connection is handled, and it goes at the next send step.
@@ -491,6 +522,9 @@ protected:
    Stream* mSendStream = nullptr;
    U32 mSendFileSize = 0;
    U32 mSendFileQueued = 0;
+   // The frame clock when the file began, or when the client last
+   // acknowledged a packet while it was in transfer.
+   U32 mSendProgressTime = 0;
    // The request that waits for room (one reference held), or null.
    FileDownloadRequestEvent* mWaitingFileRequest = nullptr;
 

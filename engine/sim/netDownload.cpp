@@ -475,6 +475,7 @@ bool NetConnection::sendFile(const char* path)
    mSendStream = stream;
    mSendFileSize = size;
    mSendFileQueued = 0;
+   mSendProgressTime = Platform::getFrameClockMs();
    sendGhostMessage(FileSize, size, 0, crc);
    for (U32 i = 0; i < ChunksInFlight && mSendStream; i++)
       sendNextChunk();
@@ -505,6 +506,22 @@ void NetConnection::sendNextChunk()
    // The whole file is queued: a new request may start the next one.
    if (mSendFileQueued >= mSendFileSize)
       closeSendStream();
+}
+
+void NetConnection::checkFileTransferProgress(U32 now)
+{
+   if (!mSendStream || S32(now - mSendProgressTime) <= S32(FileTransferStallTime))
+      return;
+   // A client that stopped reading (or acknowledges nothing while it keeps
+   // the connection alive) holds the room of a transfer for nothing: the
+   // file ends here, and the client hears that no more of it comes.
+   char address[Sockets::MaxAddressText];
+   Sockets::formatAddress(remoteAddress(), address, sizeof(address));
+   Con::warn("NetConnection::sendFile - %s took none of its file for %u s; the transfer ends.", address,
+             U32(FileTransferStallTime / 1000));
+   closeSendStream();
+   queueEvent(V_NEW FileChunkEvent(nullptr, 0));
+   sendGhostMessage(RequestNextFile, 0, 0);
 }
 
 void NetConnection::closeSendStream()

@@ -2,10 +2,19 @@
 
 #include "console/console.h"
 #include "console/hostLedger.h"
+#include "console/remoteLineScope.h"
 #include "core/bitStream.h"
 #include "platform/platform.h"
 #include "platform/platformMemory.h"
 #include "sim/netConnection.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+struct NetConnection::UnsentCauses
+{
+   std::unordered_map<U32, U32> counts;
+};
 
 // ---------------------------------------------------------------------------
 // The note pool: blocks of 16376 bytes carved into notes, a free list, and a
@@ -61,6 +70,7 @@ NetEventNote* NetEventNote::allocate()
    p.live++;
    note->event = nullptr;
    note->sequence = -1;
+   note->cause = 0;
    note->next = nullptr;
    return note;
 }
@@ -116,10 +126,62 @@ namespace
    }
 }
 
+void NetConnection::countUnsent(const NetEventNote* note, S32 delta)
+{
+   if (note->event->mGuarantee == NetEvent::GuaranteeNone)
+      return;
+   mUnsentGuaranteed = U32(S32(mUnsentGuaranteed) + delta);
+   if (!mUnsentCauses)
+      mUnsentCauses = V_NEW UnsentCauses;
+   U32& count = mUnsentCauses->counts[note->cause];
+   count = U32(S32(count) + delta);
+   if (!count)
+      mUnsentCauses->counts.erase(note->cause);
+}
+
+void NetConnection::forgetUnsentCauses()
+{
+   delete mUnsentCauses;
+   mUnsentCauses = nullptr;
+}
+
+bool NetConnection::blameOverflow()
+{
+   const U32 bound = getMaxQueuedEvents();
+   // Far past the bound, whoever caused it: the queue's memory is bounded.
+   if (mUnsentGuaranteed >= 2 * bound)
+      return false;
+   // Every other client whose packets queued more than half its even part
+   // of the events waiting here (a relay's flood of lines) is barred and
+   // goes at its next send step; this connection keeps what it was sent.
+   // The events the program queued of its own accord, and those this
+   // connection's own packets caused, are its to take: when they fill half
+   // the bound, the connection is too slow for what it asks.
+   const size_t causes = mUnsentCauses ? mUnsentCauses->counts.size() : 0;
+   const U32 mark = std::max(1u, bound / U32(2 * std::max<size_t>(causes, 1)));
+   const HostLedger::Allowance events{F64(getMaxClientEventsPerSecond()), F64(ClientEventBurstSeconds)};
+   U32 own = 0;
+   if (!mUnsentCauses)
+      return false;
+   for (const auto& [cause, count] : mUnsentCauses->counts)
+   {
+      if (!cause || cause == mShare.serial())
+      {
+         own += count;
+         continue;
+      }
+      if (count >= mark && HostLedger::barShare(cause, HostLedger::Events, events))
+         Con::warn("NetConnection - connection %d has %u events waiting to be sent, %u of them queued for the "
+                   "packets of share %u; dropping that client.",
+                   S32(getId()), mUnsentGuaranteed, count, cause);
+   }
+   return own < bound / 2;
+}
+
 bool NetConnection::queueEvent(NetEvent* event)
 {
    bool guaranteed = event->mGuarantee != NetEvent::GuaranteeNone;
-   if (guaranteed && !mEventOverflow && mUnsentGuaranteed >= getMaxQueuedEvents())
+   if (guaranteed && !mEventOverflow && mUnsentGuaranteed >= getMaxQueuedEvents() && !blameOverflow())
    {
       // A peer that takes events slower than the game makes them: the
       // connection goes at the next send step, and queues nothing more.
@@ -138,8 +200,8 @@ bool NetConnection::queueEvent(NetEvent* event)
    event->incRef();
    note->event = event;
    note->next = nullptr;
-   if (guaranteed)
-      mUnsentGuaranteed++;
+   note->cause = Con::RemoteLineScope::currentShare();
+   countUnsent(note, 1);
    if (event->mGuarantee == NetEvent::GuaranteeOrdered)
    {
       note->sequence = mNextSendSequence++;
@@ -185,8 +247,7 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
       mSendUnorderedHead = note->next;
       if (!mSendUnorderedHead)
          mSendUnorderedTail = nullptr;
-      if (note->event->mGuarantee != NetEvent::GuaranteeNone)
-         mUnsentGuaranteed--;
+      countUnsent(note, -1);
       stream->packBool(true);
       S32 classId = note->event->classRep()->getClassId(mNetClassGroup);
       stream->packClassId(U32(classId), AbstractClassRep::NetClassTypeEvent, mNetClassGroup);
@@ -206,7 +267,7 @@ void NetConnection::writeEvents(BitStream* stream, SentPacketRecord* record)
       mSendOrderedHead = note->next;
       if (!mSendOrderedHead)
          mSendOrderedTail = nullptr;
-      mUnsentGuaranteed--;
+      countUnsent(note, -1);
       stream->packBool(true);
       note->next = nullptr;
       *packetTail = note;
@@ -273,29 +334,27 @@ namespace
 
 bool NetConnection::chargeReceivedEvent(NetEvent* event, U32 bits)
 {
-   if (isConnectionToServer() || mLocalPeer)
+   if (isConnectionToServer() || mLocalPeer || !mShare.held())
       return true;
    if (mEventFlood)
       return false;
    // What one client sends, every other player's queue may have to carry:
-   // the events and their bytes are charged to the client's host, whatever
-   // connections it uses, and a new connection starts with what the host
-   // has left.
+   // the events and their bytes are charged to the client's share of its
+   // host, which a reconnect of the host takes over with what it spent.
    const F64 events = getMaxClientEventsPerSecond();
    const F64 bytes = getMaxClientBytesPerSecond();
-   if (HostLedger::charge(mRemoteAddress, HostLedger::Events, HostLedger::Allowance{events, ClientEventBurstSeconds},
-                          F64(event->countAgainstSender(this))) &&
-       HostLedger::charge(mRemoteAddress, HostLedger::EventBytes,
-                          HostLedger::Allowance{bytes, ClientByteBurstSeconds}, F64(bits) / 8.0))
+   if (mShare.charge(HostLedger::Events, HostLedger::Allowance{events, ClientEventBurstSeconds},
+                     F64(event->countAgainstSender(this))) &&
+       mShare.charge(HostLedger::EventBytes, HostLedger::Allowance{bytes, ClientByteBurstSeconds}, F64(bits) / 8.0))
       return true;
-   // The host is barred now, for this or another of its costs.
+   // The share is barred now, for this or another of its costs.
    mEventFlood = true;
-   const char* barred = HostLedger::barredReason(mRemoteAddress);
+   const char* barred = mShare.barredReason();
    mEventFloodReason = barred ? barred : EventRateReason;
    char host[HostLedger::HostTextSize];
    HostLedger::formatHost(mRemoteAddress, host, sizeof(host));
-   Con::warn("NetConnection - %s sent more than %u events or %u bytes of them a second; dropping its clients.", host,
-             U32(events), U32(bytes));
+   Con::warn("NetConnection - a client of %s sent more than %u events or %u bytes of them a second; dropping it.",
+             host, U32(events), U32(bytes));
    return false;
 }
 
@@ -440,11 +499,11 @@ void NetConnection::eventsLost(SentPacketRecord* record)
          insertSorted(&mSendOrderedHead, note);
          if (!note->next)
             mSendOrderedTail = note;
-         mUnsentGuaranteed++;
+         countUnsent(note, 1);
          break;
       }
       case NetEvent::GuaranteeUnordered:
-         mUnsentGuaranteed++;
+         countUnsent(note, 1);
          note->next = mSendUnorderedHead;
          mSendUnorderedHead = note;
          if (!mSendUnorderedTail)
@@ -475,6 +534,7 @@ void NetConnection::clearEvents()
    mSendUnorderedTail = nullptr;
    mSendOrderedTail = nullptr;
    mUnsentGuaranteed = 0;
+   forgetUnsentCauses();
 }
 
 U32 NetConnection::countQueuedEvents() const

@@ -81,6 +81,10 @@ struct NetEventNote
 {
    NetEvent* event;
    S32 sequence;   // -1 for unordered events
+   // The share (console/hostLedger.h) of the client whose packet the server
+   // was handling when the event was queued (a relay's line is its
+   // sender's doing), or 0: the program's own.
+   U32 cause;
    NetEventNote* next;
 
    // Notes come from one process-wide pool; its memory goes back when no

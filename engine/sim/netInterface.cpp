@@ -180,20 +180,28 @@ U32 NetInterface::getMaxJoinsPerSecond()
 
 namespace
 {
+   // A host's joins: the rate, and a burst that lets as many players as
+   // one address may hold join together.
    HostLedger::Allowance joinAllowance()
    {
-      return HostLedger::Allowance{F64(NetInterface::getMaxJoinsPerSecond()), F64(NetInterface::JoinBurstSeconds)};
+      const F64 rate = F64(NetInterface::getMaxJoinsPerSecond());
+      const F64 household = F64(NetInterface::getMaxConnectionsPerAddress()) / rate;
+      const F64 burst = F64(NetInterface::JoinBurstSeconds);
+      return HostLedger::Allowance{rate, household > burst ? household : burst};
    }
 }
 
-bool NetInterface::chargeJoin(const TransportAddress& host)
+const char* NetInterface::takeJoinShare(HostLedger::Share& share, const TransportAddress& host,
+                                        NetConnection* existing)
 {
-   return HostLedger::charge(host, HostLedger::Joins, joinAllowance());
+   if (existing && existing->share().held())
+      return share.takeOver(existing->share());
+   return share.take(host, HostLedger::GamePort);
 }
 
 F64 NetInterface::joinsSpent(const TransportAddress& host)
 {
-   return HostLedger::spent(host, HostLedger::Joins, joinAllowance());
+   return HostLedger::spent(host, HostLedger::GamePort, HostLedger::Opens, joinAllowance());
 }
 
 namespace
@@ -274,7 +282,7 @@ void NetInterface::processPacket(const PacketEventData* event)
          connection->receiveRawPacket(&stream);
          return;
       }
-      Con::RemoteLineScope scope(&sender, true);
+      Con::RemoteLineScope scope(&sender, connection->share().serial());
       connection->receiveRawPacket(&stream);
       return;
    }
@@ -554,22 +562,26 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
    // A newer request from the address of a connection takes its place.
    // Either way the game hears of a join (and of a drop): every one is
-   // charged to the host, and one past its allowance, or from a host that
-   // is barred, is refused and replaces nothing.
-   if (const char* barred = HostLedger::barredReason(sender))
-   {
-      refuseConnection(sender, sequence, barred);
-      return;
-   }
+   // charged to the host (hostLedger.h), and one past its allowance is
+   // refused and replaces nothing. The new connection is a share of the
+   // host: the replaced connection's own when there is one, else the
+   // host's free share nearest to whole (a new one for a new player); a
+   // request whose share is barred is refused too.
    F64 asked = joinsSpent(sender);
-   if (!chargeJoin(sender))
+   if (const char* refused = HostLedger::open(sender, HostLedger::GamePort, joinAllowance()))
    {
-      refuseConnection(sender, sequence, HostLedger::reasonFor(HostLedger::Joins));
+      refuseConnection(sender, sequence, refused);
       return;
    }
    NetConnection* victim = nullptr;
    if (!admitConnection(sender, sequence, asked, existing, &victim))
       return;
+   HostLedger::Share share;
+   if (const char* refused = takeJoinShare(share, sender, existing))
+   {
+      refuseConnection(sender, sequence, refused);
+      return;
+   }
 
    // The named class must be a connection class that may be created
    // remotely; nothing is constructed before that is known.
@@ -604,6 +616,7 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
       return;
    }
    connection->setRemoteAddress(sender);
+   connection->share().moveFrom(share);
    connection->setConnectionFlag(NetConnection::IsNetworked);
    connection->mConnectSequence = sequence;
    connection->mAcceptTime = Platform::getFrameClockMs();
@@ -628,6 +641,9 @@ void NetInterface::onConnectRequest(const TransportAddress& sender, BitStream* s
    connection->enterConnectionList();
    connection->setHeaderSequence(sequence);
    emitAcceptance(connection);
+   // What the game sends while it hears of the join is the joining
+   // client's doing (its share's, hostLedger.h).
+   Con::RemoteLineScope joined(&sender, connection->share().serial());
    connection->onEstablished(false);
 }
 
@@ -783,6 +799,7 @@ void NetInterface::checkConnectionTimers()
       NetConnection* connection = c.get();
       if (!connection || !connection->isInConnectionList())
          continue;
+      connection->checkFileTransferProgress(now);
       // A client that never answered is let go after MaxWaitingTime, not
       // after the keep-alive's full time-out. What the time-out of a
       // client's connection prints is the client's doing.
@@ -792,7 +809,7 @@ void NetInterface::checkConnectionTimers()
          TransportAddress peer = connection->remoteAddress();
          std::optional<Con::RemoteLineScope> scope;
          if (isServerConnection(connection))
-            scope.emplace(&peer, true);
+            scope.emplace(&peer, connection->share().serial());
          connection->onTimedOut();
          if (c)
             connection->dispose();

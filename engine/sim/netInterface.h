@@ -31,6 +31,10 @@
 class BitStream;
 class NetConnection;
 struct PacketEventData;
+namespace HostLedger
+{
+   class Share;
+}
 
 class NetInterface
 {
@@ -72,7 +76,8 @@ public:
       // The connect requests (joins: each runs the game's callbacks, and
       // one from a connection's own address replaces it) a host may make
       // each second (pref::Net::MaxJoinsPerSecond), and the seconds of them
-      // at once: a household joining together, a player coming back.
+      // at once: a player coming back; at once, too, as many as the host may
+      // hold connections (a household joining together).
       DefaultMaxJoinsPerSecond = 1,
       JoinBurstSeconds = 8,
    };
@@ -144,11 +149,12 @@ protected:
    void refuseConnection(const TransportAddress& sender, U32 connectSequence, const char* reason);
 
    // The joins of a host with a proven address (the digest matched), in
-   // its ledger (console/hostLedger.h): chargeJoin counts one, false when
-   // the host is past its allowance or barred; joinsSpent tells how much of
-   // its burst it used lately (a flood keeps it full, a player's join
-   // hardly shows).
-   static bool chargeJoin(const TransportAddress& host);
+   // its ledger (console/hostLedger.h): takeJoinShare takes the share a new
+   // connection holds (existing's, when it replaces one); null when taken,
+   // else the reason it is refused. joinsSpent
+   // tells how much of their bursts the host's shares used lately (a flood
+   // keeps them full, a player's join hardly shows).
+   static const char* takeJoinShare(HostLedger::Share& share, const TransportAddress& host, NetConnection* existing);
    static F64 joinsSpent(const TransportAddress& host);
    // A fresh connect sequence: unpredictable, and rising within one run.
    U32 nextConnectSequence();

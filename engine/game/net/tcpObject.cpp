@@ -3,6 +3,7 @@
 #include "game/net/tcpObject.h"
 
 #include "console/console.h"
+#include "console/remoteLineScope.h"
 #include "console/scriptNumbers.h"
 #include "console/simBase.h"
 #include "console/simSet.h"
@@ -11,8 +12,10 @@
 #include "platform/platformMemory.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
+#include "sim/netInterface.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 IMPLEMENT_CONOBJECT(TCPObject);
@@ -32,6 +35,23 @@ namespace
    // handle a new object may take as its creation argument, and only once.
    S32 gOfferedHandle = -1;
    bool gOfferTaken = false;
+   // Its peer and its share of the peer's host, which the object that
+   // takes it takes over.
+   TransportAddress gOfferedPeer = {};
+   HostLedger::Share* gOfferedShare = nullptr;
+
+   // Null when a connection from peer may be offered to the script (its
+   // share taken); else why not.
+   const char* admitOffer(const TransportAddress& peer, HostLedger::Share& share)
+   {
+      if (const char* refused = HostLedger::open(peer, HostLedger::ScriptListener,
+                                                 HostLedger::Allowance{F64(TCPObject::ListenOpensPerSecond),
+                                                                       F64(TCPObject::ListenOpenBurstSeconds)}))
+         return refused;
+      if (HostLedger::heldShares(peer, HostLedger::ScriptListener) >= NetInterface::getMaxConnectionsPerAddress())
+         return "too many connections from that address";
+      return share.take(peer, HostLedger::ScriptListener);
+   }
 
    // A creation argument that is exactly a decimal integer.
    bool parseHandle(const char* text, S32* handle)
@@ -61,7 +81,7 @@ namespace
 
 TCPObject::TCPObject()
    : mHandle(-1), mHandleSerial(0), mNext(nullptr), mState(Disconnected), mPartial(nullptr), mPartialLength(0),
-     mOverlongLine(false)
+     mOverlongLine(false), mPeer()
 {
 }
 
@@ -92,6 +112,9 @@ bool TCPObject::acceptArguments(S32 argc, const char** argv)
       gOfferTaken = true;
       Sockets::claimConnection(handle);
       takeHandle(handle);
+      mPeer = gOfferedPeer;
+      if (gOfferedShare)
+         mShare.moveFrom(*gOfferedShare);
       return true;
    }
    Con::error("TCPObject - takes at most one creation argument, a socket handle; %d were given.", argc);
@@ -172,6 +195,8 @@ void TCPObject::dropClosedHandle()
    leaveHandleTable();
    mHandle = -1;
    mHandleSerial++;
+   // The connection is over: its share is left to its host.
+   mShare.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -369,6 +394,8 @@ void TCPObject::onDisconnect()
    if (!self)
       return;
    mState = Disconnected;
+   // The peer ended the connection: its share is left to its host.
+   mShare.release();
    callScript("onDisconnect");
 }
 
@@ -383,15 +410,33 @@ void TCPObject::dispatchAcceptEvent(const ConnectedAcceptEventData* event)
    {
       TransportAddress peer;
       std::memcpy(&peer, event->address, sizeof(peer));
+      // What the peer's connections print is its host's doing, limited
+      // per kind; a host past its bounds is not offered to the script.
+      Con::RemoteLineScope scope(&peer);
+      HostLedger::Share share;
+      if (const char* refused = admitOffer(peer, share))
+      {
+         char address[Sockets::MaxAddressText];
+         Sockets::formatAddress(peer, address, sizeof(address));
+         Con::warn("TCPObject - a connection from %s was refused: %s.", address, refused);
+         Sockets::closeConnection(handle);
+         return;
+      }
       // The callback may adopt the connection; it is offered for that long.
       S32 outerHandle = gOfferedHandle;
       bool outerTaken = gOfferTaken;
+      TransportAddress outerPeer = gOfferedPeer;
+      HostLedger::Share* outerShare = gOfferedShare;
       gOfferedHandle = handle;
       gOfferTaken = false;
+      gOfferedPeer = peer;
+      gOfferedShare = &share;
       object->onConnectRequest(peer, handle);
       bool taken = gOfferTaken;
       gOfferedHandle = outerHandle;
       gOfferTaken = outerTaken;
+      gOfferedPeer = outerPeer;
+      gOfferedShare = outerShare;
       if (taken)
          return;
    }
@@ -417,6 +462,12 @@ void TCPObject::dispatchReceiveEvent(const ConnectedReceiveEventData* event)
       count = ConnectedReceiveEventData::MaxDataSize;
    const U8* bytes = event->data;
 
+   // What a taken connection's bytes make the engine print is its
+   // share's doing (the peer copied: a callback may delete the object).
+   TransportAddress peer = object->mPeer;
+   std::optional<Con::RemoteLineScope> scope;
+   if (object->mShare.held())
+      scope.emplace(&peer, object->mShare.serial());
    // Line by line until all bytes are used. A callback may delete the
    // object or point it at another stream; the rest of these bytes then
    // belongs to nobody.
@@ -430,6 +481,18 @@ void TCPObject::dispatchReceiveEvent(const ConnectedReceiveEventData* event)
       bytes += used;
       count -= used;
    }
+   // A connection past its share's bounds (the lines it caused) is closed,
+   // and its object hears it as a disconnect.
+   if (target && target->mHandleSerial == serial && target->mShare.held())
+      if (const char* barred = target->mShare.barredReason())
+      {
+         char address[Sockets::MaxAddressText];
+         Sockets::formatAddress(peer, address, sizeof(address));
+         Con::warn("TCPObject - closing the connection from %s: %s.", address, barred);
+         target->disconnect();
+         target->mState = Disconnected;
+         target->callScript("onDisconnect");
+      }
 }
 
 void TCPObject::dispatchNotifyEvent(const ConnectedNotifyEventData* event)

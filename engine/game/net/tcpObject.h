@@ -9,11 +9,18 @@
 // events come back through the game object, whose handlers find the object
 // by its socket handle in a table of 256 buckets (dispatchAcceptEvent,
 // dispatchReceiveEvent, dispatchNotifyEvent).
+//
+// A listening object is a door of its own (console/hostLedger.h): each
+// connection it is offered is a share of the peer's host, which holds at
+// most $pref::Net::MaxConnectionsPerAddress of them at once and opens them
+// at a bounded rate; past either, the connection is closed before the
+// script hears of it. What a connection's bytes make the engine print is
+// limited per kind and charged to its share.
 #pragma once
 
+#include "console/hostLedger.h"
 #include "console/simObject.h"
 
-struct TransportAddress;
 struct ConnectedAcceptEventData;
 struct ConnectedReceiveEventData;
 struct ConnectedNotifyEventData;
@@ -38,6 +45,11 @@ public:
       // is handed on in pieces of this size, so a peer that never ends its
       // line cannot make the object hold more.
       MaxPartialLine = 65536,
+      // Connections a host's share may open each second at a listening
+      // object, and the seconds of them at once: a browser fetching a page
+      // and all it holds from a script's server fits.
+      ListenOpensPerSecond = 16,
+      ListenOpenBurstSeconds = 4,
    };
 
    TCPObject();
@@ -81,6 +93,9 @@ public:
    void disconnect();
 
    S32 getHandle() const { return mHandle; }
+   // The share of its peer's host a connection taken from a listening
+   // object holds (none otherwise).
+   const HostLedger::Share& share() const { return mShare; }
    U32 getState() const { return mState; }
    U32 getPartialLineLength() const { return mPartialLength; }
 
@@ -129,4 +144,7 @@ private:
    U8* mPartial;
    U32 mPartialLength;
    bool mOverlongLine;   // the line being received is handed on in pieces
+   // A connection taken from a listening object: its peer and its share.
+   TransportAddress mPeer;
+   HostLedger::Share mShare;
 };

@@ -106,9 +106,10 @@ TEST(ConsoleRemoteLines, KindsBeyondTheTableTakeTheOldestPlace)
 }
 
 // The count names the host that caused most of what it counts, with one of
-// that host's lines, not the host whose line came first. Only a proven
-// host's lines are charged to it: past its allowance it is barred; a host
-// that may be forged never is.
+// that host's lines, not the host whose line came first. Only the lines of
+// a proven connection's share are charged to it: past its allowance it is
+// barred, not the other shares of its host; a host that may be forged never
+// is; and the lines the engine prints of its own accord are nobody's cost.
 TEST(ConsoleRemoteLines, TheCountNamesTheHostThatCausedMostOfIt)
 {
    contest::ensureConsole();
@@ -117,32 +118,46 @@ TEST(ConsoleRemoteLines, TheCountNamesTheHostThatCausedMostOfIt)
    const TransportAddress first = contest::loopbackHost(1, 60017), flooder = contest::loopbackHost(2, 5000),
                           third = contest::loopbackHost(3, 7000);
    CapturedOutput out;
-   auto linesFrom = [](const TransportAddress& host, U32 count, bool proven) {
+   auto linesFrom = [](const TransportAddress& host, U32 count, HostLedger::Share* share) {
       for (U32 i = 0; i < count; i++)
       {
-         Con::RemoteLineScope scope(&host, proven);
+         Con::RemoteLineScope scope(&host, share ? share->serial() : 0);
          Con::print("Remote line from host %d port %d", host.net[3], host.port + i);
       }
    };
-   linesFrom(first, 3, false);
-   linesFrom(flooder, 500, false);
-   linesFrom(third, 20, false);
-   linesFrom(first, 2, false);
+   linesFrom(first, 3, nullptr);
+   linesFrom(flooder, 500, nullptr);
+   linesFrom(third, 20, nullptr);
+   linesFrom(first, 2, nullptr);
    Platform::advanceFrameClock(Con::RemoteLineInterval);
    Con::reportRemoteLines();
    EXPECT_EQ(out.texts(),
              (std::vector<std::string>{"Remote line from host 1 port 60017",
                                        "524 more like this in the last 5 s, 500 from IP:127.0.0.2: Remote line from "
                                        "host 2 port 5000"}));
-   EXPECT_EQ(nullptr, HostLedger::barredReason(flooder));
 
-   // Proven: a host's lines are charged to it.
+   // Proven: a connection's lines are charged to its share.
+   HostLedger::Share share, housemate;
+   ASSERT_EQ(nullptr, share.take(third, HostLedger::GamePort));
+   ASSERT_EQ(nullptr, housemate.take(third, HostLedger::GamePort));
    const U32 allowed = Con::RemoteLinesPerSecond * Con::RemoteLineBurstSeconds;
-   linesFrom(third, allowed, true);
-   EXPECT_EQ(nullptr, HostLedger::barredReason(third));
-   linesFrom(third, 1, true);
-   EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Lines), HostLedger::barredReason(third));
-   EXPECT_EQ(nullptr, HostLedger::barredReason(first));
+   linesFrom(third, allowed, &share);
+   EXPECT_EQ(nullptr, share.barredReason());
+   // The engine's own lines (a protocol log, say) are not charged.
+   for (U32 i = 0; i < 3 * allowed; i++)
+   {
+      Con::RemoteLineScope scope(&third, share.serial());
+      Con::OwnLines own;
+      Con::print("Own line %u", i);
+   }
+   EXPECT_EQ(nullptr, share.barredReason());
+   linesFrom(third, 1, &share);
+   EXPECT_STREQ(HostLedger::reasonFor(HostLedger::Lines), share.barredReason());
+   EXPECT_EQ(nullptr, housemate.barredReason());
+   linesFrom(third, allowed, &housemate);
+   EXPECT_EQ(nullptr, housemate.barredReason());
    Con::reportRemoteLines(true);
+   share.release();
+   housemate.release();
    HostLedger::clear();
 }

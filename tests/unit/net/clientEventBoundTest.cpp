@@ -89,6 +89,8 @@ namespace
       void SetUp() override
       {
          SimFixture::SetUp();
+         // Each test's clients are their host's first.
+         HostLedger::clear();
          ASSERT_TRUE(Sockets::startup());
          ASSERT_TRUE(Sockets::openDatagramPort(0));
          port = Sockets::getDatagramPort();
@@ -209,11 +211,12 @@ namespace
    }
 }
 
-// Two clients of one host that each send three quarters of the burst at once
-// are both dropped, where either alone is not; and a client that leaves and
-// comes back starts with what its host has left, not with a burst of its
-// own.
-TEST_F(NetworkClientEvents, AHostsClientsShareItsAllowanceAndComingBackGainsNothing)
+// Two clients of one host (players behind one address) each send three
+// quarters of the burst at once: each has a share of its own, both are
+// heard. One that sends past its burst is dropped alone; its housemate plays
+// on. A client that leaves and comes back takes the share it left, with what
+// it spent, not a burst of its own.
+TEST_F(NetworkClientEvents, EachClientOfAHostHasItsOwnAllowanceAndComingBackGainsNothing)
 {
    const U32 burst = NetConnection::ClientEventBurstSeconds * NetConnection::getMaxClientEventsPerSecond();
    const U32 most = burst * 3 / 4;
@@ -227,9 +230,11 @@ TEST_F(NetworkClientEvents, AHostsClientsShareItsAllowanceAndComingBackGainsNoth
       EXPECT_TRUE(stepUntil([&] { return c->isInConnectionList(); }));
       return c;
    };
+   auto clients = [] { return std::string(Con::evalString("return ClientGroup.getCount();")); };
    GameConnection* a = join("CeFirst", first.port);
    GameConnection* b = join("CeSecond", second.port);
-   ASSERT_TRUE(stepUntil([&] { return std::string(Con::evalString("return ClientGroup.getCount();")) == "2"; }));
+   SimObjectPtr<GameConnection> aRef(a), bRef(b);
+   ASSERT_TRUE(stepUntil([&] { return clients() == "2"; }));
    ceSend(a, 1);
    ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == 1; }));
    for (int i = 0; i < 250; i++)
@@ -237,14 +242,28 @@ TEST_F(NetworkClientEvents, AHostsClientsShareItsAllowanceAndComingBackGainsNoth
 
    ceSend(a, most);
    ceSend(b, most);
-   ASSERT_TRUE(stepUntil([&] { return text("ceDropped") == "Too many events sent;Too many events sent;"; }))
+   ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(1 + 2 * most); }))
       << "heard " << text("ceServerHeard") << ", dropped: " << text("ceDropped");
-   EXPECT_EQ("Too many events sent;Too many events sent;", text("ceDrops"));
-   EXPECT_LE(number("ceServerHeard"), S32(1 + burst));
-   EXPECT_EQ("0", std::string(Con::evalString("return ClientGroup.getCount();")));
+   for (int i = 0; i < 50; i++)
+      step();
+   EXPECT_EQ("", text("ceDropped"));
+   EXPECT_EQ("2", clients());
 
-   // Once its bar is over, the host has its whole burst again: a client
-   // spends three quarters of it, leaves, comes back at once and is dropped
+   // The first one goes past its burst: it alone is dropped.
+   ceSend(a, burst);
+   ASSERT_TRUE(stepUntil([&] { return text("ceDropped") == "Too many events sent;"; }))
+      << "heard " << text("ceServerHeard") << ", dropped: " << text("ceDropped");
+   EXPECT_EQ("Too many events sent;", text("ceDrops"));
+   EXPECT_FALSE(aRef);
+   ASSERT_TRUE(bRef);
+   EXPECT_TRUE(stepUntil([&] { return clients() == "1"; }));
+   const S32 before = number("ceServerHeard");
+   ceSend(b, 4);
+   ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == before + 4; }));
+   EXPECT_EQ("Too many events sent;", text("ceDropped"));
+
+   // Once its bar is over, the first one comes back: a client that spends
+   // three quarters of its share, leaves and comes back at once is dropped
    // for the next three quarters.
    for (int i = 0; i < 250; i++)
       step();
@@ -253,12 +272,13 @@ TEST_F(NetworkClientEvents, AHostsClientsShareItsAllowanceAndComingBackGainsNoth
    ceSend(a, most);
    ASSERT_TRUE(stepUntil([&] { return number("ceServerHeard") == S32(most); }));
    a->dispose();
-   ASSERT_TRUE(stepUntil([&] { return std::string(Con::evalString("return ClientGroup.getCount();")) == "0"; }));
+   ASSERT_TRUE(stepUntil([&] { return clients() == "1"; }));
    a = join("CeFirst", first.port);
    ceSend(a, most);
    ASSERT_TRUE(stepUntil([&] { return !text("ceDropped").empty(); })) << "heard " << text("ceServerHeard");
    EXPECT_EQ("Too many events sent;", text("ceDropped"));
    EXPECT_LT(number("ceServerHeard"), S32(2 * most));
+   EXPECT_TRUE(bRef);
 }
 
 // A command's own tagged strings are part of it: a client that sends four

@@ -53,7 +53,19 @@ namespace hostchattest
       "   echo(\"CLOSING at tick \" @ $tick @ \" relayed \" @ ($relayed + 0) @ \" hostile joins \" @ ($hostileJoins + 0));\n"
       "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
       "      commandToClient(ClientGroup.getObject(%i), 'Leave');\n"
-      "   schedule(3000, 0, \"quit\");\n"
+      "   $closeChecks = 120;\n"
+      "   quitWhenPlayersLeft();\n"
+      "}\n"
+      // The players hear 'Leave' after the lines relayed before it (four
+      // hostile clients, each a player's worth, keep their packets full):
+      // the game ends once every honest player has said goodbye, or after
+      // 30 s.
+      "function quitWhenPlayersLeft() {\n"
+      "   %named = 0;\n"
+      "   for (%i = 0; %i < ClientGroup.getCount(); %i++)\n"
+      "      %named += ClientGroup.getObject(%i).name !$= \"hostile\";\n"
+      "   if (%named == 0 || $closeChecks-- <= 0) { schedule(500, 0, \"quit\"); return; }\n"
+      "   schedule(250, 0, \"quitWhenPlayersLeft\");\n"
       "}\n"
       "setNetPort($Game::argv2);\n"
       "tick();\n"

@@ -19,12 +19,17 @@ given time in one of these ways, and prints one "HOSTILE ..." summary line:
   files       --connections connections from each of --hosts addresses,
               one handshake at a time per address; each asks once for
               --file (unless --file is empty), then acknowledges every
-              packet the server sends, as a client that takes the file does
+              packet the server sends, as a client that takes the file does;
+              with --stall N it acknowledges only the first N packets after
+              its request and then only pings every 2 s, as a reader that
+              stopped reading but keeps its connection. "ASKED <n>" is
+              printed once every connection asked
   bytes       one-byte datagrams of every type byte, then every handshake
               type and the query types at every length up to 48 bytes
   telnet      holds --sockets connections of 127.0.0.2 to the telnet port
               (--telnet-port) that never give a password, each opened again
-              as soon as the server closes it (a refused one a second later)
+              as soon as the server closes it (a refused one a second later,
+              or at once with --reopen now)
   quiet       nothing: the honest players' share when nobody floods
 """
 import argparse
@@ -239,10 +244,16 @@ def rehandshakes(args, server, tail):
 
 
 def telnet_hold(args):
-    """Keeps --sockets telnet connections open that never send a byte."""
+    """Keeps --sockets telnet connections open that never send a byte. With
+    --reopen now each is opened again the moment it is closed or refused,
+    without waiting for the connection to complete (as fast as the system
+    lets one host open them)."""
+    import errno
     held = {}
     opened = closed = 0
     retry_at = [0.0] * args.sockets
+    now_mode = args.reopen == "now"
+    holding = False
     end = time.monotonic() + args.seconds
     while time.monotonic() < end:
         now = time.monotonic()
@@ -250,31 +261,45 @@ def telnet_hold(args):
             if slot not in held and now >= retry_at[slot]:
                 sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
                 sock.bind(("127.0.0.2", 0))
-                try:
-                    sock.connect(("127.0.0.1", args.telnet_port))
-                except OSError:
-                    sock.close()
-                    retry_at[slot] = now + 1.0
-                    continue
-                sock.setblocking(False)
+                if now_mode:
+                    sock.setblocking(False)
+                    result = sock.connect_ex(("127.0.0.1", args.telnet_port))
+                    if result not in (0, errno.EINPROGRESS):
+                        sock.close()
+                        continue
+                else:
+                    try:
+                        sock.connect(("127.0.0.1", args.telnet_port))
+                    except OSError:
+                        sock.close()
+                        retry_at[slot] = now + 1.0
+                        continue
+                    sock.setblocking(False)
                 held[slot] = (sock, now)
                 opened += 1
+        if not holding and len(held) == args.sockets:
+            # The test starts its logins once the door is held.
+            holding = True
+            say("HOSTILE holding %d" % args.sockets)
         for slot, (sock, since) in list(held.items()):
             try:
                 data = sock.recv(4096)
             except BlockingIOError:
                 continue
-            except OSError:
+            except OSError as error:
+                if error.errno == errno.ENOTCONN:
+                    continue
                 data = b""
             if data:
                 continue
             # Closed by the server: at once again after a time-out, a
-            # second later after a refusal.
+            # second later after a refusal (at once with --reopen now).
             sock.close()
             del held[slot]
             closed += 1
-            retry_at[slot] = time.monotonic() + (0.0 if time.monotonic() - since > 5.0 else 1.0)
-        time.sleep(0.01)
+            later = 0.0 if now_mode or time.monotonic() - since > 5.0 else 1.0
+            retry_at[slot] = time.monotonic() + later
+        time.sleep(0.0002 if now_mode else 0.01)
     say("HOSTILE telnet opened %d closed %d" % (opened, closed))
 
 
@@ -336,6 +361,8 @@ class Peer(Attempt):
         self.highest = 0     # the server's highest packet sequence seen
         self.mask = 0        # which of the 32 up to it arrived (bit 0: it)
         self.received = 0    # bytes of the server's packets
+        self.answered = 0    # server packets acknowledged since the request
+        self.next_ping = 0.0
 
     def header(self, kind):
         """The packet header, acknowledging every server packet seen."""
@@ -378,8 +405,9 @@ def file_request(peer, args):
 def files(args, server, tail):
     selector = selectors.DefaultSelector()
     rng = random.Random(11)
-    hosts = ["127.0.0.%d" % (2 + i) for i in range(args.hosts)]
+    hosts = ["127.0.0.%d" % (args.first_host + i) for i in range(args.hosts)]
     waiting = {host: args.connections for host in hosts}
+    told = False
     peers = []
     busy = {}
     counts = collections.Counter()
@@ -414,6 +442,10 @@ def files(args, server, tail):
             elif kind == ACCEPTANCE and peer.state == "request":
                 peer.state = "accepted"
             elif kind & 1 and peer.state in ("accepted", "asking"):
+                if peer.state == "asking" and 0 <= args.stall <= peer.answered:
+                    # A reader that stopped: what comes now is never seen,
+                    # so its pings acknowledge nothing new.
+                    continue
                 packet = peer.take(data)
                 if packet is None:
                     continue
@@ -430,9 +462,18 @@ def files(args, server, tail):
                         counts["asked"] += 1
                     else:
                         peer.sock.sendto(pack_bits(peer.header(0) + [(0, 1)] * 4), server)
-                elif peer.state == "asking" and packet in (0, 1):
+                elif peer.state == "asking" and packet in (0, 1) and (args.stall < 0 or peer.answered < args.stall):
+                    peer.answered += 1
                     peer.sock.sendto(pack_bits(peer.header(2)), server)
         now = time.monotonic()
+        if args.stall >= 0:
+            for peer in peers:
+                if peer.answered >= args.stall and now >= peer.next_ping:
+                    peer.next_ping = now + 2.0
+                    peer.sock.sendto(pack_bits(peer.header(1)), server)
+        if not told and counts["accepted"] == args.hosts * args.connections:
+            told = True
+            say("ASKED %d" % counts["asked"])
         for host, peer in list(busy.items()):
             if peer.deadline < now:
                 # Refused or unanswered: the next attempt after a pause.
@@ -452,6 +493,8 @@ def main():
                         required=True)
     parser.add_argument("--sockets", type=int, default=3, help="rehandshakes: its ports; telnet: its connections")
     parser.add_argument("--telnet-port", type=int, default=0)
+    parser.add_argument("--reopen", choices=["later", "now"], default="later",
+                        help="telnet: when a refused connection is opened again")
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--hosts", type=int, default=1)
     parser.add_argument("--rate", type=float, default=0.0, help="handshakes a second (0: as fast as it can)")
@@ -462,6 +505,8 @@ def main():
     parser.add_argument("--file", default="", help="files: the file each connection asks for")
     parser.add_argument("--event-id", type=int, default=0, help="files: the request event's class id")
     parser.add_argument("--event-bits", type=int, default=0, help="files: bits of an event class id")
+    parser.add_argument("--stall", type=int, default=-1, help="files: packets answered before the reader stops")
+    parser.add_argument("--first-host", type=int, default=2, help="files: the last byte of the first address")
     args = parser.parse_args()
     server = ("127.0.0.1", args.server_port)
     if args.mode == "files":

@@ -6,6 +6,7 @@
 #include "testUtil.h"
 
 #include "console/simBase.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,8 @@ TEST_F(NetworkTCPObject, UnadoptedConnectionsAreClosedAtOnce)
    int before = nettest::openDescriptorCount();
    for (int i = 0; i < 200; i++)
    {
+      // One a tenth of a second: within what one host may open.
+      Platform::advanceFrameClock(100);
       TcpClient client;
       ASSERT_TRUE(client.connectTo(port)) << i;
       ASSERT_TRUE(pumpUntil([i] { return Con::readIntVariable("Knocks") > i; })) << i;

@@ -7,6 +7,8 @@
 
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/hostLedger.h"
+#include "console/remoteLineScope.h"
 #include "console/telnetDebugger.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,12 @@ namespace
       void SetUp() override
       {
          contest::ensureConsole();
+         // Each test's connections are a host's first, and their lines the
+         // first of their kinds (what an earlier test caused is not counted
+         // against them).
+         HostLedger::clear();
+         Con::reportRemoteLines(true);
+         Con::reportRemoteLines(true);
          Con::writeVariable("Pref::Net::BindAddress", "");
          ASSERT_TRUE(Sockets::startup());
          TelnetDebugger::startUp();
@@ -66,6 +74,7 @@ namespace
             mClient.join();
          TelnetDebugger::shutDown();
          Sockets::shutdown();
+         HostLedger::clear();
       }
 
       // Runs the client's side on its own thread.
@@ -382,13 +391,15 @@ TEST_F(NetworkTelnetDebugger, PasswordConsoleOutputAndCommands)
       pumpUntil([&] { return wrong.isClosed(); }, [&] { poll(); wrong.readAvailable(); });
       EXPECT_TRUE(wrong.isClosed());
       EXPECT_EQ(wrong.received(), "PASS WrongPassword.\r\n");
+      // (The next connection's line is the second of its kind: it is
+      // counted, as the lines of other hosts' connections are.)
+      EXPECT_TRUE(out.saw("Debugger connection from 127.0.0.1"));
    }
 
    TcpClient c;
    ASSERT_TRUE(c.connectTo(U16(mPort)));
    pumpUntil([&] { return gTelnetDebugger->getState() == TelnetDebugger::PasswordWait; }, poll);
    ASSERT_EQ(gTelnetDebugger->getState(), TelnetDebugger::PasswordWait);
-   EXPECT_TRUE(out.saw("Debugger connection from 127.0.0.1"));
    Con::print("printed before the password");
    c.sendText("dbgpass\r\n");
    pumpUntil([&] { return c.received().find("\r\n") != std::string::npos; }, [&] { poll(); c.readAvailable(); });
