@@ -133,8 +133,9 @@ TEST_P(TelnetDoors, TheAdministratorLogsIn)
                door.name, in, slowest, proctest::lastLine(held.out, "HOSTILE ").c_str(), hostLines);
    EXPECT_EQ(10, in) << host.out;
    // None waited for a connection attempt the system turned away (it tries
-   // again after a second).
-   EXPECT_LT(slowest, 1.0);
+   // again after a second, and a login that waited so took more than two
+   // here); a busy machine's slow login stays well inside that.
+   EXPECT_LT(slowest, 1.8);
    // What the other host's connections print is limited per kind.
    EXPECT_LE(hostLines, 20u) << host.out;
 }
