@@ -331,15 +331,6 @@ namespace costtable
       // Script run from the engine's evaluator counts in a global.
       const std::string loop = "for ($costRow = 0; $costRow < " + std::to_string(n) + "; $costRow++) " + loopBody;
       step(Add, [&] { eval(loop + " $costRow = \"\";"); });
-      if (family && *family->edit)
-         step(Edit, [&] { eval(rowScript(family->edit, n / 2, n)); });
-      else if (!family)
-         step(Edit, [&] { eval("CostSubject.getObject(" + std::to_string(n / 2) + ").setExtent(200, 30);"); });
-      if (family && *family->remove)
-         step(Remove, [&] { eval(rowScript(family->remove, n / 2, n)); });
-      else if (!family)
-         step(Remove, [&] { eval("CostSubject.getObject(" + std::to_string(n / 2) + ").delete();"); });
-      step(Frame, frame);
       // The places a script reads of a few children, after a change and
       // before the frame, are those the frame draws them at.
       auto readsAreDrawn = [&](const char* after) {
@@ -370,6 +361,18 @@ namespace costtable
                                drawn + "\"";
          }
       };
+      if (family && *family->edit)
+         step(Edit, [&] { eval(rowScript(family->edit, n / 2, n)); });
+      else if (!family)
+         step(Edit, [&] { eval("CostSubject.getObject(" + std::to_string(n / 2) + ").setExtent(200, 30);"); });
+      if (family && *family->remove)
+         step(Remove, [&] { eval(rowScript(family->remove, n / 2, n)); });
+      else if (!family)
+      {
+         step(Remove, [&] { eval("CostSubject.getObject(" + std::to_string(n / 2) + ").delete();"); });
+         readsAreDrawn("removing a child");
+      }
+      step(Frame, frame);
       if (!family)
       {
          const std::string tenth = std::to_string(std::max(1, n / 10));
