@@ -94,11 +94,14 @@ void GuiFrameSetCtrl::addObject(SimObject* object)
    GuiControl* control = dynamic_cast<GuiControl*>(object);
    const bool isNew = control && control->getGroup() != this;
    SimObject::HandlerGuard self(this);
+   // The child's wake may delete it.
+   SimObjectPtr<GuiControl> added = control;
    GuiControl* outer = mPlacing;
    mPlacing = isNew ? control : outer;
    Parent::addObject(object);
    mPlacing = outer;
-   if (self.gone() || !isNew || control->getGroup() != this)
+   control = added;
+   if (self.gone() || !isNew || !control || control->getGroup() != this)
       return;
    // The record list stays parallel to the child list: the new child is
    // the last one.

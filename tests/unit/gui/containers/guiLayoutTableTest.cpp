@@ -61,8 +61,11 @@ namespace
                                          : "") +
                                      " };");
          GuiControl* control = dynamic_cast<GuiControl*>(Sim::findObject(id.c_str()));
-         if (control)
-            parent->addObject(control);
+         if (!control)
+            return nullptr;
+         // Some classes delete themselves when put where they cannot stay.
+         parent->addObject(control);
+         control = dynamic_cast<GuiControl*>(Sim::findObject(id.c_str()));
          return control && control->getGroup() ? control : nullptr;
       }
 
@@ -78,11 +81,13 @@ namespace
          GuiControl* child = dynamic_cast<GuiControl*>(Sim::findObject(probe.c_str()));
          box->addObject(child);
          frame();
-         bool moved = child->getGroup() != box || placed(child)->getBounds() != RectI(3, 4, 10, 10) ||
+         child = dynamic_cast<GuiControl*>(Sim::findObject(probe.c_str()));
+         bool moved = !child || child->getGroup() != box || placed(child)->getBounds() != RectI(3, 4, 10, 10) ||
                       box->getExtent() != Point2I(200, 100);
          box->resize(Point2I(0, 0), Point2I(260, 140));
          frame();
-         moved = moved || child->getGroup() != box || placed(child)->getBounds() != RectI(3, 4, 10, 10) ||
+         child = dynamic_cast<GuiControl*>(Sim::findObject(probe.c_str()));
+         moved = moved || !child || child->getGroup() != box || placed(child)->getBounds() != RectI(3, 4, 10, 10) ||
                  box->getExtent() != Point2I(260, 140);
          clearContent();
          return moved;
@@ -140,19 +145,23 @@ TEST_F(ContainerLayoutTable, EveryParentAndChildSettleWithoutReentry)
          GuiControl* parent = make(parentRep, "Position = \"10 10\"; Extent = \"300 200\";", content);
          if (!parent)
             continue;
+         // Either may go away on its own (a class that allows one of it on
+         // the screen): both are held by id.
+         const std::string parentId = std::to_string(parent->getId());
          frame();
          GuiControl::resetDeepestReportChain();
          const std::string childId =
             eval("return new " + std::string(childRep->getClassName()) + "() { Extent = \"250 150\"; };");
          GuiControl* child = dynamic_cast<GuiControl*>(Sim::findObject(childId.c_str()));
-         if (child)
+         parent = dynamic_cast<GuiControl*>(Sim::findObject(parentId.c_str()));
+         if (child && parent)
          {
             parent->addObject(child);
             eval("if (isObject(" + childId + ")) " + childId +
                  ".add(new GuiTabPageCtrl() { Position = \"2 3\"; Extent = \"40 30\"; });");
          }
          frame();
-         eval("if (isObject(" + std::to_string(parent->getId()) + ")) " + std::to_string(parent->getId()) +
+         eval("if (isObject(" + parentId + ")) " + parentId +
               ".resize(20, 20, 360, 260);");
          frame();
          EXPECT_LE(GuiControl::deepestReportChain(), depthBelow(canvas));
