@@ -10,7 +10,12 @@
 //
 // Then, per operation at 10,000 rows beside 100,000 (the ratio should stay
 // near 1): half the rows removed by id and the other half replaced by id,
-// by script; a list box's range selection of all but 200 items. And the
+// by script; rows moved by id with reads by index between (a row taken
+// out by id, the first row's id read, the row put back in at the front,
+// its index read by id: a leaderboard's moves), beside a plain array of the
+// same rows doing the same (a row found by walking, taken out and put in
+// by moving the rows after it); a list box's range selection of all but
+// 200 items. And the
 // frame of 200 rows of 5,000 tab-separated columns beside 200 rows of 15
 // (about what the window-wide list shows): only the columns that show are
 // drawn, so the two should cost about the same.
@@ -32,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -210,6 +216,54 @@ int main(int argc, char** argv)
                "ratio %.2f; setRowById %.3f us, %.3f us, ratio %.2f\n",
                removeSmall, removeLarge, removeLarge / removeSmall, replaceSmall, replaceLarge,
                replaceLarge / replaceSmall);
+
+   // Moves by id between reads by index, microseconds a move, beside a
+   // plain array of the same rows.
+   auto moves = [](int rows, double& listUs, double& plainUs) {
+      const int count = 2000;
+      GuiTextListCtrl* list = unfittedList();
+      for (int i = 0; i < rows; i++)
+         list->addRowEntry(i, ("row " + std::to_string(i) + "\tcolumn two").c_str());
+      const std::string id = std::to_string(list->getId());
+      auto t0 = std::chrono::steady_clock::now();
+      Con::evalString(("for ($benchRow = 0; $benchRow < " + std::to_string(count) + "; $benchRow++) { $benchId = " +
+                       "($benchRow * 7919) % " + std::to_string(rows) + "; " + id + ".removeRowById($benchId); " + id +
+                       ".getRowId(0); " + id + ".addRow($benchId, \"moved \" @ $benchRow, 0); " + id +
+                       ".getRowNumById($benchId); }")
+                         .c_str());
+      listUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / count;
+      list->getParent()->dispose();
+
+      struct Row
+      {
+         std::string text;
+         int id;
+      };
+      std::vector<Row> plain;
+      for (int i = 0; i < rows; i++)
+         plain.push_back({"row " + std::to_string(i) + "\tcolumn two", i});
+      volatile int sink = 0;
+      t0 = std::chrono::steady_clock::now();
+      for (int k = 0; k < count; k++)
+      {
+         const int moved = int((S64(k) * 7919) % rows);
+         auto at = std::find_if(plain.begin(), plain.end(), [moved](const Row& r) { return r.id == moved; });
+         if (at != plain.end())
+            plain.erase(at);
+         sink = sink + plain[0].id;
+         plain.insert(plain.begin(), Row{"moved " + std::to_string(k), moved});
+         sink = sink + int(std::find_if(plain.begin(), plain.end(), [moved](const Row& r) { return r.id == moved; }) -
+                           plain.begin());
+      }
+      plainUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / count;
+   };
+   double movesSmall = 0, plainSmall = 0, movesLarge = 0, plainLarge = 0;
+   moves(10000, movesSmall, plainSmall);
+   moves(100000, movesLarge, plainLarge);
+   std::printf("text list moves by id with reads by index, per move (2,000 moves): 10,000 rows %.3f us (plain array "
+               "%.3f us, ratio %.2f), 100,000 rows %.3f us (plain array %.3f us, ratio %.2f); growth %.2f\n",
+               movesSmall, plainSmall, movesSmall / plainSmall, movesLarge, plainLarge, movesLarge / plainLarge,
+               movesLarge / movesSmall);
 
    // A list box's range, microseconds an item selected.
    auto range = [](int items) {

@@ -344,10 +344,18 @@ new GuiControlProfile(DemoButtonProfile)
    modal = true;
 };
 // The beacon's button: its caption beside the picture, which fills the
-// button's middle.
+// button's middle. The caption is a text of its own, centred in the
+// button's height as the other buttons' captions are, and lets the mouse
+// through to the button.
 new GuiControlProfile(DemoBeaconButtonProfile : DemoButtonProfile)
 {
    justify = "right";
+};
+new GuiControlProfile(DemoBeaconCaptionProfile : DemoBeaconButtonProfile)
+{
+   opaque = false;
+   border = 0;
+   modal = false;
 };
 new GuiControlProfile(DemoButtonPressedProfile : DemoButtonProfile)
 {
@@ -537,6 +545,14 @@ if (createCanvas("Velmira demo"))
          Position = "400 16";
          Extent = "152 40";
          renderMargin = 4;
+
+         new GuiTextCtrl(DemoBeaconCaption)
+         {
+            Profile = DemoBeaconCaptionProfile;
+            Position = "2 0";
+            Extent = "146 40";
+            text = "Beacon";
+         };
       };
       // A menu bar: the same actions by menu and by their accelerators. It
       // stands left of Edit and Inspect, so its menu opens inside the window.
@@ -978,7 +994,6 @@ if (isObject(DemoWindow))
    if (isObject(DemoBeaconButton))
    {
       DemoBeaconButton.setSceneObject(DemoBeacon);
-      DemoBeaconButton.setCaption("Beacon");
    }
 
    // The row of tiles along the arena's top edge.

@@ -213,23 +213,87 @@ U32 CodeBlock::maxSourceBytes()
    return smMaxSourceBytes > 0 ? U32(smMaxSourceBytes) : U32(DefaultMaxSourceBytes);
 }
 
+U32 CodeBlock::countSourceWords(const char* text, U32 stopAfter)
+{
+   auto inName = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+             c == '%' || c == ':' || c == '.';
+   };
+   U32 words = 0;
+   const char* p = text;
+   while (*p && words <= stopAfter)
+   {
+      const char c = *p;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
+      {
+         p++;
+         continue;
+      }
+      if (c == '/' && p[1] == '/')
+      {
+         while (*p && *p != '\n')
+            p++;
+         continue;
+      }
+      if (c == '/' && p[1] == '*')
+      {
+         p += 2;
+         while (*p && !(p[0] == '*' && p[1] == '/'))
+            p++;
+         if (*p)
+            p += 2;
+         continue;
+      }
+      words++;
+      if (c == '"' || c == '\'')
+      {
+         // A string, escapes and all, is one word.
+         for (p++; *p && *p != c; p++)
+            if (*p == '\\' && p[1])
+               p++;
+         if (*p)
+            p++;
+      }
+      else if (inName(c))
+         while (inName(*p))
+            p++;
+      else
+         p++;
+   }
+   return words;
+}
+
 bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, U32 size)
 {
-   const U32 most = maxSourceBytes();
+   const U64 most = U64(maxSourceBytes()) * SourceBytesPerWord;
    if (size <= most)
       return true;
    Con::errorOfType(ConsoleTypeScript,
-                    "%s - %s: the script holds %u bytes, more than a script may (%u, "
+                    "%s - %s: the script holds %u bytes, more than a script may (%llu, %d times "
                     "$pref::Script::maxSourceBytes); it is not compiled or run. Set "
                     "$pref::Script::maxSourceBytes to %u or more to run it.",
-                    what, fileName ? fileName : "<input>", size, most, size);
+                    what, fileName ? fileName : "<input>", size, static_cast<unsigned long long>(most),
+                    S32(SourceBytesPerWord), U32((U64(size) + SourceBytesPerWord - 1) / SourceBytesPerWord));
    return false;
 }
 
 bool CodeBlock::withinSourceBound(const char* what, InternedString fileName, const char* text)
 {
    const std::size_t length = strlen(text);
-   return withinSourceBound(what, fileName, length > 0xFFFFFFFFu ? 0xFFFFFFFFu : U32(length));
+   if (!withinSourceBound(what, fileName, length > 0xFFFFFFFFu ? 0xFFFFFFFFu : U32(length)))
+      return false;
+   const U32 most = maxSourceBytes();
+   const U32 words = countSourceWords(text, most);
+   if (words <= most)
+      return true;
+   // Counting stopped past the bound: the whole count is for the message.
+   const U32 all = countSourceWords(text, 0xFFFFFFFEu);
+   Con::errorOfType(ConsoleTypeScript,
+                    "%s - %s: the script holds %u words, more than a script may (%u, "
+                    "$pref::Script::maxSourceBytes); it is not compiled or run. Set "
+                    "$pref::Script::maxSourceBytes to %u or more to run it.",
+                    what, fileName ? fileName : "<input>", all, most, all);
+   return false;
 }
 
 const char* CodeBlock::runSource(InternedString fileName, const char* text, bool noCalls, S32 setFrame,

@@ -81,16 +81,28 @@ public:
    }
 
    // ---- compiling and loading
-   // Compiling takes tens of bytes of memory per byte of text (and loading
-   // a compiled file several per byte), so a text or compiled file past
-   // this many bytes is refused whole: smMaxSourceBytes when positive, else
-   // DefaultMaxSourceBytes.
+   // Compiling takes about a hundred bytes of memory per word of text (a
+   // name, number, variable or string, or any other sign; white space and
+   // comments are no words), and loading a compiled file several per byte,
+   // so a text of more than this many words is refused whole, and a text or
+   // compiled file of more than SourceBytesPerWord times as many bytes:
+   // smMaxSourceBytes when positive, else DefaultMaxSourceBytes. A screen
+   // the engine saves (its fields one to a line, indented) holds a word in
+   // about six bytes and loads back under the same bound as dense script.
+   enum
+   {
+      SourceBytesPerWord = 8,
+   };
    static U32 maxSourceBytes();
+   // The words of a text, as the bound counts them (counting stops past
+   // stopAfter).
+   static U32 countSourceWords(const char* text, U32 stopAfter);
    // The preference "$pref::Script::maxSourceBytes" (bound when the console
    // starts; DefaultMaxSourceBytes until a script sets it).
    static S32 smMaxSourceBytes;
-   // Whether a script of size bytes may be compiled or loaded; false with a
-   // console error naming the file (what: the operation) when it may not.
+   // Whether a script of size bytes may be read, compiled or loaded (a text
+   // is then held to its words); false with a console error naming the file
+   // (what: the operation) when it may not.
    static bool withinSourceBound(const char* what, InternedString fileName, U32 size);
    static bool withinSourceBound(const char* what, InternedString fileName, const char* text);
    // Compiles the text and runs it; the result is the text the top-level

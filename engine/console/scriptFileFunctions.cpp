@@ -353,6 +353,12 @@ ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
       Con::errorOfType(ConsoleTypeScript, "exec: invalid script file %s.", scriptPath);
       return false;
    }
+   // Nor is one of more words than a script may hold.
+   if (!CodeBlock::withinSourceBound("exec", scriptPath, text))
+   {
+      V_FREE(text);
+      return false;
+   }
 
    if (useCompiled)
    {
@@ -417,6 +423,11 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
       if (text)
          V_FREE(text);
       Con::errorOfType(ConsoleTypeScript, "compile: invalid script file %s.", scriptPath);
+      return false;
+   }
+   if (!CodeBlock::withinSourceBound("compile", scriptPath, text))
+   {
+      V_FREE(text);
       return false;
    }
    Con::print("Compiling %s...", scriptPath);

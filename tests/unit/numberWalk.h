@@ -456,7 +456,7 @@ namespace numberwalk
    {
       static const char* const names[] = {"k2dBatchTestFlat", "k2dBatchTestPlain", "k2dTestQuad", "k2dTestRedBox",
                                           "k2dTestSceneView", "CountingTickCtrl", "InspectorBrokenRow",
-                                          "InspectorProbe", "LbProbeTool", "CostTableRow"};
+                                          "InspectorProbe", "LbProbeTool", "CostTableRow", "CostTableLine"};
       for (const char* name : names)
          if (std::strcmp(name, className) == 0)
             return true;

@@ -36,9 +36,8 @@ void GuiAutoScrollCtrl::restartChild(GuiControl* child)
    SimObject::HandlerGuard self(this);
    SimObject::HandlerGuard guard(child);
    mPlacingChild = true;
-   child->setPosition(Point2I(mChildBorder, mChildBorder));
-   if (!self.gone() && !guard.gone())
-      child->setExtent(Point2I(mExtent.x - 2 * mChildBorder, child->getHeight()));
+   // Moved and sized in one placement, so its own children are told once.
+   child->resize(Point2I(mChildBorder, mChildBorder), Point2I(mExtent.x - 2 * mChildBorder, child->getHeight()));
    if (self.gone())
       return;
    mPlacingChild = false;
@@ -52,9 +51,12 @@ void GuiAutoScrollCtrl::restartChild(GuiControl* child)
 void GuiAutoScrollCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    SimObject::HandlerGuard self(this);
+   // Every child is placed again right after: held through the base resize.
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
    if (self.gone())
       return;
+   holdChildren(false);
    std::vector<SimObjectPtr<GuiControl>> children;
    for (SimObject* object : *this)
       children.push_back(static_cast<GuiControl*>(object));
@@ -66,6 +68,7 @@ void GuiAutoScrollCtrl::resize(const Point2I& newPosition, const Point2I& newExt
       if (self.gone())
          return;
    }
+   releaseChildren();
 }
 
 void GuiAutoScrollCtrl::noteChildResized(GuiControl* child)

@@ -10,17 +10,16 @@ namespace GuiContainerUtil
    bool resizeInPlace(GuiControl* control, const Point2I& position, const Point2I& extent)
    {
       SimObject::HandlerGuard self(control);
+      GuiControl::countPlacement();
+      control->forgetUntoldChildren();
       control->requestRedraw();
       const Point2I& least = control->getMinExtent();
       // Within the coordinate range, as GuiControl::resize keeps it.
       control->mPosition = GuiBounds::clampPoint(position);
       control->mExtent = GuiBounds::clampPoint(Point2I(std::max(extent.x, least.x), std::max(extent.y, least.y)));
-      if (GuiControl* parent = control->getParent())
-      {
-         parent->noteChildResized(control);
-         if (self.gone())
-            return false;
-      }
+      control->reportResized();
+      if (self.gone())
+         return false;
       control->requestRedraw();
       return true;
    }

@@ -78,8 +78,22 @@ bool GuiControlArrayControl::onWake()
 void GuiControlArrayControl::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    SimObject::HandlerGuard self(this);
+   // The children are placed in their cells right after: held through the
+   // base resize (and told then, when no cell places them).
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
-   if (self.gone() || mCols < 1 || empty())
+   if (self.gone())
+      return;
+   holdChildren(false);
+   placeCells(newExtent);
+   if (!self.gone())
+      releaseChildren();
+}
+
+void GuiControlArrayControl::placeCells(const Point2I& newExtent)
+{
+   SimObject::HandlerGuard self(this);
+   if (mCols < 1 || empty())
       return;
    // Column starts and widths. A column without a width in colSizes, and
    // every column after one that takes the rest, is empty.
@@ -182,6 +196,45 @@ GuiDynamicCtrlArrayControl::Kept GuiDynamicCtrlArrayControl::currentInputs() con
    return inputs;
 }
 
+void GuiDynamicCtrlArrayControl::keepCount()
+{
+   if (mCountKnown)
+      return;
+   mRecounts++;
+   mCells = 0;
+   for (SimObject* object : *this)
+   {
+      GuiControl* child = static_cast<GuiControl*>(object);
+      child->mCounted = false;
+      count(child);
+   }
+   mCountKnown = true;
+}
+
+void GuiDynamicCtrlArrayControl::count(GuiControl* child)
+{
+   if (!child->isVisible())
+      return;
+   child->mCounted = true;
+   mCells++;
+}
+
+void GuiDynamicCtrlArrayControl::uncount(GuiControl* child)
+{
+   if (!child->mCounted)
+      return;
+   child->mCounted = false;
+   mCells--;
+}
+
+bool GuiDynamicCtrlArrayControl::reorderChild(SimObject* object, SimObject* target)
+{
+   const bool moved = Parent::reorderChild(object, target);
+   if (moved)
+      markLayoutDue(LayoutDueBeforeRead);
+   return moved;
+}
+
 void GuiDynamicCtrlArrayControl::addObject(SimObject* object)
 {
    GuiControl* control = dynamic_cast<GuiControl*>(object);
@@ -191,34 +244,70 @@ void GuiDynamicCtrlArrayControl::addObject(SimObject* object)
    SimObjectPtr<GuiControl> added = control;
    GuiControl* outer = mAdding;
    mAdding = fresh ? control : nullptr;
-   const U32 arrangements = mArrangements;
+   const U32 recounts = mRecounts;
    Parent::addObject(object);
    mAdding = outer;
    if (self.gone())
       return;
    GuiControl* child = added;
-   if (fresh && !nested && child && child->getGroup() == this && arrangements == mArrangements &&
-       at(size() - 1) == child && arrangeAdded(child))
+   if (!fresh || !child || child->getGroup() != this)
       return;
-   arrangeCells();
+   if (!mCountKnown)
+      keepCount();
+   else
+   {
+      if (recounts != mRecounts)
+         uncount(child);
+      child->mCounted = false;
+      count(child);
+   }
+   if (mColSize > 0 && !mResizing)
+   {
+      mCols = std::max(1, mExtent.x / mColSize);
+      setHeightForCells(mCells);
+   }
+   markLayoutDue(!nested && at(size() - 1) == child && arrangeAdded(child) ? LayoutDueBeforeFrame
+                                                                           : LayoutDueBeforeRead);
 }
 
 void GuiDynamicCtrlArrayControl::detachObject(SimObject* object)
 {
    GuiControl* child = dynamic_cast<GuiControl*>(object);
-   // The cells stay where they are until the next arrangement, which counts
-   // them again.
-   if (child && child->getGroup() == this && child->isVisible())
-      mKeptValid = false;
+   const bool member = child && child->getGroup() == this;
+   const bool last = member && at(size() - 1) == object;
+   const bool counted = member && child->mCounted;
+   if (member)
+   {
+      if (mCountKnown)
+         uncount(child);
+      child->mCounted = false;
+   }
    Parent::detachObject(object);
+   if (isRemoved() || !member)
+      return;
+   keepCount();
+   if (mColSize > 0 && !mResizing)
+      setHeightForCells(mCells);
+   // The cells after it move back by one.
+   markLayoutDue(counted && !last ? LayoutDueBeforeRead : LayoutDueBeforeFrame);
 }
 
 void GuiDynamicCtrlArrayControl::noteChildResized(GuiControl* child)
 {
-   // A child sizing itself as it is added takes its cell by its addition.
-   if (child && child == mAdding)
+   // A child sizing itself as it is added takes its cell by its addition;
+   // one the array places is the arrangement's.
+   if (!child || child->getGroup() != this || child == mAdding || mResizing)
       return;
-   arrangeCells();
+   if (mCountKnown)
+   {
+      uncount(child);
+      count(child);
+   }
+   else
+      keepCount();
+   if (mColSize > 0)
+      setHeightForCells(mCells);
+   markLayoutDue(LayoutDueBeforeRead);
 }
 
 void GuiDynamicCtrlArrayControl::resize(const Point2I& newPosition, const Point2I& newExtent)
@@ -228,29 +317,23 @@ void GuiDynamicCtrlArrayControl::resize(const Point2I& newPosition, const Point2
       Parent::resize(newPosition, newExtent);
       return;
    }
-   if (GuiContainerUtil::resizeInPlace(this, newPosition, newExtent))
-      arrangeCells();
+   if (!GuiContainerUtil::resizeInPlace(this, newPosition, newExtent) || mResizing)
+      return;
+   // The columns follow the width at once, and the height the rows; the
+   // cells move at the next arrangement.
+   keepCount();
+   if (mColSize > 0)
+   {
+      mCols = std::max(1, mExtent.x / mColSize);
+      setHeightForCells(mCells);
+   }
+   if (!mPlacedValid || !(currentInputs() == mPlaced))
+      markLayoutDue(LayoutDueBeforeRead);
 }
 
-void GuiDynamicCtrlArrayControl::preRender()
+void GuiDynamicCtrlArrayControl::layOutChildren()
 {
-   if (mFrameDue)
-      arrangeCells();
-   Parent::preRender();
-}
-
-void GuiDynamicCtrlArrayControl::onRender(Point2I offset, const RectI& updateRect)
-{
-   if (mFrameDue)
-      arrangeCells();
-   Parent::onRender(offset, updateRect);
-}
-
-GuiControl* GuiDynamicCtrlArrayControl::hitTest(const Point2I& point, S32 initialLayer)
-{
-   if (mFrameDue)
-      arrangeCells();
-   return Parent::hitTest(point, initialLayer);
+   arrangeCells();
 }
 
 void GuiDynamicCtrlArrayControl::setHeightForCells(S32 cells)
@@ -262,24 +345,20 @@ void GuiDynamicCtrlArrayControl::setHeightForCells(S32 cells)
 
 bool GuiDynamicCtrlArrayControl::arrangeAdded(GuiControl* child)
 {
-   if (!mKeptValid || mResizing || mColSize <= 0 || !(currentInputs() == mKept))
+   if (!mPlacedValid || mResizing || mColSize <= 0 || layoutDue() == LayoutDueBeforeRead ||
+       !(currentInputs() == mPlaced))
       return false;
+   if (!child->mCounted)
+      return true;
    mResizing = true;
    SimObject::HandlerGuard self(this);
-   mCols = std::max(1, mExtent.x / mColSize);
-   if (child->isVisible())
-   {
-      const S32 n = mKeptCells;
-      child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
-                            GuiBounds::clampCoordinate(S64(n / mCols) * (S64(mRowSize) + mRowSpacing))),
-                    Point2I(mColSize, mRowSize));
-      if (self.gone())
-         return true;
-      mKeptCells++;
-   }
-   setHeightForCells(mKeptCells);
+   const S32 n = mCells - 1;
+   child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
+                         GuiBounds::clampCoordinate(S64(n / mCols) * (S64(mRowSize) + mRowSpacing))),
+                 Point2I(mColSize, mRowSize));
+   if (self.gone())
+      return true;
    mResizing = false;
-   mFrameDue = true;
    return true;
 }
 
@@ -291,15 +370,18 @@ void GuiDynamicCtrlArrayControl::arrangeCells()
    mResizing = true;
    SimObject::HandlerGuard self(this);
    mArrangements++;
-   mFrameDue = false;
-   mKeptValid = false;
+   clearLayoutDue();
+   mPlacedValid = false;
    const Kept inputs = currentInputs();
    mCols = std::max(1, mExtent.x / mColSize);
    S32 n = 0;
-   for (const SimObjectPtr<GuiControl>& ref : controlChildren(this, true))
+   for (const SimObjectPtr<GuiControl>& ref : controlChildren(this, false))
    {
       GuiControl* child = ref;
       if (!child || child->getGroup() != this)
+         continue;
+      child->mCounted = child->isVisible();
+      if (!child->mCounted)
          continue;
       child->resize(Point2I(GuiBounds::clampCoordinate(S64(n % mCols) * (S64(mColSize) + mColSpacing)),
                             GuiBounds::clampCoordinate(S64(n / mCols) * (S64(mRowSize) + mRowSpacing))),
@@ -308,10 +390,11 @@ void GuiDynamicCtrlArrayControl::arrangeCells()
          return;
       n++;
    }
+   mCells = n;
+   mCountKnown = true;
    setHeightForCells(n);
-   mKept = inputs;
-   mKeptCells = n;
-   mKeptValid = true;
+   mPlaced = inputs;
+   mPlacedValid = true;
    mResizing = false;
 }
 

@@ -24,6 +24,8 @@ public:
    void afterInspectorApply() override;
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    bool onWake() override;
+   // Places every child in its cell for the extent given.
+   void placeCells(const Point2I& newExtent);
 
    // fields
    S32 mCols;              // colCount
@@ -44,13 +46,11 @@ public:
    DECLARE_CONOBJECT(GuiDynamicCtrlArrayControl);
 
    void afterInspectorApply() override;
+   bool reorderChild(SimObject* object, SimObject* target) override;
    void addObject(SimObject* object) override;
    void detachObject(SimObject* object) override;
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    void noteChildResized(GuiControl* child) override;
-   void preRender() override;
-   void onRender(Point2I offset, const RectI& updateRect) override;
-   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
 
    void arrangeCells();
    // How many times every cell was arranged, for the tests.
@@ -64,24 +64,33 @@ public:
    S32 mColSpacing;   // colSpacing
 
 protected:
-   // What the last arrangement used; while it stands, a child added last
-   // takes the next cell alone, as a whole arrangement would give it. Every
-   // cell is arranged once more before the next frame after such an
-   // addition, to take in what the array was not told.
+   // The array counts its visible children (the cells) as they come, go,
+   // show or hide, and keeps its height to the rows they need at once; the
+   // cells that move wait in the control's layout state and are arranged
+   // once, before they are next drawn, hit or read. A child added last
+   // while the others stand takes the next cell alone; every cell is
+   // arranged once more before the next frame after such an addition, to
+   // take in what the array was not told.
    struct Kept
    {
       S32 width = 0, colSize = 0, rowSize = 0, rowSpacing = 0, colSpacing = 0;
       bool operator==(const Kept& other) const;
    };
    Kept currentInputs() const;
+   void layOutChildren() override;
+   // The counted cells, counted again when unknown.
+   void keepCount();
+   void count(GuiControl* child);
+   void uncount(GuiControl* child);
    bool arrangeAdded(GuiControl* child);
    void setHeightForCells(S32 cells);
 
    bool mResizing;
-   bool mKeptValid = false;
-   Kept mKept;
-   S32 mKeptCells = 0;             // visible children with a cell
-   bool mFrameDue = false;
+   bool mCountKnown = false;
+   S32 mCells = 0;                 // visible children, each with a cell
+   bool mPlacedValid = false;      // the cells stand where mPlaced puts them
+   Kept mPlaced;
    GuiControl* mAdding = nullptr;  // the child being added
    U32 mArrangements = 0;
+   U32 mRecounts = 0;
 };

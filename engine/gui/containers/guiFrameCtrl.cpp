@@ -94,11 +94,14 @@ void GuiFrameSetCtrl::addObject(SimObject* object)
    GuiControl* control = dynamic_cast<GuiControl*>(object);
    const bool isNew = control && control->getGroup() != this;
    SimObject::HandlerGuard self(this);
+   // The child's wake may delete it.
+   SimObjectPtr<GuiControl> added = control;
    GuiControl* outer = mPlacing;
    mPlacing = isNew ? control : outer;
    Parent::addObject(object);
    mPlacing = outer;
-   if (self.gone() || !isNew || control->getGroup() != this)
+   control = added;
+   if (self.gone() || !isNew || !control || control->getGroup() != this)
       return;
    // The record list stays parallel to the child list: the new child is
    // the last one.
@@ -117,10 +120,10 @@ void GuiFrameSetCtrl::addObject(SimObject* object)
       if (self.gone())
          return;
       mPlacing = outer;
-      mFrameDue = true;
+      markLayoutDue(LayoutDueBeforeFrame);
       return;
    }
-   arrangeFrames(false);
+   markLayoutDue(LayoutDueBeforeRead);
 }
 
 bool GuiFrameSetCtrl::keptStands() const
@@ -137,18 +140,21 @@ bool GuiFrameSetCtrl::keptStands() const
           same(mKept.columns, mColumnOffsets) && same(mKept.rows, mRowOffsets);
 }
 
-void GuiFrameSetCtrl::preRender()
+bool GuiFrameSetCtrl::reorderChild(SimObject* object, SimObject* target)
 {
-   if (mFrameDue)
-      arrangeFrames(false);
-   Parent::preRender();
+   // The children fill the frames in their new order.
+   const bool moved = Parent::reorderChild(object, target);
+   if (moved)
+   {
+      mKeptValid = false;
+      markLayoutDue(LayoutDueBeforeRead);
+   }
+   return moved;
 }
 
-GuiControl* GuiFrameSetCtrl::hitTest(const Point2I& point, S32 initialLayer)
+void GuiFrameSetCtrl::layOutChildren()
 {
-   if (mFrameDue)
-      arrangeFrames(false);
-   return Parent::hitTest(point, initialLayer);
+   arrangeFrames(false);
 }
 
 void GuiFrameSetCtrl::noteChildResized(GuiControl* child)
@@ -228,7 +234,7 @@ void GuiFrameSetCtrl::arrangeFrames(bool balance)
    // Children fill the grid row by row; the rest go out of view.
    SimObject::HandlerGuard self(this);
    mArrangements++;
-   mFrameDue = false;
+   clearLayoutDue();
    mKeptValid = false;
    std::vector<SimObjectPtr<GuiControl>> children;
    for (SimObject* child : *this)
@@ -288,9 +294,16 @@ void GuiFrameSetCtrl::resize(const Point2I& newPosition, const Point2I& newExten
    if (mAutoBalance)
       scaleOffsets(newExtent);
    SimObject::HandlerGuard self(this);
+   // Every child is placed in its frame right after: held through the base
+   // resize.
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
+   if (self.gone())
+      return;
+   holdChildren(false);
+   arrangeFrames(!mAutoBalance);
    if (!self.gone())
-      arrangeFrames(!mAutoBalance);
+      releaseChildren();
 }
 
 // ---------------------------------------------------------------------------
@@ -536,8 +549,6 @@ void GuiFrameSetCtrl::chooseCursor(GuiCursor*& cursor, bool& show, const Control
 
 void GuiFrameSetCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
-   if (mFrameDue)
-      arrangeFrames(false);
    const RectI r(offset, mExtent);
    if (mProfile->mOpaque)
       qgl::fillRect(r, mProfile->mFillColor);

@@ -49,8 +49,7 @@ public:
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    void onRender(Point2I offset, const RectI& updateRect) override;
    bool onWake() override;
-   void preRender() override;
-   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
+   bool reorderChild(SimObject* object, SimObject* target) override;
    void noteChildResized(GuiControl* child) override;
    void onMouseUp(const ControlEvent& event) override;
    void onMouseDown(const ControlEvent& event) override;
@@ -91,8 +90,10 @@ protected:
    // What the last arrangement placed the frames with; while it stands, a
    // child added past the grid's last frame but one is placed alone, as an
    // arrangement would place it. Every child is arranged once more before
-   // the next frame after such an addition, to take in what the set was
-   // not told.
+   // the next frame after such an addition (the control's layout state), to
+   // take in what the set was not told; children reordered are arranged
+   // before they are next drawn, hit or read.
+   void layOutChildren() override;
    struct Kept
    {
       Vector<S32> columns, rows;
@@ -102,7 +103,6 @@ protected:
    bool mKeptValid = false;
    Kept mKept;
    GuiControl* mPlacing = nullptr;   // the child being added or placed alone
-   bool mFrameDue = false;
    U32 mArrangements = 0;
 
    std::vector<FrameSettings> mFrames;

@@ -128,15 +128,19 @@ void GuiRolloutCtrl::measureSections()
 void GuiRolloutCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    SimObject::HandlerGuard self(this);
+   // The first child is placed right after: held through the base resize.
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
    if (self.gone())
       return;
+   holdChildren(false);
    measureSections();
-   if (empty())
-      return;
-   if (GuiControl* child = dynamic_cast<GuiControl*>(at(0)))
-      child->resize(Point2I(mMargin.x, mHeader.extent.y + mMargin.y),
-                    Point2I(mExtent.x - 2 * mMargin.x, child->getHeight()));
+   if (!empty())
+      if (GuiControl* child = dynamic_cast<GuiControl*>(at(0)))
+         child->resize(Point2I(mMargin.x, mHeader.extent.y + mMargin.y),
+                       Point2I(mExtent.x - 2 * mMargin.x, child->getHeight()));
+   if (!self.gone())
+      releaseChildren();
 }
 
 void GuiRolloutCtrl::instantExpand()
@@ -226,8 +230,7 @@ void GuiRolloutCtrl::tick()
          return;
       measureSections();
    }
-   if (GuiControl* parent = getParent())
-      parent->noteChildResized(this);
+   reportResized();
 }
 
 // ---------------------------------------------------------------------------

@@ -65,8 +65,7 @@ void GuiStackControl::registerFields()
 bool GuiStackControl::Kept::operator==(const Kept& other) const
 {
    return axis == other.axis && stackingType == other.stackingType && horizStacking == other.horizStacking &&
-          vertStacking == other.vertStacking && padding == other.padding && minExtent == other.minExtent &&
-          breadth == other.breadth;
+          vertStacking == other.vertStacking && padding == other.padding;
 }
 
 GuiStackControl::Axis GuiStackControl::currentAxis() const
@@ -87,8 +86,6 @@ GuiStackControl::Kept GuiStackControl::currentInputs() const
    inputs.horizStacking = mHorizStacking;
    inputs.vertStacking = mVertStacking;
    inputs.padding = mPadding;
-   inputs.minExtent = mMinExtent;
-   inputs.breadth = inputs.axis == DownAxis ? mExtent.x : mExtent.y;
    return inputs;
 }
 
@@ -97,120 +94,67 @@ bool GuiStackControl::forward(Axis axis) const
    return axis == DownAxis ? mVertStacking != BottomToTop : mHorizStacking != RightToLeft;
 }
 
-bool GuiStackControl::reorderChild(SimObject* object, SimObject* target)
+S32 GuiStackControl::lengthOf(const GuiControl* child, Axis axis) const
 {
-   const bool moved = Parent::reorderChild(object, target);
-   if (moved)
-      restack();
-   return moved;
+   return axis == AcrossAxis ? child->getWidth() : child->getHeight();
 }
 
-void GuiStackControl::addObject(SimObject* object)
+S32 GuiStackControl::breadth(Axis axis) const
 {
-   GuiControl* control = dynamic_cast<GuiControl*>(object);
-   const bool fresh = control && control->getGroup() != this;
-   // A child added from another child's wake is stacked by a whole restack.
-   const bool nested = mAdding != nullptr;
+   return axis == AcrossAxis ? mExtent.y : mExtent.x;
+}
+
+// ---------------------------------------------------------------------------
+// the kept sum
+
+void GuiStackControl::recount()
+{
+   mRecounts++;
+   mKept = currentInputs();
+   mKeptSum = 0;
+   for (SimObject* object : *this)
+   {
+      GuiControl* child = static_cast<GuiControl*>(object);
+      child->mCounted = false;
+      count(child);
+   }
+   mSumKnown = true;
+}
+
+void GuiStackControl::keepSum()
+{
+   if (!mSumKnown || !(currentInputs() == mKept))
+      recount();
+}
+
+void GuiStackControl::count(GuiControl* child)
+{
+   if (!child->isVisible())
+      return;
+   child->mCounted = true;
+   child->mCountedLength = lengthOf(child, mKept.axis);
+   // Sums in 64 bits (many tall children), clamped where they are used.
+   mKeptSum += S64(child->mCountedLength) + mKept.padding;
+}
+
+void GuiStackControl::uncount(GuiControl* child)
+{
+   if (!child->mCounted)
+      return;
+   child->mCounted = false;
+   mKeptSum -= S64(child->mCountedLength) + mKept.padding;
+}
+
+void GuiStackControl::fitToSum()
+{
+   if (mFitting)
+      return;
+   keepSum();
    SimObject::HandlerGuard self(this);
-   SimObjectPtr<GuiControl> added = control;
-   GuiControl* outer = mAdding;
-   mAdding = fresh ? control : nullptr;
-   const U32 restacks = mRestacks;
-   Parent::addObject(object);
-   mAdding = outer;
-   if (self.gone())
-      return;
-   GuiControl* child = added;
-   // Stacked alone when it came last and nothing restacked meanwhile.
-   if (fresh && !nested && child && child->getGroup() == this && restacks == mRestacks && at(size() - 1) == child &&
-       stackAdded(child))
-      return;
-   restack();
-}
-
-void GuiStackControl::detachObject(SimObject* object)
-{
-   GuiControl* child = dynamic_cast<GuiControl*>(object);
-   const bool member = child && child->getGroup() == this;
-   const bool wasVisible = member && child->isVisible();
-   const bool wasLast = member && at(size() - 1) == object;
-   const S32 length = !member ? 0 : mKept.axis == DownAxis ? child->getHeight() : child->getWidth();
-   const U32 restacks = mRestacks;
-   Parent::detachObject(object);
-   if (isRemoved())
-      return;
-   if (member && restacks == mRestacks && unstackRemoved(wasVisible, wasLast, length))
-      return;
-   restack();
-}
-
-void GuiStackControl::noteChildResized(GuiControl* child)
-{
-   // A child sizing itself as it is added is stacked by its addition.
-   if (child && child == mAdding)
-      return;
-   restack();
-}
-
-bool GuiStackControl::onWake()
-{
-   if (!Parent::onWake())
-      return false;
-   restack();
-   return true;
-}
-
-void GuiStackControl::resize(const Point2I& newPosition, const Point2I& newExtent)
-{
-   if (GuiContainerUtil::resizeInPlace(this, newPosition, newExtent))
-      restack();
-}
-
-void GuiStackControl::layOutIfDue(Due level)
-{
-   if (mDue != NothingDue && mDue >= level)
-      restack();
-}
-
-void GuiStackControl::preRender()
-{
-   layOutIfDue(DueBeforeFrame);
-   Parent::preRender();
-}
-
-void GuiStackControl::onRender(Point2I offset, const RectI& updateRect)
-{
-   layOutIfDue(DueBeforeFrame);
-   Parent::onRender(offset, updateRect);
-}
-
-GuiControl* GuiStackControl::hitTest(const Point2I& point, S32 initialLayer)
-{
-   layOutIfDue(DueBeforeFrame);
-   return Parent::hitTest(point, initialLayer);
-}
-
-void GuiStackControl::settleLayout()
-{
-   layOutIfDue(DueBeforeRead);
-}
-
-void GuiStackControl::restack()
-{
-   if (mResizing)
-      return;
-   mResizing = true;
-   SimObject::HandlerGuard self(this);
-   mRestacks++;
-   mDue = NothingDue;
-   mKeptValid = false;
-   const Axis axis = currentAxis();
-   if (axis == AcrossAxis)
-      stackHorizontally();
-   else if (axis == DownAxis)
-      stackVertically();
+   mFitting = true;
+   fitTo(mKept.axis, mKeptSum);
    if (!self.gone())
-      mResizing = false;
+      mFitting = false;
 }
 
 void GuiStackControl::fitTo(Axis axis, S64 sum)
@@ -228,78 +172,202 @@ void GuiStackControl::fitTo(Axis axis, S64 sum)
       resize(mPosition, Point2I(total, mExtent.y));
 }
 
-bool GuiStackControl::stackAdded(GuiControl* child)
+// ---------------------------------------------------------------------------
+// changes
+
+bool GuiStackControl::reorderChild(SimObject* object, SimObject* target)
 {
-   // Stacked from the far edge, every child moves as the stack grows: a
-   // whole restack places them.
-   if (!mKeptValid || mResizing || !(currentInputs() == mKept) || !forward(mKept.axis))
-      return false;
-   const Axis axis = mKept.axis;
-   mResizing = true;
+   const bool moved = Parent::reorderChild(object, target);
+   if (moved)
+      markLayoutDue(LayoutDueBeforeRead);
+   return moved;
+}
+
+void GuiStackControl::addObject(SimObject* object)
+{
+   GuiControl* control = dynamic_cast<GuiControl*>(object);
+   const bool fresh = control && control->getGroup() != this;
+   // A child added from another child's wake is counted with it.
+   const bool nested = mAdding != nullptr;
    SimObject::HandlerGuard self(this);
-   SimObject::HandlerGuard guard(child);
-   const bool visible = child->isVisible();
-   const S32 length = axis == DownAxis ? child->getHeight() : child->getWidth();
-   const S64 start = mKeptSum;
-   if (visible)
-      mKeptSum += S64(length) + mPadding;
-   // A vertical stack places its children as wide as it was before it
-   // fitted itself; a horizontal one as high as it is after.
-   const S32 W = mExtent.x;
-   fitTo(axis, mKeptSum);
+   SimObjectPtr<GuiControl> added = control;
+   GuiControl* outer = mAdding;
+   mAdding = fresh ? control : nullptr;
+   const U32 recounts = mRecounts;
+   Parent::addObject(object);
+   mAdding = outer;
+   if (self.gone())
+      return;
+   GuiControl* child = added;
+   if (!fresh || !child || child->getGroup() != this)
+      return;
+   if (!mSumKnown || !(currentInputs() == mKept))
+      recount();
+   else
+   {
+      // Counted already when the children were counted during its wake.
+      if (recounts != mRecounts)
+         uncount(child);
+      child->mCounted = false;
+      count(child);
+   }
+   fitToSum();
+   if (self.gone())
+      return;
+   markLayoutDue(!nested && at(size() - 1) == child && placeAdded(child) ? LayoutDueBeforeFrame : LayoutDueBeforeRead);
+}
+
+bool GuiStackControl::placeAdded(GuiControl* child)
+{
+   // Stacked from the far edge, every child moves as the stack grows; the
+   // others must stand where the last layout put them, at this breadth.
+   const Axis axis = mKept.axis;
+   if (axis == NoAxis || mResizing || !forward(axis) || layoutDue() == LayoutDueBeforeRead || mPlacedAxis != axis ||
+       mPlacedBreadth != breadth(axis))
+      return false;
+   if (!child->mCounted)
+      return true;
+   const S32 length = child->mCountedLength;
+   const S32 start = GuiBounds::clampCoordinate(mKeptSum - length - mKept.padding);
+   SimObject::HandlerGuard self(this);
+   mResizing = true;
+   if (axis == DownAxis)
+      child->resize(Point2I(0, start), Point2I(mExtent.x, length));
+   else
+      child->resize(Point2I(start, 0), Point2I(length, mExtent.y));
    if (self.gone())
       return true;
-   if (visible && !guard.gone() && child->getGroup() == this)
-   {
-      if (axis == DownAxis)
-         child->resize(Point2I(0, GuiBounds::clampCoordinate(start)), Point2I(W, length));
-      else
-         child->resize(Point2I(GuiBounds::clampCoordinate(start), 0), Point2I(length, mExtent.y));
-      if (self.gone())
-         return true;
-   }
    mResizing = false;
-   if (mDue == NothingDue)
-      mDue = DueBeforeFrame;
+   // A child that took another length as it was placed.
+   if (child->getGroup() == this && lengthOf(child, axis) != length)
+   {
+      uncount(child);
+      count(child);
+      fitToSum();
+   }
    return true;
 }
 
-bool GuiStackControl::unstackRemoved(bool wasVisible, bool wasLast, S32 length)
+void GuiStackControl::detachObject(SimObject* object)
 {
-   if (!mKeptValid || mResizing || !(currentInputs() == mKept) || !forward(mKept.axis))
+   GuiControl* child = dynamic_cast<GuiControl*>(object);
+   const bool member = child && child->getGroup() == this;
+   const bool last = member && at(size() - 1) == object;
+   const bool counted = member && child->mCounted;
+   if (member)
+   {
+      if (mSumKnown && currentInputs() == mKept)
+         uncount(child);
+      else
+         mSumKnown = false;
+      child->mCounted = false;
+   }
+   Parent::detachObject(object);
+   if (isRemoved() || !member)
+      return;
+   SimObject::HandlerGuard self(this);
+   fitToSum();
+   if (self.gone())
+      return;
+   // The children after it move up.
+   markLayoutDue(counted && !(last && forward(mKept.axis)) ? LayoutDueBeforeRead : LayoutDueBeforeFrame);
+}
+
+void GuiStackControl::noteChildResized(GuiControl* child)
+{
+   // A child sizing itself as it is added is counted by its addition; one
+   // the stack places is counted by the layout placing it.
+   if (!child || child->getGroup() != this || child == mAdding || mResizing)
+      return;
+   if (mSumKnown && currentInputs() == mKept)
+   {
+      uncount(child);
+      count(child);
+   }
+   else
+      recount();
+   SimObject::HandlerGuard self(this);
+   fitToSum();
+   if (!self.gone())
+      markLayoutDue(LayoutDueBeforeRead);
+}
+
+bool GuiStackControl::onWake()
+{
+   if (!Parent::onWake())
       return false;
-   const Axis axis = mKept.axis;
+   restack();
+   return true;
+}
+
+void GuiStackControl::resize(const Point2I& newPosition, const Point2I& newExtent)
+{
+   const Point2I oldExtent = mExtent;
+   if (!GuiContainerUtil::resizeInPlace(this, newPosition, newExtent) || mResizing)
+      return;
+   // The stack keeps to its children's sum: resized from outside, it fits
+   // itself again.
+   if (!mFitting)
+   {
+      SimObject::HandlerGuard self(this);
+      fitToSum();
+      if (self.gone())
+         return;
+   }
+   // Across the axis the children take the stack's breadth; a stack whose
+   // axis turned (stacking "Dynamic") lays them out anew.
+   const Axis axis = currentAxis();
+   if (mExtent != oldExtent && (mPlacedAxis != axis || mPlacedBreadth != breadth(axis)))
+      markLayoutDue(LayoutDueBeforeRead);
+}
+
+// ---------------------------------------------------------------------------
+// the whole layout
+
+void GuiStackControl::layOutChildren()
+{
+   restack();
+}
+
+void GuiStackControl::restack()
+{
+   if (mResizing)
+      return;
    mResizing = true;
    SimObject::HandlerGuard self(this);
-   if (wasVisible)
-      mKeptSum -= S64(length) + mPadding;
-   fitTo(axis, mKeptSum);
-   if (self.gone())
-      return true;
-   mResizing = false;
-   // The children after it move up.
-   if (wasVisible && !wasLast)
-      mDue = DueBeforeRead;
-   else if (mDue == NothingDue)
-      mDue = DueBeforeFrame;
-   return true;
+   mRestacks++;
+   clearLayoutDue();
+   const Axis axis = currentAxis();
+   if (axis == AcrossAxis)
+      stackHorizontally();
+   else if (axis == DownAxis)
+      stackVertically();
+   else
+   {
+      recount();
+      mPlacedAxis = NoAxis;
+   }
+   if (!self.gone())
+      mResizing = false;
 }
 
 void GuiStackControl::stackVertically()
 {
    SimObject::HandlerGuard self(this);
-   const Kept inputs = currentInputs();
+   recount();
    std::vector<SimObjectPtr<GuiControl>> children = stackedChildren(this);
-   // Sums in 64 bits (many tall children), clamped where they are used.
-   S64 sum = 0;
-   for (GuiControl* child : children)
-      sum += S64(child->getHeight()) + mPadding;
    const S32 W = mExtent.x;
    // The stack fits itself to the children first, so children stacked from
    // the bottom line up with its final bottom edge.
-   fitTo(DownAxis, sum);
+   mFitting = true;
+   fitTo(DownAxis, mKeptSum);
    if (self.gone())
       return;
+   mFitting = false;
+   // A parent that gave the stack another width as it fitted itself: the
+   // children take it at the next layout.
+   if (mExtent.x != W)
+      markLayoutDue(LayoutDueBeforeRead);
    S64 y = mVertStacking == BottomToTop ? mExtent.y : 0;
    for (const SimObjectPtr<GuiControl>& ref : children)
    {
@@ -321,22 +389,20 @@ void GuiStackControl::stackVertically()
       if (self.gone())
          return;
    }
-   mKept = inputs;
-   mKeptSum = sum;
-   mKeptValid = true;
+   mPlacedAxis = DownAxis;
+   mPlacedBreadth = W;
 }
 
 void GuiStackControl::stackHorizontally()
 {
    SimObject::HandlerGuard self(this);
-   const Kept inputs = currentInputs();
+   recount();
    std::vector<SimObjectPtr<GuiControl>> children = stackedChildren(this);
-   S64 sum = 0;
-   for (GuiControl* child : children)
-      sum += S64(child->getWidth()) + mPadding;
-   fitTo(AcrossAxis, sum);
+   mFitting = true;
+   fitTo(AcrossAxis, mKeptSum);
    if (self.gone())
       return;
+   mFitting = false;
    const S32 H = mExtent.y;
    S64 x = mHorizStacking == RightToLeft ? mExtent.x : 0;
    for (const SimObjectPtr<GuiControl>& ref : children)
@@ -359,9 +425,8 @@ void GuiStackControl::stackHorizontally()
       if (self.gone())
          return;
    }
-   mKept = inputs;
-   mKeptSum = sum;
-   mKeptValid = true;
+   mPlacedAxis = AcrossAxis;
+   mPlacedBreadth = H;
 }
 
 ConsoleMethod(GuiStackControl, updateStack, void, 2, 2, "%stackCtrl.updateStack() - Restacks controls it owns")

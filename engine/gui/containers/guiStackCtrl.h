@@ -3,16 +3,17 @@
 // shrinks) to fit them. It restacks whenever a child is added, removed,
 // reordered or resized and whenever it is resized or woken.
 //
-// The stack keeps what its last layout summed (the room the visible
-// children take along the stacking axis, and what it stacked with), so a
-// child added at the end of a stack that stacks from its top (left) edge is
-// placed alone and the stack fitted to the new sum, as a whole restack would
-// leave them; a child taken out shrinks the sum the same way, and the
-// children that move up are placed once, before they are next drawn, hit or
-// read (through their script methods and fields). Before the next frame
-// after any such change the stack lays every child out once more, so what
-// it was not told of (a field written directly) shows as a restack would
-// show it.
+// The stack keeps the sum its children take along the stacking axis (each
+// child's counted length, gaps included), and follows every change with
+// it: a child added, taken out, grown, shown or hidden changes the sum by
+// its own length, and the stack fits itself to the new sum at once, so its
+// size always is what a whole restack would make it. The children that
+// move wait in the control's layout state and are placed once, before they
+// are next drawn, hit or read (through their script methods and fields).
+// A child added last to a stack that stacks from its top (left) edge moves
+// no other and is placed alone. Before the next frame after any change the
+// stack lays every child out once more, so what it was not told of (a
+// field written directly) shows as a restack would show it.
 #pragma once
 
 #include "gui/core/guiControl.h"
@@ -50,10 +51,6 @@ public:
    void resize(const Point2I& newPosition, const Point2I& newExtent) override;
    void noteChildResized(GuiControl* child) override;
    bool onWake() override;
-   void preRender() override;
-   void onRender(Point2I offset, const RectI& updateRect) override;
-   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
-   void settleLayout() override;
 
    void restack();
    // How many times every child was laid out (restack), for the tests.
@@ -72,45 +69,43 @@ protected:
       AcrossAxis,   // children side by side (horizontal stacking)
       DownAxis,     // children one under the other (vertical stacking)
    };
-   // When the children are laid out again: not at all, before the next
-   // frame (to take in what the stack was not told), or before anything
-   // reads or draws them (children wait to be moved).
-   enum Due
-   {
-      NothingDue,
-      DueBeforeFrame,
-      DueBeforeRead,
-   };
-   // What the last layout stacked with; a change to any of it lays every
-   // child out again.
+   // What the kept sum was counted with; a change to any of it counts the
+   // children again.
    struct Kept
    {
       Axis axis = NoAxis;
       S32 stackingType = 0, horizStacking = 0, vertStacking = 0, padding = 0;
-      Point2I minExtent;
-      S32 breadth = 0;   // the stack's width (vertical) or height (horizontal)
       bool operator==(const Kept& other) const;
    };
 
+   void layOutChildren() override;
    Axis currentAxis() const;
    Kept currentInputs() const;
    bool forward(Axis axis) const;
+   S32 lengthOf(const GuiControl* child, Axis axis) const;
+   S32 breadth(Axis axis) const;
+   // The kept sum, counted again when what it was counted with changed.
+   void keepSum();
+   void recount();
+   // A child's length into the sum, or out of it.
+   void count(GuiControl* child);
+   void uncount(GuiControl* child);
+   // Fits the stack to the kept sum along its axis, as a restack does.
+   void fitToSum();
+   void fitTo(Axis axis, S64 sum);
+   // Places a child added last alone: false when the others move too.
+   bool placeAdded(GuiControl* child);
    void stackVertically();
    void stackHorizontally();
-   // Fits the stack to the room its children take along the axis, as a
-   // restack does.
-   void fitTo(Axis axis, S64 sum);
-   // A child added last, or one taken out, changes the kept sum: false when
-   // a whole restack is needed instead.
-   bool stackAdded(GuiControl* child);
-   bool unstackRemoved(bool wasVisible, bool wasLast, S32 length);
-   void layOutIfDue(Due level);
 
-   bool mResizing;
-   bool mKeptValid = false;
+   bool mResizing;                    // a restack runs
+   bool mFitting = false;             // the stack fits itself to its sum
+   bool mSumKnown = false;
    Kept mKept;
    S64 mKeptSum = 0;                  // room of the visible children, gaps included
-   Due mDue = NothingDue;
+   Axis mPlacedAxis = NoAxis;         // how the children were last placed: the axis
+   S32 mPlacedBreadth = -1;           // and the breadth
+   U32 mRecounts = 0;
    GuiControl* mAdding = nullptr;     // the child being added (its own resizes are its addition)
    U32 mRestacks = 0;
 };

@@ -508,23 +508,31 @@ GuiControl* GuiTabBookCtrl::hitTest(const Point2I& point, S32 initialLayer)
 void GuiTabBookCtrl::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    SimObject::HandlerGuard self(this);
+   // Every page takes the page area right after: held through the base
+   // resize.
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
    if (self.gone())
       return;
+   holdChildren(false);
    layoutTabs();
    mPagesDue = true;
    settlePages();
+   if (!self.gone())
+      releaseChildren();
 }
 
 void GuiTabBookCtrl::noteChildResized(GuiControl* child)
 {
-   if (!child || child->getGroup() != this)
+   // Only pages take the page area: any other control is on its way to the
+   // active page or the book's parent (onChildAdded), and keeps its size.
+   GuiTabPageCtrl* page = dynamic_cast<GuiTabPageCtrl*>(child);
+   if (!page || child->getGroup() != this)
       return;
    settleTabs();
    // A page a script shows beside the active one is hidden by the next
    // page added.
-   GuiTabPageCtrl* page = dynamic_cast<GuiTabPageCtrl*>(child);
-   if (page && page != mActivePage && page->isVisible() &&
+   if (page != mActivePage && page->isVisible() &&
        std::find(mMaybeShown.begin(), mMaybeShown.end(), page) == mMaybeShown.end())
       mMaybeShown.push_back(page);
    child->resize(mPageRect.point, mPageRect.extent);

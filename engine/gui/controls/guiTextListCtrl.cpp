@@ -82,83 +82,268 @@ bool GuiTextListCtrl::onWake()
 }
 
 // ---------------------------------------------------------------------------
-// Rows
+// The row store
 
-void GuiTextListCtrl::closeUpRows() const
+namespace
 {
-   if (mRemovedRows == 0)
-      return;
-   mRowsWalked += mRows.size();
-   mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [](const TextListEntry& e) { return e.removed; }),
-               mRows.end());
-   mRemovedRows = 0;
-   mIdsKnown = false;   // the rows moved
+   // Rows a block holds before it splits in two, and fewer than which it
+   // joins its next block when both fit in one.
+   constexpr size_t kBlockRows = 512;
+   constexpr size_t kFewRows = kBlockRows / 4;
 }
 
-void GuiTextListCtrl::indexIds() const
+GuiTextListCtrl::Rows::~Rows()
 {
-   if (mIdsKnown)
-      return;
-   mIds.clear();
-   mRowsWalked += mRows.size();
-   for (size_t i = 0; i < mRows.size(); i++)
+   clear();
+}
+
+void GuiTextListCtrl::Rows::clear()
+{
+   for (Block* b : mBlocks)
    {
-      if (mRows[i].removed)
-         continue;
-      auto at = mIds.find(mRows[i].id);
-      if (at == mIds.end())
-         mIds.emplace(mRows[i].id, IdRows{U32(i), 1});
-      else
-         at->second.count++;
+      for (Row* r : b->rows)
+         delete r;
+      delete b;
    }
-   mIdsKnown = true;
+   mBlocks.clear();
+   mIds.clear();
+   mCount = 0;
+   mLastBlock = nullptr;
 }
 
-S32 GuiTextListCtrl::slotOfId(S32 id) const
+GuiTextListCtrl::Rows::Block* GuiTextListCtrl::Rows::blockOf(S32 index, S32& first) const
 {
-   indexIds();
-   auto at = mIds.find(id);
-   return at == mIds.end() ? -1 : S32(at->second.first);
-}
-
-void GuiTextListCtrl::noteRowAppended(U32 slot)
-{
-   countWidth(mRows[slot]);
-   if (!mIdsKnown)
-      return;
-   auto at = mIds.find(mRows[slot].id);
-   if (at == mIds.end())
-      mIds.emplace(mRows[slot].id, IdRows{slot, 1});
-   else
-      at->second.count++;
-}
-
-void GuiTextListCtrl::dropSlot(U32 slot)
-{
-   TextListEntry& entry = mRows[slot];
-   uncountWidth(entry);
-   if (mIdsKnown)
+   // The block of the last read, or the one after it, serves reads in order.
+   if (mLastBlock)
    {
-      auto at = mIds.find(entry.id);
-      if (at != mIds.end() && --at->second.count == 0)
-         mIds.erase(at);
-      else if (at != mIds.end() && at->second.first == slot)
+      if (index >= mLastFirst && index < mLastFirst + S32(mLastBlock->rows.size()))
       {
-         // The next row with the same id becomes the first.
-         U32 next = slot + 1;
-         while (next < mRows.size() && (mRows[next].removed || mRows[next].id != entry.id))
-            next++;
-         mRowsWalked += next - slot;
-         at->second.first = next;
+         first = mLastFirst;
+         return mLastBlock;
+      }
+      const S32 next = mLastFirst + S32(mLastBlock->rows.size());
+      if (index >= next && mLastBlock->ordinal + 1 < mBlocks.size())
+      {
+         Block* after = mBlocks[mLastBlock->ordinal + 1];
+         if (index < next + S32(after->rows.size()))
+         {
+            mLastBlock = after;
+            mLastFirst = first = next;
+            return after;
+         }
       }
    }
-   std::string().swap(entry.text);   // the text is freed now
-   entry.removed = true;
-   mRemovedRows++;
-   // A list mostly of removed rows is closed up, so its array stays within
-   // twice its rows.
-   if (mRemovedRows > 64 && mRemovedRows > mRows.size() / 2)
-      closeUpRows();
+   S32 start = 0;
+   for (Block* b : mBlocks)
+   {
+      mSteps++;
+      if (index < start + S32(b->rows.size()))
+      {
+         mLastBlock = b;
+         mLastFirst = first = start;
+         return b;
+      }
+      start += S32(b->rows.size());
+   }
+   return nullptr;
+}
+
+GuiTextListCtrl::Rows::Row* GuiTextListCtrl::Rows::at(S32 index) const
+{
+   S32 first = 0;
+   Block* b = blockOf(index, first);
+   return b ? b->rows[size_t(index - first)] : nullptr;
+}
+
+S32 GuiTextListCtrl::Rows::indexOf(const Row* row) const
+{
+   const Block* b = row->block;
+   S32 index = 0;
+   if (b == mLastBlock)
+      index = mLastFirst;
+   else
+      for (U32 i = 0; i < b->ordinal; i++)
+         index += S32(mBlocks[i]->rows.size());
+   const S32 inBlock = S32(std::find(b->rows.begin(), b->rows.end(), row) - b->rows.begin());
+   mSteps += b->ordinal + U64(inBlock);
+   return index + inBlock;
+}
+
+void GuiTextListCtrl::Rows::renumberFrom(U32 ordinal)
+{
+   mSteps += mBlocks.size() - std::min<size_t>(ordinal, mBlocks.size());
+   for (U32 i = ordinal; i < mBlocks.size(); i++)
+      mBlocks[i]->ordinal = i;
+}
+
+void GuiTextListCtrl::Rows::insert(S32 index, Row* row)
+{
+   Block* b = nullptr;
+   S32 first = 0;
+   if (mBlocks.empty())
+   {
+      b = new Block;
+      mBlocks.push_back(b);
+   }
+   else if (index >= mCount)
+   {
+      b = mBlocks.back();
+      first = mCount - S32(b->rows.size());
+   }
+   else
+      b = blockOf(index, first);
+   b->rows.insert(b->rows.begin() + (index - first), row);
+   mSteps += b->rows.size();
+   row->block = b;
+   mCount++;
+   if (b->rows.size() > 2 * kBlockRows)
+   {
+      // The later half goes into a block of its own after it.
+      Block* later = new Block;
+      later->rows.assign(b->rows.begin() + std::ptrdiff_t(kBlockRows), b->rows.end());
+      b->rows.resize(kBlockRows);
+      for (Row* r : later->rows)
+         r->block = later;
+      mBlocks.insert(mBlocks.begin() + b->ordinal + 1, later);
+      renumberFrom(b->ordinal + 1);
+   }
+   mLastBlock = nullptr;
+   noteId(row, index);
+}
+
+void GuiTextListCtrl::Rows::erase(Row* row)
+{
+   forgetId(row);
+   Block* b = row->block;
+   b->rows.erase(std::find(b->rows.begin(), b->rows.end(), row));
+   mSteps += b->rows.size() + 1;
+   delete row;
+   mCount--;
+   mLastBlock = nullptr;
+   const U32 at = b->ordinal;
+   if (b->rows.empty())
+   {
+      mBlocks.erase(mBlocks.begin() + at);
+      delete b;
+      renumberFrom(at);
+      return;
+   }
+   // A block of few rows takes in the next when both fit in one, so the
+   // blocks stay within a few times the rows over the block size.
+   if (b->rows.size() < kFewRows && at + 1 < mBlocks.size() && b->rows.size() + mBlocks[at + 1]->rows.size() <= kBlockRows)
+   {
+      Block* next = mBlocks[at + 1];
+      for (Row* r : next->rows)
+         r->block = b;
+      b->rows.insert(b->rows.end(), next->rows.begin(), next->rows.end());
+      mBlocks.erase(mBlocks.begin() + at + 1);
+      delete next;
+      renumberFrom(at + 1);
+   }
+}
+
+GuiTextListCtrl::Rows::Row* GuiTextListCtrl::Rows::firstWithId(S32 id) const
+{
+   auto at = mIds.find(id);
+   return at == mIds.end() ? nullptr : at->second.first;
+}
+
+void GuiTextListCtrl::Rows::noteId(Row* row, S32 index)
+{
+   auto at = mIds.find(row->id);
+   if (at == mIds.end())
+   {
+      mIds.emplace(row->id, IdRows{row, 1});
+      return;
+   }
+   at->second.count++;
+   // A row put in before the first of its id becomes the first.
+   if (index < mCount - 1 && index <= indexOf(at->second.first))
+      at->second.first = row;
+}
+
+void GuiTextListCtrl::Rows::forgetId(Row* row)
+{
+   auto at = mIds.find(row->id);
+   if (at == mIds.end())
+      return;
+   if (--at->second.count == 0)
+   {
+      mIds.erase(at);
+      return;
+   }
+   if (at->second.first != row)
+      return;
+   // The next row with the same id becomes the first.
+   const Block* b = row->block;
+   size_t k = size_t(std::find(b->rows.begin(), b->rows.end(), row) - b->rows.begin()) + 1;
+   for (U32 i = b->ordinal; i < mBlocks.size(); i++, k = 0)
+      for (const std::vector<Row*>& rows = mBlocks[i]->rows; k < rows.size(); k++)
+      {
+         mWalked++;
+         if (rows[k]->id == row->id)
+         {
+            at->second.first = rows[k];
+            return;
+         }
+      }
+}
+
+std::vector<GuiTextListCtrl::Rows::Row*> GuiTextListCtrl::Rows::flatten() const
+{
+   std::vector<Row*> all;
+   all.reserve(size_t(mCount));
+   for (Block* b : mBlocks)
+      all.insert(all.end(), b->rows.begin(), b->rows.end());
+   return all;
+}
+
+void GuiTextListCtrl::Rows::rebuild(const std::vector<Row*>& all)
+{
+   for (Block* b : mBlocks)
+      delete b;
+   mBlocks.clear();
+   mIds.clear();
+   mLastBlock = nullptr;
+   mCount = 0;
+   mWalked += all.size();
+   for (size_t i = 0; i < all.size(); i += kBlockRows)
+   {
+      Block* b = new Block;
+      b->ordinal = U32(mBlocks.size());
+      b->rows.assign(all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(std::min(all.size(), i + kBlockRows)));
+      for (Row* r : b->rows)
+      {
+         r->block = b;
+         auto at = mIds.find(r->id);
+         if (at == mIds.end())
+            mIds.emplace(r->id, IdRows{r, 1});
+         else
+            at->second.count++;
+      }
+      mBlocks.push_back(b);
+      mCount += S32(b->rows.size());
+   }
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void GuiTextListCtrl::putRow(S32 id, const char* text, S32 index)
+{
+   Rows::Row* row = new Rows::Row;
+   row->text = text ? text : "";
+   row->id = id;
+   mRows.insert(index, row);
+   countWidth(*row);
+   setGridSize(Point2I(1, rowCount()));
+}
+
+void GuiTextListCtrl::dropRow(Rows::Row* row)
+{
+   uncountWidth(*row);
+   mRows.erase(row);
+   afterRowRemoved();
 }
 
 void GuiTextListCtrl::afterRowRemoved()
@@ -169,118 +354,63 @@ void GuiTextListCtrl::afterRowRemoved()
 
 void GuiTextListCtrl::addRowEntry(S32 id, const char* text)
 {
-   TextListEntry entry;
-   entry.text = text ? text : "";
-   entry.id = id;
-   mRows.push_back(std::move(entry));
-   noteRowAppended(U32(mRows.size() - 1));
-   setGridSize(Point2I(1, rowCount()));
+   putRow(id, text, rowCount());
 }
 
 void GuiTextListCtrl::insertRowEntry(S32 id, const char* text, S32 index)
 {
    // A negative index inserts at the front.
-   closeUpRows();
-   TextListEntry entry;
-   entry.text = text ? text : "";
-   entry.id = id;
-   const S32 at = mRows.empty() ? 0 : std::max(std::min(index, rowCount()), 0);
-   if (at == rowCount())
-   {
-      mRows.push_back(std::move(entry));
-      noteRowAppended(U32(at));
-   }
-   else
-   {
-      mRowsWalked += mRows.size() - size_t(at);
-      mRows.insert(mRows.begin() + at, std::move(entry));
-      countWidth(mRows[size_t(at)]);
-      mIdsKnown = false;   // the rows after it moved
-   }
-   setGridSize(Point2I(1, rowCount()));
-}
-
-// Finding a row by index, or the index of a row, steps over the removed rows
-// before it rather than closing the list up: closing up moves the rows and
-// so indexes every id again, which a script that removes rows one by one by
-// index (removeRow(getRowNumById(id))) would pay for each row.
-U32 GuiTextListCtrl::slotOfIndex(S32 index) const
-{
-   if (mRemovedRows == 0)
-      return U32(index);
-   U32 slot = 0;
-   for (S32 live = -1;; slot++)
-   {
-      if (!mRows[slot].removed && ++live == index)
-         break;
-   }
-   mRowsWalked += slot + 1;
-   return slot;
-}
-
-S32 GuiTextListCtrl::indexOfSlot(U32 slot) const
-{
-   if (mRemovedRows == 0)
-      return S32(slot);
-   S32 index = 0;
-   for (U32 i = 0; i < slot; i++)
-      index += mRows[i].removed ? 0 : 1;
-   mRowsWalked += slot;
-   return index;
+   putRow(id, text, std::max(std::min(index, rowCount()), 0));
 }
 
 void GuiTextListCtrl::removeRowAt(S32 index)
 {
    if (index < 0 || index >= rowCount())
       return;
-   dropSlot(slotOfIndex(index));
-   afterRowRemoved();
+   dropRow(mRows.at(index));
 }
 
 void GuiTextListCtrl::removeRowById(S32 id)
 {
-   const S32 slot = slotOfId(id);
-   if (slot < 0)
-      return;
-   dropSlot(U32(slot));
-   afterRowRemoved();
+   if (Rows::Row* row = mRows.firstWithId(id))
+      dropRow(row);
 }
 
 S32 GuiTextListCtrl::findRowById(S32 id) const
 {
-   const S32 slot = slotOfId(id);
-   return slot < 0 ? -1 : indexOfSlot(U32(slot));
+   const Rows::Row* row = mRows.firstWithId(id);
+   return row ? mRows.indexOf(row) : -1;
 }
 
 const GuiTextListCtrl::TextListEntry* GuiTextListCtrl::rowById(S32 id) const
 {
-   const S32 slot = slotOfId(id);
-   return slot < 0 ? nullptr : &mRows[size_t(slot)];
+   return mRows.firstWithId(id);
 }
 
 S32 GuiTextListCtrl::findRowByText(const char* text) const
 {
-   closeUpRows();
-   for (size_t i = 0; i < mRows.size(); i++)
-   {
+   S32 index = 0, found = -1;
+   mRows.forEach([&](const TextListEntry& entry) {
+      if (found >= 0)
+         return;
       mRowsWalked++;
-      if (strcasecmp(mRows[i].text.c_str(), text ? text : "") == 0)
-         return S32(i);
-   }
-   return -1;
+      if (strcasecmp(entry.text.c_str(), text ? text : "") == 0)
+         found = index;
+      index++;
+   });
+   return found;
 }
 
 void GuiTextListCtrl::setRowById(S32 id, const char* text)
 {
-   const S32 slot = slotOfId(id);
-   if (slot < 0)
+   Rows::Row* row = mRows.firstWithId(id);
+   if (!row)
       addRowEntry(id, text);
    else
    {
-      TextListEntry& entry = mRows[size_t(slot)];
-      uncountWidth(entry);
-      entry.text = text ? text : "";
-      countWidth(entry);
+      uncountWidth(*row);
+      row->text = text ? text : "";
+      countWidth(*row);
       setGridSize(Point2I(1, rowCount()));
    }
    requestRedraw();
@@ -288,13 +418,10 @@ void GuiTextListCtrl::setRowById(S32 id, const char* text)
 
 void GuiTextListCtrl::setRowActive(S32 id, bool active)
 {
-   const S32 slot = slotOfId(id);
-   if (slot < 0)
+   Rows::Row* row = mRows.firstWithId(id);
+   if (!row || row->active == active)
       return;
-   TextListEntry& entry = mRows[size_t(slot)];
-   if (entry.active == active)
-      return;
-   entry.active = active;
+   row->active = active;
    if (!active && mChosenCell.y >= 0 && mChosenCell.y == findRowById(id))
       selectCell(-1, -1);
    requestRedraw();
@@ -311,9 +438,6 @@ void GuiTextListCtrl::clear()
    // All rows go at once and the list is sized once: the same end as
    // removing them one by one.
    mRows.clear();
-   mRemovedRows = 0;
-   mIds.clear();
-   mIdsKnown = true;
    mWidths.clear();
    setGridSize(Point2I(1, 0));
    mHoverCell.set(-1, -1);
@@ -331,24 +455,20 @@ void GuiTextListCtrl::sortRows(S32 column, bool increasing)
 {
    if (rowCount() < 2)
       return;
-   closeUpRows();
-   std::sort(mRows.begin(), mRows.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+   mRows.sort([column, increasing](const TextListEntry& a, const TextListEntry& b) {
       int c = strcasecmp(columnKey(a.text, column), columnKey(b.text, column));
       return increasing ? c < 0 : c > 0;
    });
-   mIdsKnown = false;
 }
 
 void GuiTextListCtrl::sortRowsNumeric(S32 column, bool increasing)
 {
    if (rowCount() < 2)
       return;
-   closeUpRows();
-   std::sort(mRows.begin(), mRows.end(), [column, increasing](const TextListEntry& a, const TextListEntry& b) {
+   mRows.sort([column, increasing](const TextListEntry& a, const TextListEntry& b) {
       F32 d = F32(std::strtod(columnKey(a.text, column), nullptr)) - F32(std::strtod(columnKey(b.text, column), nullptr));
       return increasing ? d < 0.0f : d > 0.0f;
    });
-   mIdsKnown = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -498,10 +618,8 @@ S32 GuiTextListCtrl::widestRow()
       mWidths.clear();
       mWidthsFont = mFont.get();
       mWidthsColumns = mColumnOffsets;
-      mRowsWalked += mRows.size();
-      for (TextListEntry& entry : mRows)
-         if (!entry.removed)
-            countWidth(entry);
+      mRowsWalked += U64(rowCount());
+      mRows.forEach([this](TextListEntry& entry) { countWidth(entry); });
    }
    // 1 for an empty list, as for a row without text.
    return mWidths.empty() ? 1 : std::max(1, mWidths.rbegin()->first);
@@ -545,7 +663,6 @@ void GuiTextListCtrl::setListColor(const TextListEntry& entry, bool selected, bo
 
 void GuiTextListCtrl::onRender(Point2I offset, const RectI& updateRect)
 {
-   closeUpRows();
    // The columns after the last one whose left edge lies left of the area
    // drawn cannot show: the rows' texts are walked no further.
    const S64 cellX = S64(offset.x) + mHeaderExtent.x;

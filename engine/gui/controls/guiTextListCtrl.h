@@ -5,6 +5,7 @@
 
 #include "gui/controls/guiArrayCtrl.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -20,10 +21,90 @@ public:
       std::string text;
       S32 id = 0;
       bool active = true;
-      // The row's measured width while the list counts its rows' widths,
-      // and whether it is removed but not yet taken out of the array.
+      // The row's measured width while the list counts its rows' widths.
       S32 width = 0;
-      bool removed = false;
+   };
+
+   // The rows, in blocks of a few hundred: a row is found by its index by
+   // counting whole blocks (the block of the last read is remembered, so
+   // reading the rows in order costs the same per row at any length), and
+   // by id through an index of the first row of each id, which follows
+   // every row put in or taken out; a row put in or taken out anywhere
+   // moves only the rows of its block. So inserting, removing and reading
+   // rows by index or by id cost the same per row however long the list.
+   class Rows
+   {
+   public:
+      struct Block;
+      struct Row : TextListEntry
+      {
+         Block* block = nullptr;
+      };
+      struct Block
+      {
+         std::vector<Row*> rows;
+         U32 ordinal = 0;   // place among the blocks
+      };
+
+      Rows() = default;
+      ~Rows();
+      Rows(const Rows&) = delete;
+      Rows& operator=(const Rows&) = delete;
+
+      S32 size() const { return mCount; }
+      Row* at(S32 index) const;
+      S32 indexOf(const Row* row) const;
+      // Puts a row in at index (0 to size()), taking it over.
+      void insert(S32 index, Row* row);
+      // Takes the row out and deletes it.
+      void erase(Row* row);
+      void clear();
+      // The first row with the id, or null.
+      Row* firstWithId(S32 id) const;
+      // Every row in order.
+      template <class F>
+      void forEach(F&& f) const
+      {
+         for (Block* b : mBlocks)
+            for (Row* r : b->rows)
+               f(*r);
+      }
+      // Orders the rows by less (a strict weak order of entries).
+      template <class Less>
+      void sort(Less&& less)
+      {
+         std::vector<Row*> all = flatten();
+         std::sort(all.begin(), all.end(), [&](const Row* a, const Row* b) { return less(*a, *b); });
+         rebuild(all);
+      }
+      // Rows walked past the block of a row (finding the next row of an id,
+      // or all of them to sort), and the blocks and rows stepped over or
+      // moved to find, put in or take out a row, for the tests.
+      U64 walked() const { return mWalked; }
+      U64 steps() const { return mSteps; }
+
+   private:
+      std::vector<Row*> flatten() const;
+      void rebuild(const std::vector<Row*>& all);
+      void renumberFrom(U32 ordinal);
+      // The block holding index, and the index of its first row.
+      Block* blockOf(S32 index, S32& first) const;
+      void noteId(Row* row, S32 index);
+      void forgetId(Row* row);
+
+      struct IdRows
+      {
+         Row* first;
+         U32 count;
+      };
+      std::vector<Block*> mBlocks;
+      std::unordered_map<S32, IdRows> mIds;
+      S32 mCount = 0;
+      // The block of the last read by index and the index of its first row.
+      mutable Block* mLastBlock = nullptr;
+      mutable S32 mLastFirst = 0;
+      mutable U64 mWalked = 0;
+      mutable U64 mSteps = 0;
    };
 
    GuiTextListCtrl();
@@ -62,18 +143,14 @@ public:
    bool isRowActive(S32 id) const;
    void clear();
    S32 getSelectedId() const;
-   S32 rowCount() const { return S32(mRows.size() - mRemovedRows); }
-   const TextListEntry& row(S32 index) const
-   {
-      closeUpRows();
-      return mRows[size_t(index)];
-   }
+   S32 rowCount() const { return mRows.size(); }
+   const TextListEntry& row(S32 index) const { return *mRows.at(index); }
    // How many row widths were measured, and how many rows passes over the
-   // whole list walked (closing up removed rows, indexing ids, counting
-   // widths, moving rows for an insertion, searching by text), for the
-   // tests.
+   // whole list walked (indexing ids, counting widths, searching by text,
+   // sorting, looking past a row for the next of its id), for the tests.
    U32 getMeasures() const { return mMeasures; }
-   U64 getRowsWalked() const { return mRowsWalked; }
+   U64 getRowsWalked() const { return mRowsWalked + mRows.walked(); }
+   U64 getRowSteps() const { return mRows.steps(); }
 
    bool mEnumerate;          // enumerate
    bool mResizeCell;         // resizeCell
@@ -82,32 +159,10 @@ public:
    bool mClipColumnText;     // clipColumnText
 
 protected:
-   // The rows: a removed row stays in the array (its text freed) until
-   // something next reads the rows' texts by index, or inserts, which takes
-   // every removed row out at once (finding a row's index, or removing by
-   // index, steps over them); rows by id are found through an index of the
-   // first row of each id, rebuilt after rows move. So removing or
-   // replacing rows by id costs the same per row however long the list is.
-   mutable std::vector<TextListEntry> mRows;
-   mutable U32 mRemovedRows = 0;
-   struct IdRows
-   {
-      U32 first;   // array index of the first row with the id
-      U32 count;   // rows with the id
-   };
-   mutable std::unordered_map<S32, IdRows> mIds;
-   mutable bool mIdsKnown = false;
-   void closeUpRows() const;
-   // The array index of the row shown at index (in range), and the index
-   // shown of the row at an array index that is not removed.
-   U32 slotOfIndex(S32 index) const;
-   S32 indexOfSlot(U32 slot) const;
-   // The array index of the first row with the id, -1 when none.
-   S32 slotOfId(S32 id) const;
-   void indexIds() const;
-   void noteRowAppended(U32 slot);
-   // Removes the row at an array index (nothing else).
-   void dropSlot(U32 slot);
+   Rows mRows;
+   // Puts a new row in at index and counts it.
+   void putRow(S32 id, const char* text, S32 index);
+   void dropRow(Rows::Row* row);
    void afterRowRemoved();
 
    S32 rowWidth(const std::string& text) const;

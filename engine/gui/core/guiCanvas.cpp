@@ -370,6 +370,20 @@ void GuiCanvas::releaseMouse(GuiControl* control)
    }
 }
 
+void GuiCanvas::settleDueLayouts()
+{
+   if (mLayoutsSettled == layoutsMarked())
+      return;
+   settleTree();
+   mLayoutsSettled = layoutsMarked();
+}
+
+GuiControl* GuiCanvas::hitTest(const Point2I& point, S32 initialLayer)
+{
+   settleDueLayouts();
+   return Parent::hitTest(point, initialLayer);
+}
+
 void GuiCanvas::trackMouseControl(const ControlEvent& event)
 {
    if (empty())
@@ -744,6 +758,7 @@ void GuiCanvas::routeMouseDown(const ControlEvent& event)
       captor->onMouseDown(event);
       return;
    }
+   settleDueLayouts();
    for (S32 i = S32(size()) - 1; i >= 0; i--)
    {
       if (U32(i) >= size())
@@ -1001,6 +1016,7 @@ void GuiCanvas::drawFrame(bool preRenderOnly, bool swapBuffers)
    }
    maintainSizing();
    preRenderAll();
+   mLayoutsSettled = layoutsMarked();
    PROFILE_END();
 
    if (preRenderOnly)

@@ -61,6 +61,11 @@ public:
 
    void setFirstResponder(GuiControl* control) override;
    using GuiControl::setFirstResponder;
+   // A hit test on the canvas first places the children of every container
+   // whose layout waits (settleDueLayouts).
+   GuiControl* hitTest(const Point2I& point, S32 initialLayer = -1) override;
+   // Settles the layouts marked since the last frame or settling walk.
+   void settleDueLayouts();
 
    // ---- the canvas's own virtual operations, in their order
    virtual void trackMouseControl(const ControlEvent& event);
@@ -197,6 +202,8 @@ private:
    U32 mTooltipHideTime;
 
    U32 mFrames;
+   // layoutsMarked() when every layout was last settled.
+   U64 mLayoutsSettled = 0;
    GuiControlProfile* mLastResortProfile;
 
    static ClockSource smFrameClock;

@@ -19,6 +19,7 @@
 #include "qgl/qglDraw.h"
 #include "sim/actionMap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,10 @@ IMPLEMENT_CONOBJECT(GuiControl);
 
 GuiControl* GuiControl::smLastCandidate = nullptr;
 GuiControl* GuiControl::smFoundMarker = nullptr;
+U64 GuiControl::smLayoutsMarked = 0;
+U64 GuiControl::smPlacements = 0;
+U32 GuiControl::smReportDepth = 0;
+U32 GuiControl::smDeepestReports = 0;
 
 namespace
 {
@@ -326,6 +331,11 @@ void GuiControl::preRenderAll()
       return;
    // A layout's callbacks may run script that deletes any control here.
    SimObject::HandlerGuard self(this);
+   // The children are placed before they prepare (a text fits itself to
+   // the width it is given), and again after, when that changed them.
+   settleForFrame();
+   if (self.gone())
+      return;
    std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
    for (U32 i = 0; i < children.size(); i++)
    {
@@ -336,7 +346,76 @@ void GuiControl::preRenderAll()
       if (self.gone())
          return;
    }
-   preRender();
+   settleForFrame();
+   if (!self.gone())
+      preRender();
+}
+
+void GuiControl::markLayoutDue(LayoutDue level)
+{
+   if (level <= mLayoutDue)
+      return;
+   mLayoutDue = level;
+   smLayoutsMarked++;
+}
+
+void GuiControl::settleTree()
+{
+   if (!mAwake)
+      return;
+   // A layout's callbacks may run script that deletes any control here.
+   SimObject::HandlerGuard self(this);
+   settleForFrame();
+   if (self.gone())
+      return;
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+   for (U32 i = 0; i < children.size(); i++)
+   {
+      GuiControl* child = children[i];
+      if (!child || child->getGroup() != this)
+         continue;
+      child->settleTree();
+      if (self.gone())
+         return;
+   }
+   // A child that fitted itself to what it holds marked this control again.
+   settleForFrame();
+}
+
+void GuiControl::settleLayout()
+{
+   if (mLayoutDue != LayoutDueBeforeRead)
+      return;
+   mLayoutDue = LayoutCurrent;
+   layOutChildren();
+}
+
+void GuiControl::settleForFrame()
+{
+   SimObject::HandlerGuard self(this);
+   if (mLayoutDue != LayoutCurrent)
+   {
+      mLayoutDue = LayoutCurrent;
+      layOutChildren();
+      if (self.gone())
+         return;
+   }
+   settleLayout();
+}
+
+void GuiControl::reportResized()
+{
+   GuiControl* parent = getParent();
+   if (!parent || mReporting)
+      return;
+   SimObject::HandlerGuard self(this);
+   SimObject::HandlerGuard guard(parent);
+   mReporting = true;
+   smDeepestReports = std::max(smDeepestReports, ++smReportDepth);
+   parent->noteChildResized(this);
+   smReportDepth--;
+   if (!self.gone())
+      mReporting = false;
 }
 
 void GuiControl::settleAncestors()
@@ -477,15 +556,68 @@ void GuiControl::chooseCursor(GuiCursor*& cursor, bool& show, const ControlEvent
    show = true;
 }
 
+bool GuiControl::resizeReports(const Point2I& extent) const
+{
+   const Point2I wanted = GuiBounds::clampPoint(extent);
+   return Point2I(std::max(wanted.x, mMinExtent.x), std::max(wanted.y, mMinExtent.y)) != mExtent;
+}
+
+void GuiControl::holdChildren(bool hold)
+{
+   mHolding = hold;
+}
+
+void GuiControl::releaseChildren()
+{
+   // Nothing was held when the base resize told no child.
+   if (mHeldChildren == 0)
+      return;
+   mHeldChildren = 0;
+   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+   for (U32 i = 0; i < children.size(); i++)
+   {
+      GuiControl* child = children[i];
+      if (child && child->getGroup() == this && child->mChildrenUntold)
+      {
+         SimObject::HandlerGuard self(this);
+         child->resize(child->mPosition, child->mExtent);
+         if (self.gone())
+            return;
+      }
+   }
+}
+
+void GuiControl::takeHeldBounds(const Point2I& position, const Point2I& extent)
+{
+   countPlacement();
+   const Point2I wanted = GuiBounds::clampPoint(extent);
+   if (!mChildrenUntold)
+   {
+      mChildrenUntold = true;
+      mToldExtent = mExtent;
+      if (GuiControl* parent = getParent())
+         parent->mHeldChildren++;
+   }
+   requestRedraw();
+   mPosition = GuiBounds::clampPoint(position);
+   mExtent.set(std::max(wanted.x, mMinExtent.x), std::max(wanted.y, mMinExtent.y));
+   requestRedraw();
+}
+
 void GuiControl::resize(const Point2I& wantedPosition, const Point2I& wantedExtent)
 {
+   countPlacement();
    // Geometry stays within the coordinate range, so placing and clipping
    // never overflow.
    const Point2I newPosition = GuiBounds::clampPoint(wantedPosition);
    const Point2I newExtent = GuiBounds::clampPoint(wantedExtent);
    Point2I actual(newExtent.x > mMinExtent.x ? newExtent.x : mMinExtent.x,
                   newExtent.y > mMinExtent.y ? newExtent.y : mMinExtent.y);
-   if (actual == mExtent)
+   // The children know the size they were last told (a held pass may have
+   // sized this control without telling them).
+   const Point2I told = mChildrenUntold ? mToldExtent : mExtent;
+   mChildrenUntold = false;
+   if (actual == mExtent && actual == told)
    {
       mPosition = newPosition;
       return;
@@ -494,28 +626,28 @@ void GuiControl::resize(const Point2I& wantedPosition, const Point2I& wantedExte
    // script that deletes any of them.
    SimObject::HandlerGuard self(this);
    requestRedraw();
-   Point2I oldExtent = mExtent;
-   // Children are told in order, over a copy of the list.
-   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
-   for (U32 i = 0; i < children.size(); i++)
+   const Point2I oldExtent = mExtent;
+   if (actual != told)
    {
-      GuiControl* child = children[i];
-      if (!child || child->getGroup() != this)
-         continue;
-      SimObject::HandlerGuard guard(child);
-      child->onParentResized(oldExtent, actual);
-      if (self.gone())
-         return;
+      // Children are told in order, over a copy of the list.
+      std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
+      for (U32 i = 0; i < children.size(); i++)
+      {
+         GuiControl* child = children[i];
+         if (!child || child->getGroup() != this)
+            continue;
+         SimObject::HandlerGuard guard(child);
+         child->onParentResized(told, actual);
+         if (self.gone())
+            return;
+      }
    }
    mPosition = newPosition;
    mExtent = actual;
-   if (GuiControl* parent = getParent())
-   {
-      SimObject::HandlerGuard guard(parent);
-      parent->noteChildResized(this);
-      if (self.gone())
-         return;
-   }
+   if (actual != oldExtent)
+      reportResized();
+   if (self.gone())
+      return;
    requestRedraw();
 }
 
@@ -614,7 +746,12 @@ void GuiControl::onParentResized(const Point2I& oldParentExtent, const Point2I& 
       break;
    }
 
-   resize(pos, ext);
+   // Held by a parent that places it next: sized without its children told.
+   GuiControl* parent = getParent();
+   if (parent && parent->mHolding)
+      takeHeldBounds(pos, ext);
+   else
+      resize(pos, ext);
 }
 
 void GuiControl::setVisible(bool value)
@@ -623,8 +760,7 @@ void GuiControl::setVisible(bool value)
    requestRedraw();
    for (SimObject* child : *this)
       static_cast<GuiControl*>(child)->clearFocusUpward();
-   if (GuiControl* parent = getParent())
-      parent->noteChildResized(this);
+   reportResized();
 }
 
 void GuiControl::requestRedraw()

@@ -76,6 +76,12 @@ public:
    InternedString mAltCommand;       // AltCommand
    InternedString mAccelerator;      // Accelerator
    InternedString mTooltip;          // tooltip
+   // What the parent's layout last counted of this control (a stack sums
+   // its children's lengths, a cell array counts its cells): whether it
+   // took room, and its length along the parent's axis. Only the parent
+   // reads and writes them.
+   bool mCounted = false;
+   S32 mCountedLength = 0;
 
    // ---- SimObject / SimSet / SimGroup operations
    bool onAdd() override;
@@ -174,13 +180,54 @@ public:
    bool hasAwakeChild() const;
    // preRender on every awake control, children before parents.
    void preRenderAll();
-   // A container may place its children later than the change that moves
-   // them, but before they are next drawn, hit or read: settleLayout places
-   // now what waits (nothing by default), and settleAncestors runs it on
-   // every ancestor, the topmost first, before the control's place is read
-   // or written.
-   virtual void settleLayout() {}
+   // The layout state of a container: a change to its children (added at
+   // either end or in the middle, removed, reordered, resized, shown or
+   // hidden) or to its own size marks it, and the container places its
+   // children once, before they are next drawn, hit or read, rather than at
+   // each change. Due before a read: children wait to be moved; due before
+   // the frame: the places stand, and one more layout takes in what the
+   // container was not told (a field written directly).
+   enum LayoutDue : U8
+   {
+      LayoutCurrent,
+      LayoutDueBeforeFrame,
+      LayoutDueBeforeRead,
+   };
+   LayoutDue layoutDue() const { return LayoutDue(mLayoutDue); }
+   // settleLayout places now what waits for a read; settleForFrame what
+   // waits for a frame or a hit test (the frame's pre-render walk, and the
+   // canvas before it hit-tests, run it on every awake control);
+   // settleAncestors runs settleLayout on every ancestor, the topmost
+   // first, before the control's place is read (or moved).
+   virtual void settleLayout();
+   void settleForFrame();
    void settleAncestors();
+   // settleForFrame on every awake control of the subtree, parents before
+   // and after their children (preRenderAll does the same before a frame).
+   void settleTree();
+   // Counts the layouts marked due: a walk that settles every layout need
+   // not run again until it changes.
+   static U64 layoutsMarked() { return smLayoutsMarked; }
+   // Tells the parent this control changed size or visibility. A layout
+   // never calls back into itself for the same control: a report made
+   // while the parent still handles one from this control (the parent
+   // placing it again, the control fitting itself back) is not passed on,
+   // so a parent and a child that disagree on a size settle within one
+   // pass. The deepest chain of reports is kept for the tests.
+   void reportResized();
+   // Whether a resize to this extent changes the control's size, which
+   // GuiControl::resize reports to the parent (the same size only moves
+   // the control).
+   bool resizeReports(const Point2I& extent) const;
+   static U32 deepestReportChain() { return smDeepestReports; }
+   static void resetDeepestReportChain() { smDeepestReports = 0; }
+   // How many times a control was placed or sized (resize, and the
+   // containers' resizes in place), for the tests.
+   static U64 placements() { return smPlacements; }
+   static void countPlacement() { smPlacements++; }
+   // A container's resize in place tells its children nothing through
+   // onParentResized: whatever a held pass left untold is dropped.
+   void forgetUntoldChildren() { mChildrenUntold = false; }
    S32 getLayer() const { return mLayer; }
    void setLayer(S32 layer) { mLayer = layer; }
    GuiControl* getFirstResponder() const { return mFirstResponder; }
@@ -246,6 +293,26 @@ protected:
    // Clears every ancestor's focus link to this control (sleep and removal).
    void forgetFocus();
 
+   // A container that places its children itself right after the base
+   // resize told them of its new size (GuiControl::resize, then each child
+   // placed) holds them through that base resize: a held child told its
+   // parent resized takes the bounds its sizing gives (and runs its own
+   // onParentResized work) but tells its own children nothing yet; the
+   // placement that follows sizes it once, telling them once, from the size
+   // they last knew. So a chain of such containers costs one pass per level,
+   // not two. releaseChildren tells the children of any child the
+   // container did not place.
+   void holdChildren(bool hold);
+   void releaseChildren();
+
+   // Marks the layout due, at least at level; a container that places its
+   // children overrides layOutChildren, which settling runs.
+   void markLayoutDue(LayoutDue level);
+   // A whole layout run directly (a script's own call, a wake) leaves
+   // nothing waiting.
+   void clearLayoutDue() { mLayoutDue = LayoutCurrent; }
+   virtual void layOutChildren() {}
+
    // The links onAdd made below the class namespace (superclass, class,
    // object name), undone on removal.
    NamespaceChain mNamespaceChain;
@@ -254,4 +321,17 @@ protected:
    // prevTabStop) and the found marker (nextTabStop).
    static GuiControl* smLastCandidate;
    static GuiControl* smFoundMarker;
+
+private:
+   // The held child's bounds taken without telling its children.
+   void takeHeldBounds(const Point2I& position, const Point2I& extent);
+
+   U8 mLayoutDue = LayoutCurrent;
+   bool mHolding = false;          // holds its children through its base resize
+   U32 mHeldChildren = 0;          // children held since the last release
+   bool mChildrenUntold = false;   // the children last knew mToldExtent
+   Point2I mToldExtent;
+   bool mReporting = false;   // a report of this control's size is being handled
+   static U64 smLayoutsMarked, smPlacements;
+   static U32 smReportDepth, smDeepestReports;
 };

@@ -140,14 +140,19 @@ ConsoleMethod(GuiControl, setProfile, void, 3, 3, "(GuiControlProfile p)")
 
 ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
 {
-   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
    const Point2I position = readPoint(numbers, argv[2], argv[3]);
    const Point2I extent = readPoint(numbers, argv[4], argv[5]);
-   if (numbers.ok())
-      object->resize(position, extent);
+   if (!numbers.ok())
+      return;
+   // A move alone is not reported to the parent: a layout waiting to place
+   // the control runs first, so it does not undo the move. A new size is
+   // reported, and the parent's layout takes it in.
+   if (!object->resizeReports(extent))
+      object->settleAncestors();
+   object->resize(position, extent);
 }
 
 ConsoleMethod(GuiControl, getPosition, const char*, 2, 2, "")
@@ -219,13 +224,17 @@ ConsoleMethod(GuiControl, getExtent, const char*, 2, 2, "Get the width and heigh
 
 ConsoleMethod(GuiControl, setExtent, void, 4, 4, " sets the width & height of the control.")
 {
-   object->settleAncestors();
    ScriptNumbers numbers("GuiControl", argv);
    if (!numbers.floatArguments(argc, argv, 2))
       return;
    const Point2I extent = readPoint(numbers, argv[2], argv[3]);
-   if (numbers.ok())
-      object->setExtent(extent);
+   if (!numbers.ok())
+      return;
+   // A new size is reported to the parent, whose layout takes it in; the
+   // same size changes nothing.
+   if (!object->resizeReports(extent))
+      object->settleAncestors();
+   object->setExtent(extent);
 }
 
 ConsoleMethod(GuiControl, getMinExtent, const char*, 2, 2, "Get the minimum allowed size of the control.")

@@ -385,11 +385,16 @@ bool GuiInspectorGroup::inspectGroup()
 void GuiInspectorGroup::resize(const Point2I& newPosition, const Point2I& newExtent)
 {
    HandlerGuard self(this);
+   // The rows' stack is sized right after: held through the base resize.
+   holdChildren(true);
    Parent::resize(newPosition, newExtent);
    if (self.gone())
       return;
+   holdChildren(false);
    if (!mAnimating && mExpanded && mStack)
       mStack->setExtent(Point2I(mExtent.x - mIndent - 1, mExtent.y - mHeaderHeight - 1));
+   if (!self.gone())
+      releaseChildren();
 }
 
 void GuiInspectorGroup::onMouseDown(const ControlEvent& event)
@@ -444,11 +449,7 @@ void GuiInspectorGroup::tick()
          h += mAnimationStep;
    }
    mExtent.y = h;
-   if (GuiControl* parent = getParent())
-   {
-      HandlerGuard guard(parent);
-      parent->noteChildResized(this);
-   }
+   reportResized();
 }
 
 void GuiInspectorGroup::onRender(Point2I offset, const RectI& updateRect)

@@ -1,11 +1,18 @@
 // What a screen built from thousands of children or rows costs, for every
 // GUI control class the engine registers (walked from the class registry):
 // n children added one by one (and, for the list classes, n rows), one
-// edited, one removed, one frame drawn and one scroll, with the control in
-// a scroll control filling a 1920 x 1080 canvas; then the same screen read
-// from a .gui file, as a game loads one, and drawn. Each step has its CPU
-// time and its work: the layout calls the children get (every child is a
-// CostTableRow, which counts them; a tab book takes it as a page).
+// edited, one removed, one frame drawn; then, for the classes that hold
+// children, every other child hidden, every child resized, a tenth more
+// added at the front and a tenth inserted in the middle, the control itself
+// resized, each change followed by a frame; a scroll; then the same screen
+// read from a .gui file, as a game loads one, and drawn; then n lines of
+// markup that size themselves to their text, drawn for the first time. A
+// list class with rows edited by id takes a tenth of them out by id, each
+// followed by a read by index, and puts a row in at the front. Each step
+// has its CPU time and its work: the layout calls the children get (every
+// child is a CostTableRow or a CostTableLine, which count them; a tab book
+// takes a row as a page). After each change the places a script reads of
+// a few children are those the next frame draws them at.
 //
 // The unit tests and the container benchmark share it: the tests hold the
 // work to linear growth, the benchmark prints the times up to 100,000.
@@ -17,6 +24,7 @@
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "gui/containers/guiTabBookCtrl.h"
+#include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "qgl/gBitmap.h"
 
@@ -60,6 +68,27 @@ namespace costtable
    };
    IMPLEMENT_CONOBJECT(CostTableRow);
 
+   // A line of markup that sizes itself to its text, counting its layout
+   // calls with the rows'.
+   class CostTableLine : public GuiMLTextCtrl
+   {
+      typedef GuiMLTextCtrl Parent;
+
+   public:
+      DECLARE_CONOBJECT(CostTableLine);
+      void resize(const Point2I& position, const Point2I& extent) override
+      {
+         CostTableRow::calls()++;
+         Parent::resize(position, extent);
+      }
+      void onParentResized(const Point2I& oldExtent, const Point2I& newExtent) override
+      {
+         CostTableRow::calls()++;
+         Parent::onParentResized(oldExtent, newExtent);
+      }
+   };
+   IMPLEMENT_CONOBJECT(CostTableLine);
+
    // How scripts fill the list classes derived from a class with rows: the
    // texts name the control $S, the row $I and the row in the middle $H.
    struct RowFamily
@@ -70,12 +99,17 @@ namespace costtable
       const char* edit;     // empty: the class edits no row
       const char* remove;   // empty: the class removes no single row
       const char* cleanup;
+      // Run for a tenth of the rows, $I from 0: a row taken out by id and
+      // one put in at the front, with reads by index between (empty: the
+      // class has no such edits).
+      const char* churn = "";
    };
    inline const std::vector<RowFamily>& rowFamilies()
    {
       static const std::vector<RowFamily> families = {
          {"GuiTextListCtrl", "", "$S.addRow($I, \"row $I\" TAB \"second column\");",
-          "$S.setRowById($H, \"edited row\");", "$S.removeRowById($H);", ""},
+          "$S.setRowById($H, \"edited row\");", "$S.removeRowById($H);", "",
+          "$S.removeRowById($I); $S.getRowId(0); $S.addRow($I + 10000000, \"moved $I\", 0); $S.getRowText(1);"},
          {"GuiListBoxCtrl", "", "$S.addItem(\"row $I\");", "$S.setItemText($H, \"edited row\");",
           "$S.deleteItem($H);", ""},
          {"GuiTreeViewCtrl", "", "$S.insertItem(0, \"row $I\", \"\");", "$S.editItem($H, \"edited row\", \"\");",
@@ -135,8 +169,8 @@ namespace costtable
       if (name.rfind("GuiInspectorType", 0) == 0 || name == "GuiInspectorField" ||
           name == "GuiInspectorDatablockField" || name == "GuiInspectorDynamicField")
          return "a row an inspector makes for one field of the object it inspects";
-      if (name == "CostTableRow")
-         return "the counting child itself";
+      if (name == "CostTableRow" || name == "CostTableLine")
+         return "the counting children themselves";
       return nullptr;
    }
    inline std::vector<AbstractClassRep*> walkedClasses(const std::function<bool(const std::string&)>& keep)
@@ -172,20 +206,38 @@ namespace costtable
       return gResourceManager->openForWriting(file, path) && bitmap.savePng(file);
    }
 
+   // Some classes are walked more than once, with fields that make them
+   // lay out another way (a stack from its far edge).
+   inline std::vector<std::string> fieldVariants(const std::string& name)
+   {
+      if (name == "GuiStackControl")
+         return {"", "VertStacking = \"Bottom to Top\";", "StackingType = Horizontal; HorizStacking = \"Right to Left\";"};
+      return {""};
+   }
+
    enum Step
    {
       Add,
       Edit,
       Remove,
       Frame,
+      Hide,
+      Resize,
+      Front,
+      Middle,
+      ResizeBox,
       Scroll,
+      Churn,
       GuiExec,
       GuiFrame,
+      Reflow,
       StepCount
    };
    inline const char* stepName(int step)
    {
-      static const char* const names[] = {"add", "edit", "remove", "frame", "scroll", "exec .gui", "frame .gui"};
+      static const char* const names[] = {"add",    "edit",     "remove",    "frame", "hide",  "resize rows",
+                                          "front",  "middle",   "resize box", "scroll", "churn", "exec .gui",
+                                          "frame .gui", "reflow"};
       return names[step];
    }
 
@@ -220,13 +272,16 @@ namespace costtable
    }
 
    inline const char* const kChild = "new CostTableRow() { Extent = \"200 18\"; text = \"row $I\"; }";
+   inline const char* const kLine =
+      "new CostTableLine() { Position = \"0 \" @ $costRow * 16; Extent = \"300 14\"; text = \"line \" @ $costRow @ "
+      "\" of <b>markup</b>, long enough to wrap at three hundred pixels into a second line\"; }";
 
    // One class at n children (rows for a list class): the steps run on the
    // canvas's content, which must be 1920 x 1080; frame() draws one frame.
    // profile names a profile every class can wake with; guiPath is where the
    // .gui file is written.
    inline Costs measure(AbstractClassRep* rep, S32 n, GuiControl* content, const std::function<void()>& frame,
-                        const std::string& profile, const std::string& guiPath)
+                        const std::string& profile, const std::string& guiPath, const std::string& variant = "")
    {
       Costs costs;
       const std::string name = rep->getClassName();
@@ -249,7 +304,8 @@ namespace costtable
             eval(family->cleanup);
          eval("while (GuiGroup.getCount() > " + orphans + ") GuiGroup.getObject(GuiGroup.getCount() - 1).delete();");
       };
-      const std::string fields = "Position = \"0 0\"; Extent = \"1900 1060\"; Profile = " + profile + ";";
+      const std::string fields =
+         "Position = \"0 0\"; Extent = \"1900 1060\"; Profile = " + profile + "; " + variant;
       auto scroll = [&] {
          eval("new GuiScrollCtrl(CostScroll) { Position = \"0 0\"; Extent = \"1920 1080\"; Profile = " + profile +
               "; };");
@@ -275,6 +331,36 @@ namespace costtable
       // Script run from the engine's evaluator counts in a global.
       const std::string loop = "for ($costRow = 0; $costRow < " + std::to_string(n) + "; $costRow++) " + loopBody;
       step(Add, [&] { eval(loop + " $costRow = \"\";"); });
+      // The places a script reads of a few children, after a change and
+      // before the frame, are those the frame draws them at.
+      auto readsAreDrawn = [&](const char* after) {
+         GuiControl* subject = dynamic_cast<GuiControl*>(Sim::findObject("CostSubject"));
+         if (!subject)
+            return;
+         std::vector<SimObjectPtr<GuiControl>> sample;
+         std::vector<std::string> read;
+         const U32 count = subject->size();
+         for (U32 k = 0; k < 16 && count > 0; k++)
+         {
+            GuiControl* child = static_cast<GuiControl*>(subject->at(U32(U64(count - 1) * k / 15)));
+            sample.push_back(child);
+            read.push_back(eval("return " + std::to_string(child->getId()) + ".getPosition() SPC " +
+                                std::to_string(child->getId()) + ".getExtent();"));
+         }
+         frame();
+         for (size_t k = 0; k < sample.size() && costs.failure.empty(); k++)
+         {
+            GuiControl* child = sample[k];
+            if (!child)
+               continue;
+            const std::string drawn = std::to_string(child->getLeft()) + " " + std::to_string(child->getTop()) +
+                                      " " + std::to_string(child->getWidth()) + " " +
+                                      std::to_string(child->getHeight());
+            if (drawn != read[k])
+               costs.failure = std::string("after ") + after + " a child read at \"" + read[k] + "\" is drawn at \"" +
+                               drawn + "\"";
+         }
+      };
       if (family && *family->edit)
          step(Edit, [&] { eval(rowScript(family->edit, n / 2, n)); });
       else if (!family)
@@ -282,13 +368,55 @@ namespace costtable
       if (family && *family->remove)
          step(Remove, [&] { eval(rowScript(family->remove, n / 2, n)); });
       else if (!family)
+      {
          step(Remove, [&] { eval("CostSubject.getObject(" + std::to_string(n / 2) + ").delete();"); });
+         readsAreDrawn("removing a child");
+      }
       step(Frame, frame);
+      if (!family)
+      {
+         const std::string tenth = std::to_string(std::max(1, n / 10));
+         step(Hide, [&] {
+            eval("for ($costRow = 0; $costRow < CostSubject.getCount(); $costRow += 2) "
+                 "CostSubject.getObject($costRow).setVisible(false); $costRow = \"\";");
+            readsAreDrawn("hiding");
+         });
+         step(Resize, [&] {
+            eval("for ($costRow = 0; $costRow < CostSubject.getCount(); $costRow++) "
+                 "CostSubject.getObject($costRow).setExtent(190, 20 + $costRow % 3); $costRow = \"\";");
+            readsAreDrawn("resizing the children");
+         });
+         step(Front, [&] {
+            eval("for ($costRow = 0; $costRow < " + tenth + "; $costRow++) { $costChild = " +
+                 replaceAll(kChild, "\"row $I\"", "\"front \" @ $costRow") +
+                 "; CostSubject.add($costChild); CostSubject.bringToFront($costChild); } $costRow = \"\";");
+            readsAreDrawn("adding at the front");
+         });
+         step(Middle, [&] {
+            eval("for ($costRow = 0; $costRow < " + tenth + "; $costRow++) { $costChild = " +
+                 replaceAll(kChild, "\"row $I\"", "\"middle \" @ $costRow") +
+                 "; CostSubject.add($costChild); "
+                 "CostSubject.reorderChild($costChild, CostSubject.getObject(CostSubject.getCount() / 2)); } "
+                 "$costRow = \"\";");
+            readsAreDrawn("inserting in the middle");
+         });
+         step(ResizeBox, [&] {
+            eval("CostSubject.setExtent(1700, getWord(CostSubject.getExtent(), 1));");
+            readsAreDrawn("resizing the control");
+         });
+      }
       step(Scroll, [&] {
          eval("CostScroll.setScrollPosition(0, getWord(CostSubject.getExtent(), 1) / 2);");
          frame();
       });
-      if (!Sim::findObject("CostSubject"))
+      if (family && *family->churn)
+         step(Churn, [&] {
+            eval("for ($costRow = 0; $costRow < " + std::to_string(std::max(1, n / 10)) + "; $costRow++) " +
+                 replaceAll(replaceAll(family->churn, "$S", "CostSubject"), "$I", "$costRow") +
+                 " $costRow = \"\";");
+            frame();
+         });
+      if (!Sim::findObject("CostSubject") && costs.failure.empty())
          costs.failure = "the control of " + name + " went while it was measured";
       cleanup();
 
@@ -324,6 +452,29 @@ namespace costtable
       if (!Sim::findObject("CostSubject") && costs.failure.empty())
          costs.failure = "the control of " + name + " read from a .gui file is not on the canvas";
       cleanup();
+
+      // Lines of markup built asleep, each sizing itself to its text at
+      // the first frame, as a chat or a log fills a container.
+      if (!family)
+      {
+         scroll();
+         eval("new " + name + "(CostSubject) { " + fields + " };");
+         // Classes that hand a line on (a tab book takes pages only) or
+         // take one child are left out.
+         const std::string first = replaceAll(kLine, "$costRow", "0");
+         if (Sim::findObject("CostSubject") &&
+             eval("CostSubject.add(" + first + "); CostSubject.add(" + first + "); return CostSubject.getCount();") == "2")
+         {
+            eval("for ($costRow = 2; $costRow < " + std::to_string(n) + "; $costRow++) CostSubject.add(" + kLine +
+                 "); $costRow = \"\";");
+            step(Reflow, [&] {
+               eval("CostScroll.add(CostSubject);");
+               frame();
+            });
+            readsAreDrawn("the lines' first layout");
+         }
+         cleanup();
+      }
       return costs;
    }
 

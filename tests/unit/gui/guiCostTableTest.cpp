@@ -2,12 +2,15 @@
 // class the engine registers (see guiCostTable.h): from 1,000 to 10,000
 // (with VELMIRA_GUI_COST=large from 10,000 to 100,000) the layout work of
 // each step grows at most fifteenfold, and so, within a generous margin for
-// a loaded machine, does its CPU time. The table of
-// times and work is printed. Split by family so the runs go side by side.
+// a loaded machine, does its CPU time; after each change a container makes
+// the places read of its children are those the frame draws. A stack is
+// also walked stacking from its far edges. The table of times and work is
+// printed. Split by family so the runs go side by side.
 #include "unit/gui/controls/controlsFixture.h"
 #include "unit/gui/guiCostTable.h"
 #include "unit/numberWalk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,27 +45,44 @@ namespace
             {
                EXPECT_NE(costtable::rowsLeftOut(name), nullptr) << name << " shows rows no script here adds";
             }
-            costtable::Costs costs[2];
-            const S32 sizes[2] = {small, large};
-            for (int k = 0; k < 2; k++)
+            for (const std::string& variant : costtable::fieldVariants(name))
             {
-               costs[k] = costtable::measure(rep, sizes[k], content, [this] { frame(); }, "CostPiecesProfile",
-                                             "game/cost.gui");
-               std::printf("%s\n", costtable::tableLine(name, sizes[k], costs[k]).c_str());
-               EXPECT_TRUE(costs[k].failure.empty()) << costs[k].failure;
-            }
-            for (int s = 0; s < costtable::StepCount; s++)
-            {
-               if (!costs[0].measured[s] || !costs[1].measured[s])
-                  continue;
-               EXPECT_LE(costs[1].work[s], 15 * costs[0].work[s] + 15)
-                  << name << " " << costtable::stepName(s) << ": " << costs[0].work[s] << " layout calls at "
-                  << small << ", " << costs[1].work[s] << " at " << large;
-               // Time on a busy machine varies: a step growing as the
-               // square would still stand out.
-               EXPECT_LE(costs[1].ms[s], 40 * costs[0].ms[s] + 60)
-                  << name << " " << costtable::stepName(s) << ": " << costs[0].ms[s] << " ms at " << small << ", "
-                  << costs[1].ms[s] << " ms at " << large;
+               const std::string label = name + (variant.empty() ? "" : " (" + variant + ")");
+               costtable::Costs costs[2];
+               const S32 sizes[2] = {small, large};
+               for (int k = 0; k < 2; k++)
+               {
+                  costs[k] = costtable::measure(rep, sizes[k], content, [this] { frame(); }, "CostPiecesProfile",
+                                                "game/cost.gui", variant);
+                  std::printf("%s\n", costtable::tableLine(label, sizes[k], costs[k]).c_str());
+                  EXPECT_TRUE(costs[k].failure.empty()) << label << ": " << costs[k].failure;
+               }
+               // Time on a busy machine varies: a step that grew more than
+               // the margin below is timed again at both sizes, and the
+               // better of the two runs kept.
+               auto slow = [&](int s) { return costs[1].ms[s] > 40 * costs[0].ms[s] + 60; };
+               bool retry = false;
+               for (int s = 0; s < costtable::StepCount; s++)
+                  retry = retry || (costs[0].measured[s] && costs[1].measured[s] && slow(s));
+               for (int k = 0; retry && k < 2; k++)
+               {
+                  const costtable::Costs again = costtable::measure(rep, sizes[k], content, [this] { frame(); },
+                                                                    "CostPiecesProfile", "game/cost.gui", variant);
+                  for (int s = 0; s < costtable::StepCount; s++)
+                     costs[k].ms[s] = std::min(costs[k].ms[s], again.ms[s]);
+               }
+               for (int s = 0; s < costtable::StepCount; s++)
+               {
+                  if (!costs[0].measured[s] || !costs[1].measured[s])
+                     continue;
+                  EXPECT_LE(costs[1].work[s], 15 * costs[0].work[s] + 15)
+                     << label << " " << costtable::stepName(s) << ": " << costs[0].work[s] << " layout calls at "
+                     << small << ", " << costs[1].work[s] << " at " << large;
+                  // A step growing as the square would still stand out.
+                  EXPECT_LE(costs[1].ms[s], 40 * costs[0].ms[s] + 60)
+                     << label << " " << costtable::stepName(s) << ": " << costs[0].ms[s] << " ms at " << small
+                     << ", " << costs[1].ms[s] << " ms at " << large;
+               }
             }
          }
       }

@@ -1,5 +1,5 @@
-// A screen file as large as a script may be (a stack of about 58,000 text
-// rows, generated at test time), read by the program the way a game reads
+// A screen file of 4 MB (a stack of about 58,000 text rows, generated at
+// test time), read by the program the way a game reads
 // its .gui files, put on the canvas and drawn: it loads, lays out and draws
 // within seconds of an empty run, each row where the stack puts it.
 #include "unit/game/processUtil.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -72,4 +73,33 @@ TEST(GuiScreenFileProgram, AStackOfTheMostRowsAScriptHoldsLoadsInSeconds)
    EXPECT_LE(r.seconds - empty.seconds, kScreenSecondsAllowed);
    std::printf("a stack of %d rows from a %zu-byte screen file: %.2f s (empty %.2f s), peak %ld KB (empty %ld KB)\n",
                rows, gui.size(), r.seconds, empty.seconds, r.peakKilobytes, empty.peakKilobytes);
+}
+
+// A screen the engine saves writes every field of every control on a line of
+// its own: 13,000 text rows in a stack take more than 4 MB, yet the file
+// loads back with the default bound, as the words it holds are what
+// compiling costs.
+TEST(GuiScreenFileProgram, AScreenTheEngineSavedLoadsBackWithTheDefaultBound)
+{
+   testutil::ScopedTempDir dir;
+   testutil::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+   testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
+   testutil::writeFile("main.cs",
+                       "enableWinConsole(true);\n"
+                       "new GuiControlProfile(GuiDefaultProfile) { fontType = \"Arial\"; fontSize = 14; };\n"
+                       "%s = new GuiStackControl(SavedRows) { Extent = \"900 24\"; };\n"
+                       "for (%i = 0; %i < 13000; %i++)\n"
+                       "   %s.add(new GuiTextCtrl() { Extent = \"200 14\"; text = \"row \" @ %i; });\n"
+                       "%s.save(\"saved.gui\");\n"
+                       "%s.delete();\n"
+                       "%ok = exec(\"saved.gui\");\n"
+                       "echo(\"SAVED \" @ %ok @ \" \" @ SavedRows.getCount() @ \" \" @ SavedRows.getObject(12999).text);\n"
+                       "quit();\n");
+   const proctest::Result r = proctest::run(dir.path(), {"main.cs"}, "", 300000);
+   ASSERT_FALSE(r.timedOut);
+   EXPECT_EQ(r.exitCode, 0) << r.err;
+   EXPECT_GT(std::filesystem::file_size(dir.path() + "/saved.gui"), size_t(4 * 1024 * 1024));
+   EXPECT_NE(r.out.find("SAVED 1 13000 row 12999"), std::string::npos) << r.out.substr(0, 4000);
+   EXPECT_EQ((r.out + r.err).find("more than a script may"), std::string::npos);
+   EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }

@@ -222,30 +222,49 @@ TEST_F(ScriptLimitsTest, TreesAsHighAsTheParserAllowsCompileAndRun)
    }
 }
 
-// A text or compiled file past $pref::Script::maxSourceBytes is refused with
-// an error naming it, by exec, eval and compile, and the caller goes on; a
-// text exactly at the bound runs.
+// A text of more words than $pref::Script::maxSourceBytes, or a text or
+// compiled file of more than eight times as many bytes, is refused with an
+// error naming it, by exec, eval and compile, and the caller goes on; a text
+// exactly at either bound runs. White space and comments are no words.
 TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
 {
    const U32 bound = 4096;
    Con::writeVariable("$pref::Script::maxSourceBytes", std::to_string(bound).c_str());
-   // "$size = 1;" padded with spaces to the size wanted.
+   // "$size = 1;" (4 words), then statements of 4 words ("$x = 1;") and of
+   // 5 ("$x = -1;") to the words wanted.
+   auto worded = [](size_t words) {
+      std::string text = "$size = 1;";
+      const size_t rest = words - 4;
+      for (size_t k = 0; k < rest / 4; k++)
+         text += k < rest % 4 ? "\r\n$x = -1; // five words\r\n" : " $x = 1;";
+      return text;
+   };
+   // "$size = 1;" padded with spaces to the bytes wanted.
    auto sized = [](size_t bytes) {
       std::string text = "$size = 1;";
       text.resize(bytes, ' ');
       return text;
    };
+   ASSERT_EQ(CodeBlock::countSourceWords(worded(bound + 1).c_str(), 100000), bound + 1);
 
    struct Case
    {
-      size_t bytes;
+      std::string text;
       bool runs;
+      const char* holds;   // what the refusal says the script holds
+      const char* most;    // and the most a script may
    };
-   for (const Case c : {Case{bound, true}, Case{bound + 1, false}})
+   const Case cases[] = {
+      {worded(bound), true, "", ""},
+      {worded(bound + 1), false, "4097 words", "(4096, $pref::Script::maxSourceBytes)"},
+      {sized(8 * bound), true, "", ""},
+      {sized(8 * bound + 1), false, "32769 bytes", "(32768, 8 times $pref::Script::maxSourceBytes)"},
+   };
+   for (const Case& c : cases)
    {
-      SCOPED_TRACE(c.bytes);
-      const std::string text = sized(c.bytes);
-      const char* refusal = "more than a script may (4096, $pref::Script::maxSourceBytes)";
+      SCOPED_TRACE(c.holds);
+      const std::string refusal = std::string("the script holds ") + c.holds + ", more than a script may " + c.most;
+      const std::string text = c.text;
 
       // exec, from a function; the compiled file it writes is loaded too.
       std::remove("game/sized.cs.dso");
@@ -254,7 +273,7 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
       contest::CapturedOutput out;
       EXPECT_EQ(c.runs ? "went on 1" : "went on 0", execFromFunction("game/sized.cs"));
       EXPECT_EQ(c.runs ? "1" : "", std::string(Con::readVariable("$size")));
-      EXPECT_EQ(!c.runs, printed(out, std::string("exec - game/sized.cs: the script holds 4097 bytes, ") + refusal));
+      EXPECT_EQ(!c.runs, printed(out, "exec - game/sized.cs: " + refusal));
       // The error says what to set the preference to.
       EXPECT_EQ(!c.runs, printed(out, "Set $pref::Script::maxSourceBytes to 4097 or more to run it."));
 
@@ -265,29 +284,29 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
       Con::evalString("$limitsAfter = limitsEval($limitsText);");
       EXPECT_EQ("went on", std::string(Con::readVariable("$limitsAfter")));
       EXPECT_EQ(c.runs ? "1" : "", std::string(Con::readVariable("$size")));
-      EXPECT_EQ(!c.runs, printed(out, std::string("CodeBlock::runSource - <input>: the script holds 4097 bytes, ") + refusal));
+      EXPECT_EQ(!c.runs, printed(out, "CodeBlock::runSource - <input>: " + refusal));
 
       // compile writes no compiled file for it.
       out.clear();
       std::remove("game/sized.cs.dso");
       EXPECT_EQ(c.runs ? "1" : "0", contest::call({"compile", "game/sized.cs"}));
       EXPECT_EQ(c.runs, std::filesystem::exists("game/sized.cs.dso"));
-      EXPECT_EQ(!c.runs, printed(out, std::string("compile - game/sized.cs: the script holds 4097 bytes, ") + refusal));
+      EXPECT_EQ(!c.runs, printed(out, "compile - game/sized.cs: " + refusal));
    }
 
-   // A compiled file past the bound is not loaded: its script runs in its
+   // A compiled file past its bound is not loaded: its script runs in its
    // place, and without its script the exec fails.
    writeScript("small.cs", "$size = 2;");
    EXPECT_EQ("1", contest::call({"compile", "game/small.cs"}));
    std::string compiled = testutil::readFile("game/small.cs.dso");
-   compiled.resize(bound + 1, '\0');
+   compiled.resize(8 * bound + 1, '\0');
    testutil::writeFile("game/small.cs.dso", compiled);
    gResourceManager->setModPaths("game");
    contest::CapturedOutput out;
    Con::writeVariable("$size", "");
    EXPECT_EQ("went on 1", execFromFunction("game/small.cs"));
    EXPECT_EQ("2", std::string(Con::readVariable("$size")));
-   EXPECT_TRUE(printed(out, "CodeBlock::loadCompiled - game/small.cs: the script holds 4097 bytes"));
+   EXPECT_TRUE(printed(out, "CodeBlock::loadCompiled - game/small.cs: the script holds 32769 bytes"));
    testutil::writeFile("game/small.cs.dso", compiled);
    std::remove("game/small.cs");
    gResourceManager->setModPaths("game");
@@ -299,10 +318,10 @@ TEST_F(ScriptLimitsTest, TextsPastTheSizeBoundAreRefusedWhole)
    Con::writeVariable("$pref::Script::maxSourceBytes", "");
    EXPECT_EQ(U32(CodeBlock::DefaultMaxSourceBytes), CodeBlock::maxSourceBytes());
    Con::writeIntVariable("$pref::Script::maxSourceBytes", CodeBlock::DefaultMaxSourceBytes);
-   writeScript("large.cs", sized(size_t(CodeBlock::DefaultMaxSourceBytes) + 1));
+   writeScript("large.cs", worded(size_t(CodeBlock::DefaultMaxSourceBytes) + 1));
    out.clear();
    EXPECT_EQ("went on 0", execFromFunction("game/large.cs"));
-   EXPECT_TRUE(printed(out, "exec - game/large.cs: the script holds"));
+   EXPECT_TRUE(printed(out, "exec - game/large.cs: the script holds 4194305 words"));
 }
 
 // The interpreter's texts stop at $pref::Script::maxTextBytes: a text that

@@ -35,21 +35,21 @@ TEST_F(LayoutCtrlTest, FrameSetBalancesAndDragsWithinMinimumSizes)
    EXPECT_EQ(call(f, "getColumnOffset(1)"), "101");
    EXPECT_EQ(call(f, "getColumnOffset(2)"), "202");
    std::vector<GuiControl*> c = children(f, 4);
-   EXPECT_EQ(c[0]->getBounds(), RectI(0, 0, 97, 100));
-   EXPECT_EQ(c[1]->getBounds(), RectI(101, 0, 97, 100));
-   EXPECT_EQ(c[2]->getBounds(), RectI(202, 0, 98, 100));
+   EXPECT_EQ(placed(c[0])->getBounds(), RectI(0, 0, 97, 100));
+   EXPECT_EQ(placed(c[1])->getBounds(), RectI(101, 0, 97, 100));
+   EXPECT_EQ(placed(c[2])->getBounds(), RectI(202, 0, 98, 100));
    // The fourth child of a 1 x 3 grid lies out of view.
-   EXPECT_EQ(c[3]->getBounds(), RectI(300, 100, 64, 64));
+   EXPECT_EQ(placed(c[3])->getBounds(), RectI(300, 100, 64, 64));
 
    // Minimum widths: column 0 at least 80, column 1 at least 60.
    call(f, "frameMinExtent(0, 80, -5)");
    call(f, "frameMinExtent(1, 60, 0)");
    drag(f, Point2I(98, 50), Point2I(-200, 0));
    EXPECT_EQ(call(f, "getColumnOffset(1)"), "84");
-   EXPECT_EQ(c[0]->getExtent().x, 80);
+   EXPECT_EQ(placed(c[0])->getExtent().x, 80);
    drag(f, Point2I(82, 50), Point2I(300, 0));
    EXPECT_EQ(call(f, "getColumnOffset(1)"), "138");
-   EXPECT_EQ(c[1]->getExtent().x, 60);
+   EXPECT_EQ(placed(c[1])->getExtent().x, 60);
    drag(f, Point2I(136, 50), Point2I(-20, 0));
    EXPECT_EQ(call(f, "getColumnOffset(1)"), "118");
    EXPECT_EQ(f->getHitKind(), GuiFrameSetCtrl::NoHit);
@@ -133,28 +133,28 @@ TEST_F(LayoutCtrlTest, StackPlacesVisibleChildrenWithPadding)
    GuiControl* hidden = add<GuiControl>(RectI(0, 0, 10, 70), "Visible = false;", s);
    GuiControl* b = add<GuiControl>(RectI(0, 0, 10, 30), "", s);
    GuiControl* c = add<GuiControl>(RectI(0, 0, 10, 40), "", s);
-   EXPECT_EQ(a->getBounds(), RectI(0, 0, 80, 20));
-   EXPECT_EQ(b->getBounds(), RectI(0, 25, 80, 30));
-   EXPECT_EQ(c->getBounds(), RectI(0, 60, 80, 40));
+   EXPECT_EQ(placed(a)->getBounds(), RectI(0, 0, 80, 20));
+   EXPECT_EQ(placed(b)->getBounds(), RectI(0, 25, 80, 30));
+   EXPECT_EQ(placed(c)->getBounds(), RectI(0, 60, 80, 40));
    EXPECT_EQ(s->getExtent(), Point2I(80, 105));   // the gap after the last counts
    (void)hidden;
 
    // A child growing restacks; a reorder restacks.
-   a->resize(a->getPosition(), Point2I(80, 50));
-   EXPECT_EQ(b->getPosition().y, 55);
+   a->resize(placed(a)->getPosition(), Point2I(80, 50));
+   EXPECT_EQ(placed(b)->getPosition().y, 55);
    s->reorderChild(c, a);
-   EXPECT_EQ(c->getPosition().y, 0);
-   EXPECT_EQ(a->getPosition().y, 45);
+   EXPECT_EQ(placed(c)->getPosition().y, 0);
+   EXPECT_EQ(placed(a)->getPosition().y, 45);
 
    // Dynamic: wider than high stacks across; a square is left as it is.
    eval(std::to_string(s->getId()) + ".StackingType = Dynamic; " + std::to_string(s->getId()) + ".Padding = 0;");
    s->resize(s->getPosition(), Point2I(200, 60));
-   EXPECT_EQ(c->getBounds(), RectI(0, 0, 80, 60));
-   EXPECT_EQ(a->getBounds(), RectI(80, 0, 80, 60));
-   EXPECT_EQ(b->getBounds(), RectI(160, 0, 80, 60));
+   EXPECT_EQ(placed(c)->getBounds(), RectI(0, 0, 80, 60));
+   EXPECT_EQ(placed(a)->getBounds(), RectI(80, 0, 80, 60));
+   EXPECT_EQ(placed(b)->getBounds(), RectI(160, 0, 80, 60));
    EXPECT_EQ(s->getExtent(), Point2I(240, 60));   // grew to fit, never shrinks across
    s->resize(s->getPosition(), Point2I(240, 240));
-   EXPECT_EQ(b->getBounds(), RectI(160, 0, 80, 60));
+   EXPECT_EQ(placed(b)->getBounds(), RectI(160, 0, 80, 60));
 
    // Every child gone: a vertical stack shrinks to its MinExtent height.
    eval(std::to_string(s->getId()) + ".StackingType = Vertical;");
@@ -171,15 +171,15 @@ TEST_F(LayoutCtrlTest, StackFromTheBottomAndFromTheRight)
    GuiControl* b = add<GuiControl>(RectI(0, 0, 10, 30), "", s);
    // Fitted to its children, the first at the bottom.
    EXPECT_EQ(s->getExtent().y, 50);
-   EXPECT_EQ(a->getBounds(), RectI(0, 30, 50, 20));
-   EXPECT_EQ(b->getBounds(), RectI(0, 0, 50, 30));
+   EXPECT_EQ(placed(a)->getBounds(), RectI(0, 30, 50, 20));
+   EXPECT_EQ(placed(b)->getBounds(), RectI(0, 0, 50, 30));
 
    GuiStackControl* h = add<GuiStackControl>(RectI(10, 200, 100, 20),
                                              "StackingType = Horizontal; HorizStacking = \"Right to Left\";");
    GuiControl* c = add<GuiControl>(RectI(0, 0, 30, 5), "", h);
    GuiControl* d = add<GuiControl>(RectI(0, 0, 40, 5), "", h);
-   EXPECT_EQ(c->getBounds(), RectI(70, 0, 30, 20));
-   EXPECT_EQ(d->getBounds(), RectI(30, 0, 40, 20));
+   EXPECT_EQ(placed(c)->getBounds(), RectI(70, 0, 30, 20));
+   EXPECT_EQ(placed(d)->getBounds(), RectI(30, 0, 40, 20));
 }
 
 TEST_F(LayoutCtrlTest, ControlArraysFillTheirGrids)
@@ -191,14 +191,14 @@ TEST_F(LayoutCtrlTest, ControlArraysFillTheirGrids)
    const RectI expected[] = {RectI(0, 0, 100, 30), RectI(104, 0, 196, 30), RectI(0, 32, 100, 30),
                              RectI(104, 32, 196, 30), RectI(0, 64, 100, 30)};
    for (int i = 0; i < 5; i++)
-      EXPECT_EQ(c[U32(i)]->getBounds(), expected[i]) << i;
+      EXPECT_EQ(placed(c[U32(i)])->getBounds(), expected[i]) << i;
    EXPECT_EQ(fixed->getExtent(), Point2I(300, 100));
    // Columns without a width are empty (the child keeps its MinExtent).
    GuiControlArrayControl* partial =
       add<GuiControlArrayControl>(RectI(0, 0, 300, 100), "colCount = 3; colSizes = \"50\";");
    std::vector<GuiControl*> p = children(partial, 3);
    partial->resize(partial->getPosition(), partial->getExtent());
-   EXPECT_EQ(p[1]->getBounds(), RectI(50, 0, 8, 30));
+   EXPECT_EQ(placed(p[1])->getBounds(), RectI(50, 0, 8, 30));
 
    GuiDynamicCtrlArrayControl* cells =
       add<GuiDynamicCtrlArrayControl>(RectI(0, 0, 200, 10), "colSize = 64; rowSize = 64; rowSpacing = 3;");
@@ -207,16 +207,16 @@ TEST_F(LayoutCtrlTest, ControlArraysFillTheirGrids)
    (void)hidden;
    call(cells, "refresh()");
    EXPECT_EQ(call(cells, "colCount"), "3");
-   EXPECT_EQ(d[4]->getBounds(), RectI(64, 67, 64, 64));
-   EXPECT_EQ(d[6]->getBounds(), RectI(0, 134, 64, 64));
+   EXPECT_EQ(placed(d[4])->getBounds(), RectI(64, 67, 64, 64));
+   EXPECT_EQ(placed(d[6])->getBounds(), RectI(0, 134, 64, 64));
    EXPECT_EQ(cells->getExtent().y, 3 * (64 + 3));
    // Narrower than one cell: still one column.
    cells->resize(cells->getPosition(), Point2I(40, 10));
    EXPECT_EQ(call(cells, "colCount"), "1");
-   EXPECT_EQ(d[6]->getBounds(), RectI(0, 6 * 67, 64, 64));
+   EXPECT_EQ(placed(d[6])->getBounds(), RectI(0, 6 * 67, 64, 64));
    // Cells without width arrange nothing.
    eval(std::to_string(cells->getId()) + ".colSize = 0; " + std::to_string(cells->getId()) + ".refresh();");
-   EXPECT_EQ(d[6]->getBounds(), RectI(0, 6 * 67, 64, 64));
+   EXPECT_EQ(placed(d[6])->getBounds(), RectI(0, 6 * 67, 64, 64));
 }
 
 TEST_F(LayoutCtrlTest, ClassFieldsSetByNameFromText)
@@ -305,6 +305,10 @@ TEST_F(LayoutCtrlTest, ChildrenAddedOneByOneLandWhereAWholeLayoutPutsThem)
       std::vector<LayoutCountingChild*> mine, twins;
       auto same = [&](const char* after) {
          stepwise->settleLayout();
+         // A stack or cell array lays every child out again after any
+         // change to one; a frame set only arranges added children.
+         if (!dynamic_cast<GuiFrameSetCtrl*>(whole))
+            layOutWhole();
          EXPECT_EQ(stepwise->getExtent(), whole->getExtent()) << after;
          ASSERT_EQ(stepwise->size(), whole->size()) << after;
          for (U32 i = 0; i < stepwise->size(); i++)

@@ -159,7 +159,7 @@ TEST_F(PanelCtrlTest, RolloutAnimatesInThreeTicksInsideAStack)
    EXPECT_TRUE(roll->isExpanded());
    EXPECT_EQ(roll->getExtent().y, 100);
    EXPECT_EQ(content->getBounds(), RectI(2, 22, 196, 56));
-   EXPECT_EQ(below->getPosition().y, 100);
+   EXPECT_EQ(placed(below)->getPosition().y, 100);
 
    // Collapse: step 40; 60, 20, and the third tick ends it.
    call(roll, "collapse()");
@@ -170,7 +170,7 @@ TEST_F(PanelCtrlTest, RolloutAnimatesInThreeTicksInsideAStack)
       click(50, 15);
       roll->tick();
       EXPECT_EQ(roll->getExtent().y, heights[i]) << i;
-      EXPECT_EQ(below->getPosition().y, heights[i]) << i;   // the stack follows
+      EXPECT_EQ(placed(below)->getPosition().y, heights[i]) << i;   // the stack follows
       EXPECT_EQ(Con::readIntVariable("$ctRollCollapsed"), i == 2 ? 1 : 0) << i;
    }
    EXPECT_FALSE(roll->isExpanded());

@@ -152,6 +152,15 @@ namespace ctltest
          return control;
       }
 
+      // The control as a script reads it: the layouts that place it run
+      // first.
+      template <class T>
+      static T* placed(T* control)
+      {
+         control->settleAncestors();
+         return control;
+      }
+
       void frame()
       {
          glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

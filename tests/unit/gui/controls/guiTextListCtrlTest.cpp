@@ -323,6 +323,82 @@ TEST_F(TextListTest, RowsRemovedAndReplacedByIdWalkTheListOnce)
    EXPECT_EQ(list->rowCount(), 1);
 }
 
+// A leaderboard and a log at 10,000 and 100,000 rows, edited by script as
+// games do: rows taken out by id and put back in at the front or in the
+// middle, with reads by index and by id between the edits (a row's id, its
+// text, its index). The list never walks all its rows for an edit or a read,
+// the work of each grows far less than the rows, and the rows end in the
+// order a plain list of them gives; rows sharing an id go first first.
+TEST_F(TextListTest, EditsByIdBetweenReadsByIndexCostTheSamePerRowAtAnyLength)
+{
+   GuiTextListCtrl* list = add<GuiTextListCtrl>(RectI(0, 0, 100, 100), "fitParentWidth = false;");
+   const std::string l = std::to_string(list->getId());
+   U64 stepsPerEdit[2] = {};
+   const S32 sizes[2] = {10000, 100000};
+   for (int k = 0; k < 2; k++)
+   {
+      const S32 n = sizes[k];
+      list->clear();
+      std::vector<S32> model;
+      for (S32 i = 0; i < n; i++)
+      {
+         list->addRowEntry(i, ("row " + std::to_string(i)).c_str());
+         model.push_back(i);
+      }
+      U32 seed = 11;
+      auto next = [&seed](U32 below) {
+         seed = seed * 1103515245u + 12345u;
+         return (seed >> 8) % below;
+      };
+      const U64 walked = list->getRowsWalked(), steps = list->getRowSteps();
+      const S32 edits = 2000;
+      for (S32 e = 0; e < edits; e++)
+      {
+         const S32 id = model[next(U32(model.size()))];
+         const S32 at = e % 2 ? 0 : S32(model.size()) / 2;
+         // Out by id, a read by index, back in at the front or the middle.
+         std::string script = l + ".removeRowById(" + std::to_string(id) + "); $tlRead = " + l + ".getRowId(0);";
+         script += l + ".addRow(" + std::to_string(id) + ", \"moved " + std::to_string(e) + "\", " + std::to_string(at) +
+                   "); $tlIndex = " + l + ".getRowNumById(" + std::to_string(id) + ");";
+         Con::evalString(script.c_str());
+         model.erase(std::find(model.begin(), model.end(), id));
+         ASSERT_EQ(Con::readIntVariable("$tlRead"), model[0]) << n << " rows, edit " << e;
+         model.insert(model.begin() + std::min<S32>(at, S32(model.size())), id);
+         ASSERT_EQ(Con::readIntVariable("$tlIndex"), std::min<S32>(at, S32(model.size()) - 1)) << n << " rows, edit " << e;
+      }
+      // A log: the oldest row trimmed and a new one added, a frame between.
+      for (S32 e = 0; e < 100; e++)
+      {
+         list->removeRowAt(0);
+         list->addRowEntry(n + e, "new line");
+         model.erase(model.begin());
+         model.push_back(n + e);
+         frame();
+      }
+      EXPECT_LE(list->getRowsWalked() - walked, U64(n / 10)) << n << " rows";
+      stepsPerEdit[k] = (list->getRowSteps() - steps) / (edits + 100);
+      ASSERT_EQ(list->rowCount(), S32(model.size()));
+      for (S32 i = 0; i < n; i += 97)
+         ASSERT_EQ(list->row(i).id, model[size_t(i)]) << n << " rows, row " << i;
+      EXPECT_EQ(call(list, "getRowText(" + std::to_string(n / 2) + ")"), list->row(n / 2).text);
+   }
+   std::printf("row steps an edit: %llu at %d rows, %llu at %d\n", static_cast<unsigned long long>(stepsPerEdit[0]),
+               sizes[0], static_cast<unsigned long long>(stepsPerEdit[1]), sizes[1]);
+   EXPECT_LE(stepsPerEdit[1], 3 * stepsPerEdit[0]);
+
+   // Rows sharing an id, put in before and after the first of them.
+   list->clear();
+   for (S32 i = 0; i < 3000; i++)
+      list->addRowEntry(i % 1000, ("row " + std::to_string(i)).c_str());
+   call(list, "addRow(500, \"early\", 10)");
+   EXPECT_EQ(call(list, "getRowNumById(500)"), "10");
+   EXPECT_EQ(call(list, "getRowTextById(500)"), "early");
+   call(list, "removeRowById(500)");
+   EXPECT_EQ(call(list, "getRowNumById(500)"), "500");
+   call(list, "removeRowById(500)");
+   EXPECT_EQ(call(list, "getRowNumById(500)"), "1499");
+}
+
 // A row of thousands of tab-separated columns draws only the columns that
 // meet the list's clip: a frame makes as many draw calls for 500 columns as
 // for 50, scrolled to the left or to the middle, and what shows is drawn.

@@ -385,7 +385,7 @@ TEST_F(InspectorTest, GroupCollapsesInThreeTicks)
    GuiInspectorGroup* general = inspector->findGroup("General");
    GuiInspectorGroup* simBase = inspector->findGroup("SimBase");
    general->resize(general->getPosition(), Point2I(general->getWidth(), 100));
-   EXPECT_EQ(simBase->getTop(), 101);
+   EXPECT_EQ(placed(simBase)->getTop(), 101);
    frame();
 
    // A press left of the caption column does nothing; in the header it
@@ -396,7 +396,7 @@ TEST_F(InspectorTest, GroupCollapsesInThreeTicks)
    EXPECT_TRUE(general->isAnimating());
    general->tick();
    EXPECT_EQ(general->getHeight(), 59);
-   EXPECT_EQ(simBase->getTop(), 60);
+   EXPECT_EQ(placed(simBase)->getTop(), 60);
    // A press while it runs is ignored.
    clickAt(general, Point2I(40, 8));
    general->tick();
@@ -405,7 +405,7 @@ TEST_F(InspectorTest, GroupCollapsesInThreeTicks)
    general->tick();
    EXPECT_FALSE(general->isAnimating());
    EXPECT_FALSE(general->isExpanded());
-   EXPECT_EQ(simBase->getTop(), 19);
+   EXPECT_EQ(placed(simBase)->getTop(), 19);
 
    // Expanding again grows to the rows' height.
    clickAt(general, Point2I(40, 8));
