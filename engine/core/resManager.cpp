@@ -310,6 +310,7 @@ ResourceObject* ResourceManager::createObject(InternedString path, InternedStrin
       mAllHead->prevResource = obj;
    mAllHead = obj;
    mObjectCount++;
+   mRegistrations++;
    obj->flags = ResourceObject::FlagUnconfirmed;
    mDictionary->insert(obj, path, name);
    return obj;
@@ -638,6 +639,7 @@ ResourceObject* ResourceManager::findPlainFileSlot(InternedString path, Interned
 ResourceObject* ResourceManager::registerPlainFile(InternedString path, InternedString name, U32 size)
 {
    ResourceObject* obj = findPlainFileSlot(path, name);
+   mRegistrations++;
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = size;
@@ -680,6 +682,7 @@ void ResourceManager::registerArchive(InternedString archivePath, InternedString
       }
       if (!obj)
          obj = createObject(entry.path, entry.name);
+      mRegistrations++;
       obj->flags = ResourceObject::FlagZipEntry;
       obj->fileOffset = entry.fileOffset;
       obj->fileSize = entry.uncompressedSize;
@@ -927,6 +930,7 @@ bool ResourceManager::openForWriting(FileStream& stream, const char* path, S32 m
       obj->unlink();
       detachInstance(obj);
    }
+   mRegistrations++;
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = 0;
@@ -1001,6 +1005,7 @@ bool ResourceManager::commitTempFile(const char* tempPath, const char* path)
       detachInstance(obj);
    }
    S64 size = Platform::fileSizeOf(path);
+   mRegistrations++;
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);

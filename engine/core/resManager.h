@@ -264,6 +264,10 @@ public:
    ResourceObject* firstObject() const { return mAllHead; }
    ResourceObject* firstUnlocked() const { return mUnlockedHead.next; }
    U32 objectCount() const { return mObjectCount; }
+   // Counts the registrations of files (found on disk, listed from a mod
+   // path or an archive, written by the engine): a file that was missing
+   // may be there once the count has moved.
+   U32 registrations() const { return mRegistrations; }
    ResDictionary* dictionary() const { return mDictionary; }
 
    ResourceManager(const ResourceManager&) = delete;
@@ -299,6 +303,7 @@ private:
    ResourceObject* mAllHead = nullptr;
    ResourceObject mUnlockedHead;   // sentinel of the unlocked list
    U32 mObjectCount = 0;
+   U32 mRegistrations = 0;
    ResDictionary* mDictionary = nullptr;
    char* mModPaths = nullptr;
    bool mEcho = false;

@@ -535,3 +535,50 @@ TEST_F(MLTextTest, ATextOpensABoundedNumberOfFontsAndClampsShadows)
    frame();
    setPlatformFontFactory(previous);
 }
+
+// A picture the text names is looked for once, found or missing: a chat
+// window lays its whole text out for each line it adds, and a text may name
+// thousands of pictures. A missing one is looked for again once a file has
+// been registered since; then it is found and placed.
+TEST_F(MLTextTest, MissingPicturesAreLookedForOnceUntilAFileIsRegistered)
+{
+   auto searches = [](const contest::CapturedOutput& out) {
+      int count = 0;
+      for (const contest::Message& m : out.messages())
+         count += m.text.rfind("Could not locate texture: ", 0) == 0;
+      return count;
+   };
+   std::string line;
+   for (int i = 0; i < 24; i++)
+      line += "<bitmap:game/x>";
+   line += "hi\n";
+   contest::CapturedOutput out;
+   GuiMLTextCtrl* chat = markup("", 200);
+   std::string text;
+   for (int i = 0; i < 50; i++)
+   {
+      text += line;
+      chat->setText(text.c_str(), U32(text.size()));
+      chat->reflowText();
+   }
+   EXPECT_EQ(searches(out), 1);
+   EXPECT_EQ(chat->getPlacements(), nullptr);
+
+   // Many names, each missing: one search each, whatever the text's length.
+   out.clear();
+   std::string names;
+   for (int i = 0; i < 4000; i++)
+      names += "<bitmap:game/m" + std::to_string(i % 2000) + ">";
+   GuiMLTextCtrl* many = markup(names, 200);
+   many->reflowText();
+   EXPECT_EQ(searches(out), 2000);
+
+   // The picture arrives and is registered: the next layout finds it.
+   writePng("game/x.png", 8, 8, [](U32, U32) { return ColorI(0, 255, 0, 255); });
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   out.clear();
+   chat->reflowText();
+   EXPECT_EQ(searches(out), 0);
+   ASSERT_NE(chat->getPlacements(), nullptr);
+   EXPECT_EQ(chat->getPlacements()->width, 8);
+}
