@@ -5,6 +5,7 @@
 // what reaches the screen.
 #include "controlsFixture.h"
 #include "fixtures/fixedMetricFont.h"
+#include "fixtures/fontCacheFile.h"
 
 #include "core/unicode.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -581,4 +582,42 @@ TEST_F(MLTextTest, MissingPicturesAreLookedForOnceUntilAFileIsRegistered)
    EXPECT_EQ(searches(out), 0);
    ASSERT_NE(chat->getPlacements(), nullptr);
    EXPECT_EQ(chat->getPlacements()->width, 8);
+}
+
+// One line naming face after face, each a cache of many sheets: the sheets
+// of all fonts share the bound of what one file may cost, so the faces past
+// it are refused with a line and their text keeps the font before them.
+TEST_F(MLTextTest, FacesPastTheBoundOfAllFontSheetsKeepTheFontBefore)
+{
+   // 1 M texels: room for 51 sheets in all; each face holds 24.
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", 1 << 20);
+   std::string line;
+   for (int i = 0; i < 8; i++)
+   {
+      fontcache::Spec spec = fontcache::glyphASheet(62, 24, 248);
+      spec.face = "Big" + std::to_string(i);
+      char path[256];
+      GFont::cachePathOf(path, sizeof(path), "game/cache", spec.face.c_str(), 62, 0);
+      testutil::writeFile(path, fontcache::write(spec));
+      line += "<font:" + spec.face + ":62>" + char('a' + i);
+   }
+   contest::CapturedOutput out;
+   GuiMLTextCtrl* t = markup(line, 600);
+   std::vector<const GFont*> fonts;
+   for (const GuiMLTextCtrl::MLAtom* a = t->getLines()->atoms; a; a = a->next)
+      fonts.push_back(a->style->font->font.get());
+   ASSERT_EQ(fonts.size(), 8u);
+   EXPECT_STREQ(fonts[0]->getFace(), "Big0");
+   EXPECT_STREQ(fonts[1]->getFace(), "Big1");
+   for (size_t i = 2; i < 8; i++)
+      EXPECT_EQ(fonts[i], fonts[1]) << i;
+   EXPECT_LE(FontSheets::bytesHeld(), FontSheets::byteLimit());
+   int refusals = 0;
+   for (const contest::Message& m : out.messages())
+      refusals += m.text.rfind("FontSheets - the font 'Big", 0) == 0;
+   EXPECT_EQ(refusals, 6);
+   frame();
+   t->dispose();
+   gResourceManager->purge();
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }
