@@ -2,9 +2,15 @@
 // zlib's own raw inflate of the same bytes, setModPaths over a game folder
 // of 20,000 files and five archives, and opening archives of 65,535 entries
 // (the most an archive lists): each entry with bytes of its own, and every
-// name over the bytes of one entry (all left out). The fixtures are made in
-// a temporary folder when the benchmark starts and removed at the end.
+// name over the bytes of one entry (all left out). Then the files a game
+// reads with peeks and seeks, each from a deflated entry of a mod's archive
+// against the same file on disk: a level of 10,000 objects, a tile map of
+// 4,000 layers and a 60 s Ogg sound decoded whole (made with sox). The
+// fixtures are made in a temporary folder when the benchmark starts and
+// removed at the end.
+#include "audio/vorbisStream.h"
 #include "console/console.h"
+#include "console/simBase.h"
 #include "core/frameAllocator.h"
 #include "core/resManager.h"
 #include "core/stream.h"
@@ -242,6 +248,115 @@ namespace
       return total;
    }
 
+   // ---- Files read with peeks and seeks: from disk against a deflated entry
+
+   const int LevelObjects = 10000;
+   const int MapLayers = 4000;
+
+   // Runs script as the body of a function (its locals need a frame).
+   std::string run(const std::string& script)
+   {
+      const std::string body = "function benchResourcesStep() { " + script + " } return benchResourcesStep();";
+      return Con::evalString(body.c_str());
+   }
+
+   // The level, the tile map and the sound in "disk/", and the same files
+   // deflated in "packed.zip" (seen as the folder "packed").
+   bool makeGameFiles()
+   {
+      fs::create_directories("disk");
+      if (run("%g = new k2dSceneGraph(); for (%i = 0; %i < " + std::to_string(LevelObjects) +
+              "; %i++) { %o = new k2dSceneObject(); %o.setPosition(%i % 100, %i / 100); %g.addToScene(%o); }"
+              " %ok = %g.saveScene(\"disk/level.scn\"); %g.delete(); return %ok;") != "1")
+         return false;
+      if (run("%g = new k2dSceneGraph(); %m = new k2dTileMap(); %g.addToScene(%m); for (%i = 0; %i < " +
+              std::to_string(MapLayers) + "; %i++) %m.createTileLayer(4, 4, 8, 8); %ok = %m.saveTileMap(\"disk/map.map\");"
+              " %g.delete(); return %ok;") != "1")
+         return false;
+      if (std::system("sox -q -n -r 44100 -c 2 -b 16 disk/music.ogg synth 60 sine 220-880 sine 330 remix 1,2 2,1 "
+                      ">/dev/null 2>&1") != 0)
+         return false;
+      std::vector<ZipItem> items;
+      for (const char* name : {"level.scn", "map.map", "music.ogg"})
+      {
+         FILE* f = std::fopen((std::string("disk/") + name).c_str(), "rb");
+         if (!f)
+            return false;
+         std::string data;
+         char piece[65536];
+         for (size_t n; (n = std::fread(piece, 1, sizeof(piece), f)) > 0;)
+            data.append(piece, n);
+         std::fclose(f);
+         items.push_back({name, data});
+      }
+      writeZip("packed.zip", items);
+      return true;
+   }
+
+   bool loadLevel(const std::string& folder)
+   {
+      return run("%g = new k2dSceneGraph(); %ok = %g.loadScene(\"" + folder + "/level.scn\") && %g.getSceneObjectCount() > " +
+                 std::to_string(LevelObjects - 1) + "; %g.delete(); return %ok;") == "1";
+   }
+
+   bool loadMap(const std::string& folder)
+   {
+      return run("%g = new k2dSceneGraph(); %m = new k2dTileMap(); %g.addToScene(%m); %ok = %m.loadTileMap(\"" +
+                 folder + "/map.map\") && %m.getTileLayerCount() == " + std::to_string(MapLayers) +
+                 "; %g.delete(); return %ok;") == "1";
+   }
+
+   // Decodes the whole sound, as a whole-file sound buffer does.
+   bool decodeSound(const std::string& folder)
+   {
+      Stream* s = gResourceManager->openFile((folder + "/music.ogg").c_str());
+      if (!s)
+         return false;
+      OggVorbisFile reader;
+      size_t total = 0;
+      if (reader.open(s) >= 0)
+      {
+         static char piece[4096];
+         for (S32 got; (got = reader.read(piece, sizeof(piece))) != 0;)
+            if (got > 0)
+               total += size_t(got);
+            else if (got != OggVorbisFile::Hole)
+               break;
+         reader.clear();
+      }
+      gResourceManager->disposeStream(s);
+      return total > 0;
+   }
+
+   // Best of three, in milliseconds.
+   template <class F>
+   double bestOfThree(F&& fn)
+   {
+      double best = 1e300;
+      for (int i = 0; i < 3; i++)
+      {
+         auto t0 = std::chrono::steady_clock::now();
+         if (!fn())
+            return -1.0;
+         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+      return best;
+   }
+
+   void BM_LevelFromDisk(benchmark::State& state)
+   {
+      gResourceManager->setModPaths("disk;packed");
+      for (auto _ : state)
+         benchmark::DoNotOptimize(loadLevel("disk"));
+   }
+
+   void BM_LevelFromDeflatedEntry(benchmark::State& state)
+   {
+      gResourceManager->setModPaths("disk;packed");
+      for (auto _ : state)
+         benchmark::DoNotOptimize(loadLevel("packed"));
+   }
+
    void BM_ReadDeflatedEntry(benchmark::State& state)
    {
       gResourceManager->setModPaths("big");
@@ -281,6 +396,8 @@ BENCHMARK(BM_ReadDeflatedEntry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetModPathsFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetModPathsAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFromDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFromDeflatedEntry)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -314,9 +431,34 @@ int main(int argc, char** argv)
    std::printf("an archive of %d entries opened: %.1f ms (%u kept); %d names over one entry's bytes: %.1f ms (%u "
                "kept)\n",
                MostEntries, most, kept, MostEntries, shared, keptShared);
-   Con::stopConsole();
 
+   // The files a game reads with peeks and seeks, from disk and from a
+   // deflated entry of a mod's archive.
+   Sim::startSim();
+   if (!makeGameFiles() || !gResourceManager->setModPaths("disk;packed"))
+      std::fprintf(stderr, "bench_resources: the level, tile map or sound (sox) could not be made\n");
+   else
+   {
+      const struct
+      {
+         const char* what;
+         bool (*load)(const std::string&);
+      } files[] = {
+         {"level of 10,000 objects", loadLevel},
+         {"tile map of 4,000 layers", loadMap},
+         {"60 s stereo Ogg sound decoded", decodeSound},
+      };
+      for (const auto& f : files)
+      {
+         const double disk = bestOfThree([&] { return f.load("disk"); });
+         const double packed = bestOfThree([&] { return f.load("packed"); });
+         std::printf("%s (best of 3): from disk %.1f ms, from a deflated archive entry %.1f ms, ratio %.2f\n", f.what,
+                     disk, packed, disk > 0 ? packed / disk : -1.0);
+      }
+   }
    benchmark::RunSpecifiedBenchmarks();
+   Sim::stopSim();
+   Con::stopConsole();
    benchmark::Shutdown();
 
    ResourceManager::destroy();

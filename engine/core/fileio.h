@@ -45,6 +45,10 @@ public:
    Status close();
    U32 capability() const { return mCapability; }
 
+   // Bytes every File of the process has read from the system: what reading
+   // files costs, for tests and benchmarks that compare ways of reading one.
+   static U64 bytesRead();
+
    File(const File&) = delete;
    File& operator=(const File&) = delete;
 

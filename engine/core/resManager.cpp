@@ -146,10 +146,35 @@ bool ResourceObject::readFileTimes(U64* created, U64* modified) const
    return ok && Platform::getFileTimes(full, created, modified);
 }
 
+bool ResourceObject::readFileStamp(U64* size, U64* modified) const
+{
+   char full[ResourceManager::FullPathBufferSize];
+   bool ok;
+   if (isZipEntry())
+      ok = zipPath ? strFormat(full, sizeof(full), "%s/%s", zipPath, orEmpty(zipName)) < S32(sizeof(full) - 1)
+                   : strFormat(full, sizeof(full), "%s", orEmpty(zipName)) < S32(sizeof(full) - 1);
+   else
+      ok = getFullPath(full, sizeof(full));
+   const S64 bytes = ok ? Platform::fileSizeOf(full) : -1;
+   if (bytes < 0 || !Platform::getFileTimes(full, nullptr, modified))
+      return false;
+   *size = U64(bytes);
+   return true;
+}
+
 ResourceInstance* ResourceObject::construct(bool computeCrc)
 {
-   if (!gResourceManager || (flags & FlagRefused))
+   if (!gResourceManager)
       return nullptr;
+   if (flags & FlagRefused)
+   {
+      // A refusal holds for the file as it was: one copied over it since
+      // is read.
+      U64 size = 0, modified = 0;
+      if (!readFileStamp(&size, &modified) || (size == refusedSize && modified == refusedTime))
+         return nullptr;
+      flags &= ~FlagRefused;
+   }
    Stream* stream = gResourceManager->loadStream(this);
    if (!stream)
       return nullptr;
@@ -187,7 +212,11 @@ ResourceInstance* ResourceObject::construct(bool computeCrc)
    // A file past its budget costs that once: every loader after the first
    // is refused at once.
    if (stream->budget().refused())
+   {
       flags |= FlagRefused;
+      if (!readFileStamp(&refusedSize, &refusedTime))
+         refusedSize = refusedTime = 0;
+   }
    gResourceManager->disposeStream(stream);
    return instance;
 }
@@ -310,6 +339,7 @@ ResourceObject* ResourceManager::createObject(InternedString path, InternedStrin
       mAllHead->prevResource = obj;
    mAllHead = obj;
    mObjectCount++;
+   mRegistrations++;
    obj->flags = ResourceObject::FlagUnconfirmed;
    mDictionary->insert(obj, path, name);
    return obj;
@@ -669,6 +699,7 @@ ResourceObject* ResourceManager::findPlainFileSlot(InternedString path, Interned
 ResourceObject* ResourceManager::registerPlainFile(InternedString path, InternedString name, U32 size)
 {
    ResourceObject* obj = findPlainFileSlot(path, name);
+   mRegistrations++;
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = size;
@@ -711,6 +742,7 @@ void ResourceManager::registerArchive(InternedString archivePath, InternedString
       }
       if (!obj)
          obj = createObject(entry.path, entry.name);
+      mRegistrations++;
       obj->flags = ResourceObject::FlagZipEntry;
       obj->fileOffset = entry.fileOffset;
       obj->fileSize = entry.uncompressedSize;
@@ -968,6 +1000,7 @@ void ResourceManager::registerWrittenFile(const char* path)
       detachInstance(obj);
    }
    const S64 size = Platform::fileSizeOf(path);
+   mRegistrations++;
    obj->flags = ResourceObject::FlagPlainFile;
    obj->fileOffset = 0;
    obj->fileSize = obj->compressedSize = size < 0 ? 0 : size > 0xFFFFFFFFll ? 0xFFFFFFFFu : U32(size);

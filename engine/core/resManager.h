@@ -68,8 +68,9 @@ public:
       FlagZipEntry = 1,
       FlagPlainFile = 2,
       FlagUnconfirmed = 4,
-      // Its reader went past the file's budget: it is not read again until
-      // the file is registered anew (a mod path set, the file rewritten).
+      // Its reader went past the file's budget: it is not read again while
+      // the file is as it was then (its size and modification time), nor
+      // until it is registered anew (a mod path set, the file written).
       FlagRefused = 8,
    };
 
@@ -97,6 +98,10 @@ public:
    S32 lockCount = 0;
    U32 crc = 0xFFFFFFFFu;              // CRC-32 of the data, or -1 when not computed
    U32 zipCrc = 0;                     // the archive's CRC-32 of a zip entry's data
+   // The file as it was when it was refused (FlagRefused): its size and
+   // modification time (a zip entry's archive's).
+   U64 refusedSize = 0;
+   U64 refusedTime = 0;
 
    bool isZipEntry() const { return (flags & FlagZipEntry) != 0; }
    bool isPlainFile() const { return (flags & FlagPlainFile) != 0; }
@@ -106,6 +111,9 @@ public:
    ResourceInstance* construct(bool computeCrc);
    // The file times of the file on disk (a zip entry answers its archive's).
    bool readFileTimes(U64* created, U64* modified) const;
+   // The size and modification time of the file on disk (a zip entry
+   // answers its archive's).
+   bool readFileStamp(U64* size, U64* modified) const;
    // "path/name" (or "name") into buffer; false when it does not fit.
    bool getFullPath(char* buffer, U32 size) const;
 
@@ -273,6 +281,10 @@ public:
    ResourceObject* firstObject() const { return mAllHead; }
    ResourceObject* firstUnlocked() const { return mUnlockedHead.next; }
    U32 objectCount() const { return mObjectCount; }
+   // Counts the registrations of files (found on disk, listed from a mod
+   // path or an archive, written by the engine): a file that was missing
+   // may be there once the count has moved.
+   U32 registrations() const { return mRegistrations; }
    ResDictionary* dictionary() const { return mDictionary; }
 
    ResourceManager(const ResourceManager&) = delete;
@@ -308,6 +320,7 @@ private:
    ResourceObject* mAllHead = nullptr;
    ResourceObject mUnlockedHead;   // sentinel of the unlocked list
    U32 mObjectCount = 0;
+   U32 mRegistrations = 0;
    ResDictionary* mDictionary = nullptr;
    char* mModPaths = nullptr;
    bool mEcho = false;

@@ -102,14 +102,16 @@ bool ResizeFilterStream::readBytes(U32 size, void* buffer)
       size = left;
 
    // Read at the window's place, then put the attached stream back where its
-   // other users left it.
-   U32 saved = mStream->tell();
-   if (!mStream->seek(mWindowStart + mPosition))
+   // other users left it (a sole reader leaves it where the read ended).
+   const U32 saved = mStream->tell();
+   const U32 at = mWindowStart + mPosition;
+   if (saved != at && !mStream->seek(at))
       return false;
    bool ok = mStream->readBytes(size, buffer);
    mPosition += size;
    mStatus = mStream->getStatus();
-   mStream->seek(saved);
+   if (!mSoleReader)
+      mStream->seek(saved);
    if (ok && cut)
    {
       mStatus = StreamEOS;

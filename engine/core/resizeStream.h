@@ -49,7 +49,14 @@ public:
    ResizeFilterStream(const ResizeFilterStream&) = delete;
    ResizeFilterStream& operator=(const ResizeFilterStream&) = delete;
 
+protected:
+   // A window whose attached stream no one else uses: a read leaves that
+   // stream where it ended instead of putting it back, and the next read
+   // seeks it only when it stands elsewhere.
+   void setSoleReader(bool sole) { mSoleReader = sole; }
+
 private:
+   bool mSoleReader = false;
    Stream* mStream = nullptr;
    U32 mWindowStart = 0;
    U32 mWindowSize = 0;

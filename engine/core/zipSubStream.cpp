@@ -2,11 +2,28 @@
 
 #include "platform/platformMemory.h"
 
+#include <atomic>
 #include <cstring>
 #include <zlib.h>
 
 // ---------------------------------------------------------------------------
 // ZipSubRStream
+//
+// The inflate state stands at the head; the window holds the last WindowSize
+// bytes it produced (the byte at output offset x at x % WindowSize), and the
+// reader's position lies in the window or at the head. Reads copy from the
+// window and inflate at the head as they reach it. A seek inside the window
+// moves the position only; a seek elsewhere moves the head first.
+
+namespace
+{
+   std::atomic<U64> gBytesInflated{0};
+}
+
+U64 ZipSubRStream::bytesInflated()
+{
+   return gBytesInflated.load(std::memory_order_relaxed);
+}
 
 ZipSubRStream::~ZipSubRStream()
 {
@@ -31,15 +48,31 @@ bool ZipSubRStream::attach(Stream* stream)
    }
    mStream = stream;
    mDataStart = stream->tell();
-   mPosition = 0;
-   mEndOfData = false;
+   mPosition = mHead = mHighWater = mValidFrom = 0;
+   mEnded = mHeadBroken = false;
    mCompressedTaken = 0;
    mRunningCrc = crc32(0L, Z_NULL, 0);
    mInputBuffer = static_cast<U8*>(V_ALLOC(InputBufferSize));
+   mWindow = static_cast<U8*>(V_ALLOC(WindowSize));
+   mCheckpoints = static_cast<Checkpoint*>(V_ALLOC(sizeof(Checkpoint) * (MaxCheckpoints + 1)));
+   mCheckpoints[0] = {0, 0, 0, mRunningCrc, nullptr, 0};
+   mCheckpointCount = 1;
    mZStream->next_in = mInputBuffer;
    mZStream->avail_in = fillInput();
    mStatus = StreamOk;
    return true;
+}
+
+void ZipSubRStream::freeCheckpoints()
+{
+   if (!mCheckpoints)
+      return;
+   for (U32 i = 0; i < mCheckpointCount; i++)
+      if (mCheckpoints[i].dictionary)
+         V_FREE(mCheckpoints[i].dictionary);
+   V_FREE(mCheckpoints);
+   mCheckpoints = nullptr;
+   mCheckpointCount = 0;
 }
 
 void ZipSubRStream::detach()
@@ -55,11 +88,18 @@ void ZipSubRStream::detach()
       V_FREE(mInputBuffer);
       mInputBuffer = nullptr;
    }
+   if (mWindow)
+   {
+      V_FREE(mWindow);
+      mWindow = nullptr;
+   }
+   freeCheckpoints();
    mStream = nullptr;
    mUncompressedSize = 0;
-   mPosition = 0;
-   mEndOfData = false;
+   mPosition = mHead = mHighWater = mValidFrom = 0;
+   mEnded = mHeadBroken = false;
    mDataStart = 0;
+   mCheckpointSpacing = MinCheckpointSpacing;
    mSizeKnown = false;
    mCompressedLimit = 0xFFFFFFFFu;
    mCompressedTaken = 0;
@@ -73,6 +113,8 @@ void ZipSubRStream::setUncompressedSize(U32 size)
 {
    mUncompressedSize = size;
    mSizeKnown = true;
+   const U32 spread = size / U32(MaxCheckpoints);
+   mCheckpointSpacing = spread > U32(MinCheckpointSpacing) ? spread : U32(MinCheckpointSpacing);
 }
 
 void ZipSubRStream::setCompressedSize(U32 size)
@@ -121,22 +163,186 @@ U32 ZipSubRStream::fillInput()
 
 bool ZipSubRStream::fail()
 {
+   // Bytes met on the way to bad data are not handed out again without
+   // meeting it again.
+   mHeadBroken = true;
+   mValidFrom = mHead;
    mStatus = StreamIOError;
    return false;
 }
 
-bool ZipSubRStream::checkProduced(const U8* data, U32 count, bool streamEnded)
+U32 ZipSubRStream::windowStart() const
 {
-   if (count)
-      mRunningCrc = crc32(mRunningCrc, data, count);
-   if (!mSizeKnown)
+   const U32 held = mHead > U32(WindowSize) ? mHead - U32(WindowSize) : 0;
+   return held > mValidFrom ? held : mValidFrom;
+}
+
+void ZipSubRStream::addCheckpoint()
+{
+   Checkpoint& point = mCheckpoints[mCheckpointCount];
+   point.out = mHead;
+   point.in = mCompressedTaken - mZStream->avail_in;
+   point.bits = U32(mZStream->data_type & 7);
+   point.crc = mRunningCrc;
+   point.dictionary = static_cast<U8*>(V_ALLOC(DictionarySize));
+   uInt length = DictionarySize;
+   if (inflateGetDictionary(mZStream, point.dictionary, &length) != Z_OK)
+   {
+      V_FREE(point.dictionary);
+      return;
+   }
+   point.dictionaryLength = U32(length);
+   mCheckpointCount++;
+}
+
+bool ZipSubRStream::produce(U32 wanted)
+{
+   if (mHeadBroken)
+      return fail();
+   if (mSizeKnown && mHead >= mUncompressedSize)
+      return checkEnd();
+   const U32 at = mHead % U32(WindowSize);
+   U32 room = U32(WindowSize) - at;
+   if (mSizeKnown && room > mUncompressedSize - mHead)
+      room = mUncompressedSize - mHead;
+   mZStream->next_out = mWindow + at;
+   mZStream->avail_out = wanted < room ? wanted : room;
+
+   while (mZStream->avail_out > 0)
+   {
+      if (mZStream->avail_in == 0)
+      {
+         mZStream->next_in = mInputBuffer;
+         mZStream->avail_in = fillInput();
+      }
+      const U32 inBefore = mZStream->avail_in;
+      const U32 outBefore = mZStream->avail_out;
+      // Stopping at block boundaries lets points to start from be noted.
+      const int ret = inflate(mZStream, Z_BLOCK);
+      const U32 produced = outBefore - mZStream->avail_out;
+      if (produced)
+      {
+         mRunningCrc = crc32(mRunningCrc, mZStream->next_out - produced, produced);
+         mHead += produced;
+         gBytesInflated.fetch_add(produced, std::memory_order_relaxed);
+         if (mHead > mHighWater)
+            mHighWater = mHead;
+      }
+      if (ret == Z_STREAM_END)
+      {
+         mEnded = true;
+         // Less data than the archive announced, or data whose CRC differs.
+         if ((mSizeKnown && mHead != mUncompressedSize) || (mCrcKnown && mRunningCrc != mExpectedCrc))
+            return fail();
+         return true;
+      }
+      if (ret != Z_OK && ret != Z_BUF_ERROR)
+         return fail();   // damaged data, or zlib out of memory
+      if (mZStream->avail_in == inBefore && produced == 0)
+         return fail();   // no progress: the data ended before its end marker
+      if ((mZStream->data_type & 128) && !(mZStream->data_type & 64) && mCheckpointCount <= U32(MaxCheckpoints) &&
+          mHead >= mCheckpoints[mCheckpointCount - 1].out + mCheckpointSpacing)
+         addCheckpoint();
+   }
+   if (mSizeKnown && mHead == mUncompressedSize)
+      return checkEnd();
+   return true;
+}
+
+bool ZipSubRStream::checkEnd()
+{
+   if (mEnded)
       return true;
-   if (mPosition > mUncompressedSize)
-      return false;   // more data than the archive announced
-   if (streamEnded && mPosition != mUncompressedSize)
-      return false;   // less data than announced
-   if (mPosition == mUncompressedSize && mCrcKnown && mRunningCrc != mExpectedCrc)
-      return false;
+   // All the announced bytes came: the deflate data must end here, and the
+   // whole entry must have the archive's CRC.
+   U8 extra = 0;
+   for (;;)
+   {
+      if (mZStream->avail_in == 0)
+      {
+         mZStream->next_in = mInputBuffer;
+         mZStream->avail_in = fillInput();
+      }
+      const U32 inBefore = mZStream->avail_in;
+      mZStream->next_out = &extra;
+      mZStream->avail_out = 1;
+      const int ret = inflate(mZStream, Z_BLOCK);
+      if (mZStream->avail_out == 0)
+         return fail();   // more data than the archive announced
+      if (ret == Z_STREAM_END)
+         break;
+      if (ret != Z_OK && ret != Z_BUF_ERROR)
+         return fail();
+      if (mZStream->avail_in == inBefore)
+         return fail();   // the data ended before its end marker
+   }
+   mEnded = true;
+   if (mCrcKnown && mRunningCrc != mExpectedCrc)
+      return fail();
+   return true;
+}
+
+bool ZipSubRStream::restore(const Checkpoint& point)
+{
+   if (inflateReset(mZStream) != Z_OK)
+      return fail();
+   const U32 first = point.in - (point.bits ? 1 : 0);
+   if (!mStream->seek(mDataStart + first))
+      return fail();
+   mCompressedTaken = first;
+   mZStream->next_in = mInputBuffer;
+   mZStream->avail_in = fillInput();
+   if (point.bits)
+   {
+      if (mZStream->avail_in == 0)
+         return fail();
+      const int byte = *mZStream->next_in;
+      mZStream->next_in++;
+      mZStream->avail_in--;
+      if (inflatePrime(mZStream, int(point.bits), byte >> (8 - point.bits)) != Z_OK)
+         return fail();
+   }
+   if (point.dictionaryLength &&
+       inflateSetDictionary(mZStream, point.dictionary, uInt(point.dictionaryLength)) != Z_OK)
+      return fail();
+   mHead = point.out;
+   mRunningCrc = point.crc;
+   mEnded = false;
+   mHeadBroken = false;
+   // The history the point keeps is the window's too.
+   for (U32 i = 0; i < point.dictionaryLength; i++)
+      mWindow[(point.out - point.dictionaryLength + i) % U32(WindowSize)] = point.dictionary[i];
+   mValidFrom = point.out - point.dictionaryLength;
+   return true;
+}
+
+bool ZipSubRStream::moveHead(U32 position)
+{
+   // The nearest point at or before the position; the head itself when it
+   // stands between that point and the position.
+   U32 index = mCheckpointCount - 1;
+   while (index > 0 && mCheckpoints[index].out > position)
+      index--;
+   const Checkpoint& point = mCheckpoints[index];
+   if (mHeadBroken || mHead > position || mHead < point.out)
+   {
+      if (!restore(point))
+         return false;
+   }
+   while (mHead < position)
+   {
+      const U32 before = mHead;
+      const U32 reached = mHighWater;
+      if (!produce(position - mHead))
+         return false;
+      if (mHead == before)
+         return fail();   // the data ended before the position
+      // What this inflates a second time is what reading the entry from an
+      // archive costs beyond reading the file.
+      const U32 again = (mHead < reached ? mHead : reached) - (before < reached ? before : reached);
+      if (again && !mBudget.work(again, "seeking back in its archive entry"))
+         return fail();
+   }
    return true;
 }
 
@@ -146,48 +352,41 @@ bool ZipSubRStream::readBytes(U32 size, void* buffer)
       return true;
    if (!mStream || !mZStream || mStatus != StreamOk)
       return false;
-   if (mEndOfData)
-   {
-      mStatus = StreamEOS;
-      return false;
-   }
 
    U8* out = static_cast<U8*>(buffer);
-   mZStream->next_out = out;
-   mZStream->avail_out = size;
-
-   bool ended = false;
-   while (mZStream->avail_out > 0)
+   U32 delivered = 0;
+   while (delivered < size)
    {
-      if (mZStream->avail_in == 0)
+      if (mPosition < mHead)
       {
-         mZStream->next_in = mInputBuffer;
-         mZStream->avail_in = fillInput();
+         const U32 at = mPosition % U32(WindowSize);
+         U32 n = mHead - mPosition;
+         if (n > U32(WindowSize) - at)
+            n = U32(WindowSize) - at;
+         if (n > size - delivered)
+            n = size - delivered;
+         std::memcpy(out + delivered, mWindow + at, n);
+         delivered += n;
+         mPosition += n;
+         continue;
       }
-      U32 inBefore = mZStream->avail_in;
-      U32 outBefore = mZStream->avail_out;
-      int ret = inflate(mZStream, Z_SYNC_FLUSH);
-      if (ret == Z_STREAM_END)
+      // A head that met bad data starts again from a point before it (and
+      // meets the bad data again on its way).
+      if (mHeadBroken)
       {
-         ended = true;
+         if (!moveHead(mPosition))
+            return false;
+         continue;
+      }
+      if (mEnded)
          break;
-      }
-      if (ret != Z_OK && ret != Z_BUF_ERROR)
-         return fail();   // damaged data, or zlib out of memory
-      if (mZStream->avail_in == inBefore && mZStream->avail_out == outBefore)
-         return fail();   // no progress: the data ended before its end marker
+      if (!produce(size - delivered))
+         return false;
    }
-
-   U32 produced = size - mZStream->avail_out;
-   mPosition += produced;
-   if (!checkProduced(out, produced, ended))
-      return fail();
-   if (ended)
-      mEndOfData = true;
    // The entry's end before every byte asked for: those that exist are
    // delivered (see tell()) and the read fails.
-   mStatus = produced < size ? StreamEOS : StreamOk;
-   return produced == size;
+   mStatus = delivered < size ? StreamEOS : StreamOk;
+   return delivered == size;
 }
 
 bool ZipSubRStream::writeBytes(U32, const void*)
@@ -200,61 +399,18 @@ bool ZipSubRStream::supports(U32 capabilities) const
    return (capabilities & (StreamRead | StreamPosition)) != 0;
 }
 
-bool ZipSubRStream::restart()
-{
-   if (!mStream)
-      return false;
-   Stream* stream = mStream;
-   U32 start = mDataStart;
-   U32 size = mUncompressedSize;
-   bool sizeKnown = mSizeKnown;
-   U32 limit = mCompressedLimit;
-   bool crcKnown = mCrcKnown;
-   U32 crc = mExpectedCrc;
-
-   detach();
-   if (!stream->seek(start))
-      return false;
-   mCompressedLimit = limit;
-   if (!attach(stream))
-      return false;
-   mUncompressedSize = size;
-   mSizeKnown = sizeKnown;
-   mCrcKnown = crcKnown;
-   mExpectedCrc = crc;
-   return true;
-}
-
-bool ZipSubRStream::skip(U32 count)
-{
-   U8 piece[SkipPieceSize];
-   while (count > 0)
-   {
-      U32 n = count < U32(SkipPieceSize) ? count : U32(SkipPieceSize);
-      U32 before = mPosition;
-      if (!readBytes(n, piece))
-         return false;
-      U32 got = mPosition - before;
-      if (got == 0)
-         return false;
-      count -= got < count ? got : count;
-   }
-   return true;
-}
-
 bool ZipSubRStream::seek(U32 position)
 {
-   if (!mStream || position > mUncompressedSize)
+   if (!mStream || !mZStream || position > mUncompressedSize)
       return false;
-   if (position == 0)
-      return restart();
-   if (position < mPosition)
+   if (position < windowStart() || position > mHead)
    {
-      if (!restart())
+      if (!moveHead(position))
          return false;
-      return skip(position);
    }
-   return skip(position - mPosition);
+   mPosition = position;
+   mStatus = StreamOk;
+   return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -557,6 +558,16 @@ File::Status File::open(const char* path, AccessMode mode)
    return mStatus = Ok;
 }
 
+namespace
+{
+   std::atomic<U64> gFileBytesRead{0};
+}
+
+U64 File::bytesRead()
+{
+   return gFileBytesRead.load(std::memory_order_relaxed);
+}
+
 File::Status File::read(U32 size, char* buffer, U32* bytesRead)
 {
    if (bytesRead)
@@ -580,6 +591,7 @@ File::Status File::read(U32 size, char* buffer, U32* bytesRead)
          break;
       total += U32(got);
    }
+   gFileBytesRead.fetch_add(total, std::memory_order_relaxed);
    if (bytesRead)
       *bytesRead = total;
    return mStatus = (total == size) ? Ok : EOS;

@@ -1,6 +1,7 @@
 // GFont: bitmap fonts grown glyph by glyph and cached as ".uft" files.
 #include "qgl/gFont.h"
 #include "console/console.h"
+#include "core/fileBudget.h"
 #include "core/fileStream.h"
 #include "core/findMatch.h"
 #include "core/stream.h"
@@ -104,6 +105,54 @@ ResourceInstance* createUft(Stream& stream)
 }
 } // namespace
 
+// --- The sheets of all fonts ------------------------------------------------------
+
+namespace
+{
+U64 gFontSheetBytes = 0;
+U32 gFontSheetRefusals = 0;
+} // namespace
+
+U64 FontSheets::bytesHeld()
+{
+   return gFontSheetBytes;
+}
+
+U64 FontSheets::byteLimit()
+{
+   return FileBudget::byteLimit();
+}
+
+U32 FontSheets::refusals()
+{
+   return gFontSheetRefusals;
+}
+
+bool FontSheets::hold(U32* held, U32 wanted, const char* font, bool quiet)
+{
+   if (wanted <= *held)
+   {
+      gFontSheetBytes -= U64(*held - wanted) * BytesPerSheet;
+      *held = wanted;
+      return true;
+   }
+   const U64 more = U64(wanted - *held) * BytesPerSheet;
+   const U64 limit = byteLimit();
+   if (gFontSheetBytes + more > limit)
+   {
+      gFontSheetRefusals++;
+      if (!quiet)
+         Con::error("FontSheets - the font '%s' is refused: %u more sheets (%llu bytes) would take the sheets of all "
+                    "fonts past %llu bytes, what one file may cost ($pref::Bitmap::maxPixels); %llu are held.",
+                    font ? font : "", wanted - *held, (unsigned long long)more, (unsigned long long)limit,
+                    (unsigned long long)gFontSheetBytes);
+      return false;
+   }
+   gFontSheetBytes += more;
+   *held = wanted;
+   return true;
+}
+
 GFont::GFont()
 {
    mCharMap = static_cast<U32*>(V_ALLOC(kMapCodes * sizeof(U32)));
@@ -126,6 +175,7 @@ GFont::~GFont()
    for (U32 i = 0; i < mSheets.size(); ++i)
       delete mSheets[i];
    mSheets.clear();
+   FontSheets::hold(&mSheetsHeld, 0, nullptr);
    V_FREE(mCharMap);
 }
 
@@ -238,6 +288,18 @@ Resource<GFont> GFont::acquireCache(const char* path, const char* face, U32 size
    return handle;
 }
 
+namespace
+{
+// Fonts no text uses make room for sheets another asks for; true when they
+// gave some back.
+bool makeRoomForSheets()
+{
+   const U64 before = FontSheets::bytesHeld();
+   gResourceManager->purgeUnlocked(".uft", 0);
+   return FontSheets::bytesHeld() < before;
+}
+} // namespace
+
 Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cacheFolder, S32 charSet)
 {
    if (size > U32(MaxSize))
@@ -248,12 +310,22 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
    }
    char path[1024];
    cachePathOf(path, sizeof(path), cacheFolder, face, S32(size), charSet);
+   U32 refusals = FontSheets::refusals();
    Resource<GFont> handle = acquireCache(path, face ? face : "", size, charSet);
+   if (!handle && FontSheets::refusals() != refusals && makeRoomForSheets())
+   {
+      refusals = FontSheets::refusals();
+      handle = acquireCache(path, face ? face : "", size, charSet);
+   }
    if (handle)
    {
       handle->setCachePath(path);
       return handle;
    }
+   // A cache whose sheets the bound of all fonts has no room for is
+   // refused: the face is not had (it is not made anew over its cache).
+   if (FontSheets::refusals() != refusals)
+      return Resource<GFont>();
 
    gResourceManager->purgeUnlocked(".uft", MaxUnusedFonts);
    // Every face the system lacks would be drawn in the same stand-in font:
@@ -272,10 +344,14 @@ Resource<GFont> GFont::findOrCreate(const char* face, U32 size, const char* cach
       return Resource<GFont>();
    GFont* font = new (__FILE__, U32(__LINE__)) GFont;
    font->mPlatformFont = platformFont;
-   font->addSheet();
    font->setCachePath(path);
    font->mFace = gStringTable->intern(standIn ? "" : face, true);
    font->mSize = S32(size);
+   if (!font->addSheet() && (!makeRoomForSheets() || !font->addSheet()))
+   {
+      delete font;
+      return Resource<GFont>();
+   }
    font->mCharSet = charSet;
    font->mHeight = S32(platformFont->lineHeight());
    font->mBaseline = font->mAscent = S32(platformFont->baseline());
@@ -300,8 +376,22 @@ bool GFont::holds(const char* face, U32 size, S32 charSet) const
    return strCompareNoCase(getFace(), face ? face : "") == 0 && mSize == S32(size) && mCharSet == charSet;
 }
 
-void GFont::addSheet()
+const char* GFont::describe(char* buffer, U32 size) const
 {
+   strFormat(buffer, size, "%s %d", getFace(), mSize);
+   return buffer;
+}
+
+bool GFont::addSheet()
+{
+   char described[300];
+   if (!FontSheets::hold(&mSheetsHeld, mSheets.size() + 1, describe(described, sizeof(described)), mGrowthRefused))
+   {
+      // Glyphs that would need it are not added (said once a font).
+      mGrowthRefused = true;
+      return false;
+   }
+   mGrowthRefused = false;
    char name[32];
    std::snprintf(name, sizeof(name), "newfont_%u", gSheetCounter++);
    GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap(SheetSize, SheetSize, false, GBitmap::Alpha);
@@ -312,6 +402,7 @@ void GFont::addSheet()
    mCursorX = 0;
    mCursorY = 0;
    mCurrentSheet = S32(mSheets.size()) - 1;
+   return true;
 }
 
 bool GFont::isValidChar(UTF16 code)
@@ -336,6 +427,10 @@ bool GFont::addGlyph(UTF16 code)
       return true;
    if (!mPlatformFont || !mPlatformFont->hasGlyph(code) || mGlyphs.size() >= kMaxGlyphs)
       return false;
+   // While the sheets of all fonts leave no room for the sheet this font
+   // last asked for, its missing glyphs are not made (and drawn as none).
+   if (mGrowthRefused && FontSheets::bytesHeld() + FontSheets::BytesPerSheet > FontSheets::byteLimit())
+      return false;
    MutexLocker lock(mMutex);
    GlyphInfo glyph = mPlatformFont->glyphBitmap(code);
    if (glyph.bitmap)
@@ -359,14 +454,24 @@ bool GFont::addGlyph(UTF16 code)
       }
       S32 copyWidth = glyph.width;
       S32 copyHeight = glyph.height;
+      bool placed = true;
       if (mCurrentSheet < 0 || mCursorY + rowHeight >= S32(SheetSize))
-         addSheet();
-      if (mCursorX + copyWidth > S32(SheetSize) - 1)
+         placed = addSheet();
+      if (placed && mCursorX + copyWidth > S32(SheetSize) - 1)
       {
-         mCursorX = 0;
-         mCursorY += rowHeight;
-         if (mCursorY + rowHeight >= S32(SheetSize))
-            addSheet();
+         // The row moves on only when the glyph has a sheet to go to.
+         if (mCursorY + 2 * rowHeight >= S32(SheetSize))
+            placed = addSheet();
+         else
+         {
+            mCursorX = 0;
+            mCursorY += rowHeight;
+         }
+      }
+      if (!placed)
+      {
+         delete[] glyph.bitmap;
+         return false;
       }
       glyph.sheet = S16(mCurrentSheet);
       glyph.x = mCursorX;
@@ -669,9 +774,12 @@ bool GFont::read(Stream& stream)
    // sheet is decoded.
    if (!sheetsFitGlyphs(sheetCount, "read"))
       return false;
-   // The sheets and their textures are charged to the file's budget before
-   // the first is decoded (each sheet's bitmap draws on what is reserved).
-   if (!stream.budget().reserve(U64(sheetCount) * SheetSize * SheetSize * kSheetBytesPerTexel, "its sheets"))
+   // The sheets and their textures are charged to the file's budget, and
+   // count against the bound of all fonts' sheets, before the first is
+   // decoded (each sheet's bitmap draws on what is reserved).
+   char described[300];
+   if (!stream.budget().reserve(U64(sheetCount) * SheetSize * SheetSize * kSheetBytesPerTexel, "its sheets") ||
+       !FontSheets::hold(&mSheetsHeld, sheetCount, describe(described, sizeof(described))))
       return false;
    for (U32 i = 0; i < sheetCount; ++i)
    {
@@ -951,6 +1059,23 @@ bool GFont::importStrip(const char* path, U32 padding, U32 kerning)
       rowHeight = std::max(rowHeight, g.height);
    }
    U32 sheetCount = cells.empty() ? 0 : U32(sheet + 1);
+   char described[300];
+   if (!FontSheets::hold(&mSheetsHeld, sheetCount, describe(described, sizeof(described))))
+   {
+      // No room for the strip's sheets: its glyphs keep their advances and
+      // show nothing.
+      for (Cell& c : cells)
+      {
+         mGlyphs[c.glyph].sheet = S16(-1);
+         delete c.bitmap;
+      }
+      FontSheets::hold(&mSheetsHeld, 0, nullptr);
+      delete strip;
+      mCursorX = mCursorY = 0;
+      mCurrentSheet = -1;
+      mDirty = true;
+      return false;
+   }
    for (U32 i = 0; i < sheetCount; ++i)
    {
       char name[32];

@@ -10,6 +10,28 @@
 
 class Stream;
 
+// The sheets of every font (font caches read or grown, fonts made from the
+// system's, old fonts) share one bound: what one file may cost
+// (FileBudget::byteLimit()). So a text or a screen that opens face after
+// face holds no more font sheets than one file could make it hold; a font
+// whose sheets would pass the bound is refused with a console error.
+class FontSheets
+{
+public:
+   // What a sheet holds once made: its 256 x 256 alpha bitmap and the
+   // texture made of it (up to four bytes a texel, as drivers keep it).
+   static constexpr U64 BytesPerSheet = U64(256) * 256 * (1 + 4);
+
+   // Moves a font's count of sheets from *held to wanted: fewer are given
+   // back; more are taken when they fit the bound, else nothing changes and
+   // the console error names the font (unless quiet). False when refused.
+   static bool hold(U32* held, U32 wanted, const char* font, bool quiet = false);
+   static U64 bytesHeld();
+   static U64 byteLimit();
+   // Counts the refusals, so a caller sees whether what it asked was refused.
+   static U32 refusals();
+};
+
 class GFont : public ResourceInstance
 {
 public:
@@ -108,11 +130,17 @@ private:
    // sheets than the glyphs need (a console error naming the operation
    // when not).
    bool sheetsFitGlyphs(U32 sheetCount, const char* operation) const;
-   void addSheet();
+   // A new empty sheet to add glyphs to; false when the sheets of all
+   // fonts would pass their bound.
+   bool addSheet();
+   // The name the font's messages give it ("face size").
+   const char* describe(char* buffer, U32 size) const;
    void freeGlyphBitmaps();
 
    PlatformFont* mPlatformFont = nullptr;
    Vector<TextureRef*> mSheets;
+   U32 mSheetsHeld = 0;        // the sheets counted against the bound of all fonts
+   bool mGrowthRefused = false;   // a sheet for new glyphs was refused (said once)
    S32 mCursorX = 0;
    S32 mCursorY = 0;
    S32 mCurrentSheet = -1;

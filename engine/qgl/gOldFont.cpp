@@ -40,6 +40,7 @@ GOldFont::~GOldFont()
       delete[] mGlyphs[i].bitmap;
    for (U32 i = 0; i < mSheets.size(); ++i)
       delete mSheets[i];
+   FontSheets::hold(&mSheetsHeld, 0, nullptr);
 }
 
 void GOldFont::registerResourceType()
@@ -143,6 +144,14 @@ void GOldFont::packSheets(S32 height, S32 baseline)
    }
    U32 used = y + shelf;
    sheetHeights.push_back(used < 64 ? 64 : used < 128 ? 128 : 256);
+   if (!FontSheets::hold(&mSheetsHeld, sheetHeights.size(), "an old font"))
+   {
+      // No room for its sheets: the glyphs keep their advances and show
+      // nothing.
+      for (Glyph& g : mGlyphs)
+         g.sheet = 0xFFFF;
+      sheetHeights.clear();
+   }
    for (U32 s = 0; s < sheetHeights.size(); ++s)
    {
       GBitmap* bitmap = new (__FILE__, U32(__LINE__)) GBitmap(SheetSize, sheetHeights[s], false, GBitmap::Alpha);
@@ -269,10 +278,12 @@ bool GOldFont::read(Stream& stream)
       Con::error("GOldFont::read - %u sheets are more than its glyphs need (%u).", sheets, needed);
       return false;
    }
-   // Each sheet, and the texture made of it, is charged to the file's
-   // budget before the first is decoded; a sheet is read only at the size
-   // a sheet has (SheetSize wide, at most as tall), refused from its header.
-   if (!stream.budget().reserve(U64(sheets) * SheetSize * SheetSize * SheetBytesPerTexel, "its sheets"))
+   // Each sheet, with the texture made of it, is charged to the file's
+   // budget, and counts against the bound of all fonts' sheets, before the
+   // first is decoded; a sheet is read only at the size a sheet has
+   // (SheetSize wide, at most as tall), refused from its header.
+   if (!stream.budget().reserve(U64(sheets) * SheetSize * SheetSize * SheetBytesPerTexel, "its sheets") ||
+       !FontSheets::hold(&mSheetsHeld, sheets, stream.budget().name()))
       return false;
    for (U32 i = 0; i < sheets; ++i)
    {

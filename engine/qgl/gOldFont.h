@@ -51,6 +51,7 @@ private:
    TextureRef* makeSheet(GBitmap* bitmap);
 
    Vector<TextureRef*> mSheets;
+   U32 mSheetsHeld = 0;   // the sheets counted against the bound of all fonts' sheets
    S32 mHeight = 0;
    S32 mBaseline = 0;
    Vector<Glyph> mGlyphs;

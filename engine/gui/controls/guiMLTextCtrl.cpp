@@ -109,6 +109,8 @@ void GuiMLTextCtrl::freeResources()
    mFontEntries = nullptr;
    mFontEntryCount = 0;
    mBitmapEntries = nullptr;
+   mBitmapBuckets.clear();
+   mBitmapEntryCount = 0;
    mResourceChunker.releaseAll();
 }
 

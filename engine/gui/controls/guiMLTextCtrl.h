@@ -39,8 +39,10 @@ public:
    {
       char* fileName;   // owned copy
       U32 fileNameLength;
-      TextureRef texture;
+      TextureRef texture;   // none: the picture was missing
+      U32 missedAt;         // the resource manager's registrations when it was missing
       MLBitmapEntry* next;
+      MLBitmapEntry* nextInBucket;
    };
 
    // ---- records of one layout
@@ -222,6 +224,9 @@ protected:
    DataChunker mResourceChunker;
    MLLine* mLines;
    MLBitmapEntry* mBitmapEntries;
+   // The entries by the hash of their names (a text may name many).
+   Vector<MLBitmapEntry*> mBitmapBuckets;
+   U32 mBitmapEntryCount = 0;
    MLBitmapPlacement* mPlacements;
    MLFontEntry* mFontEntries;
    MLLineTag* mLineTags;

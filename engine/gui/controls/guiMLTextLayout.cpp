@@ -18,6 +18,15 @@
 
 namespace
 {
+   // FNV-1a over a name's bytes.
+   U32 nameHash(const char* name, U32 length)
+   {
+      U32 hash = 2166136261u;
+      for (U32 i = 0; i < length; i++)
+         hash = (hash ^ U8(name[i])) * 16777619u;
+      return hash;
+   }
+
    // Units of text read for one tag, and the bytes they may make.
    const U32 kTagUnits = 1024;
    const U32 kTagBytes = 1023;
@@ -122,23 +131,56 @@ GuiMLTextCtrl::MLFontEntry* GuiMLTextCtrl::fontEntry(const char* face, U32 faceL
 
 GuiMLTextCtrl::MLBitmapEntry* GuiMLTextCtrl::bitmapEntry(const char* file, U32 fileLength)
 {
-   for (MLBitmapEntry* e = mBitmapEntries; e; e = e->next)
-      if (e->fileNameLength == fileLength && std::memcmp(e->fileName, file, fileLength) == 0)
-         return e;
+   // A picture is looked for once: found, it is kept; missing, the miss is
+   // kept too, until a file is registered again (a chat window lays its
+   // whole text out for each new line, and a search for a missing picture
+   // tries every folder above its name).
+   const U32 hash = nameHash(file, fileLength);
+   MLBitmapEntry* e = nullptr;
+   if (!mBitmapBuckets.empty())
+      for (e = mBitmapBuckets[hash % mBitmapBuckets.size()]; e; e = e->nextInBucket)
+         if (e->fileNameLength == fileLength && std::memcmp(e->fileName, file, fileLength) == 0)
+            break;
+   const U32 registrations = gResourceManager ? gResourceManager->registrations() : 0;
+   if (e && (e->texture || e->missedAt == registrations))
+      return e->texture ? e : nullptr;
+
    std::string wanted(file, fileLength);
    TextureRef texture(wanted.c_str(), BitmapTexture, false);
-   if (!texture)
-      return nullptr;
-   char* name = static_cast<char*>(mResourceChunker.allocate(S32(fileLength + 1)));
-   std::memcpy(name, file, fileLength);
-   name[fileLength] = 0;
-   MLBitmapEntry* e = new (mResourceChunker.allocate(S32(sizeof(MLBitmapEntry)))) MLBitmapEntry();
-   e->fileName = name;
-   e->fileNameLength = fileLength;
+   if (!e)
+   {
+      char* name = static_cast<char*>(mResourceChunker.allocate(S32(fileLength + 1)));
+      std::memcpy(name, file, fileLength);
+      name[fileLength] = 0;
+      e = new (mResourceChunker.allocate(S32(sizeof(MLBitmapEntry)))) MLBitmapEntry();
+      e->fileName = name;
+      e->fileNameLength = fileLength;
+      e->next = mBitmapEntries;
+      mBitmapEntries = e;
+      if (++mBitmapEntryCount > mBitmapBuckets.size())
+      {
+         // Twice the buckets, the entries spread over them again.
+         mBitmapBuckets.setSize(std::max<U32>(64, mBitmapBuckets.size() * 2));
+         for (U32 i = 0; i < mBitmapBuckets.size(); i++)
+            mBitmapBuckets[i] = nullptr;
+         for (MLBitmapEntry* other = mBitmapEntries; other; other = other->next)
+         {
+            MLBitmapEntry*& bucket = mBitmapBuckets[nameHash(other->fileName, other->fileNameLength) % mBitmapBuckets.size()];
+            other->nextInBucket = bucket;
+            bucket = other;
+         }
+      }
+      else
+      {
+         MLBitmapEntry*& bucket = mBitmapBuckets[hash % mBitmapBuckets.size()];
+         e->nextInBucket = bucket;
+         bucket = e;
+      }
+   }
    e->texture = texture;
-   e->next = mBitmapEntries;
-   mBitmapEntries = e;
-   return e;
+   // The texture's search may itself register files it found on the way.
+   e->missedAt = gResourceManager ? gResourceManager->registrations() : 0;
+   return texture ? e : nullptr;
 }
 
 GuiMLTextCtrl::MLStyle* GuiMLTextCtrl::writableStyle()

@@ -5,6 +5,8 @@
 #include "audio/audioBuffer.h"
 #include "audio/audioDataBlock.h"
 #include "core/stringTable.h"
+#include "fixtures/oggPages.h"
+#include "fixtures/vorbisTone.h"
 
 using audiotest::WavChunk;
 
@@ -193,3 +195,48 @@ TEST_F(AudioFixture, OggTooLongForAWholeBufferPlaysAsAStream)
    }
    Con::writeVariable("$pref::Audio::maxBufferBytes", "");
 }
+
+// A chained sound is links one after another, each with the headers and
+// setup the reader reads and keeps when it opens the file: every link's are
+// charged to the file's budget, so a sound of a few links plays, whole or
+// as a stream, and one of thousands is refused before they are read.
+TEST_F(AudioFixture, EveryLinkOfAChainedOggIsChargedToItsBudget)
+{
+   ASSERT_TRUE(startDriver());
+   const std::string link = vorbistone::encode(1, 22050, 0.1, 0.5, 0.05, 7);
+   testutil::writeFile("one.ogg", link);
+   testutil::writeFile("few.ogg", oggpages::chained(link, 20, 100));
+   testutil::writeFile("many.ogg", oggpages::chained(link, 2000, 100));
+
+   ResourceHandle one = AudioBuffer::find("one.ogg");
+   ResourceHandle few = AudioBuffer::find("few.ogg");
+   ASSERT_NE(audioBufferOf(one), nullptr);
+   ASSERT_NE(audioBufferOf(few), nullptr);
+   const U32 oneName = audioBufferOf(one)->getALBuffer(), fewName = audioBufferOf(few)->getALBuffer();
+   ASSERT_NE(oneName, 0u);
+   ASSERT_NE(fewName, 0u);
+   EXPECT_GE(bufferValue(fewName, AL_SIZE), 19 * bufferValue(oneName, AL_SIZE));
+
+   for (bool stream : {false, true})
+   {
+      restest::ConsoleCapture capture;
+      if (stream)
+      {
+         SoundSettings settings;
+         settings.isStreaming = true;
+         const AUDIOHANDLE sound = alxCreateSource(&settings, "many.ogg", nullptr, nullptr);
+         alxPlay(sound);
+         EXPECT_FALSE(alxIsPlaying(sound));
+      }
+      else
+      {
+         ResourceHandle many = AudioBuffer::find("many.ogg");
+         ASSERT_NE(audioBufferOf(many), nullptr);
+         EXPECT_EQ(audioBufferOf(many)->getALBuffer(), 0u);
+      }
+      EXPECT_TRUE(capture.contains("FileBudget - 'many.ogg' is refused: the headers and setup of its links"))
+         << stream << "\n"
+         << capture.all();
+   }
+}
+

@@ -719,3 +719,56 @@ TEST_F(ResManagerTest, APathThatBeginsWithASlashIsAPathOfTheGame)
    // The folder is shared by the suite's tests, which count its scripts.
    std::filesystem::remove("game/slash.cs");
 }
+
+namespace
+{
+   // A resource that costs what its text asks: "huge" asks more than any
+   // file may cost.
+   int gCostlyReads = 0;
+   ResourceInstance* createCostly(Stream& stream)
+   {
+      gCostlyReads++;
+      std::string text(stream.length(), '\0');
+      stream.readBytes(U32(text.size()), text.data());
+      if (text.rfind("huge", 0) == 0 && !stream.budget().allocate(U64(1) << 40, "its huge part"))
+         return nullptr;
+      TextResource* r = new TextResource;
+      r->text = text;
+      return r;
+   }
+}
+
+// A file its reader found past its budget is refused at once afterwards,
+// unread, while it stays as it was; an honest file copied over it (a size or
+// time of its own) is read, as is one the engine registers again.
+TEST_F(ResManagerTest, ARefusalHoldsForTheFileAsItWas)
+{
+   gResourceManager->addCreateFunction(".cost", createCostly, ResourceKind::Other);
+   testutil::writeFile("game/x.cost", "huge");
+   testutil::writeFile("game/good.cost", "a good file");
+   testutil::writeFile("game/other.cost", "huge too");
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   gCostlyReads = 0;
+   {
+      restest::ConsoleCapture console;
+      EXPECT_FALSE(gResourceManager->createInstance("game/x.cost", ResourceKind::Other));
+      EXPECT_TRUE(console.contains("FileBudget - 'game/x.cost' is refused: its huge part")) << console.all();
+   }
+   EXPECT_FALSE(gResourceManager->createInstance("game/x.cost", ResourceKind::Other));
+   EXPECT_EQ(gCostlyReads, 1);
+
+   // pathCopy over it, as a game would: the copy is read.
+   EXPECT_STREQ(Con::evalString("return pathCopy(\"game/good.cost\", \"game/x.cost\", false);"), "1");
+   ResourceInstance* copied = gResourceManager->createInstance("game/x.cost", ResourceKind::Other);
+   ASSERT_TRUE(copied);
+   EXPECT_EQ(static_cast<TextResource*>(copied)->text, "a good file");
+   delete copied;
+
+   // A copy of another refused file over it (another size) is read, and
+   // refused, once more.
+   gCostlyReads = 0;
+   EXPECT_STREQ(Con::evalString("return pathCopy(\"game/other.cost\", \"game/x.cost\", false);"), "1");
+   EXPECT_FALSE(gResourceManager->createInstance("game/x.cost", ResourceKind::Other));
+   EXPECT_FALSE(gResourceManager->createInstance("game/x.cost", ResourceKind::Other));
+   EXPECT_EQ(gCostlyReads, 1);
+}

@@ -2,6 +2,7 @@
 #include "core/fileStream.h"
 #include "core/memStream.h"
 #include "core/resizeStream.h"
+#include "core/fileio.h"
 #include "core/stringTable.h"
 #include "core/zipAggregate.h"
 #include "core/zipSubStream.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,8 +107,18 @@ b = bytearray(raw); s = data_start(big)
 b[s + big.compress_size // 2: s + big.compress_size] = bytes(big.compress_size - big.compress_size // 2)
 save('zeroed.zip', b)
 
-# Entries that inflate far beyond their stored bytes, beside ones that do not.
+# Three megabytes of text-like data in many deflate blocks, deflated and
+# stored, with its bytes beside them.
 import random
+words = [bytes(random.Random(w).choices(b'abcdefghijklmnopqrstuvwxyz', k=1 + w % 9)) for w in range(4000)]
+r = random.Random(5)
+mixed = b' '.join(r.choice(words) for _ in range(600000))[:3 << 20]
+open('mixed.raw', 'wb').write(mixed)
+with zipfile.ZipFile('mixed.zip', 'w') as z:
+    z.writestr(info('deflated.bin', zipfile.ZIP_DEFLATED), mixed)
+    z.writestr(info('stored.bin'), mixed)
+
+# Entries that inflate far beyond their stored bytes, beside ones that do not.
 with zipfile.ZipFile('inflate.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('huge.txt', b'A' * (100 << 20))
     z.writestr('zeros.bin', bytes(4 << 20))
@@ -628,4 +640,151 @@ TEST_F(ZipTest, EveryStreamFailsAReadItCannotFill)
                   return;
             }
    }
+}
+
+namespace
+{
+   // What reading files has cost the process so far: bytes read from the
+   // system and bytes inflated.
+   U64 readCost()
+   {
+      return File::bytesRead() + ZipSubRStream::bytesInflated();
+   }
+}
+
+// Wherever a reader seeks in an entry (inside the window the last reads
+// left, behind it, far back, forward past what was inflated, to the end) and
+// however much it reads, it gets the entry's bytes, deflated or stored.
+TEST_F(ZipTest, EntriesDeliverTheirBytesWhereverAReaderSeeks)
+{
+   const std::string raw = testutil::readFile("mixed.raw");
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("mixed.zip"));
+   const U32 size = U32(raw.size());
+   for (const char* name : {"deflated.bin", "stored.bin"})
+   {
+      const ZipEntry* e = find(zip, "mixed", name);
+      ASSERT_TRUE(e) << name;
+      Stream* s = open("mixed.zip", *e);
+      ASSERT_TRUE(s);
+      std::mt19937 random(7);
+      std::string buffer(1 << 17, '\0');
+      for (int step = 0; step < 400; step++)
+      {
+         const U32 at = s->tell() < size ? s->tell() : U32(random() % size);
+         U32 target = at;
+         switch (random() % 6)
+         {
+         case 0: target = at > 300 ? at - U32(random() % 300) : 0; break;                    // a peek's way back
+         case 1: target = at > 70000 ? at - 40000 - U32(random() % 30000) : 0; break;        // the window's edge
+         case 2: target = U32(random() % size); break;                                       // anywhere
+         case 3: target = std::min(size - 1, at + U32(random() % 400000)); break;            // forward
+         case 4: target = size - 1 - U32(random() % 3); break;                               // the end
+         default: break;                                                                     // read on
+         }
+         ASSERT_TRUE(s->seek(target)) << name << " step " << step << " to " << target;
+         const U32 want = 1 + U32(random() % (random() % 4 == 0 ? buffer.size() : 300));
+         ASSERT_TRUE(s->readBytes(want, buffer.data())) << name << " step " << step;
+         const U32 got = s->tell() - target;
+         ASSERT_EQ(got, std::min(want, size - target)) << name << " step " << step;
+         ASSERT_EQ(buffer.compare(0, got, raw, target, got), 0) << name << " step " << step << " at " << target;
+      }
+      ZipAggregate::closeEntryStream(s);
+   }
+}
+
+// A reader that peeks ahead and seeks back after every small read (as the
+// level readers check each object's end) costs what it costs on disk: each
+// byte is read from the archive once and inflated once. A seek outside the
+// window inflates again at most from the nearest point before it, and what
+// it inflates again is charged to the file's budget, which refuses a reader
+// that keeps doing it.
+TEST_F(ZipTest, PeeksAndSeeksInsideAnEntryCostWhatTheyCostOnDisk)
+{
+   const std::string raw = testutil::readFile("mixed.raw");
+   const U32 size = U32(raw.size());
+   auto peekingRead = [&](Stream* s) {
+      std::string piece(268, '\0');
+      U32 at = 0;
+      while (at < size)
+      {
+         const U32 step = std::min<U32>(64, size - at);
+         if (!s->readBytes(step, piece.data()) || piece.compare(0, step, raw, at, step) != 0)
+            return false;
+         at += step;
+         const U32 ahead = std::min<U32>(268, size - at);
+         if (ahead && (!s->readBytes(ahead, piece.data()) || !s->seek(at)))
+            return false;
+      }
+      return true;
+   };
+   U64 before = readCost();
+   {
+      FileStream disk;
+      ASSERT_TRUE(disk.openPath("mixed.raw", File::Read));
+      ASSERT_TRUE(peekingRead(&disk));
+   }
+   const U64 onDisk = readCost() - before;
+
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("mixed.zip"));
+   const ZipEntry* stored = find(zip, "mixed", "stored.bin");
+   const ZipEntry* deflated = find(zip, "mixed", "deflated.bin");
+   ASSERT_TRUE(stored && deflated);
+   for (const ZipEntry* e : {stored, deflated})
+   {
+      Stream* s = open("mixed.zip", *e);
+      ASSERT_TRUE(s);
+      s->budget().open("mixed.zip entry");
+      before = readCost();
+      EXPECT_TRUE(peekingRead(s));
+      const U64 inArchive = readCost() - before;
+      // Stored: about what the same reads cost the file on disk (whose
+      // blocks begin elsewhere in the archive); deflated: its
+      // compressed bytes read once and inflated once.
+      if (e == stored)
+         EXPECT_LE(inArchive, 2 * onDisk);
+      else
+         EXPECT_LE(inArchive, U64(e->compressedSize) + U64(size) + 16384);
+      EXPECT_EQ(s->budget().workLeft(), FileBudget::workLimit()) << e->name;
+
+      // Seeks back far outside the window: each inflates again at most the
+      // distance from a point before it, all of it charged as work.
+      if (e == deflated)
+      {
+         std::string piece(100, '\0');
+         U64 charged = 0;
+         for (U32 target : {size / 2, size / 7, size - 1000, 1000u, size / 3, size / 5})
+         {
+            before = readCost();
+            const U64 workBefore = s->budget().workLeft();
+            ASSERT_TRUE(s->seek(target));
+            ASSERT_TRUE(s->readBytes(100, piece.data()));
+            EXPECT_EQ(piece, raw.substr(target, 100));
+            const U64 cost = readCost() - before;
+            EXPECT_LE(cost, 4u * ZipSubRStream::MinCheckpointSpacing) << "seek to " << target;
+            charged += workBefore - s->budget().workLeft();
+         }
+         EXPECT_GT(charged, 0u);
+      }
+      ZipAggregate::closeEntryStream(s);
+   }
+
+   // A reader that goes on seeking back is refused once what it inflated
+   // again passes the file's budget.
+   Con::writeVariable("$pref::Bitmap::maxPixels", "4096");   // 262,144 units of work
+   Stream* s = open("mixed.zip", *deflated);
+   ASSERT_TRUE(s);
+   s->budget().open("game/level.lvl");
+   restest::ConsoleCapture console;
+   std::string piece(100, '\0');
+   bool refused = false;
+   for (int i = 0; i < 64 && !refused; i++)
+      refused = !s->seek(size - 1000 - U32(i) * 50000) || !s->seek(size / 2 + U32(i) * 1000);
+   EXPECT_TRUE(refused);
+   EXPECT_TRUE(console.contains("FileBudget - 'game/level.lvl' is refused: seeking back in its archive entry"))
+      << console.all();
+   EXPECT_FALSE(s->readBytes(100, piece.data()));
+   ZipAggregate::closeEntryStream(s);
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }

@@ -1098,3 +1098,58 @@ TEST_F(GFontTest, MissingFacesShareOneStandInPerSize)
    EXPECT_FALSE(Platform::isPlainFile(pathOf("", 17).c_str()));
    EXPECT_FALSE(Platform::isPlainFile(pathOf(missing[0], 17).c_str()));
 }
+
+// The sheets of every font share one bound, what one file may cost: a cache
+// whose sheets would pass it is refused with a line (and not made anew over
+// its file), once the fonts no text uses have made what room they can; a
+// font at the bound adds no glyph that needs a new sheet.
+TEST_F(GFontTest, TheSheetsOfAllFontsShareOneBound)
+{
+   // 1 M texels: 16 MB, room for 51 sheets in all.
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", 1 << 20);
+   const U32 room = U32(FontSheets::byteLimit() / FontSheets::BytesPerSheet);
+   ASSERT_EQ(room, 51u);
+   const U64 heldBefore = FontSheets::bytesHeld();
+   for (int i = 0; i < 3; ++i)
+   {
+      fontcache::Spec spec = fontcache::glyphASheet(62, 24, 248);
+      spec.face = "Face" + std::to_string(i);
+      testutil::writeFile(pathOf(spec.face.c_str(), 62), fontcache::write(spec));
+   }
+   const std::string third = slurp(pathOf("Face2", 62));
+   {
+      Resource<GFont> a = GFont::findOrCreate("Face0", 62, "game/cache", 0);
+      ASSERT_TRUE(a);
+      EXPECT_EQ(a->getSheetCount(), 24u);
+      {
+         Resource<GFont> b = GFont::findOrCreate("Face1", 62, "game/cache", 0);
+         ASSERT_TRUE(b);
+         restest::ConsoleCapture capture;
+         EXPECT_FALSE(GFont::findOrCreate("Face2", 62, "game/cache", 0));
+         EXPECT_TRUE(capture.contains("FontSheets - the font 'Face2 62' is refused: 24 more sheets")) << capture.all();
+         EXPECT_EQ(FontSheets::bytesHeld() - heldBefore, 48 * FontSheets::BytesPerSheet);
+      }
+      // Face1 is no longer used: it makes room, and Face2 opens.
+      Resource<GFont> c = GFont::findOrCreate("Face2", 62, "game/cache", 0);
+      ASSERT_TRUE(c);
+      EXPECT_EQ(c->getSheetCount(), 24u);
+      EXPECT_EQ(slurp(pathOf("Face2", 62)), third);
+
+      // A font grown from the system's at the bound: glyphs that fit its
+      // sheets are added, one that needs a sheet more is not.
+      Resource<GFont> grown = GFont::findOrCreate("DejaVu Sans", 200, "game/cache", 0);
+      ASSERT_TRUE(grown);
+      restest::ConsoleCapture capture;
+      U32 added = 0;
+      for (UTF16 code = 'A'; code <= 'Z'; ++code)
+         added += grown->isValidChar(code);
+      EXPECT_GT(added, 0u);
+      EXPECT_LT(added, 26u);
+      EXPECT_LE(FontSheets::bytesHeld() - heldBefore, U64(room) * FontSheets::BytesPerSheet);
+      EXPECT_TRUE(capture.contains("FontSheets - the font 'DejaVu Sans 200' is refused: 1 more sheets"))
+         << capture.all();
+   }
+   gResourceManager->purge();
+   EXPECT_EQ(FontSheets::bytesHeld(), heldBefore);
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
+}

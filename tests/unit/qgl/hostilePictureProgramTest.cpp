@@ -9,6 +9,7 @@
 #include "testUtil.h"
 #include "unit/qgl/imageFixtures.h"
 #include "fixtures/fontCacheFile.h"
+#include "fixtures/oggPages.h"
 #include "fixtures/vorbisTone.h"
 #include "core/bitStream.h"
 #include "core/chunkFile.h"
@@ -485,8 +486,14 @@ namespace
          {"samples the file holds", "s.wav", wav(2000), ""},
          {"samples claiming 1 GB", "s1.wav", wav(1u << 30), ""},
       };
+      // Sounds of chained links, each with headers and a setup the reader
+      // reads when it opens the file: a few, and thousands.
+      const std::string link = vorbistone::encode(1, 22050, 0.1, 0.5, 0.05, 7);
       files[".ogg"] = {
          {"a short tone", "s.ogg", bytesOf(vorbistone::encode(1, 22050, 0.2, 0.5, 0.05, 7)), ""},
+         {"20 chained links", "s1.ogg", bytesOf(oggpages::chained(link, 20, 100)), ""},
+         {"2,000 chained links", "s2.ogg", bytesOf(oggpages::chained(link, 2000, 100)),
+          "FileBudget - 's2.ogg' is refused: the headers and setup of its links"},
       };
       files[".qts"] = {
          {"a shape of nothing", "s.qts", Bytes(64, 0xFF), ""},

@@ -5,6 +5,7 @@
 // what reaches the screen.
 #include "controlsFixture.h"
 #include "fixtures/fixedMetricFont.h"
+#include "fixtures/fontCacheFile.h"
 
 #include "core/unicode.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -534,4 +535,89 @@ TEST_F(MLTextTest, ATextOpensABoundedNumberOfFontsAndClampsShadows)
    EXPECT_EQ(last->style->shadowOffset, Point2I(4096, -4096));
    frame();
    setPlatformFontFactory(previous);
+}
+
+// A picture the text names is looked for once, found or missing: a chat
+// window lays its whole text out for each line it adds, and a text may name
+// thousands of pictures. A missing one is looked for again once a file has
+// been registered since; then it is found and placed.
+TEST_F(MLTextTest, MissingPicturesAreLookedForOnceUntilAFileIsRegistered)
+{
+   auto searches = [](const contest::CapturedOutput& out) {
+      int count = 0;
+      for (const contest::Message& m : out.messages())
+         count += m.text.rfind("Could not locate texture: ", 0) == 0;
+      return count;
+   };
+   std::string line;
+   for (int i = 0; i < 24; i++)
+      line += "<bitmap:game/x>";
+   line += "hi\n";
+   contest::CapturedOutput out;
+   GuiMLTextCtrl* chat = markup("", 200);
+   std::string text;
+   for (int i = 0; i < 50; i++)
+   {
+      text += line;
+      chat->setText(text.c_str(), U32(text.size()));
+      chat->reflowText();
+   }
+   EXPECT_EQ(searches(out), 1);
+   EXPECT_EQ(chat->getPlacements(), nullptr);
+
+   // Many names, each missing: one search each, whatever the text's length.
+   out.clear();
+   std::string names;
+   for (int i = 0; i < 4000; i++)
+      names += "<bitmap:game/m" + std::to_string(i % 2000) + ">";
+   GuiMLTextCtrl* many = markup(names, 200);
+   many->reflowText();
+   EXPECT_EQ(searches(out), 2000);
+
+   // The picture arrives and is registered: the next layout finds it.
+   writePng("game/x.png", 8, 8, [](U32, U32) { return ColorI(0, 255, 0, 255); });
+   ASSERT_TRUE(gResourceManager->setModPaths("game"));
+   out.clear();
+   chat->reflowText();
+   EXPECT_EQ(searches(out), 0);
+   ASSERT_NE(chat->getPlacements(), nullptr);
+   EXPECT_EQ(chat->getPlacements()->width, 8);
+}
+
+// One line naming face after face, each a cache of many sheets: the sheets
+// of all fonts share the bound of what one file may cost, so the faces past
+// it are refused with a line and their text keeps the font before them.
+TEST_F(MLTextTest, FacesPastTheBoundOfAllFontSheetsKeepTheFontBefore)
+{
+   // 1 M texels: room for 51 sheets in all; each face holds 24.
+   Con::writeIntVariable("$pref::Bitmap::maxPixels", 1 << 20);
+   std::string line;
+   for (int i = 0; i < 8; i++)
+   {
+      fontcache::Spec spec = fontcache::glyphASheet(62, 24, 248);
+      spec.face = "Big" + std::to_string(i);
+      char path[256];
+      GFont::cachePathOf(path, sizeof(path), "game/cache", spec.face.c_str(), 62, 0);
+      testutil::writeFile(path, fontcache::write(spec));
+      line += "<font:" + spec.face + ":62>" + char('a' + i);
+   }
+   contest::CapturedOutput out;
+   GuiMLTextCtrl* t = markup(line, 600);
+   std::vector<const GFont*> fonts;
+   for (const GuiMLTextCtrl::MLAtom* a = t->getLines()->atoms; a; a = a->next)
+      fonts.push_back(a->style->font->font.get());
+   ASSERT_EQ(fonts.size(), 8u);
+   EXPECT_STREQ(fonts[0]->getFace(), "Big0");
+   EXPECT_STREQ(fonts[1]->getFace(), "Big1");
+   for (size_t i = 2; i < 8; i++)
+      EXPECT_EQ(fonts[i], fonts[1]) << i;
+   EXPECT_LE(FontSheets::bytesHeld(), FontSheets::byteLimit());
+   int refusals = 0;
+   for (const contest::Message& m : out.messages())
+      refusals += m.text.rfind("FontSheets - the font 'Big", 0) == 0;
+   EXPECT_EQ(refusals, 6);
+   frame();
+   t->dispose();
+   gResourceManager->purge();
+   Con::writeVariable("$pref::Bitmap::maxPixels", "");
 }
