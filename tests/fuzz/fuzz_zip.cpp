@@ -143,8 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                default: target = here + (choice >> 12) % 4096 < length ? here + (choice >> 12) % 4096 : length - 1;
                }
                const U32 want = 1 + (choice >> 20) % 2048;
-               if (!s->seek(target) || !s->read(want, block))
+               // A read past the entry's end fails but delivers what is
+               // there: those bytes are compared too.
+               if (!s->seek(target))
                   continue;
+               s->read(want, block);
                const U32 got = s->tell() > target ? s->tell() - target : 0;
                if (whole && s->getStatus() != Stream::StreamIOError && target + got <= first.size() &&
                    std::memcmp(block, first.data() + target, got) != 0)

@@ -684,7 +684,8 @@ TEST_F(ZipTest, EntriesDeliverTheirBytesWhereverAReaderSeeks)
          }
          ASSERT_TRUE(s->seek(target)) << name << " step " << step << " to " << target;
          const U32 want = 1 + U32(random() % (random() % 4 == 0 ? buffer.size() : 300));
-         ASSERT_TRUE(s->readBytes(want, buffer.data())) << name << " step " << step;
+         // A read past the entry's end delivers what is there and fails.
+         ASSERT_EQ(s->readBytes(want, buffer.data()), want <= size - target) << name << " step " << step;
          const U32 got = s->tell() - target;
          ASSERT_EQ(got, std::min(want, size - target)) << name << " step " << step;
          ASSERT_EQ(buffer.compare(0, got, raw, target, got), 0) << name << " step " << step << " at " << target;
