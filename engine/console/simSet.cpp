@@ -136,8 +136,33 @@ void SimSet::compactMembers()
    mLead = 0;
 }
 
+S32 SimSet::searchMovedMember(const SimObject* object, U32 from) const
+{
+   const U32 count = mObjectList.size();
+   if (from >= count)
+      from = count ? count - 1 : 0;
+   S32 index = -1;
+   U32 steps = 0;
+   for (U32 d = 0; index < 0 && (from + d < count || d <= from); d++)
+   {
+      steps++;
+      if (from + d < count && mObjectList[from + d] == object)
+         index = S32(from + d);
+      else if (d <= from && mObjectList[from - d] == object)
+         index = S32(from - d);
+   }
+   if (index < 0)
+      return -1;
+   (*mPlaces)[object] = U32(index);
+   mPlaceSearchWork += steps;
+   if (mPlaceSearchWork > count)
+      const_cast<SimSet*>(this)->renumberPlaces();
+   return index;
+}
+
 void SimSet::renumberPlaces()
 {
+   mPlaceSearchWork = 0;
    if (!mPlaces)
       return;
    mPlaces->clear();
@@ -162,7 +187,12 @@ S32 SimSet::memberIndex(const SimObject* object) const
    if (mPlaces)
    {
       auto found = mPlaces->find(object);
-      return found == mPlaces->end() ? -1 : S32(found->second);
+      if (found == mPlaces->end())
+         return -1;
+      const U32 at = found->second;
+      if (at < mObjectList.size() && mObjectList[at] == object)
+         return S32(at);
+      return searchMovedMember(object, at);
    }
    for (U32 i = mObjectList.size(); i-- > 0;)
       if (mObjectList[i] == object)
@@ -261,10 +291,15 @@ bool SimSet::reorderChild(SimObject* object, SimObject* target)
    if (target == object)
       return true;
    compactMembers();
-   mObjectList.erase(U32(memberIndex(object)));
-   S32 targetIndex = mObjectList.indexOf(target);
-   mObjectList.insert(U32(targetIndex), object);
-   renumberPlaces();
+   const U32 from = U32(memberIndex(object));
+   const U32 to = U32(memberIndex(target));
+   mObjectList.erase(from);
+   const U32 at = to > from ? to - 1 : to;
+   mObjectList.insert(at, object);
+   // The members between moved a slot: their places are mended as they
+   // are looked for (memberIndex); the moved member's is known.
+   if (mPlaces)
+      (*mPlaces)[object] = at;
    return true;
 }
 

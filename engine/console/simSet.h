@@ -142,7 +142,13 @@ private:
    // group of many objects fills and empties in linear time. Made when the
    // set first grows large.
    std::unordered_map<const SimObject*, U32>* mPlaces;
-   // Slots are renumbered after the list was reordered in place.
+   // A reorder moves members without renumbering them (a row put in at the
+   // front moves every slot): a member not at the slot its place names is
+   // searched for outward from there and its place mended, and once such
+   // searches have cost as much as the list is long every slot is
+   // renumbered, so each reorder and each search costs a constant share.
+   mutable U32 mPlaceSearchWork = 0;
+   S32 searchMovedMember(const SimObject* object, U32 from) const;
    void renumberPlaces();
 };
 

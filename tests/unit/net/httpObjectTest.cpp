@@ -2,6 +2,7 @@
 // (status line and headers skipped, plain and chunked bodies, lines across
 // reads and chunks), against a test server and Python's http.server on
 // 127.0.0.1, and fed event by event.
+#include "console/remoteLineScope.h"
 #include "unit/net/tcpTestUtil.h"
 #include "testUtil.h"
 
@@ -142,6 +143,12 @@ namespace
       void SetUp() override
       {
          simtest::SimFixture::SetUp();
+         // The pages are connections taken from a peer, whose lines are
+         // limited per kind while the frame clock stands still here: each
+         // test starts with no series of lines under way (the first report
+         // prints the count of one, the second, with nothing more, ends it).
+         Con::reportRemoteLines(true);
+         Con::reportRemoteLines(true);
          defineLoggingCallbacks();
          Con::evalString("function Page::onLine(%this, %line) { tcpLog(%line); }\n"
                          "function Page::onDisconnect(%this) { tcpLog(\"<closed>\"); }\n");
