@@ -108,7 +108,9 @@ TEST_P(TelnetDoors, TheAdministratorLogsIn)
    // The logins begin once the other host holds its connections (a loaded
    // machine may take seconds to start it).
    if (door.args[1] != "quiet")
+   {
       ASSERT_TRUE(hostile.waitFor("HOSTILE holding", 20000)) << hostile.out() << hostile.err();
+   }
    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
    int in = 0;
