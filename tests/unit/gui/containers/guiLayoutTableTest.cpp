@@ -189,6 +189,9 @@ TEST_F(ContainerLayoutTable, AChainOfEveryContainerToTheBoundResizesLinearly)
       {
          // Levels up to the bound, or a tenth of it.
          const U32 wanted = k == 0 ? 50 : 100000;
+         // A console control sizes itself to the console's lines: those of
+         // the tests run before (in one process) are let go first.
+         eval("cls();");
          GuiControl* top = make(rep, "Position = \"0 0\"; Extent = \"390 290\";", content);
          ASSERT_TRUE(top);
          GuiControl* walk = top;
