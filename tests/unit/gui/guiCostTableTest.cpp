@@ -2,10 +2,11 @@
 // class the engine registers (see guiCostTable.h): from 1,000 to 10,000
 // (with VELMIRA_GUI_COST=large from 10,000 to 100,000) the layout work of
 // each step grows at most fifteenfold, and so, within a generous margin for
-// a loaded machine, does its CPU time; after each change a container makes
-// the places read of its children are those the frame draws. A stack is
-// also walked stacking from its far edges. The table of times and work is
-// printed. Split by family so the runs go side by side.
+// a loaded machine, does its CPU time (in the plain build); after each
+// change a container makes the places read of its children are those the
+// frame draws. A stack is also walked stacking from its far edges. The
+// table of times and work is printed. Split by family so the runs go side
+// by side.
 #include "unit/gui/controls/controlsFixture.h"
 #include "unit/gui/guiCostTable.h"
 #include "unit/numberWalk.h"
@@ -16,6 +17,12 @@
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+   constexpr bool kTimed = false;
+#else
+   constexpr bool kTimed = true;
+#endif
+
    class GuiCostTable : public ctltest::ControlsTest
    {
    protected:
@@ -62,7 +69,7 @@ namespace
                // better of the two runs kept.
                auto slow = [&](int s) { return costs[1].ms[s] > 40 * costs[0].ms[s] + 60; };
                bool retry = false;
-               for (int s = 0; s < costtable::StepCount; s++)
+               for (int s = 0; kTimed && s < costtable::StepCount; s++)
                   retry = retry || (costs[0].measured[s] && costs[1].measured[s] && slow(s));
                for (int k = 0; retry && k < 2; k++)
                {
@@ -78,10 +85,17 @@ namespace
                   EXPECT_LE(costs[1].work[s], 15 * costs[0].work[s] + 15)
                      << label << " " << costtable::stepName(s) << ": " << costs[0].work[s] << " layout calls at "
                      << small << ", " << costs[1].work[s] << " at " << large;
-                  // A step growing as the square would still stand out.
-                  EXPECT_LE(costs[1].ms[s], 40 * costs[0].ms[s] + 60)
-                     << label << " " << costtable::stepName(s) << ": " << costs[0].ms[s] << " ms at " << small
-                     << ", " << costs[1].ms[s] << " ms at " << large;
+                  // A step growing as the square would still stand out. Under
+                  // the address sanitizer large blocks and their quarantine
+                  // weigh on the time of a big text (the markup lines, the
+                  // screen file) more than on a small one: the layout calls
+                  // above hold there, and the plain build holds the time.
+                  if (kTimed)
+                  {
+                     EXPECT_LE(costs[1].ms[s], 40 * costs[0].ms[s] + 60)
+                        << label << " " << costtable::stepName(s) << ": " << costs[0].ms[s] << " ms at " << small
+                        << ", " << costs[1].ms[s] << " ms at " << large;
+                  }
                }
             }
          }
