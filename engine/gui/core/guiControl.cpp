@@ -325,14 +325,8 @@ bool GuiControl::hasAwakeChild() const
    return false;
 }
 
-void GuiControl::preRenderAll()
+void GuiControl::settleAround(const SimObject::HandlerGuard& self, void (GuiControl::*visitChild)())
 {
-   if (!mAwake)
-      return;
-   // A layout's callbacks may run script that deletes any control here.
-   SimObject::HandlerGuard self(this);
-   // The children are placed before they prepare (a text fits itself to
-   // the width it is given), and again after, when that changed them.
    settleForFrame();
    if (self.gone())
       return;
@@ -342,11 +336,23 @@ void GuiControl::preRenderAll()
       GuiControl* child = children[i];
       if (!child || child->getGroup() != this)
          continue;
-      child->preRenderAll();
+      (child->*visitChild)();
       if (self.gone())
          return;
    }
+   // A child that fitted itself to what it holds marked this control again.
    settleForFrame();
+}
+
+void GuiControl::preRenderAll()
+{
+   if (!mAwake)
+      return;
+   // A layout's callbacks may run script that deletes any control here.
+   SimObject::HandlerGuard self(this);
+   // The children are placed before they prepare (a text fits itself to
+   // the width it is given), and again after, when that changed them.
+   settleAround(self, &GuiControl::preRenderAll);
    if (!self.gone())
       preRender();
 }
@@ -365,21 +371,7 @@ void GuiControl::settleTree()
       return;
    // A layout's callbacks may run script that deletes any control here.
    SimObject::HandlerGuard self(this);
-   settleForFrame();
-   if (self.gone())
-      return;
-   std::vector<SimObjectPtr<GuiControl>> children = childrenOf(this);
-   for (U32 i = 0; i < children.size(); i++)
-   {
-      GuiControl* child = children[i];
-      if (!child || child->getGroup() != this)
-         continue;
-      child->settleTree();
-      if (self.gone())
-         return;
-   }
-   // A child that fitted itself to what it holds marked this control again.
-   settleForFrame();
+   settleAround(self, &GuiControl::settleTree);
 }
 
 void GuiControl::settleLayout()

@@ -205,6 +205,9 @@ public:
    // settleForFrame on every awake control of the subtree, parents before
    // and after their children (preRenderAll does the same before a frame).
    void settleTree();
+   // The walk of both: this control settled, visitChild on each child
+   // still in it, this control settled again; it ends where self is gone.
+   void settleAround(const SimObject::HandlerGuard& self, void (GuiControl::*visitChild)());
    // Counts the layouts marked due: a walk that settles every layout need
    // not run again until it changes.
    static U64 layoutsMarked() { return smLayoutsMarked; }
